@@ -1,0 +1,17 @@
+# tintora_add_test(NAME <name> LABELS <label...> SOURCES <file...> LIBS <target...>)
+# One Qt Test executable registered with ctest. Tests run headless; database tests read the
+# PostgreSQL connection of the test script from TINTORA_TEST_PG (absent: SQLite only).
+function(tintora_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 900)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES
+        LABELS "${T_LABELS}"
+        TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TINTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};TINTORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()

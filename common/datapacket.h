@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// The XML data packet that carries a dataset between server and client:
+//   <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname=".." fieldtype=".." WIDTH=".."/>
+//   </FIELDS><PARAMS CHANGE_LOG=".."/></METADATA><ROWDATA><ROW RowState=".." a=".."/></ROWDATA>
+//   </DATAPACKET>
+// A null value is an absent attribute. Field lookup by name ignores ASCII case.
+// Rows keep the row states and change log of a client dataset, so the server can tell a packet
+// whose lines were edited (it has a change log) from one sent unchanged.
+class DataPacket
+{
+public:
+    enum class FieldType { String, Int32, Int64, Double, Fixed, Date, DateTime, Boolean, Blob };
+
+    // Row state flags as the packet stores them.
+    enum RowState {
+        Unchanged = 0,
+        Original = 1, // the original values of a modified row
+        Deleted = 2,
+        Inserted = 4,
+        Modified = 8, // the new values of a modified row
+    };
+
+    struct Field
+    {
+        QString name;
+        FieldType type = FieldType::String;
+        int width = 0; // characters, for strings
+    };
+
+    struct Row
+    {
+        QVariantList values; // one per field, QVariant() for null
+        int state = Unchanged;
+    };
+
+    // Parses a packet; returns false (and leaves an empty packet) on text that is not one.
+    bool fromXml(const QString &xml);
+    QString toXml() const;
+
+    const QList<Field> &fields() const { return m_fields; }
+    int fieldIndex(const QString &name) const; // -1 when absent; ASCII case ignored
+    void addField(const QString &name, FieldType type, int width = 0);
+
+    // All stored rows, change-log rows (originals, deleted) included, in packet order.
+    const QList<Row> &rows() const { return m_rows; }
+    void appendRow(const QVariantList &values, int state = Unchanged);
+
+    // The rows as the dataset shows them now: originals of modified rows and deleted rows left out.
+    QList<Row> currentRows() const;
+    QVariant value(const Row &row, const QString &fieldName) const;
+
+    // Change log: number of logged changes; 0 for a packet without log ("lines unchanged").
+    bool hasChangeLog() const { return !m_changeLog.isEmpty(); }
+    int changeCount() const;
+
+    // Client-side editing that records the change log like a client dataset does.
+    // Index arguments refer to currentRows().
+    void insertRow(const QVariantList &values);
+    void modifyRow(int currentIndex, const QVariantList &values);
+    void deleteRow(int currentIndex);
+    void mergeChangeLog(); // accept all changes: current rows become unchanged, log emptied
+
+    static QString typeName(FieldType type);
+
+private:
+    QList<Field> m_fields;
+    QList<Row> m_rows;
+    QList<int> m_changeLog; // triples: entry, original entry, state (1-based row numbers)
+};

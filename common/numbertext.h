@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Conversions between values and the texts that travel in documents and settings (C locale).
+namespace NumberText {
+
+// The general format with up to 15 significant digits ("1.5", "100", "0.1", "1E20").
+QString general(double value);
+
+// Strict readers: ok is false for empty or malformed text (no silent 0).
+double toDouble(const QString &text, bool *ok);
+int toInt(const QString &text, bool *ok);
+qint64 toInt64(const QString &text, bool *ok);
+// Integer with a fallback for text that is not a number (the original's StrToIntDef).
+int toIntDef(const QString &text, int fallback);
+// "True"/"False" in any case, "1"/"0"; anything else gives fallback.
+bool toBool(const QString &text, bool fallback);
+
+} // namespace NumberText

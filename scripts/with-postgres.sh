@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# with-postgres.sh COMMAND...: starts a throwaway PostgreSQL 15 cluster on loopback as an
+# unprivileged user, runs COMMAND with TINTORA_TEST_PG set to its connection string, and removes
+# the cluster whatever the result.
+set -euo pipefail
+pgbin=/usr/lib/postgresql/15/bin
+port=${TINTORA_PG_PORT:-55432}
+password=tintora-test
+data=$(mktemp -d /tmp/tintora-pg.XXXXXX)
+chmod 755 "$data"
+
+as_pg() {
+    if [ "$(id -u)" -eq 0 ]; then
+        runuser -u postgres -- "$@"
+    else
+        "$@"
+    fi
+}
+[ "$(id -u)" -eq 0 ] && chown postgres "$data"
+
+cleanup() {
+    as_pg "$pgbin/pg_ctl" -D "$data/db" -m immediate stop >/dev/null 2>&1 || true
+    rm -rf "$data"
+}
+trap cleanup EXIT
+
+echo "$password" > "$data/pw"
+[ "$(id -u)" -eq 0 ] && chown postgres "$data/pw"
+as_pg "$pgbin/initdb" -D "$data/db" -U tintora --pwfile="$data/pw" -A scram-sha-256 -E UTF8 \
+    --locale=C.UTF-8 >/dev/null
+as_pg "$pgbin/pg_ctl" -D "$data/db" -l "$data/log" -w \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$data -c max_connections=300 -c fsync=off" \
+    start >/dev/null
+
+export TINTORA_TEST_PG="Provider=PostgreSQL;Host=127.0.0.1;Port=$port;Database=postgres;User ID=tintora;Password=$password"
+export PGPASSWORD=$password
+set +e
+"$@"
+status=$?
+set -e
+exit $status
