@@ -15,3 +15,10 @@ function(tintora_add_test)
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TINTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};TINTORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# tintora_sources(<var>): the sources of the calling folder (recursive), so adding a file needs no
+# edit of the folder's CMakeLists.txt.
+macro(tintora_sources var)
+    file(GLOB_RECURSE ${var} CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+endmacro()
