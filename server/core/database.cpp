@@ -1,0 +1,136 @@
+#include "database.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+QString errorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+} // namespace
+
+QString ConnectionInfo::value(const QString &connectionString, const QString &key)
+{
+    for (const QString &part : connectionString.split(QLatin1Char(';'))) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+ConnectionInfo ConnectionInfo::parse(const QString &connectionString)
+{
+    ConnectionInfo info;
+    const QString provider = value(connectionString, QStringLiteral("Provider"));
+    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+        info.kind = Kind::SQLite;
+        info.file = value(connectionString, QStringLiteral("Data Source"));
+    } else if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+        info.kind = Kind::PostgreSQL;
+        info.host = value(connectionString, QStringLiteral("Host"));
+        bool ok = false;
+        const int port = value(connectionString, QStringLiteral("Port")).toInt(&ok);
+        if (ok && port > 0)
+            info.port = port;
+        info.database = value(connectionString, QStringLiteral("Database"));
+        info.user = value(connectionString, QStringLiteral("User ID"));
+        info.password = value(connectionString, QStringLiteral("Password"));
+    }
+    return info;
+}
+
+Database::Database(const QString &connectionString)
+    : m_info(ConnectionInfo::parse(connectionString))
+    , m_name(QStringLiteral("tintora-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase db;
+    switch (m_info.kind) {
+    case ConnectionInfo::Kind::SQLite:
+        if (m_info.file.isEmpty())
+            throw DbError(QStringLiteral("No database file in the connection string"));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(m_info.file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        break;
+    case ConnectionInfo::Kind::PostgreSQL:
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setHostName(m_info.host);
+        db.setPort(m_info.port);
+        db.setDatabaseName(m_info.database);
+        db.setUserName(m_info.user);
+        db.setPassword(m_info.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        break;
+    case ConnectionInfo::Kind::None:
+        throw DbError(QStringLiteral("Unknown provider in the connection string"));
+    }
+    if (!db.open()) {
+        const QString message = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(message.isEmpty() ? QStringLiteral("Cannot open the database") : message);
+    }
+    if (isSQLite()) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } else {
+        exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        QSqlQuery version(db);
+        if (version.exec(QStringLiteral("SHOW server_version_num")) && version.next())
+            m_offsetPaging = version.value(0).toInt() / 10000 > 10;
+    }
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Database::exec(const QString &sql)
+{
+    QSqlQuery query(handle());
+    if (!query.exec(sql))
+        throw DbError(errorText(query.lastError()));
+}
+
+bool Database::tableExists(const QString &table) const
+{
+    const QStringList tables = handle().tables(QSql::Tables);
+    for (const QString &name : tables) {
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool Database::columnExists(const QString &table, const QString &column) const
+{
+    const QSqlRecord record = handle().record(table);
+    for (int i = 0; i < record.count(); ++i) {
+        if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,91 @@
+#include "globals.h"
+
+#include <QDateTime>
+
+QString ServerSettings::connectionString() const
+{
+    if (!connectType)
+        return dataConnectStr;
+    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
+        .arg(builtInHost)
+        .arg(builtInPort)
+        .arg(builtInDatabase, builtInUser, builtInPassword);
+}
+
+bool ServerSettings::isPostgres() const
+{
+    return connectionString().contains(QLatin1String("Provider=PostgreSQL"), Qt::CaseInsensitive);
+}
+
+Globals &Globals::instance()
+{
+    static Globals globals;
+    return globals;
+}
+
+ServerSettings Globals::settings() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings;
+}
+
+void Globals::setSettings(const ServerSettings &settings)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings = settings;
+}
+
+int Globals::onlineCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_onlineCount;
+}
+
+int Globals::addOnline(int delta)
+{
+    QMutexLocker lock(&m_mutex);
+    m_onlineCount += delta;
+    return m_onlineCount;
+}
+
+void Globals::appendLog(const QString &entry)
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.append(entry);
+}
+
+QStringList Globals::logList() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log;
+}
+
+void Globals::clearLog()
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.clear();
+}
+
+QStringList Globals::logSince(int count, int *total) const
+{
+    QMutexLocker lock(&m_mutex);
+    *total = m_log.size();
+    return count >= 0 && count < m_log.size() ? m_log.mid(count) : QStringList();
+}
+
+QString Globals::modulePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_modulePath;
+}
+
+void Globals::setModulePath(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_modulePath = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+QString logStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+// Settings of the server process (section "Information" of its settings file). The web service
+// reads the same keys from its own copy of the file.
+struct ServerSettings
+{
+    bool connectType = false; // true: the built-in PostgreSQL connection below
+    QString dataConnectStr;   // the connection string when connectType is false
+    bool counterType = false; // refuse production that would make stock negative
+    bool autoNumber = false;  // running document numbers without prefix
+    bool protectedLists = false;
+    bool synchronization = false;
+    QString backupSet = QStringLiteral("0100101"); // Sunday first
+    QString backupPath = QStringLiteral("./");     // ends with "/"
+
+    // Settings of this port.
+    int rpcPort = 2110;
+    QString synchPeers = QStringLiteral("127.0.0.1,::1"); // peers allowed to call DataSynch
+    QString initialPassword = QStringLiteral("system");   // password of "system" in a new database
+    QString builtInHost = QStringLiteral("127.0.0.1");
+    int builtInPort = 5432;
+    QString builtInDatabase = QStringLiteral("tintora");
+    QString builtInUser = QStringLiteral("sa");
+    QString builtInPassword = QStringLiteral("sa");
+
+    // The connection string in force.
+    QString connectionString() const;
+    bool isPostgres() const;
+};
+
+// Process-wide state shared by every session, the host window and the web service, behind one
+// lock: the settings, the number of connected sessions and the log list the window shows.
+class Globals
+{
+public:
+    static Globals &instance();
+
+    ServerSettings settings() const;
+    void setSettings(const ServerSettings &settings);
+
+    int onlineCount() const;
+    int addOnline(int delta); // returns the new count
+
+    // One log event (may contain a line break).
+    void appendLog(const QString &entry);
+    QStringList logList() const;
+    void clearLog();
+    // Entries appended after the given count (for a window that shows the list as it grows).
+    QStringList logSince(int count, int *total) const;
+
+    // Folder of the running program with a trailing "/".
+    QString modulePath() const;
+    void setModulePath(const QString &path);
+
+    static constexpr int PageSize = 24;
+    static constexpr const char *ServerVersion = "7.5";
+
+private:
+    mutable QMutex m_mutex;
+    ServerSettings m_settings;
+    int m_onlineCount = 0;
+    QStringList m_log;
+    QString m_modulePath;
+};
+
+// "yyyy-MM-dd HH:mm:ss" of now, the stamp of log entries.
+QString logStamp();

@@ -1,0 +1,83 @@
+#include "sqlquery.h"
+
+#include "datetext.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlRecord>
+
+SqlQuery::SqlQuery(Database &db, const QString &sql)
+    : m_db(db)
+    , m_query(db.handle())
+    , m_sql(sql)
+{
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql)) {
+        const QSqlError error = m_query.lastError();
+        throw DbError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    }
+}
+
+QVariant SqlQuery::bindable(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return DateText::dateText(value.toDate());
+    case QMetaType::QDateTime:
+        return DateText::dateTimeText(value.toDateTime());
+    default:
+        return value;
+    }
+}
+
+SqlQuery &SqlQuery::bind(const QString &placeholder, const QVariant &value)
+{
+    const QString name = placeholder.startsWith(QLatin1Char(':')) ? placeholder
+                                                                   : QLatin1Char(':') + placeholder;
+    m_query.bindValue(name, bindable(value));
+    return *this;
+}
+
+SqlQuery &SqlQuery::exec()
+{
+    if (!m_query.exec()) {
+        const QSqlError error = m_query.lastError();
+        const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        throw DbError(text.trimmed());
+    }
+    return *this;
+}
+
+QVariant SqlQuery::value(const QString &name) const
+{
+    const QSqlRecord record = m_query.record();
+    for (int i = 0; i < record.count(); ++i) {
+        if (record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return m_query.value(i);
+    }
+    throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QVariant SqlQuery::scalar()
+{
+    exec();
+    return next() ? value(0) : QVariant();
+}
+
+int SqlQuery::countRows()
+{
+    exec();
+    int n = 0;
+    while (next())
+        ++n;
+    return n;
+}
+
+int execSql(Database &db, const QString &sql, const QVariantMap &values)
+{
+    SqlQuery query(db, sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query.bind(it.key(), it.value());
+    return query.exec().numRowsAffected();
+}

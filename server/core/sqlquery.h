@@ -1,0 +1,43 @@
+#pragma once
+
+#include "database.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+// One statement with bound values. Dates and date-times are bound as text (yyyy-MM-dd,
+// yyyy-MM-dd HH:mm:ss), which both databases compare correctly. Every failure throws DbError.
+//
+//   SqlQuery q(db, "select 名称 from 客户 where 编号=:id");
+//   q.bind(":id", 10000).exec();
+//   while (q.next()) ... q.value("名称")
+class SqlQuery
+{
+public:
+    SqlQuery(Database &db, const QString &sql);
+
+    SqlQuery &bind(const QString &placeholder, const QVariant &value);
+    SqlQuery &exec();
+
+    bool next() { return m_query.next(); }
+    QVariant value(int index) const { return m_query.value(index); }
+    // Field by name, ASCII case ignored (PostgreSQL folds unquoted names to lower case).
+    QVariant value(const QString &name) const;
+    int numRowsAffected() const { return m_query.numRowsAffected(); }
+    QSqlQuery &raw() { return m_query; }
+
+    // Runs the statement and returns the first column of the first row (null when no row).
+    QVariant scalar();
+    // Runs the statement and counts its rows.
+    int countRows();
+
+    static QVariant bindable(const QVariant &value);
+
+private:
+    Database &m_db;
+    QSqlQuery m_query;
+    QString m_sql;
+};
+
+// Runs one statement with positional or named values and returns the number of rows it changed.
+int execSql(Database &db, const QString &sql, const QVariantMap &values = {});
