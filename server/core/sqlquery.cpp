@@ -1,7 +1,5 @@
 #include "sqlquery.h"
 
-#include "datetext.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
@@ -23,9 +21,9 @@ QVariant SqlQuery::bindable(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return DateText::dateText(value.toDate());
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:
-        return DateText::dateTimeText(value.toDateTime());
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     default:
         return value;
     }
