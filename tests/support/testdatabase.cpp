@@ -1,0 +1,136 @@
+#include "testdatabase.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+QString pgBase()
+{
+    return qEnvironmentVariable("TINTORA_TEST_PG");
+}
+
+QString withDatabase(const QString &connection, const QString &database)
+{
+    QStringList parts;
+    for (const QString &part : connection.split(QLatin1Char(';'))) {
+        if (!part.trimmed().startsWith(QLatin1String("Database="), Qt::CaseInsensitive))
+            parts << part;
+    }
+    parts << QStringLiteral("Database=") + database;
+    return parts.join(QLatin1Char(';'));
+}
+
+QString partValue(const QString &connection, const QString &key)
+{
+    for (const QString &part : connection.split(QLatin1Char(';'))) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq > 0 && part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+// Runs one statement on the cluster's maintenance database.
+void adminExec(const QString &sql)
+{
+    const QString base = pgBase();
+    const QString name = QStringLiteral("tintora-test-admin");
+    {
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
+                                                       : QSqlDatabase::addDatabase("QPSQL", name);
+        db.setHostName(partValue(base, "Host"));
+        db.setPort(partValue(base, "Port").toInt());
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setUserName(partValue(base, "User ID"));
+        db.setPassword(partValue(base, "Password"));
+        if (!db.isOpen() && !db.open())
+            qFatal("Cannot reach the test PostgreSQL: %s", qPrintable(db.lastError().text()));
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    }
+}
+
+struct Created
+{
+    QMutex mutex;
+    QStringList pgDatabases;
+    QTemporaryDir *dir = nullptr;
+};
+
+Created &created()
+{
+    static Created instance;
+    return instance;
+}
+
+void dropAll()
+{
+    Created &c = created();
+    for (const QString &db : std::as_const(c.pgDatabases))
+        adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
+    QSqlDatabase::removeDatabase(QStringLiteral("tintora-test-admin"));
+    delete c.dir;
+    c.dir = nullptr;
+}
+
+} // namespace
+
+namespace TestDatabases {
+
+bool postgresAvailable()
+{
+    return !pgBase().isEmpty();
+}
+
+QStringList kinds()
+{
+    QStringList list{QStringLiteral("sqlite")};
+    if (postgresAvailable())
+        list << QStringLiteral("postgres");
+    return list;
+}
+
+void addColumn()
+{
+    QTest::addColumn<QString>("connection");
+}
+
+void addRows()
+{
+    for (const QString &kind : kinds())
+        QTest::newRow(qPrintable(kind)) << fresh(kind);
+}
+
+QString fresh(const QString &kind)
+{
+    Created &c = created();
+    QMutexLocker lock(&c.mutex);
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered) {
+        cleanupRegistered = true;
+        qAddPostRoutine(dropAll);
+    }
+    const QString id = QStringLiteral("t%1_%2")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(QRandomGenerator::global()->generate64(), 0, 36);
+    if (kind == QLatin1String("postgres")) {
+        adminExec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(id));
+        c.pgDatabases << id;
+        return withDatabase(pgBase(), id);
+    }
+    if (!c.dir)
+        c.dir = new QTemporaryDir;
+    return QStringLiteral("Provider=SQLite;Data Source=%1/%2.db").arg(c.dir->path(), id);
+}
+
+} // namespace TestDatabases

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Databases for data-driven tests. Every database test runs once on SQLite and, when the test
+// script started a PostgreSQL cluster (TINTORA_TEST_PG), once more on PostgreSQL:
+//
+//   void MyTest::addCustomer_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+//   void MyTest::addCustomer() { QFETCH(QString, connection); ... }
+namespace TestDatabases {
+
+void addColumn();         // QTest::addColumn<QString>("connection")
+void addRows();           // one row per available database, each a new empty database
+QStringList kinds();      // "sqlite", and "postgres" when available
+bool postgresAvailable();
+
+// A connection string of a new, empty database of the kind ("sqlite" or "postgres"). SQLite files
+// live in a temporary folder removed at exit; PostgreSQL databases are dropped at exit.
+QString fresh(const QString &kind);
+
+} // namespace TestDatabases
