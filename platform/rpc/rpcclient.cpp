@@ -1,0 +1,236 @@
+#include "rpcclient.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QJsonDocument>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+
+RpcError::RpcError(const QString &message, int code)
+    : std::runtime_error(message.toStdString())
+    , m_code(code)
+{}
+
+RpcClient::RpcClient() = default;
+
+RpcClient::~RpcClient() = default;
+
+bool RpcClient::parseAddress(const QString &text, QString &host, quint16 &port, bool *portGiven)
+{
+    const QString address = text.trimmed();
+    QString hostText = address;
+    QString portText;
+    bool hasPort = false;
+    if (address.startsWith(QLatin1Char('['))) {
+        const qsizetype close = address.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        hostText = address.mid(1, close - 1);
+        const QString rest = address.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return false;
+            hasPort = true;
+            portText = rest.mid(1);
+        }
+    } else if (address.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = address.indexOf(QLatin1Char(':'));
+        hostText = address.left(colon);
+        hasPort = true;
+        portText = address.mid(colon + 1);
+    }
+    if (hostText.isEmpty())
+        return false;
+    quint16 parsedPort = Rpc::DefaultPort;
+    if (hasPort) {
+        bool ok = false;
+        parsedPort = portText.toUShort(&ok);
+        if (!ok || parsedPort == 0)
+            return false;
+    }
+    host = hostText;
+    port = parsedPort;
+    if (portGiven)
+        *portGiven = hasPort;
+    return true;
+}
+
+bool RpcClient::isLocalHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.compare(QHostInfo::localHostName(), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    QHostAddress address;
+    if (!address.setAddress(host))
+        return false;
+    if (address.isLoopback())
+        return true;
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (isIpv4)
+        address = QHostAddress(ipv4);
+    return QNetworkInterface::allAddresses().contains(address);
+}
+
+void RpcClient::connectTo(const QString &host, quint16 port, int timeoutMs)
+{
+    QString error;
+    if (!openSocket(host, port, timeoutMs, &error, nullptr))
+        throw RpcError(error);
+    createServerObject();
+}
+
+void RpcClient::disconnectFromServer()
+{
+    if (m_socket)
+        m_socket->abort();
+    m_socket.reset();
+    m_reader.reset();
+}
+
+bool RpcClient::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool RpcClient::process(const QString &params, QString &result)
+{
+    const QJsonObject reply = call(Rpc::Method::Process, {{"Params", params}});
+    result = reply.value("sResult").toString();
+    return reply.value("bRet").toBool();
+}
+
+bool RpcClient::request(const QString &params, QString &result)
+{
+    const QJsonObject reply = call(Rpc::Method::Request, {{"Params", params}});
+    result = reply.value("sResult").toString();
+    return reply.value("bRet").toBool();
+}
+
+bool RpcClient::dataSynch(const QString &params)
+{
+    return call(Rpc::Method::DataSynch, {{"Params", params}}).value("bRet").toBool();
+}
+
+bool RpcClient::sendAttachment(const QString &name, const QByteArray &data)
+{
+    const QJsonObject params{{"sFileName", name},
+                             {"Attachment", QString::fromLatin1(data.toBase64())}};
+    return call(Rpc::Method::SendAttachment, params).value("bRet").toBool();
+}
+
+bool RpcClient::getAttachment(const QString &name, QByteArray &data)
+{
+    const QJsonObject params{{"sFileName", name},
+                             {"Attachment", QString::fromLatin1(data.toBase64())}};
+    const QJsonObject reply = call(Rpc::Method::GetAttachment, params);
+    auto decoded = QByteArray::fromBase64Encoding(reply.value("Attachment").toString().toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        fail(QStringLiteral("The server at %1 sent a malformed attachment").arg(m_server));
+    data = std::move(*decoded);
+    return reply.value("bRet").toBool();
+}
+
+bool RpcClient::openSocket(
+    const QString &host, quint16 port, int timeoutMs, QString *error, bool *refused)
+{
+    disconnectFromServer();
+    m_server = QStringLiteral("%1:%2").arg(host).arg(port);
+    m_socket = std::make_unique<QTcpSocket>();
+    m_reader = std::make_unique<Rpc::FrameReader>();
+    m_socket->connectToHost(host, port);
+    if (m_socket->waitForConnected(timeoutMs)) {
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        return true;
+    }
+    if (refused)
+        *refused = m_socket->error() == QAbstractSocket::ConnectionRefusedError;
+    *error = QStringLiteral("Cannot connect to the server at %1: %2")
+                 .arg(m_server, m_socket->errorString());
+    disconnectFromServer();
+    return false;
+}
+
+void RpcClient::createServerObject()
+{
+    try {
+        call(Rpc::Method::Connect,
+             {{"ProgID", QLatin1String(Rpc::ProgId)}, {"CLSID", QLatin1String(Rpc::ClsId)}});
+    } catch (...) {
+        disconnectFromServer();
+        throw;
+    }
+}
+
+QJsonObject RpcClient::call(Rpc::Method method, const QJsonObject &params)
+{
+    if (!isConnected()) {
+        disconnectFromServer();
+        throw RpcError(QStringLiteral("Not connected to the server"));
+    }
+    const qint64 id = m_nextId++;
+    const QJsonObject message{
+        {"jsonrpc", "2.0"}, {"id", id}, {"method", Rpc::methodName(method)}, {"params", params}};
+    m_socket->write(Rpc::encodeFrame(message));
+    return readReply(id);
+}
+
+QJsonObject RpcClient::readReply(qint64 id)
+{
+    const QDeadlineTimer deadline = m_callTimeoutMs > 0 ? QDeadlineTimer(m_callTimeoutMs)
+                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
+    QByteArray body;
+    for (;;) {
+        switch (m_reader->next(body)) {
+        case Rpc::FrameReader::Event::TooLarge:
+        case Rpc::FrameReader::Event::BadHeader:
+            fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
+        case Rpc::FrameReader::Event::Frame: {
+            const QJsonDocument document = QJsonDocument::fromJson(body);
+            if (!document.isObject())
+                fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
+            const QJsonObject reply = document.object();
+            const QJsonValue replyId = reply.value("id");
+            if (reply.value("error").isObject()
+                && (replyId.isNull() || replyId.toInteger() == id)) {
+                const QJsonObject error = reply.value("error").toObject();
+                throw RpcError(error.value("message").toString(), error.value("code").toInt());
+            }
+            if (replyId.toInteger() != id)
+                continue; // the late answer of a call that timed out
+            if (!reply.value("result").isObject())
+                fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
+            return reply.value("result").toObject();
+        }
+        case Rpc::FrameReader::Event::NeedMore:
+            break;
+        }
+
+        if (deadline.hasExpired()) {
+            throw RpcError(QStringLiteral("The server at %1 did not answer within %2 seconds")
+                               .arg(m_server)
+                               .arg(m_callTimeoutMs / 1000.0));
+        }
+        const int wait = int(qMin<qint64>(deadline.remainingTime(), 1000));
+        if (m_socket->bytesToWrite() > 0)
+            m_socket->waitForBytesWritten(wait);
+        else
+            m_socket->waitForReadyRead(wait);
+        if (m_socket->state() != QAbstractSocket::ConnectedState
+            && m_socket->bytesAvailable() == 0) {
+            fail(QStringLiteral("The connection to the server at %1 was lost: %2")
+                     .arg(m_server, m_socket->errorString()));
+        }
+        m_reader->append(m_socket->readAll());
+    }
+}
+
+void RpcClient::fail(const QString &message)
+{
+    disconnectFromServer();
+    throw RpcError(message);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// The wire contract of the application server's RPC transport.
+//
+// TCP carries JSON-RPC 2.0 messages, each framed as "Content-Length: N\r\n\r\n" followed by N
+// bytes of UTF-8 JSON (further header lines are ignored; header names ignore case). A connection
+// stands for one server object: its first call is Connect with the class's ProgID and CLSID, after
+// which it owns one session until it closes. Methods may be named or given by dispatch id:
+//
+//   Connect         {ProgID, CLSID}              -> {bRet}
+//   Process         "20000007" {Params}          -> {bRet, sResult}
+//   SendAttachment  "301" {sFileName, Attachment} -> {bRet}
+//   GetAttachment   "302" {sFileName, Attachment} -> {bRet, Attachment}
+//   Request         "303" {Params}               -> {bRet, sResult}
+//   DataSynch       "304" {Params}               -> {bRet}
+//
+// Parameters come as an object (by name) or as an array (in the order above). Byte arrays travel
+// as Base64 text. Every failure is a JSON-RPC error object; its message is readable text.
+namespace Rpc {
+
+inline constexpr quint16 DefaultPort = 2110;
+
+// Largest frame body accepted. A larger frame is refused from its header alone, before any of its
+// body is read; the reader then discards the announced body as it arrives, so the stream stays
+// in step and the connection remains usable.
+inline constexpr qint64 MaxFrameSize = 256LL * 1024 * 1024;
+// Largest frame header; a longer one (or one without a valid Content-Length) leaves the stream
+// without a known frame boundary, so the connection is answered once and then closed.
+inline constexpr int MaxHeaderSize = 8 * 1024;
+
+inline constexpr char ProgId[] = "TintoraSvr.Tintora";
+inline constexpr char ClsId[] = "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}";
+
+enum class Method { Connect, Process, SendAttachment, GetAttachment, Request, DataSynch };
+
+// By name (ignoring case, as late binding does) or by dispatch id.
+std::optional<Method> methodFromName(const QString &nameOrId);
+QString methodName(Method method);
+
+// JSON-RPC error codes: the standard ones, then this transport's own.
+enum ErrorCode {
+    ParseError = -32700,
+    InvalidRequest = -32600,
+    MethodNotFound = -32601,
+    InvalidParams = -32602,
+    MethodFailed = -32000,   // an error escaped the session; the message is its text
+    NotConnected = -32001,   // a call before Connect
+    WrongClass = -32002,     // Connect with another ProgID or CLSID
+    FrameTooLarge = -32003,  // body above MaxFrameSize
+    BadFrameHeader = -32004, // no usable Content-Length; the connection closes
+};
+
+QByteArray encodeFrame(const QJsonObject &message);
+QJsonObject errorMessage(const QJsonValue &id, int code, const QString &text);
+
+// Splits a byte stream into frame bodies. Feed it whatever the socket delivered; then take frames
+// with next() until it answers NeedMore.
+class FrameReader
+{
+public:
+    enum class Event {
+        NeedMore,  // no complete frame yet
+        Frame,     // body holds one frame body
+        TooLarge,  // a frame above the limit was announced; its body will be skipped
+        BadHeader, // the stream cannot be framed any further
+    };
+
+    explicit FrameReader(qint64 maxFrameSize = MaxFrameSize);
+
+    void append(const QByteArray &data);
+    // announced receives the length a TooLarge frame announced.
+    Event next(QByteArray &body, qint64 *announced = nullptr);
+
+    // Bytes held for an incomplete frame (skipped bytes are not held).
+    qint64 bufferedSize() const { return m_buffer.size(); }
+
+private:
+    qint64 m_maxFrameSize;
+    QByteArray m_buffer;
+    qint64 m_bodyLength = -1; // length of the frame whose header has been read
+    qint64 m_skip = 0;        // bytes of a refused body still to discard
+    bool m_broken = false;
+};
+
+} // namespace Rpc

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "rpcprotocol.h"
+#include "rpcsession.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class QThread;
+class QTcpServer;
+class RpcWorker;
+struct RpcServerShared;
+
+// The server side of the RPC transport (wire contract in rpcprotocol.h).
+//
+// Connections are accepted on a thread of their own and each is handed to the least busy of a
+// small pool of worker threads, which owns it for its whole life: its session is created there
+// (by the factory, when the client calls Connect), all its calls run there in order, and the
+// session is destroyed there when the connection is dropped, stays idle longer than the idle
+// limit, or the server closes. Sessions of different connections on different workers run
+// concurrently.
+//
+// Use from the thread that created the object. Settings take effect for listen() (worker count)
+// or for the next idle period of every connection (idle limit).
+class RpcServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultIdleTimeoutMs = 30 * 60 * 1000;
+
+    explicit RpcServer(RpcSessionFactory factory, QObject *parent = nullptr);
+    ~RpcServer() override; // closes every connection, ending its session
+
+    // Number of worker threads; default: the ideal thread count, at least 2. Values below 1
+    // count as 1. Set before listen().
+    void setWorkerCount(int count);
+    int workerCount() const { return m_workerCount; }
+
+    // A connection without traffic for this long is closed and its session ended.
+    void setIdleTimeout(int milliseconds);
+    int idleTimeout() const;
+
+    // port 0 picks a free port; port() then tells which one. False with errorString() on failure.
+    bool listen(const QHostAddress &address = QHostAddress::Any, quint16 port = Rpc::DefaultPort);
+    bool isListening() const { return m_listener != nullptr; }
+    quint16 port() const { return m_port; }
+    QString errorString() const { return m_errorString; }
+    // Stops listening and closes every connection (sessions end on their threads).
+    void close();
+
+    // Sessions alive right now (counted on the worker threads, so it never lags behind).
+    int sessionCount() const;
+
+signals:
+    // Emitted on the server's thread; connectionId is unique within this server object, peer is the
+    // client's IP address.
+    void sessionStarted(quint64 connectionId, const QString &peer);
+    void sessionEnded(quint64 connectionId, const QString &peer);
+
+private:
+    void dispatch(qintptr descriptor);
+
+    std::shared_ptr<RpcServerShared> m_shared;
+    int m_workerCount;
+    quint16 m_port = 0;
+    QString m_errorString;
+    QThread *m_acceptThread = nullptr;
+    QTcpServer *m_listener = nullptr;
+    std::vector<QThread *> m_threads;
+    std::vector<RpcWorker *> m_workers;
+};

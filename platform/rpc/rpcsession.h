@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// One client's server object: the server core implements it and the RPC server calls it.
+//
+// A session is created by the RpcSessionFactory when its connection calls Connect, on the worker
+// thread that owns the connection, and destroyed on that same thread when the connection closes
+// (dropped, idle too long, or the server closing). Every call of one session runs on that thread,
+// one after another, so a session may own thread-bound resources such as its database connection.
+// Different sessions run concurrently on different worker threads; the factory itself is called
+// from several worker threads and must be thread-safe.
+//
+// Methods return the method's result flag. An exception that escapes a method reaches the client
+// as a JSON-RPC error whose message is the exception's what() text (UTF-8); the connection and the
+// session stay usable.
+class RpcSession
+{
+public:
+    virtual ~RpcSession() = default;
+
+    // result starts empty.
+    virtual bool process(const QString &params, QString &result) = 0;
+    virtual bool request(const QString &params, QString &result) = 0;
+    // peerAddress: the client's IP address as text (IPv4 form for IPv4 clients).
+    virtual bool dataSynch(const QString &params, const QString &peerAddress) = 0;
+    virtual bool sendAttachment(const QString &name, const QByteArray &data) = 0;
+    // data holds what the client sent; the client receives it back as the session leaves it
+    // (unchanged when the session does not touch it).
+    virtual bool getAttachment(const QString &name, QByteArray &data) = 0;
+};
+
+// Returns the new session; a null result or an exception refuses the Connect call.
+using RpcSessionFactory = std::function<std::unique_ptr<RpcSession>()>;

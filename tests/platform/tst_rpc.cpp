@@ -1,0 +1,677 @@
+#include "rpcclient.h"
+#include "rpcprotocol.h"
+#include "rpcserver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// What the fake sessions did, shared by all sessions of one server.
+struct SessionLog
+{
+    QMutex mutex;
+    int created = 0;
+    int destroyed = 0;
+    QMap<int, QThread *> createdOn;
+    QMap<int, QThread *> destroyedOn;
+    QStringList calls;
+    QMap<QString, QByteArray> files;
+    QSemaphore gate;
+
+    void record(const QString &call)
+    {
+        QMutexLocker lock(&mutex);
+        calls << call;
+    }
+};
+
+// A session that echoes, stores attachments in memory and reacts to a few command texts.
+class FakeSession : public RpcSession
+{
+public:
+    explicit FakeSession(SessionLog *log)
+        : m_log(log)
+    {
+        QMutexLocker lock(&log->mutex);
+        m_number = ++log->created;
+        log->createdOn.insert(m_number, QThread::currentThread());
+    }
+
+    ~FakeSession() override
+    {
+        QMutexLocker lock(&m_log->mutex);
+        ++m_log->destroyed;
+        m_log->destroyedOn.insert(m_number, QThread::currentThread());
+    }
+
+    bool process(const QString &params, QString &result) override
+    {
+        m_log->record(QStringLiteral("Process ") + params);
+        if (params == QLatin1String("throw"))
+            throw std::runtime_error("数据库连接失败: boom");
+        if (params.startsWith(QLatin1String("sleep:")))
+            QThread::msleep(params.mid(6).toULong());
+        if (params == QLatin1String("whoami")) {
+            result = QStringLiteral("%1@%2").arg(m_number).arg(quintptr(QThread::currentThread()));
+            return true;
+        }
+        // "wait" returns only when another session's "open" ran: proves the two run at once.
+        if (params == QLatin1String("wait"))
+            return m_log->gate.tryAcquire(1, 10000);
+        if (params == QLatin1String("open"))
+            m_log->gate.release();
+        result = QStringLiteral("echo:") + params;
+        return true;
+    }
+
+    bool request(const QString &params, QString &result) override
+    {
+        m_log->record(QStringLiteral("Request ") + params);
+        result = QStringLiteral("rows:") + params;
+        return params != QLatin1String("refuse");
+    }
+
+    bool dataSynch(const QString &params, const QString &peerAddress) override
+    {
+        m_log->record(QStringLiteral("DataSynch %1 %2").arg(params, peerAddress));
+        return true;
+    }
+
+    bool sendAttachment(const QString &name, const QByteArray &data) override
+    {
+        m_log->record(QStringLiteral("SendAttachment %1 %2").arg(name).arg(data.size()));
+        QMutexLocker lock(&m_log->mutex);
+        if (m_log->files.contains(name))
+            return false;
+        m_log->files.insert(name, data);
+        return true;
+    }
+
+    bool getAttachment(const QString &name, QByteArray &data) override
+    {
+        m_log->record(QStringLiteral("GetAttachment ") + name);
+        QMutexLocker lock(&m_log->mutex);
+        if (!m_log->files.contains(name))
+            return false;
+        data = m_log->files.value(name);
+        return true;
+    }
+
+private:
+    SessionLog *m_log;
+    int m_number = 0;
+};
+
+QByteArray frame(const QByteArray &body)
+{
+    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray callBody(const QJsonValue &id, const QString &method, const QJsonValue &params)
+{
+    const QJsonObject message{
+        {"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
+}
+
+const QJsonObject kConnectParams{{"ProgID", "TintoraSvr.Tintora"},
+                                 {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}};
+
+// A client that writes raw bytes and reads whole frames, for testing the wire itself.
+class RawPeer
+{
+public:
+    bool open(quint16 port)
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        return m_socket.waitForConnected(5000);
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(5000)) {
+        }
+    }
+
+    // The next frame as JSON; an empty object when none arrives in time or the peer closed.
+    QJsonObject reply(int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        QByteArray body;
+        while (m_reader.next(body) != Rpc::FrameReader::Event::Frame) {
+            if (deadline.hasExpired() || !m_socket.waitForReadyRead(int(deadline.remainingTime())))
+                return {};
+            m_reader.append(m_socket.readAll());
+        }
+        return QJsonDocument::fromJson(body).object();
+    }
+
+    QJsonObject call(int id, const QString &method, const QJsonValue &params)
+    {
+        send(frame(callBody(id, method, params)));
+        return reply();
+    }
+
+    bool waitClosed(int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (m_socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            m_socket.waitForReadyRead(50);
+            m_socket.readAll();
+        }
+        return m_socket.state() != QAbstractSocket::ConnectedState;
+    }
+
+private:
+    QTcpSocket m_socket;
+    Rpc::FrameReader m_reader;
+};
+
+int errorCode(const QJsonObject &reply)
+{
+    return reply.value("error").toObject().value("code").toInt();
+}
+
+quint16 unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestRpc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void frameReader_data();
+    void frameReader();
+    void framingOverSocket();
+    void frameHeaderRefusals();
+    void wireErrors_data();
+    void wireErrors();
+    void methodsByNameAndId_data();
+    void methodsByNameAndId();
+    void clientRoundTrip();
+    void concurrentSessionsOnOwnThreads();
+    void idleConnectionIsClosed();
+    void clientTimesOut();
+    void parseAddress_data();
+    void parseAddress();
+
+private:
+    void startServer(int workers = 2);
+
+    SessionLog *m_log = nullptr;
+    RpcServer *m_server = nullptr;
+};
+
+void TestRpc::init()
+{
+    m_log = new SessionLog;
+}
+
+void TestRpc::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    delete m_log;
+    m_log = nullptr;
+}
+
+void TestRpc::startServer(int workers)
+{
+    SessionLog *log = m_log;
+    m_server = new RpcServer([log] { return std::make_unique<FakeSession>(log); });
+    m_server->setWorkerCount(workers);
+    QVERIFY2(m_server->listen(QHostAddress::Any, 0), qPrintable(m_server->errorString()));
+    QVERIFY(m_server->port() != 0);
+}
+
+// Chunks are fed one by one; after each, every event is taken. "F:<body>" a frame, "T:<length>"
+// a refused large frame, "B" a broken header.
+void TestRpc::frameReader_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QString>("events");
+
+    const QByteArray two = frame("abc") + frame("de");
+    QList<QByteArray> bytewise;
+    for (char c : two)
+        bytewise << QByteArray(1, c);
+    QTest::newRow("two frames in one read") << QList<QByteArray>{two} << "F:abc F:de";
+    QTest::newRow("byte by byte") << bytewise << "F:abc F:de";
+    QTest::newRow("split inside header and body")
+        << QList<QByteArray>{"Content-Le", "ngth: 5\r", "\n\r\nhel", "lo"} << "F:hello";
+    QTest::newRow("other header lines, name case")
+        << QList<QByteArray>{"Content-Type: application/json\r\ncontent-length: 2\r\n\r\n{}"}
+        << "F:{}";
+    QTest::newRow("empty body") << QList<QByteArray>{"Content-Length: 0\r\n\r\n"} << "F:";
+    QTest::newRow("too large, skipped, then usable")
+        << QList<QByteArray>{"Content-Length: 11\r\n\r\n0123", "456789A" + frame("ok")}
+        << "T:11 F:ok";
+    QTest::newRow("too large, body in later reads")
+        << QList<QByteArray>{"Content-Length: 12\r\n\r\n", "01234", "56789AB", frame("x")}
+        << "T:12 F:x";
+    QTest::newRow("no length") << QList<QByteArray>{"Content-Type: x\r\n\r\n{}"} << "B";
+    QTest::newRow("length not a number") << QList<QByteArray>{"Content-Length: 1x\r\n\r\n"} << "B";
+    QTest::newRow("negative length") << QList<QByteArray>{"Content-Length: -1\r\n\r\n"} << "B";
+    QTest::newRow("two lengths disagree")
+        << QList<QByteArray>{"Content-Length: 1\r\nContent-Length: 2\r\n\r\nab"} << "B";
+    QTest::newRow("header without end")
+        << QList<QByteArray>{QByteArray(Rpc::MaxHeaderSize + 1, 'a')} << "B";
+}
+
+void TestRpc::frameReader()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QString, events);
+
+    Rpc::FrameReader reader(10);
+    QStringList seen;
+    for (const QByteArray &chunk : chunks) {
+        reader.append(chunk);
+        QByteArray body;
+        qint64 announced = 0;
+        for (;;) {
+            const Rpc::FrameReader::Event event = reader.next(body, &announced);
+            if (event == Rpc::FrameReader::Event::NeedMore)
+                break;
+            if (event == Rpc::FrameReader::Event::Frame)
+                seen << QStringLiteral("F:") + QString::fromLatin1(body);
+            else if (event == Rpc::FrameReader::Event::TooLarge)
+                seen << QStringLiteral("T:%1").arg(announced);
+            else
+                seen << QStringLiteral("B");
+        }
+    }
+    QCOMPARE(seen.join(QLatin1Char(' ')), events);
+    QCOMPARE(reader.bufferedSize(), 0);
+}
+
+void TestRpc::framingOverSocket()
+{
+    startServer();
+    RawPeer peer;
+    QVERIFY(peer.open(m_server->port()));
+
+    // One frame written in pieces, the server reading whatever has arrived.
+    const QByteArray connect = frame(callBody(1, "Connect", kConnectParams));
+    for (const QByteArray &piece : {connect.left(9), connect.mid(9, 20), connect.mid(29)}) {
+        peer.send(piece);
+        QThread::msleep(30);
+    }
+    QCOMPARE(peer.reply().value("result").toObject().value("bRet"), QJsonValue(true));
+
+    // Two frames in one write: two answers, in order.
+    peer.send(frame(callBody(2, "Process", QJsonObject{{"Params", "a"}}))
+              + frame(callBody(3, "Process", QJsonObject{{"Params", "b"}})));
+    const QJsonObject first = peer.reply();
+    const QJsonObject second = peer.reply();
+    QCOMPARE(first.value("id").toInt(), 2);
+    QCOMPARE(first.value("result").toObject().value("sResult").toString(),
+             QStringLiteral("echo:a"));
+    QCOMPARE(second.value("id").toInt(), 3);
+    QCOMPARE(second.value("result").toObject().value("sResult").toString(),
+             QStringLiteral("echo:b"));
+}
+
+void TestRpc::frameHeaderRefusals()
+{
+    startServer();
+    QSignalSpy ended(m_server, &RpcServer::sessionEnded);
+
+    // A frame above the limit is refused from its header, before any body byte is sent, and the
+    // connection stays open.
+    RawPeer large;
+    QVERIFY(large.open(m_server->port()));
+    QCOMPARE(large.call(1, "Connect", kConnectParams).value("result").toObject().value("bRet"),
+             QJsonValue(true));
+    large.send("Content-Length: " + QByteArray::number(Rpc::MaxFrameSize + 1) + "\r\n\r\n");
+    const QJsonObject refused = large.reply();
+    QCOMPARE(errorCode(refused), int(Rpc::FrameTooLarge));
+    QVERIFY(refused.value("id").isNull());
+    QVERIFY(!large.waitClosed(300));
+
+    // A header without a length cannot be framed past: answered, then closed, session ended.
+    RawPeer broken;
+    QVERIFY(broken.open(m_server->port()));
+    QCOMPARE(broken.call(1, "Connect", kConnectParams).value("result").toObject().value("bRet"),
+             QJsonValue(true));
+    broken.send("Content-Type: text/plain\r\n\r\n");
+    QCOMPARE(errorCode(broken.reply()), int(Rpc::BadFrameHeader));
+    QVERIFY(broken.waitClosed());
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(m_server->sessionCount(), 1);
+}
+
+void TestRpc::wireErrors_data()
+{
+    QTest::addColumn<bool>("connectFirst");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const QJsonObject wrongClass{{"ProgID", "TintoraSvr.Tintora"},
+                                 {"CLSID", "{00000000-0000-0000-0000-000000000000}"}};
+    QTest::newRow("bad json") << true << QByteArray(R"({"jsonrpc":"2.0","id":5,"method":)")
+                              << int(Rpc::ParseError) << QString();
+    QTest::newRow("not an object")
+        << true << QByteArray("[1,2]") << int(Rpc::InvalidRequest) << QString();
+    QTest::newRow("no version") << true
+                                << QByteArray(
+                                       R"({"id":5,"method":"Process","params":{"Params":"x"}})")
+                                << int(Rpc::InvalidRequest) << QString();
+    QTest::newRow("unknown method") << true << callBody(5, "Frobnicate", QJsonObject())
+                                    << int(Rpc::MethodNotFound) << "Method not found: Frobnicate";
+    QTest::newRow("unknown dispatch id")
+        << true << callBody(5, "300", QJsonObject()) << int(Rpc::MethodNotFound) << QString();
+    QTest::newRow("params not text") << true << callBody(5, "Process", QJsonObject{{"Params", 12}})
+                                     << int(Rpc::InvalidParams) << QString();
+    QTest::newRow("params missing")
+        << true << callBody(5, "Request", QJsonObject()) << int(Rpc::InvalidParams) << QString();
+    QTest::newRow("attachment not base64")
+        << true
+        << callBody(5, "SendAttachment", QJsonObject{{"sFileName", "a"}, {"Attachment", "%%"}})
+        << int(Rpc::InvalidParams) << QString();
+    QTest::newRow("exception in session")
+        << true << callBody(5, "Process", QJsonObject{{"Params", "throw"}})
+        << int(Rpc::MethodFailed) << QStringLiteral("数据库连接失败: boom");
+    QTest::newRow("call before connect")
+        << false << callBody(5, "Process", QJsonObject{{"Params", "x"}}) << int(Rpc::NotConnected)
+        << QString();
+    QTest::newRow("connect to another class") << false << callBody(5, "Connect", wrongClass)
+                                              << int(Rpc::WrongClass) << "Class not registered";
+}
+
+// Every refusal is a JSON-RPC error, and the same connection then carries on.
+void TestRpc::wireErrors()
+{
+    QFETCH(bool, connectFirst);
+    QFETCH(QByteArray, body);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    startServer();
+    RawPeer peer;
+    QVERIFY(peer.open(m_server->port()));
+    if (connectFirst)
+        QVERIFY(peer.call(1, "Connect", kConnectParams).contains("result"));
+
+    peer.send(frame(body));
+    const QJsonObject reply = peer.reply();
+    QCOMPARE(reply.value("jsonrpc").toString(), QStringLiteral("2.0"));
+    QVERIFY(!reply.contains("result"));
+    QCOMPARE(errorCode(reply), code);
+    if (!message.isEmpty())
+        QCOMPARE(reply.value("error").toObject().value("message").toString(), message);
+    // The id is echoed whenever it can be read.
+    if (code == Rpc::ParseError || body.startsWith('['))
+        QVERIFY(reply.value("id").isNull());
+    else
+        QCOMPARE(reply.value("id").toInt(), 5);
+
+    if (!connectFirst)
+        QVERIFY(peer.call(6, "Connect", kConnectParams).contains("result"));
+    const QJsonObject after = peer.call(7, "Process", QJsonObject{{"Params", "after"}});
+    QCOMPARE(after.value("result").toObject().value("sResult").toString(),
+             QStringLiteral("echo:after"));
+    QCOMPARE(m_log->created, 1);
+}
+
+void TestRpc::methodsByNameAndId_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QJsonValue>("params");
+    QTest::addColumn<QJsonObject>("result");
+    QTest::addColumn<QString>("call");
+
+    const QJsonObject process{{"Params", "p"}};
+    const QJsonObject attachment{{"sFileName", "多媒体/a.bin"}, {"Attachment", "AAEC"}};
+    const QJsonObject processed{{"bRet", true}, {"sResult", "echo:p"}};
+    const QJsonObject requested{{"bRet", true}, {"sResult", "rows:p"}};
+    const QJsonObject sent{{"bRet", true}};
+    const QJsonObject got{{"bRet", false}, {"Attachment", "AAEC"}};
+
+    QTest::newRow("Process") << "Process" << QJsonValue(process) << processed << "Process p";
+    QTest::newRow("20000007") << "20000007" << QJsonValue(process) << processed << "Process p";
+    QTest::newRow("by position") << "20000007" << QJsonValue(QJsonArray{"p"}) << processed
+                                 << "Process p";
+    QTest::newRow("Request") << "Request" << QJsonValue(process) << requested << "Request p";
+    QTest::newRow("303") << "303" << QJsonValue(process) << requested << "Request p";
+    QTest::newRow("DataSynch") << "DataSynch" << QJsonValue(process) << sent
+                               << "DataSynch p 127.0.0.1";
+    QTest::newRow("304") << "304" << QJsonValue(process) << sent << "DataSynch p 127.0.0.1";
+    QTest::newRow("SendAttachment")
+        << "SendAttachment" << QJsonValue(attachment) << sent << "SendAttachment 多媒体/a.bin 3";
+    QTest::newRow("301") << "301" << QJsonValue(attachment) << sent
+                         << "SendAttachment 多媒体/a.bin 3";
+    // A missing attachment answers false and hands the caller's bytes back unchanged.
+    QTest::newRow("GetAttachment")
+        << "GetAttachment" << QJsonValue(attachment) << got << "GetAttachment 多媒体/a.bin";
+    QTest::newRow("302") << "302" << QJsonValue(attachment) << got << "GetAttachment 多媒体/a.bin";
+}
+
+void TestRpc::methodsByNameAndId()
+{
+    QFETCH(QString, method);
+    QFETCH(QJsonValue, params);
+    QFETCH(QJsonObject, result);
+    QFETCH(QString, call);
+
+    startServer();
+    RawPeer peer;
+    QVERIFY(peer.open(m_server->port()));
+    QVERIFY(peer.call(1, "Connect", kConnectParams).contains("result"));
+    const QJsonObject reply = peer.call(2, method, params);
+    QCOMPARE(reply.value("id").toInt(), 2);
+    QCOMPARE(reply.value("result").toObject(), result);
+    QCOMPARE(m_log->calls, QStringList{call});
+}
+
+void TestRpc::clientRoundTrip()
+{
+    startServer();
+    RpcClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), m_server->port());
+    QVERIFY(client.isConnected());
+
+    const QString text = QStringLiteral("<Request><名称>颜料\r\n色粉</名称></Request>");
+    QString result = QStringLiteral("old");
+    QVERIFY(client.process(text, result));
+    QCOMPARE(result, QStringLiteral("echo:") + text);
+    QVERIFY(!client.request(QStringLiteral("refuse"), result));
+    QCOMPARE(result, QStringLiteral("rows:refuse"));
+    QVERIFY(client.dataSynch(QStringLiteral("s")));
+
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    QVERIFY(client.sendAttachment(QStringLiteral("a.bin"), bytes));
+    QVERIFY(!client.sendAttachment(QStringLiteral("a.bin"), QByteArray("other")));
+    QByteArray fetched;
+    QVERIFY(client.getAttachment(QStringLiteral("a.bin"), fetched));
+    QCOMPARE(fetched, bytes);
+    QByteArray kept("caller's bytes");
+    QVERIFY(!client.getAttachment(QStringLiteral("missing.bin"), kept));
+    QCOMPARE(kept, QByteArray("caller's bytes"));
+
+    // An error escaping the session reaches the caller as its text; the connection goes on.
+    try {
+        client.process(QStringLiteral("throw"), result);
+        QFAIL("no error");
+    } catch (const RpcError &error) {
+        QCOMPARE(error.message(), QStringLiteral("数据库连接失败: boom"));
+        QCOMPARE(error.code(), int(Rpc::MethodFailed));
+    }
+    QVERIFY(client.process(QStringLiteral("again"), result));
+    QCOMPARE(result, QStringLiteral("echo:again"));
+    // The server listens on both stacks; the IPv4 peer is still named in IPv4 form.
+    QVERIFY(m_log->calls.contains(QStringLiteral("DataSynch s 127.0.0.1")));
+}
+
+void TestRpc::concurrentSessionsOnOwnThreads()
+{
+    startServer(2);
+    QSignalSpy started(m_server, &RpcServer::sessionStarted);
+    QSignalSpy ended(m_server, &RpcServer::sessionEnded);
+    const quint16 port = m_server->port();
+
+    QSemaphore connected;
+    QSemaphore release;
+    QString whoA;
+    bool waited = false;
+    QString errorA;
+    std::thread clientA([&] {
+        try {
+            RpcClient client;
+            client.connectTo(QStringLiteral("127.0.0.1"), port);
+            QString result;
+            client.process(QStringLiteral("whoami"), whoA);
+            connected.release();
+            waited = client.process(QStringLiteral("wait"), result);
+            release.acquire();
+        } catch (const RpcError &error) {
+            errorA = error.message();
+            connected.release();
+        }
+    });
+    QVERIFY(connected.tryAcquire(1, 10000));
+
+    RpcClient clientB;
+    clientB.connectTo(QStringLiteral("localhost"), port);
+    QString whoB;
+    QVERIFY(clientB.process(QStringLiteral("whoami"), whoB));
+    QString result;
+    // A's call is still running on its worker; B's call gets through and lets it finish.
+    QVERIFY(clientB.process(QStringLiteral("open"), result));
+    release.release();
+    clientA.join();
+    QCOMPARE(errorA, QString());
+    QVERIFY(waited);
+
+    const QStringList a = whoA.split(QLatin1Char('@'));
+    const QStringList b = whoB.split(QLatin1Char('@'));
+    QCOMPARE(a.size(), 2);
+    QCOMPARE(b.size(), 2);
+    QVERIFY(a.at(0) != b.at(0));
+    QVERIFY(a.at(1) != b.at(1));
+    QTRY_COMPARE(started.count(), 2);
+    // A dropped its connection when its client went out of scope.
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(m_server->sessionCount(), 1);
+
+    // Closing the server ends the remaining session; each session ends on the thread it began on.
+    m_server->close();
+    QCOMPARE(m_log->destroyed, 2);
+    QCOMPARE(m_server->sessionCount(), 0);
+    for (int number : {1, 2}) {
+        QCOMPARE(m_log->destroyedOn.value(number), m_log->createdOn.value(number));
+        QVERIFY(m_log->createdOn.value(number) != QThread::currentThread());
+    }
+    QVERIFY(m_log->createdOn.value(1) != m_log->createdOn.value(2));
+    QVERIFY_THROWS_EXCEPTION(RpcError, clientB.process(QStringLiteral("x"), result));
+    QVERIFY(!clientB.isConnected());
+}
+
+void TestRpc::idleConnectionIsClosed()
+{
+    startServer();
+    m_server->setIdleTimeout(300);
+    QSignalSpy ended(m_server, &RpcServer::sessionEnded);
+    RpcClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), m_server->port());
+    QString result;
+    QVERIFY(client.process(QStringLiteral("x"), result));
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(m_server->sessionCount(), 0);
+    QCOMPARE(m_log->destroyed, 1);
+    QVERIFY_THROWS_EXCEPTION(RpcError, client.process(QStringLiteral("x"), result));
+}
+
+void TestRpc::clientTimesOut()
+{
+    // Nobody listens: connecting fails at once.
+    RpcClient client;
+    client.setCallTimeout(300);
+    QVERIFY_THROWS_EXCEPTION(RpcError, client.connectTo(QStringLiteral("127.0.0.1"), unusedPort()));
+
+    // A listener that never answers: Connect times out instead of hanging.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    try {
+        client.connectTo(QStringLiteral("127.0.0.1"), silent.serverPort());
+        QFAIL("no timeout");
+    } catch (const RpcError &error) {
+        QVERIFY2(error.message().contains(QLatin1String("did not answer")),
+                 qPrintable(error.message()));
+        QCOMPARE(error.code(), 0);
+    }
+    QVERIFY(!client.isConnected());
+
+    // A slow call times out; its late answer is skipped by the next call on the same connection.
+    startServer();
+    client.setCallTimeout(5000);
+    client.connectTo(QStringLiteral("127.0.0.1"), m_server->port());
+    client.setCallTimeout(200);
+    QString result;
+    QVERIFY_THROWS_EXCEPTION(RpcError, client.process(QStringLiteral("sleep:800"), result));
+    client.setCallTimeout(5000);
+    QVERIFY(client.process(QStringLiteral("after"), result));
+    QCOMPARE(result, QStringLiteral("echo:after"));
+}
+
+void TestRpc::parseAddress_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("host only") << "server1" << true << "server1" << 2110;
+    QTest::newRow("host and port") << " 10.0.0.5:3000 " << true << "10.0.0.5" << 3000;
+    QTest::newRow("bracketed v6") << "[::1]:4000" << true << "::1" << 4000;
+    QTest::newRow("bare v6") << "fe80::1" << true << "fe80::1" << 2110;
+    QTest::newRow("empty") << "" << false << "" << 0;
+    QTest::newRow("empty port") << "host:" << false << "" << 0;
+    QTest::newRow("port zero") << "host:0" << false << "" << 0;
+    QTest::newRow("port too large") << "host:70000" << false << "" << 0;
+    QTest::newRow("port not a number") << "host:21a" << false << "" << 0;
+}
+
+void TestRpc::parseAddress()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+
+    QString parsedHost;
+    quint16 parsedPort = 0;
+    QCOMPARE(RpcClient::parseAddress(text, parsedHost, parsedPort), ok);
+    if (ok) {
+        QCOMPARE(parsedHost, host);
+        QCOMPARE(int(parsedPort), port);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRpc)
+#include "tst_rpc.moc"
