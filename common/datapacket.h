@@ -11,6 +11,17 @@
 // A null value is an absent attribute. Field lookup by name ignores ASCII case.
 // Rows keep the row states and change log of a client dataset, so the server can tell a packet
 // whose lines were edited (it has a change log) from one sent unchanged.
+//
+// Value texts (C locale): string.uni as is (WIDTH counts characters); i4/i8 decimal; r8 and fixed
+// in the general 15-digit format; boolean "TRUE"/"FALSE"; date "yyyyMMdd"; dateTime
+// "yyyyMMddTHH:mm:sszzz"; bin.hex (SUBTYPE="Binary") as Base64. Readers also accept dates as
+// yyyy-MM-dd and yyyy-MM-dd HH:mm:ss (or with "T"), and "true"/"false"/"1"/"0" in any case.
+// RowState is written only for changed rows. A field name that is no XML name keeps its name in
+// attrname; its ROW attribute is the name with each other character written as _xHHHH_.
+// CR, LF and tab in values survive (character references).
+//
+// Values given to appendRow/insertRow/modifyRow are converted to the field's type (a fixed value
+// is held as a double); a value that does not convert becomes null.
 class DataPacket
 {
 public:
@@ -57,17 +68,28 @@ public:
     // Change log: number of logged changes; 0 for a packet without log ("lines unchanged").
     bool hasChangeLog() const { return !m_changeLog.isEmpty(); }
     int changeCount() const;
+    // The log as stored: triples of entry, original entry (0: none) and state, 1-based row numbers.
+    const QList<int> &changeLog() const { return m_changeLog; }
 
     // Client-side editing that records the change log like a client dataset does.
-    // Index arguments refer to currentRows().
+    // Index arguments refer to currentRows(). Modifying an inserted row keeps it inserted;
+    // deleting an inserted row removes it and its log entry; deleting a modified row deletes its
+    // original values.
     void insertRow(const QVariantList &values);
     void modifyRow(int currentIndex, const QVariantList &values);
     void deleteRow(int currentIndex);
     void mergeChangeLog(); // accept all changes: current rows become unchanged, log emptied
 
+    void clear();
+
     static QString typeName(FieldType type);
 
 private:
+    QVariantList converted(const QVariantList &values) const;
+    int storedIndex(int currentIndex) const;
+    int logPosition(int entry) const;   // index of the triple for 1-based entry, -1 when none
+    void shiftLog(int from, int delta); // row numbers >= from move by delta
+
     QList<Field> m_fields;
     QList<Row> m_rows;
     QList<int> m_changeLog; // triples: entry, original entry, state (1-based row numbers)

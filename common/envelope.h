@@ -28,4 +28,24 @@ QString unpack(const QString &envelope); // throws EnvelopeError
 QString pack(const QString &text, const QString &keyText);
 QString unpack(const QString &envelope, const QString &keyText);
 
+// The layers one by one, for attachments and streams that use them alone.
+// The DES key: the GB18030 bytes of the first eight characters of the key text, zero-completed.
+QByteArray keyBytes(const QString &keyText);
+// One blank, zero bytes up to a multiple of 8, DES-ECB.
+QByteArray encryptBytes(const QByteArray &data, const QString &keyText);
+// Deciphers the whole blocks, drops all trailing zero bytes and then one more byte.
+QByteArray decryptBytes(const QByteArray &data, const QString &keyText);
+QString encryptBase64(const QByteArray &data, const QString &keyText);
+QByteArray decryptBase64(const QString &text, const QString &keyText);
+
+// zlib stream at the default level; decompress throws EnvelopeError with zlib's error text and
+// also fails on a stream that ends before its end mark ("buffer error").
+QByteArray compress(const QByteArray &data);
+QByteArray decompress(const QByteArray &data);
+
+// Base64 with CR LF after every 76th character (also at the very end).
+QString toBase64Lines(const QByteArray &data);
+// Skips every character outside the Base64 alphabet; a final single character is dropped.
+QByteArray fromBase64Lenient(const QString &text);
+
 } // namespace Envelope

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QList>
-#include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 // A small ini reader/writer that keeps sections, key order and values verbatim (values may hold
 // ";", "\" and "="). Section and key lookup ignores ASCII case, as Windows ini files do.
+// Blanks around keys and values are not part of them; comment lines (";" first) and other lines
+// without "=" are kept in place when the file is saved again. The first of two equal keys counts.
+// Files are read as UTF-8 when they are valid UTF-8, otherwise as GB18030; they are written as
+// UTF-8.
 class IniFile
 {
 public:
@@ -18,12 +24,31 @@ public:
     void setValue(const QString &section, const QString &key, const QString &value);
     void eraseSection(const QString &section);
     QStringList keys(const QString &section) const;
+    QStringList sections() const;
+
+    // Reads text in the file format (used by load).
+    void parse(const QString &text);
+    QString toText() const;
 
 private:
+    struct Entry
+    {
+        QString key; // empty for a kept line (comment or other text)
+        QString value;
+        QString line; // a kept line as it was
+    };
     struct Section
     {
         QString name;
-        QList<QPair<QString, QString>> entries;
+        QList<Entry> entries;
     };
+
+    const Section *findSection(const QString &name) const;
+    const Entry *findEntry(const QString &section, const QString &key) const;
+    Entry *findEntry(const QString &section, const QString &key)
+    {
+        return const_cast<Entry *>(std::as_const(*this).findEntry(section, key));
+    }
+
     QList<Section> m_sections;
 };

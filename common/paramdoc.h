@@ -25,7 +25,7 @@ bool hasParamValue(const QString &text, const QString &name);
 
 // Path routines: Path parts split at "\" and blanks, matched exactly from the document node.
 int getChildCount(const QString &text, const QString &path);
-QString getChildName(const QString &text, const QString &path, int index); // index 1-based
+QString getChildName(const QString &text, const QString &path, int index);   // index 1-based
 QVariant getChildValue(const QString &text, const QString &path, int index); // null when empty
 
 } // namespace ParamDoc

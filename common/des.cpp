@@ -1,0 +1,198 @@
+#include "des.h"
+
+#include <cstring>
+
+namespace {
+
+using std::uint32_t;
+using std::uint64_t;
+using std::uint8_t;
+
+// Tables of FIPS 46; entries are 1-based bit numbers counted from the most significant bit.
+constexpr uint8_t kIp[64]
+    = {58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,  62, 54, 46, 38, 30, 22,
+       14, 6,  64, 56, 48, 40, 32, 24, 16, 8,  57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
+       27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7};
+
+constexpr uint8_t kFp[64]
+    = {40, 8,  48, 16, 56, 24, 64, 32, 39, 7,  47, 15, 55, 23, 63, 31, 38, 6,  46, 14, 54, 22,
+       62, 30, 37, 5,  45, 13, 53, 21, 61, 29, 36, 4,  44, 12, 52, 20, 60, 28, 35, 3,  43, 11,
+       51, 19, 59, 27, 34, 2,  42, 10, 50, 18, 58, 26, 33, 1,  41, 9,  49, 17, 57, 25};
+
+constexpr uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+                            2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
+
+constexpr uint8_t kPc1[56]
+    = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
+       35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
+       46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+
+constexpr uint8_t kPc2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+                              26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+                              51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+
+constexpr uint8_t kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+
+constexpr uint8_t kS[8][64]
+    = {{14, 4,  13, 1, 2,  15, 11, 8, 3, 10, 6, 12, 5,  9,  0,  7,  0,  15, 7,  4,  14, 2,
+        13, 1,  10, 6, 12, 11, 9,  5, 3, 8,  4, 1,  14, 8,  13, 6,  2,  11, 15, 12, 9,  7,
+        3,  10, 5,  0, 15, 12, 8,  2, 4, 9,  1, 7,  5,  11, 3,  14, 10, 0,  6,  13},
+       {15, 1,  8,  14, 6,  11, 3,  4, 9,  7,  2, 13, 12, 0,  5,  10, 3,  13, 4,  7, 15, 2,
+        8,  14, 12, 0,  1,  10, 6,  9, 11, 5,  0, 14, 7,  11, 10, 4,  13, 1,  5,  8, 12, 6,
+        9,  3,  2,  15, 13, 8,  10, 1, 3,  15, 4, 2,  11, 6,  7,  12, 0,  5,  14, 9},
+       {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7, 11, 4,  2,  8,  13, 7, 0,  9, 3, 4,
+        6,  10, 2,  8,  5, 14, 12, 11, 15, 1,  13, 6, 4,  9,  8,  15, 3,  0, 11, 1, 2, 12,
+        5,  10, 14, 7,  1, 10, 13, 0,  6,  9,  8,  7, 4,  15, 14, 3,  11, 5, 2,  12},
+       {7, 13, 14, 3, 0, 6,  9, 10, 1,  2, 8,  5, 11, 12, 4,  15, 13, 8,  11, 5, 6, 15,
+        0, 3,  4,  7, 2, 12, 1, 10, 14, 9, 10, 6, 9,  0,  12, 11, 7,  13, 15, 1, 3, 14,
+        5, 2,  8,  4, 3, 15, 0, 6,  10, 1, 13, 8, 9,  4,  5,  11, 12, 7,  2,  14},
+       {2,  12, 4, 1,  7,  10, 11, 6, 8, 5,  3, 15, 13, 0,  14, 9,  14, 11, 2,  12, 4,  7,
+        13, 1,  5, 0,  15, 10, 3,  9, 8, 6,  4, 2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,
+        6,  3,  0, 14, 11, 8,  12, 7, 1, 14, 2, 13, 6,  15, 0,  9,  10, 4,  5,  3},
+       {12, 1,  10, 15, 9,  2,  6, 8,  0, 13, 3,  4,  14, 7,  5, 11, 10, 15, 4, 2, 7, 12,
+        9,  5,  6,  1,  13, 14, 0, 11, 3, 8,  9,  14, 15, 5,  2, 8,  12, 3,  7, 0, 4, 10,
+        1,  13, 11, 6,  4,  3,  2, 12, 9, 5,  15, 10, 11, 14, 1, 7,  6,  0,  8, 13},
+       {4, 11, 2,  14, 15, 0,  8,  13, 3, 12, 9,  7, 5,  10, 6,  1,  13, 0,  11, 7,  4, 9,
+        1, 10, 14, 3,  5,  12, 2,  15, 8, 6,  1,  4, 11, 13, 12, 3,  7,  14, 10, 15, 6, 8,
+        0, 5,  9,  2,  6,  11, 13, 8,  1, 4,  10, 7, 9,  5,  0,  15, 14, 2,  3,  12},
+       {13, 2, 8,  4, 6, 15, 11, 1,  10, 9,  3, 14, 5,  0,  12, 7,  1,  15, 13, 8, 10, 3,
+        7,  4, 12, 5, 6, 11, 0,  14, 9,  2,  7, 11, 4,  1,  9,  12, 14, 2,  0,  6, 10, 13,
+        15, 3, 5,  8, 2, 1,  14, 7,  4,  10, 8, 13, 15, 12, 9,  0,  3,  5,  6,  11}};
+
+// Output bit j (1-based from the top) of an outBits-wide result is input bit table[j - 1] of an
+// inBits-wide input.
+uint64_t permute(uint64_t in, int inBits, const uint8_t *table, int outBits)
+{
+    uint64_t out = 0;
+    for (int j = 0; j < outBits; ++j)
+        out = (out << 1) | ((in >> (inBits - table[j])) & 1);
+    return out;
+}
+
+// Lookup tables derived once from the standard's tables: the 64-bit permutations per input byte,
+// and the S-boxes with the permutation P applied to their outputs.
+struct Tables
+{
+    uint64_t ip[8][256];
+    uint64_t fp[8][256];
+    uint32_t sp[8][64];
+
+    Tables()
+    {
+        for (int b = 0; b < 8; ++b) {
+            for (int v = 0; v < 256; ++v) {
+                const uint64_t in = uint64_t(v) << (56 - 8 * b);
+                ip[b][v] = permute(in, 64, kIp, 64);
+                fp[b][v] = permute(in, 64, kFp, 64);
+            }
+        }
+        for (int i = 0; i < 8; ++i) {
+            for (int v = 0; v < 64; ++v) {
+                const int row = ((v >> 4) & 2) | (v & 1);
+                const int col = (v >> 1) & 0xF;
+                const uint64_t s = uint64_t(kS[i][row * 16 + col]) << (28 - 4 * i);
+                sp[i][v] = uint32_t(permute(s, 32, kP, 32));
+            }
+        }
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables t;
+    return t;
+}
+
+uint64_t byteTable(const uint64_t (&table)[8][256], uint64_t in)
+{
+    uint64_t out = 0;
+    for (int b = 0; b < 8; ++b)
+        out |= table[b][(in >> (56 - 8 * b)) & 0xFF];
+    return out;
+}
+
+// The cipher function f: expansion E, key addition, S-boxes and P. E takes six bits per S-box,
+// overlapping by one on each side, cyclically: with R rotated into a 34-bit word (bit 32 in front,
+// bit 1 at the end), S-box i reads six consecutive bits of that word.
+uint32_t feistel(uint32_t r, uint64_t subKey, const Tables &t)
+{
+    const uint64_t x = (uint64_t(r & 1) << 33) | (uint64_t(r) << 1) | (r >> 31);
+    uint32_t f = 0;
+    for (int i = 0; i < 8; ++i) {
+        const unsigned chunk = unsigned((x >> (28 - 4 * i)) ^ (subKey >> (42 - 6 * i))) & 0x3F;
+        f |= t.sp[i][chunk];
+    }
+    return f;
+}
+
+uint64_t loadBlock(const unsigned char *p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void storeBlock(uint64_t v, unsigned char *p)
+{
+    for (int i = 7; i >= 0; --i) {
+        p[i] = static_cast<unsigned char>(v & 0xFF);
+        v >>= 8;
+    }
+}
+
+} // namespace
+
+Des::SubKeys Des::makeSubKeys(const unsigned char key[8])
+{
+    const uint64_t cd = permute(loadBlock(key), 64, kPc1, 56);
+    uint32_t c = uint32_t(cd >> 28) & 0xFFFFFFF;
+    uint32_t d = uint32_t(cd) & 0xFFFFFFF;
+    SubKeys keys{};
+    for (int i = 0; i < 16; ++i) {
+        const int s = kShifts[i];
+        c = ((c << s) | (c >> (28 - s))) & 0xFFFFFFF;
+        d = ((d << s) | (d >> (28 - s))) & 0xFFFFFFF;
+        keys[size_t(i)] = permute((uint64_t(c) << 28) | d, 56, kPc2, 48);
+    }
+    return keys;
+}
+
+Des::Des(const unsigned char key[8])
+    : m_subKeys(makeSubKeys(key))
+{}
+
+Des::Des(const QByteArray &key)
+{
+    unsigned char k[8] = {};
+    memcpy(k, key.constData(), size_t(qMin<qsizetype>(key.size(), 8)));
+    m_subKeys = makeSubKeys(k);
+}
+
+std::uint64_t Des::cryptWord(Mode mode, std::uint64_t block) const
+{
+    const Tables &t = tables();
+    const uint64_t in = byteTable(t.ip, block);
+    uint32_t l = uint32_t(in >> 32);
+    uint32_t r = uint32_t(in);
+    for (int i = 0; i < 16; ++i) {
+        const uint64_t k = m_subKeys[size_t(mode == Encipher ? i : 15 - i)];
+        const uint32_t next = l ^ feistel(r, k, t);
+        l = r;
+        r = next;
+    }
+    return byteTable(t.fp, (uint64_t(r) << 32) | l);
+}
+
+void Des::cryptBlock(Mode mode, unsigned char block[8]) const
+{
+    storeBlock(cryptWord(mode, loadBlock(block)), block);
+}
+
+void Des::cryptEcb(Mode mode, QByteArray &data) const
+{
+    unsigned char *p = reinterpret_cast<unsigned char *>(data.data());
+    const qsizetype whole = data.size() / 8 * 8;
+    for (qsizetype i = 0; i < whole; i += 8)
+        cryptBlock(mode, p + i);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+
+// Single DES (FIPS 46) on 8-byte blocks. Bit 1 of a block is the most significant bit of its first
+// byte. The key's parity bits are ignored, as the standard says.
+class Des
+{
+public:
+    enum Mode { Encipher = 0, Decipher = 1 };
+
+    // The 16 round keys of 48 bits (in the low bits of each word), from an 8-byte key.
+    using SubKeys = std::array<std::uint64_t, 16>;
+    static SubKeys makeSubKeys(const unsigned char key[8]);
+
+    explicit Des(const unsigned char key[8]);
+    // Key from the first eight bytes of key; zero bytes complete a shorter one.
+    explicit Des(const QByteArray &key);
+
+    const SubKeys &subKeys() const { return m_subKeys; }
+
+    void cryptBlock(Mode mode, unsigned char block[8]) const;
+    // Every whole 8-byte block of data in place (ECB); a final partial block is left unchanged.
+    void cryptEcb(Mode mode, QByteArray &data) const;
+
+private:
+    std::uint64_t cryptWord(Mode mode, std::uint64_t block) const;
+
+    SubKeys m_subKeys;
+};

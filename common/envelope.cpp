@@ -1,0 +1,203 @@
+#include "envelope.h"
+
+#include "des.h"
+#include "textcodec.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <zlib.h>
+
+namespace {
+
+QMutex keyMutex;
+QString currentKey = Envelope::defaultKeyText();
+
+constexpr int kChunk = 32 * 1024;
+constexpr int kLineLength = 76;
+
+[[noreturn]] void throwZlib(int code)
+{
+    throw EnvelopeError(zError(code));
+}
+
+int base64Value(char16_t c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+namespace Envelope {
+
+QString defaultKeyText()
+{
+    return QStringLiteral("!#$%&*+-.:?@^_~|{4F84D934-D61D-4A46-BC09-ED93847B332F}|~_^@?:.!");
+}
+
+QString keyText()
+{
+    QMutexLocker lock(&keyMutex);
+    return currentKey;
+}
+
+void setKeyText(const QString &keyText)
+{
+    QMutexLocker lock(&keyMutex);
+    currentKey = keyText;
+}
+
+QString pack(const QString &text)
+{
+    return pack(text, keyText());
+}
+
+QString unpack(const QString &envelope)
+{
+    return unpack(envelope, keyText());
+}
+
+QString pack(const QString &text, const QString &keyText)
+{
+    return encryptBase64(compress(TextCodec::toAnsi(text)), keyText);
+}
+
+QString unpack(const QString &envelope, const QString &keyText)
+{
+    return TextCodec::fromAnsi(decompress(decryptBase64(envelope, keyText)));
+}
+
+QByteArray keyBytes(const QString &keyText)
+{
+    QByteArray key = TextCodec::toAnsi(keyText.left(8)).left(8);
+    key.append(8 - key.size(), '\0');
+    return key;
+}
+
+QByteArray encryptBytes(const QByteArray &data, const QString &keyText)
+{
+    QByteArray buffer = data;
+    buffer.append(' ');
+    if (const qsizetype rest = buffer.size() % 8)
+        buffer.append(8 - rest, '\0');
+    Des(keyBytes(keyText)).cryptEcb(Des::Encipher, buffer);
+    return buffer;
+}
+
+QByteArray decryptBytes(const QByteArray &data, const QString &keyText)
+{
+    QByteArray buffer = data.left(data.size() / 8 * 8);
+    Des(keyBytes(keyText)).cryptEcb(Des::Decipher, buffer);
+    qsizetype size = buffer.size();
+    while (size > 0 && buffer.at(size - 1) == '\0')
+        --size;
+    buffer.truncate(qMax<qsizetype>(0, size - 1));
+    return buffer;
+}
+
+QString encryptBase64(const QByteArray &data, const QString &keyText)
+{
+    return toBase64Lines(encryptBytes(data, keyText));
+}
+
+QByteArray decryptBase64(const QString &text, const QString &keyText)
+{
+    return decryptBytes(fromBase64Lenient(text), keyText);
+}
+
+QByteArray compress(const QByteArray &data)
+{
+    z_stream zs{};
+    if (const int rc = deflateInit(&zs, Z_DEFAULT_COMPRESSION); rc != Z_OK)
+        throwZlib(rc);
+    QByteArray out;
+    out.resize(qsizetype(deflateBound(&zs, uLong(data.size()))));
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.truncate(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throwZlib(rc == Z_OK ? Z_BUF_ERROR : rc);
+    return out;
+}
+
+QByteArray decompress(const QByteArray &data)
+{
+    z_stream zs{};
+    if (const int rc = inflateInit(&zs); rc != Z_OK)
+        throwZlib(rc);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    QByteArray out;
+    int rc = Z_OK;
+    do {
+        const qsizetype done = out.size();
+        out.resize(done + qMax<qsizetype>(kChunk, done));
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + done);
+        zs.avail_out = uInt(out.size() - done);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.truncate(qsizetype(zs.total_out));
+        // With all input used and room left, another call can only report the stream as cut off.
+    } while (rc == Z_OK);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throwZlib(rc);
+    return out;
+}
+
+QString toBase64Lines(const QByteArray &data)
+{
+    const QByteArray plain = data.toBase64();
+    QByteArray lines;
+    lines.reserve(plain.size() + plain.size() / kLineLength * 2);
+    for (qsizetype i = 0; i < plain.size(); i += kLineLength) {
+        const qsizetype n = qMin<qsizetype>(kLineLength, plain.size() - i);
+        lines.append(plain.constData() + i, n);
+        if (n == kLineLength)
+            lines.append("\r\n", 2);
+    }
+    return QString::fromLatin1(lines);
+}
+
+QByteArray fromBase64Lenient(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 3 / 4);
+    quint32 group = 0;
+    int count = 0;
+    for (const QChar ch : text) {
+        const int v = base64Value(ch.unicode());
+        if (v < 0)
+            continue;
+        group = (group << 6) | quint32(v);
+        if (++count == 4) {
+            out.append(char(group >> 16));
+            out.append(char(group >> 8));
+            out.append(char(group));
+            group = 0;
+            count = 0;
+        }
+    }
+    if (count == 2) {
+        out.append(char(group >> 4));
+    } else if (count == 3) {
+        out.append(char(group >> 10));
+        out.append(char(group >> 2));
+    }
+    return out;
+}
+
+} // namespace Envelope

@@ -1,0 +1,10 @@
+#include "guid.h"
+
+#include <QUuid>
+
+QString newGuidString(bool withBraces)
+{
+    return QUuid::createUuid()
+        .toString(withBraces ? QUuid::WithBraces : QUuid::WithoutBraces)
+        .toUpper();
+}

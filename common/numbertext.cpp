@@ -1,0 +1,96 @@
+#include "numbertext.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+
+namespace NumberText {
+
+// Up to 15 significant digits, trailing zeros dropped; fixed notation while the value has at most
+// 15 digits before the point and is at least 0.00001 in size, otherwise "1.5E20" / "1E-6".
+QString general(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0)
+        return QStringLiteral("0");
+
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+    // buffer: d.dddddddddddddde[+-]xx
+    QByteArray digits;
+    digits.append(buffer[0]);
+    digits.append(buffer + 2, 14);
+    const int exponent = std::atoi(buffer + 17);
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+
+    QByteArray text;
+    if (value < 0)
+        text.append('-');
+    if (exponent < 15 && std::fabs(value) >= 0.00001) {
+        if (exponent < 0) {
+            text.append("0.");
+            text.append(QByteArray(-exponent - 1, '0'));
+            text.append(digits);
+        } else if (digits.size() <= exponent + 1) {
+            text.append(digits);
+            text.append(QByteArray(exponent + 1 - digits.size(), '0'));
+        } else {
+            text.append(digits.left(exponent + 1));
+            text.append('.');
+            text.append(digits.mid(exponent + 1));
+        }
+    } else {
+        text.append(digits.left(1));
+        if (digits.size() > 1) {
+            text.append('.');
+            text.append(digits.mid(1));
+        }
+        text.append('E');
+        text.append(QByteArray::number(exponent));
+    }
+    return QString::fromLatin1(text);
+}
+
+double toDouble(const QString &text, bool *ok)
+{
+    bool good = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &good);
+    good = good && std::isfinite(v);
+    if (ok)
+        *ok = good;
+    return good ? v : 0;
+}
+
+int toInt(const QString &text, bool *ok)
+{
+    return QLocale::c().toInt(text.trimmed(), ok);
+}
+
+qint64 toInt64(const QString &text, bool *ok)
+{
+    return QLocale::c().toLongLong(text.trimmed(), ok);
+}
+
+int toIntDef(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int v = toInt(text, &ok);
+    return ok ? v : fallback;
+}
+
+bool toBool(const QString &text, bool fallback)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+} // namespace NumberText

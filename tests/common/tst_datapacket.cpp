@@ -1,0 +1,301 @@
+#include "datapacket.h"
+
+#include <QDateTime>
+#include <QTest>
+
+using FT = DataPacket::FieldType;
+
+class DataPacketTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTripAllTypes();
+    void packetLayout();
+    void readsForeignForms();
+    void changeLog_data();
+    void changeLog();
+    void refusesBadPackets_data();
+    void refusesBadPackets();
+    void valuesConvertToFieldType();
+};
+
+namespace {
+
+DataPacket allTypesPacket()
+{
+    DataPacket p;
+    p.addField(QStringLiteral("名称"), FT::String, 20);
+    p.addField(QStringLiteral("ID"), FT::Int32);
+    p.addField(QStringLiteral("big"), FT::Int64);
+    p.addField(QStringLiteral("数量"), FT::Double);
+    p.addField(QStringLiteral("金额"), FT::Fixed);
+    p.addField(QStringLiteral("日期"), FT::Date);
+    p.addField(QStringLiteral("时间"), FT::DateTime);
+    p.addField(QStringLiteral("审核"), FT::Boolean);
+    p.addField(QStringLiteral("图片"), FT::Blob);
+    p.addField(QStringLiteral("unit price"), FT::Double);
+    p.appendRow({QStringLiteral("色粉 \"A\" <&>\r\n第二行\t"),
+                 -5,
+                 Q_INT64_C(9007199254740993),
+                 0.1,
+                 1234567.89,
+                 QDate(2009, 3, 7),
+                 QDateTime(QDate(2009, 3, 7), QTime(13, 5, 9, 250)),
+                 true,
+                 QByteArray("\0\x01\xFFzz", 5),
+                 2.5});
+    p.appendRow({QString(""),
+                 QVariant(),
+                 QVariant(),
+                 QVariant(),
+                 QVariant(),
+                 QVariant(),
+                 QVariant(),
+                 false,
+                 QVariant(),
+                 QVariant()});
+    return p;
+}
+
+// Current rows as the text of field "k", stored rows as states, the log as text.
+QString currentKeys(const DataPacket &p)
+{
+    QStringList keys;
+    for (const DataPacket::Row &row : p.currentRows())
+        keys << p.value(row, QStringLiteral("K")).toString();
+    return keys.join(QLatin1Char(','));
+}
+
+QString storedStates(const DataPacket &p)
+{
+    QStringList states;
+    for (const DataPacket::Row &row : p.rows())
+        states << p.value(row, QStringLiteral("k")).toString() + QLatin1Char(':')
+                      + QString::number(row.state);
+    return states.join(QLatin1Char(','));
+}
+
+QString logText(const DataPacket &p)
+{
+    QStringList numbers;
+    for (int n : p.changeLog())
+        numbers << QString::number(n);
+    return numbers.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+void DataPacketTest::roundTripAllTypes()
+{
+    const DataPacket p = allTypesPacket();
+    DataPacket q;
+    QVERIFY(q.fromXml(p.toXml()));
+    QCOMPARE(q.fields().size(), p.fields().size());
+    for (int i = 0; i < p.fields().size(); ++i) {
+        QCOMPARE(q.fields().at(i).name, p.fields().at(i).name);
+        QCOMPARE(q.fields().at(i).type, p.fields().at(i).type);
+        QCOMPARE(q.fields().at(i).width, p.fields().at(i).width);
+    }
+    QCOMPARE(q.rows().size(), 2);
+    for (int r = 0; r < 2; ++r) {
+        for (int i = 0; i < p.fields().size(); ++i) {
+            const QVariant a = p.rows().at(r).values.at(i);
+            const QVariant b = q.rows().at(r).values.at(i);
+            QVERIFY2(a.isNull() == b.isNull() && a == b,
+                     qPrintable(QStringLiteral("row %1 field %2").arg(r).arg(i)));
+        }
+    }
+    // Empty text stays empty text, not null.
+    QVERIFY(!q.rows().at(1).values.at(0).isNull());
+    QVERIFY(q.rows().at(1).values.at(1).isNull());
+    QVERIFY(!q.hasChangeLog());
+    QCOMPARE(q.changeCount(), 0);
+    QCOMPARE(q.toXml(), p.toXml());
+}
+
+void DataPacketTest::packetLayout()
+{
+    const QString xml = allTypesPacket().toXml();
+    QVERIFY(xml.contains(QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>")));
+    QVERIFY(xml.contains(
+        QStringLiteral("<FIELD attrname=\"名称\" fieldtype=\"string.uni\" WIDTH=\"20\"/>")));
+    QVERIFY(xml.contains(QStringLiteral("fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"")));
+    QVERIFY(xml.contains(QStringLiteral("</FIELDS><PARAMS/></METADATA><ROWDATA>")));
+    QVERIFY(xml.contains(QStringLiteral("日期=\"20090307\"")));
+    QVERIFY(xml.contains(QStringLiteral("时间=\"20090307T13:05:09250\"")));
+    QVERIFY(xml.contains(QStringLiteral("&#13;&#10;第二行&#9;")));
+    QVERIFY(xml.contains(QStringLiteral("unit_x0020_price=\"2.5\"")));
+    // The second row: nulls are absent attributes, unchanged rows carry no RowState.
+    QVERIFY(xml.contains(QStringLiteral("<ROW 名称=\"\" 审核=\"FALSE\"/>")));
+}
+
+void DataPacketTest::readsForeignForms()
+{
+    DataPacket p;
+    QVERIFY(p.fromXml(QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<DATAPACKET Version=\"2.0\">\n <METADATA>\n  <FIELDS>\n"
+        "   <FIELD attrname=\"id\" fieldtype=\"i2\"/><FIELD attrname=\"d\" fieldtype=\"date\"/>"
+        "   <FIELD attrname=\"t\" fieldtype=\"dateTime\"/><FIELD attrname=\"b\" "
+        "fieldtype=\"boolean\"/>"
+        "   <FIELD attrname=\"memo\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>\n  </FIELDS>\n"
+        "  <PARAMS LCID=\"2052\"/>\n </METADATA>\n <ROWDATA>\n"
+        "  <ROW id=\"7\" d=\"2009-03-07\" t=\"2009-03-07 13:05:09\" b=\"true\" memo=\"m\"/>\n"
+        " </ROWDATA>\n</DATAPACKET>")));
+    QCOMPARE(p.fields().at(0).type, FT::Int32);
+    QCOMPARE(p.fields().at(4).type, FT::String);
+    const DataPacket::Row row = p.rows().at(0);
+    QCOMPARE(p.value(row, QStringLiteral("ID")), QVariant(7));
+    QCOMPARE(p.value(row, QStringLiteral("D")), QVariant(QDate(2009, 3, 7)));
+    QCOMPARE(p.value(row, QStringLiteral("t")),
+             QVariant(QDateTime(QDate(2009, 3, 7), QTime(13, 5, 9))));
+    QCOMPARE(p.value(row, QStringLiteral("b")), QVariant(true));
+    QCOMPARE(p.value(row, QStringLiteral("nothing")), QVariant());
+    QCOMPARE(p.fieldIndex(QStringLiteral("MEMO")), 4);
+}
+
+void DataPacketTest::changeLog_data()
+{
+    // Script: "+x" insert key x; "m1=x" modify current row 1 to key x; "d1" delete current row 1;
+    // "merge". Base packet: unchanged rows a, b.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("unchanged") << ""
+                               << "a,b"
+                               << "a:0,b:0"
+                               << "";
+    QTest::newRow("insert") << "+c"
+                            << "a,b,c"
+                            << "a:0,b:0,c:4"
+                            << "3 0 4";
+    QTest::newRow("modify keeps order") << "m0=x"
+                                        << "x,b"
+                                        << "a:1,x:8,b:0"
+                                        << "2 1 8";
+    QTest::newRow("modify twice") << "m0=x m0=y"
+                                  << "y,b"
+                                  << "a:1,y:8,b:0"
+                                  << "2 1 8";
+    QTest::newRow("modify inserted stays inserted") << "+c m2=d"
+                                                    << "a,b,d"
+                                                    << "a:0,b:0,d:4"
+                                                    << "3 0 4";
+    QTest::newRow("delete inserted leaves nothing") << "+c d2"
+                                                    << "a,b"
+                                                    << "a:0,b:0"
+                                                    << "";
+    QTest::newRow("delete") << "d0"
+                            << "b"
+                            << "a:2,b:0"
+                            << "1 0 2";
+    QTest::newRow("delete modified deletes original") << "m0=x d0"
+                                                      << "b"
+                                                      << "a:2,b:0"
+                                                      << "1 0 2";
+    QTest::newRow("later rows renumbered") << "m1=y m0=x"
+                                           << "x,y"
+                                           << "a:1,x:8,b:1,y:8"
+                                           << "4 3 8 2 1 8";
+    QTest::newRow("inserted after modify renumbered") << "+c m0=x"
+                                                      << "x,b,c"
+                                                      << "a:1,x:8,b:0,c:4"
+                                                      << "4 0 4 2 1 8";
+    QTest::newRow("delete modified before others") << "m0=x m1=y d0"
+                                                   << "y"
+                                                   << "a:2,b:1,y:8"
+                                                   << "3 2 8 1 0 2";
+    QTest::newRow("merge") << "m0=x +c d1 merge"
+                           << "x,c"
+                           << "x:0,c:0"
+                           << "";
+}
+
+void DataPacketTest::changeLog()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, current);
+    QFETCH(QString, stored);
+    QFETCH(QString, log);
+    DataPacket p;
+    p.addField(QStringLiteral("k"), FT::String, 10);
+    p.addField(QStringLiteral("n"), FT::Int32);
+    p.appendRow({QStringLiteral("a"), 1});
+    p.appendRow({QStringLiteral("b"), 2});
+    for (const QString &step : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QStringLiteral("merge"))
+            p.mergeChangeLog();
+        else if (step.startsWith(QLatin1Char('+')))
+            p.insertRow({step.mid(1), 9});
+        else if (step.startsWith(QLatin1Char('m')))
+            p.modifyRow(step.mid(1, 1).toInt(), {step.mid(3), 9});
+        else
+            p.deleteRow(step.mid(1).toInt());
+    }
+    QCOMPARE(currentKeys(p), current);
+    QCOMPARE(storedStates(p), stored);
+    QCOMPARE(logText(p), log);
+    QCOMPARE(p.changeCount(), log.isEmpty() ? 0 : int(log.count(QLatin1Char(' ')) + 1) / 3);
+    QCOMPARE(p.hasChangeLog(), !log.isEmpty());
+    // What the server receives is what the client holds.
+    DataPacket received;
+    QVERIFY(received.fromXml(p.toXml()));
+    QCOMPARE(currentKeys(received), current);
+    QCOMPARE(storedStates(received), stored);
+    QCOMPARE(logText(received), log);
+}
+
+void DataPacketTest::refusesBadPackets_data()
+{
+    QTest::addColumn<QString>("xml");
+    const QString head = QStringLiteral(
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"n\" fieldtype=\"i4\"/>"
+        "</FIELDS>");
+    QTest::newRow("not XML") << "lines";
+    QTest::newRow("empty") << "";
+    QTest::newRow("other root") << "<Request><a>1</a></Request>";
+    QTest::newRow("unclosed") << head;
+    QTest::newRow("bad number") << head
+                                       + "<PARAMS/></METADATA><ROWDATA><ROW n=\"1x\"/>"
+                                         "</ROWDATA></DATAPACKET>";
+    QTest::newRow("log beyond rows") << head
+                                            + "<PARAMS CHANGE_LOG=\"2 0 4\"/></METADATA>"
+                                              "<ROWDATA><ROW n=\"1\"/></ROWDATA></DATAPACKET>";
+    QTest::newRow("log not triples") << head
+                                            + "<PARAMS CHANGE_LOG=\"1 0\"/></METADATA>"
+                                              "<ROWDATA><ROW n=\"1\"/></ROWDATA></DATAPACKET>";
+    QTest::newRow("unknown type")
+        << "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"n\" fieldtype=\"blob9\"/>"
+           "</FIELDS></METADATA><ROWDATA/></DATAPACKET>";
+}
+
+void DataPacketTest::refusesBadPackets()
+{
+    QFETCH(QString, xml);
+    DataPacket p = allTypesPacket();
+    QVERIFY(!p.fromXml(xml));
+    QVERIFY(p.fields().isEmpty());
+    QVERIFY(p.rows().isEmpty());
+    QVERIFY(!p.hasChangeLog());
+}
+
+void DataPacketTest::valuesConvertToFieldType()
+{
+    DataPacket p;
+    p.addField(QStringLiteral("n"), FT::Int32);
+    p.addField(QStringLiteral("d"), FT::Date);
+    p.addField(QStringLiteral("s"), FT::String);
+    p.addField(QStringLiteral("x"), FT::Fixed);
+    p.appendRow(
+        {QStringLiteral(" 12 "), QStringLiteral("2009/03/07"), 1.5, QStringLiteral("0.30")});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("field n")));
+    p.appendRow({QStringLiteral("abc"), QVariant(), true, 2});
+    QCOMPARE(p.rows().at(0).values,
+             QVariantList({12, QDate(2009, 3, 7), QStringLiteral("1.5"), 0.3}));
+    QVERIFY(p.rows().at(1).values.at(0).isNull());
+    QCOMPARE(p.rows().at(1).values.at(2), QVariant(QStringLiteral("True")));
+}
+
+QTEST_GUILESS_MAIN(DataPacketTest)
+#include "tst_datapacket.moc"

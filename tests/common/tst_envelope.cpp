@@ -1,0 +1,273 @@
+#include "des.h"
+#include "envelope.h"
+#include "textcodec.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <zlib.h>
+
+class EnvelopeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void desKnownAnswers_data();
+    void desKnownAnswers();
+    void desSubKeys();
+    void packMatchesReference_data();
+    void packMatchesReference();
+    void roundTrip_data();
+    void roundTrip();
+    void compressedStreamEndingInZeros();
+    void base64Lines_data();
+    void base64Lines();
+    void unpackIgnoresLineBreaksAndBlanks();
+    void damagedInput_data();
+    void damagedInput();
+    void keySetting();
+    void textCodec();
+    void md5();
+};
+
+// FIPS 46 / NBS (SP 500-20) and FIPS 81 known answers, also checked with OpenSSL's des-ecb.
+void EnvelopeTest::desKnownAnswers_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("cipher");
+    QTest::newRow("worked example")
+        << QByteArray("133457799BBCDFF1") << QByteArray("0123456789ABCDEF")
+        << QByteArray("85E813540F0AB405");
+    QTest::newRow("FIPS 81 ECB 1")
+        << QByteArray("0123456789ABCDEF") << QByteArray("4E6F772069732074")
+        << QByteArray("3FA40E8A984D4815");
+    QTest::newRow("FIPS 81 ECB 3")
+        << QByteArray("0123456789ABCDEF") << QByteArray("666F7220616C6C20")
+        << QByteArray("893D51EC4B563B53");
+    QTest::newRow("zero result") << QByteArray("0E329232EA6D0D73") << QByteArray("8787878787878787")
+                                 << QByteArray("0000000000000000");
+    QTest::newRow("variable plaintext")
+        << QByteArray("0101010101010101") << QByteArray("8000000000000000")
+        << QByteArray("95F8A5E5DD31D900");
+    QTest::newRow("variable key") << QByteArray("8001010101010101")
+                                  << QByteArray("0000000000000000")
+                                  << QByteArray("95A8D72813DAA94D");
+    QTest::newRow("S-box") << QByteArray("7CA110454A1A6E57") << QByteArray("01A1D6D039776742")
+                           << QByteArray("690F5B0D9A26939B");
+    QTest::newRow("parity bits ignored")
+        << QByteArray("0000000000000000") << QByteArray("0000000000000000")
+        << QByteArray("8CA64DE9C1B123A7");
+}
+
+void EnvelopeTest::desKnownAnswers()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, cipher);
+    const Des des(QByteArray::fromHex(key));
+    QByteArray block = QByteArray::fromHex(plain);
+    des.cryptBlock(Des::Encipher, reinterpret_cast<unsigned char *>(block.data()));
+    QCOMPARE(block.toHex().toUpper(), cipher);
+    des.cryptBlock(Des::Decipher, reinterpret_cast<unsigned char *>(block.data()));
+    QCOMPARE(block.toHex().toUpper(), plain);
+}
+
+void EnvelopeTest::desSubKeys()
+{
+    // Round keys 1 and 16 of the standard's worked example.
+    const QByteArray key = QByteArray::fromHex("133457799BBCDFF1");
+    const Des::SubKeys k = Des::makeSubKeys(reinterpret_cast<const unsigned char *>(key.data()));
+    QCOMPARE(k[0], 0b000110110000001011101111111111000111000001110010ULL);
+    QCOMPARE(k[15], 0b110010110011110110001011000011100001011111110101ULL);
+}
+
+// Envelopes built independently (Python zlib, OpenSSL des-ecb, Base64) with the default key.
+void EnvelopeTest::packMatchesReference_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("envelope");
+    QTest::newRow("empty") << QString() << QStringLiteral("sbxLnBnaTXbM25z9BzAhdg==");
+    QTest::newRow("request")
+        << QStringLiteral(
+               "<?xml version=\"1.0\"?>\n<Request><function>100001</function><operation>200103"
+               "</operation><uid>系统</uid></Request>\n")
+        << QStringLiteral("dOHFi9DH8EW/+3LdQ6WygXaumI60Pp8oAbDfrEhIq73AxsFg9bYOmEFeromCgxy"
+                          "rHH0mgN5ePhVt\r\n0IVdEKq2Z2urilbC9pIbHfBgJHcaIumn6iBzcUNsiAKzE/"
+                          "isHDS/");
+    QTest::newRow("outside code page 936")
+        << QStringLiteral("颜料色粉 masterbatch ✓ \U00020000")
+        << QStringLiteral("E2PWj5LulqRH7CGCV5iUXPqnnHm/iihoNFR4jTXvXDKNaIkoXawa0A==");
+}
+
+void EnvelopeTest::packMatchesReference()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, envelope);
+    const QString key = Envelope::defaultKeyText();
+    QCOMPARE(Envelope::pack(text, key), envelope);
+    QCOMPARE(Envelope::unpack(envelope, key), text);
+}
+
+void EnvelopeTest::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("chinese") << QStringLiteral("客户名称：上海颜料有限公司\r\n备注；a=b\\c")
+                             << Envelope::defaultKeyText();
+    QTest::newRow("short key") << QStringLiteral("短钥匙") << QStringLiteral("ab");
+    QTest::newRow("empty key") << QStringLiteral("no key at all") << QString();
+    QString big;
+    for (int i = 0; i < 20000; ++i)
+        big += QStringLiteral("<行 编号=\"%1\">色粉%2</行>").arg(i).arg(i * 7 % 1013);
+    QTest::newRow("large") << big << Envelope::defaultKeyText();
+}
+
+void EnvelopeTest::roundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    const QString packed = Envelope::pack(text, key);
+    QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/=\r\n]+$")).match(packed).hasMatch());
+    QCOMPARE(Envelope::unpack(packed, key), text);
+}
+
+void EnvelopeTest::compressedStreamEndingInZeros()
+{
+    // 546 times "x" sums to 65520, so the Adler-32 low half is 0: the stream ends in two zero
+    // bytes, which the zero padding must not swallow.
+    const QString text(546, QLatin1Char('x'));
+    const QByteArray compressed = Envelope::compress(text.toLatin1());
+    QVERIFY(compressed.endsWith(QByteArray(2, '\0')));
+    const QByteArray cipher = Envelope::encryptBytes(compressed, Envelope::defaultKeyText());
+    QCOMPARE(cipher.size() % 8, 0);
+    QCOMPARE(Envelope::decryptBytes(cipher, Envelope::defaultKeyText()), compressed);
+    QCOMPARE(Envelope::unpack(Envelope::pack(text)), text);
+}
+
+void EnvelopeTest::base64Lines_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("endsWithBreak");
+    QTest::newRow("76 chars end with CR LF") << 57 << 78 << true;
+    QTest::newRow("80 chars break after 76 only") << 60 << 82 << false;
+    QTest::newRow("two full lines") << 114 << 156 << true;
+    QTest::newRow("short, no break") << 16 << 24 << false;
+}
+
+void EnvelopeTest::base64Lines()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, length);
+    QFETCH(bool, endsWithBreak);
+    const QByteArray data(bytes, '\x5a');
+    const QString text = Envelope::toBase64Lines(data);
+    QCOMPARE(text.size(), length);
+    QCOMPARE(text.endsWith(QStringLiteral("\r\n")), endsWithBreak);
+    QCOMPARE(text.indexOf(QStringLiteral("\r\n")), length > 76 ? 76 : -1);
+    QCOMPARE(text.count(QLatin1Char('\r')), text.count(QStringLiteral("\r\n")));
+    QCOMPARE(Envelope::fromBase64Lenient(text), data);
+}
+
+void EnvelopeTest::unpackIgnoresLineBreaksAndBlanks()
+{
+    const QString text = QStringLiteral("换行与空格 test");
+    QString packed = Envelope::pack(text);
+    QString spread;
+    for (int i = 0; i < packed.size(); ++i)
+        spread += packed.at(i) + QString(i % 5 == 0 ? QStringLiteral(" \n") : QString());
+    QCOMPARE(Envelope::unpack(QStringLiteral("\r\n  ") + spread + QStringLiteral("\t ")), text);
+}
+
+void EnvelopeTest::damagedInput_data()
+{
+    QTest::addColumn<QString>("envelope");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("error");
+    const QString key = Envelope::defaultKeyText();
+    const QString good
+        = Envelope::pack(QStringLiteral("一段将被损坏的文字，足够长以便压缩。"), key);
+    QTest::newRow("empty") << QString() << key << QStringLiteral("buffer error");
+    QTest::newRow("blanks only") << QStringLiteral(" \r\n ") << key
+                                 << QStringLiteral("buffer error");
+    QTest::newRow("not an envelope")
+        << Envelope::encryptBase64(QByteArray("plain text, not zlib"), key) << key
+        << QStringLiteral("data error");
+    // Cut the cipher after its first block: the zlib stream stops before its end.
+    QTest::newRow("truncated") << Envelope::encryptBase64(
+        Envelope::compress(QByteArray(300, 'q')).left(6), key)
+                               << key << QStringLiteral("buffer error");
+    QString flipped = good;
+    flipped[20] = flipped.at(20) == u'A' ? u'B' : u'A';
+    QTest::newRow("bit damage") << flipped << key << QString();
+    QTest::newRow("wrong key") << good << QStringLiteral("other key text") << QString();
+}
+
+void EnvelopeTest::damagedInput()
+{
+    QFETCH(QString, envelope);
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+    try {
+        Envelope::unpack(envelope, key);
+        QFAIL("unpack accepted a damaged envelope");
+    } catch (const EnvelopeError &e) {
+        const QString what = QString::fromLatin1(e.what());
+        if (!error.isEmpty())
+            QCOMPARE(what, error);
+        else // damage anywhere gives one of zlib's own texts
+            QVERIFY2(what == QLatin1String(zError(Z_DATA_ERROR))
+                         || what == QLatin1String(zError(Z_BUF_ERROR)),
+                     qPrintable(what));
+    }
+}
+
+void EnvelopeTest::keySetting()
+{
+    const QString key = Envelope::defaultKeyText();
+    QCOMPARE(key.size(), 63);
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^[[:punct:]]{16}\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                                          "[0-9A-F]{4}-[0-9A-F]{12}\\}[[:punct:]]{9}$"))
+            .match(key)
+            .hasMatch());
+    QCOMPARE(Envelope::keyText(), key);
+    // Only the first eight characters count.
+    QCOMPARE(Envelope::pack(QStringLiteral("x"), key.left(8) + QStringLiteral("anything")),
+             Envelope::pack(QStringLiteral("x"), key));
+    Envelope::setKeyText(QStringLiteral("12345678"));
+    const QString packed = Envelope::pack(QStringLiteral("设置"));
+    QCOMPARE(Envelope::unpack(packed, QStringLiteral("12345678")), QStringLiteral("设置"));
+    QVERIFY(packed != Envelope::pack(QStringLiteral("设置"), key));
+    Envelope::setKeyText(key);
+}
+
+void EnvelopeTest::textCodec()
+{
+    // Code page 936 bytes for its characters; four-byte GB18030 sequences for the others.
+    QCOMPARE(TextCodec::toAnsi(QStringLiteral("中文A")),
+             QByteArray("\xD6\xD0\xCE\xC4"
+                        "A"));
+    QCOMPARE(TextCodec::toAnsi(QStringLiteral("a€中€")), QByteArray("a\x80\xD6\xD0\x80"));
+    QCOMPARE(TextCodec::fromAnsi(QByteArray("a\x80\xD6\xD0\x80")), QStringLiteral("a€中€"));
+    QCOMPARE(TextCodec::fromAnsi(QByteArray("\x81\x80")), QStringLiteral("\u4E90"));
+    const QString rare = QStringLiteral("✓\U00020000");
+    QCOMPARE(TextCodec::fromAnsi(TextCodec::toAnsi(rare)), rare);
+    QCOMPARE(TextCodec::fromAnsi(QByteArray("ok\xFF")), QStringLiteral("ok\uFFFD"));
+    QCOMPARE(TextCodec::toAnsi(QString()), QByteArray());
+}
+
+void EnvelopeTest::md5()
+{
+    QCOMPARE(md5Hex(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+    QCOMPARE(md5Hex(QStringLiteral("system")), QStringLiteral("54b53072540eeeb8f8e9343e71f28176"));
+    // Over the GB18030 bytes, not UTF-8.
+    QCOMPARE(md5Hex(QStringLiteral("中文")),
+             QString::fromLatin1(
+                 QCryptographicHash::hash("\xD6\xD0\xCE\xC4", QCryptographicHash::Md5).toHex()));
+}
+
+QTEST_GUILESS_MAIN(EnvelopeTest)
+#include "tst_envelope.moc"

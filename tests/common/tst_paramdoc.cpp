@@ -1,0 +1,239 @@
+#include "paramdoc.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTest>
+
+using namespace ParamDoc;
+
+class ParamDocTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setOnEmptyText();
+    void namesAreNormalised_data();
+    void namesAreNormalised();
+    void valueTexts_data();
+    void valueTexts();
+    void valuesSurviveRoundTrip_data();
+    void valuesSurviveRoundTrip();
+    void missingAndEmptyElements();
+    void elementOrderKept();
+    void unusableInput_data();
+    void unusableInput();
+    void anyDocumentElement();
+    void pathRoutines_data();
+    void pathRoutines();
+};
+
+void ParamDocTest::setOnEmptyText()
+{
+    QString doc;
+    setParam(doc, QStringLiteral("RecNo"), 0);
+    QVERIFY(doc.startsWith(QLatin1String("<?xml version=\"1.0\"?>")));
+    QVERIFY(doc.contains(QLatin1String("<Request><recno>0</recno></Request>")));
+    QCOMPARE(getParam(doc, QStringLiteral("RECNO")), QStringLiteral("0"));
+    QCOMPARE(getChildCount(doc, QStringLiteral("Request")), 1);
+    QCOMPARE(getChildName(doc, QStringLiteral("Request"), 1), QStringLiteral("recno"));
+}
+
+void ParamDocTest::namesAreNormalised_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("element");
+    QTest::newRow("blanks and case")
+        << QStringLiteral(" sKey\t") << QStringLiteral("SKEY") << QStringLiteral("skey");
+    QTest::newRow("chinese unchanged")
+        << QStringLiteral("名称") << QStringLiteral(" 名称 ") << QStringLiteral("名称");
+    QTest::newRow("only ASCII letters fold")
+        << QStringLiteral("ÄBC") << QStringLiteral("Äbc") << QStringLiteral("Äbc");
+}
+
+void ParamDocTest::namesAreNormalised()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, element);
+    QString doc;
+    setParam(doc, first, QStringLiteral("one"));
+    setParam(doc, second, QStringLiteral("two"));
+    QCOMPARE(getChildCount(doc, QStringLiteral("Request")), 1);
+    QCOMPARE(getChildName(doc, QStringLiteral("Request"), 1), element);
+    QCOMPARE(getParam(doc, first), QStringLiteral("two"));
+    // Lower-case Ä does not meet upper-case Ä: only A-Z fold.
+    if (element == QStringLiteral("Äbc"))
+        QVERIFY(!hasParam(doc, QStringLiteral("äbc")));
+}
+
+void ParamDocTest::valueTexts_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("true") << QVariant(true) << QStringLiteral("True");
+    QTest::newRow("false") << QVariant(false) << QStringLiteral("False");
+    QTest::newRow("null") << QVariant() << QString();
+    QTest::newRow("typed null") << QVariant(QMetaType(QMetaType::Int)) << QString();
+    QTest::newRow("negative") << QVariant(-42) << QStringLiteral("-42");
+    QTest::newRow("int64") << QVariant(Q_INT64_C(9007199254740993))
+                           << QStringLiteral("9007199254740993");
+    QTest::newRow("double") << QVariant(1.5) << QStringLiteral("1.5");
+    QTest::newRow("whole double") << QVariant(100.0) << QStringLiteral("100");
+    QTest::newRow("0.1") << QVariant(0.1) << QStringLiteral("0.1");
+    QTest::newRow("15 digits") << QVariant(2.0 / 3.0) << QStringLiteral("0.666666666666667");
+    QTest::newRow("date") << QVariant(QDate(2009, 3, 7)) << QStringLiteral("2009-03-07");
+    QTest::newRow("midnight") << QVariant(QDateTime(QDate(2009, 3, 7), QTime(0, 0)))
+                              << QStringLiteral("2009-03-07");
+    QTest::newRow("date time") << QVariant(QDateTime(QDate(2009, 3, 7), QTime(13, 5, 9)))
+                               << QStringLiteral("2009-03-07 13:05:09");
+    QTest::newRow("text") << QVariant(QStringLiteral(" 原样 ")) << QStringLiteral(" 原样 ");
+}
+
+void ParamDocTest::valueTexts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(valueText(value), text);
+    QString doc;
+    setParam(doc, QStringLiteral("v"), value);
+    QCOMPARE(getParam(doc, QStringLiteral("v")), text);
+}
+
+void ParamDocTest::valuesSurviveRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("markup") << QStringLiteral("<a x=\"1\">&amp; 'q' ]]></a>");
+    QTest::newRow("CR LF") << QStringLiteral("第一行\r\n第二行\r\n");
+    QTest::newRow("lone CR and tab") << QStringLiteral("a\rb\tc\n");
+    QTest::newRow("nested document")
+        << QStringLiteral("<?xml version=\"1.0\"?>\r\n<Request><a>x&lt;y</a></Request>\r\n");
+    QTest::newRow("envelope text") << QStringLiteral(
+        "dOHFi9DH8EW/+3LdQ6WygXaumI60Pp8oAbDfrEhIq73AxsFg9bYOmEFeromCgxyrHH0mgN5ePhVt\r\n0IVd");
+}
+
+void ParamDocTest::valuesSurviveRoundTrip()
+{
+    QFETCH(QString, value);
+    QString inner;
+    setParam(inner, QStringLiteral("first"), value);
+    setParam(inner, QStringLiteral("second"), QStringLiteral("2"));
+    QCOMPARE(getParam(inner, QStringLiteral("first")), value);
+    // The whole document stored inside another one comes back unchanged.
+    QString outer;
+    setParam(outer, QStringLiteral("RecordDetia"), inner);
+    QCOMPARE(getParam(outer, QStringLiteral("recorddetia")), inner);
+}
+
+void ParamDocTest::missingAndEmptyElements()
+{
+    QString doc;
+    setParam(doc, QStringLiteral("empty"), QString());
+    QCOMPARE(getParam(doc, QStringLiteral("empty")), QString());
+    QCOMPARE(getParam(doc, QStringLiteral("missing")), QString());
+    QVERIFY(hasParam(doc, QStringLiteral("empty")));
+    QVERIFY(!hasParam(doc, QStringLiteral("missing")));
+    QVERIFY(!hasParamValue(doc, QStringLiteral("empty")));
+    QVERIFY(!hasParamValue(doc, QStringLiteral("missing")));
+    const QVariant v = getChildValue(doc, QStringLiteral("Request"), 1);
+    QVERIFY(!v.isValid());
+    setParam(doc, QStringLiteral("empty"), QStringLiteral("now"));
+    QVERIFY(hasParamValue(doc, QStringLiteral("empty")));
+    QCOMPARE(getChildValue(doc, QStringLiteral("Request"), 1), QVariant(QStringLiteral("now")));
+}
+
+void ParamDocTest::elementOrderKept()
+{
+    QString doc;
+    setParam(doc, QStringLiteral("function"), 100001);
+    setParam(doc, QStringLiteral("operation"), 200103);
+    setParam(doc, QStringLiteral("uid"), QStringLiteral("系统"));
+    setParam(doc, QStringLiteral("Function"), 100002);
+    QCOMPARE(getChildCount(doc, QStringLiteral("Request")), 3);
+    QCOMPARE(getChildName(doc, QStringLiteral("Request"), 1), QStringLiteral("function"));
+    QCOMPARE(getChildName(doc, QStringLiteral("Request"), 2), QStringLiteral("operation"));
+    QCOMPARE(getChildName(doc, QStringLiteral("Request"), 3), QStringLiteral("uid"));
+    QCOMPARE(getParam(doc, QStringLiteral("function")), QStringLiteral("100002"));
+}
+
+void ParamDocTest::unusableInput_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("not XML") << QStringLiteral("function=1") << QStringLiteral("function");
+    QTest::newRow("unclosed") << QStringLiteral("<Request><a>1</a>") << QStringLiteral("a");
+    QTest::newRow("two roots") << QStringLiteral("<a/><b/>") << QStringLiteral("a");
+    QTest::newRow("bad name digit") << QStringLiteral("<Request/>") << QStringLiteral("1abc");
+    QTest::newRow("bad name blank") << QStringLiteral("<Request/>") << QStringLiteral("a b");
+    QTest::newRow("empty name") << QStringLiteral("<Request/>") << QStringLiteral("  ");
+}
+
+void ParamDocTest::unusableInput()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QString doc = text;
+    setParam(doc, name, QStringLiteral("x"));
+    QCOMPARE(doc, text);
+    QCOMPARE(getParam(doc, name), QString());
+    QVERIFY(!hasParam(doc, name));
+    QVERIFY(!hasParamValue(doc, name));
+    if (!text.startsWith(QLatin1String("<Request/>")))
+        QCOMPARE(getChildCount(doc, QStringLiteral("Request")), 0);
+}
+
+void ParamDocTest::anyDocumentElement()
+{
+    QString doc = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<!-- reply -->\n"
+                                 "<Reply kind=\"x\">\n  <bret>True</bret>\n  <msg>好</msg>\n"
+                                 "</Reply>\n");
+    QCOMPARE(getParam(doc, QStringLiteral("BRET")), QStringLiteral("True"));
+    QCOMPARE(getChildCount(doc, QStringLiteral("Reply")), 2);
+    setParam(doc, QStringLiteral("extra"), 1);
+    QCOMPARE(getParam(doc, QStringLiteral("msg")), QStringLiteral("好"));
+    QCOMPARE(getChildName(doc, QStringLiteral("Reply"), 3), QStringLiteral("extra"));
+    QVERIFY(doc.contains(QLatin1String("<Reply kind=\"x\">")));
+    QVERIFY(doc.contains(QLatin1String("<!-- reply -->")));
+}
+
+void ParamDocTest::pathRoutines_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    const QVariant empty = QVariant(QString());
+    QTest::newRow("first") << "Request" << 1 << 3 << "function" << QVariant(QStringLiteral("7"));
+    QTest::newRow("last") << "Request" << 3 << 3 << "note" << QVariant();
+    QTest::newRow("index 0") << "Request" << 0 << 3 << "" << empty;
+    QTest::newRow("one past last") << "Request" << 4 << 3 << "" << empty;
+    QTest::newRow("blanks and separators")
+        << " \\Request\\ " << 2 << 3 << "operation" << QVariant(QStringLiteral("8"));
+    QTest::newRow("into an element")
+        << "Request\\function" << 1 << 1 << "#text" << QVariant(QStringLiteral("7"));
+    QTest::newRow("case matters") << "request" << 1 << 0 << "" << empty;
+    QTest::newRow("empty path") << "" << 1 << 0 << "" << empty;
+    QTest::newRow("missing node") << "Request\\nothing" << 1 << 0 << "" << empty;
+}
+
+void ParamDocTest::pathRoutines()
+{
+    QFETCH(QString, path);
+    QFETCH(int, index);
+    QFETCH(int, count);
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QString doc;
+    setParam(doc, QStringLiteral("function"), 7);
+    setParam(doc, QStringLiteral("operation"), 8);
+    setParam(doc, QStringLiteral("note"), QString());
+    QCOMPARE(getChildCount(doc, path), count);
+    QCOMPARE(getChildName(doc, path, index), name);
+    QCOMPARE(getChildValue(doc, path, index), value);
+    QCOMPARE(getChildCount(QString(), path), 0);
+    QCOMPARE(getChildName(QString(), path, index), QString());
+}
+
+QTEST_GUILESS_MAIN(ParamDocTest)
+#include "tst_paramdoc.moc"

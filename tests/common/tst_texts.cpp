@@ -1,0 +1,305 @@
+#include "authority.h"
+#include "datetext.h"
+#include "guid.h"
+#include "inifile.h"
+#include "numbertext.h"
+#include "textcodec.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+class TextsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void generalFormat_data();
+    void generalFormat();
+    void strictNumberReaders_data();
+    void strictNumberReaders();
+    void booleans();
+    void dates_data();
+    void dates();
+    void dateOrToday_data();
+    void dateOrToday();
+    void iniRoundTrip();
+    void iniLookupAndEdit();
+    void iniEncodings_data();
+    void iniEncodings();
+    void iniPrivateFile();
+    void authorityAndGuid();
+};
+
+void TextsTest::generalFormat_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("1.5") << 1.5 << "1.5";
+    QTest::newRow("100") << 100.0 << "100";
+    QTest::newRow("0.1") << 0.1 << "0.1";
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("negative") << -12.25 << "-12.25";
+    QTest::newRow("15 digits") << 123456789012345.0 << "123456789012345";
+    QTest::newRow("16 digits") << 1234567890123456.0 << "1.23456789012346E15";
+    QTest::newRow("1E20") << 1e20 << "1E20";
+    QTest::newRow("small fixed") << 0.00001 << "0.00001";
+    QTest::newRow("smaller") << 0.000001 << "1E-6";
+    QTest::newRow("rounding carries") << 9.9999999999999999 << "10";
+    QTest::newRow("two thirds") << 2.0 / 3.0 << "0.666666666666667";
+    QTest::newRow("mantissa") << -2.5e-7 << "-2.5E-7";
+    QTest::newRow("money") << 1234567.89 << "1234567.89";
+}
+
+void TextsTest::generalFormat()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(NumberText::general(value), text);
+    bool ok = false;
+    QCOMPARE(NumberText::toDouble(text, &ok), std::stod(text.toStdString()));
+    QVERIFY(ok);
+}
+
+void TextsTest::strictNumberReaders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isDouble");
+    QTest::addColumn<bool>("isInt");
+    QTest::newRow("int") << "42" << true << true;
+    QTest::newRow("blanks") << " -7 " << true << true;
+    QTest::newRow("decimal") << "1.5" << true << false;
+    QTest::newRow("exponent") << "1E20" << true << false;
+    QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("blank") << "  " << false << false;
+    QTest::newRow("letters") << "12a" << false << false;
+    QTest::newRow("comma decimal") << "1,5" << false << false;
+    QTest::newRow("two points") << "1.2.3" << false << false;
+    QTest::newRow("nan") << "nan" << false << false;
+    QTest::newRow("inf") << "inf" << false << false;
+    QTest::newRow("int overflow") << "3000000000" << true << false;
+}
+
+void TextsTest::strictNumberReaders()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isDouble);
+    QFETCH(bool, isInt);
+    bool ok = !isDouble;
+    NumberText::toDouble(text, &ok);
+    QCOMPARE(ok, isDouble);
+    ok = !isInt;
+    const int i = NumberText::toInt(text, &ok);
+    QCOMPARE(ok, isInt);
+    QCOMPARE(NumberText::toIntDef(text, -99), isInt ? i : -99);
+    NumberText::toInt64(text, &ok);
+    QCOMPARE(ok, isInt || text == QLatin1String("3000000000"));
+}
+
+void TextsTest::booleans()
+{
+    QCOMPARE(NumberText::toBool(QStringLiteral("TRUE"), false), true);
+    QCOMPARE(NumberText::toBool(QStringLiteral("false"), true), false);
+    QCOMPARE(NumberText::toBool(QStringLiteral("1"), false), true);
+    QCOMPARE(NumberText::toBool(QStringLiteral("0"), true), false);
+    QCOMPARE(NumberText::toBool(QStringLiteral("yes"), true), true);
+    QCOMPARE(NumberText::toBool(QString(), false), false);
+}
+
+void TextsTest::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected"); // invalid: refused
+    const QDate d(2009, 3, 7);
+    QTest::newRow("iso date") << "2009-03-07" << QDateTime(d, QTime(0, 0));
+    QTest::newRow("short parts") << "2009-3-7" << QDateTime(d, QTime(0, 0));
+    QTest::newRow("slashes") << "2009/03/07" << QDateTime(d, QTime(0, 0));
+    QTest::newRow("with time") << "2009-03-07 13:05:09" << QDateTime(d, QTime(13, 5, 9));
+    QTest::newRow("T and ms") << "2009-03-07T13:05:09.5" << QDateTime(d, QTime(13, 5, 9, 500));
+    QTest::newRow("no seconds") << "2009/03/07 08:30" << QDateTime(d, QTime(8, 30));
+    QTest::newRow("OLE day") << "39879" << QDateTime(d, QTime(0, 0));
+    QTest::newRow("OLE with time") << "39879.75" << QDateTime(d, QTime(18, 0));
+    QTest::newRow("OLE epoch") << "0" << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    QTest::newRow("mixed separators") << "2009-03/07" << QDateTime();
+    QTest::newRow("no such day") << "2009-02-30" << QDateTime();
+    QTest::newRow("bad time") << "2009-03-07 25:00:00" << QDateTime();
+    QTest::newRow("text") << "yesterday" << QDateTime();
+    QTest::newRow("empty") << "" << QDateTime();
+    QTest::newRow("huge OLE") << "1e12" << QDateTime();
+}
+
+void TextsTest::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    bool ok = !expected.isValid();
+    const QDateTime dt = DateText::parseDateTime(text, &ok);
+    QCOMPARE(ok, expected.isValid());
+    QCOMPARE(dt, expected);
+    QCOMPARE(DateText::parseDate(text, &ok), expected.date());
+    if (expected.isValid()) {
+        QCOMPARE(DateText::dateText(dt.date()), dt.date().toString(Qt::ISODate));
+        QCOMPARE(
+            DateText::parseDateTime(DateText::dateTimeText(dt)),
+            QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
+    }
+}
+
+void TextsTest::dateOrToday_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QDate>("expected"); // invalid: today
+    QTest::newRow("text") << QVariant(QStringLiteral("2009-03-07")) << QDate(2009, 3, 7);
+    QTest::newRow("date time drops time")
+        << QVariant(QDateTime(QDate(2009, 3, 7), QTime(23, 59))) << QDate(2009, 3, 7);
+    QTest::newRow("OLE number") << QVariant(39879.9) << QDate(2009, 3, 7);
+    QTest::newRow("empty text") << QVariant(QString()) << QDate();
+    QTest::newRow("null") << QVariant() << QDate();
+    QTest::newRow("no date") << QVariant(QStringLiteral("abc")) << QDate();
+}
+
+void TextsTest::dateOrToday()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QDate, expected);
+    const QDate today = QDate::currentDate();
+    const QDate got = DateText::toDateOrToday(value);
+    if (expected.isValid())
+        QCOMPARE(got, expected);
+    else
+        QVERIFY(got == today || got == QDate::currentDate()); // midnight may pass in between
+}
+
+void TextsTest::iniRoundTrip()
+{
+    const QString text
+        = QStringLiteral("; settings of the server\n"
+                         "[Information]\n"
+                         "DataConnectStr=Provider=PostgreSQL;Host=db;Password=a;b=c\\d\n"
+                         "ConnectType = 1 \n"
+                         "Backup Path=D:\\备份\\\n"
+                         "\n"
+                         "[Other]\n"
+                         "z=1\n"
+                         "a=2\n");
+    IniFile ini;
+    ini.parse(text);
+    QCOMPARE(ini.value(QStringLiteral("information"), QStringLiteral("DATACONNECTSTR")),
+             QStringLiteral("Provider=PostgreSQL;Host=db;Password=a;b=c\\d"));
+    QCOMPARE(ini.value(QStringLiteral("Information"), QStringLiteral("ConnectType")),
+             QStringLiteral("1"));
+    QCOMPARE(ini.value(QStringLiteral("Information"), QStringLiteral("Backup Path")),
+             QStringLiteral("D:\\备份\\"));
+    QCOMPARE(ini.keys(QStringLiteral("Other")), QStringList({"z", "a"}));
+    QCOMPARE(ini.sections(), QStringList({"", "Information", "Other"}));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("server.ini"));
+    QVERIFY(ini.save(path));
+    IniFile again;
+    QVERIFY(again.load(path));
+    QCOMPARE(again.toText(), ini.toText());
+    QVERIFY(again.toText().startsWith(QLatin1String("; settings of the server\n")));
+    QCOMPARE(again.keys(QStringLiteral("Other")), QStringList({"z", "a"}));
+    QCOMPARE(again.value(QStringLiteral("Information"), QStringLiteral("DataConnectStr")),
+             ini.value(QStringLiteral("Information"), QStringLiteral("DataConnectStr")));
+}
+
+void TextsTest::iniLookupAndEdit()
+{
+    IniFile ini;
+    ini.parse(QStringLiteral("[S]\nKey=first\nkey=second\n[T]\nx=1\n"));
+    QCOMPARE(ini.value(QStringLiteral("s"), QStringLiteral("KEY")), QStringLiteral("first"));
+    QVERIFY(!ini.hasKey(QStringLiteral("S"), QStringLiteral("missing")));
+    QCOMPARE(ini.value(QStringLiteral("S"), QStringLiteral("missing"), QStringLiteral("fb")),
+             QStringLiteral("fb"));
+    ini.setValue(QStringLiteral("s"), QStringLiteral("KEY"), QStringLiteral("a;b=c"));
+    QCOMPARE(ini.value(QStringLiteral("S"), QStringLiteral("Key")), QStringLiteral("a;b=c"));
+    ini.setValue(QStringLiteral("S"), QStringLiteral("New"), QStringLiteral("n"));
+    ini.setValue(QStringLiteral("U"), QStringLiteral("k"), QStringLiteral("v"));
+    QCOMPARE(ini.keys(QStringLiteral("S")), QStringList({"Key", "key", "New"}));
+    ini.eraseSection(QStringLiteral("t"));
+    QCOMPARE(ini.sections(), QStringList({"S", "U"}));
+    QVERIFY(!ini.hasKey(QStringLiteral("T"), QStringLiteral("x")));
+    QVERIFY(!IniFile().load(QStringLiteral("/nonexistent/folder/x.ini")));
+}
+
+void TextsTest::iniEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("[公司]\n名称=上海色粉\n");
+    QTest::newRow("utf-8") << text.toUtf8();
+    QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("gb18030") << TextCodec::toAnsi(text);
+    QTest::newRow("gb18030 crlf") << TextCodec::toAnsi(QString(text).replace("\n", "\r\n"));
+}
+
+void TextsTest::iniEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    IniFile ini;
+    QVERIFY(ini.load(path));
+    QCOMPARE(ini.value(QStringLiteral("公司"), QStringLiteral("名称")), QStringLiteral("上海色粉"));
+    QVERIFY(ini.save(path));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("[公司]\n名称=上海色粉\n"));
+}
+
+void TextsTest::iniPrivateFile()
+{
+    QTemporaryDir dir;
+    IniFile ini;
+    ini.setValue(QStringLiteral("Information"),
+                 QStringLiteral("DataConnectStr"),
+                 QStringLiteral("Password=secret"));
+    const QString secret = dir.filePath(QStringLiteral("secret.ini"));
+    QVERIFY(ini.save(secret, true));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                            | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::permissions(secret) & QFileDevice::WriteOwner);
+    QVERIFY(!(QFile::permissions(secret) & others));
+    // Saving over an existing readable file makes it private too.
+    const QString open = dir.filePath(QStringLiteral("open.ini"));
+    QVERIFY(ini.save(open));
+    QVERIFY(QFile::permissions(open) & QFileDevice::ReadOther);
+    QVERIFY(ini.save(open, true));
+    QVERIFY(!(QFile::permissions(open) & others));
+}
+
+void TextsTest::authorityAndGuid()
+{
+    QCOMPARE(Authority::none(), QString(128, QLatin1Char('0')));
+    QCOMPARE(Authority::full(), QString(128, QLatin1Char('1')));
+    QCOMPARE(Authority::length, 128);
+
+    const QRegularExpression plain(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 100; ++i) {
+        const QString g = newGuidString(false);
+        QVERIFY2(plain.match(g).hasMatch(), qPrintable(g));
+        seen.insert(g);
+    }
+    QCOMPARE(seen.size(), 100);
+    const QString braced = newGuidString(true);
+    QCOMPARE(braced.size(), 38);
+    QVERIFY(braced.startsWith(QLatin1Char('{')) && braced.endsWith(QLatin1Char('}')));
+    QVERIFY(plain.match(braced.mid(1, 36)).hasMatch());
+}
+
+QTEST_GUILESS_MAIN(TextsTest)
+#include "tst_texts.moc"
