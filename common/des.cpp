@@ -113,16 +113,15 @@ uint64_t byteTable(const uint64_t (&table)[8][256], uint64_t in)
 
 // The cipher function f: expansion E, key addition, S-boxes and P. E takes six bits per S-box,
 // overlapping by one on each side, cyclically: with R rotated into a 34-bit word (bit 32 in front,
-// bit 1 at the end), S-box i reads six consecutive bits of that word.
-uint32_t feistel(uint32_t r, uint64_t subKey, const Tables &t)
+// bit 1 at the end), S-box i reads six consecutive bits of that word. key holds the round key in
+// eight six-bit pieces.
+inline uint32_t feistel(uint32_t r, const uint8_t *key, const Tables &t)
 {
     const uint64_t x = (uint64_t(r & 1) << 33) | (uint64_t(r) << 1) | (r >> 31);
-    uint32_t f = 0;
-    for (int i = 0; i < 8; ++i) {
-        const unsigned chunk = unsigned((x >> (28 - 4 * i)) ^ (subKey >> (42 - 6 * i))) & 0x3F;
-        f |= t.sp[i][chunk];
-    }
-    return f;
+    return t.sp[0][((x >> 28) & 0x3F) ^ key[0]] | t.sp[1][((x >> 24) & 0x3F) ^ key[1]]
+           | t.sp[2][((x >> 20) & 0x3F) ^ key[2]] | t.sp[3][((x >> 16) & 0x3F) ^ key[3]]
+           | t.sp[4][((x >> 12) & 0x3F) ^ key[4]] | t.sp[5][((x >> 8) & 0x3F) ^ key[5]]
+           | t.sp[6][((x >> 4) & 0x3F) ^ key[6]] | t.sp[7][(x & 0x3F) ^ key[7]];
 }
 
 uint64_t loadBlock(const unsigned char *p)
@@ -159,40 +158,50 @@ Des::SubKeys Des::makeSubKeys(const unsigned char key[8])
 }
 
 Des::Des(const unsigned char key[8])
-    : m_subKeys(makeSubKeys(key))
-{}
+{
+    setKey(key);
+}
 
 Des::Des(const QByteArray &key)
 {
     unsigned char k[8] = {};
     memcpy(k, key.constData(), size_t(qMin<qsizetype>(key.size(), 8)));
-    m_subKeys = makeSubKeys(k);
+    setKey(k);
 }
 
-std::uint64_t Des::cryptWord(Mode mode, std::uint64_t block) const
+void Des::setKey(const unsigned char key[8])
+{
+    m_subKeys = makeSubKeys(key);
+    for (size_t round = 0; round < 16; ++round) {
+        for (int i = 0; i < 8; ++i)
+            m_pieces[round][size_t(i)] = uint8_t((m_subKeys[round] >> (42 - 6 * i)) & 0x3F);
+    }
+}
+
+void Des::cryptBlocks(Mode mode, unsigned char *data, qsizetype blocks) const
 {
     const Tables &t = tables();
-    const uint64_t in = byteTable(t.ip, block);
-    uint32_t l = uint32_t(in >> 32);
-    uint32_t r = uint32_t(in);
-    for (int i = 0; i < 16; ++i) {
-        const uint64_t k = m_subKeys[size_t(mode == Encipher ? i : 15 - i)];
-        const uint32_t next = l ^ feistel(r, k, t);
-        l = r;
-        r = next;
+    const int first = mode == Encipher ? 0 : 15;
+    const int step = mode == Encipher ? 1 : -1;
+    for (qsizetype b = 0; b < blocks; ++b, data += 8) {
+        const uint64_t in = byteTable(t.ip, loadBlock(data));
+        uint32_t l = uint32_t(in >> 32);
+        uint32_t r = uint32_t(in);
+        for (int i = 0, round = first; i < 16; ++i, round += step) {
+            const uint32_t next = l ^ feistel(r, m_pieces[size_t(round)].data(), t);
+            l = r;
+            r = next;
+        }
+        storeBlock(byteTable(t.fp, (uint64_t(r) << 32) | l), data);
     }
-    return byteTable(t.fp, (uint64_t(r) << 32) | l);
 }
 
 void Des::cryptBlock(Mode mode, unsigned char block[8]) const
 {
-    storeBlock(cryptWord(mode, loadBlock(block)), block);
+    cryptBlocks(mode, block, 1);
 }
 
 void Des::cryptEcb(Mode mode, QByteArray &data) const
 {
-    unsigned char *p = reinterpret_cast<unsigned char *>(data.data());
-    const qsizetype whole = data.size() / 8 * 8;
-    for (qsizetype i = 0; i < whole; i += 8)
-        cryptBlock(mode, p + i);
+    cryptBlocks(mode, reinterpret_cast<unsigned char *>(data.data()), data.size() / 8);
 }

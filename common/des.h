@@ -27,7 +27,10 @@ public:
     void cryptEcb(Mode mode, QByteArray &data) const;
 
 private:
-    std::uint64_t cryptWord(Mode mode, std::uint64_t block) const;
+    void setKey(const unsigned char key[8]);
+    void cryptBlocks(Mode mode, unsigned char *data, qsizetype blocks) const;
 
     SubKeys m_subKeys;
+    // Each round key cut into the eight six-bit pieces that meet the S-box inputs.
+    std::array<std::array<std::uint8_t, 8>, 16> m_pieces;
 };

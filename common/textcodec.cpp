@@ -1,7 +1,7 @@
 #include "textcodec.h"
 
 #include <QCryptographicHash>
-#include <QStringList>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -9,75 +9,129 @@
 
 namespace {
 
-// One conversion through iconv. GB18030 maps every Unicode character, so toAnsi never meets an
-// unmappable one; bytes that are no GB18030 sequence become U+FFFD and reading goes on.
-QByteArray convert(const char *to,
-                   const char *from,
-                   const QByteArray &in,
-                   const QByteArray &bad,
-                   char special = 0,
-                   const QByteArray &specialText = {})
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr char kUtf16[] = "UTF-16LE";
+#else
+constexpr char kUtf16[] = "UTF-16BE";
+#endif
+
+// An iconv descriptor per thread and direction, opened once.
+class Converter
 {
-    QByteArray out;
-    if (in.isEmpty())
-        return out;
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
-    out.resize(in.size() * 2 + 16);
-    char *inPtr = const_cast<char *>(in.constData());
-    size_t inLeft = size_t(in.size());
-    qsizetype written = 0;
-    while (inLeft > 0) {
-        char *outPtr = out.data() + written;
-        size_t outLeft = size_t(out.size() - written);
-        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        written = outPtr - out.data();
-        if (rc != size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-        } else { // EILSEQ or EINVAL (cut sequence at the end): skip one byte
+public:
+    Converter(const char *to, const char *from)
+        : m_cd(iconv_open(to, from))
+    {}
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(m_cd);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Appends the conversion of in to out (written bytes counted by written). A sequence that
+    // does not convert is skipped by skip bytes and replaced: by specialText when it starts with
+    // the byte special, otherwise by bad.
+    void convert(const char *in,
+                 size_t inLeft,
+                 QByteArray &out,
+                 qsizetype &written,
+                 size_t skip,
+                 const QByteArray &bad,
+                 char special = 0,
+                 const QByteArray &specialText = {})
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char *inPtr = const_cast<char *>(in);
+        while (inLeft > 0) {
+            if (out.size() - written < 16)
+                out.resize(out.size() * 2 + 16);
+            char *outPtr = out.data() + written;
+            size_t outLeft = size_t(out.size() - written);
+            const size_t rc = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+            written = outPtr - out.data();
+            if (rc != size_t(-1))
+                break;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            // EILSEQ, or EINVAL for a sequence cut off at the end
             const QByteArray &text = special && *inPtr == special ? specialText : bad;
-            if (out.size() - written < text.size() + 16)
+            if (out.size() - written < text.size())
                 out.resize(out.size() * 2);
             memcpy(out.data() + written, text.constData(), size_t(text.size()));
             written += text.size();
-            ++inPtr;
-            --inLeft;
+            const size_t n = qMin(skip, inLeft);
+            inPtr += n;
+            inLeft -= n;
         }
     }
-    iconv_close(cd);
-    out.truncate(written);
-    return out;
+
+private:
+    iconv_t m_cd;
+};
+
+QByteArray utf16Bytes(char16_t c)
+{
+    QByteArray bytes(2, '\0');
+    qToUnaligned(c, bytes.data());
+    return bytes;
 }
 
 } // namespace
 
 namespace TextCodec {
 
-// Code page 936 writes the euro sign as the single byte 0x80, which GB18030 leaves unused (it
-// has the sign at A2 E3); both ends keep the code page's byte.
+// GB18030 maps every Unicode character; only unpaired surrogates become "?". Code page 936 writes
+// the euro sign as the single byte 0x80, where GB18030 has A2 E3: the code page's byte is kept.
 QByteArray toAnsi(const QString &text)
 {
-    const QChar euro(0x20AC);
-    if (!text.contains(euro))
-        return convert("GB18030", "UTF-8", text.toUtf8(), "?");
+    thread_local Converter converter("GB18030", kUtf16);
     QByteArray out;
-    const QStringList parts = text.split(euro);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out.append('\x80');
-        out.append(convert("GB18030", "UTF-8", parts.at(i).toUtf8(), "?"));
+    if (text.isEmpty() || !converter.valid())
+        return out;
+    out.resize(text.size() * 2 + 16);
+    qsizetype written = 0;
+    const QChar euro(0x20AC);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(euro, start);
+        const qsizetype stop = end < 0 ? text.size() : end;
+        converter.convert(reinterpret_cast<const char *>(text.constData() + start),
+                          size_t(stop - start) * 2,
+                          out,
+                          written,
+                          2,
+                          "?");
+        if (end < 0)
+            break;
+        if (out.size() == written)
+            out.resize(out.size() * 2);
+        out[written++] = '\x80';
+        start = end + 1;
     }
+    out.truncate(written);
     return out;
 }
 
+// Bytes that are no GB18030 sequence become U+FFFD; a 0x80 where a character starts is the code
+// page's euro sign.
 QString fromAnsi(const QByteArray &bytes)
 {
-    // A 0x80 where a character starts is no GB18030 sequence: it is code page 936's euro sign.
-    return QString::fromUtf8(
-        convert("UTF-8", "GB18030", bytes, "\xEF\xBF\xBD", '\x80', "\xE2\x82\xAC"));
+    thread_local Converter converter(kUtf16, "GB18030");
+    if (bytes.isEmpty() || !converter.valid())
+        return {};
+    static const QByteArray replacement = utf16Bytes(0xFFFD);
+    static const QByteArray euro = utf16Bytes(0x20AC);
+    QByteArray out(bytes.size() * 2 + 16, Qt::Uninitialized);
+    qsizetype written = 0;
+    converter.convert(
+        bytes.constData(), size_t(bytes.size()), out, written, 1, replacement, '\x80', euro);
+    return QString(reinterpret_cast<const QChar *>(out.constData()), written / 2);
 }
 
 } // namespace TextCodec

@@ -256,6 +256,9 @@ void EnvelopeTest::textCodec()
     const QString rare = QStringLiteral("✓\U00020000");
     QCOMPARE(TextCodec::fromAnsi(TextCodec::toAnsi(rare)), rare);
     QCOMPARE(TextCodec::fromAnsi(QByteArray("ok\xFF")), QStringLiteral("ok\uFFFD"));
+    QCOMPARE(TextCodec::fromAnsi(QByteArray("cut\xD6")), QStringLiteral("cut\uFFFD"));
+    QCOMPARE(TextCodec::toAnsi(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")),
+             QByteArray("a?b"));
     QCOMPARE(TextCodec::toAnsi(QString()), QByteArray());
 }
 
