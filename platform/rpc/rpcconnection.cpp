@@ -103,7 +103,7 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     m_idleTimer.setSingleShot(true);
-    connect(&m_idleTimer, &QTimer::timeout, this, &RpcConnection::abort);
+    connect(&m_idleTimer, &QTimer::timeout, this, &RpcConnection::idleTimeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &RpcConnection::readFrames);
     connect(m_socket, &QTcpSocket::disconnected, this, &RpcConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
@@ -122,6 +122,15 @@ void RpcConnection::abort()
 {
     m_socket->abort();
     finish();
+}
+
+void RpcConnection::idleTimeout()
+{
+    // The timer may have run out while another connection's call held this thread, with this
+    // client's next request already waiting in the socket: read it instead of closing.
+    if (m_socket->waitForReadyRead(0))
+        return;
+    abort();
 }
 
 void RpcConnection::finish()

@@ -33,6 +33,7 @@ signals:
 
 private:
     void readFrames();
+    void idleTimeout();
     void finish();
     void endSession();
     void restartIdleTimer();
