@@ -1,11 +1,15 @@
 #include "rpcclient.h"
 
+#include "rpcregistration.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QThread>
 
 RpcError::RpcError(const QString &message, int code)
     : std::runtime_error(message.toStdString())
@@ -80,6 +84,42 @@ void RpcClient::connectTo(const QString &host, quint16 port, int timeoutMs)
     if (!openSocket(host, port, timeoutMs, &error, nullptr))
         throw RpcError(error);
     createServerObject();
+}
+
+void RpcClient::connectOrLaunch(const QString &address, int timeoutMs)
+{
+    QString host;
+    quint16 port = 0;
+    bool portGiven = false;
+    if (!parseAddress(address, host, port, &portGiven))
+        throw RpcError(QStringLiteral("Invalid server address: %1").arg(address));
+    const std::optional<RpcRegistration> registration
+        = isLocalHost(host) ? RpcRegistration::read() : std::nullopt;
+    if (registration && !portGiven)
+        port = registration->port;
+
+    QString error;
+    bool refused = false;
+    if (openSocket(host, port, timeoutMs, &error, &refused)) {
+        createServerObject();
+        return;
+    }
+    if (!refused || !registration)
+        throw RpcError(error);
+    // The argument list goes to the program as it is; no shell sees it.
+    if (!QProcess::startDetached(registration->program, {QStringLiteral("-EMBEDDING")})) {
+        throw RpcError(QStringLiteral("Cannot start the server program %1: %2")
+                           .arg(registration->program, error));
+    }
+    const QDeadlineTimer deadline(m_launchWaitMs);
+    while (refused && !deadline.hasExpired()) {
+        QThread::msleep(200);
+        if (openSocket(host, port, timeoutMs, &error, &refused)) {
+            createServerObject();
+            return;
+        }
+    }
+    throw RpcError(error);
 }
 
 void RpcClient::disconnectFromServer()

@@ -57,6 +57,10 @@ public:
 
     // Opens the connection and creates the server object (the Connect call). Throws RpcError.
     void connectTo(const QString &host, quint16 port, int timeoutMs = DefaultConnectTimeoutMs);
+    // As connectTo with "host[:port]". When nobody listens and the host is this machine, starts
+    // the registered server program with "-EMBEDDING" and retries until the launch wait passes.
+    // Without a port in the text a local host uses the registered port.
+    void connectOrLaunch(const QString &address, int timeoutMs = DefaultConnectTimeoutMs);
     void disconnectFromServer();
     bool isConnected() const;
 

@@ -1,7 +1,11 @@
 #include "rpcclient.h"
 #include "rpcprotocol.h"
+#include "rpcregistration.h"
 #include "rpcserver.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -10,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -192,6 +197,38 @@ quint16 unusedPort()
     return probe.serverPort();
 }
 
+bool isListening(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(1000);
+}
+
+// Points the user's configuration folder at a temporary folder for one test.
+class ConfigHome
+{
+public:
+    ConfigHome()
+        : m_old(qgetenv("XDG_CONFIG_HOME"))
+        , m_had(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+    }
+    ~ConfigHome()
+    {
+        if (m_had)
+            qputenv("XDG_CONFIG_HOME", m_old);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+    bool m_had;
+};
+
 } // namespace
 
 class TestRpc : public QObject
@@ -216,6 +253,8 @@ private slots:
     void clientTimesOut();
     void parseAddress_data();
     void parseAddress();
+    void registration();
+    void connectOrLaunchStartsRegisteredServer();
 
 private:
     void startServer(int workers = 2);
@@ -594,16 +633,37 @@ void TestRpc::concurrentSessionsOnOwnThreads()
 
 void TestRpc::idleConnectionIsClosed()
 {
-    startServer();
+    startServer(1);
     m_server->setIdleTimeout(300);
     QSignalSpy ended(m_server, &RpcServer::sessionEnded);
+
+    // The only worker is held by a long call past the idle limit of another connection, whose
+    // request is already waiting: that request is served, not dropped with the connection.
+    RawPeer waiting;
+    QVERIFY(waiting.open(m_server->port()));
+    QVERIFY(waiting.call(1, "Connect", kConnectParams).contains("result"));
+    const quint16 port = m_server->port();
+    std::thread busy([port] {
+        RpcClient client;
+        client.connectTo(QStringLiteral("127.0.0.1"), port);
+        QString result;
+        client.process(QStringLiteral("sleep:900"), result);
+    });
+    QThread::msleep(450);
+    const QJsonObject late = waiting.call(2, "Process", QJsonObject{{"Params", "late"}});
+    busy.join();
+    QCOMPARE(late.value("result").toObject().value("sResult").toString(),
+             QStringLiteral("echo:late"));
+
+    // Left alone, every connection is closed and its session ended.
     RpcClient client;
     client.connectTo(QStringLiteral("127.0.0.1"), m_server->port());
     QString result;
     QVERIFY(client.process(QStringLiteral("x"), result));
-    QTRY_COMPARE(ended.count(), 1);
+    QTRY_COMPARE(ended.count(), 3);
     QCOMPARE(m_server->sessionCount(), 0);
-    QCOMPARE(m_log->destroyed, 1);
+    QCOMPARE(m_log->destroyed, 3);
+    QVERIFY(waiting.waitClosed());
     QVERIFY_THROWS_EXCEPTION(RpcError, client.process(QStringLiteral("x"), result));
 }
 
@@ -671,6 +731,64 @@ void TestRpc::parseAddress()
         QCOMPARE(parsedHost, host);
         QCOMPARE(int(parsedPort), port);
     }
+}
+
+void TestRpc::registration()
+{
+    ConfigHome home;
+    const QString path = home.filePath(QStringLiteral("TintoraSvr.reg.ini"));
+    QCOMPARE(RpcRegistration::filePath(), path);
+    QVERIFY(!RpcRegistration::read());
+
+    QVERIFY(RpcRegistration::write(QStringLiteral("bin/corvesta"), 3456));
+    std::optional<RpcRegistration> registration = RpcRegistration::read();
+    QVERIFY(registration);
+    QCOMPARE(registration->progId, QStringLiteral("TintoraSvr.Tintora"));
+    QCOMPARE(registration->clsId, QStringLiteral("{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"));
+    QCOMPARE(registration->program, QFileInfo(QStringLiteral("bin/corvesta")).absoluteFilePath());
+    QCOMPARE(registration->port, quint16(3456));
+
+    QVERIFY(RpcRegistration::remove());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!RpcRegistration::read());
+    QVERIFY(RpcRegistration::remove());
+
+    // A file naming another class is not this server's registration; a bad port reads as default.
+    const auto writeFile = [&path](const QByteArray &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    QVERIFY(writeFile("[Server]\nProgID=Other.Thing\nCLSID={17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}\n"
+                      "Program=/bin/true\nPort=1\n"));
+    QVERIFY(!RpcRegistration::read());
+    QVERIFY(writeFile(
+        "[Server]\nProgID=TintoraSvr.Tintora\nCLSID={17e3d801-c6ca-4eb3-89c1-c21f19bfdfdc}\n"
+        "Program=/bin/true\nPort=x\n"));
+    registration = RpcRegistration::read();
+    QVERIFY(registration);
+    QCOMPARE(registration->port, quint16(Rpc::DefaultPort));
+}
+
+void TestRpc::connectOrLaunchStartsRegisteredServer()
+{
+    ConfigHome home;
+    const quint16 port = unusedPort();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    RpcClient client;
+
+    // Nothing registered: the refusal comes straight back.
+    QVERIFY_THROWS_EXCEPTION(RpcError, client.connectOrLaunch(address));
+
+    // Registered: the program is started with -EMBEDDING and serves on the registered port,
+    // which a local address without a port uses.
+    QVERIFY(RpcRegistration::write(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/rpc_testserver"), port));
+    client.connectOrLaunch(QStringLiteral("localhost"));
+    QString result;
+    QVERIFY(client.process(QStringLiteral("x"), result));
+    QCOMPARE(result, QStringLiteral("embedded:x"));
+    client.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!isListening(port), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestRpc)
