@@ -215,7 +215,13 @@ QJsonObject RpcClient::call(Rpc::Method method, const QJsonObject &params)
     const qint64 id = m_nextId++;
     const QJsonObject message{
         {"jsonrpc", "2.0"}, {"id", id}, {"method", Rpc::methodName(method)}, {"params", params}};
-    m_socket->write(Rpc::encodeFrame(message));
+    const QByteArray frame = Rpc::encodeFrame(message);
+    if (Rpc::frameBodySize(frame) > Rpc::MaxFrameSize) {
+        throw RpcError(QStringLiteral("The call is too large to send (%1 bytes, at most %2)")
+                           .arg(Rpc::frameBodySize(frame))
+                           .arg(Rpc::MaxFrameSize));
+    }
+    m_socket->write(frame);
     return readReply(id);
 }
 

@@ -159,7 +159,17 @@ void RpcConnection::restartIdleTimer()
 
 void RpcConnection::send(const QJsonObject &message)
 {
-    m_socket->write(Rpc::encodeFrame(message));
+    QByteArray frame = Rpc::encodeFrame(message);
+    // The client would refuse a larger frame and lose the stream; tell it why instead.
+    if (Rpc::frameBodySize(frame) > Rpc::MaxFrameSize) {
+        frame = Rpc::encodeFrame(
+            Rpc::errorMessage(message.value("id"),
+                              Rpc::FrameTooLarge,
+                              QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
+                                  .arg(Rpc::frameBodySize(frame))
+                                  .arg(Rpc::MaxFrameSize)));
+    }
+    m_socket->write(frame);
     m_socket->flush();
 }
 

@@ -81,6 +81,11 @@ QByteArray encodeFrame(const QJsonObject &message)
     return "Content-Length: " + QByteArray::number(body.size()) + kHeaderEnd + body;
 }
 
+qint64 frameBodySize(const QByteArray &frame)
+{
+    return frame.size() - frame.indexOf(kHeaderEnd) - kHeaderEnd.size();
+}
+
 QJsonObject errorMessage(const QJsonValue &id, int code, const QString &text)
 {
     return QJsonObject{

@@ -58,6 +58,8 @@ enum ErrorCode {
 };
 
 QByteArray encodeFrame(const QJsonObject &message);
+// The body length of a frame that encodeFrame made.
+qint64 frameBodySize(const QByteArray &frame);
 QJsonObject errorMessage(const QJsonValue &id, int code, const QString &text);
 
 // Splits a byte stream into frame bodies. Feed it whatever the socket delivered; then take frames
