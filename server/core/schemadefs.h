@@ -1,0 +1,112 @@
+#pragma once
+
+// Declarations behind Schema::create and Schema::upgrade: the table list, the rights catalogue,
+// the dialect mapping and a snapshot of what a database holds.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+namespace Schema {
+
+enum class ColumnType {
+    Integer,
+    Real,
+    Numeric,
+    VarChar,
+    Text,
+    Date,
+    DateTime,
+    Identity,
+    BigIdentity
+};
+
+struct ColumnDef
+{
+    QString name;
+    ColumnType type = ColumnType::Integer;
+    int length = 0; // varchar length, numeric precision
+    int scale = 0;  // numeric scale
+    bool notNull = false;
+    bool widen = false; // an older database may hold it narrower (or as integer): upgrade widens it
+
+    ColumnDef required() const
+    {
+        ColumnDef c = *this;
+        c.notNull = true;
+        return c;
+    }
+    ColumnDef widened() const
+    {
+        ColumnDef c = *this;
+        c.widen = true;
+        return c;
+    }
+};
+
+struct TableDef
+{
+    QString name;
+    QList<ColumnDef> columns;
+    QStringList key; // primary key columns (identity columns carry their own)
+
+    const ColumnDef *column(const QString &name) const;
+};
+
+struct RightDef
+{
+    int id;
+    QString module;
+    QString function;
+};
+
+// Every table of the current shape.
+const QList<TableDef> &tables();
+const TableDef &table(const QString &name);
+
+// The rights catalogue of a new database, and the rights that the upgrade adds to an older one
+// (a subset of the catalogue). Right 93 is added on its own: every account is given it.
+const QList<RightDef> &rightsCatalogue();
+const QList<RightDef> &upgradeRights();
+constexpr int CostRight = 93;
+
+// Dialect mapping.
+QString columnSql(const Database &db, const ColumnDef &column);
+QString createTableSql(const Database &db, const TableDef &table);
+// The type as the database reports it for a column of this definition (lower case, no blanks).
+QString reportedType(const Database &db, const ColumnDef &column);
+
+// What a database holds: tables and their columns with the type each reports, names lower-cased.
+class Shape
+{
+public:
+    static Shape read(Database &db);
+
+    bool hasTable(const QString &table) const;
+    bool hasColumn(const QString &table, const QString &column) const;
+    // Reported type (lower case, blanks removed); empty when the column is missing.
+    QString columnType(const QString &table, const QString &column) const;
+    QStringList columns(const QString &table) const; // in table order, lower case
+    // Primary key columns in key order (SQLite only; PostgreSQL tables never need it).
+    QStringList keyColumns(const QString &table) const;
+
+private:
+    struct Column
+    {
+        QString name;
+        QString type;
+        int keyPosition; // 0: not part of the primary key
+    };
+    QHash<QString, QList<Column>> m_tables;
+};
+
+// Length of a reported varchar type, 0 for any other type.
+int varcharLength(const QString &reportedType);
+
+// Creates the missing tables of the current shape; returns the names of those created.
+QStringList createMissingTables(Database &db, const Shape &shape);
+
+} // namespace Schema

@@ -1,0 +1,477 @@
+#include "schemadefs.h"
+
+#include <QtGlobal>
+
+namespace Schema {
+
+namespace {
+
+ColumnDef integer(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::Integer};
+}
+ColumnDef real(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::Real};
+}
+ColumnDef numeric(const char *name, int precision, int scale)
+{
+    return {QString::fromUtf8(name), ColumnType::Numeric, precision, scale};
+}
+ColumnDef varchar(const char *name, int length)
+{
+    return {QString::fromUtf8(name), ColumnType::VarChar, length};
+}
+ColumnDef text(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::Text};
+}
+ColumnDef date(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::Date};
+}
+ColumnDef dateTime(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::DateTime};
+}
+ColumnDef identity(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::Identity};
+}
+ColumnDef bigIdentity(const char *name)
+{
+    return {QString::fromUtf8(name), ColumnType::BigIdentity};
+}
+
+// Widths shared by many tables.
+constexpr int NumberWidth = 24;    // document numbers and the columns that refer to them
+constexpr int WarehouseWidth = 16; // warehouse names
+constexpr int UnitWidth = 16;      // unit names (and 份)
+constexpr int NameWidth = 64;      // names of customers, suppliers, products
+constexpr int RemarkWidth = 250;   // free remarks
+constexpr int UserWidth = 32;      // account names
+
+ColumnDef docNo(const char *name)
+{
+    return varchar(name, NumberWidth).widened();
+}
+ColumnDef warehouse(const char *name)
+{
+    return varchar(name, WarehouseWidth);
+}
+ColumnDef unit(const char *name)
+{
+    return varchar(name, UnitWidth);
+}
+ColumnDef remark(const char *name)
+{
+    return varchar(name, RemarkWidth);
+}
+
+TableDef tableOf(const char *name, QList<ColumnDef> columns, QStringList key = {})
+{
+    return {QString::fromUtf8(name), std::move(columns), std::move(key)};
+}
+
+QList<TableDef> buildTables()
+{
+    return {
+        // System tables.
+        tableOf("system",
+                {varchar("uid", UserWidth).required(),
+                 varchar("passwd", 32),
+                 text("authority"),
+                 integer("super")},
+                {"uid"}),
+        tableOf("authority",
+                {integer("ID").required(), varchar("ModuleName", 32), varchar("FunctionName", 32)},
+                {"ID"}),
+        tableOf("Company", {varchar("ValName", 64), text("ValText")}),
+        tableOf("UserLogs",
+                {identity("序号"), varchar("用户", UserWidth), text("描述"), dateTime("日期")}),
+        tableOf("TokenList",
+                {varchar("uid", 32), varchar("sToken", 128), dateTime("CreateDateTime")}),
+        tableOf(
+            "Synclog",
+            {bigIdentity("AutoID"), text("dlog"), varchar("uid", 32), dateTime("CreateDateTime")}),
+
+        // Basic data.
+        tableOf("仓库资料",
+                {warehouse("仓库名").required(), remark("备注"), integer("isDefault")},
+                {"仓库名"}),
+        tableOf("计量单位",
+                {unit("名称").required(), real("比率"), remark("备注"), integer("isDefault")},
+                {"名称"}),
+        tableOf("供应商",
+                {integer("编号").required(),
+                 varchar("名称", NameWidth),
+                 varchar("联系人", 24),
+                 varchar("手机", 24),
+                 varchar("邮箱", 24),
+                 varchar("地址", 128),
+                 varchar("电话", 32),
+                 varchar("传真", 32),
+                 varchar("付款", 8),
+                 varchar("币别", 6),
+                 varchar("银行卡", 48),
+                 varchar("发票", 12),
+                 remark("备注")},
+                {"编号"}),
+        tableOf("客户资料",
+                {integer("编号").required(),
+                 varchar("名称", NameWidth),
+                 varchar("联系人", 32),
+                 varchar("财务联系人", 24),
+                 varchar("手机", 24),
+                 varchar("邮箱", 24),
+                 varchar("电话", 32),
+                 varchar("传真", 32),
+                 varchar("付款", 8),
+                 varchar("币别", 6),
+                 varchar("银行卡", 48),
+                 varchar("发票", 12),
+                 varchar("对帐日", 2).widened(),
+                 varchar("付款日", 2).widened(),
+                 varchar("地址", 128),
+                 varchar("标记", 12),
+                 varchar("业务员", 24),
+                 remark("备注"),
+                 dateTime("更新日期")},
+                {"编号"}),
+        tableOf("开票资料",
+                {integer("编号").required(),
+                 varchar("名称", 32).required(),
+                 varchar("联系人", 24),
+                 varchar("税号", 48),
+                 varchar("帐号", 48),
+                 varchar("开户行", 24),
+                 varchar("地址", 48),
+                 varchar("电话", 32)},
+                {"编号"}),
+        tableOf("自定义表头", {identity("序号"), varchar("标题", 24), text("内容")}),
+
+        // Materials and stock.
+        tableOf("物料仓库主表",
+                {integer("物料编号").required(),
+                 varchar("货号", 24).widened(),
+                 varchar("颜色", 64),
+                 varchar("类型", 8),
+                 varchar("适用范围", 8),
+                 varchar("分类", 8),
+                 varchar("环保", 128).widened(),
+                 varchar("原货号", 64),
+                 real("最小库存"),
+                 real("货价"),
+                 remark("备注")},
+                {"物料编号"}),
+        tableOf("物料仓库明细",
+                {warehouse("仓库").required(),
+                 integer("物料编号").required(),
+                 real("仓存量"),
+                 real("单价"),
+                 real("初始库存")},
+                {"仓库", "物料编号"}),
+        tableOf("库存变动", {integer("物料编号"), real("数量"), warehouse("仓库"), date("日期")}),
+        tableOf("库存盘点",
+                {identity("序号"),
+                 integer("物料编号"),
+                 real("盘点数量"),
+                 date("盘点日期"),
+                 warehouse("盘点仓库"),
+                 remark("备注")}),
+        tableOf("配粉主表",
+                {integer("物料编号").required(),
+                 integer("原粉编号"),
+                 integer("附粉编号"),
+                 varchar("比例", 8),
+                 real("比值")},
+                {"物料编号"}),
+        tableOf("配粉明细",
+                {identity("序号"),
+                 integer("物料编号"),
+                 real("原粉单价"),
+                 real("附粉单价"),
+                 real("净重"),
+                 real("单价"),
+                 warehouse("仓库"),
+                 remark("备注"),
+                 date("配粉日期")}),
+
+        // Purchasing and warehouse documents.
+        tableOf("物料进仓主表",
+                {docNo("进仓单号").required(),
+                 warehouse("仓库"),
+                 integer("供应商"),
+                 date("进仓日期"),
+                 remark("备注"),
+                 varchar("收款", 8)},
+                {"进仓单号"}),
+        tableOf("物料进仓明细",
+                {docNo("进仓单号"),
+                 integer("物料编号"),
+                 real("单价"),
+                 real("数量"),
+                 unit("单位"),
+                 real("净重"),
+                 numeric("金额", 18, 3),
+                 numeric("已付金额", 18, 3)}),
+        tableOf("物料退货主表",
+                {docNo("退货单号").required(),
+                 integer("供应商"),
+                 dateTime("退货日期"),
+                 varchar("备注", 64)},
+                {"退货单号"}),
+        tableOf("物料退货明细",
+                {docNo("退货单号").required(),
+                 integer("物料编号"),
+                 real("数量"),
+                 varchar("单位", 4).required(),
+                 real("净重"),
+                 real("单价"),
+                 docNo("进仓单号").required()}),
+        tableOf("物料转移主表",
+                {docNo("转移单号").required(),
+                 warehouse("原仓库"),
+                 warehouse("目标仓库"),
+                 date("转移日期"),
+                 remark("备注")},
+                {"转移单号"}),
+        tableOf("物料转移明细",
+                {docNo("转移单号"),
+                 integer("物料编号"),
+                 real("单价"),
+                 real("数量"),
+                 unit("单位"),
+                 real("净重")}),
+        tableOf("物料报损主表",
+                {docNo("报损单号").required(), warehouse("仓库"), date("报损日期"), remark("备注")},
+                {"报损单号"}),
+        tableOf("物料报损明细",
+                {docNo("报损单号"),
+                 integer("物料编号"),
+                 real("单价"),
+                 real("数量"),
+                 unit("单位"),
+                 real("净重")}),
+        tableOf("供应商报价主表",
+                {docNo("报价单号").required(),
+                 integer("供应商"),
+                 varchar("fm", 64),
+                 varchar("attn", 64),
+                 dateTime("报价日期"),
+                 varchar("备注", 64)},
+                {"报价单号"}),
+        tableOf("供应商报价明细",
+                {docNo("报价单号").required(),
+                 integer("物料编号"),
+                 real("单价"),
+                 varchar("单位", 4).required()}),
+        tableOf("付款主表",
+                {docNo("付款编号").required(),
+                 integer("供应商"),
+                 numeric("付款金额", 18, 3),
+                 varchar("付款人", 16),
+                 dateTime("付款日期"),
+                 remark("备注")},
+                {"付款编号"}),
+        tableOf("付款明细",
+                {docNo("付款编号"),
+                 docNo("进仓单号"),
+                 integer("物料编号"),
+                 numeric("金额", 18, 3),
+                 remark("备注")}),
+
+        // Formulas and production.
+        tableOf("配方主表",
+                {integer("物料编号").required(),
+                 varchar("色粉编号", 24).widened(),
+                 varchar("颜色", 64),
+                 varchar("国际色号", 32),
+                 varchar("产品编号", 32),
+                 varchar("产品名称", 64),
+                 varchar("用料", 64),
+                 integer("客户"),
+                 real("份重"),
+                 real("实际称重"),
+                 date("配方日期"),
+                 varchar("类别", 16),
+                 varchar("分类", 16),
+                 varchar("环保", 128).widened(),
+                 varchar("配料比例", 16),
+                 varchar("配色师傅", 16),
+                 varchar("配色场地", 64),
+                 text("多媒体"),
+                 remark("备注"),
+                 varchar("历史", 4)},
+                {"物料编号"}),
+        tableOf("配方明细",
+                {integer("序号"),
+                 integer("物料编号"),
+                 real("重量"),
+                 varchar("方式", 8),
+                 remark("说明"),
+                 integer("行号")}),
+        tableOf("副本主表",
+                {integer("序号").required(),
+                 varchar("色粉编号", 24).widened(),
+                 varchar("颜色", 64),
+                 varchar("用料", 64),
+                 integer("客户"),
+                 real("份重"),
+                 real("实际称重"),
+                 date("配方日期"),
+                 varchar("类别", 16),
+                 varchar("分类", 16),
+                 varchar("环保", 128).widened(),
+                 text("多媒体"),
+                 remark("备注"),
+                 varchar("产品编号", 32),
+                 varchar("产品名称", 64),
+                 varchar("国际色号", 32),
+                 varchar("配料比例", 16),
+                 varchar("配色师傅", 16),
+                 varchar("配色场地", 64)},
+                {"序号"}),
+        tableOf("副本明细",
+                {integer("序号"),
+                 integer("物料编号"),
+                 real("重量"),
+                 remark("说明"),
+                 integer("行号"),
+                 varchar("方式", 8)}),
+        tableOf("生产主表",
+                {docNo("生产单号").required(),
+                 integer("物料编号"),
+                 real("数量"),
+                 unit("单位"),
+                 real("净重"),
+                 real("单价"),
+                 integer("打粉次数"),
+                 warehouse("仓库"),
+                 integer("客户"),
+                 date("生产日期"),
+                 numeric("包装规格", 8, 2),
+                 remark("备注")},
+                {"生产单号"}),
+        tableOf("生产明细",
+                {docNo("生产单号"),
+                 integer("物料编号"),
+                 real("重量"),
+                 real("单价"),
+                 real("净重"),
+                 varchar("方式", 8),
+                 numeric("称重", 18, 6),
+                 dateTime("称重时间")}),
+        tableOf("报损主表",
+                {docNo("报损单号").required(), date("报损日期"), remark("备注")},
+                {"报损单号"}),
+        tableOf("报损明细",
+                {docNo("报损单号"),
+                 docNo("生产单号"),
+                 real("数量"),
+                 unit("单位"),
+                 real("净重"),
+                 real("单价")}),
+
+        // Sales and money.
+        tableOf("报价主表",
+                {docNo("报价单号").required(),
+                 integer("客户"),
+                 varchar("attn", 64),
+                 varchar("fm", 64),
+                 date("报价日期"),
+                 remark("备注")},
+                {"报价单号"}),
+        tableOf("报价明细",
+                {docNo("报价单号"),
+                 integer("物料编号"),
+                 real("单价"),
+                 unit("单位"),
+                 varchar("备注", 64)}),
+        tableOf("送货主表",
+                {docNo("送货单号").required(),
+                 warehouse("仓库").widened(),
+                 integer("客户"),
+                 varchar("PoNo", 32),
+                 date("送货日期"),
+                 remark("备注"),
+                 varchar("收款", 8),
+                 numeric("运输费", 8, 2),
+                 numeric("包装费", 8, 2)},
+                {"送货单号"}),
+        tableOf("送货明细",
+                {docNo("送货单号"),
+                 integer("物料编号"),
+                 unit("报价单位"),
+                 real("报价"),
+                 real("Price"),
+                 real("单价"),
+                 real("数量"),
+                 unit("单位"),
+                 real("净重"),
+                 varchar("备注", 64),
+                 numeric("返利价", 8, 2),
+                 numeric("金额", 18, 3),
+                 numeric("已收金额", 18, 3)}),
+        tableOf("退货主表",
+                {docNo("退货单号").required(), integer("客户"), date("退货日期"), remark("备注")},
+                {"退货单号"}),
+        tableOf("退货明细",
+                {docNo("退货单号"),
+                 integer("物料编号"),
+                 docNo("送货单号"),
+                 real("数量"),
+                 unit("单位"),
+                 real("净重"),
+                 real("单价"),
+                 varchar("操作", 8)}),
+        tableOf("收款主表",
+                {docNo("收款编号").required(),
+                 integer("客户"),
+                 numeric("收款金额", 18, 3),
+                 varchar("收款人", 16),
+                 dateTime("收款日期"),
+                 remark("备注")},
+                {"收款编号"}),
+        tableOf("收款明细",
+                {docNo("收款编号"),
+                 docNo("送货单号"),
+                 integer("物料编号"),
+                 numeric("金额", 18, 3),
+                 remark("备注")}),
+
+        // Work tables of the cost roll-up.
+        tableOf("物料货价计算表",
+                {integer("物料编号"), real("金额"), real("总重"), varchar("标识符", 32)}),
+        tableOf("物料计算明细表",
+                {integer("物料编号").required(), varchar("标识符", 32).required()}),
+    };
+}
+
+} // namespace
+
+const ColumnDef *TableDef::column(const QString &wanted) const
+{
+    for (const ColumnDef &c : columns) {
+        if (c.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+const QList<TableDef> &tables()
+{
+    static const QList<TableDef> list = buildTables();
+    return list;
+}
+
+const TableDef &table(const QString &name)
+{
+    for (const TableDef &t : tables()) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    qFatal("Unknown table %s", qPrintable(name));
+}
+
+} // namespace Schema

@@ -1,0 +1,241 @@
+#include "database.h"
+#include "schema.h"
+#include "schemadefs.h"
+#include "sqlquery.h"
+#include "testdatabase.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace Schema;
+
+namespace {
+
+QString plain(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+int count(Database &db, const QString &sql)
+{
+    return SqlQuery(db, sql).scalar().toInt();
+}
+
+} // namespace
+
+class SchemaTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createsEveryTableInItsShape_data();
+    void createsEveryTableInItsShape();
+    void newDatabaseHasSystemAccountAndCatalogue_data();
+    void newDatabaseHasSystemAccountAndCatalogue();
+    void catalogueHoldsEveryCheckedPairOnce();
+    void lengthsAreEnforcedAlike_data();
+    void lengthsAreEnforcedAlike();
+    void identityColumnsNumberRows_data();
+    void identityColumnsNumberRows();
+};
+
+void SchemaTest::createsEveryTableInItsShape_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void SchemaTest::createsEveryTableInItsShape()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    create(db, QStringLiteral("system"));
+
+    const Shape shape = Shape::read(db);
+    QCOMPARE(tables().size(), 48);
+    for (const TableDef &t : tables()) {
+        QVERIFY2(shape.hasTable(t.name), qPrintable(t.name));
+        QCOMPARE(shape.columns(t.name).size(), t.columns.size());
+        for (const ColumnDef &c : t.columns)
+            QCOMPARE(shape.columnType(t.name, c.name), reportedType(db, c));
+    }
+    // Names written unquoted and in any ASCII case reach the columns on both databases.
+    SqlQuery(db, QStringLiteral("SELECT id, MODULENAME, FunctionName FROM Authority")).exec();
+    SqlQuery(db, QStringLiteral("SELECT PoNo, 收款 FROM 送货主表")).exec();
+    SqlQuery(db, QStringLiteral("SELECT price, isdefault FROM 送货明细, 计量单位")).exec();
+}
+
+void SchemaTest::newDatabaseHasSystemAccountAndCatalogue_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void SchemaTest::newDatabaseHasSystemAccountAndCatalogue()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    create(db, QStringLiteral("system"));
+
+    SqlQuery account(db, QStringLiteral("SELECT uid, passwd, authority, super FROM system"));
+    account.exec();
+    QVERIFY(account.next());
+    QCOMPARE(account.value("uid").toString(), QStringLiteral("system"));
+    // MD5 of "system" in lower-case hex, as the login compares it.
+    QCOMPARE(account.value("passwd").toString(),
+             QStringLiteral("54b53072540eeeb8f8e9343e71f28176"));
+    QCOMPARE(account.value("authority").toString(), QString(128, QLatin1Char('1')));
+    QCOMPARE(account.value("super").toInt(), 1);
+    QVERIFY(!account.next());
+
+    const int rights = count(db, QStringLiteral("SELECT count(*) FROM authority"));
+    QCOMPARE(rights, rightsCatalogue().size());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM authority WHERE ID<5 OR ID>128")), 0);
+
+    // A second call on a current database leaves accounts and rights alone.
+    create(db, QStringLiteral("other"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM system")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM authority")), rights);
+}
+
+void SchemaTest::catalogueHoldsEveryCheckedPairOnce()
+{
+    // Every pair that a model asks for, with the identifier it must carry where one is fixed.
+    struct Expected
+    {
+        const char *module;
+        QList<const char *> functions;
+        int firstId; // 0: any identifier outside the reserved ones
+    };
+    const QList<Expected> expected = {
+        {"计量单位管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"仓库管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"客户管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"供应商管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"货号管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"配粉管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"配粉入库", {"新增", "修改", "删除", "查看"}, 0},
+        {"进货管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"物料转移", {"新增", "修改", "删除", "查看"}, 0},
+        {"物料报损", {"新增", "修改", "删除", "查看"}, 0},
+        {"配方管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"配方报价", {"新增", "修改", "删除", "查看"}, 0},
+        {"生产管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"生产报损", {"新增", "修改", "删除", "查看"}, 0},
+        {"退货管理", {"新增", "修改", "删除", "查看"}, 0},
+        {"库存管理", {"库存查询", "库存盘点", "库存初始化"}, 0},
+        {"副本管理", {"恢复", "删除", "查看"}, 0},
+        {"送货管理", {"新增", "修改", "删除", "统计", "查看"}, 0},
+        {"仓库退货", {"查看", "新增", "修改", "删除"}, 80},
+        {"系统设置", {"查看", "新增", "修改", "删除"}, 85},
+        {"供应商报价", {"查看", "新增", "修改", "删除"}, 89},
+        {"成本管理", {"查看成本"}, 93},
+        {"付款管理", {"查看", "新增", "修改", "删除"}, 100},
+        {"收款管理", {"查看", "新增", "修改", "删除"}, 106},
+    };
+    QSet<int> reserved;
+    for (int id : {80, 81, 82, 83, 100, 101, 102, 103, 106, 107, 108, 109})
+        reserved << id;
+    for (int id = 85; id <= 93; ++id)
+        reserved << id;
+
+    int pairs = 0;
+    for (const Expected &e : expected) {
+        int fixedId = e.firstId;
+        for (const char *function : e.functions) {
+            ++pairs;
+            QList<int> ids;
+            for (const RightDef &r : rightsCatalogue()) {
+                if (r.module == plain(e.module) && r.function == plain(function))
+                    ids << r.id;
+            }
+            const QString what = plain(e.module) + QLatin1Char('/') + plain(function);
+            QVERIFY2(ids.size() == 1, qPrintable(what));
+            if (fixedId)
+                QCOMPARE(ids.first(), fixedId++);
+            else
+                QVERIFY2(!reserved.contains(ids.first()) && ids.first() > 4, qPrintable(what));
+        }
+    }
+    QCOMPARE(rightsCatalogue().size(), pairs);
+    QSet<int> ids;
+    for (const RightDef &r : rightsCatalogue())
+        ids << r.id;
+    QCOMPARE(ids.size(), pairs);
+}
+
+void SchemaTest::lengthsAreEnforcedAlike_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("fits");
+    QTest::addColumn<QString>("tooLong");
+
+    const QString dateNumber = QStringLiteral("TH20240305001");
+    for (const QString &kind : TestDatabases::kinds()) {
+        const QString connection = TestDatabases::fresh(kind);
+        const auto row = [&](const char *name) {
+            return &QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
+                   << connection;
+        };
+        *row("document number") << plain("物料退货主表") << plain("退货单号")
+                                << QStringLiteral("TH202403050012345678901X")
+                                << QStringLiteral("TH202403050012345678901XY");
+        *row("date-style number") << plain("供应商报价主表") << plain("报价单号") << dateNumber
+                                  << QString(25, QLatin1Char('9'));
+        *row("chinese characters") << plain("仓库资料") << plain("仓库名")
+                                   << QString(16, QChar(0x4ed3)) << QString(17, QChar(0x4ed3));
+    }
+}
+
+void SchemaTest::lengthsAreEnforcedAlike()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, fits);
+    QFETCH(QString, tooLong);
+    Database db(connection);
+    create(db, QStringLiteral("system"));
+
+    const QString insert = QStringLiteral("INSERT INTO %1(%2) VALUES(:v)").arg(table, column);
+    SqlQuery(db, insert).bind(":v", fits).exec();
+    QVERIFY_THROWS_EXCEPTION(DbError, SqlQuery(db, insert).bind(":v", tooLong).exec());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM ") + table), 1);
+}
+
+void SchemaTest::identityColumnsNumberRows_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void SchemaTest::identityColumnsNumberRows()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    create(db, QStringLiteral("system"));
+
+    for (int i = 0; i < 2; ++i) {
+        SqlQuery(db, QStringLiteral("INSERT INTO UserLogs(用户,描述,日期) VALUES(:u,:d,:t)"))
+            .bind(":u", QStringLiteral("system"))
+            .bind(":d", QStringLiteral("x"))
+            .bind(":t", QStringLiteral("2024-03-05 10:11:12"))
+            .exec();
+        SqlQuery(db, QStringLiteral("INSERT INTO Synclog(dlog,uid) VALUES(:d,:u)"))
+            .bind(":d", QStringLiteral("x"))
+            .bind(":u", QStringLiteral("system"))
+            .exec();
+    }
+    QCOMPARE(count(db, QStringLiteral("SELECT max(序号) FROM UserLogs")), 2);
+    QCOMPARE(count(db, QStringLiteral("SELECT max(AutoID) FROM Synclog")), 2);
+    // Dates compare as day texts on both databases.
+    QCOMPARE(count(db,
+                   QStringLiteral("SELECT count(*) FROM UserLogs WHERE 日期>='2024-03-05' "
+                                  "AND 日期<'2024-03-06'")),
+             2);
+}
+
+QTEST_GUILESS_MAIN(SchemaTest)
+#include "tst_schema.moc"
