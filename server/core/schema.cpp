@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "authority.h"
 #include "database.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
@@ -219,7 +220,7 @@ void seedNewDatabase(Database &db, const QStringList &created, const QString &in
                                 "VALUES(:uid,:passwd,:authority,1)"))
             .bind(":uid", QStringLiteral("system"))
             .bind(":passwd", md5Hex(initialPassword))
-            .bind(":authority", QString(128, QLatin1Char('1')))
+            .bind(":authority", Authority::full())
             .exec();
     }
 }

@@ -5,6 +5,7 @@
 #include "testdatabase.h"
 
 #include <QSet>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace Schema;
@@ -21,6 +22,38 @@ int count(Database &db, const QString &sql)
     return SqlQuery(db, sql).scalar().toInt();
 }
 
+// Every table with its columns and types, and the rows of the tables that the schema code writes.
+QStringList describe(Database &db)
+{
+    QStringList lines;
+    const Shape shape = Shape::read(db);
+    QStringList names = db.handle().tables(QSql::Tables);
+    for (QString &name : names)
+        name = name.toLower();
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
+        for (const QString &column : shape.columns(name))
+            lines << name + QLatin1Char('.') + column + QLatin1Char(' ')
+                         + shape.columnType(name, column);
+    }
+    const QStringList contents = {
+        QStringLiteral("SELECT ID, ModuleName, FunctionName FROM authority ORDER BY ID"),
+        QStringLiteral("SELECT uid, passwd, authority, super FROM system ORDER BY uid"),
+        QStringLiteral("SELECT 名称, 比率, 备注, isDefault FROM 计量单位 ORDER BY 名称"),
+    };
+    for (const QString &sql : contents) {
+        SqlQuery query(db, sql);
+        query.exec();
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.raw().record().count(); ++i)
+                values << query.value(i).toString();
+            lines << values.join(QLatin1Char('|'));
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 class SchemaTest : public QObject
@@ -33,6 +66,8 @@ private slots:
     void newDatabaseHasSystemAccountAndCatalogue_data();
     void newDatabaseHasSystemAccountAndCatalogue();
     void catalogueHoldsEveryCheckedPairOnce();
+    void repeatedCreateAndUpgradeChangeNothing_data();
+    void repeatedCreateAndUpgradeChangeNothing();
     void lengthsAreEnforcedAlike_data();
     void lengthsAreEnforcedAlike();
     void identityColumnsNumberRows_data();
@@ -164,6 +199,26 @@ void SchemaTest::catalogueHoldsEveryCheckedPairOnce()
     QCOMPARE(ids.size(), pairs);
 }
 
+void SchemaTest::repeatedCreateAndUpgradeChangeNothing_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void SchemaTest::repeatedCreateAndUpgradeChangeNothing()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    create(db, QStringLiteral("system"));
+    upgrade(db);
+    const QStringList first = describe(db);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM 计量单位")), 1);
+
+    create(db, QStringLiteral("changed"));
+    upgrade(db);
+    QCOMPARE(describe(db), first);
+}
+
 void SchemaTest::lengthsAreEnforcedAlike_data()
 {
     QTest::addColumn<QString>("connection");
@@ -175,17 +230,17 @@ void SchemaTest::lengthsAreEnforcedAlike_data()
     const QString dateNumber = QStringLiteral("TH20240305001");
     for (const QString &kind : TestDatabases::kinds()) {
         const QString connection = TestDatabases::fresh(kind);
-        const auto row = [&](const char *name) {
-            return &QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
                    << connection;
         };
-        *row("document number") << plain("物料退货主表") << plain("退货单号")
-                                << QStringLiteral("TH202403050012345678901X")
-                                << QStringLiteral("TH202403050012345678901XY");
-        *row("date-style number") << plain("供应商报价主表") << plain("报价单号") << dateNumber
-                                  << QString(25, QLatin1Char('9'));
-        *row("chinese characters") << plain("仓库资料") << plain("仓库名")
-                                   << QString(16, QChar(0x4ed3)) << QString(17, QChar(0x4ed3));
+        row("document number") << plain("物料退货主表") << plain("退货单号")
+                               << QStringLiteral("TH202403050012345678901X")
+                               << QStringLiteral("TH202403050012345678901XY");
+        row("date-style number") << plain("供应商报价主表") << plain("报价单号") << dateNumber
+                                 << QString(25, QLatin1Char('9'));
+        row("chinese characters") << plain("仓库资料") << plain("仓库名")
+                                  << QString(16, QChar(0x4ed3)) << QString(17, QChar(0x4ed3));
     }
 }
 
