@@ -23,9 +23,10 @@ struct ServerSettings
     QString initialPassword = QStringLiteral("system");   // password of "system" in a new database
     QString builtInHost = QStringLiteral("127.0.0.1");
     int builtInPort = 5432;
-    QString builtInDatabase = QStringLiteral("tintora");
+    QString builtInDatabase = QStringLiteral("Orvane");
     QString builtInUser = QStringLiteral("sa");
-    QString builtInPassword = QStringLiteral("sa");
+    QString builtInPassword = QStringLiteral("zqm");
+    QString envelopeKey; // empty: the key text built into every deliverable
 
     // The connection string in force.
     QString connectionString() const;

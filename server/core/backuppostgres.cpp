@@ -1,0 +1,137 @@
+#include "backup.h"
+
+#include "backuptools.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace {
+
+// A connection string for another database of the same server and account.
+QString connectionTo(const ConnectionInfo &info, const QString &database)
+{
+    return QStringLiteral("Provider=PostgreSQL;Host=%1;Port=%2;Database=%3;User ID=%4;Password=%5")
+        .arg(info.host)
+        .arg(info.port)
+        .arg(database, info.user, info.password);
+}
+
+QString uniqueName(const QString &base, const char *tag)
+{
+    return QStringLiteral("%1_%2_%3")
+        .arg(base.left(40), QString::fromLatin1(tag))
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+// Statements on whole databases run from the maintenance database.
+class Maintenance
+{
+public:
+    explicit Maintenance(const ConnectionInfo &info)
+        : m_db(connectionTo(info, QStringLiteral("postgres")))
+    {}
+    void exec(const QString &sql) { m_db.exec(sql); }
+    bool tryExec(const QString &sql)
+    {
+        try {
+            m_db.exec(sql);
+            return true;
+        } catch (const DbError &) {
+            return false;
+        }
+    }
+
+private:
+    Database m_db;
+};
+
+} // namespace
+
+bool DatabaseBackup::postgresBackup(const QString &file, QString *error)
+{
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    const QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                                QStringLiteral("--file=") + part};
+    if (!PgTools::run(QStringLiteral("pg_dump"), arguments, m_info, nullptr, error)) {
+        QFile::remove(part);
+        return false;
+    }
+    return replaceFile(part, file, error);
+}
+
+bool DatabaseBackup::postgresRestore(const QString &file, QString *error)
+{
+    QByteArray listing;
+    QString detail;
+    if (!PgTools::run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, m_info,
+                      &listing, &detail)
+        || !hasSystemTables(PgTools::archiveTables(listing))) {
+        *error = notBackupText();
+        return false;
+    }
+
+    const QString current = m_info.database;
+    const QString fresh = uniqueName(current, "restore");
+    const QString replaced = uniqueName(current, "replaced");
+    try {
+        Maintenance maintenance(m_info);
+        maintenance.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
+                             .arg(PgTools::identifier(fresh)));
+        const auto dropFresh = [&] {
+            maintenance.tryExec(
+                QStringLiteral("DROP DATABASE IF EXISTS %1").arg(PgTools::identifier(fresh)));
+        };
+
+        const QStringList arguments{QStringLiteral("--no-password"), QStringLiteral("--no-owner"),
+                                    QStringLiteral("--no-privileges"),
+                                    QStringLiteral("--exit-on-error"),
+                                    QStringLiteral("--single-transaction"),
+                                    PgTools::databaseArgument(fresh), file};
+        if (!PgTools::run(QStringLiteral("pg_restore"), arguments, m_info, nullptr, error)) {
+            dropFresh();
+            return false;
+        }
+        bool complete = false;
+        try {
+            const Database restored(connectionTo(m_info, fresh));
+            complete = restored.tableExists(QStringLiteral("system"))
+                       && restored.tableExists(QStringLiteral("authority"));
+        } catch (const DbError &e) {
+            detail = e.text();
+        }
+        if (!complete) {
+            *error = notBackupText();
+            dropFresh();
+            return false;
+        }
+
+        const QString rename = QStringLiteral("ALTER DATABASE %1 RENAME TO %2");
+        try {
+            maintenance.exec(
+                rename.arg(PgTools::identifier(current), PgTools::identifier(replaced)));
+        } catch (const DbError &e) {
+            *error = e.text();
+            dropFresh();
+            return false;
+        }
+        try {
+            maintenance.exec(rename.arg(PgTools::identifier(fresh), PgTools::identifier(current)));
+        } catch (const DbError &e) {
+            *error = e.text();
+            maintenance.tryExec(
+                rename.arg(PgTools::identifier(replaced), PgTools::identifier(current)));
+            dropFresh();
+            return false;
+        }
+        if (!maintenance.tryExec(
+                QStringLiteral("DROP DATABASE %1").arg(PgTools::identifier(replaced)))) {
+            Globals::instance().appendLog(
+                logStamp() + QStringLiteral("恢复前的数据库保留为 %1").arg(replaced));
+        }
+    } catch (const DbError &e) {
+        *error = e.text();
+        return false;
+    }
+    return true;
+}

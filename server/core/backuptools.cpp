@@ -1,0 +1,199 @@
+#include "backuptools.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+QString sqlError(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+} // namespace
+
+bool replaceFile(const QString &from, const QString &to, QString *error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = QStringLiteral("无法写入文件 %1：%2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+bool hasSystemTables(const QStringList &tables)
+{
+    const auto has = [&](const QString &name) {
+        return tables.contains(name, Qt::CaseInsensitive);
+    };
+    return has(QStringLiteral("system")) && has(QStringLiteral("authority"));
+}
+
+SqliteFile::SqliteFile(const QString &path, bool readOnly)
+    : m_path(path)
+    , m_name(QStringLiteral("tintora-backup-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+    , m_readOnly(readOnly)
+{}
+
+SqliteFile::~SqliteFile()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool SqliteFile::open(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(m_path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+    if (m_readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (db.open())
+        return true;
+    *error = sqlError(db.lastError());
+    return false;
+}
+
+bool SqliteFile::isSystemDatabase(QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    QSqlQuery check(db);
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next()
+        || check.value(0).toString() != QLatin1String("ok")) {
+        *error = check.lastError().isValid() ? sqlError(check.lastError())
+                                             : QStringLiteral("数据库文件已损坏");
+        return false;
+    }
+    if (!hasSystemTables(db.tables(QSql::Tables))) {
+        *error = QStringLiteral("不是本系统的数据库");
+        return false;
+    }
+    return true;
+}
+
+bool SqliteFile::copyTo(const QString &file, QString *error)
+{
+    QSqlQuery vacuum(QSqlDatabase::database(m_name, false));
+    vacuum.prepare(QStringLiteral("VACUUM INTO ?"));
+    vacuum.addBindValue(file);
+    if (vacuum.exec())
+        return true;
+    *error = QStringLiteral("%1：%2").arg(file, sqlError(vacuum.lastError()));
+    return false;
+}
+
+void SqliteFile::checkpoint()
+{
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+namespace PgTools {
+
+QString program(const QString &name)
+{
+    QString path = QStandardPaths::findExecutable(name);
+    if (!path.isEmpty())
+        return path;
+    QDir installs(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = installs.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(), [](const QString &a, const QString &b) {
+        return a.toInt() > b.toInt();
+    });
+    for (const QString &version : versions) {
+        path = installs.filePath(version + QStringLiteral("/bin/") + name);
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QProcessEnvironment environment(const ConnectionInfo &info)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), info.host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(info.port));
+    env.insert(QStringLiteral("PGUSER"), info.user);
+    env.insert(QStringLiteral("PGDATABASE"), info.database);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    if (info.password.isEmpty())
+        env.remove(QStringLiteral("PGPASSWORD"));
+    else
+        env.insert(QStringLiteral("PGPASSWORD"), info.password);
+    return env;
+}
+
+QString databaseArgument(const QString &database)
+{
+    QString quoted = database;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QStringLiteral("--dbname=dbname='%1'").arg(quoted);
+}
+
+QString identifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool run(const QString &name, const QStringList &arguments, const ConnectionInfo &info,
+         QByteArray *output, QString *error)
+{
+    const QString path = program(name);
+    if (path.isEmpty()) {
+        *error = QStringLiteral("找不到程序 %1").arg(name);
+        return false;
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment(info));
+    process.start(path, arguments);
+    if (!process.waitForStarted()) {
+        *error = QStringLiteral("%1: %2").arg(name, process.errorString());
+        return false;
+    }
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    if (output)
+        *output = process.readAllStandardOutput();
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    const QString messages = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    *error = messages.isEmpty() ? QStringLiteral("%1 failed (%2)").arg(name).arg(process.exitCode())
+                                : messages;
+    return false;
+}
+
+QStringList archiveTables(const QByteArray &listing)
+{
+    // "215; 1259 16386 TABLE public system owner"
+    static const QRegularExpression line(
+        QStringLiteral("^\\d+; \\d+ \\d+ TABLE \\S+ (\\S+) "),
+        QRegularExpression::MultilineOption);
+    QStringList tables;
+    auto it = line.globalMatch(QString::fromUtf8(listing));
+    while (it.hasNext())
+        tables << it.next().captured(1);
+    return tables;
+}
+
+} // namespace PgTools

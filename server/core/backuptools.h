@@ -1,0 +1,60 @@
+#pragma once
+
+#include "database.h"
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Helpers of the backup and restore code.
+
+// Renames from onto to, replacing to in one step; false with the reason.
+bool replaceFile(const QString &from, const QString &to, QString *error);
+
+// A SQLite file opened on a connection of its own (without changing its journal mode, so a backup
+// file is never touched), closed and removed again when the object goes.
+class SqliteFile
+{
+public:
+    SqliteFile(const QString &path, bool readOnly);
+    ~SqliteFile();
+    SqliteFile(const SqliteFile &) = delete;
+    SqliteFile &operator=(const SqliteFile &) = delete;
+
+    bool open(QString *error);
+    // A sound SQLite file that holds the accounts and the rights catalogue of this system.
+    bool isSystemDatabase(QString *error);
+    // A consistent copy into a new file (VACUUM INTO).
+    bool copyTo(const QString &file, QString *error);
+    // Moves the write-ahead log into the file.
+    void checkpoint();
+
+private:
+    QString m_path;
+    QString m_name;
+    bool m_readOnly;
+};
+
+// True when both tables that every database of this system has are in the list.
+bool hasSystemTables(const QStringList &tables);
+
+// The PostgreSQL client programs, their environment and their runs.
+namespace PgTools {
+
+// Full path of pg_dump or pg_restore: from PATH, else the newest PostgreSQL installation.
+QString program(const QString &name);
+// The environment that gives the programs host, port, user, password and database (the password
+// never appears on a command line or in a log).
+QProcessEnvironment environment(const ConnectionInfo &info);
+// "dbname='..'" for --dbname, quoted so that the name stays one value.
+QString databaseArgument(const QString &database);
+// A quoted identifier for statements on databases.
+QString identifier(const QString &name);
+// Runs the program to its end; false with its error output when it fails.
+bool run(const QString &name, const QStringList &arguments, const ConnectionInfo &info,
+         QByteArray *output, QString *error);
+// Table names that `pg_restore --list` shows for an archive.
+QStringList archiveTables(const QByteArray &listing);
+
+} // namespace PgTools

@@ -1,0 +1,171 @@
+#include "serversettings.h"
+
+#include "inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString Section = QStringLiteral("Information");
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Booleans are "1"/"0"; any other number counts as true, text that is no number keeps the default.
+bool readBool(const IniFile &ini, const QString &key, bool fallback)
+{
+    bool ok = false;
+    const int value = ini.value(Section, key).trimmed().toInt(&ok);
+    return ok ? value != 0 : fallback;
+}
+
+int readPort(const IniFile &ini, const QString &key, int fallback)
+{
+    bool ok = false;
+    const int value = ini.value(Section, key).trimmed().toInt(&ok);
+    return ok && value > 0 && value < 65536 ? value : fallback;
+}
+
+QString readText(const IniFile &ini, const QString &key, const QString &fallback)
+{
+    const QString value = ini.value(Section, key);
+    return value.isEmpty() ? fallback : value;
+}
+
+// Seven or fewer characters "0"/"1", one per weekday from Sunday.
+bool validBackupSet(const QString &value)
+{
+    if (value.size() > 7)
+        return false;
+    for (const QChar c : value) {
+        if (c != QLatin1Char('0') && c != QLatin1Char('1'))
+            return false;
+    }
+    return true;
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+namespace ServerSettingsFile {
+
+QString settingsPath(const QString &programFilePath)
+{
+    const QFileInfo info(programFilePath);
+    return withSlash(info.absolutePath()) + info.completeBaseName() + QStringLiteral(".ini");
+}
+
+QString webCopyPath(const QString &programFolder)
+{
+    return QDir::cleanPath(withSlash(programFolder) + QStringLiteral("../WebServer/TintoraSvr.ini"));
+}
+
+QString embeddedConnection(const QString &programFolder)
+{
+    return QStringLiteral("Provider=SQLite;Data Source=%1Orvane.db").arg(withSlash(programFolder));
+}
+
+ServerSettings defaults(const QString &programFolder)
+{
+    ServerSettings settings;
+    settings.dataConnectStr = embeddedConnection(programFolder);
+    return settings;
+}
+
+ServerSettings load(const QString &iniPath, const QString &programFolder)
+{
+    ServerSettings settings = defaults(programFolder);
+    IniFile ini;
+    if (!QFileInfo::exists(iniPath) || !ini.load(iniPath))
+        return settings;
+
+    const ServerSettings base;
+    settings.connectType = readBool(ini, QStringLiteral("ConnectType"), false);
+    settings.dataConnectStr = readText(ini, QStringLiteral("DataConnectStr"), settings.dataConnectStr);
+    settings.counterType = readBool(ini, QStringLiteral("CounterType"), false);
+    const QString backupSet = ini.value(Section, QStringLiteral("BackupSet")).trimmed();
+    settings.backupSet = ini.hasKey(Section, QStringLiteral("BackupSet")) && validBackupSet(backupSet)
+                             ? backupSet
+                             : base.backupSet;
+    if (ini.hasKey(Section, QStringLiteral("BackupPath"))) {
+        const QString path = ini.value(Section, QStringLiteral("BackupPath")).trimmed();
+        settings.backupPath = withSlash(path.size() < 3 ? programFolder : path);
+    } else {
+        settings.backupPath = withSlash(programFolder) + QStringLiteral("Backup/");
+    }
+    settings.autoNumber = readBool(ini, QStringLiteral("AutoNumber"), false);
+    settings.protectedLists = readBool(ini, QStringLiteral("Protected"), false);
+    settings.synchronization = readBool(ini, QStringLiteral("Synchronization"), false);
+
+    settings.rpcPort = readPort(ini, QStringLiteral("RpcPort"), base.rpcPort);
+    settings.synchPeers = readText(ini, QStringLiteral("SynchPeers"), base.synchPeers);
+    settings.initialPassword = readText(ini, QStringLiteral("InitialPassword"), base.initialPassword);
+    settings.builtInHost = readText(ini, QStringLiteral("BuiltInHost"), base.builtInHost);
+    settings.builtInPort = readPort(ini, QStringLiteral("BuiltInPort"), base.builtInPort);
+    settings.builtInDatabase = readText(ini, QStringLiteral("BuiltInDatabase"), base.builtInDatabase);
+    settings.builtInUser = readText(ini, QStringLiteral("BuiltInUser"), base.builtInUser);
+    settings.builtInPassword = readText(ini, QStringLiteral("BuiltInPassword"), base.builtInPassword);
+    settings.envelopeKey = ini.value(Section, QStringLiteral("EnvelopeKey"));
+    return settings;
+}
+
+bool write(const ServerSettings &settings, const QString &iniPath, QString *error)
+{
+    IniFile ini;
+    if (QFileInfo::exists(iniPath) && !ini.load(iniPath)) {
+        if (error)
+            *error = QStringLiteral("无法读取文件 %1").arg(iniPath);
+        return false;
+    }
+    ini.eraseSection(Section);
+    ini.setValue(Section, QStringLiteral("CounterType"), boolText(settings.counterType));
+    ini.setValue(Section, QStringLiteral("Synchronization"), boolText(settings.synchronization));
+    ini.setValue(Section, QStringLiteral("Protected"), boolText(settings.protectedLists));
+    ini.setValue(Section, QStringLiteral("AutoNumber"), boolText(settings.autoNumber));
+    ini.setValue(Section, QStringLiteral("DataConnectStr"), settings.connectionString());
+    ini.setValue(Section, QStringLiteral("BackupSet"), settings.backupSet);
+    ini.setValue(Section, QStringLiteral("BackupPath"), settings.backupPath);
+
+    // Settings of this port appear only once they differ from their defaults.
+    const ServerSettings base;
+    const auto own = [&](const char *key, const QString &value, const QString &fallback) {
+        if (value != fallback)
+            ini.setValue(Section, QString::fromLatin1(key), value);
+    };
+    own("RpcPort", QString::number(settings.rpcPort), QString::number(base.rpcPort));
+    own("SynchPeers", settings.synchPeers, base.synchPeers);
+    own("InitialPassword", settings.initialPassword, base.initialPassword);
+    own("BuiltInHost", settings.builtInHost, base.builtInHost);
+    own("BuiltInPort", QString::number(settings.builtInPort), QString::number(base.builtInPort));
+    own("BuiltInDatabase", settings.builtInDatabase, base.builtInDatabase);
+    own("BuiltInUser", settings.builtInUser, base.builtInUser);
+    own("BuiltInPassword", settings.builtInPassword, base.builtInPassword);
+    own("EnvelopeKey", settings.envelopeKey, base.envelopeKey);
+
+    if (!ini.save(iniPath, true)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件 %1").arg(iniPath);
+        return false;
+    }
+    return true;
+}
+
+bool save(const ServerSettings &settings, const QString &iniPath, const QString &programFolder,
+          QString *error)
+{
+    if (!write(settings, iniPath, error))
+        return false;
+    const QString webCopy = webCopyPath(programFolder);
+    if (!QFileInfo(QFileInfo(webCopy).absolutePath()).isDir())
+        return true;
+    return write(settings, webCopy, error);
+}
+
+} // namespace ServerSettingsFile

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "globals.h"
+
+#include <QString>
+
+// The server's settings file: section "Information" of "<program name>.ini" beside the program.
+// Saving also writes the web service's copy "../WebServer/TintoraSvr.ini" when that folder exists.
+// Both files hold the connection string, so both are written readable by the owner alone.
+namespace ServerSettingsFile {
+
+// "<folder of the program>/<program name>.ini".
+QString settingsPath(const QString &programFilePath);
+// "<program folder>/../WebServer/TintoraSvr.ini".
+QString webCopyPath(const QString &programFolder);
+// "Provider=SQLite;Data Source=<program folder>/Orvane.db".
+QString embeddedConnection(const QString &programFolder);
+
+// The settings in force when there is no settings file: the embedded SQLite database in the
+// program's folder and the backup folder "./" (the current folder).
+ServerSettings defaults(const QString &programFolder);
+
+// Reads the file. A missing file gives defaults(); a missing or unreadable key keeps its default
+// (the backup folder then is "Backup/" in the program's folder). A backup folder shorter than three
+// characters means the program's folder.
+ServerSettings load(const QString &iniPath, const QString &programFolder);
+
+// Replaces section "Information" of the file (other sections stay). The connection string in
+// force is written as DataConnectStr and ConnectType is left out, so the file keeps the string.
+bool write(const ServerSettings &settings, const QString &iniPath, QString *error = nullptr);
+
+// write() of the settings file, then of the web service's copy when its folder exists.
+bool save(const ServerSettings &settings, const QString &iniPath, const QString &programFolder,
+          QString *error = nullptr);
+
+} // namespace ServerSettingsFile
