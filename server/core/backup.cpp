@@ -34,7 +34,8 @@ void removeSqliteSideFiles(const QString &file)
 } // namespace
 
 DatabaseBackup::DatabaseBackup(const ServerSettings &settings)
-    : m_info(ConnectionInfo::parse(settings.connectionString()))
+    : m_settings(settings)
+    , m_info(ConnectionInfo::parse(settings.connectionString()))
 {}
 
 QString DatabaseBackup::busyText()
@@ -73,14 +74,13 @@ QString DatabaseBackup::fileName(const QString &folder, const QDate &date, const
 
 QString DatabaseBackup::scheduledFile(const QDate &date) const
 {
-    const ServerSettings settings = Globals::instance().settings();
-    return fileName(settings.backupPath, date,
-                    isPostgres() ? QStringLiteral(".bak") : QStringLiteral(".db"));
+    return fileName(
+        m_settings.backupPath, date, isPostgres() ? QStringLiteral(".bak") : QStringLiteral(".db"));
 }
 
 DatabaseBackup::Scheduled DatabaseBackup::runScheduled(const QDate &today)
 {
-    if (!scheduledOn(Globals::instance().settings().backupSet, today))
+    if (!scheduledOn(m_settings.backupSet, today))
         return Scheduled::NotToday;
     const QString file = scheduledFile(today);
     if (QFileInfo::exists(file))

@@ -67,5 +67,6 @@ private:
     bool postgresBackup(const QString &file, QString *error);
     bool postgresRestore(const QString &file, QString *error);
 
+    ServerSettings m_settings;
     ConnectionInfo m_info;
 };

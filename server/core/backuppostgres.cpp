@@ -1,5 +1,4 @@
 #include "backup.h"
-
 #include "backuptools.h"
 
 #include <QFile>
@@ -51,7 +50,8 @@ bool DatabaseBackup::postgresBackup(const QString &file, QString *error)
 {
     const QString part = file + QStringLiteral(".part");
     QFile::remove(part);
-    const QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+    const QStringList arguments{QStringLiteral("--format=custom"),
+                                QStringLiteral("--no-password"),
                                 QStringLiteral("--file=") + part};
     if (!PgTools::run(QStringLiteral("pg_dump"), arguments, m_info, nullptr, error)) {
         QFile::remove(part);
@@ -64,8 +64,11 @@ bool DatabaseBackup::postgresRestore(const QString &file, QString *error)
 {
     QByteArray listing;
     QString detail;
-    if (!PgTools::run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, m_info,
-                      &listing, &detail)
+    if (!PgTools::run(QStringLiteral("pg_restore"),
+                      {QStringLiteral("--list"), file},
+                      m_info,
+                      &listing,
+                      &detail)
         || !hasSystemTables(PgTools::archiveTables(listing))) {
         *error = notBackupText();
         return false;
@@ -83,11 +86,13 @@ bool DatabaseBackup::postgresRestore(const QString &file, QString *error)
                 QStringLiteral("DROP DATABASE IF EXISTS %1").arg(PgTools::identifier(fresh)));
         };
 
-        const QStringList arguments{QStringLiteral("--no-password"), QStringLiteral("--no-owner"),
+        const QStringList arguments{QStringLiteral("--no-password"),
+                                    QStringLiteral("--no-owner"),
                                     QStringLiteral("--no-privileges"),
                                     QStringLiteral("--exit-on-error"),
                                     QStringLiteral("--single-transaction"),
-                                    PgTools::databaseArgument(fresh), file};
+                                    PgTools::databaseArgument(fresh),
+                                    file};
         if (!PgTools::run(QStringLiteral("pg_restore"), arguments, m_info, nullptr, error)) {
             dropFresh();
             return false;

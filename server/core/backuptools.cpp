@@ -30,7 +30,8 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
-    *error = QStringLiteral("无法写入文件 %1：%2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+    *error = QStringLiteral("无法写入文件 %1：%2")
+                 .arg(to, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 
@@ -156,8 +157,11 @@ QString identifier(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool run(const QString &name, const QStringList &arguments, const ConnectionInfo &info,
-         QByteArray *output, QString *error)
+bool run(const QString &name,
+         const QStringList &arguments,
+         const ConnectionInfo &info,
+         QByteArray *output,
+         QString *error)
 {
     const QString path = program(name);
     if (path.isEmpty()) {
@@ -186,9 +190,8 @@ bool run(const QString &name, const QStringList &arguments, const ConnectionInfo
 QStringList archiveTables(const QByteArray &listing)
 {
     // "215; 1259 16386 TABLE public system owner"
-    static const QRegularExpression line(
-        QStringLiteral("^\\d+; \\d+ \\d+ TABLE \\S+ (\\S+) "),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression line(QStringLiteral("^\\d+; \\d+ \\d+ TABLE \\S+ (\\S+) "),
+                                         QRegularExpression::MultilineOption);
     QStringList tables;
     auto it = line.globalMatch(QString::fromUtf8(listing));
     while (it.hasNext())

@@ -52,8 +52,11 @@ QString databaseArgument(const QString &database);
 // A quoted identifier for statements on databases.
 QString identifier(const QString &name);
 // Runs the program to its end; false with its error output when it fails.
-bool run(const QString &name, const QStringList &arguments, const ConnectionInfo &info,
-         QByteArray *output, QString *error);
+bool run(const QString &name,
+         const QStringList &arguments,
+         const ConnectionInfo &info,
+         QByteArray *output,
+         QString *error);
 // Table names that `pg_restore --list` shows for an archive.
 QStringList archiveTables(const QByteArray &listing);
 

@@ -64,7 +64,8 @@ QString settingsPath(const QString &programFilePath)
 
 QString webCopyPath(const QString &programFolder)
 {
-    return QDir::cleanPath(withSlash(programFolder) + QStringLiteral("../WebServer/TintoraSvr.ini"));
+    return QDir::cleanPath(withSlash(programFolder)
+                           + QStringLiteral("../WebServer/TintoraSvr.ini"));
 }
 
 QString embeddedConnection(const QString &programFolder)
@@ -88,12 +89,14 @@ ServerSettings load(const QString &iniPath, const QString &programFolder)
 
     const ServerSettings base;
     settings.connectType = readBool(ini, QStringLiteral("ConnectType"), false);
-    settings.dataConnectStr = readText(ini, QStringLiteral("DataConnectStr"), settings.dataConnectStr);
+    settings.dataConnectStr
+        = readText(ini, QStringLiteral("DataConnectStr"), settings.dataConnectStr);
     settings.counterType = readBool(ini, QStringLiteral("CounterType"), false);
     const QString backupSet = ini.value(Section, QStringLiteral("BackupSet")).trimmed();
-    settings.backupSet = ini.hasKey(Section, QStringLiteral("BackupSet")) && validBackupSet(backupSet)
-                             ? backupSet
-                             : base.backupSet;
+    settings.backupSet
+        = ini.hasKey(Section, QStringLiteral("BackupSet")) && validBackupSet(backupSet)
+              ? backupSet
+              : base.backupSet;
     if (ini.hasKey(Section, QStringLiteral("BackupPath"))) {
         const QString path = ini.value(Section, QStringLiteral("BackupPath")).trimmed();
         settings.backupPath = withSlash(path.size() < 3 ? programFolder : path);
@@ -106,12 +109,15 @@ ServerSettings load(const QString &iniPath, const QString &programFolder)
 
     settings.rpcPort = readPort(ini, QStringLiteral("RpcPort"), base.rpcPort);
     settings.synchPeers = readText(ini, QStringLiteral("SynchPeers"), base.synchPeers);
-    settings.initialPassword = readText(ini, QStringLiteral("InitialPassword"), base.initialPassword);
+    settings.initialPassword
+        = readText(ini, QStringLiteral("InitialPassword"), base.initialPassword);
     settings.builtInHost = readText(ini, QStringLiteral("BuiltInHost"), base.builtInHost);
     settings.builtInPort = readPort(ini, QStringLiteral("BuiltInPort"), base.builtInPort);
-    settings.builtInDatabase = readText(ini, QStringLiteral("BuiltInDatabase"), base.builtInDatabase);
+    settings.builtInDatabase
+        = readText(ini, QStringLiteral("BuiltInDatabase"), base.builtInDatabase);
     settings.builtInUser = readText(ini, QStringLiteral("BuiltInUser"), base.builtInUser);
-    settings.builtInPassword = readText(ini, QStringLiteral("BuiltInPassword"), base.builtInPassword);
+    settings.builtInPassword
+        = readText(ini, QStringLiteral("BuiltInPassword"), base.builtInPassword);
     settings.envelopeKey = ini.value(Section, QStringLiteral("EnvelopeKey"));
     return settings;
 }
@@ -157,7 +163,9 @@ bool write(const ServerSettings &settings, const QString &iniPath, QString *erro
     return true;
 }
 
-bool save(const ServerSettings &settings, const QString &iniPath, const QString &programFolder,
+bool save(const ServerSettings &settings,
+          const QString &iniPath,
+          const QString &programFolder,
           QString *error)
 {
     if (!write(settings, iniPath, error))

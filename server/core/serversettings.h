@@ -30,7 +30,9 @@ ServerSettings load(const QString &iniPath, const QString &programFolder);
 bool write(const ServerSettings &settings, const QString &iniPath, QString *error = nullptr);
 
 // write() of the settings file, then of the web service's copy when its folder exists.
-bool save(const ServerSettings &settings, const QString &iniPath, const QString &programFolder,
+bool save(const ServerSettings &settings,
+          const QString &iniPath,
+          const QString &programFolder,
           QString *error = nullptr);
 
 } // namespace ServerSettingsFile

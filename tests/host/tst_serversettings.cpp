@@ -1,0 +1,254 @@
+#include "inifile.h"
+#include "serversettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString section(const QString &path)
+{
+    const QString text = readFile(path);
+    return text.mid(text.indexOf(QLatin1String("[Information]")));
+}
+
+} // namespace
+
+class ServerSettingsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void withoutFile();
+    void readsKeys_data();
+    void readsKeys();
+    void roundTripOfEveryKey();
+    void builtInConnectionIsKeptAsString();
+    void webServiceCopy();
+    void settingsPathBesideProgram();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_bin; // program folder with "/"
+    QString m_ini;
+};
+
+void ServerSettingsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("bin")));
+    m_bin = m_dir->path() + QStringLiteral("/bin/");
+    m_ini = m_bin + QStringLiteral("corvesta.ini");
+}
+
+void ServerSettingsTest::withoutFile()
+{
+    const ServerSettings s = ServerSettingsFile::load(m_ini, m_bin);
+    QCOMPARE(s.connectionString(),
+             QStringLiteral("Provider=SQLite;Data Source=%1Orvane.db").arg(m_bin));
+    QVERIFY(!s.isPostgres());
+    QCOMPARE(s.backupPath, QStringLiteral("./"));
+    QCOMPARE(s.backupSet, QStringLiteral("0100101"));
+    QVERIFY(!s.counterType && !s.autoNumber && !s.protectedLists && !s.synchronization);
+    QVERIFY(!QFile::exists(m_ini)); // nothing is written until the user saves
+}
+
+void ServerSettingsTest::readsKeys_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no backup path") << "CounterType=1"
+                                    << "backupPath"
+                                    << "BIN/Backup/";
+    QTest::newRow("short backup path") << "BackupPath= C:"
+                                       << "backupPath"
+                                       << "BIN/";
+    QTest::newRow("backup path gets slash") << "BackupPath=/srv/backup"
+                                            << "backupPath"
+                                            << "/srv/backup/";
+    QTest::newRow("any number is true") << "Protected=2"
+                                        << "protected"
+                                        << "1";
+    QTest::newRow("zero is false") << "Protected=0"
+                                   << "protected"
+                                   << "0";
+    QTest::newRow("unreadable bool") << "AutoNumber=yes"
+                                     << "autoNumber"
+                                     << "0";
+    QTest::newRow("unreadable days") << "BackupSet=01x0101"
+                                     << "backupSet"
+                                     << "0100101";
+    QTest::newRow("too many days") << "BackupSet=01001011"
+                                   << "backupSet"
+                                   << "0100101";
+    QTest::newRow("short days") << "BackupSet=1"
+                                << "backupSet"
+                                << "1";
+    QTest::newRow("empty connection") << "DataConnectStr="
+                                      << "connection"
+                                      << "Provider=SQLite;Data Source=BIN/Orvane.db";
+    QTest::newRow("connection verbatim") << "DataConnectStr=Provider=SQLite;Data Source=/d/a;b=c.db"
+                                         << "connection"
+                                         << "Provider=SQLite;Data Source=/d/a;b=c.db";
+    QTest::newRow("bad port") << "RpcPort=70000"
+                              << "rpcPort"
+                              << "2110";
+    QTest::newRow("port") << "RpcPort=3110"
+                          << "rpcPort"
+                          << "3110";
+    QTest::newRow("section ignores case") << "[information]\nSynchronization=1"
+                                          << "synchronization"
+                                          << "1";
+}
+
+void ServerSettingsTest::readsKeys()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    const QString text
+        = lines.startsWith(QLatin1Char('[')) ? lines : QStringLiteral("[Information]\n") + lines;
+    writeFile(m_ini, text + QLatin1Char('\n'));
+    const ServerSettings s = ServerSettingsFile::load(m_ini, m_bin);
+    const QString bin = m_bin.chopped(1);
+    expected.replace(QLatin1String("BIN"), bin);
+    const QHash<QString, QString> values{
+        {"backupPath", s.backupPath},
+        {"backupSet", s.backupSet},
+        {"protected", s.protectedLists ? "1" : "0"},
+        {"autoNumber", s.autoNumber ? "1" : "0"},
+        {"synchronization", s.synchronization ? "1" : "0"},
+        {"connection", s.connectionString()},
+        {"rpcPort", QString::number(s.rpcPort)},
+    };
+    QCOMPARE(values.value(field), expected);
+}
+
+void ServerSettingsTest::roundTripOfEveryKey()
+{
+    ServerSettings s = ServerSettingsFile::defaults(m_bin);
+    s.dataConnectStr
+        = QStringLiteral("Provider=PostgreSQL;Host=db;Port=5433;Database=x;User ID=u;Password=p;q");
+    s.counterType = true;
+    s.autoNumber = true;
+    s.protectedLists = true;
+    s.synchronization = true;
+    s.backupSet = QStringLiteral("1010100");
+    s.backupPath = QStringLiteral("/var/backups/tintora/");
+    s.rpcPort = 2999;
+    s.synchPeers = QStringLiteral("10.0.0.5");
+    s.initialPassword = QStringLiteral("start");
+    s.builtInHost = QStringLiteral("pg.local");
+    s.builtInPort = 6543;
+    s.builtInDatabase = QStringLiteral("Other");
+    s.builtInUser = QStringLiteral("owner");
+    s.builtInPassword = QStringLiteral("secret");
+    s.envelopeKey = QStringLiteral("another key text");
+    QString error;
+    QVERIFY2(ServerSettingsFile::save(s, m_ini, m_bin, &error), qPrintable(error));
+    QCOMPARE(QFile::permissions(m_ini) & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    const ServerSettings r = ServerSettingsFile::load(m_ini, m_bin);
+    QCOMPARE(r.connectType, false);
+    QCOMPARE(r.dataConnectStr, s.dataConnectStr);
+    QCOMPARE(r.counterType, true);
+    QCOMPARE(r.autoNumber, true);
+    QCOMPARE(r.protectedLists, true);
+    QCOMPARE(r.synchronization, true);
+    QCOMPARE(r.backupSet, s.backupSet);
+    QCOMPARE(r.backupPath, s.backupPath);
+    QCOMPARE(r.rpcPort, 2999);
+    QCOMPARE(r.synchPeers, s.synchPeers);
+    QCOMPARE(r.initialPassword, s.initialPassword);
+    QCOMPARE(r.builtInHost, s.builtInHost);
+    QCOMPARE(r.builtInPort, 6543);
+    QCOMPARE(r.builtInDatabase, s.builtInDatabase);
+    QCOMPARE(r.builtInUser, s.builtInUser);
+    QCOMPARE(r.builtInPassword, s.builtInPassword);
+    QCOMPARE(r.envelopeKey, s.envelopeKey);
+
+    // The keys of the original file come first, in their order; settings of this port that keep
+    // their defaults are not written.
+    IniFile ini;
+    QVERIFY(ini.load(m_ini));
+    QCOMPARE(ini.keys(QStringLiteral("Information")).mid(0, 7),
+             QStringList({"CounterType",
+                          "Synchronization",
+                          "Protected",
+                          "AutoNumber",
+                          "DataConnectStr",
+                          "BackupSet",
+                          "BackupPath"}));
+    ServerSettingsFile::save(ServerSettingsFile::defaults(m_bin), m_ini, m_bin);
+    QVERIFY(ini.load(m_ini));
+    QCOMPARE(ini.keys(QStringLiteral("Information")).size(), 7);
+}
+
+void ServerSettingsTest::builtInConnectionIsKeptAsString()
+{
+    writeFile(m_ini,
+              QStringLiteral("[Other]\nA=1\n[Information]\nConnectType=1\n"
+                             "DataConnectStr=Provider=SQLite;Data Source=/x.db\n"));
+    const ServerSettings s = ServerSettingsFile::load(m_ini, m_bin);
+    QCOMPARE(s.connectionString(),
+             QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=Orvane;User "
+                            "ID=sa;Password=zqm"));
+    QVERIFY(s.isPostgres());
+    QVERIFY(ServerSettingsFile::save(s, m_ini, m_bin));
+    IniFile ini;
+    QVERIFY(ini.load(m_ini));
+    QVERIFY(!ini.hasKey(QStringLiteral("Information"), QStringLiteral("ConnectType")));
+    QCOMPARE(ini.value(QStringLiteral("Information"), QStringLiteral("DataConnectStr")),
+             s.connectionString());
+    QCOMPARE(ini.value(QStringLiteral("Other"), QStringLiteral("A")), QStringLiteral("1"));
+    QCOMPARE(ServerSettingsFile::load(m_ini, m_bin).connectionString(), s.connectionString());
+}
+
+void ServerSettingsTest::webServiceCopy()
+{
+    const QString web = m_dir->path() + QStringLiteral("/WebServer/TintoraSvr.ini");
+    ServerSettings s = ServerSettingsFile::defaults(m_bin);
+    s.protectedLists = true;
+    QVERIFY(ServerSettingsFile::save(s, m_ini, m_bin));
+    QVERIFY(!QFile::exists(web)); // the folder is never created
+    QVERIFY(!QDir(m_dir->path() + QStringLiteral("/WebServer")).exists());
+
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("WebServer")));
+    writeFile(web, QStringLiteral("[Information]\nConnectType=1\nStale=1\n"));
+    s.synchronization = true;
+    QVERIFY(ServerSettingsFile::save(s, m_ini, m_bin));
+    QCOMPARE(section(web), section(m_ini));
+    QVERIFY(section(web).contains(QLatin1String("Synchronization=1")));
+    QVERIFY(!section(web).contains(QLatin1String("Stale")));
+    QCOMPARE(QFile::permissions(web) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+}
+
+void ServerSettingsTest::settingsPathBesideProgram()
+{
+    QCOMPARE(ServerSettingsFile::settingsPath(QStringLiteral("/opt/t/bin/corvesta")),
+             QStringLiteral("/opt/t/bin/corvesta.ini"));
+    QCOMPARE(ServerSettingsFile::webCopyPath(QStringLiteral("/opt/t/bin/")),
+             QStringLiteral("/opt/t/WebServer/TintoraSvr.ini"));
+}
+
+QTEST_GUILESS_MAIN(ServerSettingsTest)
+#include "tst_serversettings.moc"
