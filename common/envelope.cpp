@@ -11,7 +11,13 @@
 namespace {
 
 QMutex keyMutex;
-QString currentKey = Envelope::defaultKeyText();
+
+// Built on first use, so other start-up code may read the key at any time.
+QString &currentKey()
+{
+    static QString key = Envelope::defaultKeyText();
+    return key;
+}
 
 constexpr int kChunk = 32 * 1024;
 constexpr int kLineLength = 76;
@@ -48,13 +54,13 @@ QString defaultKeyText()
 QString keyText()
 {
     QMutexLocker lock(&keyMutex);
-    return currentKey;
+    return currentKey();
 }
 
 void setKeyText(const QString &keyText)
 {
     QMutexLocker lock(&keyMutex);
-    currentKey = keyText;
+    currentKey() = keyText;
 }
 
 QString pack(const QString &text)
