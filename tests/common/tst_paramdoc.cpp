@@ -43,12 +43,19 @@ void ParamDocTest::namesAreNormalised_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("element");
-    QTest::newRow("blanks and case")
-        << QStringLiteral(" sKey\t") << QStringLiteral("SKEY") << QStringLiteral("skey");
-    QTest::newRow("chinese unchanged")
-        << QStringLiteral("名称") << QStringLiteral(" 名称 ") << QStringLiteral("名称");
-    QTest::newRow("only ASCII letters fold")
-        << QStringLiteral("ÄBC") << QStringLiteral("Äbc") << QStringLiteral("Äbc");
+    QTest::addColumn<QString>("other"); // a name that must not reach the element
+    QTest::newRow("blanks and case") << " sKey\t"
+                                     << "SKEY"
+                                     << "skey"
+                                     << "s key";
+    QTest::newRow("chinese unchanged") << "名称"
+                                       << " 名称 "
+                                       << "名称"
+                                       << "名";
+    QTest::newRow("only A-Z fold") << "ÄBC"
+                                   << "Äbc"
+                                   << "Äbc"
+                                   << "äbc";
 }
 
 void ParamDocTest::namesAreNormalised()
@@ -56,15 +63,14 @@ void ParamDocTest::namesAreNormalised()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, element);
+    QFETCH(QString, other);
     QString doc;
     setParam(doc, first, QStringLiteral("one"));
     setParam(doc, second, QStringLiteral("two"));
     QCOMPARE(getChildCount(doc, QStringLiteral("Request")), 1);
     QCOMPARE(getChildName(doc, QStringLiteral("Request"), 1), element);
     QCOMPARE(getParam(doc, first), QStringLiteral("two"));
-    // Lower-case Ä does not meet upper-case Ä: only A-Z fold.
-    if (element == QStringLiteral("Äbc"))
-        QVERIFY(!hasParam(doc, QStringLiteral("äbc")));
+    QVERIFY(!hasParam(doc, other));
 }
 
 void ParamDocTest::valueTexts_data()
