@@ -1,4 +1,5 @@
 #include "database.h"
+#include "earlierdatabase.h"
 #include "schema.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
@@ -22,34 +23,42 @@ int count(Database &db, const QString &sql)
     return SqlQuery(db, sql).scalar().toInt();
 }
 
-// Every table with its columns and types, and the rows of the tables that the schema code writes.
-QStringList describe(Database &db)
+// Every table with its columns and types (in name order: added columns come last in a table).
+QStringList shapeOf(Database &db)
 {
     QStringList lines;
     const Shape shape = Shape::read(db);
-    QStringList names = db.handle().tables(QSql::Tables);
-    for (QString &name : names)
-        name = name.toLower();
-    names.sort();
-    for (const QString &name : std::as_const(names)) {
-        for (const QString &column : shape.columns(name))
-            lines << name + QLatin1Char('.') + column + QLatin1Char(' ')
-                         + shape.columnType(name, column);
+    for (const QString &table : db.handle().tables(QSql::Tables)) {
+        for (const QString &column : shape.columns(table))
+            lines << table.toLower() + QLatin1Char('.') + column + QLatin1Char(' ')
+                         + shape.columnType(table, column);
     }
-    const QStringList contents = {
-        QStringLiteral("SELECT ID, ModuleName, FunctionName FROM authority ORDER BY ID"),
-        QStringLiteral("SELECT uid, passwd, authority, super FROM system ORDER BY uid"),
-        QStringLiteral("SELECT 名称, 比率, 备注, isDefault FROM 计量单位 ORDER BY 名称"),
-    };
-    for (const QString &sql : contents) {
-        SqlQuery query(db, sql);
-        query.exec();
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.raw().record().count(); ++i)
-                values << query.value(i).toString();
-            lines << values.join(QLatin1Char('|'));
-        }
+    lines.sort();
+    return lines;
+}
+
+QStringList rowsOf(Database &db, const QString &sql)
+{
+    QStringList lines;
+    SqlQuery query(db, sql);
+    query.exec();
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.raw().record().count(); ++i)
+            values << query.value(i).toString();
+        lines << values.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+// The shape and every row of every table.
+QStringList describe(Database &db)
+{
+    QStringList lines = shapeOf(db);
+    for (const TableDef &t : tables()) {
+        QStringList rows = rowsOf(db, QStringLiteral("SELECT * FROM ") + t.name);
+        rows.sort();
+        lines << t.name << rows;
     }
     return lines;
 }
@@ -68,6 +77,10 @@ private slots:
     void catalogueHoldsEveryCheckedPairOnce();
     void repeatedCreateAndUpgradeChangeNothing_data();
     void repeatedCreateAndUpgradeChangeNothing();
+    void upgradeBringsEarlierDatabaseUpToDate_data();
+    void upgradeBringsEarlierDatabaseUpToDate();
+    void failingStepIsUndoneAloneAndRetried_data();
+    void failingStepIsUndoneAloneAndRetried();
     void lengthsAreEnforcedAlike_data();
     void lengthsAreEnforcedAlike();
     void identityColumnsNumberRows_data();
@@ -217,6 +230,126 @@ void SchemaTest::repeatedCreateAndUpgradeChangeNothing()
     create(db, QStringLiteral("changed"));
     upgrade(db);
     QCOMPARE(describe(db), first);
+}
+
+void SchemaTest::upgradeBringsEarlierDatabaseUpToDate_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    buildEarlierDatabase(db);
+    create(db, QStringLiteral("system"));
+    upgrade(db);
+
+    struct Check
+    {
+        const char *sql;
+        QVariant expected; // a number compares as a number; null: the value is null
+    };
+    QString clerk = QStringLiteral("01").repeated(64);
+    clerk[92] = QLatin1Char('1');
+    const QList<Check> checks = {
+        {"SELECT 付款||币别||标记||发票 FROM 客户资料", plain("现金RMB一般收据")},
+        {"SELECT 对帐日||'/'||付款日 FROM 客户资料", plain("15/5")},
+        {"SELECT count(*) FROM 客户资料 WHERE 更新日期 IS NOT NULL", 1},
+        {"SELECT 付款||币别||发票 FROM 供应商", plain("现金RMB收据")},
+        {"SELECT 适用范围||环保 FROM 物料仓库主表 WHERE 物料编号=10003", plain("通用ROHS")},
+        {"SELECT 货价 FROM 物料仓库主表 WHERE 物料编号=10000", 3.0},
+        {"SELECT 货价 FROM 物料仓库主表 WHERE 物料编号=10003", QVariant()},
+        {"SELECT 类型 FROM 物料仓库主表 WHERE 物料编号=10001", plain("配方")},
+        {"SELECT 分类 FROM 物料仓库主表 WHERE 物料编号=10000", plain("色粉")},
+        {"SELECT 收款 FROM 送货主表", plain("未收款")},
+        {"SELECT 运输费+包装费 FROM 送货主表", 0},
+        {"SELECT 金额 FROM 送货明细 WHERE 物料编号=10001", 6.0},
+        {"SELECT 金额 FROM 送货明细 WHERE 物料编号=10000", QVariant()},
+        {"SELECT sum(已收金额)+sum(返利价) FROM 送货明细", 0},
+        {"SELECT 收款 FROM 物料进仓主表", plain("未付款")},
+        {"SELECT 金额 FROM 物料进仓明细", 12.5},
+        {"SELECT 已付金额 FROM 物料进仓明细", 0},
+        {"SELECT 历史 FROM 配方主表 WHERE 物料编号=10001", plain("否")},
+        {"SELECT 历史 FROM 配方主表 WHERE 物料编号=10002", plain("是")},
+        {"SELECT 配料比例||配色场地||配色师傅||分类||环保||多媒体 FROM 配方主表 WHERE "
+         "物料编号=10001",
+         plain("1:25在厂打样无色粉ROHS")},
+        {"SELECT 配料比例||配色场地||配色师傅||分类||环保||多媒体 FROM 副本主表",
+         plain("1:25在厂打样无色粉ROHS")},
+        {"SELECT a.方式||b.方式||c.方式 FROM 配方明细 a, 副本明细 b, 生产明细 c",
+         plain("代料代料代料")},
+        {"SELECT 客户 FROM 生产主表", 10000},
+        {"SELECT 包装规格 FROM 生产主表", 1},
+        {"SELECT 比率 FROM 计量单位 WHERE 名称='公斤' AND 备注='1公斤=1000克' AND isDefault=0",
+         1000},
+        {"SELECT authority FROM system WHERE uid='system'", QString(128, QLatin1Char('1'))},
+        {"SELECT authority FROM system WHERE uid='clerk'", clerk},
+        {"SELECT authority FROM system WHERE uid='short'",
+         QStringLiteral("11") + QString(90, QLatin1Char('0')) + QLatin1Char('1')},
+        {"SELECT count(*) FROM authority", int(rightsCatalogue().size())},
+    };
+    for (const Check &c : checks) {
+        const QVariant value = SqlQuery(db, plain(c.sql)).scalar();
+        if (c.expected.isNull())
+            QVERIFY2(value.isNull(), c.sql);
+        else if (c.expected.typeId() == QMetaType::QString)
+            QCOMPARE(value.toString(), c.expected.toString());
+        else
+            QVERIFY2(value.toDouble() == c.expected.toDouble(), c.sql);
+    }
+
+    // Widened columns take what the current release writes.
+    execSql(db,
+            plain("INSERT INTO 物料仓库主表(物料编号,货号) VALUES(10010,:code)"),
+            {{":code", QString(24, QLatin1Char('P'))}});
+    execSql(db,
+            plain("INSERT INTO 物料退货主表(退货单号) VALUES(:number)"),
+            {{":number", QStringLiteral("TH20240305001")}});
+    execSql(db, plain("UPDATE 送货主表 SET 仓库=:name"), {{":name", QString(16, QChar(0x4ed3))}});
+
+    Database current(TestDatabases::fresh(db.isPostgres() ? QStringLiteral("postgres")
+                                                          : QStringLiteral("sqlite")));
+    create(current, QStringLiteral("system"));
+    upgrade(current);
+    QCOMPARE(shapeOf(db), shapeOf(current));
+
+    const QStringList upgraded = describe(db);
+    create(db, QStringLiteral("system"));
+    upgrade(db);
+    QCOMPARE(describe(db), upgraded);
+}
+
+void SchemaTest::failingStepIsUndoneAloneAndRetried_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void SchemaTest::failingStepIsUndoneAloneAndRetried()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    buildEarlierDatabase(db);
+    // A statement day of three digits does not fit the text column it becomes.
+    db.exec(plain("UPDATE 客户资料 SET 对帐日=123"));
+
+    QVERIFY_THROWS_EXCEPTION(DbError, upgrade(db));
+    Shape shape = Shape::read(db);
+    QCOMPARE(varcharLength(shape.columnType(plain("客户资料"), plain("对帐日"))), 0);
+    QVERIFY(shape.hasColumn(plain("客户资料"), plain("标记")));
+    QVERIFY(shape.hasTable(plain("收款主表")));
+    QCOMPARE(count(db, plain("SELECT count(*) FROM 计量单位 WHERE 名称='公斤'")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM authority")), rightsCatalogue().size());
+
+    db.exec(plain("UPDATE 客户资料 SET 对帐日=12"));
+    upgrade(db);
+    shape = Shape::read(db);
+    QCOMPARE(varcharLength(shape.columnType(plain("客户资料"), plain("对帐日"))), 2);
+    QCOMPARE(SqlQuery(db, plain("SELECT 对帐日 FROM 客户资料")).scalar().toString(),
+             QStringLiteral("12"));
+    QCOMPARE(count(db, plain("SELECT count(*) FROM 计量单位 WHERE 名称='公斤'")), 1);
 }
 
 void SchemaTest::lengthsAreEnforcedAlike_data()
