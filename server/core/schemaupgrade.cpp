@@ -211,14 +211,12 @@ int kilogramUnits(Database &db)
         .toInt();
 }
 
-// Items of the older release still typed 色粉 (now 配方) or classed 其它 (now 色粉).
+// Formulas of the older release, still typed 色粉 (now 配方). Only such a database also gets its
+// class 其它 renamed to 色粉: in a current one 其它 is a class that users choose.
 int legacyItems(Database &db)
 {
-    return SqlQuery(
-               db,
-               QStringLiteral("SELECT count(*) FROM 物料仓库主表 WHERE 类型=:type OR 分类=:class"))
+    return SqlQuery(db, QStringLiteral("SELECT count(*) FROM 物料仓库主表 WHERE 类型=:type"))
         .bind(":type", u("色粉"))
-        .bind(":class", u("其它"))
         .scalar()
         .toInt();
 }
@@ -381,6 +379,8 @@ void upgrade(Database &db)
         }
     });
     run.step(u("物料仓库主表"), [&db] {
+        if (legacyItems(db) == 0)
+            return;
         execSql(db,
                 QStringLiteral("UPDATE 物料仓库主表 SET 类型=:new WHERE 类型=:old"),
                 {{":new", u("配方")}, {":old", u("色粉")}});

@@ -5,9 +5,11 @@
 #include "sqlquery.h"
 #include "testdatabase.h"
 
+#include <QMutex>
 #include <QSet>
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
 
 using namespace Schema;
 
@@ -81,6 +83,8 @@ private slots:
     void upgradeBringsEarlierDatabaseUpToDate();
     void failingStepIsUndoneAloneAndRetried_data();
     void failingStepIsUndoneAloneAndRetried();
+    void concurrentSessionsSetUpOnce_data();
+    void concurrentSessionsSetUpOnce();
     void lengthsAreEnforcedAlike_data();
     void lengthsAreEnforcedAlike();
     void identityColumnsNumberRows_data();
@@ -224,12 +228,15 @@ void SchemaTest::repeatedCreateAndUpgradeChangeNothing()
     Database db(connection);
     create(db, QStringLiteral("system"));
     upgrade(db);
-    const QStringList first = describe(db);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM 计量单位")), 1);
 
+    // 其它 is a class that users choose now: a later run keeps it.
+    db.exec(plain(
+        "INSERT INTO 物料仓库主表(物料编号,货号,类型,分类) VALUES(10000,'R1','原材料','其它')"));
+    const QStringList withItem = describe(db);
     create(db, QStringLiteral("changed"));
     upgrade(db);
-    QCOMPARE(describe(db), first);
+    QCOMPARE(describe(db), withItem);
 }
 
 void SchemaTest::upgradeBringsEarlierDatabaseUpToDate_data()
@@ -350,6 +357,43 @@ void SchemaTest::failingStepIsUndoneAloneAndRetried()
     QCOMPARE(SqlQuery(db, plain("SELECT 对帐日 FROM 客户资料")).scalar().toString(),
              QStringLiteral("12"));
     QCOMPARE(count(db, plain("SELECT count(*) FROM 计量单位 WHERE 名称='公斤'")), 1);
+}
+
+void SchemaTest::concurrentSessionsSetUpOnce_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void SchemaTest::concurrentSessionsSetUpOnce()
+{
+    QFETCH(QString, connection);
+    QMutex mutex;
+    QStringList errors;
+    QList<QThread *> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads << QThread::create([&] {
+            try {
+                Database db(connection);
+                create(db, QStringLiteral("system"));
+                upgrade(db);
+            } catch (const DbError &e) {
+                QMutexLocker lock(&mutex);
+                errors << e.text();
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : std::as_const(threads)) {
+        thread->wait();
+        delete thread;
+    }
+    QCOMPARE(errors, QStringList());
+
+    Database db(connection);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM system")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM authority")), rightsCatalogue().size());
+    QCOMPARE(count(db, plain("SELECT count(*) FROM 计量单位")), 1);
 }
 
 void SchemaTest::lengthsAreEnforcedAlike_data()
