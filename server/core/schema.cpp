@@ -138,7 +138,20 @@ Shape Shape::read(Database &db)
              normalised(query.value(2).toString()),
              query.value(3).toInt()});
     }
+    SqlQuery indexes(db,
+                     db.isPostgres() ? QStringLiteral("SELECT indexname FROM pg_indexes "
+                                                      "WHERE schemaname=current_schema()")
+                                     : QStringLiteral("SELECT name FROM sqlite_master "
+                                                      "WHERE type='index'"));
+    indexes.exec();
+    while (indexes.next())
+        shape.m_indexes << indexes.value(0).toString().toLower();
     return shape;
+}
+
+bool Shape::hasIndex(const QString &name) const
+{
+    return m_indexes.contains(name.toLower());
 }
 
 bool Shape::hasTable(const QString &table) const
@@ -179,6 +192,16 @@ QStringList Shape::keyColumns(const QString &table) const
     return key.values();
 }
 
+namespace {
+
+void createIndex(Database &db, const IndexDef &index)
+{
+    db.exec(
+        QStringLiteral("CREATE INDEX %1 ON %2(%3)").arg(index.name(), index.table, index.column));
+}
+
+} // namespace
+
 QStringList createMissingTables(Database &db, const Shape &shape)
 {
     QStringList created;
@@ -188,7 +211,28 @@ QStringList createMissingTables(Database &db, const Shape &shape)
         db.exec(createTableSql(db, t));
         created << t.name;
     }
+    for (const IndexDef &index : indexes()) {
+        if (created.contains(index.table))
+            createIndex(db, index);
+    }
     return created;
+}
+
+void createMissingIndexes(Database &db, const Shape &shape)
+{
+    for (const IndexDef &index : indexes()) {
+        if (shape.hasTable(index.table) && !shape.hasIndex(index.name()))
+            createIndex(db, index);
+    }
+}
+
+bool indexesMissing(const Shape &shape)
+{
+    for (const IndexDef &index : indexes()) {
+        if (!shape.hasIndex(index.name()))
+            return true;
+    }
+    return false;
 }
 
 namespace {

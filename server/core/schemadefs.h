@@ -56,6 +56,16 @@ struct TableDef
     const ColumnDef *column(const QString &name) const;
 };
 
+// A secondary index: line tables are read and replaced by their document's number, the stock
+// journal by item, the cost roll-up's scratch rows by session token, items by article number.
+struct IndexDef
+{
+    QString table;
+    QString column;
+
+    QString name() const { return table + QLatin1Char('_') + column; }
+};
+
 struct RightDef
 {
     int id;
@@ -66,6 +76,7 @@ struct RightDef
 // Every table of the current shape.
 const QList<TableDef> &tables();
 const TableDef &table(const QString &name);
+const QList<IndexDef> &indexes();
 
 // The rights catalogue of a new database, and the rights that the upgrade adds to an older one
 // (a subset of the catalogue). Right 93 is added on its own: every account is given it.
@@ -92,6 +103,7 @@ public:
     QStringList columns(const QString &table) const; // in table order, lower case
     // Primary key columns in key order (SQLite only; PostgreSQL tables never need it).
     QStringList keyColumns(const QString &table) const;
+    bool hasIndex(const QString &name) const;
 
 private:
     struct Column
@@ -101,12 +113,17 @@ private:
         int keyPosition; // 0: not part of the primary key
     };
     QHash<QString, QList<Column>> m_tables;
+    QStringList m_indexes; // lower case
 };
 
 // Length of a reported varchar type, 0 for any other type.
 int varcharLength(const QString &reportedType);
 
-// Creates the missing tables of the current shape; returns the names of those created.
+// Creates the missing tables of the current shape with their indexes; returns the names of the
+// tables created.
 QStringList createMissingTables(Database &db, const Shape &shape);
+// Creates the missing indexes of existing tables.
+void createMissingIndexes(Database &db, const Shape &shape);
+bool indexesMissing(const Shape &shape);
 
 } // namespace Schema

@@ -448,7 +448,39 @@ QList<TableDef> buildTables()
     };
 }
 
+const char *const indexedColumns[][2] = {
+    {"物料仓库主表", "货号"},
+    {"库存变动", "物料编号"},
+    {"物料进仓明细", "进仓单号"},
+    {"物料退货明细", "退货单号"},
+    {"物料转移明细", "转移单号"},
+    {"物料报损明细", "报损单号"},
+    {"供应商报价明细", "报价单号"},
+    {"付款明细", "付款编号"},
+    {"配方明细", "序号"},
+    {"副本明细", "序号"},
+    {"生产明细", "生产单号"},
+    {"报损明细", "报损单号"},
+    {"报价明细", "报价单号"},
+    {"送货明细", "送货单号"},
+    {"退货明细", "退货单号"},
+    {"收款明细", "收款编号"},
+    {"物料货价计算表", "标识符"},
+    {"物料计算明细表", "标识符"},
+};
+
 } // namespace
+
+const QList<IndexDef> &indexes()
+{
+    static const QList<IndexDef> list = [] {
+        QList<IndexDef> l;
+        for (const auto &entry : indexedColumns)
+            l.append({QString::fromUtf8(entry[0]), QString::fromUtf8(entry[1])});
+        return l;
+    }();
+    return list;
+}
 
 const ColumnDef *TableDef::column(const QString &wanted) const
 {

@@ -45,10 +45,10 @@ AddedColumn bare(const char *table, const char *column)
     return {u(table), u(column), {}};
 }
 
-AddedColumn
-computed(const char *table, const char *column, const char *sql, const QVariantMap &values = {})
+// A fill computed from other columns.
+AddedColumn computed(const char *table, const char *column, const char *sql)
 {
-    return {u(table), u(column), {{u(sql), values}}};
+    return {u(table), u(column), {{u(sql), {}}}};
 }
 
 // Formula codes of history versions end in "@V" and three digits.
@@ -223,8 +223,8 @@ int legacyItems(Database &db)
 
 bool upToDate(Database &db, const Shape &shape)
 {
-    return !columnsMissing(shape) && tablesToWiden(shape).isEmpty() && !rightsMissing(db)
-           && kilogramUnits(db) > 0 && legacyItems(db) == 0;
+    return !columnsMissing(shape) && tablesToWiden(shape).isEmpty() && !indexesMissing(shape)
+           && !rightsMissing(db) && kilogramUnits(db) > 0 && legacyItems(db) == 0;
 }
 
 void runStatements(Database &db, const QList<Statement> &statements)
@@ -367,6 +367,7 @@ void upgrade(Database &db)
     });
     for (const QString &name : tablesToWiden(Shape::read(db)))
         run.step(name, [&db, &name] { widenTable(db, Shape::read(db), table(name)); });
+    run.step(QStringLiteral("indexes"), [&db] { createMissingIndexes(db, Shape::read(db)); });
     run.step(u("计量单位"), [&db] {
         if (kilogramUnits(db) == 0) {
             execSql(db,

@@ -111,6 +111,7 @@ void SchemaTest::createsEveryTableInItsShape()
         for (const ColumnDef &c : t.columns)
             QCOMPARE(shape.columnType(t.name, c.name), reportedType(db, c));
     }
+    QVERIFY(!indexesMissing(shape));
     // Names written unquoted and in any ASCII case reach the columns on both databases.
     SqlQuery(db, QStringLiteral("SELECT id, MODULENAME, FunctionName FROM Authority")).exec();
     SqlQuery(db, QStringLiteral("SELECT PoNo, 收款 FROM 送货主表")).exec();
@@ -321,6 +322,7 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
     create(current, QStringLiteral("system"));
     upgrade(current);
     QCOMPARE(shapeOf(db), shapeOf(current));
+    QVERIFY(!indexesMissing(Shape::read(db)));
 
     const QStringList upgraded = describe(db);
     create(db, QStringLiteral("system"));
