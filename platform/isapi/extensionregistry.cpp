@@ -1,0 +1,78 @@
+#include "extensionregistry.h"
+
+#include <QDir>
+
+#include <dlfcn.h>
+
+ExtensionRegistry::ExtensionRegistry(const QString &folder)
+    : m_folder(folder)
+{}
+
+ExtensionRegistry::~ExtensionRegistry()
+{
+    unloadAll();
+}
+
+bool ExtensionRegistry::isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (const QChar c : name) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_')
+            return false;
+    }
+    return true;
+}
+
+const Extension *ExtensionRegistry::extension(const QString &name, QString *error)
+{
+    if (!isPlainName(name)) {
+        *error = QStringLiteral("not an extension name");
+        return nullptr;
+    }
+    std::lock_guard lock(m_mutex);
+    const auto found = m_loaded.find(name);
+    if (found != m_loaded.end())
+        return found->second.get();
+
+    const QString path = QDir(m_folder).absoluteFilePath(QStringLiteral("lib%1.so").arg(name));
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        *error = QString::fromLocal8Bit(dlerror());
+        return nullptr;
+    }
+    auto ext = std::make_unique<Extension>();
+    ext->name = name;
+    ext->handle = handle;
+    ext->getExtensionVersion
+        = reinterpret_cast<PFN_GETEXTENSIONVERSION>(dlsym(handle, "GetExtensionVersion"));
+    ext->httpExtensionProc
+        = reinterpret_cast<PFN_HTTPEXTENSIONPROC>(dlsym(handle, "HttpExtensionProc"));
+    ext->terminateExtension
+        = reinterpret_cast<PFN_TERMINATEEXTENSION>(dlsym(handle, "TerminateExtension"));
+    if (!ext->getExtensionVersion || !ext->httpExtensionProc) {
+        dlclose(handle);
+        *error = QStringLiteral("%1 lacks the extension entry points").arg(path);
+        return nullptr;
+    }
+    HSE_VERSION_INFO version = {};
+    if (!ext->getExtensionVersion(&version)) {
+        dlclose(handle);
+        *error = QStringLiteral("%1 refused to start").arg(path);
+        return nullptr;
+    }
+    const Extension *result = ext.get();
+    m_loaded.emplace(name, std::move(ext));
+    return result;
+}
+
+void ExtensionRegistry::unloadAll()
+{
+    std::lock_guard lock(m_mutex);
+    for (auto &[name, ext] : m_loaded) {
+        if (ext->terminateExtension)
+            ext->terminateExtension(HSE_TERM_MUST_UNLOAD);
+        dlclose(ext->handle);
+    }
+    m_loaded.clear();
+}

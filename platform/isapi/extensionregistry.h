@@ -1,0 +1,44 @@
+#pragma once
+
+#include "isapi.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+// One loaded extension library and its entry points.
+struct Extension
+{
+    QString name;
+    void *handle = nullptr;
+    PFN_GETEXTENSIONVERSION getExtensionVersion = nullptr;
+    PFN_HTTPEXTENSIONPROC httpExtensionProc = nullptr;
+    PFN_TERMINATEEXTENSION terminateExtension = nullptr;
+};
+
+// The extensions of one folder: "Name" is served by lib<Name>.so of that folder, loaded at its
+// first request and kept until the host ends.
+class ExtensionRegistry
+{
+public:
+    explicit ExtensionRegistry(const QString &folder);
+    ~ExtensionRegistry();
+    ExtensionRegistry(const ExtensionRegistry &) = delete;
+    ExtensionRegistry &operator=(const ExtensionRegistry &) = delete;
+
+    // The loaded extension, or nullptr when the name is not a plain name, the library is missing,
+    // lacks an entry point or refuses to start (the reason goes to *error).
+    const Extension *extension(const QString &name, QString *error);
+
+    // Calls TerminateExtension of every loaded extension and unloads them.
+    void unloadAll();
+
+    static bool isPlainName(const QString &name);
+
+private:
+    QString m_folder;
+    std::mutex m_mutex;
+    std::map<QString, std::unique_ptr<Extension>> m_loaded;
+};

@@ -1,0 +1,38 @@
+#include "hostsettings.h"
+
+#include "inifile.h"
+
+#include <QDir>
+
+namespace {
+
+const QString Section = QStringLiteral("WebHost");
+
+qint64 number(const IniFile &ini, const QString &key, qint64 fallback, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 value = ini.value(Section, key).trimmed().toLongLong(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
+}
+
+} // namespace
+
+HostSettings HostSettings::load(const QString &path, const QString &programFolder)
+{
+    HostSettings settings;
+    settings.folder = programFolder;
+    IniFile ini;
+    if (!ini.load(path))
+        return settings;
+    const QString address = ini.value(Section, QStringLiteral("Address")).trimmed();
+    if (!address.isEmpty())
+        settings.address = address;
+    settings.port = int(number(ini, QStringLiteral("Port"), settings.port, 0, 65535));
+    settings.threads = int(number(ini, QStringLiteral("Threads"), settings.threads, 1, 1024));
+    settings.maxRequestBytes = number(
+        ini, QStringLiteral("MaxRequestBytes"), settings.maxRequestBytes, 1024, 0xFFFFFFFFLL);
+    const QString folder = ini.value(Section, QStringLiteral("Folder")).trimmed();
+    if (!folder.isEmpty())
+        settings.folder = QDir(programFolder).absoluteFilePath(folder);
+    return settings;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Settings of the web host, section "WebHost" of webhost.ini (beside the program unless another
+// file is named on the command line). Port 0 binds any free port (the host prints the one taken).
+struct HostSettings
+{
+    QString address = QStringLiteral("0.0.0.0");
+    int port = 80;
+    QString folder;                    // extension libraries; empty: the program's folder
+    int threads = 16;                  // requests served at the same time
+    qint64 maxRequestBytes = 30000000; // larger requests are answered 413
+
+    // Reads the file; missing keys and a missing file keep the defaults. Values out of range
+    // fall back to the defaults.
+    static HostSettings load(const QString &path, const QString &programFolder);
+};

@@ -1,0 +1,52 @@
+#include "webhost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+// webhost [settings file]: serves the extension libraries of its folder over HTTP until it gets
+// SIGINT or SIGTERM. Without an argument the settings come from webhost.ini beside the program.
+int main(int argc, char *argv[])
+{
+    // Every thread inherits the blocked signals; one thread waits for them and stops the server.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QStringList args = QCoreApplication::arguments();
+    const QString settingsPath = args.size() > 1
+                                     ? QDir::current().absoluteFilePath(args.at(1))
+                                     : QDir(programFolder).absoluteFilePath("webhost.ini");
+    const HostSettings settings = HostSettings::load(settingsPath, programFolder);
+
+    WebHost host(settings);
+    const int port = host.bind();
+    if (port < 0) {
+        std::cerr << "webhost: cannot listen on " << settings.address.toStdString() << ":"
+                  << settings.port << std::endl;
+        return 1;
+    }
+    std::cout << "webhost: listening on " << settings.address.toStdString() << ":" << port
+              << ", extensions in " << settings.folder.toStdString() << std::endl;
+
+    std::thread waiter([&host, signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        host.stop();
+    });
+    const bool served = host.run();
+    // run() also ends when listening fails; wake the waiter so it can be joined.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    host.unloadExtensions();
+    return served ? 0 : 1;
+}

@@ -1,0 +1,279 @@
+#include "webhost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <httplib.h>
+#include <iostream>
+#include <map>
+#include <string>
+
+namespace {
+
+// Bytes of the body handed over in lpbData; the extension reads the rest with ReadClient.
+constexpr size_t FirstChunk = 48 * 1024;
+
+// The state of one request while an extension handles it; its address is the connection handle.
+struct Exchange
+{
+    const httplib::Request *request = nullptr;
+    std::map<std::string, std::string> variables;
+    size_t readOffset = 0;
+    bool headerSent = false;
+    int status = 200;
+    std::string contentType;
+    httplib::Headers headers;
+    std::string body;
+};
+
+bool equalIgnoringCase(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x))
+                      == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+Exchange *exchangeOf(HCONN connection)
+{
+    return static_cast<Exchange *>(connection);
+}
+
+std::string variableName(const std::string &header)
+{
+    std::string name = "HTTP_";
+    for (const char c : header)
+        name += c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+BOOL getServerVariable(HCONN connection, LPSTR name, LPVOID buffer, LPDWORD size)
+{
+    Exchange *exchange = exchangeOf(connection);
+    if (!exchange || !name || !size)
+        return 0;
+    const auto found = exchange->variables.find(name);
+    if (found == exchange->variables.end()) {
+        *size = 0;
+        return 0;
+    }
+    const DWORD needed = DWORD(found->second.size() + 1);
+    if (!buffer || *size < needed) {
+        *size = needed;
+        return 0;
+    }
+    std::memcpy(buffer, found->second.c_str(), needed);
+    *size = needed;
+    return 1;
+}
+
+BOOL writeClient(HCONN connection, LPVOID buffer, LPDWORD bytes, DWORD)
+{
+    Exchange *exchange = exchangeOf(connection);
+    if (!exchange || !bytes || (*bytes && !buffer))
+        return 0;
+    exchange->body.append(static_cast<const char *>(buffer), *bytes);
+    return 1;
+}
+
+BOOL readClient(HCONN connection, LPVOID buffer, LPDWORD size)
+{
+    Exchange *exchange = exchangeOf(connection);
+    if (!exchange || !size || (*size && !buffer))
+        return 0;
+    const std::string &body = exchange->request->body;
+    const size_t count = std::min<size_t>(*size, body.size() - exchange->readOffset);
+    std::memcpy(buffer, body.data() + exchange->readOffset, count);
+    exchange->readOffset += count;
+    *size = DWORD(count);
+    return 1;
+}
+
+// "200 OK" and "Name: value\r\n..." as the extension sends them.
+void takeHeader(Exchange &exchange, const HSE_SEND_HEADER_EX_INFO &info)
+{
+    if (info.pszStatus) {
+        const std::string status(info.pszStatus, info.cchStatus);
+        const int code = std::atoi(status.c_str());
+        exchange.status = code >= 100 && code <= 599 ? code : 500;
+    }
+    if (!info.pszHeader)
+        return;
+    const std::string block(info.pszHeader, info.cchHeader);
+    size_t start = 0;
+    while (start < block.size()) {
+        size_t end = block.find("\r\n", start);
+        if (end == std::string::npos)
+            end = block.size();
+        const std::string line = block.substr(start, end - start);
+        start = end + 2;
+        const size_t colon = line.find(':');
+        if (line.empty() || colon == std::string::npos)
+            continue;
+        std::string key = line.substr(0, colon);
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        if (equalIgnoringCase(key, "Content-Type"))
+            exchange.contentType = value;
+        else if (!equalIgnoringCase(key, "Content-Length"))
+            exchange.headers.emplace(std::move(key), std::move(value));
+    }
+}
+
+BOOL serverSupportFunction(HCONN connection, DWORD request, LPVOID buffer, LPDWORD, LPDWORD)
+{
+    Exchange *exchange = exchangeOf(connection);
+    if (!exchange || request != HSE_REQ_SEND_RESPONSE_HEADER_EX || !buffer || exchange->headerSent)
+        return 0;
+    takeHeader(*exchange, *static_cast<const HSE_SEND_HEADER_EX_INFO *>(buffer));
+    exchange->headerSent = true;
+    return 1;
+}
+
+bool startsWithIgnoringCase(const std::string &text, const std::string &prefix)
+{
+    return text.size() >= prefix.size() && equalIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+} // namespace
+
+WebHost::WebHost(const HostSettings &settings)
+    : m_settings(settings)
+    , m_server(std::make_unique<httplib::Server>())
+    , m_extensions(settings.folder)
+{
+    const size_t threads = size_t(std::max(1, settings.threads));
+    m_server->new_task_queue = [threads] {
+        return new httplib::ThreadPool(threads);
+    };
+    m_server->set_payload_max_length(size_t(settings.maxRequestBytes));
+    m_server->set_read_timeout(30);
+    m_server->set_write_timeout(30);
+    const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
+        serve(request, response);
+    };
+    m_server->Get(".*", handler);
+    m_server->Post(".*", handler);
+    m_server->Put(".*", handler);
+    m_server->Delete(".*", handler);
+    m_server->set_exception_handler(
+        [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+            response.status = 500;
+            response.set_content("Internal Server Error", "text/plain");
+        });
+}
+
+WebHost::~WebHost()
+{
+    unloadExtensions();
+}
+
+int WebHost::bind()
+{
+    const std::string address = m_settings.address.toStdString();
+    if (m_settings.port == 0)
+        return m_server->bind_to_any_port(address);
+    return m_server->bind_to_port(address, m_settings.port) ? m_settings.port : -1;
+}
+
+bool WebHost::run()
+{
+    return m_server->listen_after_bind();
+}
+
+void WebHost::stop()
+{
+    m_server->stop();
+}
+
+void WebHost::unloadExtensions()
+{
+    m_extensions.unloadAll();
+}
+
+void WebHost::serve(const httplib::Request &request, httplib::Response &response)
+{
+    // /WebService/<Name>.dll[/<path info>], the folder and the suffix in any letter case.
+    const std::string folder = VirtualFolder;
+    const std::string &path = request.path;
+    size_t dll = std::string::npos;
+    if (startsWithIgnoringCase(path, folder)) {
+        for (size_t at = folder.size(); at + 4 <= path.size(); ++at) {
+            if (equalIgnoringCase(path.substr(at, 4), ".dll")
+                && (at + 4 == path.size() || path[at + 4] == '/')) {
+                dll = at;
+                break;
+            }
+        }
+    }
+    if (dll == std::string::npos) {
+        response.status = 404;
+        response.set_content("Not Found", "text/plain");
+        return;
+    }
+    const QString name = QString::fromStdString(path.substr(folder.size(), dll - folder.size()));
+    QString error;
+    const Extension *extension = m_extensions.extension(name, &error);
+    if (!extension) {
+        std::cerr << "webhost: " << name.toStdString() << ": " << error.toStdString() << std::endl;
+        response.status = ExtensionRegistry::isPlainName(name) ? 500 : 404;
+        response.set_content(response.status == 404 ? "Not Found" : "Internal Server Error",
+                             "text/plain");
+        return;
+    }
+
+    Exchange exchange;
+    exchange.request = &request;
+    std::string scriptName = path.substr(0, dll + 4);
+    std::string pathInfo = path.substr(dll + 4);
+    const size_t query = request.target.find('?');
+    std::string queryString
+        = query == std::string::npos ? std::string() : request.target.substr(query + 1);
+    std::string method = request.method;
+    std::string contentType = request.get_header_value("Content-Type");
+    auto &vars = exchange.variables;
+    for (const auto &[key, value] : request.headers)
+        vars[variableName(key)] = value;
+    vars["REQUEST_METHOD"] = method;
+    vars["SCRIPT_NAME"] = scriptName;
+    vars["PATH_INFO"] = pathInfo;
+    vars["QUERY_STRING"] = queryString;
+    vars["CONTENT_TYPE"] = contentType;
+    vars["CONTENT_LENGTH"] = std::to_string(request.body.size());
+    vars["REMOTE_ADDR"] = request.remote_addr;
+    vars["REMOTE_PORT"] = std::to_string(request.remote_port);
+    vars["SERVER_NAME"] = request.local_addr;
+    vars["SERVER_PORT"] = std::to_string(request.local_port);
+    vars["SERVER_PROTOCOL"] = request.version;
+
+    EXTENSION_CONTROL_BLOCK ecb = {};
+    ecb.cbSize = sizeof(ecb);
+    ecb.dwVersion = HSE_VERSION;
+    ecb.ConnID = &exchange;
+    ecb.dwHttpStatusCode = 200;
+    ecb.lpszMethod = method.data();
+    ecb.lpszQueryString = queryString.data();
+    ecb.lpszPathInfo = pathInfo.data();
+    ecb.lpszPathTranslated = pathInfo.data();
+    ecb.cbTotalBytes = DWORD(request.body.size());
+    ecb.cbAvailable = DWORD(std::min(request.body.size(), FirstChunk));
+    ecb.lpbData = reinterpret_cast<LPBYTE>(const_cast<char *>(request.body.data()));
+    ecb.lpszContentType = contentType.data();
+    ecb.GetServerVariable = getServerVariable;
+    ecb.WriteClient = writeClient;
+    ecb.ReadClient = readClient;
+    ecb.ServerSupportFunction = serverSupportFunction;
+    exchange.readOffset = ecb.cbAvailable;
+
+    const DWORD result = extension->httpExtensionProc(&ecb);
+    if (result == HSE_STATUS_ERROR && !exchange.headerSent && exchange.body.empty()) {
+        response.status = 500;
+        response.set_content("Internal Server Error", "text/plain");
+        return;
+    }
+    response.status = exchange.headerSent ? exchange.status : int(ecb.dwHttpStatusCode);
+    for (auto &[key, value] : exchange.headers)
+        response.set_header(key, value);
+    response.set_content(exchange.body,
+                         exchange.contentType.empty() ? "text/html" : exchange.contentType);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "extensionregistry.h"
+#include "hostsettings.h"
+
+#include <memory>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The HTTP/1.1 server that runs extension libraries: a request for
+// /WebService/<Name>.dll/<path> goes to HttpExtensionProc of lib<Name>.so from the settings'
+// folder, on one of the server's worker threads; <path> is its PATH_INFO. Requests larger than
+// the settings' limit are answered 413 without reaching an extension.
+class WebHost
+{
+public:
+    explicit WebHost(const HostSettings &settings);
+    ~WebHost();
+    WebHost(const WebHost &) = delete;
+    WebHost &operator=(const WebHost &) = delete;
+
+    // Binds the listening socket; returns the port taken, or -1.
+    int bind();
+    // Serves until stop(); returns false when serving could not start.
+    bool run();
+    // Safe to call from another thread.
+    void stop();
+    // Calls TerminateExtension of the loaded extensions and unloads them (after run() ended).
+    void unloadExtensions();
+
+    static constexpr const char *VirtualFolder = "/WebService/";
+
+private:
+    void serve(const httplib::Request &request, httplib::Response &response);
+
+    HostSettings m_settings;
+    std::unique_ptr<httplib::Server> m_server;
+    ExtensionRegistry m_extensions;
+};
