@@ -1,6 +1,7 @@
 #include "extensionregistry.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
@@ -24,10 +25,11 @@ bool ExtensionRegistry::isPlainName(const QString &name)
     return true;
 }
 
-const Extension *ExtensionRegistry::extension(const QString &name, QString *error)
+const Extension *ExtensionRegistry::extension(const QString &name, bool *missing, QString *error)
 {
+    *missing = false;
     if (!isPlainName(name)) {
-        *error = QStringLiteral("not an extension name");
+        *missing = true;
         return nullptr;
     }
     std::lock_guard lock(m_mutex);
@@ -36,6 +38,10 @@ const Extension *ExtensionRegistry::extension(const QString &name, QString *erro
         return found->second.get();
 
     const QString path = QDir(m_folder).absoluteFilePath(QStringLiteral("lib%1.so").arg(name));
+    if (!QFileInfo(path).isFile()) {
+        *missing = true;
+        return nullptr;
+    }
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         *error = QString::fromLocal8Bit(dlerror());

@@ -28,9 +28,10 @@ public:
     ExtensionRegistry(const ExtensionRegistry &) = delete;
     ExtensionRegistry &operator=(const ExtensionRegistry &) = delete;
 
-    // The loaded extension, or nullptr when the name is not a plain name, the library is missing,
-    // lacks an entry point or refuses to start (the reason goes to *error).
-    const Extension *extension(const QString &name, QString *error);
+    // The loaded extension, or nullptr when the name is not a plain name or no such library
+    // exists (*missing set), or the library fails to load, lacks an entry point or refuses to
+    // start (the reason goes to *error).
+    const Extension *extension(const QString &name, bool *missing, QString *error);
 
     // Calls TerminateExtension of every loaded extension and unloads them.
     void unloadAll();

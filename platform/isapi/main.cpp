@@ -12,12 +12,12 @@
 // SIGINT or SIGTERM. Without an argument the settings come from webhost.ini beside the program.
 int main(int argc, char *argv[])
 {
-    // Every thread inherits the blocked signals; one thread waits for them and stops the server.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // Every thread inherits the blocked stopSignals; one thread waits for them and stops the server.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     QCoreApplication app(argc, argv);
@@ -38,9 +38,9 @@ int main(int argc, char *argv[])
     std::cout << "webhost: listening on " << settings.address.toStdString() << ":" << port
               << ", extensions in " << settings.folder.toStdString() << std::endl;
 
-    std::thread waiter([&host, signals] {
+    std::thread waiter([&host, stopSignals] {
         int received = 0;
-        sigwait(&signals, &received);
+        sigwait(&stopSignals, &received);
         host.stop();
     });
     const bool served = host.run();

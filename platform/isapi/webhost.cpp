@@ -212,13 +212,18 @@ void WebHost::serve(const httplib::Request &request, httplib::Response &response
         return;
     }
     const QString name = QString::fromStdString(path.substr(folder.size(), dll - folder.size()));
+    bool missing = false;
     QString error;
-    const Extension *extension = m_extensions.extension(name, &error);
+    const Extension *extension = m_extensions.extension(name, &missing, &error);
+    if (missing) {
+        response.status = 404;
+        response.set_content("Not Found", "text/plain");
+        return;
+    }
     if (!extension) {
         std::cerr << "webhost: " << name.toStdString() << ": " << error.toStdString() << std::endl;
-        response.status = ExtensionRegistry::isPlainName(name) ? 500 : 404;
-        response.set_content(response.status == 404 ? "Not Found" : "Internal Server Error",
-                             "text/plain");
+        response.status = 500;
+        response.set_content("Internal Server Error", "text/plain");
         return;
     }
 

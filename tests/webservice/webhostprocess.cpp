@@ -1,0 +1,143 @@
+#include "webhostprocess.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+QString binDir()
+{
+    return qEnvironmentVariable("TINTORA_BIN_DIR");
+}
+
+bool writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
+const char *Python = "/usr/bin/python3";
+
+} // namespace
+
+WebHostProcess::~WebHostProcess()
+{
+    stop();
+}
+
+bool WebHostProcess::start(const QStringList &serviceSettings, qint64 maxRequestBytes)
+{
+    const QDir dir(m_dir.path());
+    if (!QFile::copy(binDir() + "/libTintoraWeb.so", dir.filePath("libTintoraWeb.so")))
+        return false;
+    if (!writeFile(dir.filePath("TintoraSvr.ini"),
+                   "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
+        return false;
+    if (!writeFile(dir.filePath("webhost.ini"),
+                   QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\nThreads=32\n"
+                                  "MaxRequestBytes=%1\nFolder=%2\n")
+                       .arg(maxRequestBytes)
+                       .arg(dir.path())))
+        return false;
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setWorkingDirectory(dir.path());
+    m_process.start(binDir() + "/webhost", {dir.filePath("webhost.ini")});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    // "webhost: listening on 127.0.0.1:<port>, ..."
+    static const QRegularExpression listening(QStringLiteral("listening on [^ ]+:(\\d+),"));
+    while (m_process.waitForReadyRead(10000) || m_process.canReadLine()) {
+        const QString line = QString::fromUtf8(m_process.readLine());
+        const auto match = listening.match(line);
+        if (match.hasMatch()) {
+            m_port = match.captured(1).toInt();
+            return true;
+        }
+    }
+    return false;
+}
+
+void WebHostProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(15000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString WebHostProcess::serviceUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/WebService/TintoraWeb.dll").arg(m_port);
+}
+
+HttpReply httpRequest(const QString &url, const QByteArray &body)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    QNetworkReply *reply;
+    if (body.isEmpty()) {
+        reply = manager.get(request);
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "text/xml; charset=utf-8");
+        reply = manager.post(request, body);
+    }
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    HttpReply result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = reply->readAll();
+    delete reply;
+    return result;
+}
+
+SoapDriver::~SoapDriver()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+}
+
+bool SoapDriver::available()
+{
+    return QProcess::execute(QLatin1String(Python), {"-c", "import zeep"}) == 0;
+}
+
+bool SoapDriver::start(const QString &wsdlUrl)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QLatin1String(Python),
+                    {qEnvironmentVariable("TINTORA_SOURCE_DIR") + "/tests/webservice/soapdriver.py",
+                     wsdlUrl});
+    return m_process.waitForStarted(10000) && readLine().value("ok").toBool();
+}
+
+QJsonObject SoapDriver::call(const QString &operation, const QJsonObject &args)
+{
+    const QJsonObject call{{"op", operation}, {"args", args}};
+    m_process.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + '\n');
+    return readLine();
+}
+
+QJsonObject SoapDriver::readLine()
+{
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(60000))
+            return {};
+    }
+    return QJsonDocument::fromJson(m_process.readLine()).object();
+}

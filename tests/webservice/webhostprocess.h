@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A webhost program on a free loopback port, serving a copy of libTintoraWeb.so from a folder
+// of its own with the given TintoraSvr.ini lines (section "Information").
+class WebHostProcess
+{
+public:
+    ~WebHostProcess();
+
+    bool start(const QStringList &serviceSettings, qint64 maxRequestBytes = 1000000);
+    void stop();
+    // "http://127.0.0.1:<port>/WebService/TintoraWeb.dll"
+    QString serviceUrl() const;
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+struct HttpReply
+{
+    int status = 0;
+    QByteArray body;
+};
+
+// One plain HTTP request (the body is sent as text/xml when not empty).
+HttpReply httpRequest(const QString &url, const QByteArray &body = {});
+
+// The python3-zeep client of soapdriver.py, fed one call at a time.
+class SoapDriver
+{
+public:
+    ~SoapDriver();
+    static bool available(); // python3 with zeep is installed
+
+    bool start(const QString &wsdlUrl);
+    // {"ok": true, "result": {"return": ..., <in/out parts>}} or {"ok": false, "fault": text}.
+    // Byte values travel as {"base64": text}.
+    QJsonObject call(const QString &operation, const QJsonObject &args);
+
+private:
+    QJsonObject readLine();
+    QProcess m_process;
+};
