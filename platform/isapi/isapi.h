@@ -80,13 +80,13 @@ typedef struct _EXTENSION_CONTROL_BLOCK
 
     // Copies the variable with a terminating zero into lpvBuffer; on a buffer too small, FALSE
     // with *lpdwSize set to the size needed.
-    BOOL (*GetServerVariable)
+    BOOL(*GetServerVariable)
     (HCONN hConn, LPSTR lpszVariableName, LPVOID lpvBuffer, LPDWORD lpdwSize);
     // Appends *lpdwBytes bytes to the response body.
     BOOL (*WriteClient)(HCONN ConnID, LPVOID Buffer, LPDWORD lpdwBytes, DWORD dwReserved);
     // Reads up to *lpdwSize further body bytes; *lpdwSize = 0 at the end of the body.
     BOOL (*ReadClient)(HCONN ConnID, LPVOID lpvBuffer, LPDWORD lpdwSize);
-    BOOL (*ServerSupportFunction)
+    BOOL(*ServerSupportFunction)
     (HCONN hConn, DWORD dwHSERequest, LPVOID lpvBuffer, LPDWORD lpdwSize, LPDWORD lpdwDataType);
 } EXTENSION_CONTROL_BLOCK;
 

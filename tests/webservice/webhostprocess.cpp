@@ -120,9 +120,9 @@ bool SoapDriver::available()
 bool SoapDriver::start(const QString &wsdlUrl)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QLatin1String(Python),
-                    {qEnvironmentVariable("TINTORA_SOURCE_DIR") + "/tests/webservice/soapdriver.py",
-                     wsdlUrl});
+    m_process.start(
+        QLatin1String(Python),
+        {qEnvironmentVariable("TINTORA_SOURCE_DIR") + "/tests/webservice/soapdriver.py", wsdlUrl});
     return m_process.waitForStarted(10000) && readLine().value("ok").toBool();
 }
 
