@@ -1,0 +1,175 @@
+#include "memolayout.h"
+
+#include "reporttemplate.h"
+
+#include <QFontDatabase>
+#include <QSet>
+#include <QTextLayout>
+
+namespace {
+
+// Latin text is drawn with DejaVu and Chinese with Noto CJK: the CJK fonts' own Latin digits are
+// alternates that PDF text extraction cannot map back to characters.
+QStringList screenFamilies(const QString &family)
+{
+    static const QSet<QString> installed = [] {
+        const QStringList f = QFontDatabase::families();
+        return QSet<QString>(f.begin(), f.end());
+    }();
+    static const QStringList serifNames = {QStringLiteral("宋体"),
+                                           QStringLiteral("新宋体"),
+                                           QStringLiteral("仿宋"),
+                                           QStringLiteral("仿宋_GB2312"),
+                                           QStringLiteral("SimSun"),
+                                           QStringLiteral("NSimSun"),
+                                           QStringLiteral("FangSong"),
+                                           QStringLiteral("Times New Roman")};
+    static const QStringList serif
+        = {QStringLiteral("DejaVu Serif"), QStringLiteral("Noto Serif CJK SC")};
+    static const QStringList sans
+        = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")};
+    if (installed.contains(family) && !family.startsWith(QLatin1String("Noto Sans CJK"))
+        && !family.startsWith(QLatin1String("Noto Serif CJK")))
+        return QStringList{family} + sans;
+    for (const QString &s : serifNames) {
+        if (family.compare(s, Qt::CaseInsensitive) == 0)
+            return serif;
+    }
+    return family.startsWith(QLatin1String("Noto Serif CJK")) ? serif : sans;
+}
+
+} // namespace
+
+TextFont TextFont::from(const ReportFont &f)
+{
+    TextFont t;
+    t.font = QFont(screenFamilies(f.family));
+    t.font.setPixelSize(qMax(1, int(std::lround(f.pixelSize))));
+    t.font.setBold(f.bold);
+    t.font.setItalic(f.italic);
+    t.font.setUnderline(f.underline);
+    t.font.setStrikeOut(f.strikeOut);
+    // Unhinted outlines keep text widths the same at screen, printer and PDF resolutions.
+    t.font.setHintingPreference(QFont::PreferNoHinting);
+    t.color = f.color;
+    t.metrics = std::make_shared<QFontMetricsF>(t.font);
+    t.ascent = t.metrics->ascent();
+    t.lineHeight = t.metrics->height();
+    return t;
+}
+
+TextBlock layoutText(
+    const QString &text, const TextFont &font, double width, bool wordWrap, double lineSpacing)
+{
+    TextBlock block;
+    block.step = font.lineHeight + lineSpacing;
+    if (text.isEmpty())
+        return block;
+    QString normal = text;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = normal.split(QLatin1Char('\n'));
+    for (const QString &p : paragraphs) {
+        const double w = font.metrics->horizontalAdvance(p);
+        if (!wordWrap || w <= width || p.isEmpty()) {
+            block.lines.append(p);
+            block.widths.append(w);
+            continue;
+        }
+        QTextLayout layout(p, font.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1.0, width));
+            QString part = p.mid(line.textStart(), line.textLength());
+            while (part.endsWith(QLatin1Char(' ')))
+                part.chop(1);
+            block.lines.append(part);
+            block.widths.append(font.metrics->horizontalAdvance(part));
+        }
+        layout.endLayout();
+    }
+    block.height = block.lines.size() * block.step - lineSpacing;
+    return block;
+}
+
+void emitMemo(const ReportObject &o,
+              const TextBlock &block,
+              const TextFont &font,
+              const QRectF &r,
+              QList<RenderedItem> *items)
+{
+    if (o.fill.isValid()) {
+        RenderedItem it;
+        it.kind = RenderedItem::Rect;
+        it.object = o.name;
+        it.rect = r;
+        it.fill = o.fill;
+        it.penWidth = 0;
+        items->append(it);
+    }
+    const double innerTop = r.top() + o.gapY;
+    const double avail = r.height() - 2 * o.gapY;
+    double offset = 0;
+    if (o.vAlign == Qt::AlignVCenter)
+        offset = (avail - block.height) / 2;
+    else if (o.vAlign == Qt::AlignBottom)
+        offset = avail - block.height;
+    offset = qMax(0.0, offset);
+    for (int k = 0; k < block.lines.size(); ++k) {
+        const double top = innerTop + offset + k * block.step;
+        if (k > 0 && top + font.lineHeight > r.bottom() + 0.5)
+            break; // lines below the memo are cut off
+        if (block.lines.at(k).isEmpty())
+            continue;
+        const double w = block.widths.at(k);
+        double x = r.left() + o.gapX;
+        if (o.hAlign == Qt::AlignRight)
+            x = r.right() - o.gapX - w;
+        else if (o.hAlign == Qt::AlignHCenter)
+            x = r.left() + (r.width() - w) / 2;
+        RenderedItem it;
+        it.kind = RenderedItem::Text;
+        it.object = o.name;
+        it.text = block.lines.at(k);
+        it.font = font.font;
+        it.color = font.color;
+        it.rect = QRectF(x, top, w, font.lineHeight);
+        it.baseline = top + font.ascent;
+        items->append(it);
+    }
+    auto line = [&](QPointF a, QPointF b) {
+        RenderedItem it;
+        it.kind = RenderedItem::Line;
+        it.object = o.name;
+        it.rect = QRectF(a, b);
+        it.color = o.frameColor.isValid() ? o.frameColor : QColor(Qt::black);
+        it.penWidth = o.frameWidth;
+        items->append(it);
+    };
+    if (o.frame & ReportObject::FrameLeft)
+        line(r.topLeft(), r.bottomLeft());
+    if (o.frame & ReportObject::FrameRight)
+        line(r.topRight(), r.bottomRight());
+    if (o.frame & ReportObject::FrameTop)
+        line(r.topLeft(), r.topRight());
+    if (o.frame & ReportObject::FrameBottom)
+        line(r.bottomLeft(), r.bottomRight());
+}
+
+QRectF pictureRect(const ReportObject &o, const QRectF &r)
+{
+    QSizeF size = o.image.size();
+    if (o.stretchImage) {
+        if (o.keepAspectRatio)
+            size.scale(r.size(), Qt::KeepAspectRatio);
+        else
+            size = r.size();
+    }
+    QRectF out(r.topLeft(), size);
+    if (o.center)
+        out.moveCenter(r.center());
+    return out;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "renderedreport.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QList>
+#include <QStringList>
+
+struct ReportFont;
+struct ReportObject;
+
+// The screen font of a template font with its metrics. Template fonts that the system lacks (the
+// usual Windows fonts) are drawn with DejaVu for Latin and Noto CJK for Chinese text: serif for
+// the Song and Fang Song faces, sans otherwise.
+struct TextFont
+{
+    QFont font;
+    QColor color;
+    double ascent = 0;
+    double lineHeight = 0;
+    std::shared_ptr<QFontMetricsF> metrics;
+
+    static TextFont from(const ReportFont &font);
+};
+
+// A memo's text broken into lines: at line breaks and, with word wrap, where the next word or
+// Chinese character no longer fits the width.
+struct TextBlock
+{
+    QStringList lines;
+    QList<double> widths;
+    double step = 0; // line height plus line spacing
+    double height = 0;
+};
+
+TextBlock layoutText(
+    const QString &text, const TextFont &font, double width, bool wordWrap, double lineSpacing);
+
+// The primitives of a memo placed in rect r: background, text lines, frame lines.
+void emitMemo(const ReportObject &o,
+              const TextBlock &block,
+              const TextFont &font,
+              const QRectF &r,
+              QList<RenderedItem> *items);
+
+// Where a picture object draws its image inside rect r.
+QRectF pictureRect(const ReportObject &o, const QRectF &r);

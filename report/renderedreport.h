@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTextDocument;
+
+// What a rendered report consists of: pages of primitives, positioned in template units
+// (1/96 inch) from the top left corner of the paper. Preview, printer and PDF draw the same
+// primitives.
+struct RenderedItem
+{
+    enum Kind { Text, Line, Rect, Ellipse, Image, RichText };
+    Kind kind = Text;
+    QRectF rect;         // Line: from topLeft() to bottomRight()
+    QString text;        // Text: one line of a memo; RichText: its plain text
+    QFont font;          // Text
+    double baseline = 0; // Text: y of the baseline
+    QColor color;        // Text colour; line and outline colour
+    QColor fill;         // Rect, Ellipse (invalid: not filled)
+    double penWidth = 1;
+    QImage image;
+    std::shared_ptr<QTextDocument> document; // RichText
+    QString object;                          // name of the template object it comes from
+};
+
+struct RenderedPage
+{
+    QSizeF paperMm;
+    QSizeF size; // template units
+    QList<RenderedItem> items;
+};
+
+struct RenderedReport
+{
+    QList<RenderedPage> pages;
+
+    // Texts of the page (0-based), in drawing order; for checks and search.
+    QStringList texts(int page) const;
+    // The text items whose text equals the given one, over all pages: (page, item).
+    QList<QPair<int, const RenderedItem *>> find(const QString &text) const;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "renderedreport.h"
+
+#include <QString>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+// Draws rendered pages on the outputs: screen preview, printer and PDF.
+namespace ReportOutput {
+
+// Draws one page with the painter's origin at the paper's top left corner; scale is the number of
+// device pixels per template unit (1/96 inch).
+void paintPage(QPainter &painter, const RenderedPage &page, double scale);
+
+// Writes all pages to a PDF file; false with a message when the file cannot be written.
+bool writePdf(const RenderedReport &report, const QString &path, QString *error);
+
+// Prints all pages on a printer that is already set up (paper size follows the first page).
+bool print(const RenderedReport &report, QPrinter *printer, QString *error);
+
+// Shows the print preview dialog (modal); the user prints from there.
+void preview(const RenderedReport &report, const QString &title, QWidget *parent = nullptr);
+
+} // namespace ReportOutput

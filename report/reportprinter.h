@@ -1,0 +1,88 @@
+#pragma once
+
+#include "renderedreport.h"
+
+#include <QString>
+
+#include <functional>
+
+class DataPacket;
+class QPrinter;
+class QWidget;
+class ReportDataset;
+class ReportTemplate;
+
+// The client's one way to print: a template named after the report from the prints folder,
+// filled from the datasets "masterdata" and "userdata", the variable "LoginUser" and the
+// elements of the system information, the picture "Logo" (the company logo) and the rich text
+// "Header" (the default report header), and the functions CallRealToChinese and FixPFNumber.
+class ReportPrinter
+{
+public:
+    enum class Target { Preview, Printer, Pdf };
+    enum class Result {
+        Printed,
+        Designed,
+        NothingToPrint, // the master dataset has no rows
+        NoTemplate,     // no template of that name
+        Failed,         // bad template, data or filter, or the output failed: one message given
+    };
+
+    struct Settings
+    {
+        QString printsDir; // empty: "prints" beside the program
+        std::function<QString()> loginUser;
+        std::function<QString()> sysInfo; // the system-information parameter document
+        // Opens the designer on a template when printing is asked for in design mode.
+        std::function<void(const QString &templatePath)> designer;
+        // Shows the one message of a failed printout; default: written to the log.
+        std::function<void(const QString &message)> message;
+        // Reports the template elements that are not printed; default: written to the log.
+        std::function<void(const QString &warning)> warning;
+        Target target = Target::Preview;
+        QString pdfPath;             // Target::Pdf
+        QPrinter *printer = nullptr; // Target::Printer
+        QWidget *parent = nullptr;   // parent of the preview window
+    };
+
+    explicit ReportPrinter(Settings settings);
+
+    // Prints Master's rows (only those that pass Filter, a dataset filter such as
+    // "货号='A' or 货号='B'") with Detail's rows (detail may be null). Neither dataset is
+    // changed.
+    Result printReport(const DataPacket &master,
+                       const DataPacket *detail,
+                       const QString &reportName,
+                       bool design,
+                       const QString &filter);
+    Result printReport(const ReportDataset &master,
+                       const ReportDataset *detail,
+                       const QString &reportName,
+                       bool design,
+                       const QString &filter);
+
+    // Loads a template file, fills "Logo" and "Header" and renders it with the datasets; false
+    // with one message on any failure. Warnings name the template elements left out.
+    bool render(const QString &templatePath,
+                const ReportDataset *master,
+                const ReportDataset *detail,
+                RenderedReport *out,
+                QString *error,
+                QString *warning = nullptr) const;
+
+    QString templatePath(const QString &reportName) const;
+    const RenderedReport &lastReport() const { return m_last; }
+
+    // Rows of a dataset that pass a filter; false with a message when the filter does not parse
+    // or names an unknown field.
+    static bool
+    filterRows(const ReportDataset &data, const QString &filter, QList<int> *rows, QString *error);
+
+private:
+    Settings m_settings;
+    RenderedReport m_last;
+
+    void fillObjects(ReportTemplate &report) const;
+    QVariant variable(const QString &name, bool *found) const;
+    Result fail(const QString &reportName, const QString &message);
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "renderedreport.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class ReportDataset;
+class ReportTemplate;
+
+// Lays the bands of a template out page by page: report title, page header and footer on every
+// page, group headers and footers, a master band per row with its detail bands, headers and
+// footers of data bands, the summary; memos stretch with their text, and a band that does not fit
+// starts a new page. TotalPages# is known through a second pass.
+class ReportRenderer
+{
+public:
+    struct Input
+    {
+        // Datasets by name (ASCII case ignored); a name bound to nullptr is known but has no rows.
+        QMap<QString, const ReportDataset *> datasets;
+        // Report variables other than Page#, TotalPages#, Line#, Date and Time; found is set false
+        // for a name the caller does not know (its value prints empty).
+        std::function<QVariant(const QString &name, bool *found)> variable;
+        QDateTime now = QDateTime::currentDateTime();
+    };
+
+    // False with one message when the template names an unknown dataset, field or band, or holds
+    // an expression that does not parse; nothing is rendered then.
+    static bool
+    render(const ReportTemplate &report, const Input &input, RenderedReport *out, QString *error);
+};

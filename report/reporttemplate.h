@@ -1,0 +1,154 @@
+#pragma once
+
+#include "xmltree.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+// A report template in the FastReport 5 XML format (.fr3), read into the pages, bands and
+// objects the renderer knows. Positions and sizes are in template units (1/96 inch); paper sizes
+// and margins in millimetres. The whole XML tree is kept, so elements the renderer does not know
+// are written back unchanged by save().
+struct ReportFont
+{
+    QString family = QStringLiteral("Arial");
+    double pixelSize = 13;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QColor color = Qt::black;
+};
+
+struct ReportObject
+{
+    enum Kind { Memo, Line, Shape, Picture, RichText };
+    enum Stretch { NoStretch, ActualHeight, MaxHeight };
+    enum Frame { FrameLeft = 1, FrameRight = 2, FrameTop = 4, FrameBottom = 8 };
+
+    Kind kind = Memo;
+    QString name;
+    QRectF rect; // relative to the band
+    bool visible = true;
+    QColor fill;   // invalid: transparent
+    int frame = 0; // Frame flags (memo); a shape always has its outline
+    double frameWidth = 1;
+    QColor frameColor = Qt::black;
+
+    // Memo
+    QString text;
+    QString dataSet;
+    QString dataField;
+    ReportFont font;
+    Qt::Alignment hAlign = Qt::AlignLeft;
+    Qt::Alignment vAlign = Qt::AlignTop;
+    bool wordWrap = true;
+    bool allowExpressions = true;
+    bool hideZeros = false;
+    double gapX = 2;
+    double gapY = 1;
+    double lineSpacing = 2;
+    Stretch stretch = NoStretch;
+    QString displayKind; // fkNumeric, fkDateTime, fkBoolean or empty
+    QString displayFormat;
+
+    // Line
+    bool diagonal = false;
+    // Shape
+    bool ellipse = false;
+    // Picture
+    QImage image;
+    bool keepAspectRatio = true;
+    bool center = false;
+    bool stretchImage = true;
+    // Rich text
+    QString rtf;
+};
+
+struct ReportBand
+{
+    enum Kind {
+        ReportTitle,
+        ReportSummary,
+        PageHeader,
+        PageFooter,
+        Header,
+        Footer,
+        MasterData,
+        DetailData,
+        GroupHeader,
+        GroupFooter,
+        Child,
+    };
+
+    Kind kind = MasterData;
+    QString name;
+    double top = 0;
+    double height = 0;
+    bool visible = true;
+    bool stretched = false;
+    bool startNewPage = false;
+    bool printOnFirstPage = true;    // page header and footer
+    bool reprintOnNewPage = false;   // header and group header
+    bool printIfDetailEmpty = false; // master data
+    QString dataSet;                 // data bands
+    QString filter;                  // data bands: rows for which it is false are skipped
+    QString condition;               // group header
+    QString child;                   // name of the child band printed after this one
+    int rowCount = 0;                // data band without dataset: printed this many times
+    QList<ReportObject> objects;
+
+    bool isData() const { return kind == MasterData || kind == DetailData; }
+};
+
+struct ReportPage
+{
+    QString name;
+    double paperWidth = 210; // mm
+    double paperHeight = 297;
+    double leftMargin = 10;
+    double topMargin = 10;
+    double rightMargin = 10;
+    double bottomMargin = 10;
+    bool titleBeforeHeader = true;
+    QList<ReportBand> bands; // in template order
+};
+
+class ReportTemplate
+{
+public:
+    // Reads the template; false with a message for text that is not well-formed XML or not a
+    // FastReport report.
+    bool load(const QByteArray &data, QString *error);
+    bool loadFile(const QString &path, QString *error);
+    QByteArray save() const { return XmlTree::write(m_tree); }
+
+    const XmlNode &tree() const { return m_tree; }
+    const QList<ReportPage> &pages() const { return m_pages; }
+    QList<ReportPage> &pages() { return m_pages; }
+    bool doublePass() const { return m_doublePass; }
+
+    // Elements the renderer does not know, as "Class (Name)", each listed once.
+    const QStringList &unknownElements() const { return m_unknown; }
+    // One warning text naming them, empty when there are none.
+    QString unknownElementsWarning() const;
+
+    ReportObject *findObject(const QString &name); // ASCII case ignored
+
+    static double toNumber(const QString &text, double fallback = 0);
+
+private:
+    XmlNode m_tree;
+    QList<ReportPage> m_pages;
+    QStringList m_unknown;
+    bool m_doublePass = false;
+
+    void readPage(const XmlNode &node);
+    bool readBand(const XmlNode &node, ReportBand *band);
+    void readObject(const XmlNode &node, ReportBand *band);
+    void noteUnknown(const XmlNode &node);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QTextDocument;
+
+// The RTF of report headers, read into and written from a QTextDocument: fonts, sizes, bold,
+// italic, underline, colours, paragraph alignment, paragraphs and line breaks; non-ASCII text as
+// \'xx bytes of the ANSI code page (GB18030) or as \uN. Pictures, tables, styles and other
+// destinations are skipped when reading.
+namespace RtfCodec {
+
+// False (document left empty) for text that is not RTF.
+bool toDocument(const QString &rtf, QTextDocument *document);
+QString fromDocument(const QTextDocument &document);
+
+} // namespace RtfCodec
