@@ -1,0 +1,283 @@
+#include "datamodule.h"
+
+#include "authority.h"
+#include "envelope.h"
+#include "globals.h"
+#include "guid.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "schema.h"
+#include "sqlquery.h"
+#include "textcodec.h"
+#include "transaction.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int LoginFunction = 100001;
+constexpr int LoginOperation = 200103;
+constexpr int AccountsFunction = 100002;
+constexpr int AccountListOperation = 300001;
+
+// Lists that the setting Protected hides: customers, formulas, formula copies, production orders.
+bool isProtectedList(int functionCode)
+{
+    return functionCode == 100005 || functionCode == 100016 || functionCode == 100017
+           || functionCode == 100019;
+}
+
+int functionCode(const QString &document)
+{
+    return NumberText::toIntDef(ParamDoc::getParam(document, QStringLiteral("function")),
+                                DataModule::NoFunction);
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromStdString(error.what());
+}
+
+} // namespace
+
+DataModule::DataModule()
+{
+    Globals::instance().addOnline(1);
+    connect();
+    if (m_db) {
+        try {
+            purgeTempData();
+        } catch (const std::exception &error) {
+            Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
+        }
+    }
+    m_attachmentRoot = Globals::instance().settings().backupPath;
+}
+
+DataModule::~DataModule()
+{
+    m_owned.clear();
+    m_query.reset();
+    m_db.reset();
+    Globals::instance().addOnline(-1);
+    Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + m_user.uid
+                                  + QStringLiteral("已经与服务器断开."));
+}
+
+void DataModule::connect()
+{
+    try {
+        m_db = std::make_unique<Database>(Globals::instance().settings().connectionString());
+        m_query = std::make_unique<ShareQuery>(*m_db);
+    } catch (const std::exception &error) {
+        m_connectError = errorText(error);
+        m_db.reset();
+    }
+}
+
+void DataModule::purgeTempData()
+{
+    // The scratch tables may not exist yet in a new database: the upgrade creates them.
+    for (const QString table : {QStringLiteral("物料货价计算表"), QStringLiteral("物料计算明细表")}) {
+        if (m_db->tableExists(table))
+            m_db->exec(QStringLiteral("delete from %1").arg(table));
+    }
+    if (m_db->tableExists(QStringLiteral("TokenList"))) {
+        SqlQuery(*m_db, QStringLiteral("delete from TokenList where CreateDateTime<:d"))
+            .bind(":d", QDate::currentDate())
+            .exec();
+    }
+}
+
+void DataModule::upgradeSchema()
+{
+    if (!m_db)
+        return;
+    try {
+        Schema::create(*m_db, Globals::instance().settings().initialPassword);
+        Schema::upgrade(*m_db);
+    } catch (const std::exception &error) {
+        Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
+    }
+}
+
+Model *DataModule::model(int code)
+{
+    if (Model *existing = m_models.value(code))
+        return existing;
+    std::unique_ptr<Model> created = ModelRegistry::create(code);
+    if (!created)
+        return nullptr;
+    created->setContext(&m_user, m_db.get(), m_query.get());
+    Model *raw = created.get();
+    m_owned.push_back(std::move(created));
+    m_models.insert(code, raw);
+    return raw;
+}
+
+// Before a login a session may only log in and read the account names for the login box.
+bool DataModule::allowedBeforeLogin(int code, int operation) const
+{
+    return (code == LoginFunction && operation == LoginOperation)
+           || (code == AccountsFunction && operation == AccountListOperation);
+}
+
+bool DataModule::process(const QString &params, QString &result)
+{
+    try {
+        if (!m_db)
+            throw DbError(m_connectError);
+        const QString document = Envelope::unpack(params);
+        const int code = functionCode(document);
+        Model *target = model(code);
+        if (!target)
+            return false;
+        const int operation = Param::operation(document);
+        if (!m_user.loggedIn() && !allowedBeforeLogin(code, operation)) {
+            result = Model::NoPermission;
+            return false;
+        }
+        if (!target->execute(document, result))
+            return false;
+        result = Envelope::pack(result);
+        const bool isLogin = code == LoginFunction && operation == LoginOperation;
+        if (Globals::instance().settings().synchronization && !isLogin)
+            recordSynclog(params);
+        return true;
+    } catch (const std::exception &error) {
+        result = errorText(error);
+        return false;
+    }
+}
+
+bool DataModule::request(const QString &params, QString &result)
+{
+    try {
+        if (!m_db)
+            throw DbError(m_connectError);
+        m_query->reset();
+        const QString document = Envelope::unpack(params);
+        const int code = functionCode(document);
+        const int operation = Param::operation(document);
+        int recordCount = 0;
+        Model *target = model(code);
+        const bool allowed = m_user.loggedIn() || allowedBeforeLogin(code, operation);
+        if (target && allowed && !(Globals::instance().settings().protectedLists && isProtectedList(code)))
+            target->query(document, recordCount);
+
+        if (ParamDoc::hasParam(document, QStringLiteral("RecNo"))) {
+            int count = recordCount;
+            int start = 0;
+            if (!m_db->offsetPaging()) {
+                count = m_query->rowCount();
+                const int recNo = NumberText::toIntDef(ParamDoc::getParam(document, QStringLiteral("RecNo")), 0);
+                start = qMax(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
+            }
+            QString reply;
+            ParamDoc::setParam(reply, QStringLiteral("RecordCount"), count);
+            ParamDoc::setParam(reply,
+                               QStringLiteral("RecordDetia"),
+                               m_query->page(start, Globals::PageSize).toXml());
+            result = Envelope::pack(reply);
+        } else {
+            result = Envelope::pack(m_query->packet().toXml());
+        }
+        return true;
+    } catch (const std::exception &error) {
+        result = errorText(error);
+        return false;
+    }
+}
+
+bool DataModule::dataSynch(const QString &params)
+{
+    if (!m_db)
+        return false;
+    const UserLoginInfo previous = m_user;
+    m_user.uid = QStringLiteral("system");
+    m_user.authority = Authority::full();
+    m_user.token = md5Hex(m_user.uid + newGuidString(false));
+    bool ok = false;
+    try {
+        const QString document = Envelope::unpack(params);
+        if (Model *target = model(functionCode(document))) {
+            QString reply;
+            ok = target->execute(document, reply);
+        }
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    m_user = previous;
+    return ok;
+}
+
+void DataModule::recordSynclog(const QString &envelope)
+{
+    try {
+        Transaction transaction(*m_db);
+        SqlQuery(*m_db,
+                 QStringLiteral("Insert Into Synclog(dlog,uid,CreateDateTime) Values(:dlog,:uid,:dt)"))
+            .bind(":dlog", envelope)
+            .bind(":uid", m_user.uid)
+            .bind(":dt", QDateTime::currentDateTime())
+            .exec();
+        transaction.commit();
+    } catch (const std::exception &) {
+        // The recorded request has succeeded already; a failed record changes nothing of it.
+    }
+}
+
+QString DataModule::attachmentPath(const QString &fileName) const
+{
+    // Only relative names of plain components: no "..", no absolute path, no drive, no NUL.
+    QString name = fileName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0))
+        || (name.size() >= 2 && name.at(1) == QLatin1Char(':'))) {
+        return {};
+    }
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return {};
+    }
+    QString root = m_attachmentRoot;
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return root + QStringLiteral("多媒体/") + parts.join(QLatin1Char('/'));
+}
+
+bool DataModule::sendAttachment(const QString &fileName, const QByteArray &data)
+{
+    const QString path = attachmentPath(fileName);
+    if (path.isEmpty())
+        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    // NewOnly: a file that exists is never overwritten, even by a concurrent sender.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+bool DataModule::getAttachment(const QString &fileName, QByteArray &data)
+{
+    const QString path = attachmentPath(fileName);
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.readAll();
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "database.h"
+#include "model.h"
+#include "sharequery.h"
+#include "userinfo.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+// One client session: its own database connection, the shared list query, the logged-in user and
+// the models, created on first use. Process, Request and DataSynch unpack the request envelope,
+// pick the model by the element "function" and pack the reply.
+class DataModule
+{
+public:
+    // Connects with the process-wide connection string, counts the session in and purges the
+    // scratch tables and earlier days' tokens. A failed connection is not an error here: the
+    // session then answers every call with the error text.
+    DataModule();
+    ~DataModule();
+    DataModule(const DataModule &) = delete;
+    DataModule &operator=(const DataModule &) = delete;
+
+    // Creates missing tables and brings an older database up to date; errors go to the log.
+    void upgradeSchema();
+
+    bool process(const QString &params, QString &result);
+    bool request(const QString &params, QString &result);
+    // Runs a queued request as user "system" for this call alone. Only the host decides whether
+    // the peer may call it at all.
+    bool dataSynch(const QString &params);
+    bool sendAttachment(const QString &fileName, const QByteArray &data);
+    bool getAttachment(const QString &fileName, QByteArray &data);
+
+    UserLoginInfo &userInfo() { return m_user; }
+    bool isConnected() const { return m_db != nullptr; }
+    Database *database() { return m_db.get(); }
+    // Folder that holds the "多媒体" attachment folder (default: the backup folder).
+    void setAttachmentRoot(const QString &folder) { m_attachmentRoot = folder; }
+    QString attachmentPath(const QString &fileName) const; // empty for a name that is not safe
+
+    static constexpr int NoFunction = 100000;
+
+private:
+    Model *model(int functionCode);
+    void connect();
+    void purgeTempData();
+    bool allowedBeforeLogin(int functionCode, int operation) const;
+    void recordSynclog(const QString &envelope);
+
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<ShareQuery> m_query;
+    QString m_connectError;
+    UserLoginInfo m_user;
+    QHash<int, Model *> m_models;
+    std::vector<std::unique_ptr<Model>> m_owned;
+    QString m_attachmentRoot;
+};

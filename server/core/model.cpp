@@ -1,0 +1,210 @@
+#include "model.h"
+
+#include "globals.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "sqlquery.h"
+#include "transaction.h"
+
+#include <QDate>
+#include <QDateTime>
+
+const QString Model::NoPermission = QStringLiteral("您没有使用这项功能的权限!");
+const QString Model::NoPermissionWide = QStringLiteral("您没有使用这项功能的权限！");
+const QString Model::UnknownOperation = QStringLiteral("不能识别的操作标识！");
+
+void Model::setContext(UserLoginInfo *user, Database *db, ShareQuery *query)
+{
+    m_user = user;
+    m_db = db;
+    m_query = query;
+}
+
+bool Model::hasRight(const QString &module, const QString &function)
+{
+    try {
+        SqlQuery query(db(),
+                       QStringLiteral("select ID from authority where ModuleName=:m and FunctionName=:f"));
+        query.bind(":m", module).bind(":f", function).exec();
+        QList<int> ids;
+        while (query.next())
+            ids << query.value(0).toInt();
+        if (ids.size() != 1)
+            return false;
+        const int id = ids.first();
+        const QString &authority = user().authority;
+        return id >= 1 && id <= authority.size() && authority.at(id - 1) == QLatin1Char('1');
+    } catch (const std::exception &error) {
+        appendLog(QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+void Model::appendLog(const QString &text)
+{
+    if (user().uid.isEmpty())
+        return;
+    Globals::instance().appendLog(logStamp() + QStringLiteral(" 用户：") + user().uid
+                                  + QStringLiteral("\r\n 日志：") + text);
+}
+
+void Model::writeUserLog(const QString &text)
+{
+    try {
+        Transaction transaction(db());
+        SqlQuery(db(), QStringLiteral("Insert Into UserLogs(用户,描述,日期) values(:uid,:stext,:dt)"))
+            .bind(":uid", user().uid)
+            .bind(":stext", text)
+            .bind(":dt", QDateTime::currentDateTime())
+            .exec();
+        transaction.commit();
+    } catch (const std::exception &error) {
+        appendLog(QString::fromStdString(error.what()));
+    }
+}
+
+void Model::addToken(const QString &uid, const QString &token)
+{
+    SqlQuery(db(),
+             QStringLiteral("insert into TokenList(sToken,uid,CreateDateTime) "
+                            "values(:sToken,:uid,:CreateDateTime)"))
+        .bind(":sToken", token)
+        .bind(":uid", uid)
+        .bind(":CreateDateTime", QDate::currentDate())
+        .exec();
+}
+
+void Model::updateStock(const QVariant &item, const QString &warehouse, double quantity, bool out)
+{
+    postStock(item, warehouse, quantity, out, false);
+}
+
+void Model::updateStockAndPrice(
+    const QVariant &item, const QString &warehouse, double quantity, double price, bool out)
+{
+    Q_UNUSED(price)
+    postStock(item, warehouse, quantity, out, true);
+}
+
+void Model::postStock(const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6)
+{
+    const qint64 itemNumber = qRound64(Param::toNumber(item));
+    const double signedQuantity = out ? -quantity : quantity;
+    // One statement changes the row, so concurrent postings never lose an update.
+    QString newValue = QStringLiteral("仓存量+:q");
+    if (round6) {
+        newValue = db().isPostgres() ? QStringLiteral("round(CAST(仓存量+:q AS numeric),6)")
+                                     : QStringLiteral("round(仓存量+:q,6)");
+    }
+    SqlQuery update(db(),
+                    QStringLiteral("update 物料仓库明细 set 仓存量=%1 where 仓库=:w and 物料编号=:id")
+                        .arg(newValue));
+    update.bind(":q", signedQuantity).bind(":w", warehouse).bind(":id", itemNumber).exec();
+    if (update.numRowsAffected() == 0) {
+        SqlQuery(db(), QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量) values(:w,:id,:q)"))
+            .bind(":w", warehouse)
+            .bind(":id", itemNumber)
+            .bind(":q", signedQuantity)
+            .exec();
+    }
+    logStockChange(itemNumber, warehouse, signedQuantity);
+}
+
+void Model::logStockChange(const QVariant &item, const QString &warehouse, double signedQuantity)
+{
+    SqlQuery(db(),
+             QStringLiteral("Insert Into 库存变动(物料编号,数量,仓库,日期) Values(:id,:q,:w,:d)"))
+        .bind(":id", qRound64(Param::toNumber(item)))
+        .bind(":q", signedQuantity)
+        .bind(":w", warehouse)
+        .bind(":d", QDate::currentDate())
+        .exec();
+}
+
+bool Model::runWrite(QString &msg, const QString &errorText, const std::function<void()> &body)
+{
+    try {
+        Transaction transaction(db());
+        body();
+        transaction.commit();
+        return true;
+    } catch (const std::exception &) {
+        msg = errorText;
+        return false;
+    }
+}
+
+void Model::openList(const QString &params,
+                     int &recordCount,
+                     const QString &sql,
+                     const QVariantMap &values,
+                     bool paged)
+{
+    if (!paged) {
+        shareQuery().open(sql, values);
+        return;
+    }
+    recordCount = qMax(0, NumberText::toIntDef(ParamDoc::getParam(params, QStringLiteral("RecNo")), 0));
+    QString statement = sql;
+    if (db().offsetPaging())
+        statement += QStringLiteral(" LIMIT %1 OFFSET %2").arg(Globals::PageSize).arg(recordCount);
+    shareQuery().open(statement, values);
+    const int n = shareQuery().rowCount();
+    if (n == Globals::PageSize)
+        recordCount += 1;
+    if (n > 0)
+        recordCount += Globals::PageSize;
+}
+
+namespace Param {
+
+QString text(const QString &params, const QString &name)
+{
+    return ParamDoc::getParam(params, name);
+}
+
+bool has(const QString &params, const QString &name)
+{
+    return ParamDoc::hasParam(params, name);
+}
+
+double toNumber(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
+        || value.typeId() == QMetaType::LongLong) {
+        return value.toDouble();
+    }
+    bool ok = false;
+    const double number = NumberText::toDouble(value.toString().trimmed(), &ok);
+    if (!ok)
+        throw DbError(QStringLiteral("'%1' is not a valid number").arg(value.toString()));
+    return number;
+}
+
+double number(const QString &params, const QString &name)
+{
+    return toNumber(text(params, name));
+}
+
+double numberOr(const QString &params, const QString &name, double fallback)
+{
+    const QString value = text(params, name).trimmed();
+    return value.isEmpty() ? fallback : toNumber(value);
+}
+
+qint64 integer(const QString &params, const QString &name)
+{
+    const QString value = text(params, name).trimmed();
+    bool ok = false;
+    const qint64 number = NumberText::toInt64(value, &ok);
+    if (!ok)
+        throw DbError(QStringLiteral("'%1' is not a valid integer").arg(value));
+    return number;
+}
+
+int operation(const QString &params)
+{
+    return NumberText::toIntDef(text(params, QStringLiteral("operation")), 100000);
+}
+
+} // namespace Param

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "database.h"
+#include "sharequery.h"
+#include "userinfo.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// Base of the server's business models. A model runs the operations of one function code on its
+// session's connection: Execute for commands (Process), Query for lists (Request), both guarded by
+// the rights check against table authority. Models keep no state between calls.
+class Model
+{
+public:
+    virtual ~Model() = default;
+
+    void setContext(UserLoginInfo *user, Database *db, ShareQuery *query);
+
+    virtual bool checkRight(const QString &operation) = 0;
+    virtual void query(const QString &params, int &recordCount) = 0;
+    virtual bool execute(const QString &params, QString &msg) = 0;
+
+    // Whether the session's user holds the right (module, function): exactly one row of
+    // authority must match and its character of the authority string must be "1".
+    bool hasRight(const QString &module, const QString &function);
+
+    // Server log entry "<now> 用户：<uid>\r\n 日志：<text>", only while a user is logged in.
+    void appendLog(const QString &text);
+    // One row of UserLogs in a transaction of its own; a failure only goes to the server log.
+    void writeUserLog(const QString &text);
+    // Stores a session token for today; errors reach the caller.
+    void addToken(const QString &uid, const QString &token);
+
+    // Stock posting, inside the caller's transaction; errors reach the caller. A posting to an
+    // item/warehouse pair without a stock row creates the row first, so stock and journal agree.
+    void updateStock(const QVariant &item, const QString &warehouse, double quantity, bool out);
+    // As updateStock, with the new quantity rounded to six decimals.
+    void updateStockAndPrice(const QVariant &item,
+                             const QString &warehouse,
+                             double quantity,
+                             double price,
+                             bool out);
+    void logStockChange(const QVariant &item, const QString &warehouse, double signedQuantity);
+
+    static const QString NoPermission;         // ASCII "!"
+    static const QString NoPermissionWide;     // full-width "！"
+    static const QString UnknownOperation;     // "不能识别的操作标识！"
+
+protected:
+    UserLoginInfo &user() const { return *m_user; }
+    Database &db() const { return *m_db; }
+    ShareQuery &shareQuery() const { return *m_query; }
+
+    // Runs body in one write transaction. On any error: rollback, msg := errorText, false.
+    // On success the transaction is committed and msg is left as body set it.
+    bool runWrite(QString &msg, const QString &errorText, const std::function<void()> &body);
+
+    // Opens the shared query with a list statement. With paged true the paging of the session
+    // applies: recordCount starts from the request's RecNo, the statement is cut to one page when
+    // the database pages by OFFSET, and the count is raised past the page as the client expects.
+    void openList(const QString &params,
+                  int &recordCount,
+                  const QString &sql,
+                  const QVariantMap &values = {},
+                  bool paged = true);
+
+private:
+    void postStock(const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6);
+
+    UserLoginInfo *m_user = nullptr;
+    Database *m_db = nullptr;
+    ShareQuery *m_query = nullptr;
+};
+
+// Readers of request values. The checked readers throw DbError on text that is not a number, so a
+// write rolls back with its update-error text, as a failed conversion did in the original.
+namespace Param {
+QString text(const QString &params, const QString &name);
+bool has(const QString &params, const QString &name);
+double number(const QString &params, const QString &name);            // empty text: error
+double numberOr(const QString &params, const QString &name, double fallback); // empty: fallback
+qint64 integer(const QString &params, const QString &name);           // empty text: error
+int operation(const QString &params);                                 // 100000 when not a number
+double toNumber(const QVariant &value);                               // throws DbError
+} // namespace Param

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model.h"
+
+#include <memory>
+
+// Function codes and the models that serve them. Each model registers itself in its own source
+// file with TINTORA_REGISTER_MODEL, so adding a model needs no central list.
+class ModelRegistry
+{
+public:
+    using Factory = std::unique_ptr<Model> (*)();
+
+    static bool add(int functionCode, Factory factory);
+    static std::unique_ptr<Model> create(int functionCode); // null for an unknown code
+    static bool has(int functionCode);
+};
+
+#define TINTORA_REGISTER_MODEL(code, Class) \
+    namespace { \
+    const bool registered##Class = ModelRegistry::add(code, []() -> std::unique_ptr<Model> { \
+        return std::make_unique<Class>(); \
+    }); \
+    }

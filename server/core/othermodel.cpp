@@ -1,0 +1,265 @@
+#include "othermodel.h"
+
+#include "datetext.h"
+#include "globals.h"
+#include "guid.h"
+#include "modelregistry.h"
+#include "sqlquery.h"
+#include "textcodec.h"
+#include "transaction.h"
+
+#include <QDateTime>
+
+TINTORA_REGISTER_MODEL(100001, OtherModel)
+
+namespace {
+
+// Company rows that hold system options; the bulk save of company data keeps them.
+const QStringList OptionNames{"AutoNumber",
+                              "ReportHead",
+                              "LeastRepertory",
+                              "TenPrefix",
+                              "TenPostfix",
+                              "HundredPrefix",
+                              "HundredPostfix",
+                              "KiloPrefix",
+                              "KiloPostfix"};
+
+const QString SaveFailed = QStringLiteral("数据保存失败！");
+
+} // namespace
+
+OtherModel::OtherModel()
+    : TableModel(QString(),
+                 {
+                     {200102, nullptr, nullptr, &OtherModel::updatePassword},
+                     {200103, nullptr, nullptr, &OtherModel::login},
+                     {200201, nullptr, nullptr, &OtherModel::serverDate},
+                     {200202, nullptr, nullptr, &OtherModel::readCompany},
+                     {200203, nullptr, nullptr, &OtherModel::saveCompanyInfo},
+                     {200204, nullptr, nullptr, &OtherModel::saveAutoNumberFlags},
+                     {200207, nullptr, nullptr, &OtherModel::saveReportHead},
+                     {200208, nullptr, nullptr, &OtherModel::saveOtherOptions},
+                     {200301, nullptr, nullptr, &OtherModel::deleteUserLog},
+                     {200302, nullptr, nullptr, &OtherModel::clearUserLogs},
+                     {200303, nullptr, nullptr, nullptr, &OtherModel::searchUserLog},
+                     {300002, nullptr, nullptr, nullptr, &OtherModel::listCompany},
+                 })
+{}
+
+bool OtherModel::checkLogin(const QString &params, QString &msg)
+{
+    msg = QStringLiteral("拒绝登陆，原因是您的软件版本与服务端不一致，服务端版本号：")
+          + QLatin1String(Globals::ServerVersion) + QStringLiteral("！");
+    if (Param::text(params, "Ver").compare(QLatin1String(Globals::ServerVersion), Qt::CaseInsensitive) != 0)
+        return false;
+    msg = QStringLiteral("帐号不存在或密码错误！");
+    SqlQuery query(db(), "select authority,super from system where uid=:uid and passwd=:passwd");
+    query.bind(":uid", Param::text(params, "uid")).bind(":passwd", Param::text(params, "pwd")).exec();
+    QString authority;
+    int rows = 0;
+    int super = 0;
+    while (query.next()) {
+        ++rows;
+        authority = query.value(0).toString();
+        super = query.value(1).toInt();
+    }
+    if (rows != 1)
+        return false;
+    const QString head = super == 1 ? QStringLiteral("1111") : QStringLiteral("0000");
+    authority = head + authority.mid(4);
+    msg.clear();
+    ParamDoc::setParam(msg, "Authority", authority);
+    return true;
+}
+
+bool OtherModel::login(const QString &params, QString &msg)
+{
+    if (!checkLogin(params, msg))
+        return false;
+    user().authority = ParamDoc::getParam(msg, "Authority");
+    user().uid = Param::text(params, "uid");
+    user().token = md5Hex(user().uid + newGuidString(false));
+    ParamDoc::setParam(msg, "sToken", user().token);
+    ParamDoc::setParam(msg, "sAuthority", user().authority);
+    addToken(user().uid, user().token);
+    Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + user().uid
+                                  + QStringLiteral(" 已经连接到服务器."));
+    return true;
+}
+
+bool OtherModel::updatePassword(const QString &params, QString &msg)
+{
+    msg = QStringLiteral("帐号不存在!");
+    const QString oldPwd = Param::text(params, "OldPwd");
+    const int count = SqlQuery(db(), "select count(*) from system where uid=:uid and passwd=:p")
+                          .bind(":uid", user().uid)
+                          .bind(":p", oldPwd)
+                          .scalar()
+                          .toInt();
+    if (count != 1)
+        return false;
+    const bool ok = runWrite(msg, QStringLiteral("修改密码时更新错误!"), [&] {
+        SqlQuery(db(), "update system set passwd=:pass2 where uid=:uid and passwd=:pass1")
+            .bind(":pass2", Param::text(params, "NewPwd"))
+            .bind(":uid", user().uid)
+            .bind(":pass1", oldPwd)
+            .exec();
+    });
+    if (ok)
+        writeUserLog(QStringLiteral("修改密码."));
+    return ok;
+}
+
+bool OtherModel::serverDate(const QString &, QString &msg)
+{
+    msg.clear();
+    ParamDoc::setParam(msg, "date", QDateTime::currentDateTime());
+    return true;
+}
+
+bool OtherModel::readCompany(const QString &, QString &msg)
+{
+    msg = QStringLiteral("没有找到相关记录");
+    SqlQuery query(db(), "Select ValName,ValText from Company");
+    query.exec();
+    QString reply;
+    bool any = false;
+    while (query.next()) {
+        any = true;
+        ParamDoc::setParam(reply, query.value(0).toString(), query.value(1).toString());
+    }
+    if (!any)
+        return false;
+    msg = reply;
+    return true;
+}
+
+bool OtherModel::saveCompanyInfo(const QString &params, QString &msg)
+{
+    msg = SaveFailed;
+    const int count = ParamDoc::getChildCount(params, "Request");
+    if (count < 3)
+        return false;
+    const bool ok = runWrite(msg, SaveFailed, [&] {
+        QStringList conditions;
+        QVariantMap values;
+        for (int i = 0; i < OptionNames.size(); ++i) {
+            conditions << QStringLiteral("Valname<>:v%1").arg(i + 1);
+            values.insert(QStringLiteral(":v%1").arg(i + 1), OptionNames.at(i));
+        }
+        execSql(db(), "Delete from Company where " + conditions.join(" and "), values);
+        for (int i = 1; i <= count; ++i) {
+            const QString name = ParamDoc::getChildName(params, "Request", i);
+            const QVariant value = ParamDoc::getChildValue(params, "Request", i);
+            if (name.isEmpty() || value.isNull() || name.compare("function", Qt::CaseInsensitive) == 0
+                || name.compare("operation", Qt::CaseInsensitive) == 0) {
+                continue;
+            }
+            execSql(db(),
+                    "Insert Into Company(ValName,ValText) Values(:n,:t)",
+                    {{":n", name}, {":t", value.toString()}});
+        }
+    });
+    if (ok)
+        writeUserLog(QStringLiteral("系统初始化."));
+    return ok;
+}
+
+bool OtherModel::saveOptions(const QString &params, QString &msg, const QStringList &names)
+{
+    msg = SaveFailed;
+    return runWrite(msg, SaveFailed, [&] {
+        for (const QString &name : names)
+            execSql(db(), "Delete from Company where Valname=:n", {{":n", name}});
+        for (const QString &name : names) {
+            execSql(db(),
+                    "Insert Into Company(ValName,ValText) Values(:n,:t)",
+                    {{":n", name}, {":t", Param::text(params, name)}});
+        }
+    });
+}
+
+bool OtherModel::saveAutoNumberFlags(const QString &params, QString &msg)
+{
+    const bool ok = saveOptions(params, msg, {"AutoNumber"});
+    if (ok)
+        writeUserLog(QStringLiteral("设置自动编号."));
+    return ok;
+}
+
+bool OtherModel::saveReportHead(const QString &params, QString &msg)
+{
+    const bool ok = saveOptions(params, msg, {"ReportHead"});
+    if (ok)
+        writeUserLog(QStringLiteral("自定义报表头."));
+    return ok;
+}
+
+bool OtherModel::saveOtherOptions(const QString &params, QString &msg)
+{
+    const bool ok = saveOptions(params, msg, OptionNames.mid(2));
+    if (ok)
+        writeUserLog(QStringLiteral("其它设置."));
+    return ok;
+}
+
+bool OtherModel::deleteUserLog(const QString &params, QString &msg)
+{
+    if (!user().isAdministrator()) {
+        msg = QStringLiteral("只有管理员可以删除日志!");
+        return false;
+    }
+    msg = QStringLiteral("记录不存在！");
+    const qint64 id = Param::integer(params, "序号");
+    if (SqlQuery(db(), "select count(*) from UserLogs where 序号=:id").bind(":id", id).scalar().toInt() != 1)
+        return false;
+    return runWrite(msg, QStringLiteral("删除日志时更新错误!"), [&] {
+        execSql(db(), "Delete from UserLogs where 序号=:id", {{":id", id}});
+    });
+}
+
+bool OtherModel::clearUserLogs(const QString &, QString &msg)
+{
+    if (!user().isAdministrator()) {
+        msg = QStringLiteral("只有管理员可以清除日志!");
+        return false;
+    }
+    msg = QStringLiteral("没有可清除的记录！");
+    if (SqlQuery(db(), "select count(*) from UserLogs").scalar().toInt() == 0)
+        return false;
+    return runWrite(msg, QStringLiteral("清除日志时更新错误!"), [&] {
+        execSql(db(), "Delete from UserLogs");
+    });
+}
+
+void OtherModel::searchUserLog(const QString &params, int &recordCount)
+{
+    try {
+        // The end day is included whole: entries are compared before the day after it.
+        QString sql = QStringLiteral("Select * from UserLogs Where 描述 %1 :skey and 日期>=:d1 and 日期<:d2")
+                          .arg(db().likeOperator());
+        QVariantMap values{
+            {":skey", Param::text(params, "skey")},
+            {":d1", DateText::toDateOrToday(Param::text(params, "开始日期"))},
+            {":d2", DateText::toDateOrToday(Param::text(params, "结束日期")).addDays(1)},
+        };
+        if (!user().isAdministrator()) {
+            sql += QStringLiteral(" and 用户=:uid");
+            values.insert(":uid", user().uid);
+        }
+        sql += QStringLiteral(" order by 日期 desc");
+        openList(params, recordCount, sql, values, false);
+    } catch (const std::exception &) {
+        appendLog(QStringLiteral("查询错误:") + params);
+    }
+}
+
+void OtherModel::listCompany(const QString &params, int &recordCount)
+{
+    try {
+        openList(params, recordCount, "select * from company", {}, false);
+    } catch (const std::exception &) {
+        appendLog(QStringLiteral("查询错误:") + params);
+    }
+}

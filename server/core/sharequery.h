@@ -1,0 +1,28 @@
+#pragma once
+
+#include "datapacket.h"
+#include "database.h"
+
+#include <QVariantMap>
+
+// The session's shared list query: a model's Query sets its statement and opens it, and the
+// session turns the rows into the reply's data packet (whole or one page).
+class ShareQuery
+{
+public:
+    explicit ShareQuery(Database &db);
+
+    // The no-permission list: one integer column 没有权限查看该列表 and one row holding 0.
+    void reset();
+    // Runs the statement with its bound values and keeps every row; throws DbError.
+    void open(const QString &sql, const QVariantMap &values = {});
+
+    int rowCount() const { return m_packet.rows().size(); }
+    const DataPacket &packet() const { return m_packet; }
+    // Rows start .. start+count-1 (fewer at the end), with the field definitions.
+    DataPacket page(int start, int count) const;
+
+private:
+    Database &m_db;
+    DataPacket m_packet;
+};

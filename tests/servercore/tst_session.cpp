@@ -1,0 +1,363 @@
+#include "datapacket.h"
+#include "modelregistry.h"
+#include "sessionfixture.h"
+#include "sqlquery.h"
+#include "tablemodel.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+// A list model of the tests' own: function 100099 pages the rows of table 测试清单, and 100098
+// needs the right (测试模块, 查看) to list them.
+class PagedListModel : public TableModel<PagedListModel>
+{
+public:
+    PagedListModel()
+        : TableModel(QString(), {{300001, nullptr, nullptr, nullptr, &PagedListModel::list}})
+    {}
+    void list(const QString &params, int &recordCount)
+    {
+        openList(params, recordCount, "select 编号 from 测试清单 order by 编号");
+    }
+};
+TINTORA_REGISTER_MODEL(100099, PagedListModel)
+
+class GuardedModel : public TableModel<GuardedModel>
+{
+public:
+    GuardedModel()
+        : TableModel(NoPermission,
+                     {{200401, "测试模块", "新增", &GuardedModel::add},
+                      {300001, "测试模块", "查看", nullptr, &GuardedModel::list}})
+    {}
+    bool add(const QString &, QString &msg)
+    {
+        msg.clear();
+        return true;
+    }
+    void list(const QString &params, int &recordCount)
+    {
+        openList(params, recordCount, "select 1 as 行", {}, false);
+    }
+};
+TINTORA_REGISTER_MODEL(100098, GuardedModel)
+
+namespace {
+
+DataPacket packetOf(const QString &xml)
+{
+    DataPacket packet;
+    if (!packet.fromXml(xml))
+        qWarning("not a data packet: %s", qPrintable(xml.left(200)));
+    return packet;
+}
+
+void fillList(Database &db, int rows)
+{
+    db.exec("create table 测试清单 (编号 integer)");
+    for (int i = 1; i <= rows; ++i)
+        SqlQuery(db, "insert into 测试清单 values(:n)").bind(":n", i).exec();
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void login_data();
+    void login();
+    void loginIssuesNewTokens_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void loginIssuesNewTokens();
+    void beforeLogin_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void beforeLogin();
+    void paging_data();
+    void paging();
+    void rights_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void rights();
+    void protectedLists_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void protectedLists();
+    void synclog_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void synclog();
+    void damagedEnvelope_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void damagedEnvelope();
+    void attachments_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void attachments();
+    void disconnectLogsUser_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void disconnectLogsUser();
+};
+
+void TestSession::login_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+    const QString versionRefused = QStringLiteral(
+        "拒绝登陆，原因是您的软件版本与服务端不一致，服务端版本号：7.5！");
+    const QString accountRefused = QStringLiteral("帐号不存在或密码错误！");
+    for (const QString &kind : TestDatabases::kinds()) {
+        const QByteArray k = kind.toUtf8();
+        QTest::newRow(k + " right") << kind << "7.5" << "system" << true << QString();
+        QTest::newRow(k + " version 7.50") << kind << "7.50" << "system" << false << versionRefused;
+        QTest::newRow(k + " empty version") << kind << "" << "system" << false << versionRefused;
+        QTest::newRow(k + " wrong password") << kind << "7.5" << "wrong" << false << accountRefused;
+    }
+}
+
+void TestSession::login()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, version);
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+
+    SessionFixture f(TestDatabases::fresh(kind));
+    QString reply;
+    const bool ok = f.process(SessionFixture::doc({{"function", 100001},
+                                                   {"operation", 200103},
+                                                   {"Ver", version},
+                                                   {"uid", "system"},
+                                                   {"pwd", md5Hex(password)}}),
+                              &reply);
+    QCOMPARE(ok, accepted);
+    if (!accepted) {
+        QCOMPARE(reply, message);
+        QVERIFY(f.session->userInfo().uid.isEmpty());
+        return;
+    }
+    const QString token = ParamDoc::getParam(reply, "sToken");
+    QCOMPARE(token.size(), 32);
+    QCOMPARE(ParamDoc::getParam(reply, "sAuthority").left(4), QStringLiteral("1111"));
+    QCOMPARE(ParamDoc::getParam(reply, "Authority"), ParamDoc::getParam(reply, "sAuthority"));
+    QCOMPARE(f.session->userInfo().token, token);
+    QCOMPARE(SqlQuery(*f.session->database(), "select count(*) from TokenList where sToken=:t")
+                 .bind(":t", token)
+                 .scalar()
+                 .toInt(),
+             1);
+}
+
+void TestSession::loginIssuesNewTokens()
+{
+    QFETCH(QString, connection);
+    SessionFixture f(connection);
+    QString first;
+    QString second;
+    QVERIFY(f.login("system", "system", &first));
+    QVERIFY(f.login("system", "system", &second));
+    QVERIFY(ParamDoc::getParam(first, "sToken") != ParamDoc::getParam(second, "sToken"));
+    QCOMPARE(SqlQuery(*f.session->database(), "select count(*) from TokenList").scalar().toInt(), 2);
+}
+
+// Before a login only the login itself and the account names are served.
+void TestSession::beforeLogin()
+{
+    QFETCH(QString, connection);
+    SessionFixture f(connection);
+    QString reply;
+    QVERIFY(!f.process(SessionFixture::doc({{"function", 100001}, {"operation", 200201}}), &reply));
+    QCOMPARE(reply, Model::NoPermission);
+
+    fillList(*f.session->database(), 3);
+    QVERIFY(f.request(SessionFixture::doc({{"function", 100099}, {"operation", 300001}}), &reply));
+    DataPacket packet = packetOf(reply);
+    QCOMPARE(packet.fields().size(), 1);
+    QCOMPARE(packet.fields().first().name, QStringLiteral("没有权限查看该列表"));
+
+    QVERIFY(f.login());
+    QVERIFY(f.process(SessionFixture::doc({{"function", 100001}, {"operation", 200201}}), &reply));
+    QVERIFY(!ParamDoc::getParam(reply, "date").isEmpty());
+    QVERIFY(f.request(SessionFixture::doc({{"function", 100099}, {"operation", 300001}}), &reply));
+    QCOMPARE(packetOf(reply).rows().size(), 3);
+
+    // Unknown, missing and non-numeric function codes: false with an empty reply.
+    for (const QString &code : {QStringLiteral("100000"), QStringLiteral("abc"), QString()}) {
+        reply.clear();
+        QVERIFY(!f.process(SessionFixture::doc({{"function", code}, {"operation", 1}}), &reply));
+        QVERIFY(reply.isEmpty());
+    }
+}
+
+void TestSession::paging_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<int>("pageRows");
+    QTest::addColumn<int>("firstValue");
+    QTest::addColumn<int>("count");
+    // Counted paging: the whole list is read and the reply gives the exact count.
+    QTest::newRow("sqlite first page") << "sqlite" << 50 << 0 << 24 << 1 << 50;
+    QTest::newRow("sqlite last page") << "sqlite" << 50 << 48 << 2 << 49 << 50;
+    QTest::newRow("sqlite past the end") << "sqlite" << 50 << 100 << 2 << 49 << 50;
+    QTest::newRow("sqlite negative") << "sqlite" << 50 << -5 << 24 << 1 << 50;
+    QTest::newRow("sqlite exact end") << "sqlite" << 48 << 48 << 0 << 0 << 48;
+    QTest::newRow("sqlite unknown list") << "sqlite" << -1 << 0 << 1 << 0 << 1;
+    if (TestDatabases::postgresAvailable()) {
+        // OFFSET paging: one page further is announced exactly after a full page.
+        QTest::newRow("postgres full page") << "postgres" << 30 << 0 << 24 << 1 << 25;
+        QTest::newRow("postgres partial page") << "postgres" << 30 << 24 << 6 << 25 << 48;
+        QTest::newRow("postgres empty page") << "postgres" << 30 << 48 << 0 << 0 << 48;
+        QTest::newRow("postgres unknown list") << "postgres" << -1 << 0 << 1 << 0 << 0;
+    }
+}
+
+void TestSession::paging()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, rows);
+    QFETCH(int, recNo);
+    QFETCH(int, pageRows);
+    QFETCH(int, firstValue);
+    QFETCH(int, count);
+
+    SessionFixture f(TestDatabases::fresh(kind));
+    QVERIFY(f.login());
+    const int function = rows < 0 ? 100097 : 100099;
+    if (rows >= 0)
+        fillList(*f.session->database(), rows);
+    QString reply;
+    QVERIFY(f.request(SessionFixture::doc({{"function", function}, {"operation", 300001}, {"RecNo", recNo}}),
+                      &reply));
+    QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), count);
+    const DataPacket page = packetOf(ParamDoc::getParam(reply, "RecordDetia"));
+    QCOMPARE(page.rows().size(), pageRows);
+    if (pageRows > 0)
+        QCOMPARE(page.rows().first().values.first().toInt(), firstValue);
+}
+
+void TestSession::rights()
+{
+    QFETCH(QString, connection);
+    SessionFixture f(connection);
+    Database &db = *f.session->database();
+    db.exec("delete from authority where ID in (127,128)");
+    db.exec("insert into authority(ID,ModuleName,FunctionName) values(127,'测试模块','新增')");
+    db.exec("insert into authority(ID,ModuleName,FunctionName) values(128,'测试模块','查看')");
+    QVERIFY(f.login());
+    const QString add = SessionFixture::doc({{"function", 100098}, {"operation", 200401}});
+    const QString unknown = SessionFixture::doc({{"function", 100098}, {"operation", 200402}});
+
+    f.session->userInfo().authority = QString(128, QLatin1Char('0'));
+    QString reply;
+    QVERIFY(!f.process(add, &reply));
+    QCOMPARE(reply, Model::NoPermission);
+    QVERIFY(!f.process(unknown, &reply));
+    QCOMPARE(reply, Model::NoPermission);
+
+    f.session->userInfo().authority[126] = QLatin1Char('1');
+    QVERIFY(f.process(add, &reply));
+    // A listed code without an Execute method is unknown, not refused.
+    QVERIFY(!f.process(SessionFixture::doc({{"function", 100098}, {"operation", 300001}}), &reply));
+    QCOMPARE(reply, Model::NoPermission);
+    f.session->userInfo().authority[127] = QLatin1Char('1');
+    QVERIFY(!f.process(SessionFixture::doc({{"function", 100098}, {"operation", 300001}}), &reply));
+    QCOMPARE(reply, Model::UnknownOperation);
+
+    // Two catalogue rows with the same names never grant the right.
+    db.exec("delete from authority where ID=126");
+    db.exec("insert into authority(ID,ModuleName,FunctionName) values(126,'测试模块','新增')");
+    f.session->userInfo().authority[125] = QLatin1Char('1');
+    QVERIFY(!f.process(add, &reply));
+}
+
+void TestSession::protectedLists()
+{
+    QFETCH(QString, connection);
+    SessionFixture f(connection);
+    QVERIFY(f.login());
+    ServerSettings settings = Globals::instance().settings();
+    settings.protectedLists = true;
+    Globals::instance().setSettings(settings);
+    QString reply;
+    QVERIFY(f.request(SessionFixture::doc({{"function", 100005}, {"operation", 300001}}), &reply));
+    const DataPacket packet = packetOf(reply);
+    QCOMPARE(packet.fields().first().name, QStringLiteral("没有权限查看该列表"));
+    QCOMPARE(packet.rows().size(), 1);
+}
+
+void TestSession::synclog()
+{
+    QFETCH(QString, connection);
+    SessionFixture f(connection);
+    ServerSettings settings = Globals::instance().settings();
+    settings.synchronization = true;
+    Globals::instance().setSettings(settings);
+    Database &db = *f.session->database();
+
+    QVERIFY(f.login());
+    QCOMPARE(SqlQuery(db, "select count(*) from Synclog").scalar().toInt(), 0);
+
+    const QString envelope = Envelope::pack(
+        SessionFixture::doc({{"function", 100001}, {"operation", 200207}, {"ReportHead", "抬头"}}));
+    QString result;
+    QVERIFY(f.session->process(envelope, result));
+    QVERIFY(!f.session->process(Envelope::pack(SessionFixture::doc(
+                                    {{"function", 100001}, {"operation", 200301}, {"序号", 999}})),
+                                result));
+    SqlQuery rows(db, "select dlog,uid from Synclog");
+    rows.exec();
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toString(), envelope);
+    QCOMPARE(rows.value(1).toString(), QStringLiteral("system"));
+    QVERIFY(!rows.next());
+}
+
+void TestSession::damagedEnvelope()
+{
+    QFETCH(QString, connection);
+    SessionFixture f(connection);
+    QString result;
+    QVERIFY(!f.session->process(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAA"), result));
+    QVERIFY(!result.isEmpty());
+    QVERIFY(!f.session->request(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAA"), result));
+    QVERIFY(!result.isEmpty());
+}
+
+void TestSession::attachments()
+{
+    QFETCH(QString, connection);
+    SessionFixture f(connection);
+    DataModule &s = *f.session;
+    QVERIFY(s.sendAttachment("配方/样板.png", "first"));
+    QVERIFY(!s.sendAttachment("配方/样板.png", "second"));
+    QByteArray data = "unchanged";
+    QVERIFY(s.getAttachment("配方/样板.png", data));
+    QCOMPARE(data, QByteArray("first"));
+    QVERIFY(QFile::exists(f.dir.path() + "/多媒体/配方/样板.png"));
+
+    data = "unchanged";
+    QVERIFY(!s.getAttachment("missing.png", data));
+    QCOMPARE(data, QByteArray("unchanged"));
+    for (const QString &bad : {QStringLiteral("../escape.txt"),
+                               QStringLiteral("a/../../escape.txt"),
+                               QStringLiteral("/etc/passwd"),
+                               QStringLiteral("C:\\escape.txt"),
+                               QStringLiteral("..\\escape.txt"),
+                               QString()}) {
+        QVERIFY2(!s.sendAttachment(bad, "x"), qPrintable(bad));
+        QVERIFY2(!s.getAttachment(bad, data), qPrintable(bad));
+    }
+    QVERIFY(!QFile::exists(f.dir.path() + "/escape.txt"));
+}
+
+void TestSession::disconnectLogsUser()
+{
+    QFETCH(QString, connection);
+    const int before = Globals::instance().onlineCount();
+    {
+        SessionFixture f(connection);
+        QCOMPARE(Globals::instance().onlineCount(), before + 1);
+    }
+    QCOMPARE(Globals::instance().onlineCount(), before);
+    QVERIFY(Globals::instance().logList().last().endsWith(":用户 已经与服务器断开."));
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
