@@ -1,0 +1,60 @@
+#include "customermodel.h"
+
+#include "modelregistry.h"
+
+TINTORA_REGISTER_MODEL(100005, CustomerModel)
+
+namespace {
+
+RegisterDef customers()
+{
+    const QStringList columns{"名称",
+                              "联系人",
+                              "财务联系人",
+                              "手机",
+                              "邮箱",
+                              "电话",
+                              "传真",
+                              "付款",
+                              "币别",
+                              "银行卡",
+                              "发票",
+                              "对帐日",
+                              "付款日",
+                              "地址",
+                              "标记",
+                              "业务员",
+                              "备注"};
+    return {
+        .table = "客户资料",
+        .module = "客户管理",
+        .noun = QStringLiteral("客户"),
+        .columns = columns,
+        .listColumns = QStringList{"编号"} + columns + QStringList{"更新日期"},
+        .searchColumns = {"名称",
+                          "联系人",
+                          "财务联系人",
+                          "地址",
+                          "电话",
+                          "传真",
+                          "付款",
+                          "币别",
+                          "标记",
+                          "业务员",
+                          "备注"},
+        .stampsCreation = true,
+        .duplicateOnModify = QStringLiteral("该客户名称已经存在！"),
+        .inUse = QStringLiteral("该客户名称已经在使用中不能删除!"),
+        .references = {{"报价主表", "客户"},
+                       {"副本主表", "客户"},
+                       {"配方主表", "客户"},
+                       {"送货主表", "客户"},
+                       {"退货主表", "客户"}},
+    };
+}
+
+} // namespace
+
+CustomerModel::CustomerModel()
+    : RegisterModel(customers())
+{}

@@ -1,0 +1,29 @@
+#include "dutymodel.h"
+
+#include "modelregistry.h"
+
+TINTORA_REGISTER_MODEL(100026, DutyModel)
+
+namespace {
+
+RegisterDef invoiceData()
+{
+    return {
+        .table = "开票资料",
+        .module = "客户管理",
+        .noun = QStringLiteral("开票资料"),
+        .columns = {"名称", "联系人", "税号", "帐号", "开户行", "地址", "电话"},
+        .listColumns = {"编号", "名称", "帐号", "开户行", "税号", "地址", "电话", "联系人"},
+        .searchColumns = {"名称", "联系人", "地址", "税号", "帐号", "开户行", "电话"},
+        .stampsCreation = false,
+        .duplicateOnModify = QStringLiteral("该开票资料名称已经存在！"),
+        .inUse = QString(),
+        .references = {},
+    };
+}
+
+} // namespace
+
+DutyModel::DutyModel()
+    : RegisterModel(invoiceData())
+{}

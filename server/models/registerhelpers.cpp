@@ -1,0 +1,83 @@
+#include "registerhelpers.h"
+
+#include "model.h"
+#include "numbertext.h"
+#include "sqlquery.h"
+#include "transaction.h"
+
+#include <memory>
+
+namespace RegisterHelpers {
+
+bool checkedWrite(Database &db,
+                  QString &msg,
+                  const QString &errorText,
+                  const std::function<QString()> &check,
+                  const std::function<void()> &body)
+{
+    std::unique_ptr<Transaction> transaction;
+    try {
+        transaction = std::make_unique<Transaction>(db);
+    } catch (const std::exception &) {
+        msg = errorText;
+        return false;
+    }
+    const QString refusal = check();
+    if (!refusal.isEmpty()) {
+        msg = refusal;
+        return false;
+    }
+    try {
+        body();
+        transaction->commit();
+        return true;
+    } catch (const std::exception &) {
+        msg = errorText;
+        return false;
+    }
+}
+
+int count(Database &db, const QString &sql, const QVariantMap &values)
+{
+    SqlQuery query(db, sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query.bind(it.key(), it.value());
+    return query.scalar().toInt();
+}
+
+std::optional<qint64> integerParam(const QString &params, const QString &name)
+{
+    bool ok = false;
+    const qint64 value = NumberText::toInt64(Param::text(params, name).trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+qint64 nextNumber(Database &db, const QString &table, const QString &column)
+{
+    const QVariant largest
+        = SqlQuery(db, QStringLiteral("select max(%1) from %2").arg(column, table)).scalar();
+    if (largest.isNull())
+        return 10000;
+    return qRound64(Param::toNumber(largest)) + 1;
+}
+
+QString searchCondition(const Database &db,
+                        const QStringList &columns,
+                        const QString &pattern,
+                        QVariantMap &values)
+{
+    // PostgreSQL would otherwise treat a backslash in the pattern as an escape character.
+    const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
+    QStringList terms;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString placeholder = QStringLiteral(":k%1").arg(i);
+        terms << QStringLiteral("%1 %2 %3%4")
+                     .arg(columns.at(i), db.likeOperator(), placeholder, escape);
+        values.insert(placeholder, pattern);
+    }
+    return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+} // namespace RegisterHelpers

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+// Shared steps of the register models (accounts, warehouses, units, suppliers, customers, invoice
+// data, report headers).
+namespace RegisterHelpers {
+
+// Runs one write whose checks must still hold when it writes. The write transaction is opened
+// first (it takes the database's write lock), then check runs and then body, so two sessions can
+// never both find a name free or both read the same largest number.
+// check returns the refusal text, or an empty text to go on; a refusal writes nothing and answers
+// false with that text. An error inside check reaches the caller (the session answers with the
+// error text); an error while opening the transaction, in body or at the commit rolls back and
+// answers false with errorText.
+bool checkedWrite(Database &db,
+                  QString &msg,
+                  const QString &errorText,
+                  const std::function<QString()> &check,
+                  const std::function<void()> &body);
+
+// Runs a "select count(*) ..." statement.
+int count(Database &db, const QString &sql, const QVariantMap &values = {});
+
+// An integer element of the request; nothing for an absent or non-numeric text, which no row
+// carries, so a look-up by it finds no record.
+std::optional<qint64> integerParam(const QString &params, const QString &name);
+
+// The largest value of column plus one, 10000 for an empty table. Call it inside the write.
+qint64 nextNumber(Database &db, const QString &table, const QString &column);
+
+// "(c1 LIKE :k0 OR c2 LIKE :k1 ...)": every column compared with the client's pattern, which is
+// bound as a value (its "%" and "_" are the client's wildcards; no other character is special on
+// either database). The placeholders are added to values.
+QString searchCondition(const Database &db,
+                        const QStringList &columns,
+                        const QString &pattern,
+                        QVariantMap &values);
+
+} // namespace RegisterHelpers

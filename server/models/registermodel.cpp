@@ -1,0 +1,166 @@
+#include "registermodel.h"
+
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+#include <QDateTime>
+
+using namespace RegisterHelpers;
+
+namespace {
+
+const QString Exists = QStringLiteral("记录已经存在!");
+const QString Missing = QStringLiteral("记录不存在!");
+const QString Stamp = QStringLiteral("更新日期");
+
+} // namespace
+
+RegisterModel::RegisterModel(RegisterDef def)
+    : TableModel(NoPermission,
+                 {
+                     {200401, def.module, "新增", &RegisterModel::add},
+                     {200402, def.module, "修改", &RegisterModel::modify},
+                     {200403, def.module, "删除", &RegisterModel::remove},
+                     {300001, def.module, "查看", nullptr, &RegisterModel::list},
+                 })
+    , m_def(std::move(def))
+{}
+
+// Placeholders :c0, :c1 ... in column order, each the text of the element of that name.
+QVariantMap RegisterModel::columnValues(const QString &params) const
+{
+    QVariantMap values;
+    for (int i = 0; i < m_def.columns.size(); ++i) {
+        // An absent element is stored as an empty text, not as null.
+        const QString value = Param::text(params, m_def.columns.at(i));
+        values.insert(QStringLiteral(":c%1").arg(i), value.isNull() ? QStringLiteral("") : value);
+    }
+    return values;
+}
+
+bool RegisterModel::add(const QString &params, QString &msg)
+{
+    const QString table = QString::fromUtf8(m_def.table);
+    const QString name = Param::text(params, QStringLiteral("名称"));
+    const auto check = [&] {
+        const int same = count(db(),
+                               QStringLiteral("select count(*) from %1 where 名称=:n").arg(table),
+                               {{":n", name}});
+        return same != 0 ? Exists : QString();
+    };
+    const auto write = [&] {
+        QStringList columns{QStringLiteral("编号")};
+        QStringList placeholders{QStringLiteral(":id")};
+        QVariantMap values = columnValues(params);
+        for (int i = 0; i < m_def.columns.size(); ++i) {
+            columns << m_def.columns.at(i);
+            placeholders << QStringLiteral(":c%1").arg(i);
+        }
+        if (m_def.stampsCreation) {
+            columns << Stamp;
+            placeholders << QStringLiteral(":stamp");
+            values.insert(QStringLiteral(":stamp"), QDateTime::currentDateTime());
+        }
+        values.insert(QStringLiteral(":id"), nextNumber(db(), table, QStringLiteral("编号")));
+        execSql(
+            db(),
+            QStringLiteral("insert into %1(%2) values(%3)")
+                .arg(table, columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))),
+            values);
+    };
+    if (!checkedWrite(db(), msg, m_def.noun + QStringLiteral("建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("添加") + m_def.noun + QLatin1Char(':') + name);
+    return true;
+}
+
+bool RegisterModel::modify(const QString &params, QString &msg)
+{
+    const QString table = QString::fromUtf8(m_def.table);
+    const QString name = Param::text(params, QStringLiteral("名称"));
+    const std::optional<qint64> id = integerParam(params, QStringLiteral("编号"));
+    const auto check = [&] {
+        const bool exists
+            = id
+              && count(db(),
+                       QStringLiteral("select count(*) from %1 where 编号=:id").arg(table),
+                       {{":id", *id}})
+                     == 1;
+        // A number that no row can carry excludes no row from the name check.
+        const int twins
+            = id ? count(
+                  db(),
+                  QStringLiteral("select count(*) from %1 where 名称=:n and 编号<>:id").arg(table),
+                  {{":n", name}, {":id", *id}})
+                 : count(db(),
+                         QStringLiteral("select count(*) from %1 where 名称=:n").arg(table),
+                         {{":n", name}});
+        if (twins != 0)
+            return m_def.duplicateOnModify;
+        return exists ? QString() : Missing;
+    };
+    const auto write = [&] {
+        QStringList assignments;
+        for (int i = 0; i < m_def.columns.size(); ++i)
+            assignments << QStringLiteral("%1=:c%2").arg(m_def.columns.at(i)).arg(i);
+        QVariantMap values = columnValues(params);
+        values.insert(QStringLiteral(":id"), *id);
+        execSql(db(),
+                QStringLiteral("update %1 set %2 where 编号=:id")
+                    .arg(table, assignments.join(QLatin1Char(','))),
+                values);
+    };
+    if (!checkedWrite(db(), msg, m_def.noun + QStringLiteral("修改时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("修改") + m_def.noun + QLatin1Char(':') + name);
+    return true;
+}
+
+bool RegisterModel::remove(const QString &params, QString &msg)
+{
+    const QString table = QString::fromUtf8(m_def.table);
+    const std::optional<qint64> id = integerParam(params, QStringLiteral("编号"));
+    const auto check = [&] {
+        if (!id)
+            return Missing;
+        const bool exists
+            = count(db(),
+                    QStringLiteral("select count(*) from %1 where 编号=:id").arg(table),
+                    {{":id", *id}})
+              == 1;
+        bool used = false;
+        for (const auto &[refTable, refColumn] : m_def.references) {
+            used = count(db(),
+                         QStringLiteral("select count(*) from %1 where %2=:id")
+                             .arg(refTable, refColumn),
+                         {{":id", *id}})
+                       != 0
+                   || used;
+        }
+        if (used)
+            return m_def.inUse;
+        return exists ? QString() : Missing;
+    };
+    const auto write = [&] {
+        execSql(db(), QStringLiteral("delete from %1 where 编号=:id").arg(table), {{":id", *id}});
+    };
+    if (!checkedWrite(db(), msg, m_def.noun + QStringLiteral("删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("删除") + m_def.noun + QLatin1Char(':')
+                 + Param::text(params, QStringLiteral("名称")));
+    return true;
+}
+
+void RegisterModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values;
+    const QString condition = searchCondition(
+        db(), m_def.searchColumns, Param::text(params, QStringLiteral("sKey")), values);
+    openList(params,
+             recordCount,
+             QStringLiteral("select %1 from %2 where %3 order by 名称")
+                 .arg(m_def.listColumns.join(QLatin1Char(',')),
+                      QString::fromUtf8(m_def.table),
+                      condition),
+             values);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "registermodel.h"
+
+// Function 100006: the supplier register (table 供应商).
+class SuppliersModel : public RegisterModel
+{
+public:
+    SuppliersModel();
+};

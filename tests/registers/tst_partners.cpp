@@ -1,0 +1,410 @@
+#include "registerfixture.h"
+#include "testdatabase.h"
+
+#include <QDate>
+#include <QSet>
+#include <QThread>
+
+// Suppliers, customers and invoice data: numbered registers with a unique name.
+namespace {
+
+struct Kind
+{
+    int function;
+    QString table;
+    QString module;
+    QString noun;
+    QString duplicateOnModify;
+    QString inUse;
+    int nameWidth;
+};
+
+const QList<Kind> &kinds()
+{
+    static const QList<Kind> all{
+        {100005,
+         "客户资料",
+         "客户管理",
+         "客户",
+         "该客户名称已经存在！",
+         "该客户名称已经在使用中不能删除!",
+         64},
+        {100006,
+         "供应商",
+         "供应商管理",
+         "供应商",
+         "有相同供应商名称已经存在!",
+         "该供应商名称已经在使用中不能删除!",
+         64},
+        {100026, "开票资料", "客户管理", "开票资料", "该开票资料名称已经存在！", QString(), 32},
+    };
+    return all;
+}
+
+const QString Exists = QStringLiteral("记录已经存在!");
+const QString Missing = QStringLiteral("记录不存在!");
+
+// One row per register and database.
+void addKindRows()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<int>("kind");
+    for (const QString &db : TestDatabases::kinds()) {
+        for (int k = 0; k < kinds().size(); ++k) {
+            QTest::newRow(qPrintable(db + QLatin1Char(' ') + kinds().at(k).noun))
+                << TestDatabases::fresh(db) << k;
+        }
+    }
+}
+
+QString
+doc(const Kind &kind, int operation, std::initializer_list<std::pair<QString, QVariant>> values)
+{
+    QString text = SessionFixture::doc({{"function", kind.function}, {"operation", operation}});
+    for (const auto &[name, value] : values)
+        ParamDoc::setParam(text, name, value);
+    return text;
+}
+
+QStringList numbersAndNames(RegisterFixture &f, const Kind &kind)
+{
+    QStringList rows;
+    SqlQuery query(f.db(),
+                   QStringLiteral("select 编号,名称 from %1 order by 编号").arg(kind.table));
+    query.exec();
+    while (query.next())
+        rows << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString();
+    return rows;
+}
+
+} // namespace
+
+class TestPartners : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void numbering_data() { addKindRows(); }
+    void numbering();
+    void addRefusals_data() { addKindRows(); }
+    void addRefusals();
+    void modify_data() { addKindRows(); }
+    void modify();
+    void remove_data() { addKindRows(); }
+    void remove();
+    void list_data() { addKindRows(); }
+    void list();
+    void rights_data() { addKindRows(); }
+    void rights();
+    void concurrentAdds_data();
+    void concurrentAdds();
+};
+
+// 10000 first, then the largest plus one: a gap is not reused, the largest number is.
+void TestPartners::numbering()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    QString reply;
+    for (const char *name : {"甲", "乙", "丙"})
+        QVERIFY(f.process(doc(k, 200401, {{"名称", name}}), &reply));
+    QVERIFY(f.process(doc(k, 200403, {{"编号", 10001}, {"名称", "乙"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{"名称", "丁"}}), &reply));
+    QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10002 丙", "10003 丁"}));
+    QVERIFY(f.process(doc(k, 200403, {{"编号", 10003}, {"名称", "丁"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{"名称", "戊"}}), &reply));
+    QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10002 丙", "10003 戊"}));
+    QCOMPARE(f.userLogs().first(), "添加" + k.noun + ":甲");
+    QCOMPARE(f.userLogs().at(3), "删除" + k.noun + ":乙");
+}
+
+void TestPartners::addRefusals()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    QString reply;
+    QVERIFY(
+        f.process(doc(k, 200401, {{"名称", "甲"}, {"电话", "0571-1"}, {"地址", "杭州"}}), &reply));
+
+    QVERIFY(!f.process(doc(k, 200401, {{"名称", "甲"}, {"电话", "2"}}), &reply));
+    QCOMPARE(reply, Exists);
+    // A value longer than its column fails the insert on both databases; nothing remains.
+    QVERIFY(
+        !f.process(doc(k, 200401, {{"名称", QString(k.nameWidth + 1, QChar(0x4e59))}}), &reply));
+    QCOMPARE(reply, k.noun + "建立时更新错误!");
+    QCOMPARE(numbersAndNames(f, k), QStringList{"10000 甲"});
+    QCOMPARE(f.userLogs().size(), 1);
+
+    SqlQuery row(f.db(), QStringLiteral("select * from %1").arg(k.table));
+    row.exec();
+    QVERIFY(row.next());
+    QCOMPARE(row.value("电话").toString(), QStringLiteral("0571-1"));
+    QCOMPARE(row.value("联系人").toString(), QString()); // absent element: empty text
+    if (k.function == 100005)
+        QVERIFY(row.value("更新日期")
+                    .toString()
+                    .startsWith(QDate::currentDate().toString(Qt::ISODate)));
+}
+
+// Refusals in order of precedence: a taken name wins over a missing record.
+void TestPartners::modify()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    QString reply;
+    QVERIFY(f.process(doc(k, 200401, {{"名称", "甲"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{"名称", "乙"}}), &reply));
+    if (k.function == 100005)
+        f.db().exec("update 客户资料 set 更新日期='2020-01-02 03:04:05'");
+
+    struct Case
+    {
+        const char *number;
+        const char *name;
+        QString message;
+    };
+    const QList<Case> refused{
+        {"10000", "乙", k.duplicateOnModify},
+        {"10099", "丙", Missing},
+        {"10099", "乙", k.duplicateOnModify},
+        {"abc", "丙", Missing},
+        {"abc", "乙", k.duplicateOnModify},
+        {"", "丙", Missing},
+    };
+    for (const Case &c : refused) {
+        QVERIFY(!f.process(doc(k, 200402, {{"编号", c.number}, {"名称", c.name}}), &reply));
+        QCOMPARE(reply, c.message);
+    }
+    QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 乙"}));
+
+    // Keeping its own name is no twin; every column is written, an absent one as empty text.
+    QVERIFY(f.process(doc(k, 200402, {{"编号", "10000"}, {"名称", "甲"}, {"电话", "9"}}), &reply));
+    QVERIFY(
+        f.process(doc(k, 200402, {{"编号", "10001"}, {"名称", "丙"}, {"联系人", "王"}}), &reply));
+    QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 丙"}));
+    QCOMPARE(f.count(QStringLiteral("select count(*) from %1 where 电话='9'").arg(k.table)), 1);
+    QCOMPARE(
+        f.count(
+            QStringLiteral("select count(*) from %1 where 联系人='王' and 电话=''").arg(k.table)),
+        1);
+    if (k.function == 100005)
+        QCOMPARE(f.count("select count(*) from 客户资料 where 更新日期='2020-01-02 03:04:05'"), 2);
+    QCOMPARE(f.userLogs().last(), "修改" + k.noun + ":丙");
+
+    QVERIFY(!f.process(doc(k, 200402, {{"编号", "10000"}, {"名称", QString(k.nameWidth + 1, 'x')}}),
+                       &reply));
+    QCOMPARE(reply, k.noun + "修改时更新错误!");
+    QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 丙"}));
+}
+
+void TestPartners::remove()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    QString reply;
+    QVERIFY(f.process(doc(k, 200401, {{"名称", "甲"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{"名称", "乙"}}), &reply));
+
+    for (const char *number : {"10099", "abc", "", "10000.5"}) {
+        QVERIFY(!f.process(doc(k, 200403, {{"编号", number}, {"名称", "甲"}}), &reply));
+        QCOMPARE(reply, Missing);
+    }
+
+    // Each document table that refers to the row keeps it; the in-use text wins over a missing row.
+    QStringList references;
+    if (k.function == 100005) {
+        references = {"insert into 报价主表(报价单号,客户) values('BJ1',%1)",
+                      "insert into 副本主表(序号,客户) values(1,%1)",
+                      "insert into 配方主表(物料编号,客户) values(1,%1)",
+                      "insert into 送货主表(送货单号,客户) values('SH1',%1)",
+                      "insert into 退货主表(退货单号,客户) values('TH1',%1)"};
+    } else if (k.function == 100006) {
+        references = {"insert into 物料进仓主表(进仓单号,供应商) values('JH1',%1)"};
+    }
+    for (const QString &reference : std::as_const(references)) {
+        const QString table = reference.section(' ', 2, 2).section('(', 0, 0);
+        f.db().exec(reference.arg(10000));
+        QVERIFY2(!f.process(doc(k, 200403, {{"编号", 10000}, {"名称", "甲"}}), &reply),
+                 qPrintable(table));
+        QCOMPARE(reply, k.inUse);
+        f.db().exec(QStringLiteral("delete from %1").arg(table));
+    }
+    QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 乙"}));
+
+    // Returns, quotes and payments of a supplier do not keep it.
+    if (k.function == 100006) {
+        f.db().exec("insert into 物料退货主表(退货单号,供应商) values('TH1',10000)");
+        f.db().exec("insert into 付款主表(付款编号,供应商) values('FK1',10000)");
+    }
+    QVERIFY(f.process(doc(k, 200403, {{"编号", 10000}}), &reply));
+    QCOMPARE(numbersAndNames(f, k), QStringList{"10001 乙"});
+    QCOMPARE(f.userLogs().last(), "删除" + k.noun + ":");
+}
+
+void TestPartners::list()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    QString reply;
+    for (int i = 1; i <= 27; ++i)
+        QVERIFY(f.process(
+            doc(k, 200401, {{"名称", QStringLiteral("客%1").arg(i, 2, 10, QChar('0'))}}), &reply));
+    for (const char *name : {"O'Brien", "纯度100%", "纯度1000", "C:\\料"})
+        QVERIFY(f.process(doc(k, 200401, {{"名称", name}, {"地址", "某地"}}), &reply));
+
+    // Paging: exact counts when the whole list is counted, one page more after a full page when
+    // the database cuts the page (PostgreSQL).
+    const bool offset = f.db().offsetPaging();
+    int count = 0;
+    DataPacket page = f.list(doc(k, 300001, {{"sKey", "客%"}, {"RecNo", 0}}), &count);
+    QCOMPARE(page.rows().size(), 24);
+    QCOMPARE(count, offset ? 25 : 27);
+    QCOMPARE(RegisterFixture::column(page, "名称").first(), QStringLiteral("客01"));
+    page = f.list(doc(k, 300001, {{"sKey", "客%"}, {"RecNo", 24}}), &count);
+    QCOMPARE(RegisterFixture::column(page, "名称"), (QStringList{"客25", "客26", "客27"}));
+    QCOMPARE(count, offset ? 48 : 27);
+    page = f.list(doc(k, 300001, {{"sKey", "客%"}, {"RecNo", -5}}), &count);
+    QCOMPARE(RegisterFixture::column(page, "名称").first(), QStringLiteral("客01"));
+
+    // The key is the client's pattern, bound as a value: quotes, SQL and backslashes are plain
+    // text; "%" and "_" are the client's wildcards.
+    struct Search
+    {
+        QString key;
+        QStringList names;
+    };
+    const QList<Search> searches{
+        {"%O'Brien%", {"O'Brien"}},
+        {"%o'brien%", {"O'Brien"}},
+        {"%'; delete from " + k.table + "; --%", {}},
+        {"' or '1'='1", {}},
+        {"%100%", {"纯度100%", "纯度1000"}},
+        {"%100_", {"纯度100%", "纯度1000"}},
+        {"纯度100%", {"纯度100%", "纯度1000"}},
+        {"%C:\\料%", {"C:\\料"}},
+        {"某地", {"C:\\料", "O'Brien", "纯度1000", "纯度100%"}},
+        {"", {}},
+    };
+    for (const Search &s : searches) {
+        QStringList names
+            = RegisterFixture::column(f.list(doc(k, 300001, {{"sKey", s.key}})), "名称");
+        names.sort();
+        QStringList expected = s.names;
+        expected.sort();
+        QVERIFY2(names == expected, qPrintable(s.key + " -> " + names.join(',')));
+    }
+    QCOMPARE(f.count("select count(*) from " + k.table), 31);
+
+    // Columns under their own names.
+    page = f.list(doc(k, 300001, {{"sKey", "%"}, {"RecNo", 0}}), &count);
+    QVERIFY(page.fieldIndex("编号") == 0 && page.fieldIndex("名称") == 1);
+    if (k.function == 100026)
+        QCOMPARE(page.fields().at(7).name, QStringLiteral("联系人"));
+    if (k.function == 100005)
+        QVERIFY(page.fieldIndex("更新日期") >= 0);
+}
+
+// No login, no right, the right; codes outside the rights map; the list's no-permission packet.
+void TestPartners::rights()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    SessionFixture anonymous(connection);
+    QString reply;
+    QVERIFY(!anonymous.process(doc(k, 200401, {{"名称", "甲"}}), &reply));
+    QCOMPARE(reply, Model::NoPermission);
+
+    RegisterFixture f(connection);
+    f.grantOnly({});
+    const QString add = doc(k, 200401, {{"名称", "甲"}});
+    QVERIFY(!f.process(add, &reply));
+    QCOMPARE(reply, Model::NoPermission);
+    DataPacket packet = f.list(doc(k, 300001, {{"sKey", "%"}}));
+    QCOMPARE(packet.fields().first().name, QStringLiteral("没有权限查看该列表"));
+
+    f.grantOnly({{k.module, "新增"}});
+    QVERIFY(f.process(add, &reply));
+    QVERIFY(!f.process(doc(k, 200402, {{"编号", 10000}, {"名称", "乙"}}), &reply));
+    QCOMPARE(reply, Model::NoPermission);
+    QVERIFY(!f.process(doc(k, 200404, {}), &reply));
+    QCOMPARE(reply, Model::NoPermission);
+    QVERIFY(!f.process(doc(k, 300001, {}), &reply));
+    QCOMPARE(reply, Model::NoPermission);
+
+    f.grantOnly({{k.module, "查看"}, {k.module, "修改"}, {k.module, "删除"}});
+    QVERIFY(!f.process(doc(k, 300001, {}), &reply));
+    QCOMPARE(reply, Model::UnknownOperation);
+    QVERIFY(f.process(doc(k, 200402, {{"编号", 10000}, {"名称", "乙"}}), &reply));
+    packet = f.list(doc(k, 300001, {{"sKey", "%"}}));
+    QCOMPARE(RegisterFixture::column(packet, "名称"), QStringList{"乙"});
+    QVERIFY(f.process(doc(k, 200403, {{"编号", 10000}}), &reply));
+}
+
+void TestPartners::concurrentAdds_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// Two sessions on two threads adding customers at once: distinct numbers, and a name offered by
+// both is stored once.
+void TestPartners::concurrentAdds()
+{
+    QFETCH(QString, connection);
+    RegisterFixture f(connection);
+    constexpr int PerSession = 25;
+    QList<int> accepted(2, 0);
+    QList<int> sharedAccepted(2, 0);
+    QList<QThread *> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads << QThread::create([&, t] {
+            // A session of its own on this thread, as the server gives each connection.
+            DataModule session;
+            const auto call = [&](const QString &document) {
+                QString reply;
+                return session.process(Envelope::pack(document), reply);
+            };
+            if (!call(SessionFixture::doc({{"function", 100001},
+                                           {"operation", 200103},
+                                           {"Ver", "7.5"},
+                                           {"uid", "system"},
+                                           {"pwd", md5Hex("system")}}))) {
+                return;
+            }
+            for (int i = 0; i < PerSession; ++i) {
+                accepted[t] += call(
+                    SessionFixture::doc({{"function", 100005},
+                                         {"operation", 200401},
+                                         {"名称", QStringLiteral("客户%1-%2").arg(t).arg(i)}}));
+                sharedAccepted[t]
+                    += call(SessionFixture::doc({{"function", 100005},
+                                                 {"operation", 200401},
+                                                 {"名称", QStringLiteral("共同%1").arg(i)}}));
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : std::as_const(threads)) {
+        QVERIFY(thread->wait(120000));
+        delete thread;
+    }
+    QCOMPARE(accepted, QList<int>({PerSession, PerSession}));
+    QCOMPARE(sharedAccepted.at(0) + sharedAccepted.at(1), PerSession);
+    QCOMPARE(f.count("select count(*) from 客户资料"), 3 * PerSession);
+    QCOMPARE(f.count("select count(distinct 编号) from 客户资料"), 3 * PerSession);
+    QCOMPARE(f.count("select max(编号) from 客户资料"), 10000 + 3 * PerSession - 1);
+}
+
+QTEST_GUILESS_MAIN(TestPartners)
+#include "tst_partners.moc"
