@@ -142,16 +142,16 @@ Shape Shape::read(Database &db)
                      db.isPostgres() ? QStringLiteral("SELECT indexname FROM pg_indexes "
                                                       "WHERE schemaname=current_schema()")
                                      : QStringLiteral("SELECT name FROM sqlite_master "
-                                                      "WHERE type='index'"));
+                                                      "WHERE type IN ('index','trigger')"));
     indexes.exec();
     while (indexes.next())
-        shape.m_indexes << indexes.value(0).toString().toLower();
+        shape.m_objects << indexes.value(0).toString().toLower();
     return shape;
 }
 
-bool Shape::hasIndex(const QString &name) const
+bool Shape::hasObject(const QString &name) const
 {
-    return m_indexes.contains(name.toLower());
+    return m_objects.contains(name.toLower());
 }
 
 bool Shape::hasTable(const QString &table) const
@@ -194,10 +194,68 @@ QStringList Shape::keyColumns(const QString &table) const
 
 namespace {
 
-void createIndex(Database &db, const IndexDef &index)
+// Objects that belong to a table besides its columns.
+struct Companion
 {
-    db.exec(
-        QStringLiteral("CREATE INDEX %1 ON %2(%3)").arg(index.name(), index.table, index.column));
+    QString table;
+    QStringList columns; // columns it names: created only once they all exist
+    QString name;
+    QString sql;
+};
+
+// The indexes and, on SQLite, the triggers that round numeric columns to their scale as
+// PostgreSQL's numeric(p,s) does on every write.
+QList<Companion> companions(const Database &db)
+{
+    QList<Companion> list;
+    for (const IndexDef &index : indexes()) {
+        list.append({index.table,
+                     {index.column},
+                     index.name(),
+                     QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+                         .arg(index.name(), index.table, index.column)});
+    }
+    if (!db.isSQLite())
+        return list;
+    for (const TableDef &t : tables()) {
+        QStringList columns;
+        QStringList assignments;
+        for (const ColumnDef &c : t.columns) {
+            if (c.type != ColumnType::Numeric)
+                continue;
+            columns << c.name;
+            assignments << QStringLiteral("%1=round(%1,%2)").arg(c.name).arg(c.scale);
+        }
+        if (columns.isEmpty())
+            continue;
+        const QString body
+            = QStringLiteral(" ON %1 BEGIN UPDATE %1 SET %2 WHERE rowid=NEW.rowid; END")
+                  .arg(t.name, assignments.join(QLatin1Char(',')));
+        const QString onInsert = t.name + QStringLiteral("_round_insert");
+        const QString onUpdate = t.name + QStringLiteral("_round_update");
+        list.append({t.name,
+                     columns,
+                     onInsert,
+                     QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(onInsert) + body});
+        list.append({t.name,
+                     columns,
+                     onUpdate,
+                     QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2")
+                             .arg(onUpdate, columns.join(QLatin1Char(',')))
+                         + body});
+    }
+    return list;
+}
+
+bool companionWanted(const Shape &shape, const Companion &companion)
+{
+    if (shape.hasObject(companion.name))
+        return false;
+    for (const QString &column : companion.columns) {
+        if (!shape.hasColumn(companion.table, column))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -211,25 +269,23 @@ QStringList createMissingTables(Database &db, const Shape &shape)
         db.exec(createTableSql(db, t));
         created << t.name;
     }
-    for (const IndexDef &index : indexes()) {
-        if (created.contains(index.table))
-            createIndex(db, index);
-    }
+    if (!created.isEmpty())
+        createMissingCompanions(db, Shape::read(db));
     return created;
 }
 
-void createMissingIndexes(Database &db, const Shape &shape)
+void createMissingCompanions(Database &db, const Shape &shape)
 {
-    for (const IndexDef &index : indexes()) {
-        if (shape.hasTable(index.table) && !shape.hasIndex(index.name()))
-            createIndex(db, index);
+    for (const Companion &companion : companions(db)) {
+        if (companionWanted(shape, companion))
+            db.exec(companion.sql);
     }
 }
 
-bool indexesMissing(const Shape &shape)
+bool companionsMissing(const Database &db, const Shape &shape)
 {
-    for (const IndexDef &index : indexes()) {
-        if (!shape.hasIndex(index.name()))
+    for (const Companion &companion : companions(db)) {
+        if (!shape.hasObject(companion.name))
             return true;
     }
     return false;

@@ -15,8 +15,8 @@ class Database;
 //   integer, bigint          integer / bigint on both
 //   floating point           PostgreSQL double precision, SQLite real
 //   numeric(p,s)             PostgreSQL numeric(p,s) (round() needs numeric: cast doubles first);
-//                            SQLite numeric(p,s), which keeps the bound value as it is: bind
-//                            amounts already rounded to the scale
+//                            SQLite numeric(p,s) with triggers that round every written value to
+//                            the scale, so 0.1+0.2 is stored as 0.3 on both databases
 //   varchar(n)               varchar(n) on both; SQLite gets CHECK(length(col)<=n), so a longer
 //                            value fails the statement on both databases alike
 //   text                     text (no limit)
@@ -26,6 +26,9 @@ class Database;
 //                            SQLite integer primary key autoincrement
 // Document numbers (and every column that refers to one) are varchar(24), which holds the
 // date-style numbers (prefix, yyyymmdd, counter) as well as running and typed numbers.
+//
+// Indexes: the line tables on their document number, 库存变动 on 物料编号, 物料仓库主表 on 货号,
+// the cost roll-up's scratch tables on 标识符.
 //
 // Rights. Table authority holds one row per (ModuleName, FunctionName) pair that a model checks;
 // ID n is character n of an account's authority string. Identifiers 1 to 4 stay free: those

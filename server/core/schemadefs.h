@@ -103,7 +103,7 @@ public:
     QStringList columns(const QString &table) const; // in table order, lower case
     // Primary key columns in key order (SQLite only; PostgreSQL tables never need it).
     QStringList keyColumns(const QString &table) const;
-    bool hasIndex(const QString &name) const;
+    bool hasObject(const QString &name) const; // an index or trigger
 
 private:
     struct Column
@@ -113,17 +113,17 @@ private:
         int keyPosition; // 0: not part of the primary key
     };
     QHash<QString, QList<Column>> m_tables;
-    QStringList m_indexes; // lower case
+    QStringList m_objects; // names of indexes and triggers, lower case
 };
 
 // Length of a reported varchar type, 0 for any other type.
 int varcharLength(const QString &reportedType);
 
-// Creates the missing tables of the current shape with their indexes; returns the names of the
-// tables created.
+// Creates the missing tables of the current shape with their indexes and triggers; returns the
+// names of the tables created.
 QStringList createMissingTables(Database &db, const Shape &shape);
-// Creates the missing indexes of existing tables.
-void createMissingIndexes(Database &db, const Shape &shape);
-bool indexesMissing(const Shape &shape);
+// Creates the missing indexes and triggers of existing tables.
+void createMissingCompanions(Database &db, const Shape &shape);
+bool companionsMissing(const Database &db, const Shape &shape);
 
 } // namespace Schema

@@ -223,7 +223,7 @@ int legacyItems(Database &db)
 
 bool upToDate(Database &db, const Shape &shape)
 {
-    return !columnsMissing(shape) && tablesToWiden(shape).isEmpty() && !indexesMissing(shape)
+    return !columnsMissing(shape) && tablesToWiden(shape).isEmpty() && !companionsMissing(db, shape)
            && !rightsMissing(db) && kilogramUnits(db) > 0 && legacyItems(db) == 0;
 }
 
@@ -367,7 +367,7 @@ void upgrade(Database &db)
     });
     for (const QString &name : tablesToWiden(Shape::read(db)))
         run.step(name, [&db, &name] { widenTable(db, Shape::read(db), table(name)); });
-    run.step(QStringLiteral("indexes"), [&db] { createMissingIndexes(db, Shape::read(db)); });
+    run.step(QStringLiteral("indexes"), [&db] { createMissingCompanions(db, Shape::read(db)); });
     run.step(u("计量单位"), [&db] {
         if (kilogramUnits(db) == 0) {
             execSql(db,

@@ -87,6 +87,8 @@ private slots:
     void concurrentSessionsSetUpOnce();
     void lengthsAreEnforcedAlike_data();
     void lengthsAreEnforcedAlike();
+    void amountsKeepTheirScaleAlike_data();
+    void amountsKeepTheirScaleAlike();
     void identityColumnsNumberRows_data();
     void identityColumnsNumberRows();
 };
@@ -111,7 +113,7 @@ void SchemaTest::createsEveryTableInItsShape()
         for (const ColumnDef &c : t.columns)
             QCOMPARE(shape.columnType(t.name, c.name), reportedType(db, c));
     }
-    QVERIFY(!indexesMissing(shape));
+    QVERIFY(!companionsMissing(db, shape));
     // Names written unquoted and in any ASCII case reach the columns on both databases.
     SqlQuery(db, QStringLiteral("SELECT id, MODULENAME, FunctionName FROM Authority")).exec();
     SqlQuery(db, QStringLiteral("SELECT PoNo, 收款 FROM 送货主表")).exec();
@@ -322,7 +324,7 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
     create(current, QStringLiteral("system"));
     upgrade(current);
     QCOMPARE(shapeOf(db), shapeOf(current));
-    QVERIFY(!indexesMissing(Shape::read(db)));
+    QVERIFY(!companionsMissing(db, Shape::read(db)));
 
     const QStringList upgraded = describe(db);
     create(db, QStringLiteral("system"));
@@ -437,6 +439,38 @@ void SchemaTest::lengthsAreEnforcedAlike()
     SqlQuery(db, insert).bind(":v", fits).exec();
     QVERIFY_THROWS_EXCEPTION(DbError, SqlQuery(db, insert).bind(":v", tooLong).exec());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM ") + table), 1);
+}
+
+void SchemaTest::amountsKeepTheirScaleAlike_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void SchemaTest::amountsKeepTheirScaleAlike()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    create(db, QStringLiteral("system"));
+
+    execSql(
+        db,
+        plain(
+            "INSERT INTO 送货明细(送货单号,金额,返利价,已收金额) VALUES(:n,:amount,:rebate,:paid)"),
+        {{":n", QStringLiteral("SH1")},
+         {":amount", 1.23456},
+         {":rebate", 2.3449},
+         {":paid", QVariant(QMetaType::fromType<double>())}});
+    const auto value = [&db](const char *column) {
+        return SqlQuery(db, plain("SELECT %1 FROM 送货明细").arg(plain(column))).scalar();
+    };
+    QCOMPARE(value("金额").toDouble(), 1.235);
+    QCOMPARE(value("返利价").toDouble(), 2.34);
+    QVERIFY(value("已收金额").isNull());
+
+    execSql(db, plain("UPDATE 送货明细 SET 已收金额=:paid"), {{":paid", 0.1 + 0.2}});
+    QCOMPARE(value("已收金额").toDouble(), 0.3);
+    QCOMPARE(count(db, plain("SELECT count(*) FROM 送货明细 WHERE 已收金额=0.3")), 1);
 }
 
 void SchemaTest::identityColumnsNumberRows_data()
