@@ -101,10 +101,14 @@ void Model::postStock(const QVariant &item, const QString &warehouse, double qua
                         .arg(newValue));
     update.bind(":q", signedQuantity).bind(":w", warehouse).bind(":id", itemNumber).exec();
     if (update.numRowsAffected() == 0) {
-        SqlQuery(db(), QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量) values(:w,:id,:q)"))
+        // A new row starts as a row made with the item would: no opening stock, the item's cost.
+        SqlQuery(db(),
+                 QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
+                                "values(:w,:id,:q,(select 货价 from 物料仓库主表 where 物料编号=:id2),0)"))
             .bind(":w", warehouse)
             .bind(":id", itemNumber)
-            .bind(":q", signedQuantity)
+            .bind(":q", round6 ? QString::number(signedQuantity, 'f', 6).toDouble() : signedQuantity)
+            .bind(":id2", itemNumber)
             .exec();
     }
     logStockChange(itemNumber, warehouse, signedQuantity);
