@@ -1,0 +1,203 @@
+#include "costrollup.h"
+
+#include "guid.h"
+#include "sqlquery.h"
+
+#include <QSet>
+
+#include <utility>
+
+namespace {
+
+// Grouped costs, one scratch row per premix or formula: 金额 the cost (premix) or Σ(重量 × 货价)
+// (formula), 总重 0 (premix) or Σ(重量). %1 is the restriction ("where ..." or empty).
+const char *const PremixCosts
+    = "insert into 物料货价计算表(物料编号,金额,总重,标识符) "
+      "select a.物料编号,sum(b.货价*a.比值+c.货价*(1-a.比值)),0,CAST(:tag AS varchar(32)) "
+      "from 配粉主表 as a inner join 物料仓库主表 as b on b.物料编号=a.原粉编号 "
+      "inner join 物料仓库主表 as c on c.物料编号=a.附粉编号 %1 group by a.物料编号";
+const char *const FormulaCosts
+    = "insert into 物料货价计算表(物料编号,金额,总重,标识符) "
+      "select a.序号,sum(a.重量*b.货价),sum(a.重量),CAST(:tag AS varchar(32)) "
+      "from 配方明细 as a inner join 物料仓库主表 as b on b.物料编号=a.物料编号 %1 group by a.序号";
+const char *const StorePremixCosts = "update 物料仓库主表 set 货价=s.金额 from 物料货价计算表 as s "
+                                     "where s.标识符=:tag and s.物料编号=物料仓库主表.物料编号";
+// A formula without weight keeps its cost (and no division by zero is made).
+const char *const StoreFormulaCosts
+    = "update 物料仓库主表 set 货价=s.金额/s.总重 from 物料货价计算表 as s "
+      "where s.标识符=:tag and s.物料编号=物料仓库主表.物料编号 and s.总重>0";
+const char *const DropCosts = "delete from 物料货价计算表 where 标识符=:tag";
+
+// Rows that already hold the cost are left alone: the result is the same, the writes far fewer.
+const char *const CostToStock
+    = "update 物料仓库明细 set 单价=a.货价 from 物料仓库主表 as a "
+      "where a.物料编号=物料仓库明细.物料编号 and 物料仓库明细.单价 is distinct from a.货价";
+
+// Document line tables whose 单价 follows the item's 货价, in the order they are refreshed;
+// 生产主表 (the product's cost) precedes 报损明细, which takes the production order's 单价.
+const char *const CostTablesBeforeOrders[] = {"配粉明细",
+                                              "物料报损明细",
+                                              "物料退货明细",
+                                              "物料转移明细",
+                                              "物料进仓明细",
+                                              "生产明细",
+                                              "生产主表"};
+
+QString sql(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+void execTagged(Database &db, const QString &statement, const QString &tag)
+{
+    SqlQuery(db, statement).bind(":tag", tag).exec();
+}
+
+void costToTable(Database &db, const QString &table)
+{
+    SqlQuery(db,
+             QStringLiteral("update %1 set 单价=a.货价 from 物料仓库主表 as a "
+                            "where a.物料编号=%1.物料编号")
+                 .arg(table))
+        .exec();
+}
+
+} // namespace
+
+CostRollup::CostRollup(Database &db)
+    : m_db(db)
+    , m_tag(newGuidString(false).remove(QLatin1Char('-')).left(30))
+{}
+
+QString CostRollup::listTag(int n) const
+{
+    return m_tag + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString CostRollup::inList(const QString &column, const QString &placeholder)
+{
+    return column + QStringLiteral(" in (select 物料编号 from 物料计算明细表 where 标识符=")
+           + placeholder + QLatin1Char(')');
+}
+
+void CostRollup::storeList(const QString &tag, const QList<qint64> &items)
+{
+    SqlQuery insert(m_db,
+                    QStringLiteral("insert into 物料计算明细表(物料编号,标识符) values(:id,:tag)"));
+    for (const qint64 item : items)
+        insert.bind(":id", item).bind(":tag", tag).exec();
+}
+
+void CostRollup::dropList(const QString &tag)
+{
+    execTagged(m_db, QStringLiteral("delete from 物料计算明细表 where 标识符=:tag"), tag);
+}
+
+void CostRollup::recompute(Kind kind, const QString &restriction, const QString &list)
+{
+    const bool premix = kind == Kind::Premix;
+    const QString where
+        = restriction.isEmpty() ? QString() : QStringLiteral("where ") + restriction;
+    SqlQuery costs(m_db, sql(premix ? PremixCosts : FormulaCosts).arg(where));
+    costs.bind(":tag", m_tag);
+    if (!list.isEmpty())
+        costs.bind(":list", list);
+    costs.exec();
+    execTagged(m_db, sql(premix ? StorePremixCosts : StoreFormulaCosts), m_tag);
+    execTagged(m_db, sql(DropCosts), m_tag);
+}
+
+void CostRollup::rollUpMixCost(const QList<qint64> &items)
+{
+    if (!items.isEmpty()) {
+        storeList(listTag(0), items);
+        recompute(Kind::Premix,
+                  QStringLiteral("exists (select 1 from 物料计算明细表 as l where l.标识符=:list "
+                                 "and (l.物料编号=a.原粉编号 or l.物料编号=a.附粉编号))"),
+                  listTag(0));
+        dropList(listTag(0));
+    }
+    recompute(Kind::Formula);
+    copyCostToStock();
+}
+
+void CostRollup::rollUpParentFormulas(const QList<qint64> &items)
+{
+    // Level after level, the formulas that contain the previous level. Each level depends only on
+    // the one before, so a level that repeats an earlier one means a cycle: the climb ends there.
+    QString current = listTag(0);
+    QString next = listTag(1);
+    storeList(current, items);
+    QSet<QList<qint64>> done;
+    for (;;) {
+        SqlQuery(m_db,
+                 QStringLiteral("insert into 物料计算明细表(物料编号,标识符) "
+                                "select 序号,CAST(:next AS varchar(32)) from 配方明细 where ")
+                     + inList(QStringLiteral("物料编号"), QStringLiteral(":current"))
+                     + QStringLiteral(" group by 序号"))
+            .bind(":next", next)
+            .bind(":current", current)
+            .exec();
+        dropList(current);
+        SqlQuery read(m_db,
+                      QStringLiteral("select 物料编号 from 物料计算明细表 where 标识符=:tag "
+                                     "order by 物料编号"));
+        read.bind(":tag", next).exec();
+        QList<qint64> level;
+        while (read.next())
+            level.append(read.value(0).toLongLong());
+        if (level.isEmpty() || done.contains(level)) {
+            dropList(next);
+            return;
+        }
+        done.insert(level);
+        recompute(Kind::Formula, inList(QStringLiteral("a.序号")), next);
+        std::swap(current, next);
+    }
+}
+
+void CostRollup::rollUpFormulaCost(const QList<qint64> &formulas)
+{
+    if (!formulas.isEmpty()) {
+        storeList(listTag(0), formulas);
+        recompute(Kind::Formula, inList(QStringLiteral("a.序号")), listTag(0));
+        dropList(listTag(0));
+    }
+    rollUpParentFormulas(formulas);
+    copyCostToStock();
+}
+
+void CostRollup::rollUpAllCosts()
+{
+    recompute(Kind::Premix);
+    recompute(Kind::Formula);
+    copyCostToStock();
+}
+
+void CostRollup::copyCostToStock()
+{
+    SqlQuery(m_db, sql(CostToStock)).exec();
+}
+
+void CostRollup::copyCostToDetails()
+{
+    for (const char *table : CostTablesBeforeOrders)
+        costToTable(m_db, sql(table));
+    SqlQuery(m_db,
+             QStringLiteral("update 报损明细 set 单价=p.单价 from 生产主表 as p "
+                            "where p.生产单号=报损明细.生产单号"))
+        .exec();
+    costToTable(m_db, QStringLiteral("送货明细"));
+    // Price: how many base units one quote unit holds.
+    SqlQuery(m_db, QStringLiteral("update 送货明细 set Price=1")).exec();
+    SqlQuery(m_db,
+             QStringLiteral("update 送货明细 set Price=u.比率 from 计量单位 as u "
+                            "where u.名称=送货明细.报价单位"))
+        .exec();
+    SqlQuery(m_db,
+             QStringLiteral("update 送货明细 set Price=f.份重 from 配方主表 as f "
+                            "where f.物料编号=送货明细.物料编号 and 送货明细.报价单位=:unit"))
+        .bind(":unit", QStringLiteral("份"))
+        .exec();
+    costToTable(m_db, QStringLiteral("退货明细"));
+}

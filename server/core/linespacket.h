@@ -1,0 +1,73 @@
+#pragma once
+
+#include "database.h"
+#include "datapacket.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+class Model;
+
+// The lines of a document as the client sends them: one request element whose value is the data
+// packet of its lines dataset, change log included. Rows are the current rows (originals of
+// modified rows and deleted rows left out); fields are found by name ignoring ASCII case.
+//
+//   const LinesPacket lines(params, QStringLiteral("进仓明细"));   // throws DbError
+//   for (int i = 0; i < lines.count(); ++i)
+//       model.updateStock(lines.value(i, "物料编号"), warehouse, lines.number(i, "净重"), false);
+//
+// Numbers are read strictly: text that is no number throws DbError, so a write rolls back with
+// its update-error text; a null (absent) value reads as 0, as an empty numeric field does.
+class LinesPacket
+{
+public:
+    LinesPacket() = default;
+    // The packet of one element of the parameter document. An empty or absent element gives no
+    // lines; text that is no data packet throws DbError.
+    LinesPacket(const QString &params, const QString &element);
+    static LinesPacket fromXml(const QString &xml); // throws DbError
+
+    int count() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    // Whether the client changed the lines, and how many logged changes it made.
+    bool hasChangeLog() const { return m_packet.hasChangeLog(); }
+    int changeCount() const { return m_packet.changeCount(); }
+
+    bool hasField(const QString &field) const { return m_packet.fieldIndex(field) >= 0; }
+    // Null when the field is absent or the value is null.
+    QVariant value(int row, const QString &field) const;
+    QString text(int row, const QString &field) const;
+    double number(int row, const QString &field) const;  // throws DbError on non-numeric text
+    qint64 integer(int row, const QString &field) const; // throws DbError unless a whole number
+
+    const DataPacket &packet() const { return m_packet; }
+
+private:
+    DataPacket m_packet;
+    QList<DataPacket::Row> m_rows;
+};
+
+// Where the stock of a document's stored lines was booked, so that modify and delete reverse it
+// from the database and never from the request. Columns are names of the line table (alias a);
+// the warehouse column belongs to the header table (alias b) when one is named, else to the line
+// table. Texts are written in code, never taken from a request.
+struct StoredLines
+{
+    QString table;     // line table, e.g. "物料进仓明细"
+    QString keyColumn; // the column of the line table that names the document
+    QString itemColumn = QStringLiteral("物料编号");
+    QString quantityColumn = QStringLiteral("净重");
+    QString warehouseColumn = QStringLiteral("仓库");
+    QString headerTable; // optional: the table that holds the warehouse
+    QString headerJoin;  // line column naming the header row; keyColumn when empty
+    QString headerKey;   // header column it matches; headerJoin (or keyColumn) when empty
+    QString condition;   // optional further condition over a and b, with its values below
+    QVariantMap conditionValues;
+    bool bookedOut = false; // the lines took goods out of stock, so reversing puts them back
+    bool rounded = false;   // post through updateStockAndPrice (quantities kept to six decimals)
+};
+
+// Reverses the stock that the stored lines of one document booked: each line is posted in the
+// opposite direction, in its stored warehouse, inside the caller's transaction. Throws DbError.
+void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, const QVariant &key);

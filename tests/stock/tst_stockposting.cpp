@@ -1,0 +1,214 @@
+#include "linespacket.h"
+#include "paramdoc.h"
+#include "stockfixture.h"
+#include "testdatabase.h"
+#include "transaction.h"
+
+#include <QDate>
+#include <QTest>
+
+namespace {
+
+// The model base alone, to call its stock posting.
+class PostingModel : public Model
+{
+public:
+    explicit PostingModel(Database &db) { setContext(&m_user, &db, nullptr); }
+    bool checkRight(const QString &) override { return true; }
+    void query(const QString &, int &) override {}
+    bool execute(const QString &, QString &) override { return false; }
+
+private:
+    UserLoginInfo m_user;
+};
+
+const QString W1 = QStringLiteral("一仓");
+const QString W2 = QStringLiteral("二仓");
+enum { Item = 10000, Other = 10001 };
+
+} // namespace
+
+class StockPostingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void posting_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<bool>("rounded");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<double>("journal");
+        const struct
+        {
+            const char *name;
+            double before, quantity;
+            bool out, rounded;
+            double after, journal;
+        } cases[] = {
+            {"in", 0, 2.5, false, false, 2.5, 2.5},
+            {"out below zero", 3, 5, true, false, -2, -5},
+            {"zero", 4, 0, false, false, 4, 0},
+            {"plain keeps decimals", 10, 0.1234567, false, false, 10.1234567, 0.1234567},
+            {"rounded to six", 10, 0.1234567, false, true, 10.123457, 0.1234567},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << c.before << c.quantity << c.out << c.rounded
+                    << c.after << c.journal;
+            }
+        }
+    }
+    void posting()
+    {
+        QFETCH(QString, connection);
+        QFETCH(double, before);
+        QFETCH(double, quantity);
+        QFETCH(bool, out);
+        QFETCH(bool, rounded);
+        QFETCH(double, after);
+        QFETCH(double, journal);
+        StockFixture f(connection);
+        f.addWarehouse(W1);
+        f.addWarehouse(W2);
+        f.addItem(Item, QStringLiteral("A"), QStringLiteral("原材料"), 3);
+        f.exec(QStringLiteral("update 物料仓库明细 set 仓存量=:q,初始库存=:q2"),
+               {{":q", before}, {":q2", before}});
+        PostingModel model(*f.db);
+
+        Transaction transaction(*f.db);
+        if (rounded)
+            model.updateStockAndPrice(QString::number(Item), W1, quantity, 99, out);
+        else
+            model.updateStock(Item, W1, quantity, out);
+        transaction.commit();
+
+        QCOMPARE(f.stock(Item, W1), after);
+        QCOMPARE(f.stock(Item, W2), before);
+        QCOMPARE(f.scalar(QStringLiteral("select 数量 from 库存变动")).toDouble(), journal);
+        QCOMPARE(f.scalar(QStringLiteral("select 日期 from 库存变动")).toDate(),
+                 QDate::currentDate());
+        QCOMPARE(
+            f.scalar(QStringLiteral("select 单价 from 物料仓库明细 where 仓库=:w"), {{":w", W1}})
+                .toDouble(),
+            3.0);
+        QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    // A posting where the item has no stock row creates the row, so stock and journal agree.
+    void postingCreatesMissingRow_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void postingCreatesMissingRow()
+    {
+        QFETCH(QString, connection);
+        StockFixture f(connection);
+        f.addItem(Item, QStringLiteral("A"), QStringLiteral("原材料"), 7.5); // no warehouse yet
+        PostingModel model(*f.db);
+
+        Transaction transaction(*f.db);
+        model.updateStock(Item, W1, 4, true);
+        model.updateStockAndPrice(Item, W2, 1.00000049, 0, false);
+        model.updateStock(Item, W1, 1, false);
+        transaction.commit();
+
+        QCOMPARE(f.stock(Item, W1), -3.0);
+        QCOMPARE(f.stock(Item, W2), 1.0);
+        QCOMPARE(f.scalar(QStringLiteral(
+                              "select count(*) from 物料仓库明细 where 单价=7.5 and 初始库存=0"))
+                     .toInt(),
+                 2);
+        QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    void postingFailsOnBadItem_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void postingFailsOnBadItem()
+    {
+        QFETCH(QString, connection);
+        StockFixture f(connection);
+        PostingModel model(*f.db);
+        Transaction transaction(*f.db);
+        QVERIFY_THROWS_EXCEPTION(DbError, model.updateStock(QStringLiteral("x1"), W1, 1, false));
+    }
+
+    // Reversal takes the warehouse and items stored with the document.
+    void reverseStoredLines_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void reverseStoredLines()
+    {
+        QFETCH(QString, connection);
+        StockFixture f(connection);
+        f.addWarehouse(W1);
+        f.addWarehouse(W2);
+        f.addItem(Item, QStringLiteral("A"), QStringLiteral("原材料"), 1);
+        f.addItem(Other, QStringLiteral("B"), QStringLiteral("原材料"), 1);
+        f.exec(QStringLiteral("insert into 物料进仓主表(进仓单号,仓库) values('JH1',:w)"),
+               {{":w", W2}});
+        f.exec(
+            QStringLiteral("insert into 物料进仓明细(进仓单号,物料编号,净重) values('JH1',:a,2.5),"
+                           "('JH1',:b,4),('JH2',:a2,100)"),
+            {{":a", Item}, {":b", Other}, {":a2", Item}});
+        PostingModel model(*f.db);
+        Transaction transaction(*f.db);
+        model.updateStock(Item, W2, 2.5, false);
+        model.updateStock(Other, W2, 4, false);
+        StoredLines lines;
+        lines.table = QStringLiteral("物料进仓明细");
+        lines.keyColumn = QStringLiteral("进仓单号");
+        lines.headerTable = QStringLiteral("物料进仓主表");
+        lines.rounded = true;
+        ::reverseStoredLines(model, *f.db, lines, QStringLiteral("JH1"));
+        transaction.commit();
+
+        QCOMPARE(f.stock(Item, W2), 0.0);
+        QCOMPARE(f.stock(Other, W2), 0.0);
+        QCOMPARE(f.stock(Item, W1), 0.0);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from 库存变动")).toInt(), 4);
+        QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    void linesPacket()
+    {
+        DataPacket packet;
+        packet.addField(QStringLiteral("物料编号"), DataPacket::FieldType::Int32);
+        packet.addField(QStringLiteral("Weight"), DataPacket::FieldType::Double);
+        packet.addField(QStringLiteral("数量"), DataPacket::FieldType::String, 20);
+        packet.appendRow({10000, 2.5, QStringLiteral("3")});
+        packet.appendRow({10001, QVariant(), QStringLiteral("x")});
+        packet.appendRow({10002, 1.0, QStringLiteral("1")});
+        packet.deleteRow(2);
+        QString params;
+        ParamDoc::setParam(params, QStringLiteral("进仓明细"), packet.toXml());
+
+        const LinesPacket lines(params, QStringLiteral("进仓明细"));
+        QCOMPARE(lines.count(), 2);
+        QVERIFY(lines.hasChangeLog());
+        QCOMPARE(lines.number(0, QStringLiteral("weight")), 2.5);
+        QCOMPARE(lines.number(0, QStringLiteral("数量")), 3.0);
+        QCOMPARE(lines.integer(1, QStringLiteral("物料编号")), 10001);
+        QCOMPARE(lines.number(1, QStringLiteral("WEIGHT")), 0.0); // null reads as 0
+        QVERIFY_THROWS_EXCEPTION(DbError, lines.number(1, QStringLiteral("数量")));
+        QVERIFY_THROWS_EXCEPTION(DbError, lines.integer(0, QStringLiteral("weight")));
+
+        QVERIFY(LinesPacket(params, QStringLiteral("missing")).isEmpty());
+        QString bad;
+        ParamDoc::setParam(bad, QStringLiteral("进仓明细"), QStringLiteral("<x/>"));
+        QVERIFY_THROWS_EXCEPTION(DbError, LinesPacket(bad, QStringLiteral("进仓明细")));
+    }
+};
+
+QTEST_GUILESS_MAIN(StockPostingTest)
+#include "tst_stockposting.moc"
