@@ -111,7 +111,7 @@ QString reportedType(const Database &db, const ColumnDef &c)
 int varcharLength(const QString &reportedType)
 {
     static const QRegularExpression varchar(
-        QStringLiteral("^(?:varchar|charactervarying|nvarchar)\\((\\d+)\\)$"));
+        QStringLiteral("^(?:varchar|charactervarying|nvarchar|character|char|nchar)\\((\\d+)\\)$"));
     const QRegularExpressionMatch m = varchar.match(reportedType);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }

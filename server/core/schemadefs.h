@@ -116,7 +116,7 @@ private:
     QStringList m_objects; // names of indexes and triggers, lower case
 };
 
-// Length of a reported varchar type, 0 for any other type.
+// Length of a reported character type (varchar(n), char(n)), 0 for any other type.
 int varcharLength(const QString &reportedType);
 
 // Creates the missing tables of the current shape with their indexes and triggers; returns the

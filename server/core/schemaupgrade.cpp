@@ -145,15 +145,17 @@ QList<QList<AddedColumn>> columnGroups(const Database &db)
     };
 }
 
-// A column of an older database that must be widened (or turned from integer into text).
+// A column of an older database that must be widened: a shorter character column, or an integer
+// column that now holds text. Unbounded text is left as it is.
 bool needsWidening(const Shape &shape, const TableDef &t, const ColumnDef &c)
 {
     if (!c.widen || !shape.hasColumn(t.name, c.name))
         return false;
     const QString type = shape.columnType(t.name, c.name);
-    if (type == QLatin1String("text"))
-        return false;
-    return varcharLength(type) < c.length;
+    const int length = varcharLength(type);
+    if (length > 0)
+        return length < c.length;
+    return type.contains(QLatin1String("int"));
 }
 
 QStringList tablesToWiden(const Shape &shape)
