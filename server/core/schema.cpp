@@ -138,14 +138,14 @@ Shape Shape::read(Database &db)
              normalised(query.value(2).toString()),
              query.value(3).toInt()});
     }
-    SqlQuery indexes(db,
+    SqlQuery objects(db,
                      db.isPostgres() ? QStringLiteral("SELECT indexname FROM pg_indexes "
                                                       "WHERE schemaname=current_schema()")
                                      : QStringLiteral("SELECT name FROM sqlite_master "
                                                       "WHERE type IN ('index','trigger')"));
-    indexes.exec();
-    while (indexes.next())
-        shape.m_objects << indexes.value(0).toString().toLower();
+    objects.exec();
+    while (objects.next())
+        shape.m_objects << objects.value(0).toString().toLower();
     return shape;
 }
 
