@@ -111,8 +111,24 @@ private:
         return n;
     }
 
+    // Counts the nesting of the rules that recurse, so that a hostile text cannot exhaust the stack.
+    struct Depth
+    {
+        Parser &p;
+        explicit Depth(Parser &parser)
+            : p(parser)
+        {
+            if (++p.m_depth > 200)
+                p.fail(QStringLiteral("expression nested too deeply"));
+        }
+        ~Depth() { --p.m_depth; }
+    };
+
     ExprNode parseOr()
     {
+        Depth depth(*this);
+        if (failed())
+            return {};
         ExprNode left = parseAnd();
         while (!failed()) {
             if (takeKeyword("or"))
@@ -133,6 +149,9 @@ private:
     }
     ExprNode parseNot()
     {
+        Depth depth(*this);
+        if (failed())
+            return {};
         if (takeKeyword("not")) {
             ExprNode n;
             n.kind = ExprNode::Unary;
@@ -184,6 +203,9 @@ private:
     }
     ExprNode parseUnary()
     {
+        Depth depth(*this);
+        if (failed())
+            return {};
         if (take("-")) {
             ExprNode n;
             n.kind = ExprNode::Unary;
@@ -193,13 +215,7 @@ private:
         }
         if (take("+"))
             return parseUnary();
-        if (++m_depth > 200) {
-            fail(QStringLiteral("expression nested too deeply"));
-            return {};
-        }
-        ExprNode n = parsePrimary();
-        --m_depth;
-        return n;
+        return parsePrimary();
     }
 
     QString takeQuoted(QChar quote)
@@ -547,6 +563,12 @@ std::unique_ptr<ExprNode> parse(const QString &text, Mode mode, QString *error)
     if (text.trimmed().isEmpty()) {
         if (error)
             *error = QStringLiteral("empty expression");
+        return nullptr;
+    }
+    // Operator chains build trees as deep as they are long; evaluation recurses over them.
+    if (text.size() > 4000) {
+        if (error)
+            *error = QStringLiteral("expression longer than 4000 characters");
         return nullptr;
     }
     return Parser(text, mode).run(error);

@@ -101,13 +101,19 @@ void emitMemo(const ReportObject &o,
               const QRectF &r,
               QList<RenderedItem> *items)
 {
-    if (o.fill.isValid()) {
+    // A memo framed on all four sides is one rectangle (with its background), which keeps long
+    // listings small; other frames are drawn side by side after the text.
+    const bool box = o.frame
+                     == (ReportObject::FrameLeft | ReportObject::FrameRight | ReportObject::FrameTop
+                         | ReportObject::FrameBottom);
+    if (o.fill.isValid() || box) {
         RenderedItem it;
         it.kind = RenderedItem::Rect;
         it.object = o.name;
         it.rect = r;
         it.fill = o.fill;
-        it.penWidth = 0;
+        it.color = box ? (o.frameColor.isValid() ? o.frameColor : QColor(Qt::black)) : QColor();
+        it.penWidth = box ? o.frameWidth : 0;
         items->append(it);
     }
     const double innerTop = r.top() + o.gapY;
@@ -149,6 +155,8 @@ void emitMemo(const ReportObject &o,
         it.penWidth = o.frameWidth;
         items->append(it);
     };
+    if (box)
+        return;
     if (o.frame & ReportObject::FrameLeft)
         line(r.topLeft(), r.bottomLeft());
     if (o.frame & ReportObject::FrameRight)

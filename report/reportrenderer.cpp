@@ -53,6 +53,7 @@ struct Aggregate
     int target = -1;
     double sum = 0;
     qint64 count = 0;
+    double last = 0; // what the latest row added to sum
 };
 
 struct CPage
@@ -160,7 +161,8 @@ private:
     void runDetail(int detail, const QList<int> &rows);
     void printDataRow(int band, int row, int line);
     void accumulate(int band);
-    void printBand(int index, bool fixed = false);
+    void withhold(int band, int sign);
+    void printBand(int index, bool fixed = false, int childDepth = 0);
     double layoutBand(const CBand &band, QList<RenderedItem> *items);
     void startPage();
     void endPage();
@@ -643,19 +645,26 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
     return height;
 }
 
-void Engine::printBand(int index, bool fixed)
+void Engine::printBand(int index, bool fixed, int childDepth)
 {
-    if (index < 0)
+    // Child bands may name each other in a circle; a short chain is all a layout needs.
+    if (index < 0 || childDepth > 16)
         return;
     CBand &band = m_page->bands[index];
     if (!band.src->visible)
         return;
-    if (!fixed && band.src->startNewPage && m_y > m_bodyStart)
+    if (!fixed && band.src->startNewPage && m_y > m_bodyStart) {
+        withhold(index, -1);
         newPage();
+        withhold(index, 1);
+    }
     QList<RenderedItem> items;
     double h = layoutBand(band, &items);
     if (!fixed && m_y + h > m_bottom + 0.01 && m_y > m_bodyStart) {
+        // The row moves to the next page, so the totals of this page's footer leave it out.
+        withhold(index, -1);
         newPage();
+        withhold(index, 1);
         // Page numbers and page totals may have changed with the page.
         items.clear();
         h = layoutBand(band, &items);
@@ -670,8 +679,8 @@ void Engine::printBand(int index, bool fixed)
         m_page->aggregates[a].sum = 0;
         m_page->aggregates[a].count = 0;
     }
-    if (band.child >= 0 && band.child != index)
-        printBand(band.child, fixed);
+    if (band.child >= 0)
+        printBand(band.child, fixed, childDepth + 1);
 }
 
 void Engine::startPage()
@@ -747,8 +756,23 @@ void Engine::accumulate(int band)
         if (a.target != band)
             continue;
         ++a.count;
-        if (a.node->name == QLatin1String("SUM"))
-            a.sum += Expression::toNumber(Expression::evaluate(a.node->args.at(0), m_env));
+        a.last = a.node->name == QLatin1String("SUM")
+                     ? Expression::toNumber(Expression::evaluate(a.node->args.at(0), m_env))
+                     : 0;
+        a.sum += a.last;
+    }
+}
+
+void Engine::withhold(int band, int sign)
+{
+    if (m_page->pageFooter < 0)
+        return;
+    for (int a : m_page->bands.at(m_page->pageFooter).aggregates) {
+        Aggregate &agg = m_page->aggregates[a];
+        if (agg.target != band)
+            continue;
+        agg.count += sign;
+        agg.sum += sign * agg.last;
     }
 }
 

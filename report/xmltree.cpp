@@ -44,6 +44,11 @@ QList<const XmlNode *> XmlNode::elements() const
 
 namespace XmlTree {
 
+namespace {
+// Templates nest a few levels; a limit keeps hostile files from exhausting the stack on writing.
+const int kMaxDepth = 256;
+} // namespace
+
 bool parse(const QByteArray &data, XmlNode *root, QString *error)
 {
     QXmlStreamReader reader(data);
@@ -57,6 +62,11 @@ bool parse(const QByteArray &data, XmlNode *root, QString *error)
             node.name = reader.qualifiedName().toString();
             for (const QXmlStreamAttribute &a : reader.attributes())
                 node.attributes.append({a.qualifiedName().toString(), a.value().toString()});
+            if (stack.size() >= kMaxDepth) {
+                if (error)
+                    *error = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth);
+                return false;
+            }
             if (stack.isEmpty()) {
                 if (haveRoot)
                     break; // the reader reports the second root as an error

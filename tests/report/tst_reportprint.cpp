@@ -113,6 +113,7 @@ private slots:
     void designOpensDesigner();
     void unknownElementsWarnOnceAndSurviveSave();
     void receiptToPdfReadsBack();
+    void damagedTemplatesNeverCrash();
     void materialListPagesAndCount();
 
 private:
@@ -207,6 +208,9 @@ void ReportPrintTest::badInputGivesOneMessageAndNoOutput_data()
                                      "DataSet=\"masterdata\" DataSetName=\"masterdata\""));
     QTest::newRow("not well-formed")
         << QByteArray("<TfrxReport><TfrxReportPage></TfrxReport>") << QString() << "list.fr3";
+    QTest::newRow("nested too deeply") << "<TfrxReport>" + QByteArray("<a>").repeated(300)
+                                              + QByteArray("</a>").repeated(300) + "</TfrxReport>"
+                                       << QString() << "256";
     QTest::newRow("not a template")
         << QByteArray("<?xml version=\"1.0\"?><html/>") << QString() << "html";
     QTest::newRow("unknown dataset")
@@ -425,6 +429,28 @@ void ReportPrintTest::receiptToPdfReadsBack()
         QVERIFY2(text.contains(expected.normalized(QString::NormalizationForm_KC)),
                  qPrintable(expected + " not in:\n" + text));
     QVERIFY(!text.contains(QStringLiteral("JC0002")));
+}
+
+void ReportPrintTest::damagedTemplatesNeverCrash()
+{
+    QFile f(sourceDir() + "/prints/物料进仓单.fr3");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    const PacketDataset headers(receiptHeaders());
+    const PacketDataset lines(receiptLines());
+    int loaded = 0;
+    for (qsizetype cut = 1; cut < whole.size(); cut += 61) {
+        // Cut short, or with one byte overwritten: either refused with a message or printed.
+        for (const QByteArray &xml : {whole.left(cut), QByteArray(whole).replace(cut, 1, "<")}) {
+            RenderedReport r;
+            QString error;
+            if (renderTemplate(xml, &headers, &lines, &r, &error))
+                ++loaded;
+            else
+                QVERIFY(!error.isEmpty());
+        }
+    }
+    QVERIFY(loaded > 0);
 }
 
 void ReportPrintTest::materialListPagesAndCount()

@@ -49,6 +49,7 @@ private slots:
     void detailPerMasterRow();
     void longChineseMemoWrapsAndStretchesBand();
     void memoAlignmentAndFrame();
+    void childBandsFollowTheirBand();
     void badTemplates_data();
     void badTemplates();
     void unknownDetailDatasetUnboundPrintsNoRows();
@@ -69,7 +70,8 @@ void ReportRenderTest::pagesWithHeadersFootersAndTotalPages()
                "PF",
                200,
                30,
-               memo("Foot", 0, 5, 300, 20, "第[Page#]页 共[TotalPages#]页"))
+               memo("Foot", 0, 5, 300, 20, "第[Page#]页 共[TotalPages#]页")
+                   + memo("PageSum", 400, 5, 300, 20, "[SUM(<masterdata.\"货价\">, MasterData1)]"))
         + band("TfrxReportSummary",
                "RS",
                150,
@@ -102,6 +104,8 @@ void ReportRenderTest::pagesWithHeadersFootersAndTotalPages()
         }
     }
     QCOMPARE(itemsOf(r.pages.at(0), "No").size(), 48);
+    // Page totals count the rows of their own page: 1..48, 49..96, 97..100.
+    QCOMPARE(textsOf(r, "PageSum"), (QStringList{"1176", "3480", "394"}));
     QCOMPARE(itemsOf(r.pages.at(2), "No").size(), 4);
 }
 
@@ -275,7 +279,7 @@ void ReportRenderTest::longChineseMemoWrapsAndStretchesBand()
     QVERIFY(lines.last()->rect.top() > lines.at(firstRowLines - 1)->rect.bottom());
     double frameBottom = 0;
     for (const RenderedItem &it : r.pages.at(0).items) {
-        if (it.kind == RenderedItem::Line && it.object == QLatin1String("Side")) {
+        if (it.kind == RenderedItem::Rect && it.object == QLatin1String("Side")) {
             frameBottom = qMax(frameBottom, it.rect.bottom());
             break;
         }
@@ -307,20 +311,38 @@ void ReportRenderTest::memoAlignmentAndFrame()
     QVERIFY(std::abs(rt->rect.bottom() - (top + 40 - 1)) < 0.6);
     QVERIFY(std::abs(c->rect.center().x() - (left + 500)) < 0.01);
     QVERIFY(std::abs(c->rect.center().y() - (top + 20)) < 0.01);
-    int frameLines = 0;
-    bool filled = false;
-    for (const RenderedItem &it : page.items) {
-        if (it.object != QLatin1String("L"))
-            continue;
-        if (it.kind == RenderedItem::Line) {
-            ++frameLines;
-            QCOMPARE(it.penWidth, 2.0);
-        }
-        if (it.kind == RenderedItem::Rect && it.fill == QColor(255, 0, 0))
-            filled = true;
-    }
-    QCOMPARE(frameLines, 4);
-    QVERIFY(filled);
+    // Framed on all sides with a background: one outlined, filled rectangle behind the text.
+    QCOMPARE(page.items.first().kind, RenderedItem::Rect);
+    QCOMPARE(page.items.first().object, QStringLiteral("L"));
+    QCOMPARE(page.items.first().fill, QColor(255, 0, 0));
+    QCOMPARE(page.items.first().penWidth, 2.0);
+    QCOMPARE(page.items.first().rect, QRectF(left, top, 200, 40));
+}
+
+void ReportRenderTest::childBandsFollowTheirBand()
+{
+    // The second child names the first again: the chain ends instead of looping.
+    const QByteArray xml
+        = fr3(band("TfrxMasterData",
+                   "MD",
+                   0,
+                   20,
+                   memo("M", 0, 0, 90, 20, "[masterdata.\"货号\"]"),
+                   "DataSet=\"masterdata\" DataSetName=\"masterdata\" Child=\"C1\"")
+              + band("TfrxChild",
+                     "C1",
+                     100,
+                     20,
+                     memo("C", 0, 0, 90, 20, "子[masterdata.\"货价\"]"),
+                     "Child=\"C2\"")
+              + band("TfrxChild", "C2", 200, 20, "", "Child=\"C1\""));
+    const TableDataset data = materials(2);
+    RenderedReport r;
+    QVERIFY(renderTemplate(xml, &data, nullptr, &r));
+    const QStringList texts = r.texts(0);
+    QCOMPARE(texts.mid(0, 2), (QStringList{"A1", "子1"}));
+    QCOMPARE(texts.count(QStringLiteral("A2")), 1);
+    QVERIFY(texts.size() < 40);
 }
 
 void ReportRenderTest::badTemplates_data()

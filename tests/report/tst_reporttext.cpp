@@ -190,6 +190,8 @@ void ReportTextTest::parseErrors_data()
     QTest::newRow("trailing words") << "1 2";
     QTest::newRow("empty") << "  ";
     QTest::newRow("sum without band name") << "SUM(1, )";
+    QTest::newRow("too long") << "1" + QString("+1").repeated(2000);
+    QTest::newRow("deep not") << QString("not ").repeated(300) + "1";
     QTest::newRow("deep nesting") << QString(500, QLatin1Char('(')) + "1"
                                          + QString(500, QLatin1Char(')'));
 }
