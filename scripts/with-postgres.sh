@@ -4,7 +4,8 @@
 # the cluster whatever the result.
 set -euo pipefail
 pgbin=/usr/lib/postgresql/15/bin
-port=${TINTORA_PG_PORT:-55432}
+# A free loopback port unless one is given, so several runs can share the machine.
+port=${TINTORA_PG_PORT:-$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 password=tintora-test
 data=$(mktemp -d /tmp/tintora-pg.XXXXXX)
 chmod 755 "$data"

@@ -83,7 +83,7 @@ void DataModule::connect()
 void DataModule::purgeTempData()
 {
     // The scratch tables may not exist yet in a new database: the upgrade creates them.
-    for (const QString table : {QStringLiteral("物料货价计算表"), QStringLiteral("物料计算明细表")}) {
+    for (const QString &table : {QStringLiteral("物料货价计算表"), QStringLiteral("物料计算明细表")}) {
         if (m_db->tableExists(table))
             m_db->exec(QStringLiteral("delete from %1").arg(table));
     }
