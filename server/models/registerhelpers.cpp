@@ -45,6 +45,12 @@ int count(Database &db, const QString &sql, const QVariantMap &values)
     return query.scalar().toInt();
 }
 
+QString textParam(const QString &params, const QString &name)
+{
+    const QString value = Param::text(params, name);
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 std::optional<qint64> integerParam(const QString &params, const QString &name)
 {
     bool ok = false;

@@ -29,6 +29,10 @@ bool checkedWrite(Database &db,
 // Runs a "select count(*) ..." statement.
 int count(Database &db, const QString &sql, const QVariantMap &values = {});
 
+// A text element of the request; an absent element gives an empty text (stored as such, not as
+// null).
+QString textParam(const QString &params, const QString &name);
+
 // An integer element of the request; nothing for an absent or non-numeric text, which no row
 // carries, so a look-up by it finds no record.
 std::optional<qint64> integerParam(const QString &params, const QString &name);

@@ -30,11 +30,8 @@ RegisterModel::RegisterModel(RegisterDef def)
 QVariantMap RegisterModel::columnValues(const QString &params) const
 {
     QVariantMap values;
-    for (int i = 0; i < m_def.columns.size(); ++i) {
-        // An absent element is stored as an empty text, not as null.
-        const QString value = Param::text(params, m_def.columns.at(i));
-        values.insert(QStringLiteral(":c%1").arg(i), value.isNull() ? QStringLiteral("") : value);
-    }
+    for (int i = 0; i < m_def.columns.size(); ++i)
+        values.insert(QStringLiteral(":c%1").arg(i), textParam(params, m_def.columns.at(i)));
     return values;
 }
 

@@ -231,11 +231,13 @@ void TestPartners::remove()
     }
     for (const QString &reference : std::as_const(references)) {
         const QString table = reference.section(' ', 2, 2).section('(', 0, 0);
-        f.db().exec(reference.arg(10000));
-        QVERIFY2(!f.process(doc(k, 200403, {{"编号", 10000}, {"名称", "甲"}}), &reply),
-                 qPrintable(table));
-        QCOMPARE(reply, k.inUse);
-        f.db().exec(QStringLiteral("delete from %1").arg(table));
+        for (int number : {10000, 10099}) {
+            f.db().exec(reference.arg(number));
+            QVERIFY2(!f.process(doc(k, 200403, {{"编号", number}, {"名称", "甲"}}), &reply),
+                     qPrintable(table));
+            QCOMPARE(reply, k.inUse);
+            f.db().exec(QStringLiteral("delete from %1").arg(table));
+        }
     }
     QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 乙"}));
 

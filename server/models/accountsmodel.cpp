@@ -1,0 +1,180 @@
+#include "accountsmodel.h"
+
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100002, AccountsModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+enum Operation {
+    ResetPassword = 200104,
+    AddAccount = 200401,
+    SaveAuthority = 200402,
+    DeleteAccount = 200403,
+    RightsCatalogue = 200101,
+    AccountNames = 300001,
+    AccountRights = 300002,
+};
+
+const QString NoAccount = QStringLiteral("帐号不存在!");
+
+QString accountMissing(Database &db, const QString &uid)
+{
+    return count(db, "select count(*) from system where uid=:uid", {{":uid", uid}}) == 1
+               ? QString()
+               : NoAccount;
+}
+
+} // namespace
+
+bool AccountsModel::checkRight(const QString &operation)
+{
+    switch (NumberText::toIntDef(operation, 100000)) {
+    case ResetPassword:
+    case AddAccount:
+    case SaveAuthority:
+    case DeleteAccount:
+        return user().isAdministrator();
+    default:
+        return true;
+    }
+}
+
+// Every code that Execute does not serve answers the no-permission text.
+bool AccountsModel::execute(const QString &params, QString &msg)
+{
+    msg = NoPermission;
+    const QString operation = Param::text(params, QStringLiteral("operation"));
+    if (!checkRight(operation))
+        return false;
+    switch (NumberText::toIntDef(operation, 100000)) {
+    case ResetPassword:
+        return resetPassword(params, msg);
+    case AddAccount:
+        return addAccount(params, msg);
+    case SaveAuthority:
+        return saveAuthority(params, msg);
+    case DeleteAccount:
+        return deleteAccount(params, msg);
+    default:
+        return false;
+    }
+}
+
+void AccountsModel::query(const QString &params, int &recordCount)
+{
+    switch (Param::operation(params)) {
+    case RightsCatalogue:
+        openList(params,
+                 recordCount,
+                 QStringLiteral("select ID,ModuleName,FunctionName from authority order by ID"),
+                 {},
+                 false);
+        break;
+    case AccountNames:
+        // Built-in administrators first, for the login box.
+        openList(params,
+                 recordCount,
+                 QStringLiteral("select uid from system order by super desc"),
+                 {},
+                 false);
+        break;
+    case AccountRights:
+        openList(params,
+                 recordCount,
+                 QStringLiteral("select authority from system where uid=:uid"),
+                 {{":uid", Param::text(params, QStringLiteral("uid"))}},
+                 false);
+        break;
+    default:
+        appendLog(UnknownOperation);
+        break;
+    }
+}
+
+// A new account starts without rights and is never a built-in administrator.
+bool AccountsModel::addAccount(const QString &params, QString &msg)
+{
+    const QString uid = Param::text(params, QStringLiteral("uid"));
+    const auto check = [&] {
+        return count(db(), "select count(*) from system where uid=:uid", {{":uid", uid}}) != 0
+                   ? QStringLiteral("帐号已经存在!")
+                   : QString();
+    };
+    const auto write = [&] {
+        execSql(db(),
+                "insert into system(uid,passwd,authority,super) values(:uid,:pwd,:authority,0)",
+                {{":uid", uid},
+                 {":pwd", textParam(params, QStringLiteral("Pwd"))},
+                 {":authority", QString(128, QLatin1Char('0'))}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("帐号建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("建立帐号:") + uid);
+    return true;
+}
+
+bool AccountsModel::saveAuthority(const QString &params, QString &msg)
+{
+    const QString uid = Param::text(params, QStringLiteral("uid"));
+    const auto write = [&] {
+        execSql(db(),
+                "update system set authority=:authority where uid=:uid",
+                {{":uid", uid}, {":authority", textParam(params, QStringLiteral("authority"))}});
+    };
+    if (!checkedWrite(
+            db(),
+            msg,
+            QStringLiteral("帐号修改时更新错误!"),
+            [&] { return accountMissing(db(), uid); },
+            write)) {
+        return false;
+    }
+    writeUserLog(QStringLiteral("修改帐号:") + uid);
+    return true;
+}
+
+// Built-in administrator accounts (super 1) are never deleted.
+bool AccountsModel::deleteAccount(const QString &params, QString &msg)
+{
+    const QString uid = Param::text(params, QStringLiteral("uid"));
+    const auto check = [&] {
+        const QString missing = accountMissing(db(), uid);
+        if (count(db(), "select count(*) from system where uid=:uid and super=1", {{":uid", uid}})
+            != 0)
+            return QStringLiteral("不能删除系统内置管理员帐号!");
+        return missing;
+    };
+    const auto write = [&] {
+        execSql(db(), "delete from system where uid=:uid and super=0", {{":uid", uid}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("帐号删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("删除帐号:") + uid);
+    return true;
+}
+
+bool AccountsModel::resetPassword(const QString &params, QString &msg)
+{
+    const QString uid = Param::text(params, QStringLiteral("uid"));
+    const auto write = [&] {
+        execSql(db(),
+                "update system set passwd=:pwd where uid=:uid",
+                {{":uid", uid}, {":pwd", textParam(params, QStringLiteral("pwd"))}});
+    };
+    if (!checkedWrite(
+            db(),
+            msg,
+            QStringLiteral("密码重置时更新错误!"),
+            [&] { return accountMissing(db(), uid); },
+            write)) {
+        return false;
+    }
+    writeUserLog(QStringLiteral("密码重置:") + uid);
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model.h"
+
+// Function 100002: the user accounts (table system) and the rights catalogue (table authority).
+// Changing an account needs the administrator flag, the first character of the session's
+// authority string; the lists need no right of their own (the session decides which of them a
+// caller who has not logged in may read).
+class AccountsModel : public Model
+{
+public:
+    bool checkRight(const QString &operation) override;
+    void query(const QString &params, int &recordCount) override;
+    bool execute(const QString &params, QString &msg) override;
+
+private:
+    bool addAccount(const QString &params, QString &msg);
+    bool saveAuthority(const QString &params, QString &msg);
+    bool deleteAccount(const QString &params, QString &msg);
+    bool resetPassword(const QString &params, QString &msg);
+};

@@ -1,0 +1,96 @@
+#include "reportsetmodel.h"
+
+#include "modelregistry.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100024, ReportSetModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+// Whether the header the request names exists; a 序号 that is not a number names none.
+QString headerMissing(Database &db, const std::optional<qint64> &id)
+{
+    const bool found
+        = id && count(db, "select count(*) from 自定义表头 where 序号=:id", {{":id", *id}}) == 1;
+    return found ? QString() : QStringLiteral("记录不存在！");
+}
+
+} // namespace
+
+ReportSetModel::ReportSetModel()
+    : TableModel(NoPermissionWide,
+                 {
+                     {200401, "系统设置", "新增", &ReportSetModel::add},
+                     {200402, "系统设置", "修改", &ReportSetModel::modify},
+                     {200403, "系统设置", "删除", &ReportSetModel::remove},
+                     {300001, "系统设置", "查看", nullptr, &ReportSetModel::list},
+                 })
+{}
+
+// Titles need not be unique: every add stores a row.
+bool ReportSetModel::add(const QString &params, QString &msg)
+{
+    const QString title = textParam(params, QStringLiteral("标题"));
+    const auto write = [&] {
+        execSql(db(),
+                "insert into 自定义表头(标题,内容) values(:t,:c)",
+                {{":t", title}, {":c", textParam(params, QStringLiteral("内容"))}});
+    };
+    if (!checkedWrite(
+            db(), msg, QStringLiteral("资料建立时更新错误！"), [] { return QString(); }, write))
+        return false;
+    writeUserLog(QStringLiteral("添加自定义表头:") + title);
+    return true;
+}
+
+bool ReportSetModel::modify(const QString &params, QString &msg)
+{
+    const QString title = textParam(params, QStringLiteral("标题"));
+    const std::optional<qint64> id = integerParam(params, QStringLiteral("序号"));
+    const auto write = [&] {
+        execSql(db(),
+                "update 自定义表头 set 标题=:t,内容=:c where 序号=:id",
+                {{":t", title}, {":c", textParam(params, QStringLiteral("内容"))}, {":id", *id}});
+    };
+    if (!checkedWrite(
+            db(),
+            msg,
+            QStringLiteral("资料修改时更新错误！"),
+            [&] { return headerMissing(db(), id); },
+            write)) {
+        return false;
+    }
+    writeUserLog(QStringLiteral("修改自定义表头:") + title);
+    return true;
+}
+
+bool ReportSetModel::remove(const QString &params, QString &msg)
+{
+    const std::optional<qint64> id = integerParam(params, QStringLiteral("序号"));
+    const auto write = [&] {
+        execSql(db(), "delete from 自定义表头 where 序号=:id", {{":id", *id}});
+    };
+    if (!checkedWrite(
+            db(),
+            msg,
+            QStringLiteral("资料删除时更新错误！"),
+            [&] { return headerMissing(db(), id); },
+            write)) {
+        return false;
+    }
+    writeUserLog(QStringLiteral("删除自定义表头:") + Param::text(params, QStringLiteral("标题")));
+    return true;
+}
+
+// Newest first.
+void ReportSetModel::list(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             QStringLiteral("select 序号,标题,内容 from 自定义表头 order by 序号 desc"),
+             {},
+             false);
+}

@@ -1,0 +1,103 @@
+#include "storehousemodel.h"
+
+#include "modelregistry.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100004, StorehouseModel)
+
+using namespace RegisterHelpers;
+
+StorehouseModel::StorehouseModel()
+    : TableModel(NoPermissionWide,
+                 {
+                     {200401, "仓库管理", "新增", &StorehouseModel::add},
+                     {200402, "仓库管理", "修改", &StorehouseModel::modify},
+                     {200403, "仓库管理", "删除", &StorehouseModel::remove},
+                     {300001, "仓库管理", "查看", nullptr, &StorehouseModel::list},
+                 })
+{}
+
+// A new warehouse gets a stock row for every item, all at 0.
+bool StorehouseModel::add(const QString &params, QString &msg)
+{
+    const QString name = Param::text(params, QStringLiteral("仓库名"));
+    const auto check = [&] {
+        return count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) != 0
+                   ? QStringLiteral("记录已经存在！")
+                   : QString();
+    };
+    const auto write = [&] {
+        execSql(db(),
+                "insert into 仓库资料(仓库名,备注,isDefault) values(:n,:r,0)",
+                {{":n", name}, {":r", textParam(params, QStringLiteral("备注"))}});
+        // A stock row left behind under this name (a posting to a warehouse deleted earlier) is
+        // kept rather than making the add fail on its key.
+        execSql(db(),
+                "insert into 物料仓库明细(仓库,物料编号,单价,仓存量,初始库存) "
+                "select CAST(:n AS text),m.物料编号,0,0,0 from 物料仓库主表 m "
+                "where not exists (select 1 from 物料仓库明细 d "
+                "where d.仓库=:n2 and d.物料编号=m.物料编号)",
+                {{":n", name}, {":n2", name}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("仓库资料建立时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("添加仓库:") + name);
+    return true;
+}
+
+// Only the note changes; the name is the warehouse's key everywhere.
+bool StorehouseModel::modify(const QString &params, QString &msg)
+{
+    const QString name = Param::text(params, QStringLiteral("仓库名"));
+    const auto check = [&] {
+        return count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) == 1
+                   ? QString()
+                   : QStringLiteral("记录不存在！");
+    };
+    const auto write = [&] {
+        execSql(db(),
+                "update 仓库资料 set 备注=:r where 仓库名=:n",
+                {{":n", name}, {":r", textParam(params, QStringLiteral("备注"))}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("仓库资料修改时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("修改仓库:") + name);
+    return true;
+}
+
+// A default warehouse, or one with journaled stock movements, stays; otherwise it goes with all
+// its stock rows.
+bool StorehouseModel::remove(const QString &params, QString &msg)
+{
+    const QString name = Param::text(params, QStringLiteral("仓库名"));
+    const auto check = [&] {
+        const bool deletable
+            = count(db(),
+                    "select count(*) from 仓库资料 where 仓库名=:n and isDefault=0",
+                    {{":n", name}})
+              == 1;
+        const bool used
+            = count(db(), "select count(*) from 库存变动 where 仓库=:n", {{":n", name}}) != 0;
+        if (used)
+            return QStringLiteral("该仓库已经在使用中不能删除！");
+        return deletable ? QString() : QStringLiteral("记录不存在或者该记录是系统默认仓库！");
+    };
+    const auto write = [&] {
+        execSql(db(), "delete from 仓库资料 where 仓库名=:n", {{":n", name}});
+        execSql(db(), "delete from 物料仓库明细 where 仓库=:n", {{":n", name}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("仓库资料删除时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("删除仓库:") + name);
+    return true;
+}
+
+void StorehouseModel::list(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             QStringLiteral("select 仓库名,备注,isDefault from 仓库资料 order by isDefault desc"),
+             {},
+             false);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "tablemodel.h"
+
+// Function 100004: the warehouses (table 仓库资料) and, with them, the stock rows of every item in
+// every warehouse (table 物料仓库明细).
+class StorehouseModel : public TableModel<StorehouseModel>
+{
+public:
+    StorehouseModel();
+
+private:
+    bool add(const QString &params, QString &msg);
+    bool modify(const QString &params, QString &msg);
+    bool remove(const QString &params, QString &msg);
+    void list(const QString &params, int &recordCount);
+};

@@ -1,0 +1,126 @@
+#include "unitsmodel.h"
+
+#include "modelregistry.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100003, UnitsModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+const QString PortionUnit = QStringLiteral("份");
+const QString PortionReserved = QStringLiteral("份是配方的默认单位不能添加！");
+const QString MissingOrFixed = QStringLiteral("记录不存在或者该记录是系统默认单位！");
+
+// Tables whose lines name a unit; a unit they use is not deleted.
+const QStringList UnitUsers{"物料报损明细",
+                            "物料进仓明细",
+                            "物料转移明细",
+                            "生产主表",
+                            "报损明细",
+                            "报价明细",
+                            "送货明细",
+                            "退货明细"};
+
+bool changeable(Database &db, const QString &name)
+{
+    return count(db, "select count(*) from 计量单位 where 名称=:n and isDefault=0", {{":n", name}})
+           == 1;
+}
+
+} // namespace
+
+UnitsModel::UnitsModel()
+    : TableModel(NoPermissionWide,
+                 {
+                     {200401, "计量单位管理", "新增", &UnitsModel::add},
+                     {200402, "计量单位管理", "修改", &UnitsModel::modify},
+                     {200403, "计量单位管理", "删除", &UnitsModel::remove},
+                     {300001, "计量单位管理", "查看", nullptr, &UnitsModel::list},
+                 })
+{}
+
+bool UnitsModel::add(const QString &params, QString &msg)
+{
+    const QString name = Param::text(params, QStringLiteral("名称"));
+    if (name == PortionUnit) {
+        msg = PortionReserved;
+        return false;
+    }
+    const auto check = [&] {
+        return count(db(), "select count(*) from 计量单位 where 名称=:n", {{":n", name}}) != 0
+                   ? QStringLiteral("记录已经存在！")
+                   : QString();
+    };
+    const auto write = [&] {
+        // A ratio that is not a number fails here and rolls back with the add's error text.
+        const double ratio = Param::number(params, QStringLiteral("比率"));
+        execSql(
+            db(),
+            "insert into 计量单位(名称,比率,备注,isDefault) values(:n,:ratio,:r,0)",
+            {{":n", name}, {":ratio", ratio}, {":r", textParam(params, QStringLiteral("备注"))}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("计量单位建立时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("添加计量单位:") + name);
+    return true;
+}
+
+// Only the note changes; the ratio stays as it was added.
+bool UnitsModel::modify(const QString &params, QString &msg)
+{
+    const QString name = Param::text(params, QStringLiteral("名称"));
+    if (name == PortionUnit) {
+        msg = PortionReserved;
+        return false;
+    }
+    const auto check = [&] {
+        return changeable(db(), name) ? QString() : MissingOrFixed;
+    };
+    const auto write = [&] {
+        execSql(db(),
+                "update 计量单位 set 备注=:r where 名称=:n",
+                {{":n", name}, {":r", textParam(params, QStringLiteral("备注"))}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("计量单位修改时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("修改计量单位:") + name);
+    return true;
+}
+
+bool UnitsModel::remove(const QString &params, QString &msg)
+{
+    const QString name = Param::text(params, QStringLiteral("名称"));
+    const auto check = [&] {
+        const bool found = changeable(db(), name);
+        bool used = false;
+        for (const QString &table : UnitUsers) {
+            used = count(db(),
+                         QStringLiteral("select count(*) from %1 where 单位=:n").arg(table),
+                         {{":n", name}})
+                       != 0
+                   || used;
+        }
+        if (used)
+            return QStringLiteral("该单位币种已经在使用中不能删除！");
+        return found ? QString() : MissingOrFixed;
+    };
+    const auto write = [&] {
+        execSql(db(), "delete from 计量单位 where 名称=:n", {{":n", name}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("计量单位删除时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("删除计量单位:") + name);
+    return true;
+}
+
+void UnitsModel::list(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             QStringLiteral("select 名称,比率,备注,isDefault from 计量单位"),
+             {},
+             false);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "tablemodel.h"
+
+// Function 100003: the units of measure (table 计量单位). Name and ratio are fixed once a unit
+// exists; the formula unit 份 is reserved.
+class UnitsModel : public TableModel<UnitsModel>
+{
+public:
+    UnitsModel();
+
+private:
+    bool add(const QString &params, QString &msg);
+    bool modify(const QString &params, QString &msg);
+    bool remove(const QString &params, QString &msg);
+    void list(const QString &params, int &recordCount);
+};

@@ -1,0 +1,455 @@
+#include "registerfixture.h"
+#include "testdatabase.h"
+#include "textcodec.h"
+
+#include <QSqlRecord>
+
+// Warehouses, units of measure, report headers and accounts.
+namespace {
+
+QString
+call(int function, int operation, std::initializer_list<std::pair<QString, QVariant>> values = {})
+{
+    QString text = SessionFixture::doc({{"function", function}, {"operation", operation}});
+    for (const auto &[name, value] : values)
+        ParamDoc::setParam(text, name, value);
+    return text;
+}
+
+QStringList rows(RegisterFixture &f, const QString &sql)
+{
+    QStringList result;
+    SqlQuery query(f.db(), sql);
+    query.exec();
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.raw().record().count(); ++i)
+            values << query.value(i).toString();
+        result << values.join(QLatin1Char(' '));
+    }
+    return result;
+}
+
+constexpr int Storehouses = 100004;
+constexpr int Units = 100003;
+constexpr int ReportSet = 100024;
+constexpr int Accounts = 100002;
+
+} // namespace
+
+class TestRegisters : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void warehouses_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void warehouses();
+    void warehouseDelete_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void warehouseDelete();
+    void units_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void units();
+    void unitInUse_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void unitInUse();
+    void reportHeaders_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void reportHeaders();
+    void rights_data();
+    void rights();
+    void accounts_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void accounts();
+    void accountRights_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void accountRights();
+};
+
+// A new warehouse gets a zero stock row for every item; the add is all or nothing.
+void TestRegisters::warehouses()
+{
+    QFETCH(QString, connection);
+    RegisterFixture f(connection);
+    const int before = f.count("select count(*) from 物料仓库明细");
+    QString reply;
+    QVERIFY(f.process(call(Storehouses, 200401, {{"仓库名", "一号库"}, {"备注", "东"}}), &reply));
+    QCOMPARE(f.count("select count(*) from 物料仓库明细"), before);
+
+    for (int item : {20001, 20002, 20003})
+        f.db().exec(QStringLiteral("insert into 物料仓库主表(物料编号,类型) values(%1,'原材料')")
+                        .arg(item));
+    // A stock row left under a name that has no warehouse row does not block the add.
+    f.db().exec("insert into 物料仓库明细(仓库,物料编号,单价,仓存量,初始库存) "
+                "values('二号库',20002,1,5,0)");
+    QVERIFY(f.process(call(Storehouses, 200401, {{"仓库名", "二号库"}}), &reply));
+    QCOMPARE(rows(f,
+                  "select 物料编号,单价,仓存量,初始库存 from 物料仓库明细 where 仓库='二号库' "
+                  "order by 物料编号"),
+             (QStringList{"20001 0 0 0", "20002 1 5 0", "20003 0 0 0"}));
+
+    QVERIFY(!f.process(call(Storehouses, 200401, {{"仓库名", "一号库"}}), &reply));
+    QCOMPARE(reply, QStringLiteral("记录已经存在！"));
+    const QString tooLong(17, QChar(0x5e93));
+    QVERIFY(!f.process(call(Storehouses, 200401, {{"仓库名", tooLong}}), &reply));
+    QCOMPARE(reply, QStringLiteral("仓库资料建立时更新错误！"));
+    QCOMPARE(f.count("select count(*) from 仓库资料"), 2);
+    QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库 not in ('一号库','二号库')"),
+             before);
+
+    // Modify changes only the note; an unknown name is refused.
+    QVERIFY(f.process(call(Storehouses, 200402, {{"仓库名", "一号库"}, {"备注", "西"}}), &reply));
+    QVERIFY(!f.process(call(Storehouses, 200402, {{"仓库名", "三号库"}, {"备注", "北"}}), &reply));
+    QCOMPARE(reply, QStringLiteral("记录不存在！"));
+    QCOMPARE(rows(f, "select 仓库名,备注 from 仓库资料 where 仓库名 like '%号库' order by 仓库名"),
+             (QStringList{"一号库 西", "二号库 "}));
+    QCOMPARE(f.userLogs(), (QStringList{"添加仓库:一号库", "添加仓库:二号库", "修改仓库:一号库"}));
+
+    f.db().exec("insert into 仓库资料(仓库名,备注,isDefault) values('主仓库','',1)");
+    const DataPacket list = f.list(call(Storehouses, 300001));
+    QCOMPARE(RegisterFixture::column(list, "仓库名").first(), QStringLiteral("主仓库"));
+    QCOMPARE(list.rows().size(), f.count("select count(*) from 仓库资料"));
+}
+
+void TestRegisters::warehouseDelete()
+{
+    QFETCH(QString, connection);
+    RegisterFixture f(connection);
+    f.db().exec("insert into 物料仓库主表(物料编号,类型) values(20001,'原材料')");
+    f.db().exec("insert into 仓库资料(仓库名,备注,isDefault) values('默认库','',1)");
+    f.db().exec("insert into 仓库资料(仓库名,备注,isDefault) values('默认库2','',1)");
+    QString reply;
+    for (const char *name : {"甲库", "乙库"})
+        QVERIFY(f.process(call(Storehouses, 200401, {{"仓库名", name}}), &reply));
+    // Movements of a warehouse, of a default one and of a name without a warehouse row.
+    for (const char *name : {"甲库", "默认库2", "丁库"}) {
+        SqlQuery(f.db(),
+                 "insert into 库存变动(物料编号,数量,仓库,日期) values(20001,1,:w,'2024-01-01')")
+            .bind(":w", name)
+            .exec();
+    }
+    f.db().exec("insert into 库存盘点(物料编号,盘点数量,盘点仓库) values(20001,3,'乙库')");
+
+    const QString missingOrDefault = QStringLiteral("记录不存在或者该记录是系统默认仓库！");
+    struct Case
+    {
+        const char *name;
+        QString message;
+    };
+    const QString inUse = QStringLiteral("该仓库已经在使用中不能删除！");
+    for (const Case &c : {Case{"默认库", missingOrDefault},
+                          Case{"丙库", missingOrDefault},
+                          Case{"甲库", inUse},
+                          Case{"默认库2", inUse},
+                          Case{"丁库", inUse}}) {
+        QVERIFY(!f.process(call(Storehouses, 200403, {{"仓库名", c.name}}), &reply));
+        QCOMPARE(reply, c.message);
+    }
+    // A warehouse counted only by stocktakes goes with its stock rows; the counts stay.
+    QVERIFY(f.process(call(Storehouses, 200403, {{"仓库名", "乙库"}}), &reply));
+    QCOMPARE(f.count("select count(*) from 仓库资料 where 仓库名='乙库'"), 0);
+    QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库='乙库'"), 0);
+    QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库='甲库'"), 1);
+    QCOMPARE(f.count("select count(*) from 库存盘点"), 1);
+    QCOMPARE(f.userLogs().last(), QStringLiteral("删除仓库:乙库"));
+}
+
+void TestRegisters::units()
+{
+    QFETCH(QString, connection);
+    RegisterFixture f(connection);
+    const QString reserved = QStringLiteral("份是配方的默认单位不能添加！");
+    const QString addFailed = QStringLiteral("计量单位建立时更新错误！");
+    const QString missingOrFixed = QStringLiteral("记录不存在或者该记录是系统默认单位！");
+    const int before = f.count("select count(*) from 计量单位");
+    QString reply;
+
+    QVERIFY(!f.process(call(Units, 200401, {{"名称", "份"}, {"比率", "1"}}), &reply));
+    QCOMPARE(reply, reserved);
+    QVERIFY(!f.process(call(Units, 200402, {{"名称", "份"}, {"备注", "x"}}), &reply));
+    QCOMPARE(reply, reserved);
+
+    QVERIFY(f.process(call(Units, 200401, {{"名称", "斤"}, {"比率", "0.5"}, {"备注", "市制"}}),
+                      &reply));
+    QCOMPARE(SqlQuery(f.db(), "select 比率 from 计量单位 where 名称='斤'").scalar().toDouble(),
+             0.5);
+    QVERIFY(!f.process(call(Units, 200401, {{"名称", "斤"}, {"比率", "2"}}), &reply));
+    QCOMPARE(reply, QStringLiteral("记录已经存在！"));
+
+    // A ratio that is not a finite number, and a name too long for its column, leave nothing.
+    for (const char *ratio : {"abc", "", "1,5", "nan", "inf", "1e999", "0x10"}) {
+        QVERIFY(!f.process(call(Units, 200401, {{"名称", "担"}, {"比率", ratio}}), &reply));
+        QVERIFY2(reply == addFailed, ratio);
+    }
+    QVERIFY(!f.process(call(Units, 200401, {{"名称", QString(17, 'u')}, {"比率", "1"}}), &reply));
+    QCOMPARE(reply, addFailed);
+    QCOMPARE(f.count("select count(*) from 计量单位"), before + 1);
+
+    // Modify writes the note only; fixed and unknown units are refused.
+    QVERIFY(
+        f.process(call(Units, 200402, {{"名称", "斤"}, {"比率", "9"}, {"备注", "新"}}), &reply));
+    QCOMPARE(rows(f, "select 比率,备注 from 计量单位 where 名称='斤'"), QStringList{"0.5 新"});
+    f.db().exec("insert into 计量单位(名称,比率,备注,isDefault) values('吨',1000000,'',1)");
+    for (const char *name : {"吨", "两"}) {
+        QVERIFY(!f.process(call(Units, 200402, {{"名称", name}, {"备注", "x"}}), &reply));
+        QCOMPARE(reply, missingOrFixed);
+        QVERIFY(!f.process(call(Units, 200403, {{"名称", name}}), &reply));
+        QCOMPARE(reply, missingOrFixed);
+    }
+    QVERIFY(f.process(call(Units, 200403, {{"名称", "斤"}}), &reply));
+    QCOMPARE(f.userLogs(), (QStringList{"添加计量单位:斤", "修改计量单位:斤", "删除计量单位:斤"}));
+
+    const DataPacket list = f.list(call(Units, 300001));
+    QCOMPARE(list.rows().size(), before + 1);
+    QVERIFY(list.fieldIndex("比率") == 1 && list.fieldIndex("isDefault") == 3);
+}
+
+// Lines of eight document tables keep a unit; returns to suppliers and supplier quotes do not.
+void TestRegisters::unitInUse()
+{
+    QFETCH(QString, connection);
+    RegisterFixture f(connection);
+    QString reply;
+    QVERIFY(f.process(call(Units, 200401, {{"名称", "桶"}, {"比率", "25000"}}), &reply));
+    const QStringList users{"物料报损明细",
+                            "物料进仓明细",
+                            "物料转移明细",
+                            "报损明细",
+                            "报价明细",
+                            "送货明细",
+                            "退货明细"};
+    QStringList inserts;
+    for (const QString &table : users)
+        inserts << QStringLiteral("insert into %1(单位) values('桶')").arg(table);
+    inserts << "insert into 生产主表(生产单号,单位) values('SC1','桶')";
+    for (const QString &insert : std::as_const(inserts)) {
+        f.db().exec(insert);
+        if (insert == inserts.first())
+            f.db().exec("insert into 送货明细(单位) values('桶')"); // used twice: one refusal
+        QVERIFY2(!f.process(call(Units, 200403, {{"名称", "桶"}}), &reply), qPrintable(insert));
+        QCOMPARE(reply, QStringLiteral("该单位币种已经在使用中不能删除！"));
+        f.db().exec(
+            QStringLiteral("delete from %1").arg(insert.section(' ', 2, 2).section('(', 0, 0)));
+        f.db().exec("delete from 送货明细");
+    }
+    f.db().exec("insert into 物料退货明细(退货单号,进仓单号,单位) values('TH1','JH1','桶')");
+    f.db().exec("insert into 供应商报价明细(报价单号,单位) values('BJ1','桶')");
+    QVERIFY(f.process(call(Units, 200403, {{"名称", "桶"}}), &reply));
+    QCOMPARE(f.count("select count(*) from 计量单位 where 名称='桶'"), 0);
+}
+
+void TestRegisters::reportHeaders()
+{
+    QFETCH(QString, connection);
+    RegisterFixture f(connection);
+    QString reply;
+    QVERIFY(
+        f.process(call(ReportSet, 200401, {{"标题", "抬头"}, {"内容", "{\\rtf1 甲}"}}), &reply));
+    QVERIFY(f.process(call(ReportSet, 200401, {{"标题", "抬头"}, {"内容", "乙's"}}), &reply));
+    QVERIFY(!f.process(call(ReportSet, 200401, {{"标题", QString(25, 'x')}}), &reply));
+    QCOMPARE(reply, QStringLiteral("资料建立时更新错误！"));
+
+    DataPacket list = f.list(call(ReportSet, 300001));
+    QCOMPARE(RegisterFixture::column(list, "内容"), (QStringList{"乙's", "{\\rtf1 甲}"}));
+    const int newest = list.value(list.rows().first(), "序号").toInt();
+
+    for (const char *number : {"99999", "abc", ""}) {
+        QVERIFY(!f.process(call(ReportSet, 200402, {{"序号", number}, {"标题", "新"}}), &reply));
+        QCOMPARE(reply, QStringLiteral("记录不存在！"));
+        QVERIFY(!f.process(call(ReportSet, 200403, {{"序号", number}, {"标题", "新"}}), &reply));
+        QCOMPARE(reply, QStringLiteral("记录不存在！"));
+    }
+    QVERIFY(f.process(call(ReportSet, 200402, {{"序号", newest}, {"标题", "新"}, {"内容", "丙"}}),
+                      &reply));
+    QVERIFY(f.process(call(ReportSet, 200403, {{"序号", newest - 1}, {"标题", "旧"}}), &reply));
+    list = f.list(call(ReportSet, 300001));
+    QCOMPARE(RegisterFixture::column(list, "标题"), QStringList{"新"});
+    QCOMPARE(RegisterFixture::column(list, "内容"), QStringList{"丙"});
+    QCOMPARE(f.userLogs(),
+             (QStringList{"添加自定义表头:抬头",
+                          "添加自定义表头:抬头",
+                          "修改自定义表头:新",
+                          "删除自定义表头:旧"}));
+}
+
+void TestRegisters::rights_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("otherModule"); // rights of another register that must not help
+    QTest::addColumn<QString>("addDocument");
+    for (const QString &db : TestDatabases::kinds()) {
+        const QByteArray d = db.toUtf8();
+        QTest::newRow(d + " warehouses")
+            << TestDatabases::fresh(db) << Storehouses << "仓库管理"
+            << "计量单位管理" << call(Storehouses, 200401, {{"仓库名", "甲"}});
+        QTest::newRow(d + " units")
+            << TestDatabases::fresh(db) << Units << "计量单位管理"
+            << "仓库管理" << call(Units, 200401, {{"名称", "甲"}, {"比率", "1"}});
+        QTest::newRow(d + " report headers")
+            << TestDatabases::fresh(db) << ReportSet << "系统设置"
+            << "客户管理" << call(ReportSet, 200401, {{"标题", "甲"}});
+    }
+}
+
+// These registers answer the no-permission text with a full-width mark.
+void TestRegisters::rights()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, function);
+    QFETCH(QString, module);
+    QFETCH(QString, otherModule);
+    QFETCH(QString, addDocument);
+    QString reply;
+    SessionFixture anonymous(connection);
+    QVERIFY(!anonymous.process(addDocument, &reply));
+    QVERIFY(reply.startsWith(QStringLiteral("您没有使用这项功能的权限")));
+
+    RegisterFixture f(connection);
+    f.grantOnly({{otherModule, "新增"}, {otherModule, "查看"}});
+    QVERIFY(!f.process(addDocument, &reply));
+    QCOMPARE(reply, Model::NoPermissionWide);
+    QCOMPARE(f.list(call(function, 300001)).fields().first().name,
+             QStringLiteral("没有权限查看该列表"));
+
+    f.grantOnly({{module, "新增"}});
+    QVERIFY(!f.process(call(function, 200404), &reply));
+    QCOMPARE(reply, Model::NoPermissionWide);
+    QVERIFY(!f.process(call(function, 300001), &reply));
+    QCOMPARE(reply, Model::NoPermissionWide);
+    QVERIFY(f.process(addDocument, &reply));
+
+    f.grantOnly({{module, "查看"}});
+    QVERIFY(!f.process(call(function, 300001), &reply));
+    QCOMPARE(reply, Model::UnknownOperation);
+    QCOMPARE(f.list(call(function, 300001)).rows().size(),
+             f.count(QStringLiteral("select count(*) from %1")
+                         .arg(function == Storehouses ? "仓库资料"
+                              : function == Units     ? "计量单位"
+                                                      : "自定义表头")));
+    QVERIFY(!f.process(addDocument, &reply));
+    QCOMPARE(reply, Model::NoPermissionWide);
+}
+
+void TestRegisters::accounts()
+{
+    QFETCH(QString, connection);
+    RegisterFixture f(connection);
+    QString reply;
+    const QString digest = md5Hex("口令");
+    QVERIFY(f.process(call(Accounts, 200401, {{"uid", "o'neil"}, {"Pwd", digest}}), &reply));
+    QCOMPARE(rows(f, "select passwd,authority,super from system where uid='o''neil'"),
+             QStringList{digest + ' ' + QString(128, '0') + " 0"});
+    QVERIFY(!f.process(call(Accounts, 200401, {{"uid", "o'neil"}, {"Pwd", digest}}), &reply));
+    QCOMPARE(reply, QStringLiteral("帐号已经存在!"));
+    QVERIFY(!f.process(call(Accounts, 200401, {{"uid", QString(33, 'a')}}), &reply));
+    QCOMPARE(reply, QStringLiteral("帐号建立时更新错误!"));
+
+    const QString rights = QStringLiteral("1111") + QString(124, '1');
+    QVERIFY(f.process(call(Accounts, 200402, {{"uid", "o'neil"}, {"authority", rights}}), &reply));
+    QVERIFY(
+        f.process(call(Accounts, 200104, {{"uid", "o'neil"}, {"pwd", md5Hex("新口令")}}), &reply));
+    for (int operation : {200402, 200104, 200403}) {
+        QVERIFY(
+            !f.process(call(Accounts, operation, {{"uid", "nobody"}, {"authority", "1"}}), &reply));
+        QCOMPARE(reply, QStringLiteral("帐号不存在!"));
+    }
+    f.db().exec("insert into system(uid,passwd,authority,super) values('admin2','',NULL,1)");
+    QVERIFY(!f.process(call(Accounts, 200403, {{"uid", "admin2"}}), &reply));
+    QCOMPARE(reply, QStringLiteral("不能删除系统内置管理员帐号!"));
+
+    // The login forces the first four rights off for an account made here.
+    SessionFixture other(connection);
+    QVERIFY(other.login("o'neil", "新口令", &reply));
+    QCOMPARE(ParamDoc::getParam(reply, "sAuthority"), QStringLiteral("0000") + QString(124, '1'));
+
+    QVERIFY(f.process(call(Accounts, 200403, {{"uid", "o'neil"}}), &reply));
+    QCOMPARE(f.count("select count(*) from system where uid='o''neil'"), 0);
+    QCOMPARE(
+        f.userLogs(),
+        (QStringList{"建立帐号:o'neil", "修改帐号:o'neil", "密码重置:o'neil", "删除帐号:o'neil"}));
+}
+
+// Who may read and change accounts, before and after login, with and without the flag.
+void TestRegisters::accountRights()
+{
+    QFETCH(QString, connection);
+    SessionFixture anonymous(connection);
+    Database &db = *anonymous.session->database();
+    SqlQuery(db, "insert into system(uid,passwd,authority,super) values('worker',:p,:a,0)")
+        .bind(":p", md5Hex("pw"))
+        .bind(":a", QString(128, '1'))
+        .exec();
+    SqlQuery(db, "insert into system(uid,passwd,authority,super) values('admin2','',:a,1)")
+        .bind(":a", QString(128, '1'))
+        .exec();
+    QString reply;
+
+    // Before login: the account names for the login box, built-in administrators first; nothing else.
+    QVERIFY(anonymous.request(call(Accounts, 300001), &reply));
+    DataPacket names;
+    names.fromXml(reply);
+    QStringList uids = RegisterFixture::column(names, "uid");
+    QCOMPARE(uids.size(), 3);
+    QCOMPARE(uids.last(), QStringLiteral("worker"));
+    for (int operation : {300002, 200101}) {
+        QVERIFY(anonymous.request(call(Accounts, operation, {{"uid", "system"}}), &reply));
+        DataPacket refused;
+        refused.fromXml(reply);
+        QCOMPARE(refused.fields().first().name, QStringLiteral("没有权限查看该列表"));
+    }
+    QVERIFY(!anonymous.process(call(Accounts, 200104, {{"uid", "system"}, {"pwd", ""}}), &reply));
+    QCOMPARE(reply, Model::NoPermission);
+
+    // Logged in without the administrator flag: lists yes, changes no, unknown codes refused.
+    QVERIFY(anonymous.login("worker", "pw"));
+    QCOMPARE(anonymous.session->userInfo().authority.left(4), QStringLiteral("0000"));
+    QVERIFY(anonymous.request(call(Accounts, 300002, {{"uid", "admin2"}}), &reply));
+    DataPacket rights;
+    rights.fromXml(reply);
+    QCOMPARE(RegisterFixture::column(rights, "authority"), QStringList{QString(128, '1')});
+    QVERIFY(anonymous.request(call(Accounts, 200101), &reply));
+    DataPacket catalogue;
+    catalogue.fromXml(reply);
+    QCOMPARE(catalogue.rows().size(),
+             SqlQuery(db, "select count(*) from authority").scalar().toInt());
+    QVERIFY(catalogue.fieldIndex("ModuleName") >= 0 && catalogue.fieldIndex("FunctionName") >= 0);
+    for (int operation : {200401, 200402, 200403, 200104, 200405, 300001}) {
+        QVERIFY(!anonymous.process(call(Accounts, operation, {{"uid", "x"}, {"authority", "1"}}),
+                                   &reply));
+        QCOMPARE(reply, Model::NoPermission);
+    }
+    QCOMPARE(SqlQuery(db, "select count(*) from system").scalar().toInt(), 3);
+
+    // The administrator flag: an unknown code is still the no-permission text.
+    QVERIFY(anonymous.login("system", "system"));
+    QVERIFY(!anonymous.process(call(Accounts, 200405), &reply));
+    QCOMPARE(reply, Model::NoPermission);
+    QVERIFY(anonymous.process(call(Accounts, 200403, {{"uid", "worker"}}), &reply));
+}
+
+QTEST_GUILESS_MAIN(TestRegisters)
+#include "tst_registers.moc"
