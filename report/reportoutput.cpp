@@ -83,8 +83,15 @@ void paintPage(QPainter &painter, const RenderedPage &page, double scale)
             break;
         case RenderedItem::RichText:
             if (it.document) {
-                // Lay the text out at the box width, in template units.
+                // Lay the text out at 96 dots per inch, the template's unit, whatever the device.
+                static QImage layoutDevice = [] {
+                    QImage img(1, 1, QImage::Format_RGB32);
+                    img.setDotsPerMeterX(3780);
+                    img.setDotsPerMeterY(3780);
+                    return img;
+                }();
                 std::unique_ptr<QTextDocument> doc(it.document->clone());
+                doc->documentLayout()->setPaintDevice(&layoutDevice);
                 doc->setTextWidth(it.rect.width());
                 painter.save();
                 painter.translate(it.rect.topLeft());

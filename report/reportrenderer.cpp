@@ -808,10 +808,7 @@ void Engine::runData(int master)
     const QList<int> rows = rowsOf(m);
     if (rows.isEmpty())
         return;
-    printBand(m.header);
     const bool reprint = m.header >= 0 && m_page->bands.at(m.header).src->reprintOnNewPage;
-    if (reprint)
-        m_reprint.append(m.header);
     const int groups = int(m.groupHeaders.size());
     QVariantList keys;
     int openGroups = 0;
@@ -837,6 +834,12 @@ void Engine::runData(int master)
         }
         if (!m.details.isEmpty() && !anyDetail && !m.src->printIfDetailEmpty)
             continue;
+        if (line == 0) {
+            // The header comes with the first row that prints.
+            printBand(m.header);
+            if (reprint)
+                m_reprint.append(m.header);
+        }
         if (groups > 0) {
             QVariantList now;
             for (int gh : m.groupHeaders)
@@ -871,10 +874,11 @@ void Engine::runData(int master)
     if (previous >= 0 && m.slot >= 0)
         m_cursor[m.slot] = previous;
     closeGroups(0);
+    if (line == 0)
+        return;
     if (reprint)
         m_reprint.removeLast();
-    if (line > 0)
-        printBand(m.footer);
+    printBand(m.footer);
 }
 
 void Engine::runPage(CPage &page)

@@ -138,12 +138,19 @@ bool ReportTemplate::loadFile(const QString &path, QString *error)
 
 bool ReportTemplate::load(const QByteArray &data, QString *error)
 {
+    XmlNode root;
+    if (!XmlTree::parse(data, &root, error)) {
+        setTree(XmlNode(), nullptr);
+        return false;
+    }
+    return setTree(root, error);
+}
+
+bool ReportTemplate::setTree(const XmlNode &root, QString *error)
+{
     m_pages.clear();
     m_unknown.clear();
     m_tree = XmlNode();
-    XmlNode root;
-    if (!XmlTree::parse(data, &root, error))
-        return false;
     if (root.name != QLatin1String("TfrxReport")) {
         if (error)
             *error = QStringLiteral("not a report template (root element %1)").arg(root.name);

@@ -128,6 +128,9 @@ public:
     QByteArray save() const { return XmlTree::write(m_tree); }
 
     const XmlNode &tree() const { return m_tree; }
+    // Replaces the template by an edited tree (the designer's way of changing it); false with a
+    // message when the tree is not a report.
+    bool setTree(const XmlNode &root, QString *error);
     const QList<ReportPage> &pages() const { return m_pages; }
     QList<ReportPage> &pages() { return m_pages; }
     bool doublePass() const { return m_doublePass; }

@@ -383,6 +383,23 @@ void ReportPrintTest::unknownElementsWarnOnceAndSurviveSave()
     QCOMPARE(again.pages().first().bands.first().objects.first().text,
              QStringLiteral("第一行\r\n第二行"));
 
+    // An edit of the tree (as the designer makes it) keeps the elements the renderer skips.
+    XmlNode edited = again.tree();
+    std::function<XmlNode *(XmlNode &)> findMemo = [&](XmlNode &n) -> XmlNode * {
+        if (n.attribute("Name") == QLatin1String("M"))
+            return &n;
+        for (XmlNode &c : n.children) {
+            if (XmlNode *hit = findMemo(c))
+                return hit;
+        }
+        return nullptr;
+    };
+    findMemo(edited)->setAttribute("Text", "改过");
+    QVERIFY(again.setTree(edited, &error));
+    QCOMPARE(again.pages().first().bands.first().objects.first().text, QStringLiteral("改过"));
+    QVERIFY(again.save().contains("TfrxBarCodeView"));
+    QVERIFY(again.save().contains("Future.Property=\"7\""));
+
     writeFile(m_dir->filePath("bar.fr3"), xml);
     ReportPrinter printer(settings());
     const TableDataset rows({"a"}, {{1}, {2}});

@@ -195,12 +195,13 @@ void ReportRenderTest::groupsWithTotals()
 void ReportRenderTest::detailPerMasterRow()
 {
     const QString detailBands
-        = band("TfrxMasterData",
-               "MasterData1",
-               20,
-               20,
-               memo("M", 0, 0, 200, 20, "[masterdata.\"货号\"]"),
-               "DataSet=\"masterdata\" DataSetName=\"masterdata\" %1")
+        = band("TfrxHeader", "H", 0, 20, memo("H", 0, 0, 200, 20, "标题"))
+          + band("TfrxMasterData",
+                 "MasterData1",
+                 20,
+                 20,
+                 memo("M", 0, 0, 200, 20, "[masterdata.\"货号\"]"),
+                 "DataSet=\"masterdata\" DataSetName=\"masterdata\" %1")
           + band("TfrxDetailData",
                  "DetailData1",
                  60,
@@ -220,7 +221,8 @@ void ReportRenderTest::detailPerMasterRow()
     QVERIFY2(renderTemplate(fr3(detailBands.arg(QString())), &master, &detail, &r, &error),
              qPrintable(error));
     QCOMPARE(r.texts(0),
-             (QStringList{"A1",
+             (QStringList{"标题",
+                          "A1",
                           "1. 钛白 3",
                           "2. 炭黑 4",
                           "小计 3.5",
@@ -229,13 +231,14 @@ void ReportRenderTest::detailPerMasterRow()
                           "2. 炭黑 4",
                           "小计 3.5"}));
 
-    // Without detail rows a master row prints only when the band asks for it.
+    // Without detail rows a master row prints only when the band asks for it, and the master's
+    // header only with a row.
     const TableDataset none({QStringLiteral("名称"), QStringLiteral("数量")});
     QVERIFY(renderTemplate(fr3(detailBands.arg(QString())), &master, &none, &r));
     QCOMPARE(r.texts(0), QStringList());
     QVERIFY(
         renderTemplate(fr3(detailBands.arg("PrintIfDetailEmpty=\"True\"")), &master, &none, &r));
-    QCOMPARE(r.texts(0), (QStringList{"A1", "A2"}));
+    QCOMPARE(r.texts(0), (QStringList{"标题", "A1", "A2"}));
 }
 
 void ReportRenderTest::longChineseMemoWrapsAndStretchesBand()
