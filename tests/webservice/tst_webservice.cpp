@@ -1,0 +1,296 @@
+#include "database.h"
+#include "globals.h"
+#include "schema.h"
+#include "servicecalls.h"
+#include "soapmessage.h"
+#include "sqlquery.h"
+#include "testdatabase.h"
+#include "tintoraweb.h"
+#include "webmodule.h"
+#include "websettings.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDomDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+constexpr int Callers = 16;
+
+// Points the process-wide settings at the database and prepares its tables.
+void useDatabase(const QString &connection,
+                 const QString &attachmentRoot,
+                 bool synchronization = false)
+{
+    WebSettings::ensureLoaded();
+    ServerSettings settings = Globals::instance().settings();
+    settings.connectType = false;
+    settings.dataConnectStr = connection;
+    settings.backupPath = attachmentRoot;
+    settings.synchronization = synchronization;
+    settings.synchPeers = QStringLiteral("127.0.0.1,10.0.0.7");
+    Globals::instance().setSettings(settings);
+    if (!connection.startsWith(QLatin1String("Provider=PostgreSQL;Host=127.0.0.1;Port=1;"))) {
+        Database db(connection);
+        Schema::create(db, QStringLiteral("system"));
+    }
+}
+
+int invoiceRows(const QString &connection)
+{
+    Database db(connection);
+    return SqlQuery(db, QStringLiteral("select count(*) from 开票资料")).scalar().toInt();
+}
+
+QString loginToken(TintoraWeb &service)
+{
+    QString reply;
+    return service.process(QString(), ServiceCalls::login(), reply) ? ServiceCalls::tokenOf(reply)
+                                                                    : QString();
+}
+
+QByteArray soapCall(const QString &operation, const QMap<QString, QString> &args)
+{
+    QString children;
+    for (auto it = args.begin(); it != args.end(); ++it)
+        children += QStringLiteral("<%1>%2</%1>").arg(it.key(), Soap::escapeXml(it.value()));
+    return QStringLiteral("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                          "<s:Body><t:%1 xmlns:t=\"urn:TintoraWebIntf-ITintoraWeb\">%2</t:%1>"
+                          "</s:Body></s:Envelope>")
+        .arg(operation, children)
+        .toUtf8();
+}
+
+// The "return" and "sResult" parts of an answer.
+std::pair<QString, QString> answer(const WebResponse &response)
+{
+    QDomDocument doc;
+    doc.setContent(response.body, true);
+    const QDomElement wrapper = doc.documentElement().firstChildElement().firstChildElement();
+    return {wrapper.firstChildElement(QStringLiteral("return")).text(),
+            wrapper.firstChildElement(QStringLiteral("sResult")).text()};
+}
+
+} // namespace
+
+class WebServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tokens_data();
+    void tokens();
+    void attachmentsNeedToken_data();
+    void attachmentsNeedToken();
+    void dataSynchOnlyForListedPeers_data();
+    void dataSynchOnlyForListedPeers();
+    void unreachableDatabase();
+    void concurrentCallers_data();
+    void concurrentCallers();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void WebServiceTest::tokens_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("accepted");
+    for (const QString &db : TestDatabases::kinds()) {
+        const auto row = [&](const char *kind, bool accepted) {
+            QTest::addRow("%s %s", qPrintable(db), kind)
+                << TestDatabases::fresh(db) << QString::fromLatin1(kind) << accepted;
+        };
+        row("valid", true);
+        row("31 characters", false);
+        row("33 characters", false);
+        row("unknown", false);
+        row("yesterday's", false);
+    }
+}
+
+void WebServiceTest::tokens()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, kind);
+    useDatabase(connection, m_dir.path());
+    TintoraWeb service;
+    const QString issued = loginToken(service);
+    QCOMPARE(issued.size(), 32);
+
+    QString token = issued;
+    if (kind == u"31 characters") {
+        token = issued.left(31);
+    } else if (kind == u"33 characters") {
+        token = issued + u'0';
+    } else if (kind == u"unknown") {
+        token = md5Hex(QStringLiteral("nobody"));
+    } else if (kind == u"yesterday's") {
+        token = md5Hex(QStringLiteral("yesterday"));
+        Database db(connection);
+        SqlQuery(
+            db, QStringLiteral("insert into TokenList(sToken,uid,CreateDateTime) values(:t,:u,:d)"))
+            .bind(":t", token)
+            .bind(":u", QStringLiteral("system"))
+            .bind(":d", QDate::currentDate().addDays(-1))
+            .exec();
+    }
+
+    QFETCH(bool, accepted);
+    QString reply;
+    QCOMPARE(service.process(token, ServiceCalls::addInvoiceData("甲公司"), reply), accepted);
+    if (!accepted)
+        QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
+    QCOMPARE(invoiceRows(connection), accepted ? 1 : 0);
+
+    // A list that checks rights: the refused caller gets the one-column no-permission page.
+    reply.clear();
+    QVERIFY(service.request(token, ServiceCalls::listInvoiceData(0), reply));
+    int count = -1;
+    DataPacket page;
+    QVERIFY(ServiceCalls::readPage(reply, &count, &page));
+    QCOMPARE(page.fieldIndex(QStringLiteral("没有权限查看该列表")) >= 0, !accepted);
+    QCOMPARE(page.currentRows().size(), 1);
+}
+
+void WebServiceTest::attachmentsNeedToken_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void WebServiceTest::attachmentsNeedToken()
+{
+    QFETCH(QString, connection);
+    QTemporaryDir root;
+    useDatabase(connection, root.path() + u'/');
+    TintoraWeb service;
+    const QString token = loginToken(service);
+    const QString file = root.filePath(QStringLiteral("多媒体/客户/a.txt"));
+
+    QVERIFY(!service.sendAttachment(QString(), QStringLiteral("客户/a.txt"), "x"));
+    QVERIFY(!service.sendAttachment(
+        md5Hex(QStringLiteral("nobody")), QStringLiteral("客户/a.txt"), "x"));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(service.sendAttachment(token, QStringLiteral("客户/a.txt"), "first"));
+    QVERIFY(!service.sendAttachment(token, QStringLiteral("客户/a.txt"), "second"));
+
+    QByteArray data;
+    QVERIFY(!service.getAttachment(QString(), QStringLiteral("客户/a.txt"), data));
+    QVERIFY(data.isEmpty());
+    QVERIFY(service.getAttachment(token, QStringLiteral("客户/a.txt"), data));
+    QCOMPARE(data, QByteArray("first"));
+    QVERIFY(!service.getAttachment(token, QStringLiteral("../多媒体/客户/a.txt"), data));
+}
+
+void WebServiceTest::dataSynchOnlyForListedPeers_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<bool>("synchronization");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("runs");
+    for (const QString &db : TestDatabases::kinds()) {
+        const auto row = [&](const char *tag, bool synch, const char *peer, bool runs) {
+            QTest::addRow("%s %s", qPrintable(db), tag)
+                << TestDatabases::fresh(db) << synch << QString::fromLatin1(peer) << runs;
+        };
+        row("listed", true, "10.0.0.7", true);
+        row("mapped loopback", true, "::ffff:127.0.0.1", true);
+        row("not listed", true, "10.0.0.8", false);
+        row("synchronization off", false, "127.0.0.1", false);
+    }
+}
+
+void WebServiceTest::dataSynchOnlyForListedPeers()
+{
+    QFETCH(QString, connection);
+    QFETCH(bool, synchronization);
+    QFETCH(QString, peer);
+    useDatabase(connection, m_dir.path(), synchronization);
+    TintoraWeb service;
+    QFETCH(bool, runs);
+    QCOMPARE(service.dataSynch(ServiceCalls::addInvoiceData("乙公司"), CallerInfo{peer}), runs);
+    QCOMPARE(invoiceRows(connection), runs ? 1 : 0);
+}
+
+void WebServiceTest::unreachableDatabase()
+{
+    const QString secret = QStringLiteral("s3cret-Pw");
+    useDatabase("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;Password=" + secret,
+                m_dir.path(),
+                true);
+    TintoraWeb service;
+    const QString text = service.test(QStringLiteral("TintoraWeb"));
+    QVERIFY(text != u"OK");
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(!text.contains(secret) && !text.contains(u'\n') && text.size() <= 200,
+             qPrintable(text));
+
+    QString reply;
+    QVERIFY(!service.process(QString(), ServiceCalls::login(), reply));
+    QVERIFY(!reply.isEmpty());
+    QVERIFY(!service.dataSynch(ServiceCalls::addInvoiceData("丙"), CallerInfo{"127.0.0.1"}));
+    QVERIFY_THROWS_EXCEPTION(ServiceFault, service.sendAttachment(QString(), "a", "x"));
+    QCOMPARE(Globals::instance().onlineCount(), 0);
+}
+
+void WebServiceTest::concurrentCallers_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void WebServiceTest::concurrentCallers()
+{
+    QFETCH(QString, connection);
+    useDatabase(connection, m_dir.path());
+    TintoraWeb service;
+    const WebModule module(service);
+    std::atomic<int> succeeded = 0;
+    QList<QThread *> threads;
+    for (int i = 0; i < Callers; ++i) {
+        threads << QThread::create([&, i] {
+            WebRequest call;
+            call.method = QStringLiteral("POST");
+            call.pathInfo = QStringLiteral("/soap/ITintoraWeb");
+            call.body = soapCall("Process", {{"sToken", ""}, {"Params", ServiceCalls::login()}});
+            const auto [loggedIn, loginReply] = answer(module.handle(call));
+            const QString token = ServiceCalls::tokenOf(loginReply);
+            call.body = soapCall(
+                "Process",
+                {{"sToken", token},
+                 {"Params", ServiceCalls::addInvoiceData(QStringLiteral("客户%1").arg(i))}});
+            const auto [added, addReply] = answer(module.handle(call));
+            call.body = soapCall("Request",
+                                 {{"sToken", token}, {"Params", ServiceCalls::listInvoiceData(0)}});
+            const auto [listed, listReply] = answer(module.handle(call));
+            int count = 0;
+            DataPacket page;
+            if (loggedIn == u"true" && added == u"true" && listed == u"true"
+                && ServiceCalls::readPage(listReply, &count, &page) && count > 0)
+                ++succeeded;
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(120000));
+        delete thread;
+    }
+    QCOMPARE(succeeded.load(), Callers);
+    QCOMPARE(Globals::instance().onlineCount(), 0);
+
+    // Every caller's record was numbered on its own.
+    Database db(connection);
+    QCOMPARE(
+        SqlQuery(db, QStringLiteral("select count(distinct 编号) from 开票资料")).scalar().toInt(),
+        Callers);
+}
+
+QTEST_GUILESS_MAIN(WebServiceTest)
+#include "tst_webservice.moc"

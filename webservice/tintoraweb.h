@@ -1,0 +1,31 @@
+#pragma once
+
+#include "itintoraweb.h"
+
+// The web service's operations over the server core. Every call sets up a session of its own
+// (settings loaded once per process, a new connection, the purge of scratch rows and old
+// tokens) and ends it before it answers; calls run concurrently and meet only in the database
+// and in the process-wide state.
+//
+// Process and Request take the caller's user from the session token; without a valid token
+// only the login and the account names for the login box run. The attachment operations need a
+// valid token as well. DataSynch runs only while Synchronization is on and only for the peers
+// listed in SynchPeers.
+class TintoraWeb : public ITintoraWeb
+{
+public:
+    QString test(const QString &input) override;
+    bool process(const QString &token, const QString &params, QString &result) override;
+    bool request(const QString &token, const QString &params, QString &result) override;
+    bool dataSynch(const QString &params, const CallerInfo &caller) override;
+    bool sendAttachment(const QString &token,
+                        const QString &fileName,
+                        const QByteArray &attachment) override;
+    bool
+    getAttachment(const QString &token, const QString &fileName, QByteArray &attachment) override;
+
+    // Whether address is one of the comma-separated peers (IPv4-mapped IPv6 counts as IPv4).
+    static bool isListedPeer(const QString &address, const QString &peers);
+    // A connection failure as Test answers it: one short line without the connection's secrets.
+    static QString connectionErrorText(const QString &error, const QString &connectionString);
+};
