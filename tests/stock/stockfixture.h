@@ -4,6 +4,7 @@
 #include "model.h"
 #include "schema.h"
 #include "sqlquery.h"
+#include "stockchecks.h"
 
 #include <QVariant>
 
@@ -65,14 +66,7 @@ struct StockFixture
                       {{":id", item}})
             .toDouble();
     }
-    // Stock rows whose unit cost differs from the item's cost.
-    int staleStockRows()
-    {
-        return scalar(QStringLiteral(
-                          "select count(*) from 物料仓库明细 as b inner join 物料仓库主表 as a "
-                          "on a.物料编号=b.物料编号 where b.单价 is distinct from a.货价"))
-            .toInt();
-    }
+    int staleStockRows() { return StockChecks::staleStockRows(*db); }
     double stock(int item, const QString &warehouse)
     {
         return scalar(
@@ -80,21 +74,7 @@ struct StockFixture
                    {{":id", item}, {":w", warehouse}})
             .toDouble();
     }
-    // Stock rows where 仓存量 differs from 初始库存 plus the journal (beyond rounding), and
-    // journal rows without a stock row.
-    int journalMismatches()
-    {
-        return scalar(
-                   QStringLiteral(
-                       "select count(*) from 物料仓库明细 as s where abs(coalesce(s.仓存量,0) - "
-                       "coalesce(s.初始库存,0) - coalesce((select sum(j.数量) from 库存变动 as j "
-                       "where j.物料编号=s.物料编号 and j.仓库=s.仓库),0)) > 0.000001"))
-                   .toInt()
-               + scalar(QStringLiteral(
-                            "select count(*) from 库存变动 as j where not exists (select 1 from "
-                            "物料仓库明细 as s where s.物料编号=j.物料编号 and s.仓库=j.仓库)"))
-                     .toInt();
-    }
+    int journalMismatches() { return StockChecks::journalMismatches(*db); }
 
     std::unique_ptr<Database> db;
 };

@@ -1,0 +1,208 @@
+#include "materielmodel.h"
+
+#include "costrollup.h"
+#include "modelregistry.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+#include "transaction.h"
+
+TINTORA_REGISTER_MODEL(100007, MaterielModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+const QString Raw = QStringLiteral("原材料");
+const QString Missing = QStringLiteral("记录不存在！");
+
+bool syncRequested(const QString &params)
+{
+    return NumberText::toBool(Param::text(params, QStringLiteral("同步")), false);
+}
+
+} // namespace
+
+MaterielModel::MaterielModel()
+    : TableModel(NoPermissionWide,
+                 {
+                     {200401, "货号管理", "新增", &MaterielModel::add},
+                     {200402, "货号管理", "修改", &MaterielModel::modify},
+                     {200403, "货号管理", "删除", &MaterielModel::remove},
+                     {200405, "货号管理", "修改", &MaterielModel::refreshPrices},
+                     {300001, "货号管理", "查看", nullptr, &MaterielModel::list},
+                 })
+{}
+
+bool MaterielModel::add(const QString &params, QString &msg)
+{
+    const QString code = Param::text(params, QStringLiteral("货号"));
+    const auto check = [&] {
+        const int taken
+            = count(db(),
+                    QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code"),
+                    {{":code", code}});
+        return taken != 0 ? QStringLiteral("记录已经存在！") : QString();
+    };
+    const auto write = [&] {
+        const double cost = Param::number(params, QStringLiteral("货价"));
+        const qint64 id
+            = nextNumber(db(), QStringLiteral("物料仓库主表"), QStringLiteral("物料编号"));
+        execSql(
+            db(),
+            QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,环保,"
+                           "原货号,最小库存,货价,备注) values(:id,:code,:color,:kind,:scope,"
+                           ":class,:eco,:orig,:least,:cost,:remark)"),
+            {{":id", id},
+             {":code", code},
+             {":color", Param::text(params, QStringLiteral("颜色"))},
+             {":kind", Raw},
+             {":scope", Param::text(params, QStringLiteral("适用范围"))},
+             {":class", Param::text(params, QStringLiteral("分类"))},
+             {":eco", Param::text(params, QStringLiteral("环保"))},
+             {":orig", Param::text(params, QStringLiteral("原货号"))},
+             {":least", Param::number(params, QStringLiteral("最小库存"))},
+             {":cost", cost},
+             {":remark", Param::text(params, QStringLiteral("备注"))}});
+        execSql(db(),
+                QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
+                               "select 仓库名,:id,0,:cost,0 from 仓库资料"),
+                {{":id", id}, {":cost", cost}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("物料建立时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("添加货号:") + code);
+    return true;
+}
+
+bool MaterielModel::modify(const QString &params, QString &msg)
+{
+    const QString code = Param::text(params, QStringLiteral("货号"));
+    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const auto check = [&] {
+        const bool exists
+            = id
+              && count(db(),
+                       QStringLiteral("select count(*) from 物料仓库主表 where 物料编号=:id and "
+                                      "类型=:kind"),
+                       {{":id", *id}, {":kind", Raw}})
+                     == 1;
+        // A number no row carries excludes no row from the article-number check.
+        const int twins = count(db(),
+                                QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code "
+                                               "and 物料编号<>:id"),
+                                {{":code", code}, {":id", id.value_or(-1)}});
+        if (twins != 0)
+            return QStringLiteral("已经有相同的货号存在！");
+        return exists ? QString() : Missing;
+    };
+    const auto write = [&] {
+        const double cost = Param::number(params, QStringLiteral("货价"));
+        const QVariantMap shared{{":orig", Param::text(params, QStringLiteral("原货号"))},
+                                 {":color", Param::text(params, QStringLiteral("颜色"))},
+                                 {":class", Param::text(params, QStringLiteral("分类"))},
+                                 {":eco", Param::text(params, QStringLiteral("环保"))},
+                                 {":scope", Param::text(params, QStringLiteral("适用范围"))},
+                                 {":id", *id}};
+        QVariantMap values = shared;
+        values.insert(QStringLiteral(":code"), code);
+        values.insert(QStringLiteral(":cost"), cost);
+        values.insert(QStringLiteral(":least"), Param::number(params, QStringLiteral("最小库存")));
+        values.insert(QStringLiteral(":remark"), Param::text(params, QStringLiteral("备注")));
+        execSql(db(),
+                QStringLiteral("update 物料仓库主表 set 货号=:code,原货号=:orig,颜色=:color,"
+                               "适用范围=:scope,分类=:class,环保=:eco,货价=:cost,最小库存=:least,"
+                               "备注=:remark where 物料编号=:id"),
+                values);
+        execSql(db(),
+                QStringLiteral("update 物料仓库明细 set 单价=:cost where 物料编号=:id"),
+                {{":cost", cost}, {":id", *id}});
+        // Premixes whose main powder this is describe themselves by it.
+        execSql(db(),
+                QStringLiteral("update 物料仓库主表 set 原货号=:orig,颜色=:color,分类=:class,"
+                               "环保=:eco,适用范围=:scope where 物料编号 in "
+                               "(select 物料编号 from 配粉主表 where 原粉编号=:id)"),
+                shared);
+        CostRollup rollup(db());
+        rollup.rollUpMixCost({*id});
+        if (syncRequested(params))
+            rollup.copyCostToDetails();
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("物料修改时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("修改货号:") + code);
+    return true;
+}
+
+bool MaterielModel::remove(const QString &params, QString &msg)
+{
+    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const auto check = [&] {
+        if (!id)
+            return Missing;
+        const QVariantMap key{{":id", *id}};
+        const bool exists
+            = count(db(),
+                    QStringLiteral(
+                        "select count(*) from 物料仓库主表 where 物料编号=:id and 类型=:kind"),
+                    {{":id", *id}, {":kind", Raw}})
+              == 1;
+        const int uses
+            = count(db(),
+                    QStringLiteral(
+                        "select count(*) from 配粉主表 where 原粉编号=:id or 附粉编号=:id2"),
+                    {{":id", *id}, {":id2", *id}})
+              + count(db(), QStringLiteral("select count(*) from 配方明细 where 物料编号=:id"), key)
+              + count(db(), QStringLiteral("select count(*) from 副本明细 where 物料编号=:id"), key)
+              + count(
+                  db(), QStringLiteral("select count(*) from 库存变动 where 物料编号=:id"), key);
+        if (uses != 0)
+            return QStringLiteral("该货号已经在使用中不能删除！");
+        return exists ? QString() : Missing;
+    };
+    const auto write = [&] {
+        execSql(
+            db(), QStringLiteral("delete from 物料仓库主表 where 物料编号=:id"), {{":id", *id}});
+        execSql(
+            db(), QStringLiteral("delete from 物料仓库明细 where 物料编号=:id"), {{":id", *id}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("物料删除时更新错误！"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("删除货号:") + Param::text(params, QStringLiteral("货号")));
+    return true;
+}
+
+// Recomputes every cost. It runs as one write: either every cost is refreshed or none is, and the
+// scratch rows of the roll-up stay inside it. A failure reaches the session, which answers false
+// with the error text.
+bool MaterielModel::refreshPrices(const QString &params, QString &)
+{
+    Transaction transaction(db());
+    CostRollup rollup(db());
+    rollup.rollUpAllCosts();
+    if (syncRequested(params))
+        rollup.copyCostToDetails();
+    transaction.commit();
+    return true;
+}
+
+void MaterielModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":kind", Raw}};
+    const QString search = searchCondition(db(),
+                                           {QStringLiteral("货号"),
+                                            QStringLiteral("颜色"),
+                                            QStringLiteral("原货号"),
+                                            QStringLiteral("环保"),
+                                            QStringLiteral("分类"),
+                                            QStringLiteral("适用范围"),
+                                            QStringLiteral("备注")},
+                                           Param::text(params, QStringLiteral("sKey")),
+                                           values);
+    openList(
+        params,
+        recordCount,
+        QStringLiteral("select 物料编号,货号,分类,颜色,环保,原货号,适用范围,货价,最小库存,备注 "
+                       "from 物料仓库主表 where %1 and 类型=:kind order by 货号")
+            .arg(search),
+        values);
+}

@@ -1,0 +1,242 @@
+#include "semifinishedmakemodel.h"
+
+#include "datetext.h"
+#include "modelregistry.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+#include <QDate>
+
+TINTORA_REGISTER_MODEL(100009, SemifinishedMakeModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+const QString Missing = QStringLiteral("记录不存在!");
+
+// A stored making: its premix, warehouse, quantity and costs.
+struct Making
+{
+    qint64 premix = 0;
+    QString warehouse;
+    double quantity = 0;
+    double mainCost = 0;
+    double secondCost = 0;
+    double unitCost = 0;
+};
+
+std::optional<Making> readMaking(Database &db, qint64 number)
+{
+    SqlQuery query(db,
+                   QStringLiteral("select 物料编号,仓库,净重,原粉单价,附粉单价,单价 from 配粉明细 "
+                                  "where 序号=:no"));
+    query.bind(":no", number).exec();
+    std::optional<Making> making;
+    int rows = 0;
+    while (query.next()) {
+        ++rows;
+        making = Making{query.value(0).toLongLong(),
+                        query.value(1).toString(),
+                        query.value(2).toDouble(),
+                        query.value(3).toDouble(),
+                        query.value(4).toDouble(),
+                        query.value(5).toDouble()};
+    }
+    return rows == 1 ? making : std::nullopt;
+}
+
+} // namespace
+
+SemifinishedMakeModel::SemifinishedMakeModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "配粉入库", "新增", &SemifinishedMakeModel::add},
+                     {200402, "配粉入库", "修改", &SemifinishedMakeModel::modify},
+                     {200403, "配粉入库", "删除", &SemifinishedMakeModel::remove},
+                     {300001, "配粉入库", "查看", nullptr, &SemifinishedMakeModel::list},
+                 })
+{}
+
+std::optional<SemifinishedMakeModel::Composition> SemifinishedMakeModel::composition(qint64 premix)
+{
+    SqlQuery query(db(),
+                   QStringLiteral("select 物料编号,原粉编号,附粉编号,比值 from 配粉主表 "
+                                  "where 物料编号=:id"));
+    query.bind(":id", premix).exec();
+    if (!query.next())
+        return std::nullopt;
+    return Composition{query.value(0).toLongLong(),
+                       query.value(1).toLongLong(),
+                       query.value(2).toLongLong(),
+                       query.value(3).toDouble()};
+}
+
+std::optional<SemifinishedMakeModel::Costs>
+SemifinishedMakeModel::readCosts(const Composition &c, const QString &warehouse)
+{
+    SqlQuery query(db(),
+                   QStringLiteral("select a.单价,b.单价 from 物料仓库明细 as a,物料仓库明细 as b "
+                                  "where a.物料编号=:a and b.物料编号=:b and a.仓库=b.仓库 and "
+                                  "b.仓库=:w"));
+    query.bind(":a", c.main).bind(":b", c.second).bind(":w", warehouse).exec();
+    std::optional<Costs> costs;
+    int rows = 0;
+    while (query.next()) {
+        ++rows;
+        const double main = query.value(0).toDouble();
+        const double second = query.value(1).toDouble();
+        // Per unit of premix: (main × N × s + second × N × (1 − s)) / N, without dividing by N,
+        // so a making of 0 stores a number too.
+        costs = Costs{main, second, main * c.share + second * (1 - c.share)};
+    }
+    return rows == 1 ? costs : std::nullopt;
+}
+
+void SemifinishedMakeModel::post(const Composition &c,
+                                 const QString &warehouse,
+                                 double quantity,
+                                 bool reverse)
+{
+    updateStock(c.main, warehouse, quantity * c.share, !reverse);
+    updateStock(c.second, warehouse, quantity * (1 - c.share), !reverse);
+    updateStock(c.premix, warehouse, quantity, reverse);
+}
+
+bool SemifinishedMakeModel::add(const QString &params, QString &msg)
+{
+    const QString code = Param::text(params, QStringLiteral("货号"));
+    const QString warehouse = Param::text(params, QStringLiteral("仓库"));
+    std::optional<Composition> premix;
+    const auto check = [&] {
+        SqlQuery query(
+            db(),
+            QStringLiteral("select a.物料编号 from 配粉主表 as a inner join 物料仓库主表 as b "
+                           "on a.物料编号=b.物料编号 where b.货号=:code and b.类型=:kind"));
+        query.bind(":code", code).bind(":kind", QStringLiteral("配粉")).exec();
+        QList<qint64> found;
+        while (query.next())
+            found << query.value(0).toLongLong();
+        if (found.size() == 1)
+            premix = composition(found.first());
+        return premix ? QString() : QStringLiteral("配粉货号不存在!");
+    };
+    const auto write = [&] {
+        const double quantity = Param::number(params, QStringLiteral("净重"));
+        const Costs costs = readCosts(*premix, warehouse).value_or(Costs{});
+        execSql(
+            db(),
+            QStringLiteral("insert into 配粉明细(物料编号,原粉单价,附粉单价,净重,单价,仓库,备注,"
+                           "配粉日期) values(:id,:a,:b,:n,:unit,:w,:remark,:day)"),
+            {{":id", premix->premix},
+             {":a", costs.main},
+             {":b", costs.second},
+             {":n", quantity},
+             {":unit", costs.unit},
+             {":w", warehouse},
+             {":remark", Param::text(params, QStringLiteral("备注"))},
+             {":day", QDate::currentDate()}});
+        post(*premix, warehouse, quantity, false);
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("配粉调制单建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("配粉调制:") + code);
+    return true;
+}
+
+// The making keeps its premix and warehouse: the old quantity is reversed and the new one posted
+// in the stored warehouse, whatever warehouse the request names, so stock always matches the
+// stored makings.
+bool SemifinishedMakeModel::modify(const QString &params, QString &msg)
+{
+    const std::optional<qint64> number = integerParam(params, QStringLiteral("序号"));
+    std::optional<Making> making;
+    std::optional<Composition> premix;
+    const auto check = [&] {
+        if (number)
+            making = readMaking(db(), *number);
+        if (making)
+            premix = composition(making->premix);
+        return premix ? QString() : Missing;
+    };
+    const auto write = [&] {
+        const double quantity = Param::number(params, QStringLiteral("净重"));
+        post(*premix, making->warehouse, making->quantity, true);
+        const Costs costs
+            = readCosts(*premix, making->warehouse)
+                  .value_or(Costs{making->mainCost, making->secondCost, making->unitCost});
+        execSql(db(),
+                QStringLiteral("update 配粉明细 set 原粉单价=:a,附粉单价=:b,净重=:n,单价=:unit,"
+                               "备注=:remark,配粉日期=:day where 序号=:no"),
+                {{":a", costs.main},
+                 {":b", costs.second},
+                 {":n", quantity},
+                 {":unit", costs.unit},
+                 {":remark", Param::text(params, QStringLiteral("备注"))},
+                 {":day", QDate::currentDate()},
+                 {":no", *number}});
+        post(*premix, making->warehouse, quantity, false);
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("配粉调制单修改时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("修改配粉调制:") + Param::text(params, QStringLiteral("序号")));
+    return true;
+}
+
+bool SemifinishedMakeModel::remove(const QString &params, QString &msg)
+{
+    const std::optional<qint64> number = integerParam(params, QStringLiteral("序号"));
+    std::optional<Making> making;
+    std::optional<Composition> premix;
+    const auto check = [&] {
+        if (number)
+            making = readMaking(db(), *number);
+        if (making)
+            premix = composition(making->premix);
+        return premix ? QString() : Missing;
+    };
+    const auto write = [&] {
+        post(*premix, making->warehouse, making->quantity, true);
+        execSql(db(), QStringLiteral("delete from 配粉明细 where 序号=:no"), {{":no", *number}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("配粉调制单删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("删除配粉调制:") + Param::text(params, QStringLiteral("序号")));
+    return true;
+}
+
+void SemifinishedMakeModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values;
+    const QString escape = db().isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
+    QString where = QStringLiteral("a.仓库 %1 :w%2 and ").arg(db().likeOperator(), escape);
+    values.insert(QStringLiteral(":w"), Param::text(params, QStringLiteral("仓库")));
+    if (NumberText::toBool(Param::text(params, QStringLiteral("日期范围")), false)) {
+        where += QStringLiteral("(a.配粉日期>=:d1 and a.配粉日期<=:d2) and ");
+        values.insert(QStringLiteral(":d1"),
+                      DateText::toDateOrToday(Param::text(params, QStringLiteral("开始日期"))));
+        values.insert(QStringLiteral(":d2"),
+                      DateText::toDateOrToday(Param::text(params, QStringLiteral("结束日期"))));
+    }
+    where += searchCondition(db(),
+                             {QStringLiteral("b.货号"),
+                              QStringLiteral("b.颜色"),
+                              QStringLiteral("b.适用范围"),
+                              QStringLiteral("b.分类"),
+                              QStringLiteral("b.原货号"),
+                              QStringLiteral("a.备注")},
+                             Param::text(params, QStringLiteral("sKey")),
+                             values);
+    openList(
+        params,
+        recordCount,
+        QStringLiteral("select a.序号,b.货号,b.颜色,b.适用范围,b.分类,d.货号 as 原粉货号,"
+                       "e.货号 as 附粉货号,b.原货号,a.净重,a.单价,a.仓库,a.配粉日期,a.备注 "
+                       "from 配粉明细 as a inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
+                       "inner join 配粉主表 as c on c.物料编号=a.物料编号 "
+                       "inner join 物料仓库主表 as d on d.物料编号=c.原粉编号 "
+                       "inner join 物料仓库主表 as e on e.物料编号=c.附粉编号 "
+                       "where %1 order by b.货号")
+            .arg(where),
+        values);
+}

@@ -1,0 +1,213 @@
+#include "semifinishedmodel.h"
+
+#include "modelregistry.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100008, SemifinishedModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+const QString Premix = QStringLiteral("配粉");
+const QString Missing = QStringLiteral("记录不存在!");
+
+struct Powder
+{
+    bool found = false;
+    qint64 id = 0;
+    double cost = 0;
+};
+
+Powder findPowder(Database &db, const QString &code)
+{
+    SqlQuery query(db, QStringLiteral("select 物料编号,货价 from 物料仓库主表 where 货号=:code"));
+    query.bind(":code", code).exec();
+    Powder powder;
+    int rows = 0;
+    while (query.next()) {
+        ++rows;
+        powder.id = query.value(0).toLongLong();
+        powder.cost = query.value(1).toDouble();
+    }
+    powder.found = rows == 1;
+    return powder;
+}
+
+} // namespace
+
+SemifinishedModel::SemifinishedModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "配粉管理", "新增", &SemifinishedModel::add},
+                     {200402, "配粉管理", "修改", &SemifinishedModel::modify},
+                     {200403, "配粉管理", "删除", &SemifinishedModel::remove},
+                     {300001, "配粉管理", "查看", nullptr, &SemifinishedModel::list},
+                 })
+{}
+
+double SemifinishedModel::share(const QString &ratio)
+{
+    if (ratio == QStringLiteral("百分之一"))
+        return 0.01;
+    if (ratio == QStringLiteral("千分之一"))
+        return 0.001;
+    return 0.1;
+}
+
+bool SemifinishedModel::add(const QString &params, QString &msg)
+{
+    const QString code = Param::text(params, QStringLiteral("货号"));
+    const QString ratio = Param::text(params, QStringLiteral("比例"));
+    const double s = share(ratio);
+    Powder main;
+    Powder second;
+    const auto check = [&] {
+        const bool free
+            = count(db(),
+                    QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code"),
+                    {{":code", code}})
+              == 0;
+        main = findPowder(db(), Param::text(params, QStringLiteral("原粉货号")));
+        second = findPowder(db(), Param::text(params, QStringLiteral("附粉货号")));
+        // The last failed check names the refusal.
+        if (!second.found)
+            return QStringLiteral("附粉货号不存在!");
+        if (!main.found)
+            return QStringLiteral("原粉货号不存在!");
+        if (!free)
+            return QStringLiteral("记录已经存在!");
+        const int same = count(db(),
+                               QStringLiteral("select count(*) from 配粉主表 where 原粉编号=:a and "
+                                              "附粉编号=:b and 比例=:r"),
+                               {{":a", main.id}, {":b", second.id}, {":r", ratio}});
+        return same != 0 ? QStringLiteral("相同内容的配粉已经存在!") : QString();
+    };
+    const auto write = [&] {
+        const double cost = main.cost * s + (1 - s) * second.cost;
+        const qint64 id
+            = nextNumber(db(), QStringLiteral("物料仓库主表"), QStringLiteral("物料编号"));
+        execSql(
+            db(),
+            QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,环保,"
+                           "最小库存,货价,备注) values(:id,:code,:color,:kind,:scope,:class,"
+                           ":eco,:least,:cost,:remark)"),
+            {{":id", id},
+             {":code", code},
+             {":color", Param::text(params, QStringLiteral("颜色"))},
+             {":kind", Premix},
+             {":scope", Param::text(params, QStringLiteral("适用范围"))},
+             {":class", Param::text(params, QStringLiteral("分类"))},
+             {":eco", Param::text(params, QStringLiteral("环保"))},
+             {":least", Param::number(params, QStringLiteral("最小库存"))},
+             {":cost", cost},
+             {":remark", Param::text(params, QStringLiteral("备注"))}});
+        execSql(db(),
+                QStringLiteral("insert into 配粉主表(物料编号,原粉编号,附粉编号,比例,比值) "
+                               "values(:id,:a,:b,:r,:s)"),
+                {{":id", id}, {":a", main.id}, {":b", second.id}, {":r", ratio}, {":s", s}});
+        execSql(db(),
+                QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
+                               "select 仓库名,:id,0,:cost,0 from 仓库资料"),
+                {{":id", id}, {":cost", cost}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("配粉建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("添加配粉:") + code);
+    return true;
+}
+
+bool SemifinishedModel::modify(const QString &params, QString &msg)
+{
+    const QString code = Param::text(params, QStringLiteral("货号"));
+    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const auto check = [&] {
+        const bool exists
+            = id
+              && count(db(),
+                       QStringLiteral("select count(*) from 配粉主表 where 物料编号=:id"),
+                       {{":id", *id}})
+                     == 1;
+        const int twins = count(db(),
+                                QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code "
+                                               "and 物料编号<>:id"),
+                                {{":code", code}, {":id", id.value_or(-1)}});
+        if (twins != 0)
+            return QStringLiteral("已经有相同的货号存在!");
+        return exists ? QString() : Missing;
+    };
+    const auto write = [&] {
+        execSql(db(),
+                QStringLiteral("update 物料仓库主表 set 货号=:code,颜色=:color,环保=:eco,"
+                               "最小库存=:least,备注=:remark where 物料编号=:id"),
+                {{":code", code},
+                 {":color", Param::text(params, QStringLiteral("颜色"))},
+                 {":eco", Param::text(params, QStringLiteral("环保"))},
+                 {":least", Param::number(params, QStringLiteral("最小库存"))},
+                 {":remark", Param::text(params, QStringLiteral("备注"))},
+                 {":id", *id}});
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("配粉修改时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("修改配粉:") + code);
+    return true;
+}
+
+bool SemifinishedModel::remove(const QString &params, QString &msg)
+{
+    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const auto check = [&] {
+        if (!id)
+            return Missing;
+        const QVariantMap key{{":id", *id}};
+        const bool exists
+            = count(db(), QStringLiteral("select count(*) from 配粉主表 where 物料编号=:id"), key)
+              == 1;
+        const int uses
+            = count(db(),
+                    QStringLiteral(
+                        "select count(*) from 配粉主表 where 原粉编号=:id or 附粉编号=:id2"),
+                    {{":id", *id}, {":id2", *id}})
+              + count(db(), QStringLiteral("select count(*) from 配方明细 where 物料编号=:id"), key)
+              + count(db(), QStringLiteral("select count(*) from 副本明细 where 物料编号=:id"), key)
+              + count(
+                  db(), QStringLiteral("select count(*) from 库存变动 where 物料编号=:id"), key);
+        if (uses != 0)
+            return QStringLiteral("该配粉已经在使用中不能删除!");
+        return exists ? QString() : Missing;
+    };
+    const auto write = [&] {
+        const QVariantMap key{{":id", *id}};
+        execSql(db(), QStringLiteral("delete from 配粉主表 where 物料编号=:id"), key);
+        execSql(db(), QStringLiteral("delete from 物料仓库明细 where 物料编号=:id"), key);
+        execSql(db(), QStringLiteral("delete from 物料仓库主表 where 物料编号=:id"), key);
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("配粉删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("删除配粉:") + Param::text(params, QStringLiteral("货号")));
+    return true;
+}
+
+void SemifinishedModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values;
+    const QString search = searchCondition(db(),
+                                           {QStringLiteral("b.货号"),
+                                            QStringLiteral("b.颜色"),
+                                            QStringLiteral("c.货号"),
+                                            QStringLiteral("d.货号")},
+                                           Param::text(params, QStringLiteral("sKey")),
+                                           values);
+    openList(
+        params,
+        recordCount,
+        QStringLiteral(
+            "select a.物料编号,b.货号,b.分类,b.颜色,b.环保,b.适用范围,b.原货号,c.货号 as 原粉货号,"
+            "d.货号 as 附粉货号,a.比例,b.最小库存,b.备注 from 配粉主表 as a "
+            "inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
+            "inner join 物料仓库主表 as c on c.物料编号=a.原粉编号 "
+            "inner join 物料仓库主表 as d on d.物料编号=a.附粉编号 where %1 order by b.货号")
+            .arg(search),
+        values);
+}
