@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -115,6 +116,7 @@ private slots:
     void receiptToPdfReadsBack();
     void damagedTemplatesNeverCrash();
     void materialListPagesAndCount();
+    void printerGetsEveryPage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -510,6 +512,37 @@ void ReportPrintTest::materialListPagesAndCount()
     QCOMPARE(r.find("H120").size(), 1);
     QCOMPARE(r.find("12.35").size(), 120);
     QCOMPARE(r.find("共 120 条记录").first().first, n - 1);
+}
+
+void ReportPrintTest::printerGetsEveryPage()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = m_dir->filePath("printer.pdf");
+    device.setOutputFileName(file);
+    auto s = settings();
+    s.target = ReportPrinter::Target::Printer;
+    s.printer = &device;
+    writeFile(m_dir->filePath("list.fr3"),
+              fr3(band("TfrxMasterData",
+                       "MD",
+                       0,
+                       400,
+                       memo("M", 0, 0, 90, 20, "[masterdata.\"a\"]"),
+                       "DataSet=\"masterdata\" DataSetName=\"masterdata\"")));
+    ReportPrinter printer(s);
+    const TableDataset rows({"a"}, {{"R1"}, {"R2"}, {"R3"}, {"R4"}, {"R5"}});
+    QCOMPARE(printer.printReport(rows, nullptr, "list", false, QString()),
+             ReportPrinter::Result::Printed);
+    QCOMPARE(printer.lastReport().pages.size(), 3);
+    QProcess p;
+    p.start("pdftotext", {file, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(text.count(QLatin1Char('\f')), 3);
+    QVERIFY(text.indexOf("R1") < text.indexOf("R5"));
 }
 
 QTEST_MAIN(ReportPrintTest)
