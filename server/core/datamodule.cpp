@@ -139,7 +139,7 @@ bool DataModule::process(const QString &params, QString &result)
             return false;
         const int operation = Param::operation(document);
         if (!m_user.loggedIn() && !allowedBeforeLogin(code, operation)) {
-            result = Model::NoPermission;
+            result = target->noPermissionText();
             return false;
         }
         if (!target->execute(document, result))

@@ -144,7 +144,7 @@ void Model::openList(const QString &params,
                      const QVariantMap &values,
                      bool paged)
 {
-    if (!paged) {
+    if (!paged || !ParamDoc::hasParam(params, QStringLiteral("RecNo"))) {
         shareQuery().open(sql, values);
         return;
     }

@@ -22,6 +22,8 @@ public:
     virtual bool checkRight(const QString &operation) = 0;
     virtual void query(const QString &params, int &recordCount) = 0;
     virtual bool execute(const QString &params, QString &msg) = 0;
+    // The model's refusal text for a missing right.
+    virtual QString noPermissionText() const { return NoPermission; }
 
     // Whether the session's user holds the right (module, function): exactly one row of
     // authority must match and its character of the authority string must be "1".
@@ -58,9 +60,10 @@ protected:
     // On success the transaction is committed and msg is left as body set it.
     bool runWrite(QString &msg, const QString &errorText, const std::function<void()> &body);
 
-    // Opens the shared query with a list statement. With paged true the paging of the session
-    // applies: recordCount starts from the request's RecNo, the statement is cut to one page when
-    // the database pages by OFFSET, and the count is raised past the page as the client expects.
+    // Opens the shared query with a list statement. With paged true and a RecNo in the request
+    // the paging of the session applies: recordCount starts from RecNo, the statement is cut to one
+    // page when the database pages by OFFSET, and the count is raised past the page as the client
+    // expects. A request without RecNo gets every row.
     void openList(const QString &params,
                   int &recordCount,
                   const QString &sql,

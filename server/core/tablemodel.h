@@ -45,6 +45,11 @@ public:
         return hasRight(QString::fromUtf8(op->module), QString::fromUtf8(op->function));
     }
 
+    QString noPermissionText() const override
+    {
+        return m_checksRights ? m_noPermission : NoPermission;
+    }
+
     bool execute(const QString &params, QString &msg) override
     {
         msg = m_noPermission;

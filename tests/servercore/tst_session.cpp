@@ -163,6 +163,9 @@ void TestSession::beforeLogin()
     QString reply;
     QVERIFY(!f.process(SessionFixture::doc({{"function", 100001}, {"operation", 200201}}), &reply));
     QCOMPARE(reply, Model::NoPermission);
+    // Each model refuses with its own text (units: full-width mark).
+    QVERIFY(!f.process(SessionFixture::doc({{"function", 100003}, {"operation", 200401}}), &reply));
+    QCOMPARE(reply, Model::NoPermissionWide);
 
     fillList(*f.session->database(), 3);
     QVERIFY(f.request(SessionFixture::doc({{"function", 100099}, {"operation", 300001}}), &reply));
