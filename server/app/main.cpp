@@ -1,0 +1,58 @@
+#include "hostprompts.h"
+#include "hostwindow.h"
+#include "rpcregistration.h"
+#include "serverhost.h"
+#include "startswitches.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // Without a display the server runs all the same, with neither window nor icon.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    const StartSwitches switches = StartSwitches::parse(app.arguments());
+
+    ServerHost host(app.applicationFilePath());
+
+    // Every start but the removal registers the program; only an explicit registration fails
+    // when it cannot.
+    if (switches.unregServer)
+        return RpcRegistration::remove() ? 0 : 1;
+    const bool registered = RpcRegistration::write(app.applicationFilePath(),
+                                                   quint16(Globals::instance().settings().rpcPort));
+    if (switches.regServer) {
+        if (!registered)
+            std::fprintf(
+                stderr, "corvesta: cannot write %s\n", qPrintable(RpcRegistration::filePath()));
+        return registered ? 0 : 1;
+    }
+
+    DialogPrompts prompts;
+    HostWindow window(&host, &prompts);
+    host.runScheduledBackup();
+
+    int status = 0;
+    if (!switches.console) {
+        QString error;
+        if (host.listen(&error)) {
+            host.setEndWithLastSession(switches.embedding);
+            QObject::connect(&host, &ServerHost::lastSessionEnded, &app, &QCoreApplication::quit);
+            window.present();
+            status = app.exec();
+        } else {
+            Globals::instance().appendLog(logStamp() + error);
+            std::fprintf(stderr, "corvesta: %s\n", qPrintable(error));
+            status = 1;
+        }
+    }
+    host.stop();
+    host.writeSystemLog();
+    return status;
+}

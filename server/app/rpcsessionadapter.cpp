@@ -1,0 +1,84 @@
+#include "rpcsessionadapter.h"
+
+#include "datamodule.h"
+#include "globals.h"
+
+#include <QHostAddress>
+
+#include <exception>
+
+namespace {
+
+void logError(const QString &message)
+{
+    Globals::instance().appendLog(logStamp() + message);
+}
+
+} // namespace
+
+RpcSessionAdapter::RpcSessionAdapter()
+{
+    try {
+        m_module = std::make_unique<DataModule>();
+    } catch (const std::exception &e) {
+        m_error = QString::fromUtf8(e.what());
+        logError(m_error);
+        return;
+    }
+    try {
+        m_module->upgradeSchema();
+    } catch (const std::exception &e) {
+        logError(QString::fromUtf8(e.what()));
+    }
+}
+
+RpcSessionAdapter::~RpcSessionAdapter() = default;
+
+bool RpcSessionAdapter::process(const QString &params, QString &result)
+{
+    if (!m_module) {
+        result = m_error;
+        return false;
+    }
+    return m_module->process(params, result);
+}
+
+bool RpcSessionAdapter::request(const QString &params, QString &result)
+{
+    if (!m_module) {
+        result = m_error;
+        return false;
+    }
+    return m_module->request(params, result);
+}
+
+bool RpcSessionAdapter::dataSynch(const QString &params, const QString &peerAddress)
+{
+    const ServerSettings settings = Globals::instance().settings();
+    if (!m_module || !settings.synchronization || !peerAllowed(peerAddress, settings.synchPeers))
+        return false;
+    return m_module->dataSynch(params);
+}
+
+bool RpcSessionAdapter::sendAttachment(const QString &name, const QByteArray &data)
+{
+    return m_module && m_module->sendAttachment(name, data);
+}
+
+bool RpcSessionAdapter::getAttachment(const QString &name, QByteArray &data)
+{
+    return m_module && m_module->getAttachment(name, data);
+}
+
+bool RpcSessionAdapter::peerAllowed(const QString &peer, const QString &peers)
+{
+    const QHostAddress address(peer.trimmed());
+    if (address.isNull())
+        return false;
+    for (const QString &entry : peers.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QHostAddress allowed(entry.trimmed());
+        if (!allowed.isNull() && allowed.isEqual(address, QHostAddress::TolerantConversion))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,106 @@
+#include "serverhost.h"
+
+#include "backup.h"
+#include "envelope.h"
+#include "rpcserver.h"
+#include "rpcsessionadapter.h"
+#include "serversettings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QSaveFile>
+
+ServerHost::ServerHost(const QString &programFilePath, QObject *parent)
+    : QObject(parent)
+    , m_programFolder(QFileInfo(programFilePath).absolutePath() + QLatin1Char('/'))
+    , m_settingsPath(ServerSettingsFile::settingsPath(programFilePath))
+{
+    Globals::instance().setModulePath(m_programFolder);
+    const ServerSettings settings = ServerSettingsFile::load(m_settingsPath, m_programFolder);
+    Globals::instance().setSettings(settings);
+    if (!settings.envelopeKey.isEmpty())
+        Envelope::setKeyText(settings.envelopeKey);
+}
+
+ServerHost::~ServerHost()
+{
+    stop();
+}
+
+bool ServerHost::saveSettings(const ServerSettings &settings, QString *error)
+{
+    Globals::instance().setSettings(settings);
+    return ServerSettingsFile::save(settings, m_settingsPath, m_programFolder, error);
+}
+
+void ServerHost::runScheduledBackup(const QDate &today)
+{
+    DatabaseBackup(Globals::instance().settings()).runScheduled(today);
+}
+
+bool ServerHost::listen(QString *error)
+{
+    m_server = std::make_unique<RpcServer>(
+        []() -> std::unique_ptr<RpcSession> { return std::make_unique<RpcSessionAdapter>(); });
+    connect(m_server.get(), &RpcServer::sessionStarted, this, &ServerHost::sessionsChanged);
+    connect(m_server.get(), &RpcServer::sessionEnded, this, &ServerHost::onSessionEnded);
+    const int port = Globals::instance().settings().rpcPort;
+    if (m_server->listen(QHostAddress::Any, quint16(port)))
+        return true;
+    *error = QStringLiteral("端口 %1：%2").arg(port).arg(m_server->errorString());
+    m_server.reset();
+    return false;
+}
+
+void ServerHost::stop()
+{
+    if (!m_server)
+        return;
+    m_server->disconnect(this);
+    m_server->close();
+    m_server.reset();
+}
+
+quint16 ServerHost::port() const
+{
+    return m_server ? m_server->port() : 0;
+}
+
+int ServerHost::sessionCount() const
+{
+    return m_server ? m_server->sessionCount() : 0;
+}
+
+void ServerHost::onSessionEnded()
+{
+    emit sessionsChanged();
+    if (m_endWithLastSession && sessionCount() == 0)
+        emit lastSessionEnded();
+}
+
+bool ServerHost::saveLog(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &entry : Globals::instance().logList())
+        file.write((entry + QLatin1Char('\n')).toUtf8());
+    return file.commit();
+}
+
+bool ServerHost::writeSystemLog() const
+{
+    return saveLog(m_programFolder + QStringLiteral("system.log"));
+}
+
+QString ServerHost::localAddress()
+{
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    QString address;
+    for (const QHostAddress &candidate : info.addresses()) {
+        if (candidate.protocol() == QAbstractSocket::IPv4Protocol)
+            address = candidate.toString();
+    }
+    return address;
+}

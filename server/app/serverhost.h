@@ -1,0 +1,61 @@
+#pragma once
+
+#include "globals.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class RpcServer;
+
+// The server process without its window: settings file, scheduled backup, the RPC server whose
+// sessions are data modules, and the log file at the end.
+class ServerHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Takes the program's folder as the module path and puts the settings file in force.
+    explicit ServerHost(const QString &programFilePath, QObject *parent = nullptr);
+    ~ServerHost() override;
+
+    QString programFolder() const { return m_programFolder; } // ends with "/"
+    QString settingsPath() const { return m_settingsPath; }
+
+    // Writes the settings file (and the web service's copy) and puts the settings in force.
+    bool saveSettings(const ServerSettings &settings, QString *error);
+
+    // The backup of the start-up (failures go to the log).
+    void runScheduledBackup(const QDate &today = QDate::currentDate());
+
+    // Serves sessions on the port of the settings; false with the reason.
+    bool listen(QString *error);
+    // Ends every session and stops serving.
+    void stop();
+    quint16 port() const;
+    int sessionCount() const;
+    // A server started by a client ends when its last session ends.
+    void setEndWithLastSession(bool end) { m_endWithLastSession = end; }
+
+    // The log list, one entry per line; false when the file cannot be written.
+    static bool saveLog(const QString &path);
+    // "system.log" beside the program, replaced.
+    bool writeSystemLog() const;
+
+    // The host's IPv4 address as its own name resolves (the last one); empty when it does not.
+    static QString localAddress();
+
+signals:
+    void sessionsChanged();
+    void lastSessionEnded();
+
+private:
+    void onSessionEnded();
+
+    QString m_programFolder;
+    QString m_settingsPath;
+    std::unique_ptr<RpcServer> m_server;
+    bool m_endWithLastSession = false;
+};
