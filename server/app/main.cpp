@@ -3,6 +3,7 @@
 #include "rpcregistration.h"
 #include "serverhost.h"
 #include "startswitches.h"
+#include "termination.h"
 
 #include <QApplication>
 
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
             host.setEndWithLastSession(switches.embedding);
             QObject::connect(&host, &ServerHost::lastSessionEnded, &app, &QCoreApplication::quit);
             window.present();
+            quitOnTerminationSignals(&app);
             status = app.exec();
         } else {
             Globals::instance().appendLog(logStamp() + error);

@@ -191,9 +191,14 @@ void HostProgramTest::servesLoginHeadless()
     QVERIFY2(ok, qPrintable(reply));
     QCOMPARE(ParamDoc::getParam(Envelope::unpack(reply), QStringLiteral("sToken")).size(), 32);
 
-    client.disconnectFromServer();
+    // Without a window the program is stopped by a signal; it ends its sessions and writes its log.
     process.terminate();
     QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString log = readFile(m_bin + QStringLiteral("system.log"));
+    QVERIFY2(log.contains(QStringLiteral(":用户 system 已经连接到服务器.")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral(":用户 system已经与服务器断开.")), qPrintable(log));
 }
 
 void HostProgramTest::startedByClientEndsWithLastSession()
