@@ -1,9 +1,11 @@
 #include "backup.h"
 #include "connectiondialog.h"
 #include "database.h"
+#include "envelope.h"
 #include "globals.h"
 #include "hostprompts.h"
 #include "hostwindow.h"
+#include "paramdoc.h"
 #include "rpcsessionadapter.h"
 #include "serverhost.h"
 #include "serversettings.h"
@@ -231,11 +233,27 @@ void HostWindowTest::dataSynchNeedsSettingAndPeer()
     settings.dataConnectStr = TestDatabases::fresh(QStringLiteral("sqlite"));
     settings.synchronization = false;
     Globals::instance().setSettings(settings);
-    RpcSessionAdapter session;
-    QVERIFY(!session.dataSynch(QStringLiteral("anything"), QStringLiteral("127.0.0.1")));
+    RpcSessionAdapter session; // creates the tables
+
+    QString params;
+    ParamDoc::setParam(params, QStringLiteral("function"), 100005);
+    ParamDoc::setParam(params, QStringLiteral("operation"), 200401);
+    ParamDoc::setParam(params, QStringLiteral("名称"), QStringLiteral("甲客户"));
+    const QString envelope = Envelope::pack(params);
+    const auto customers = [&] {
+        Database db(settings.dataConnectStr);
+        QSqlQuery query(db.handle());
+        query.exec(QStringLiteral("SELECT COUNT(*) FROM 客户资料"));
+        return query.next() ? query.value(0).toInt() : -1;
+    };
+
+    QVERIFY(!session.dataSynch(envelope, QStringLiteral("127.0.0.1")));
     settings.synchronization = true;
     Globals::instance().setSettings(settings);
-    QVERIFY(!session.dataSynch(QStringLiteral("anything"), QStringLiteral("192.0.2.1")));
+    QVERIFY(!session.dataSynch(envelope, QStringLiteral("192.0.2.1")));
+    QCOMPARE(customers(), 0);
+    QVERIFY(session.dataSynch(envelope, QStringLiteral("::ffff:127.0.0.1")));
+    QCOMPARE(customers(), 1);
 }
 
 void HostWindowTest::settingsDialogDays_data()
