@@ -46,9 +46,9 @@ namespace {
 const QString W1 = QStringLiteral("一仓");
 const QString W2 = QStringLiteral("二仓");
 
-QString reasonOf(ModelFixture &f, bool ok, const QString &reply)
+// The answer as one text: "<true>" or the refusal.
+QString outcome(bool ok, const QString &reply)
 {
-    Q_UNUSED(f)
     return ok ? QStringLiteral("<true>") : reply;
 }
 
@@ -419,7 +419,7 @@ void ItemModelsTest::makingBadInput()
                         {"仓库", W1},
                         {"净重", weight}},
                        &reply);
-    QCOMPARE(reasonOf(f, ok, reply), refusal.isEmpty() ? QStringLiteral("<true>") : refusal);
+    QCOMPARE(outcome(ok, reply), refusal.isEmpty() ? QStringLiteral("<true>") : refusal);
     if (refusal.isEmpty()) {
         QCOMPARE(f.count("select count(*) from 配粉明细 where abs(单价-11.8)<1e-9"),
                  operation == 200401 ? 2 : 1);
