@@ -1,0 +1,163 @@
+#include "clientapp.h"
+
+#include "clientstate.h"
+#include "inifile.h"
+#include "numbertext.h"
+#include "transport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString Section = QStringLiteral("information");
+
+// One key of the settings file: its name, the state member it fills (exactly one of the three)
+// and the value it takes when the file exists but lacks the key.
+struct SettingKey
+{
+    const char *name;
+    QString ClientState::*text = nullptr;
+    bool ClientState::*flag = nullptr;
+    int ClientState::*number = nullptr;
+    const char *fallback = "";
+};
+
+const SettingKey Keys[] = {
+    {"LastUser", &ClientState::lastUser, nullptr, nullptr, "system"},
+    {"RemoteComputer", &ClientState::remoteComputer, nullptr, nullptr, "127.0.0.1"},
+    {"SkinPath", &ClientState::skinPath, nullptr, nullptr, "skins/green/"},
+    {"DefaultStorge", &ClientState::defaultStorge, nullptr, nullptr, "主仓库"},
+    {"ShowStock", nullptr, &ClientState::showStock, nullptr, "0"},
+    {"HintPrice", nullptr, &ClientState::hintPrice, nullptr, "0"},
+    {"SCPFCWTS", nullptr, &ClientState::scpfcwts, nullptr, "0"},
+    {"AutoCustumer", nullptr, &ClientState::autoCustumer, nullptr, "0"},
+    {"CustomNumber", nullptr, &ClientState::customNumber, nullptr, "0"},
+    {"CustomOrder", nullptr, &ClientState::customOrder, nullptr, "0"},
+    {"UpdateQuote", nullptr, &ClientState::updateQuote, nullptr, "0"},
+    {"CheckDate", nullptr, &ClientState::checkDate, nullptr, "0"},
+    {"SocketConnect", nullptr, nullptr, &ClientState::socketConnect, "0"},
+    {"RemotePort", nullptr, nullptr, &ClientState::remotePort, "211"},
+    {"QueryDay", nullptr, nullptr, &ClientState::queryDay, "1"},
+    {"Finished", nullptr, nullptr, &ClientState::finished, "1000"},
+    {"ProductButton", nullptr, &ClientState::productButton, nullptr, "0"},
+    {"CheckFinished", nullptr, &ClientState::checkFinished, nullptr, "1"},
+};
+
+} // namespace
+
+namespace ClientApp {
+
+QString versionText()
+{
+    return QStringLiteral("7.5");
+}
+
+QString applicationTitle()
+{
+    return QStringLiteral("岚泽色粉管理软件V") + versionText();
+}
+
+void startUp(const QString &exePath)
+{
+    clientState().exeName = exePath;
+    loadSettings(settingsFilePath());
+}
+
+void shutDown()
+{
+    Transport::release();
+    saveSettings(settingsFilePath());
+    writeSystemLog(systemLogPath());
+}
+
+QString programDir()
+{
+    const QString exe = clientState().exeName;
+    if (exe.isEmpty())
+        return QDir::currentPath() + QLatin1Char('/');
+    return QFileInfo(exe).absolutePath() + QLatin1Char('/');
+}
+
+QString settingsFilePath()
+{
+    const QFileInfo exe(clientState().exeName);
+    const QString base
+        = exe.fileName().isEmpty() ? QStringLiteral("palvora") : exe.completeBaseName();
+    return programDir() + base + QStringLiteral(".ini");
+}
+
+QString systemLogPath()
+{
+    return programDir() + QStringLiteral("system.log");
+}
+
+bool loadSettings(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    IniFile ini;
+    if (!ini.load(path))
+        return false;
+    ClientState &state = clientState();
+    for (const SettingKey &key : Keys) {
+        const QString fallback = QString::fromUtf8(key.fallback);
+        const QString name = QString::fromLatin1(key.name);
+        if (!ini.hasKey(Section, name)) {
+            if (key.text)
+                state.*key.text = fallback;
+            else if (key.flag)
+                state.*key.flag = fallback != QLatin1String("0");
+            else
+                state.*key.number = fallback.toInt();
+            continue;
+        }
+        const QString value = ini.value(Section, name);
+        if (key.text)
+            state.*key.text = value;
+        else if (key.flag)
+            state.*key.flag = NumberText::toIntDef(value.trimmed(), fallback.toInt()) != 0;
+        else
+            state.*key.number = NumberText::toIntDef(value.trimmed(), fallback.toInt());
+    }
+    return true;
+}
+
+bool saveSettings(const QString &path)
+{
+    IniFile ini;
+    if (QFileInfo(path).isFile())
+        ini.load(path);
+    ini.eraseSection(Section);
+    const ClientState &state = clientState();
+    for (const SettingKey &key : Keys) {
+        QString value;
+        if (key.text)
+            value = state.*key.text;
+        else if (key.flag)
+            value = state.*key.flag ? QStringLiteral("1") : QStringLiteral("0");
+        else
+            value = QString::number(state.*key.number);
+        ini.setValue(Section, QString::fromLatin1(key.name), value);
+    }
+    return ini.save(path);
+}
+
+void appendLog(const QString &text)
+{
+    clientState().logList.append(text);
+}
+
+bool writeSystemLog(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const QString &line : std::as_const(clientState().logList))
+        file.write(line.toUtf8() + '\n');
+    return file.commit();
+}
+
+} // namespace ClientApp

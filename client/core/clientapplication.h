@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QApplication>
+
+// The client's application object. An error that escapes an event handler is never shown to
+// the user: its text goes to the log list that "system.log" receives at exit.
+class ClientApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    ClientApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

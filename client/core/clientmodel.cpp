@@ -1,0 +1,301 @@
+#include "clientmodel.h"
+
+#include "clientapp.h"
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "envelope.h"
+#include "messages.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "rpcclient.h"
+#include "soapclient.h"
+#include "transport.h"
+#include "transporterror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+ClientModel::PrintHandler &printHandler()
+{
+    static ClientModel::PrintHandler handler;
+    return handler;
+}
+
+int mode()
+{
+    return clientState().socketConnect;
+}
+
+// Runs a call; a failure drops the cached web service interface and answers its text.
+template <typename Call> bool guarded(Call call, QString *failure)
+{
+    try {
+        return call();
+    } catch (const std::exception &error) {
+        Transport::dropWebService();
+        if (failure)
+            *failure = QString::fromUtf8(error.what());
+    }
+    return false;
+}
+
+SoapClient &webServiceOrThrow()
+{
+    QString failure;
+    SoapClient *service = Transport::webService(&failure);
+    if (!service)
+        throw TransportError(failure);
+    return *service;
+}
+
+// A name that stays inside the cache folder: one component, no separators, not "." or "..".
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QChar(0));
+}
+
+QString storedName(const QString &folder, const QString &fileName)
+{
+    return folder.isEmpty() ? fileName : folder + QLatin1Char('/') + fileName;
+}
+
+} // namespace
+
+ClientModel::ClientModel()
+    : m_dataSet(std::make_unique<DataSetModel>())
+{}
+
+ClientModel::~ClientModel() = default;
+
+void ClientModel::connect()
+{
+    if (mode() != 0)
+        return;
+    QString failure;
+    const bool ok = guarded(
+        [] {
+            Transport::ensureRpcConnected();
+            return true;
+        },
+        &failure);
+    if (!ok)
+        ClientApp::appendLog(failure);
+}
+
+void ClientModel::disconnect()
+{
+    if (mode() == 0)
+        Transport::closeRpc();
+}
+
+bool ClientModel::connected() const
+{
+    switch (mode()) {
+    case 0:
+        return Transport::rpc().isConnected();
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ClientModel::setComputer(const QString &host)
+{
+    if (mode() == 0)
+        Transport::setRpcHost(host);
+}
+
+bool ClientModel::process(const QString &params, QString &reply)
+{
+    if (mode() != 0 && mode() != 1)
+        return false;
+    QString failure;
+    const bool ok = guarded(
+        [&] {
+            const QString packed = Envelope::pack(params);
+            QString answer = reply;
+            bool result;
+            if (mode() == 0) {
+                Transport::ensureRpcConnected();
+                result = Transport::rpc().process(packed, answer);
+            } else {
+                result = webServiceOrThrow().process(clientState().sessionToken, packed, answer);
+            }
+            reply = result ? Envelope::unpack(answer) : answer;
+            return result;
+        },
+        &failure);
+    if (!ok && !failure.isEmpty())
+        reply = failure;
+    return ok;
+}
+
+bool ClientModel::request(const QString &params, QString &data)
+{
+    if (mode() != 0 && mode() != 1) {
+        Messages::plain(nullptr, QString());
+        return false;
+    }
+    bool refused = false;
+    QString answer;
+    const bool ok = guarded(
+        [&] {
+            const QString packed = Envelope::pack(params);
+            bool result;
+            if (mode() == 0) {
+                Transport::ensureRpcConnected();
+                result = Transport::rpc().request(packed, answer);
+            } else {
+                result = webServiceOrThrow().request(clientState().sessionToken, packed, answer);
+            }
+            if (!result) {
+                refused = true;
+                return false;
+            }
+            answer = Envelope::unpack(answer);
+            return true;
+        },
+        nullptr);
+    if (refused)
+        Messages::plain(nullptr, answer);
+    if (ok)
+        data = answer;
+    return ok;
+}
+
+bool ClientModel::requestInto(const QString &params, DataSetModel &dataSet)
+{
+    QString data;
+    return request(params, data) && dataSet.loadXml(data);
+}
+
+bool ClientModel::requestPage(const QString &params, DataSetModel &dataSet, int &recordCount)
+{
+    QString data;
+    if (!request(params, data))
+        return false;
+    if (ParamDoc::hasParam(data, QStringLiteral("RecordDetia"))) {
+        recordCount
+            = NumberText::toIntDef(ParamDoc::getParam(data, QStringLiteral("RecordCount")), 0);
+        return dataSet.loadXml(ParamDoc::getParam(data, QStringLiteral("RecordDetia")));
+    }
+    // A reply without paging (the server's no-permission packet) is the whole list.
+    if (!dataSet.loadXml(data))
+        return false;
+    recordCount = dataSet.recordCount();
+    return true;
+}
+
+QString ClientModel::getAttachment(const QString &folder, const QString &fileName)
+{
+    if (!isPlainFileName(fileName) || (mode() != 0 && mode() != 1))
+        return {};
+    const QString cachePath = Transport::cacheFolder() + fileName;
+    if (QFileInfo::exists(cachePath))
+        QFile::remove(cachePath);
+    else
+        QDir().mkpath(Transport::cacheFolder());
+    const QString name = storedName(folder, fileName);
+    QByteArray bytes;
+    const bool ok = guarded(
+        [&] {
+            if (mode() == 0) {
+                Transport::ensureRpcConnected();
+                return Transport::rpc().getAttachment(name, bytes);
+            }
+            return webServiceOrThrow().getAttachment(name, bytes);
+        },
+        nullptr);
+    if (!ok)
+        return {};
+    QSaveFile file(cachePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return {};
+    return cachePath;
+}
+
+bool ClientModel::sendAttachment(const QString &folder, const QString &localFile)
+{
+    const QFileInfo info(localFile);
+    if (!info.isFile() || (mode() != 0 && mode() != 1))
+        return false;
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString name = storedName(folder, info.fileName());
+    return guarded(
+        [&] {
+            if (mode() == 0) {
+                Transport::ensureRpcConnected();
+                return Transport::rpc().sendAttachment(name, bytes);
+            }
+            return webServiceOrThrow().sendAttachment(name, bytes);
+        },
+        nullptr);
+}
+
+bool ClientModel::getFieldValues(const QString &params, const QString &fieldName, QStringList &list)
+{
+    if (!requestInto(params, *m_dataSet))
+        return false;
+    const int field = m_dataSet->fieldIndex(fieldName);
+    if (field < 0 || m_dataSet->recordCount() == 0)
+        return false;
+    for (int row = 0; row < m_dataSet->recordCount(); ++row) {
+        const QVariant value = m_dataSet->value(row, field);
+        if (value.isNull())
+            continue;
+        const QString text = ParamDoc::valueText(value);
+        if (!list.contains(text))
+            list.append(text);
+    }
+    return true;
+}
+
+bool ClientModel::getRecordParams(const QString &params, QString &row)
+{
+    if (!requestInto(params, *m_dataSet) || m_dataSet->recordCount() == 0)
+        return false;
+    for (int field = 0; field < m_dataSet->fieldCount(); ++field) {
+        const QVariant value = m_dataSet->value(0, field);
+        if (!value.isNull())
+            ParamDoc::setParam(row, m_dataSet->fieldName(field), value);
+    }
+    return true;
+}
+
+void ClientModel::setOperation(QString &doc, int function, int operation)
+{
+    ParamDoc::setParam(doc, QStringLiteral("function"), function);
+    ParamDoc::setParam(doc, QStringLiteral("operation"), operation);
+}
+
+bool ClientModel::processOperation(int function, int operation, QString &doc, QString &reply)
+{
+    setOperation(doc, function, operation);
+    return process(doc, reply);
+}
+
+void ClientModel::print(DataSetModel *master,
+                        DataSetModel *detail,
+                        const QString &reportName,
+                        bool design,
+                        const QString &filter)
+{
+    if (printHandler())
+        printHandler()(master, detail, reportName, design, filter);
+}
+
+void ClientModel::setPrintHandler(PrintHandler handler)
+{
+    printHandler() = std::move(handler);
+}

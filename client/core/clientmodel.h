@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DataSetModel;
+
+// The base of every client model: the one way the client reaches the server. It packs a request
+// document into an envelope and sends it, in the connection mode of the settings (read on every
+// call: 0 the application server's RPC transport, 1 the web service), and unpacks the reply.
+//
+// Commands (process) answer false with the server's refusal text or, when the call failed, the
+// error's text, and show nothing: the caller shows the text in a message box titled "提示".
+// Queries (request) show a refusal themselves, once, in a plain message box; a failed call is
+// silent. Either way a failed call of mode 1 drops the cached web service interface.
+class ClientModel
+{
+public:
+    // (master, detail, report name, design, filter)
+    using PrintHandler = std::function<void(
+        DataSetModel *, DataSetModel *, const QString &, bool, const QString &)>;
+
+    ClientModel();
+    virtual ~ClientModel();
+    ClientModel(const ClientModel &) = delete;
+    ClientModel &operator=(const ClientModel &) = delete;
+
+    // The dataset into which getFieldValues and getRecordParams load replies.
+    DataSetModel &dataSet() { return *m_dataSet; }
+
+    // Mode 0 only: open or close the server connection; a failure to open is logged, not shown.
+    void connect();
+    void disconnect();
+    // Mode 0: whether the connection is open; mode 1: always; any other mode: never.
+    bool connected() const;
+    // Mode 0 only: the host of the server connection ("host" or "host:port").
+    void setComputer(const QString &host);
+
+    // Sends a command; see the class comment.
+    bool process(const QString &params, QString &reply);
+    // Sends a query; on true data holds the unpacked reply (a data packet or a paged reply
+    // document), otherwise data is unchanged.
+    bool request(const QString &params, QString &data);
+    // A query whose reply is one data packet, loaded into the dataset.
+    bool requestInto(const QString &params, DataSetModel &dataSet);
+    // A paged query (params carry RecNo): the page into the dataset, the total into recordCount.
+    bool requestPage(const QString &params, DataSetModel &dataSet, int &recordCount);
+
+    // Downloads the stored file folder/fileName into the attachment cache (replacing a cached
+    // file of that name); answers the cached file's path, or empty text. A file name that is not
+    // one plain file name gets nothing.
+    QString getAttachment(const QString &folder, const QString &fileName);
+    // Uploads a local file, stored as folder/its file name; false when the server already holds
+    // a file of that name or the call failed.
+    bool sendAttachment(const QString &folder, const QString &localFile);
+
+    // A query; appends each distinct non-null value of the named column to list (list keeps its
+    // entries). False when the reply has no rows or no such column, or the query failed.
+    bool getFieldValues(const QString &params, const QString &fieldName, QStringList &list);
+    // A query; writes every non-null field of the first row into the parameter document row.
+    // False when the reply has no rows or the query failed.
+    bool getRecordParams(const QString &params, QString &row);
+
+    // Hands a printout to the print handler (the shared data module's).
+    void print(DataSetModel *master,
+               DataSetModel *detail,
+               const QString &reportName,
+               bool design = false,
+               const QString &filter = {});
+    static void setPrintHandler(PrintHandler handler);
+
+protected:
+    // Adds the elements "function" and "operation" to the document.
+    static void setOperation(QString &doc, int function, int operation);
+    // The document with its function and operation, sent as a command.
+    bool processOperation(int function, int operation, QString &doc, QString &reply);
+
+private:
+    std::unique_ptr<DataSetModel> m_dataSet;
+};

@@ -1,0 +1,19 @@
+#include "clientstate.h"
+
+namespace {
+ClientState &stateStorage()
+{
+    static ClientState state;
+    return state;
+}
+} // namespace
+
+ClientState &clientState()
+{
+    return stateStorage();
+}
+
+void resetClientState()
+{
+    stateStorage() = ClientState();
+}

@@ -1,0 +1,150 @@
+#include "clientutil.h"
+
+#include "clientapp.h"
+#include "clientstate.h"
+#include "dialogrunner.h"
+#include "moneytext.h"
+#include "paramdoc.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
+
+namespace ClientUtil {
+
+QString encodeBase64Text(const QByteArray &bytes)
+{
+    const QByteArray base64 = bytes.toBase64();
+    QString text;
+    text.reserve(base64.size() + base64.size() / 38);
+    for (qsizetype i = 0; i < base64.size(); i += 76) {
+        if (i > 0)
+            text += QStringLiteral("\r\n");
+        text += QString::fromLatin1(base64.mid(i, 76));
+    }
+    return text;
+}
+
+QByteArray decodeBase64Text(const QString &text)
+{
+    QByteArray compact = text.toLatin1();
+    compact.replace("\r", "").replace("\n", "");
+    return QByteArray::fromBase64(compact);
+}
+
+QString makeLikePattern(const QString &key, bool exact)
+{
+    QString pattern = key;
+    pattern.replace(QLatin1Char('*'), QLatin1Char('%'));
+    pattern.replace(QLatin1Char('?'), QLatin1Char('_'));
+    if (pattern.isEmpty())
+        return QStringLiteral("%");
+    if (!exact && !pattern.contains(QLatin1Char('%')) && !pattern.contains(QLatin1Char('_')))
+        pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+    return pattern;
+}
+
+QString moneyToChinese(double amount)
+{
+    return ::moneyToChinese(amount);
+}
+
+QString stripVersionSuffix(const QString &number)
+{
+    return ::stripVersionSuffix(number);
+}
+
+QString getTempDir()
+{
+    return QDir::tempPath() + QLatin1Char('/');
+}
+
+void pictureToBase64(const QImage &picture, QString &text)
+{
+    if (picture.isNull())
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.save(&buffer, "JPEG"))
+        text = encodeBase64Text(bytes);
+}
+
+QImage loadCompanyLogo()
+{
+    QImage image;
+    const QString icon = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("Icon"));
+    if (icon.isEmpty())
+        return image;
+    const QByteArray bytes = decodeBase64Text(icon);
+    if (!bytes.isEmpty() && !image.loadFromData(bytes))
+        image = QImage();
+    return image;
+}
+
+QString skinFileName(const QString &fileName)
+{
+    QString skin = clientState().skinPath;
+    skin.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return ClientApp::programDir() + skin + fileName;
+}
+
+bool autoNumberChecked(int functionCode)
+{
+    struct Kind
+    {
+        int functionCode;
+        int position; // 1-based in the flags text
+    };
+    static const Kind Kinds[] = {
+        {100011, 1},
+        {100013, 2},
+        {100015, 3},
+        {100018, 4},
+        {100025, 4},
+        {100019, 5},
+        {100020, 6},
+        {100021, 7},
+        {100022, 8},
+        {100023, 8},
+        {100027, 9},
+        {100028, 10},
+    };
+    if (functionCode == 100016)
+        return true;
+    QString flags = QStringLiteral("0000000000");
+    const QString &sysInfo = clientState().sysInfo;
+    if (ParamDoc::hasParam(sysInfo, QStringLiteral("AutoNumber")))
+        flags = ParamDoc::getParam(sysInfo, QStringLiteral("AutoNumber"));
+    for (const Kind &kind : Kinds) {
+        if (kind.functionCode == functionCode)
+            return kind.position <= flags.size() && flags.at(kind.position - 1) == QLatin1Char('1');
+    }
+    return false;
+}
+
+void shellOpen(const QString &path, bool select)
+{
+    const QFileInfo info(path);
+    const QString target = select ? info.absolutePath() : info.absoluteFilePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+bool browseForFolder(QString &folder, QWidget *parent)
+{
+    if (!QFileInfo(folder).isDir())
+        folder = clientState().lastDir;
+    QString chosen = DialogRunner::chooseFolder(parent, QStringLiteral("选择文件夹"), folder);
+    if (chosen.isEmpty())
+        return false;
+    if (!chosen.endsWith(QLatin1Char('/')))
+        chosen += QLatin1Char('/');
+    folder = chosen;
+    clientState().lastDir = chosen;
+    return true;
+}
+
+} // namespace ClientUtil

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QImage;
+class QWidget;
+
+// Small routines that many screens share: search patterns, amounts in Chinese capitals, formula
+// numbers without their version suffix, skin paths, the company logo, numbering flags, opening
+// files and choosing folders.
+namespace ClientUtil {
+
+// Base64 with CR LF after every 76 characters; decoding ignores line breaks.
+QString encodeBase64Text(const QByteArray &bytes);
+QByteArray decodeBase64Text(const QString &text);
+
+// A search key as a LIKE pattern: "*" -> "%", "?" -> "_"; empty -> "%"; a key without
+// wildcards matches anywhere ("%key%") unless exact.
+QString makeLikePattern(const QString &key, bool exact = false);
+
+// The amount in Chinese capital numerals, each character preceded by a blank
+// (1234.56 -> " 壹 仟 贰 佰 叁 拾 肆 元 伍 角 陆 分").
+QString moneyToChinese(double amount);
+
+// "PF0001@V002" -> "PF0001"; any other text unchanged.
+QString stripVersionSuffix(const QString &number);
+
+// The system's temporary folder with a trailing "/".
+QString getTempDir();
+
+// Sets text to the Base64 of the picture (JPEG) when it holds one; otherwise leaves text as it was.
+void pictureToBase64(const QImage &picture, QString &text);
+// The company logo of the system information ("Icon"); a null image when there is none or it
+// does not decode.
+QImage loadCompanyLogo();
+
+// Program folder + skin folder + file name.
+QString skinFileName(const QString &fileName);
+
+// Whether documents of the kind of this function code are numbered by date and day counter.
+bool autoNumberChecked(int functionCode);
+
+// Opens the file with its associated program, or with select its folder.
+void shellOpen(const QString &path, bool select);
+
+// Lets the user choose a folder, starting at folder (or the last chosen one when it does not
+// exist). On true folder is the chosen one with a trailing "/".
+bool browseForFolder(QString &folder, QWidget *parent = nullptr);
+
+} // namespace ClientUtil

@@ -1,0 +1,119 @@
+#include "transport.h"
+
+#include "clientstate.h"
+#include "clientutil.h"
+#include "messages.h"
+#include "rpcclient.h"
+#include "soapclient.h"
+#include "transporterror.h"
+
+#include <memory>
+
+namespace {
+
+struct TransportState
+{
+    int timeoutMs = 30000;
+    std::unique_ptr<RpcClient> rpc;
+    QString rpcHost;
+    bool rpcHostSet = false;
+    std::unique_ptr<SoapClient> webService;
+};
+
+TransportState &state()
+{
+    static TransportState transport;
+    return transport;
+}
+
+} // namespace
+
+namespace Transport {
+
+int callTimeoutMs()
+{
+    return state().timeoutMs;
+}
+
+void setCallTimeoutMs(int milliseconds)
+{
+    state().timeoutMs = milliseconds;
+    if (state().rpc)
+        state().rpc->setCallTimeout(milliseconds);
+}
+
+RpcClient &rpc()
+{
+    if (!state().rpc) {
+        state().rpc = std::make_unique<RpcClient>();
+        state().rpc->setCallTimeout(state().timeoutMs);
+    }
+    return *state().rpc;
+}
+
+QString rpcHost()
+{
+    return state().rpcHostSet ? state().rpcHost : clientState().remoteComputer;
+}
+
+void setRpcHost(const QString &host)
+{
+    state().rpcHost = host.trimmed();
+    state().rpcHostSet = true;
+}
+
+void ensureRpcConnected()
+{
+    RpcClient &client = rpc();
+    if (!client.isConnected())
+        client.connectOrLaunch(rpcHost(), state().timeoutMs);
+}
+
+void closeRpc()
+{
+    if (state().rpc)
+        state().rpc->disconnectFromServer();
+}
+
+SoapClient *webService(QString *failure)
+{
+    const QUrl endpoint = SoapClient::endpointFor(clientState().remoteComputer);
+    if (state().webService && state().webService->endpoint() == endpoint)
+        return state().webService.get();
+    state().webService.reset();
+    auto service = std::make_unique<SoapClient>(endpoint, state().timeoutMs);
+    try {
+        const QString answer = service->test(QStringLiteral("TintoraWeb"));
+        if (answer.compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0)
+            Messages::plain(nullptr, answer);
+    } catch (const TransportError &error) {
+        if (failure)
+            *failure = QStringLiteral("无法连接网络服务: ") + error.text();
+        return nullptr;
+    }
+    state().webService = std::move(service);
+    return state().webService.get();
+}
+
+void dropWebService()
+{
+    state().webService.reset();
+}
+
+bool hasWebService()
+{
+    return state().webService != nullptr;
+}
+
+void release()
+{
+    state().webService.reset();
+    state().rpc.reset();
+}
+
+QString cacheFolder()
+{
+    return ClientUtil::getTempDir() + QStringLiteral("TintoraClt/");
+}
+
+} // namespace Transport

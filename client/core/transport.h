@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+class RpcClient;
+class SoapClient;
+
+// The process-wide transport state that every client model shares: the connection to the
+// application server (connection mode 0) and the cached web service interface (mode 1), the call
+// timeout and the attachment cache folder.
+namespace Transport {
+
+// Timeout of one call in either mode; also the connect timeout of mode 0.
+int callTimeoutMs();
+void setCallTimeoutMs(int milliseconds);
+
+// The shared server connection of mode 0.
+RpcClient &rpc();
+// The host the connection goes to ("host" or "host:port"); the settings' RemoteComputer until
+// one is set.
+QString rpcHost();
+void setRpcHost(const QString &host);
+// Opens the connection when it is not open (starting the server program on this machine when
+// nobody listens there). Throws RpcError.
+void ensureRpcConnected();
+void closeRpc();
+
+// The cached web service interface; a new one is made (and its Test call answered) when none is
+// cached, or the cached one serves another host than RemoteComputer. Null when none could be made; failure then holds the reason.
+SoapClient *webService(QString *failure = nullptr);
+void dropWebService();
+bool hasWebService();
+
+// Closes the connection and releases the web service interface (at program end).
+void release();
+
+// The attachment cache: the temporary folder + "TintoraClt/".
+QString cacheFolder();
+
+} // namespace Transport
