@@ -20,7 +20,7 @@ QString applicationTitle();
 
 // Sets clientState().exeName and reads the settings file beside the program when it exists.
 void startUp(const QString &exePath);
-// Writes the settings file and "system.log" beside the program.
+// Closes the server connection, then writes the settings file and "system.log" beside the program.
 void shutDown();
 
 // Folder of the program, with a trailing "/"; the current folder before startUp.
