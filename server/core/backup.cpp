@@ -105,9 +105,11 @@ BackupOutcome DatabaseBackup::backupInto(const QString &folder, const QDate &dat
     return outcome;
 }
 
-BackupOutcome DatabaseBackup::restoreFrom(const QString &file)
+BackupOutcome DatabaseBackup::restoreFrom(const QString &chosen)
 {
     BackupOutcome outcome;
+    // Absolute, so that no name can pass for an option of the restore tools.
+    const QString file = QFileInfo(chosen).absoluteFilePath();
     outcome.file = file;
     if (Globals::instance().onlineCount() > 0) {
         outcome.message = busyText();

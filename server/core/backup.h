@@ -23,6 +23,8 @@ struct BackupOutcome
 //  - SQLite: the backup is copied beside the database file, checked, and renamed onto it;
 //  - PostgreSQL: the backup is restored into a new database, checked, and the two databases then
 //    swap names; the replaced one is dropped. A failure at any step leaves the current database.
+//    The account needs the right to create databases and must own the current one; the swap
+//    fails (and is reported) while any other connection uses the current database.
 class DatabaseBackup
 {
 public:
