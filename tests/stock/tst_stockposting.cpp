@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -124,6 +125,48 @@ private slots:
                               "select count(*) from 物料仓库明细 where 单价=7.5 and 初始库存=0"))
                      .toInt(),
                  2);
+        QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    // Sessions posting to the same row at once lose no movement.
+    void concurrentPostings_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void concurrentPostings()
+    {
+        QFETCH(QString, connection);
+        StockFixture f(connection);
+        f.addWarehouse(W1);
+        f.addItem(Item, QStringLiteral("A"), QStringLiteral("原材料"), 1);
+        constexpr int PerSession = 40;
+        QList<QThread *> threads;
+        QAtomicInt failures;
+        for (int t = 0; t < 3; ++t) {
+            threads << QThread::create([&, t] {
+                try {
+                    Database db(connection);
+                    PostingModel model(db);
+                    for (int i = 0; i < PerSession; ++i) {
+                        Transaction transaction(db);
+                        model.updateStock(Item, W1, 0.5, t == 2); // two sessions in, one out
+                        transaction.commit();
+                    }
+                } catch (const std::exception &error) {
+                    qWarning("%s", error.what());
+                    failures.ref();
+                }
+            });
+            threads.last()->start();
+        }
+        for (QThread *thread : std::as_const(threads)) {
+            QVERIFY(thread->wait(120000));
+            delete thread;
+        }
+        QCOMPARE(failures.loadRelaxed(), 0);
+        QCOMPARE(f.stock(Item, W1), PerSession * 0.5);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from 库存变动")).toInt(), 3 * PerSession);
         QCOMPARE(f.journalMismatches(), 0);
     }
 
