@@ -1,6 +1,7 @@
 #include "expression.h"
 
 #include "datetext.h"
+#include "formulanumber.h"
 #include "moneytext.h"
 #include "numbertext.h"
 #include "valueformat.h"

@@ -1,5 +1,7 @@
 #include "reportoutput.h"
 
+#include "pdfunicode.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -111,7 +113,7 @@ bool writePdf(const RenderedReport &report, const QString &path, QString *error)
     QPdfWriter writer(path);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("Tintora"));
-    if (!paintAll(report, &writer, error)) {
+    if (!paintAll(report, &writer, error) || !PdfUnicode::fixRadicalsInFile(path)) {
         if (error)
             *error = QStringLiteral("无法写入文件“%1”").arg(path);
         return false;

@@ -37,21 +37,15 @@ QByteArray imageBytes(const QColor &colour, const char *format)
     return bytes;
 }
 
-// Text of a PDF as pdftotext reads it, compatibility forms folded (the PDF maps some
-// ideographs to their radical code points) and blanks removed.
+// Text of a PDF as pdftotext reads it, blanks removed.
 QString pdfText(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!p.waitForFinished(30000))
         return {};
-    QString text
-        = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
     text.remove(QLatin1Char(' '));
-    // Radical forms without a compatibility mapping.
-    text.replace(QChar(0x2EC6), QStringLiteral("角"))
-        .replace(QChar(0x2EE9), QStringLiteral("黄"))
-        .replace(QChar(0x2EDA), QStringLiteral("页"));
     return text;
 }
 
@@ -445,8 +439,7 @@ void ReportPrintTest::receiptToPdfReadsBack()
                                     QStringLiteral("金额大写：伍仟壹佰贰拾伍元零角贰分"),
                                     QStringLiteral("制单：张三"),
                                     QStringLiteral("第1页/共1页")})
-        QVERIFY2(text.contains(expected.normalized(QString::NormalizationForm_KC)),
-                 qPrintable(expected + " not in:\n" + text));
+        QVERIFY2(text.contains(expected), qPrintable(expected + " not in:\n" + text));
     QVERIFY(!text.contains(QStringLiteral("JC0002")));
 }
 

@@ -1,4 +1,5 @@
 #include "expression.h"
+#include "formulanumber.h"
 #include "moneytext.h"
 #include "rtfcodec.h"
 #include "valueformat.h"
