@@ -1,7 +1,6 @@
 #include "expression.h"
 
 #include "datetext.h"
-#include "formulanumber.h"
 #include "moneytext.h"
 #include "numbertext.h"
 #include "valueformat.h"

@@ -8,3 +8,7 @@
 // " 负" before the capitals of their size; amounts of ten trillion yuan and more, and values that
 // are not numbers, give empty text.
 QString moneyToChinese(double amount);
+
+// A formula number without its version suffix: "P001@V003" gives "P001"; any text that does not
+// end in "@V" and three digits is returned unchanged.
+QString stripVersionSuffix(const QString &number);

@@ -1,5 +1,4 @@
 #include "expression.h"
-#include "formulanumber.h"
 #include "moneytext.h"
 #include "rtfcodec.h"
 #include "valueformat.h"
