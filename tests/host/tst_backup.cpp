@@ -78,6 +78,9 @@ private slots:
     void failedBackupIsReported_data() { databases(); }
     void failedBackupIsReported();
     void wrongPasswordIsReportedWithoutPassword();
+    void failedBackupKeepsOlderFile_data();
+    void failedBackupKeepsOlderFile();
+    void restoreKeepsDatabaseInUse();
 
 private:
     static void databases()
@@ -267,6 +270,64 @@ void BackupTest::wrongPasswordIsReportedWithoutPassword()
     QVERIFY(log.startsWith(QStringLiteral("备份文件失败")));
     QVERIFY(!log.contains(secret));
     QVERIFY(QDir(dir.path()).isEmpty()); // no partial file is left
+}
+
+void BackupTest::failedBackupKeepsOlderFile_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::newRow("sqlite, no database file")
+        << QStringLiteral("Provider=SQLite;Data Source=/nonexistent/Orvane.db");
+    if (TestDatabases::postgresAvailable()) {
+        QString wrong = TestDatabases::fresh(QStringLiteral("postgres"));
+        wrong.replace(QRegularExpression(QStringLiteral("Password=[^;]*")),
+                      QStringLiteral("Password=wrong"));
+        QTest::newRow("postgres, wrong password") << wrong;
+    }
+}
+
+void BackupTest::failedBackupKeepsOlderFile()
+{
+    QFETCH(QString, connection);
+    QTemporaryDir dir;
+    const QString file = DatabaseBackup::fileName(dir.path(), Monday, QStringLiteral(".bak"));
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("older backup");
+    old.close();
+    const BackupOutcome outcome
+        = DatabaseBackup(settingsFor(connection, dir.path())).backupInto(dir.path(), Monday);
+    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.message.isEmpty());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("older backup"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+void BackupTest::restoreKeepsDatabaseInUse()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("needs PostgreSQL");
+    const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+    createSystemTables(connection);
+    QTemporaryDir dir;
+    DatabaseBackup backup(settingsFor(connection, dir.path()));
+    const BackupOutcome saved = backup.backupInto(dir.path(), Monday);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    setPassword(connection, QStringLiteral("after"));
+
+    // Another program still works on the database: it cannot be swapped, so it stays as it is.
+    Database other(connection);
+    const BackupOutcome restored = backup.restoreFrom(saved.file);
+    QVERIFY(!restored.ok);
+    QVERIFY(!restored.message.isEmpty());
+    QCOMPARE(password(connection), QStringLiteral("after"));
+    // Neither the new database nor a renamed old one is left behind.
+    QSqlQuery left(other.handle());
+    left.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname LIKE ?"));
+    left.addBindValue(ConnectionInfo::parse(connection).database + QStringLiteral("_%"));
+    QVERIFY(left.exec());
+    QVERIFY(left.next());
+    QCOMPARE(left.value(0).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(BackupTest)
