@@ -132,7 +132,8 @@ void CostRollup::rollUpParentFormulas(const QList<qint64> &items)
     for (;;) {
         SqlQuery(m_db,
                  QStringLiteral("insert into 物料计算明细表(物料编号,标识符) "
-                                "select 序号,CAST(:next AS varchar(32)) from 配方明细 where ")
+                                "select 序号,CAST(:next AS varchar(32)) from 配方明细 "
+                                "where 序号 is not null and ")
                      + inList(QStringLiteral("物料编号"), QStringLiteral(":current"))
                      + QStringLiteral(" group by 序号"))
             .bind(":next", next)

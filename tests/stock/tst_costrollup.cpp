@@ -141,6 +141,7 @@ private slots:
         f.addFormula(30003);
         f.addFormulaLine(30003, 30002, 1);
         f.addFormulaLine(30003, 30000, 1);
+        f.exec(QStringLiteral("insert into 配方明细(物料编号,重量) values(30000,1)")); // no formula
         if (cycle) {
             f.addFormulaLine(30000, 30002, 1); // H contains F, which contains H
             f.addFormulaLine(30003, 30003, 1); // E contains itself
