@@ -255,7 +255,7 @@ QString DataModule::attachmentPath(const QString &fileName) const
 bool DataModule::sendAttachment(const QString &fileName, const QByteArray &data)
 {
     const QString path = attachmentPath(fileName);
-    if (path.isEmpty())
+    if (path.isEmpty() || !m_user.loggedIn())
         return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -273,7 +273,7 @@ bool DataModule::sendAttachment(const QString &fileName, const QByteArray &data)
 bool DataModule::getAttachment(const QString &fileName, QByteArray &data)
 {
     const QString path = attachmentPath(fileName);
-    if (path.isEmpty())
+    if (path.isEmpty() || !m_user.loggedIn())
         return false;
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))

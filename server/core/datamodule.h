@@ -33,6 +33,7 @@ public:
     // Runs a queued request as user "system" for this call alone. Only the host decides whether
     // the peer may call it at all.
     bool dataSynch(const QString &params);
+    // Attachments need a logged-in user; names are confined to the attachment folder.
     bool sendAttachment(const QString &fileName, const QByteArray &data);
     bool getAttachment(const QString &fileName, QByteArray &data);
 

@@ -328,6 +328,8 @@ void TestSession::attachments()
     QFETCH(QString, connection);
     SessionFixture f(connection);
     DataModule &s = *f.session;
+    QVERIFY(!s.sendAttachment("配方/样板.png", "first"));
+    QVERIFY(f.login());
     QVERIFY(s.sendAttachment("配方/样板.png", "first"));
     QVERIFY(!s.sendAttachment("配方/样板.png", "second"));
     QByteArray data = "unchanged";

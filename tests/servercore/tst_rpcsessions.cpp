@@ -1,0 +1,94 @@
+#include "datapacket.h"
+#include "envelope.h"
+#include "paramdoc.h"
+#include "rpcclient.h"
+#include "serverprocess.h"
+#include "testdatabase.h"
+#include "textcodec.h"
+
+#include <QTest>
+
+// Clients of a real server over loopback: every connection is a session of its own.
+class TestRpcSessions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sessionsAreSeparate_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void sessionsAreSeparate();
+
+private:
+    static QString doc(std::initializer_list<std::pair<QString, QVariant>> values)
+    {
+        QString text;
+        for (const auto &[name, value] : values)
+            ParamDoc::setParam(text, name, value);
+        return text;
+    }
+    static bool process(RpcClient &client, const QString &document, QString *reply)
+    {
+        QString result;
+        const bool ok = client.process(Envelope::pack(document), result);
+        *reply = ok ? Envelope::unpack(result) : result;
+        return ok;
+    }
+    static QString login(RpcClient &client)
+    {
+        QString reply;
+        const bool ok = process(client,
+                                doc({{"function", 100001},
+                                     {"operation", 200103},
+                                     {"Ver", "7.5"},
+                                     {"uid", "system"},
+                                     {"pwd", md5Hex("system")}}),
+                                &reply);
+        return ok ? ParamDoc::getParam(reply, "sToken") : QString();
+    }
+};
+
+void TestRpcSessions::sessionsAreSeparate()
+{
+    QFETCH(QString, connection);
+    ServerProcess server;
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+
+    RpcClient first;
+    RpcClient second;
+    RpcClient stranger;
+    for (RpcClient *client : {&first, &second, &stranger})
+        client->connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+
+    const QString tokenA = login(first);
+    const QString tokenB = login(second);
+    QCOMPARE(tokenA.size(), 32);
+    QCOMPARE(tokenB.size(), 32);
+    QVERIFY(tokenA != tokenB);
+
+    // Both logged-in sessions work; the one that never logged in gets nothing but the login.
+    const QString serverDate = doc({{"function", 100001}, {"operation", 200201}});
+    QString reply;
+    QVERIFY(process(first, serverDate, &reply));
+    QVERIFY(process(second, serverDate, &reply));
+    QVERIFY(!process(stranger, serverDate, &reply));
+    QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
+
+    QString result;
+    const QString customers = doc({{"function", 100005}, {"operation", 300001}, {"RecNo", 0}});
+    QVERIFY(stranger.request(Envelope::pack(customers), result));
+    DataPacket packet;
+    QVERIFY(packet.fromXml(ParamDoc::getParam(Envelope::unpack(result), "RecordDetia")));
+    QCOMPARE(packet.fields().first().name, QStringLiteral("没有权限查看该列表"));
+    QVERIFY(first.request(Envelope::pack(customers), result));
+    QVERIFY(packet.fromXml(ParamDoc::getParam(Envelope::unpack(result), "RecordDetia")));
+    QVERIFY(packet.fieldIndex(QStringLiteral("名称")) >= 0);
+
+    QByteArray data;
+    QVERIFY(!stranger.sendAttachment(QStringLiteral("a.txt"), "x"));
+    QVERIFY(!stranger.getAttachment(QStringLiteral("a.txt"), data));
+
+    QVERIFY(!login(stranger).isEmpty());
+    QVERIFY(process(stranger, serverDate, &reply));
+}
+
+QTEST_GUILESS_MAIN(TestRpcSessions)
+#include "tst_rpcsessions.moc"

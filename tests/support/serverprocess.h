@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real `corvesta` for tests: the program is copied into a temporary folder (it reads its settings
+// file beside itself) with a settings file naming the test's database and a free port, then
+// started headless. The process is killed when the object goes.
+//
+//   ServerProcess server;
+//   QVERIFY2(server.start(TestDatabases::fresh("sqlite")), qPrintable(server.error()));
+//   RpcClient client; client.connectTo("127.0.0.1", server.port(), 5000);
+class ServerProcess
+{
+public:
+    ServerProcess();
+    ~ServerProcess();
+
+    // Extra lines of section "Information" (key=value), written before the start.
+    void setExtraSettings(const QStringList &lines) { m_extra = lines; }
+    bool start(const QString &connectionString, int timeoutMs = 20000);
+    void stop();
+
+    quint16 port() const { return m_port; }
+    QString folder() const { return m_dir.path(); }
+    QString error() const { return m_error; }
+    QProcess &process() { return m_process; }
+
+    static quint16 freePort();
+    // build/bin of the test run (TINTORA_BIN_DIR).
+    static QString binDir();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QStringList m_extra;
+    quint16 m_port = 0;
+    QString m_error;
+};
