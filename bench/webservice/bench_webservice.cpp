@@ -2,7 +2,7 @@
 // lookup and connection per call) as a ratio to the same calls over the RPC layer (one long-lived
 // session per caller), with 1 and 16 concurrent callers.
 //
-//   bench_webservice [seconds per run] [connection string]
+//   bench_webservice [seconds per run] [connection string of an empty database]
 // Without a connection string a temporary SQLite database is used.
 
 #include "database.h"
@@ -183,12 +183,14 @@ int main(int argc, char *argv[])
         const std::string path = "/WebService/TintoraWeb.dll/soap/ITintoraWeb";
         const auto login
             = client->Post(path, soapBody("Process", {}, Login).toStdString(), "text/xml");
-        const QString token
-            = login ? Envelope::unpack(element(login->body, "sResult")).isEmpty()
-                          ? QString()
-                          : ParamDoc::getParam(Envelope::unpack(element(login->body, "sResult")),
-                                               QStringLiteral("sToken"))
-                    : QString();
+        QString token;
+        try {
+            if (login)
+                token = ParamDoc::getParam(Envelope::unpack(element(login->body, "sResult")),
+                                           QStringLiteral("sToken"));
+        } catch (const std::exception &) {
+            // Without a token every Request of the run is refused and counted as failed.
+        }
         const std::string body = soapBody("Request", token, List).toStdString();
         return [client, path, body] {
             const auto reply = client->Post(path, body, "text/xml");
