@@ -17,6 +17,7 @@ constexpr size_t FirstChunk = 48 * 1024;
 struct Exchange
 {
     const httplib::Request *request = nullptr;
+    const std::string *requestBody = nullptr;
     std::map<std::string, std::string> variables;
     size_t readOffset = 0;
     bool headerSent = false;
@@ -81,7 +82,7 @@ BOOL readClient(HCONN connection, LPVOID buffer, LPDWORD size)
     Exchange *exchange = exchangeOf(connection);
     if (!exchange || !size || (*size && !buffer))
         return 0;
-    const std::string &body = exchange->request->body;
+    const std::string &body = *exchange->requestBody;
     const size_t count = std::min<size_t>(*size, body.size() - exchange->readOffset);
     std::memcpy(buffer, body.data() + exchange->readOffset, count);
     exchange->readOffset += count;
@@ -150,12 +151,38 @@ WebHost::WebHost(const HostSettings &settings)
     m_server->set_read_timeout(30);
     m_server->set_write_timeout(30);
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
-        serve(request, response);
+        serve(request, request.body, response);
+    };
+    // Bodies are read here so that the size limit also holds for chunked bodies, which the
+    // server library does not measure against its own limit.
+    const auto reader = [this](const httplib::Request &request,
+                               httplib::Response &response,
+                               const httplib::ContentReader &content) {
+        const size_t limit = size_t(m_settings.maxRequestBytes);
+        std::string body;
+        bool tooLarge = false;
+        const bool complete = content([&](const char *data, size_t length) {
+            if (body.size() + length > limit) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        if (!complete) {
+            // A declared length beyond the limit is refused by the server library (413).
+            tooLarge = tooLarge || response.status == 413;
+            response.status = tooLarge ? 413 : 400;
+            response.set_content(tooLarge ? "Payload Too Large" : "Bad Request", "text/plain");
+            response.set_header("Connection", "close");
+            return;
+        }
+        serve(request, body, response);
     };
     m_server->Get(".*", handler);
-    m_server->Post(".*", handler);
-    m_server->Put(".*", handler);
     m_server->Delete(".*", handler);
+    m_server->Post(".*", reader);
+    m_server->Put(".*", reader);
     m_server->set_exception_handler(
         [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
             response.status = 500;
@@ -191,7 +218,9 @@ void WebHost::unloadExtensions()
     m_extensions.unloadAll();
 }
 
-void WebHost::serve(const httplib::Request &request, httplib::Response &response)
+void WebHost::serve(const httplib::Request &request,
+                    const std::string &body,
+                    httplib::Response &response)
 {
     // /WebService/<Name>.dll[/<path info>], the folder and the suffix in any letter case.
     const std::string folder = VirtualFolder;
@@ -229,6 +258,7 @@ void WebHost::serve(const httplib::Request &request, httplib::Response &response
 
     Exchange exchange;
     exchange.request = &request;
+    exchange.requestBody = &body;
     std::string scriptName = path.substr(0, dll + 4);
     std::string pathInfo = path.substr(dll + 4);
     const size_t query = request.target.find('?');
@@ -244,7 +274,7 @@ void WebHost::serve(const httplib::Request &request, httplib::Response &response
     vars["PATH_INFO"] = pathInfo;
     vars["QUERY_STRING"] = queryString;
     vars["CONTENT_TYPE"] = contentType;
-    vars["CONTENT_LENGTH"] = std::to_string(request.body.size());
+    vars["CONTENT_LENGTH"] = std::to_string(body.size());
     vars["REMOTE_ADDR"] = request.remote_addr;
     vars["REMOTE_PORT"] = std::to_string(request.remote_port);
     vars["SERVER_NAME"] = request.local_addr;
@@ -260,9 +290,9 @@ void WebHost::serve(const httplib::Request &request, httplib::Response &response
     ecb.lpszQueryString = queryString.data();
     ecb.lpszPathInfo = pathInfo.data();
     ecb.lpszPathTranslated = pathInfo.data();
-    ecb.cbTotalBytes = DWORD(request.body.size());
-    ecb.cbAvailable = DWORD(std::min(request.body.size(), FirstChunk));
-    ecb.lpbData = reinterpret_cast<LPBYTE>(const_cast<char *>(request.body.data()));
+    ecb.cbTotalBytes = DWORD(body.size());
+    ecb.cbAvailable = DWORD(std::min(body.size(), FirstChunk));
+    ecb.lpbData = reinterpret_cast<LPBYTE>(const_cast<char *>(body.data()));
     ecb.lpszContentType = contentType.data();
     ecb.GetServerVariable = getServerVariable;
     ecb.WriteClient = writeClient;

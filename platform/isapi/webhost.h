@@ -4,6 +4,7 @@
 #include "hostsettings.h"
 
 #include <memory>
+#include <string>
 
 namespace httplib {
 class Server;
@@ -35,7 +36,8 @@ public:
     static constexpr const char *VirtualFolder = "/WebService/";
 
 private:
-    void serve(const httplib::Request &request, httplib::Response &response);
+    void
+    serve(const httplib::Request &request, const std::string &body, httplib::Response &response);
 
     HostSettings m_settings;
     std::unique_ptr<httplib::Server> m_server;

@@ -73,6 +73,7 @@ void WebHostTest::hostServesPagesAndRefusesBadRequests()
         QVERIFY(reply.body.contains("faultstring"));
     }
     QCOMPARE(httpRequest(soap, QByteArray(70 * 1024, 'x')).status, 413);
+    QCOMPARE(chunkedPost(soap, QByteArray(70 * 1024, 'x')), 413);
 
     // The host keeps serving after all of them.
     QCOMPARE(httpRequest(url + "/").status, 200);
@@ -115,8 +116,7 @@ void WebHostTest::zeepCallsEveryOperation()
                         {{"sToken", token},
                          {"Params", ServiceCalls::addInvoiceData(QStringLiteral("公司%1").arg(i))},
                          {"sResult", ""}});
-        QVERIFY2(part(reply, "return").toBool(),
-                 qPrintable(part(reply, "sResult").toString()));
+        QVERIFY2(part(reply, "return").toBool(), qPrintable(part(reply, "sResult").toString()));
     }
     const bool offsetPaging = Database(connection).offsetPaging();
     for (const auto &[recNo, rows, count] : {std::tuple{0, 24, offsetPaging ? 25 : Records},
@@ -148,8 +148,7 @@ void WebHostTest::zeepCallsEveryOperation()
                            {"Params", ServiceCalls::addInvoiceData(QStringLiteral("拒绝"))},
                            {"sResult", ""}});
         QVERIFY(!part(reply, "return").toBool());
-        QCOMPARE(part(reply, "sResult").toString(),
-                 QStringLiteral("您没有使用这项功能的权限!"));
+        QCOMPARE(part(reply, "sResult").toString(), QStringLiteral("您没有使用这项功能的权限!"));
     }
 
     // Attachments: larger than the part of a body the host hands over at once.

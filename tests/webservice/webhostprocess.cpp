@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
@@ -99,6 +100,29 @@ HttpReply httpRequest(const QString &url, const QByteArray &body)
     result.body = reply->readAll();
     delete reply;
     return result;
+}
+
+int chunkedPost(const QString &url, const QByteArray &body)
+{
+    const QUrl target(url);
+    QTcpSocket socket;
+    socket.connectToHost(target.host(), quint16(target.port()));
+    if (!socket.waitForConnected(10000))
+        return 0;
+    socket.write("POST " + target.path(QUrl::FullyEncoded).toLatin1()
+                 + " HTTP/1.1\r\nHost: " + target.authority().toLatin1()
+                 + "\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n");
+    for (qsizetype at = 0; at < body.size(); at += 4096) {
+        const QByteArray chunk = body.mid(at, 4096);
+        socket.write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+    }
+    socket.write("0\r\n\r\n");
+    // The host may answer before it has read the whole body.
+    QByteArray head;
+    while (!head.contains("\r\n") && (socket.bytesAvailable() || socket.waitForReadyRead(10000)))
+        head += socket.readAll();
+    // "HTTP/1.1 413 Payload Too Large"
+    return head.split(' ').value(1).toInt();
 }
 
 SoapDriver::~SoapDriver()

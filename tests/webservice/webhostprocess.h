@@ -33,6 +33,8 @@ struct HttpReply
 
 // One plain HTTP request (the body is sent as text/xml when not empty).
 HttpReply httpRequest(const QString &url, const QByteArray &body = {});
+// A POST whose body is sent in chunks of 4 KiB without a declared length; the reply's status.
+int chunkedPost(const QString &url, const QByteArray &body);
 
 // The python3-zeep client of soapdriver.py, fed one call at a time.
 class SoapDriver
