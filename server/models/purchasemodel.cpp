@@ -1,0 +1,245 @@
+#include "purchasemodel.h"
+
+#include "datetext.h"
+#include "linespacket.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100011, PurchaseModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Lines = u("进仓明细");
+const QString NumberKey = u("进仓单号");
+
+int receipts(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 物料进仓主表 where 进仓单号=:n"), {{":n", number}});
+}
+
+StoredLines storedLines()
+{
+    StoredLines lines;
+    lines.table = u("物料进仓明细");
+    lines.keyColumn = NumberKey;
+    lines.headerTable = u("物料进仓主表");
+    lines.rounded = true;
+    return lines;
+}
+
+} // namespace
+
+PurchaseModel::PurchaseModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "进货管理", "新增", &PurchaseModel::add},
+                     {200402, "进货管理", "修改", &PurchaseModel::modify},
+                     {200403, "进货管理", "删除", &PurchaseModel::remove},
+                     {200404, "送货管理", "统计", &PurchaseModel::setPaidState},
+                     {300001, "进货管理", "查看", nullptr, &PurchaseModel::list},
+                     {300002, "进货管理", "查看", nullptr, &PurchaseModel::lines},
+                 })
+{}
+
+QHash<qint64, Money> PurchaseModel::insertLines(const QString &number,
+                                                const QString &warehouse,
+                                                const LinesPacket &lines)
+{
+    SqlQuery insert(
+        db(),
+        u("insert into 物料进仓明细(进仓单号,物料编号,单价,数量,单位,净重,金额,已付金额) "
+          "values(:n,:item,:price,:qty,:unit,:net,:amount,0)"));
+    QHash<qint64, Money> amounts;
+    for (int row = 0; row < lines.count(); ++row) {
+        const qint64 item = lines.integer(row, u("物料编号"));
+        const double price = lines.number(row, u("单价"));
+        const double net = lines.number(row, u("净重"));
+        const Money amount = Money::fromDouble(net * price);
+        insert.bind(":n", number)
+            .bind(":item", item)
+            .bind(":price", price)
+            .bind(":qty", lines.number(row, u("数量")))
+            .bind(":unit", lines.text(row, u("单位")))
+            .bind(":net", net)
+            .bind(":amount", amount.toDouble())
+            .exec();
+        updateStockAndPrice(item, warehouse, net, price, false);
+        amounts[item] += amount;
+    }
+    return amounts;
+}
+
+bool PurchaseModel::add(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return receipts(db(), number) != 0 ? u("记录已经存在!") : QString();
+    };
+    const auto write = [&] {
+        const QString warehouse = textParam(params, u("仓库"));
+        execSql(db(),
+                u("insert into 物料进仓主表(进仓单号,仓库,供应商,进仓日期,备注,收款) "
+                  "values(:n,:w,:s,:d,:r,:p)"),
+                {{":n", number},
+                 {":w", warehouse},
+                 {":s", Param::integer(params, u("供应商"))},
+                 {":d", DateText::toDateOrToday(Param::text(params, u("进仓日期")))},
+                 {":r", textParam(params, u("备注"))},
+                 {":p", textParam(params, u("收款"))}});
+        insertLines(number, warehouse, lines);
+    };
+    if (!checkedWrite(db(), msg, u("物料进仓单建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("添加物料进仓:") + number);
+    return true;
+}
+
+// The lines are replaced whole in the receipt's stored warehouse (the request's warehouse is not
+// used). Payments that cover the receipt stay valid: the new lines of each paid item must carry
+// at least what was paid on it, and the settled amounts and the paid state are derived again from
+// the payments.
+bool PurchaseModel::modify(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    QString refusal;
+    const auto write = [&] {
+        const QString warehouse
+            = SqlQuery(db(), u("select 仓库 from 物料进仓主表 where 进仓单号=:n"))
+                  .bind(":n", number)
+                  .scalar()
+                  .toString();
+        reverseStoredLines(*this, db(), storedLines(), number);
+        execSql(db(), u("delete from 物料进仓明细 where 进仓单号=:n"), {{":n", number}});
+        execSql(db(),
+                u("update 物料进仓主表 set 供应商=:s,备注=:r,收款=:p,进仓日期=:d "
+                  "where 进仓单号=:n"),
+                {{":n", number},
+                 {":s", Param::integer(params, u("供应商"))},
+                 {":d", DateText::toDateOrToday(Param::text(params, u("进仓日期")))},
+                 {":r", textParam(params, u("备注"))},
+                 {":p", textParam(params, u("收款"))}});
+        const QHash<qint64, Money> amounts = insertLines(number, warehouse, lines);
+
+        Allocation allocation(db(), Allocation::purchases());
+        if (!allocation.isCovered(number))
+            return;
+        const QHash<qint64, Money> paid = allocation.sharesByItem(number);
+        for (auto it = paid.cbegin(); it != paid.cend(); ++it) {
+            if (amounts.value(it.key()) < it.value()) {
+                refusal = u("该进仓单已经付款，明细金额不能少于已付金额!");
+                throw DbError(refusal);
+            }
+        }
+        allocation.rederive(number);
+        allocation.updateState(number);
+    };
+    if (!checkedWrite(db(), msg, u("物料进仓单修改时更新错误!"), check, write)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    writeUserLog(u("修改物料进仓:") + number);
+    return true;
+}
+
+// A receipt that a return to a supplier or a payment refers to stays.
+bool PurchaseModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        const QVariantMap key{{":n", number}};
+        if (count(db(), u("select count(*) from 物料退货明细 where 进仓单号=:n"), key) != 0
+            || count(db(), u("select count(*) from 付款明细 where 进仓单号=:n"), key) != 0) {
+            return u("该进仓单号已经被使用不能删除！");
+        }
+        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        reverseStoredLines(*this, db(), storedLines(), number);
+        execSql(db(), u("delete from 物料进仓明细 where 进仓单号=:n"), {{":n", number}});
+        execSql(db(), u("delete from 物料进仓主表 where 进仓单号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("物料进仓单删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("删除物料进仓:") + number);
+    return true;
+}
+
+// The manual switch: only the header's state changes, never the lines' paid amounts.
+bool PurchaseModel::setPaidState(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const QString state = textParam(params, u("收款"));
+    const auto check = [&] {
+        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        execSql(db(),
+                u("update 物料进仓主表 set 收款=:p where 进仓单号=:n"),
+                {{":n", number}, {":p", state}});
+    };
+    if (!checkedWrite(db(), msg, u("进仓单设置时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("设置进仓单:") + number + u(" 状态: ") + state);
+    return true;
+}
+
+// Receipts of a supplier, newest first; sKey matches a line's article number, colour, use or
+// class, the receipt's remark (with a line) or the supplier's name.
+void PurchaseModel::list(const QString &params, int &recordCount)
+{
+    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
+    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
+    const QString key = Param::text(params, u("sKey"));
+    QVariantMap values;
+    QString sql = u("select a.进仓单号,b.名称 as 供应商,a.仓库,a.进仓日期,a.收款,a.备注 "
+                    "from 物料进仓主表 as a inner join 供应商 as b on a.供应商=b.编号 where ");
+    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
+        sql += u("(a.进仓日期>=:d1 and a.进仓日期<=:d2) and ");
+        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
+    }
+    sql += u("a.仓库") + like + u(":w") + escape + u(" and a.收款") + like + u(":p") + escape
+           + u(" and (a.进仓单号 in (select c.进仓单号 from 物料进仓明细 as c "
+               "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
+           + searchCondition(db(),
+                             {u("d.货号"), u("d.颜色"), u("d.适用范围"), u("d.分类"), u("a.备注")},
+                             key,
+                             values)
+           + u(") or b.名称") + like + u(":name") + escape
+           + u(") order by a.进仓日期 desc,a.进仓单号");
+    values.insert(":w", Param::text(params, u("仓库")));
+    values.insert(":p", Param::text(params, u("收款")));
+    values.insert(":name", key);
+    openList(params, recordCount, sql, values);
+}
+
+void PurchaseModel::lines(const QString &params, int &recordCount)
+{
+    openList(
+        params,
+        recordCount,
+        u("select a.物料编号,b.货号,b.原货号,b.分类,b.颜色,b.环保,b.适用范围,a.数量,a.单位,"
+          "a.单价,a.单价 as 库存单价,a.净重 from 物料进仓明细 as a inner join 物料仓库主表 as b "
+          "on a.物料编号=b.物料编号 where a.进仓单号=:n"),
+        {{":n", Param::text(params, NumberKey)}},
+        false);
+}
