@@ -144,6 +144,8 @@ void emitMemo(const ReportObject &o,
         it.color = font.color;
         it.rect = QRectF(x, top, w, font.lineHeight);
         it.baseline = top + font.ascent;
+        if (!r.contains(it.rect))
+            it.clip = r; // text never runs over the memo's edges
         items->append(it);
     }
     auto line = [&](QPointF a, QPointF b) {

@@ -27,6 +27,7 @@ struct RenderedItem
     QColor color;        // Text colour; line and outline colour
     QColor fill;         // Rect, Ellipse (invalid: not filled)
     double penWidth = 1;
+    QRectF clip; // Text: the memo's box when the line does not fit in it; null otherwise
     QImage image;
     std::shared_ptr<QTextDocument> document; // RichText
     QString object;                          // name of the template object it comes from

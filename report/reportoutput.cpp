@@ -63,7 +63,14 @@ void paintPage(QPainter &painter, const RenderedPage &page, double scale)
         case RenderedItem::Text:
             painter.setFont(it.font);
             painter.setPen(it.color);
-            painter.drawText(QPointF(it.rect.left(), it.baseline), it.text);
+            if (it.clip.isNull()) {
+                painter.drawText(QPointF(it.rect.left(), it.baseline), it.text);
+            } else {
+                painter.save();
+                painter.setClipRect(it.clip);
+                painter.drawText(QPointF(it.rect.left(), it.baseline), it.text);
+                painter.restore();
+            }
             break;
         case RenderedItem::Line:
             painter.setPen(QPen(it.color, it.penWidth, Qt::SolidLine, Qt::FlatCap));

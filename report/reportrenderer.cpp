@@ -156,6 +156,8 @@ void Engine::printBand(int index, bool fixed, int childDepth)
     }
     for (RenderedItem &it : items) {
         it.rect.translate(m_left, m_y);
+        if (!it.clip.isNull())
+            it.clip.translate(m_left, m_y);
         it.baseline += m_y;
         m_current.items.append(std::move(it));
     }

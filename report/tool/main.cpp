@@ -107,6 +107,8 @@ int main(int argc, char *argv[])
     };
     ReportPrinter printer(settings);
 
+    // Without a master packet "masterdata" has no rows and its fields print empty, so a template
+    // can be checked on its own.
     const PacketDataset masterData(masterPacket);
     QList<int> rows;
     if (!ReportPrinter::filterRows(masterData, parser.value(filter), &rows, &error)) {
@@ -114,13 +116,14 @@ int main(int argc, char *argv[])
         return 2;
     }
     const FilteredDataset shown(masterData, rows);
+    const ReportDataset *masterRows = parser.isSet(master) ? &shown : nullptr;
     std::unique_ptr<PacketDataset> detailData;
     if (parser.isSet(detail))
         detailData = std::make_unique<PacketDataset>(detailPacket);
 
     RenderedReport report;
     QString warning;
-    if (!printer.render(args.at(0), &shown, detailData.get(), &report, &error, &warning)) {
+    if (!printer.render(args.at(0), masterRows, detailData.get(), &report, &error, &warning)) {
         err << error << Qt::endl;
         return 2;
     }

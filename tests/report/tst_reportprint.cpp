@@ -111,6 +111,7 @@ private slots:
     void damagedTemplatesNeverCrash();
     void materialListPagesAndCount();
     void printerGetsEveryPage();
+    void toolRendersPacketsToPdf();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -536,6 +537,41 @@ void ReportPrintTest::printerGetsEveryPage()
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(text.count(QLatin1Char('\f')), 3);
     QVERIFY(text.indexOf("R1") < text.indexOf("R5"));
+}
+
+void ReportPrintTest::toolRendersPacketsToPdf()
+{
+    const QString tool = qEnvironmentVariable("TINTORA_BIN_DIR") + "/fr3topdf";
+    if (!QFile::exists(tool) || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("fr3topdf or pdftotext not available");
+    writeFile(m_dir->filePath("head.xml"), receiptHeaders().toXml().toUtf8());
+    writeFile(m_dir->filePath("lines.xml"), receiptLines().toXml().toUtf8());
+    QProcess p;
+    p.start(tool,
+            {sourceDir() + "/prints/物料进仓单.fr3",
+             pdfPath(),
+             "--master",
+             m_dir->filePath("head.xml"),
+             "--detail",
+             m_dir->filePath("lines.xml"),
+             "--user",
+             "王五",
+             "--filter",
+             "进仓单号='JC0002'"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString text = pdfText(pdfPath());
+    QVERIFY2(text.contains(QStringLiteral("进仓单号：JC0002")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("制单：王五")));
+
+    // A bad template: exit code 2, the message on the error output, no PDF.
+    writeFile(m_dir->filePath("bad.fr3"), "<TfrxReport>");
+    QFile::remove(pdfPath());
+    p.start(tool, {m_dir->filePath("bad.fr3"), pdfPath()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardError().contains("bad.fr3"));
+    QVERIFY(!QFile::exists(pdfPath()));
 }
 
 QTEST_MAIN(ReportPrintTest)

@@ -299,7 +299,8 @@ void ReportRenderTest::memoAlignmentAndFrame()
              40,
              memo("L", 0, 0, 200, 40, "左", "Frame.Typ=\"15\" Frame.Width=\"2\" Color=\"255\"")
                  + memo("R", 200, 0, 200, 40, "右", "HAlign=\"haRight\" VAlign=\"vaBottom\"")
-                 + memo("C", 400, 0, 200, 40, "中", "HAlign=\"haCenter\" VAlign=\"vaCenter\"")));
+                 + memo("C", 400, 0, 200, 40, "中", "HAlign=\"haCenter\" VAlign=\"vaCenter\"")
+                 + memo("Cut", 600, 0, 40, 20, "一二三四五六七八", "WordWrap=\"False\"")));
     RenderedReport r;
     QVERIFY(renderTemplate(xml, nullptr, nullptr, &r));
     const RenderedPage &page = r.pages.at(0);
@@ -314,6 +315,11 @@ void ReportRenderTest::memoAlignmentAndFrame()
     QVERIFY(std::abs(rt->rect.bottom() - (top + 40 - 1)) < 0.6);
     QVERIFY(std::abs(c->rect.center().x() - (left + 500)) < 0.01);
     QVERIFY(std::abs(c->rect.center().y() - (top + 20)) < 0.01);
+    // A line too wide for its memo is drawn clipped to the memo's box; lines that fit are not.
+    const RenderedItem *cut = itemsOf(page, "Cut").first();
+    QCOMPARE(cut->text, QStringLiteral("一二三四五六七八"));
+    QCOMPARE(cut->clip, QRectF(left + 600, top, 40, 20));
+    QVERIFY(l->clip.isNull());
     // Framed on all sides with a background: one outlined, filled rectangle behind the text.
     QCOMPARE(page.items.first().kind, RenderedItem::Rect);
     QCOMPARE(page.items.first().object, QStringLiteral("L"));
