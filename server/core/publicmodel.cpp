@@ -1,0 +1,156 @@
+#include "publicmodel.h"
+
+#include "documentnumbers.h"
+#include "globals.h"
+#include "modelregistry.h"
+#include "sqlquery.h"
+#include "transaction.h"
+
+TINTORA_REGISTER_MODEL(100012, PublicModel)
+
+PublicModel::PublicModel()
+    : TableModel(QString(),
+                 {
+                     {200205, nullptr, nullptr, &PublicModel::nextSerialNumberToday},
+                     {200206, nullptr, nullptr, &PublicModel::countStockAlarms},
+                     {200401, nullptr, nullptr, &PublicModel::popSynclog},
+                     {400327, nullptr, nullptr, &PublicModel::findReturnForFormula},
+
+                     {400002, nullptr, nullptr, nullptr, &PublicModel::allSuppliers},
+                     {400003, nullptr, nullptr, nullptr, &PublicModel::supplierByName},
+                     {400004, nullptr, nullptr, nullptr, &PublicModel::searchSuppliers},
+                     {400104, nullptr, nullptr, nullptr, &PublicModel::allUnits},
+                     {400105, nullptr, nullptr, nullptr, &PublicModel::unitByName},
+                     {400206, nullptr, nullptr, nullptr, &PublicModel::materialValues},
+                     {400207, nullptr, nullptr, nullptr, &PublicModel::findMaterial},
+                     {400208, nullptr, nullptr, nullptr, &PublicModel::findMaterialInStore},
+                     {400209, nullptr, nullptr, nullptr, &PublicModel::pickMaterial},
+                     {400310, nullptr, nullptr, nullptr, &PublicModel::formulaValues},
+                     {400313, nullptr, nullptr, nullptr, &PublicModel::findFormula},
+                     {400314, nullptr, nullptr, nullptr, &PublicModel::formulaLinesOf},
+                     {400315, nullptr, nullptr, nullptr, &PublicModel::pickFormula},
+                     {400326, nullptr, nullptr, nullptr, &PublicModel::largestStock},
+                     {400328, nullptr, nullptr, nullptr, &PublicModel::materialOfArticle},
+                     {400411, nullptr, nullptr, nullptr, &PublicModel::allCustomers},
+                     {400412, nullptr, nullptr, nullptr, &PublicModel::customerByName},
+                     {400413, nullptr, nullptr, nullptr, &PublicModel::searchCustomers},
+                     {400516, nullptr, nullptr, nullptr, &PublicModel::pickProduction},
+                     {400517, nullptr, nullptr, nullptr, &PublicModel::productionWithFormula},
+                     {400518, nullptr, nullptr, nullptr, &PublicModel::customerProductions},
+                     {400618, nullptr, nullptr, nullptr, &PublicModel::quoteLines},
+                     {400619, nullptr, nullptr, nullptr, &PublicModel::latestQuote},
+                     {400720, nullptr, nullptr, nullptr, &PublicModel::pickDeliveryLine},
+                     {400721, nullptr, nullptr, nullptr, &PublicModel::deliveryLines},
+                     {400725, nullptr, nullptr, nullptr, &PublicModel::otherCustomerReturn},
+                     {400822, nullptr, nullptr, nullptr, &PublicModel::pickReceiptLine},
+                     {400823, nullptr, nullptr, nullptr, &PublicModel::receiptLines},
+                     {400824, nullptr, nullptr, nullptr, &PublicModel::otherSupplierReturn},
+                     {400927, nullptr, nullptr, nullptr, &PublicModel::supplierQuoteLines},
+                     {400928, nullptr, nullptr, nullptr, &PublicModel::latestSupplierQuote},
+                     {401001, nullptr, nullptr, nullptr, &PublicModel::warehouseNames},
+                     {401129, nullptr, nullptr, nullptr, &PublicModel::latestDeliveredPrice},
+                     {401130, nullptr, nullptr, nullptr, &PublicModel::latestPurchasePrice},
+                     {401200, nullptr, nullptr, nullptr, &PublicModel::receiptValues},
+                     {401201, nullptr, nullptr, nullptr, &PublicModel::paymentValues},
+                 })
+{}
+
+void PublicModel::query(const QString &params, int &recordCount)
+{
+    try {
+        TableModel::query(params, recordCount);
+    } catch (const std::exception &) {
+        appendLog(QStringLiteral("查询错误:") + params);
+        throw;
+    }
+}
+
+bool PublicModel::nextSerialNumberToday(const QString &params, QString &msg)
+{
+    return nextSerialNumber(params, msg, QDate::currentDate());
+}
+
+bool PublicModel::nextSerialNumber(const QString &params, QString &msg, const QDate &today)
+{
+    const int function = NumberText::toIntDef(Param::text(params, QStringLiteral("ifunction")), 0);
+    DocumentNumbers::Style style = DocumentNumbers::Style::Server;
+    if (!Globals::instance().settings().autoNumber) {
+        // The kind's flag of the system option AutoNumber, as the client sends it.
+        const QString checked = Param::text(params, QStringLiteral("checked"));
+        const bool dated = NumberText::toBool(checked, true);
+        if (dated != NumberText::toBool(checked, false))
+            throw DbError(QStringLiteral("'%1' is not a valid Boolean value").arg(checked));
+        style = dated ? DocumentNumbers::Style::Dated : DocumentNumbers::Style::Running;
+    }
+    const QString number = DocumentNumbers::propose(
+        db(), function, style, today, Param::text(params, QStringLiteral("Custmer")));
+    msg.clear();
+    ParamDoc::setParam(msg, QStringLiteral("SerialNumber"), number);
+    return true;
+}
+
+bool PublicModel::countStockAlarms(const QString &, QString &msg)
+{
+    // One row per material and warehouse whose stock is below the material's minimum.
+    const QVariant count
+        = SqlQuery(db(),
+                   QStringLiteral("select count(*) from 物料仓库明细 as a "
+                                  "inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
+                                  "where a.仓存量<b.最小库存 and (b.类型=:raw or b.类型=:premix)"))
+              .bind(":raw", QStringLiteral("原材料"))
+              .bind(":premix", QStringLiteral("配粉"))
+              .scalar();
+    if (count.isNull() || count.toInt() <= 0)
+        return false;
+    msg = QString::number(count.toInt()) + QStringLiteral(" 种物料报警");
+    return true;
+}
+
+bool PublicModel::popSynclog(const QString &, QString &msg)
+{
+    // Read and delete under the write lock, so two pops never hand out the same entry.
+    Transaction transaction(db());
+    SqlQuery oldest(db(),
+                    QStringLiteral("select AutoID,dlog from Synclog order by AutoID limit 1"));
+    oldest.exec();
+    if (!oldest.next()) {
+        transaction.commit();
+        msg.clear();
+        return false;
+    }
+    const QVariant id = oldest.value(0);
+    const QString entry = oldest.value(1).toString();
+    SqlQuery(db(), QStringLiteral("delete from Synclog where AutoID=:id")).bind(":id", id).exec();
+    transaction.commit();
+    // False on purpose: the session then sends the stored envelope back as it is, and records
+    // nothing in the queue.
+    msg = entry;
+    return false;
+}
+
+bool PublicModel::findReturnForFormula(const QString &params, QString &msg)
+{
+    msg.clear();
+    bool ok = false;
+    const qint64 formula
+        = NumberText::toInt64(Param::text(params, QStringLiteral("物料编号")).trimmed(), &ok);
+    if (!ok)
+        return false;
+    // Pairs (return, returned formula) whose every ingredient line finds its material among the
+    // ingredients of the given formula.
+    SqlQuery query(
+        db(),
+        QStringLiteral("select 退货单号,序号 from "
+                       "(select 退货单号,序号,count(序号) as a1,count(d.物料编号) as a2 "
+                       "from (select a.退货单号,b.序号,b.物料编号 "
+                       "from 退货明细 as a inner join 配方明细 as b on a.物料编号=b.序号) as c "
+                       "left join (select 物料编号 from 配方明细 where 序号=:formula) as d "
+                       "on c.物料编号=d.物料编号 "
+                       "group by 退货单号,序号) as e where e.a1=e.a2"));
+    query.bind(":formula", formula).exec();
+    if (!query.next())
+        return false;
+    ParamDoc::setParam(msg, QStringLiteral("退货单号"), query.value(0));
+    ParamDoc::setParam(msg, QStringLiteral("物料编号"), query.value(1));
+    return true;
+}
