@@ -195,6 +195,17 @@ void HostWindow::backupDatabase()
 
 void HostWindow::restoreDatabase()
 {
+    // No client may start a session from here until the command is over.
+    struct Pause
+    {
+        ServerHost *host;
+        explicit Pause(ServerHost *h)
+            : host(h)
+        {
+            host->setPaused(true);
+        }
+        ~Pause() { host->setPaused(false); }
+    } pause(m_host);
     if (Globals::instance().onlineCount() > 0) {
         m_prompts->information(this, DatabaseBackup::busyText());
         return;

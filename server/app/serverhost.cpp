@@ -11,6 +11,8 @@
 #include <QHostInfo>
 #include <QSaveFile>
 
+#include <stdexcept>
+
 ServerHost::ServerHost(const QString &programFilePath, QObject *parent)
     : QObject(parent)
     , m_programFolder(QFileInfo(programFilePath).absolutePath() + QLatin1Char('/'))
@@ -41,8 +43,11 @@ void ServerHost::runScheduledBackup(const QDate &today)
 
 bool ServerHost::listen(QString *error)
 {
-    m_server = std::make_unique<RpcServer>(
-        []() -> std::unique_ptr<RpcSession> { return std::make_unique<RpcSessionAdapter>(); });
+    m_server = std::make_unique<RpcServer>([this]() -> std::unique_ptr<RpcSession> {
+        if (m_paused)
+            throw std::runtime_error(pausedText().toStdString());
+        return std::make_unique<RpcSessionAdapter>();
+    });
     connect(m_server.get(), &RpcServer::sessionStarted, this, &ServerHost::sessionsChanged);
     connect(m_server.get(), &RpcServer::sessionEnded, this, &ServerHost::onSessionEnded);
     const int port = Globals::instance().settings().rpcPort;
@@ -51,6 +56,11 @@ bool ServerHost::listen(QString *error)
     *error = QStringLiteral("端口 %1：%2").arg(port).arg(m_server->errorString());
     m_server.reset();
     return false;
+}
+
+QString ServerHost::pausedText()
+{
+    return QStringLiteral("服务端正在恢复数据，请稍后再试！");
 }
 
 void ServerHost::stop()

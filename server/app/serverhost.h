@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class RpcServer;
@@ -36,6 +37,11 @@ public:
     void stop();
     quint16 port() const;
     int sessionCount() const;
+    // While paused (a restore under way) new clients are refused, so that none starts to work on
+    // the database that is being replaced.
+    void setPaused(bool paused) { m_paused = paused; }
+    static QString pausedText();
+
     // A server started by a client ends when its last session ends.
     void setEndWithLastSession(bool end) { m_endWithLastSession = end; }
 
@@ -58,4 +64,5 @@ private:
     QString m_settingsPath;
     std::unique_ptr<RpcServer> m_server;
     bool m_endWithLastSession = false;
+    std::atomic<bool> m_paused{false};
 };

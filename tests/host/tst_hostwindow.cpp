@@ -6,6 +6,7 @@
 #include "hostprompts.h"
 #include "hostwindow.h"
 #include "paramdoc.h"
+#include "rpcclient.h"
 #include "rpcsessionadapter.h"
 #include "serverhost.h"
 #include "serversettings.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +39,7 @@ public:
     QStringList folders; // answers of chooseFolder, in turn
     QString openAnswer;
     QString saveAnswer;
+    std::function<void()> whileOpening;
 
     void information(QWidget *, const QString &text) override { said << "info:" + text; }
     void message(QWidget *, const QString &text) override { said << "message:" + text; }
@@ -58,6 +61,8 @@ public:
     QString openFile(QWidget *, const QString &title, const QString &) override
     {
         said << "open:" + title;
+        if (whileOpening)
+            whileOpening();
         return openAnswer;
     }
     QString saveFile(QWidget *, const QString &title, const QString &) override
@@ -75,6 +80,13 @@ template <typename Dialog, typename Action> void onNextDialog(Action action)
         QVERIFY(dialog);
         action(dialog);
     });
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 struct ConnectedClient
@@ -479,11 +491,30 @@ void HostWindowTest::backupAndRestoreCommands()
     const QString file = folder + QStringLiteral("2026-12-14.bak");
     QVERIFY(QFile::exists(file));
 
-    // Restore, declining the backup first.
+    // Restore, declining the backup first. No client gets in while it runs.
+    settings.rpcPort = freePort();
+    Globals::instance().setSettings(settings);
+    QString error;
+    QVERIFY2(m_host->listen(&error), qPrintable(error));
+    QString refusal;
+    m_prompts.whileOpening = [&] {
+        RpcClient client;
+        try {
+            client.connectTo(QStringLiteral("127.0.0.1"), m_host->port());
+        } catch (const RpcError &e) {
+            refusal = e.message();
+        }
+    };
     setAccountPassword(connection, QStringLiteral("second"));
     m_prompts.said.clear();
     m_prompts.openAnswer = file;
     window.restoreDatabase();
+    QCOMPARE(refusal, ServerHost::pausedText());
+    m_prompts.whileOpening = nullptr;
+    RpcClient after;
+    after.connectTo(QStringLiteral("127.0.0.1"), m_host->port());
+    after.disconnectFromServer();
+    QTRY_COMPARE(Globals::instance().onlineCount(), 0);
     QCOMPARE(m_prompts.said,
              QStringList({"question:数据恢复前是否还需要备份现有数据！",
                           "open:选择要恢复的备份文件",
