@@ -1,8 +1,9 @@
 #pragma once
 
 // The contract between the web host and an extension library: the host loads the library, calls
-// GetExtensionVersion once, HttpExtensionProc once per request (from several threads at a time)
-// and TerminateExtension before it unloads the library. The names, structures and constants
+// GetExtensionVersion once, HttpExtensionProc once per request (from several threads at a time,
+// each call answered completely before it returns) and TerminateExtension before it unloads the
+// library. The names, structures and constants
 // follow the classic server extension interface, reduced to what the host implements.
 
 #include <stdint.h>
@@ -30,14 +31,12 @@ typedef void *HCONN;
 // Results of HttpExtensionProc.
 #define HSE_STATUS_SUCCESS 1
 #define HSE_STATUS_SUCCESS_AND_KEEP_CONN 2
-#define HSE_STATUS_PENDING 3
 #define HSE_STATUS_ERROR 4
 
 // Requests of ServerSupportFunction that the host implements.
 #define HSE_REQ_SEND_RESPONSE_HEADER_EX 1016
 
-// Argument of TerminateExtension.
-#define HSE_TERM_ADVISORY_UNLOAD 0x00000001
+// Argument of TerminateExtension: the host unloads the library after the call.
 #define HSE_TERM_MUST_UNLOAD 0x00000002
 
 typedef struct _HSE_VERSION_INFO

@@ -10,8 +10,13 @@ import base64
 import json
 import sys
 
+import urllib.request
+
 import zeep
 import zeep.exceptions
+from lxml import etree
+
+XSD = "{http://www.w3.org/2001/XMLSchema}schema"
 
 
 def decode(value):
@@ -33,7 +38,15 @@ def answer_parts(operation, answer):
     return {"return": encode(answer)}
 
 
+def check_schema(wsdl_url):
+    # The types of the WSDL must form a valid XML schema on their own.
+    document = etree.parse(urllib.request.urlopen(wsdl_url))
+    for schema in document.iter(XSD):
+        etree.XMLSchema(etree.fromstring(etree.tostring(schema)))
+
+
 def main():
+    check_schema(sys.argv[1])
     client = zeep.Client(sys.argv[1])
     print(json.dumps({"ok": True, "services": list(client.wsdl.services.keys())}), flush=True)
     for line in sys.stdin:
