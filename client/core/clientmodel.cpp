@@ -210,7 +210,7 @@ QString ClientModel::getAttachment(const QString &folder, const QString &fileNam
                 Transport::ensureRpcConnected();
                 return Transport::rpc().getAttachment(name, bytes);
             }
-            return webServiceOrThrow().getAttachment(name, bytes);
+            return webServiceOrThrow().getAttachment(name, bytes, clientState().sessionToken);
         },
         nullptr);
     if (!ok)
@@ -238,7 +238,7 @@ bool ClientModel::sendAttachment(const QString &folder, const QString &localFile
                 Transport::ensureRpcConnected();
                 return Transport::rpc().sendAttachment(name, bytes);
             }
-            return webServiceOrThrow().sendAttachment(name, bytes);
+            return webServiceOrThrow().sendAttachment(name, bytes, clientState().sessionToken);
         },
         nullptr);
 }

@@ -211,18 +211,24 @@ bool SoapClient::dataSynch(const QString &params)
     return flag(call(QStringLiteral("DataSynch"), {{QStringLiteral("Params"), params}}));
 }
 
-bool SoapClient::sendAttachment(const QString &fileName, const QByteArray &attachment)
+bool SoapClient::sendAttachment(const QString &fileName,
+                                const QByteArray &attachment,
+                                const QString &token)
 {
     return flag(call(QStringLiteral("SendAttachment"),
                      {{QStringLiteral("sFileName"), fileName},
-                      {QStringLiteral("Attachment"), QString::fromLatin1(attachment.toBase64())}}));
+                      {QStringLiteral("Attachment"), QString::fromLatin1(attachment.toBase64())},
+                      {QStringLiteral("sToken"), token}}));
 }
 
-bool SoapClient::getAttachment(const QString &fileName, QByteArray &attachment)
+bool SoapClient::getAttachment(const QString &fileName,
+                               QByteArray &attachment,
+                               const QString &token)
 {
-    const auto answer = call(
-        QStringLiteral("GetAttachment"),
-        {{QStringLiteral("sFileName"), fileName}, {QStringLiteral("Attachment"), QString()}});
+    const auto answer = call(QStringLiteral("GetAttachment"),
+                             {{QStringLiteral("sFileName"), fileName},
+                              {QStringLiteral("Attachment"), QString()},
+                              {QStringLiteral("sToken"), token}});
     const bool ok = flag(answer);
     if (ok) {
         QByteArray base64 = answer.value(QStringLiteral("Attachment")).toLatin1();

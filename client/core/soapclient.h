@@ -26,8 +26,10 @@ public:
     bool process(const QString &token, const QString &params, QString &result);
     bool request(const QString &token, const QString &params, QString &result);
     bool dataSynch(const QString &params);
-    bool sendAttachment(const QString &fileName, const QByteArray &attachment);
-    bool getAttachment(const QString &fileName, QByteArray &attachment);
+    // The session token travels last: the service lets only a logged-in caller at attachments.
+    bool
+    sendAttachment(const QString &fileName, const QByteArray &attachment, const QString &token);
+    bool getAttachment(const QString &fileName, QByteArray &attachment, const QString &token);
 
 private:
     struct Part

@@ -275,6 +275,7 @@ private slots:
         QCOMPARE(path, QDir::tempPath() + "/TintoraClt/色卡.png");
         QCOMPARE(readFile(path), stored);
         QCOMPARE(m_server.calls().last().parts.value("sFileName"), QString("配方/色卡.png"));
+        QCOMPARE(m_server.calls().last().parts.value("sToken"), clientState().sessionToken);
 
         present = false;
         QVERIFY(model.getAttachment("配方", "色卡.png").isEmpty());
@@ -322,6 +323,7 @@ private slots:
         QVERIFY(model.sendAttachment("配方", local));
         QCOMPARE(names, QStringList{"配方/配方图.jpg"});
         QCOMPARE(received, QByteArray("jpeg bytes"));
+        QCOMPARE(m_server.calls().last().parts.value("sToken"), clientState().sessionToken);
         QVERIFY(!model.sendAttachment("配方", local)); // the server holds it already
         const int calls = m_server.calls().size();
         QVERIFY(!model.sendAttachment("配方", m_temp.filePath("missing.jpg")));
