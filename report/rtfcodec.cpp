@@ -363,8 +363,13 @@ QString fromDocument(const QTextDocument &document)
                     colours.append(c);
                 colour = int(colours.indexOf(c)) + 1;
             }
-            const double points
-                = f.fontPointSize() > 0 ? f.fontPointSize() : document.defaultFont().pointSizeF();
+            // Text without a size of its own has the document's; 10 points when that is
+            // given in pixels.
+            double points = f.fontPointSize();
+            if (points <= 0)
+                points = document.defaultFont().pointSizeF();
+            if (points <= 0)
+                points = 10;
             body.append("\\f" + QByteArray::number(fonts.indexOf(family)));
             body.append("\\fs" + QByteArray::number(qRound(qMax(1.0, points) * 2)));
             body.append(f.fontWeight() >= QFont::Bold ? "\\b" : "\\b0");

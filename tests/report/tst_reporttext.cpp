@@ -319,6 +319,17 @@ void ReportTextTest::rtfRoundTrip()
     QCOMPARE(g.fontPointSize(), 9.0);
     // Writing what was read gives the same RTF again.
     QCOMPARE(RtfCodec::fromDocument(back), rtf);
+
+    // Text typed without a format of its own takes the document's font; a pixel-sized default
+    // font writes 10 points.
+    QTextDocument typed;
+    QFont pixels(QStringLiteral("DejaVu Sans"));
+    pixels.setPixelSize(20);
+    typed.setDefaultFont(pixels);
+    typed.setPlainText(QStringLiteral("abc"));
+    const QString typedRtf = RtfCodec::fromDocument(typed);
+    QVERIFY(typedRtf.contains(QLatin1String("\\fs20")));
+    QVERIFY(typedRtf.contains(QLatin1String("DejaVu Sans;")));
 }
 
 void ReportTextTest::rtfRefusesOtherText()
