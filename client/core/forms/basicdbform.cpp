@@ -1,0 +1,206 @@
+#include "basicdbform.h"
+
+#include "clientstate.h"
+#include "clientutil.h"
+#include "datasetmodel.h"
+#include "gridmodel.h"
+#include "paramdoc.h"
+#include "progressdialog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+
+namespace {
+
+const char *const PriceFields[] = {"货价", "单价", "成本", "库存单价"};
+constexpr int ColumnPadding = 12;
+constexpr int MaxCellText = 32767;
+constexpr int MaxSheetRows = 1048576;
+
+} // namespace
+
+BasicDBForm::BasicDBForm(QWidget *parent)
+    : BasicFormEx(parent)
+{
+}
+
+GridModel *BasicDBForm::attachGrid(QTableView *grid, DataSetModel *dataset)
+{
+    auto *model = new GridModel(dataset, this);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    connect(dataset, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (!m_opening)
+            m_ready = false;
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this, grid] {
+        if (!m_opening)
+            afterOpen(grid);
+    });
+    auto refit = [this, grid] {
+        if (m_ready)
+            fitGridColumns(grid);
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+    connect(model, &QAbstractItemModel::dataChanged, this, refit);
+    return model;
+}
+
+void BasicDBForm::afterOpen(QTableView *grid)
+{
+    // Hiding a field rebuilds the dataset's columns, which must not start another open.
+    m_opening = true;
+    hidePriceFields(GridModel::datasetOf(grid));
+    m_opening = false;
+    fitGridColumns(grid);
+}
+
+void BasicDBForm::hidePriceFields(DataSetModel *dataset)
+{
+    if (clientState().priceRight)
+        return;
+    for (const char *name : PriceFields)
+        hideField(QString::fromUtf8(name), dataset);
+}
+
+void BasicDBForm::hideField(const QString &name, DataSetModel *dataset)
+{
+    if (dataset->hasField(name) && dataset->isFieldVisible(name))
+        dataset->setFieldVisible(name, false);
+}
+
+void BasicDBForm::showField(const QString &name, DataSetModel *dataset)
+{
+    if (dataset->hasField(name) && !dataset->isFieldVisible(name))
+        dataset->setFieldVisible(name, true);
+}
+
+void BasicDBForm::fitGridColumns(QTableView *grid)
+{
+    m_ready = false;
+    const QAbstractItemModel *model = grid->model();
+    const QFontMetrics titleMetrics(grid->horizontalHeader()->font());
+    const QFontMetrics cellMetrics(grid->font());
+    grid->setUpdatesEnabled(false);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        int width = titleMetrics.horizontalAdvance(
+            model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QVariant value = model->data(model->index(r, c), Qt::DisplayRole);
+            if (value.isValid())
+                width = std::max(width, cellMetrics.horizontalAdvance(value.toString()));
+        }
+        grid->setColumnWidth(c, width + ColumnPadding);
+    }
+    grid->setUpdatesEnabled(true);
+    m_ready = true;
+    // Back on the first row, now with the form ready, so a master row loads its lines.
+    if (model->rowCount() > 0)
+        grid->setCurrentIndex(model->index(0, 0));
+}
+
+QString BasicDBForm::selectedRowsFilter(const QTableView *grid, const QString &fieldName)
+{
+    const DataSetModel *dataset = GridModel::datasetOf(grid);
+    QStringList terms;
+    for (int row : GridModel::selectedRows(grid)) {
+        QString value = dataset->text(row, fieldName);
+        value.replace(QLatin1Char('\''), QLatin1String("''"));
+        terms.append(fieldName + QStringLiteral("='") + value + QLatin1Char('\''));
+    }
+    return terms.join(QStringLiteral(" or "));
+}
+
+void BasicDBForm::exportToExcel(QTableView *grid, const QString &reportName)
+{
+    QString folder = clientState().lastDir;
+    if (!ClientUtil::browseForFolder(folder, this))
+        return;
+    QString params;
+    ParamDoc::setParam(params, QStringLiteral("FilePath"), folder);
+    ParamDoc::setParam(params, QStringLiteral("ReportName"), reportName);
+    const DataSetModel *dataset = GridModel::datasetOf(grid);
+    runWithProgress(QStringLiteral("导出到EXCEL"),
+                    params,
+                    [dataset](const QString &p,
+                              const ProgressDialog::ProgressFn &progress,
+                              const ProgressDialog::FinishFn &finish) {
+                        QElapsedTimer clock;
+                        clock.start();
+                        const QString path = ParamDoc::getParam(p, QStringLiteral("FilePath"))
+                                             + ParamDoc::getParam(p, QStringLiteral("ReportName"))
+                                             + QLatin1Char('_')
+                                             + QString::number(clock.msecsSinceReference())
+                                             + QStringLiteral(".xlsx");
+                        QString error;
+                        if (!writeWorkbook(dataset, path, progress, &error))
+                            clientState().logList.append(error);
+                        finish();
+                    });
+}
+
+bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
+                                const QString &filePath,
+                                const ProgressFn &progress,
+                                QString *error)
+{
+    const QByteArray fileName = QFile::encodeName(QDir::toNativeSeparators(filePath));
+    lxw_workbook *workbook = workbook_new(fileName.constData());
+    if (!workbook) {
+        *error = QStringLiteral("无法创建文件：") + filePath;
+        return false;
+    }
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    const int columns = dataset->fieldCount();
+    for (int c = 0; c < columns; ++c) {
+        worksheet_write_string(sheet, 0, lxw_col_t(c),
+                               dataset->fieldName(c).toUtf8().constData(), nullptr);
+    }
+    const int rows = std::min(dataset->recordCount(), MaxSheetRows - 1);
+    for (int r = 0; r < rows; ++r) {
+        if (progress)
+            progress(rows, r + 1, QStringLiteral("正在导出数据..."));
+        for (int c = 0; c < columns; ++c) {
+            const QVariant value = dataset->value(r, c);
+            if (!value.isValid() || value.isNull())
+                continue;
+            const auto row = lxw_row_t(r + 1);
+            switch (value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Double:
+                worksheet_write_number(sheet, row, lxw_col_t(c), value.toDouble(), nullptr);
+                break;
+            default:
+                // Written as a string, so a text that starts with "=" is never a formula.
+                worksheet_write_string(sheet, row, lxw_col_t(c),
+                                       ParamDoc::valueText(value).left(MaxCellText).toUtf8().constData(),
+                                       nullptr);
+                break;
+            }
+        }
+    }
+    const lxw_error result = workbook_close(workbook);
+    if (result != LXW_NO_ERROR) {
+        *error = QString::fromUtf8(lxw_strerror(result));
+        QFile::remove(filePath);
+        return false;
+    }
+    return true;
+}
+
+BasicDBFormEx::BasicDBFormEx(QWidget *parent)
+    : BasicDBForm(parent)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
+}

@@ -1,0 +1,186 @@
+#include "basicform.h"
+
+#include "clientstate.h"
+#include "numbertext.h"
+#include "shareddata.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <cmath>
+
+namespace {
+
+bool isEditControl(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w)
+           || qobject_cast<const QPlainTextEdit *>(w)
+           || (qobject_cast<const QAbstractSpinBox *>(w) && !qobject_cast<const QDateEdit *>(w));
+}
+
+} // namespace
+
+BasicForm::BasicForm(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+const QColor &BasicForm::focusColour()
+{
+    static const QColor colour(0xA6, 0xCA, 0xF0);
+    return colour;
+}
+
+const QColor &BasicForm::disabledColour()
+{
+    static const QColor colour(0xC8, 0xC8, 0xC8);
+    return colour;
+}
+
+void BasicForm::setupForm()
+{
+    wireControls(this);
+}
+
+void BasicForm::wireControls(QWidget *container)
+{
+    const QObjectList children = container->children();
+    for (QObject *child : children) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (!w || w->isWindow())
+            continue;
+        if (auto *box = qobject_cast<QCheckBox *>(w)) {
+            if (box->objectName().compare(QLatin1String("Lab_Date"), Qt::CaseInsensitive) == 0)
+                box->setChecked(clientState().checkDate);
+            continue;
+        }
+        if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            wireControl(combo);
+            combo->setMaxVisibleItems(8);
+            continue;
+        }
+        if (auto *date = qobject_cast<QDateEdit *>(w)) {
+            wireControl(date);
+            const QVariant tag = date->property("tag");
+            const QDate today = QDate::currentDate();
+            if (tag.isValid()) {
+                switch (tag.toInt()) {
+                case 0:
+                case 2:
+                    date->setDate(today);
+                    break;
+                case 1:
+                    date->setDate(today.addDays(-clientState().queryDay));
+                    break;
+                default:
+                    break;
+                }
+            }
+            continue;
+        }
+        if (isEditControl(w)) {
+            wireControl(w);
+            continue;
+        }
+        if (qobject_cast<QAbstractItemView *>(w))
+            continue;
+        wireControls(w);
+    }
+}
+
+void BasicForm::wireControl(QWidget *control)
+{
+    control->installEventFilter(this);
+    if (!control->isEnabled())
+        setControlColour(control, disabledColour());
+}
+
+void BasicForm::unwire(QWidget *control)
+{
+    control->removeEventFilter(this);
+}
+
+void BasicForm::setControlColour(QWidget *control, const QColor &colour)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, colour);
+    control->setPalette(palette);
+}
+
+bool BasicForm::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (!control)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        setControlColour(control, focusColour());
+        break;
+    case QEvent::FocusOut:
+        setControlColour(control, Qt::white);
+        break;
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            break;
+        const bool back = key->modifiers() & Qt::ShiftModifier;
+        if (auto *combo = qobject_cast<QComboBox *>(control)) {
+            // A dropped-down list takes the Enter itself; a closed one moves on and keeps it.
+            if (combo->view() && combo->view()->isVisible())
+                return false;
+            focusNextPrevChild(!back);
+            return false;
+        }
+        focusNextPrevChild(!back);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void BasicForm::paintEvent(QPaintEvent *event)
+{
+    const QPixmap &background = SharedData::instance().skinBackground();
+    if (!background.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), background);
+    }
+    QDialog::paintEvent(event);
+}
+
+void BasicForm::normalizeIntegerEdit(QLineEdit *edit)
+{
+    bool ok = false;
+    const int value = NumberText::toInt(edit->text().trimmed(), &ok);
+    edit->setText(QString::number(ok ? value : 0));
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    edit->setPalette(palette);
+}
+
+void BasicForm::normalizeFloatEdit(QLineEdit *edit)
+{
+    bool ok = false;
+    const double value = NumberText::toDouble(edit->text().trimmed(), &ok);
+    edit->setText(ok && std::isfinite(value) ? NumberText::general(value) : QStringLiteral("0"));
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    edit->setPalette(palette);
+}
+
+BasicFormEx::BasicFormEx(QWidget *parent)
+    : BasicForm(parent)
+{
+    setWindowFlag(Qt::Window);
+}

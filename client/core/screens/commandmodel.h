@@ -1,0 +1,29 @@
+#pragma once
+
+#include "models/storagemodel.h"
+
+// A client model of one data kind: the commands add, modify, delete and (for documents with a
+// paid state) set-paid send the caller's document with the kind's function code and the
+// operation. The caller's document is not changed. On false the reply holds the server's
+// refusal or the transport's error text.
+class CommandModel : public StorageModel
+{
+public:
+    enum Operation { AddOp = 200401, ModifyOp = 200402, DeleteOp = 200403, SetPaidOp = 200404 };
+
+    explicit CommandModel(int functionCode)
+        : m_function(functionCode)
+    {}
+
+    int functionCode() const { return m_function; }
+
+    bool add(const QString &document, QString &reply) { return send(AddOp, document, reply); }
+    bool modify(const QString &document, QString &reply) { return send(ModifyOp, document, reply); }
+    bool remove(const QString &document, QString &reply) { return send(DeleteOp, document, reply); }
+    bool setPaid(const QString &document, QString &reply) { return send(SetPaidOp, document, reply); }
+
+    bool send(int operation, QString document, QString &reply);
+
+private:
+    int m_function;
+};

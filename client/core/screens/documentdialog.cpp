@@ -1,0 +1,300 @@
+#include "documentdialog.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "datetext.h"
+#include "dialogrunner.h"
+#include "forms/gridmodel.h"
+#include "messages.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *parent)
+    : BasicDBForm(parent)
+    , m_config(config)
+    , m_model(std::make_unique<CommandModel>(config.functionCode))
+    , m_lines(new DataSetModel(this))
+    , m_grid(new QTableView(this))
+    , m_lineArea(new QGridLayout)
+{
+    setWindowTitle(QStringLiteral("输入窗口"));
+    auto *header = new QGridLayout;
+    int index = 0;
+    for (const DocumentField &field : std::as_const(m_config.fields)) {
+        QWidget *control = nullptr;
+        auto *cell = new QHBoxLayout;
+        switch (field.control) {
+        case DocumentField::Number: {
+            auto *edit = new QLineEdit(this);
+            edit->setReadOnly(true);
+            control = edit;
+            m_numberButton = new QPushButton(QStringLiteral("*"), this);
+            m_numberButton->setObjectName(QStringLiteral("BtnSelFirst"));
+            m_numberButton->setAutoDefault(false);
+            m_numberButton->setMaximumWidth(28);
+            connect(m_numberButton, &QPushButton::clicked, this, &DocumentDialog::fetchNumber);
+            break;
+        }
+        case DocumentField::ListCombo:
+        case DocumentField::Party: {
+            auto *box = new QComboBox(this);
+            box->setEditable(field.control == DocumentField::Party);
+            control = box;
+            break;
+        }
+        case DocumentField::Edit: {
+            auto *edit = new QLineEdit(this);
+            if (field.maxLength > 0)
+                edit->setMaxLength(field.maxLength);
+            control = edit;
+            break;
+        }
+        case DocumentField::Date: {
+            auto *date = new QDateEdit(this);
+            date->setCalendarPopup(true);
+            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            date->setProperty("tag", 0);
+            control = date;
+            break;
+        }
+        }
+        control->setObjectName(field.object);
+        cell->addWidget(control, 1);
+        if (field.control == DocumentField::Number)
+            cell->addWidget(m_numberButton);
+        header->addWidget(new QLabel(field.label, this), index / 3, (index % 3) * 2, Qt::AlignRight);
+        header->addLayout(cell, index / 3, (index % 3) * 2 + 1);
+        m_controls.append(control);
+        ++index;
+    }
+
+    m_grid->setObjectName(QStringLiteral("frmDBGrid"));
+    m_gridModel = attachGrid(m_grid, m_lines);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, m_gridModel,
+            &GridModel::sortByColumn);
+
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    for (QPushButton *button : {ok, cancel})
+        button->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (checkInput()) {
+            m_accepted = true;
+            accept();
+        }
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(m_lineArea);
+    layout->addLayout(buttons);
+    resize(config.size);
+}
+
+DocumentDialog::~DocumentDialog() = default;
+
+void DocumentDialog::finishSetup()
+{
+    setupForm();
+    initHeader();
+}
+
+QWidget *DocumentDialog::control(const QString &element) const
+{
+    for (int i = 0; i < m_config.fields.size(); ++i) {
+        if (m_config.fields.at(i).element == element)
+            return m_controls.at(i);
+    }
+    return nullptr;
+}
+
+QComboBox *DocumentDialog::combo(const QString &element) const
+{
+    return qobject_cast<QComboBox *>(control(element));
+}
+
+QLineEdit *DocumentDialog::edit(const QString &element) const
+{
+    return qobject_cast<QLineEdit *>(control(element));
+}
+
+QDateEdit *DocumentDialog::dateEdit(const QString &element) const
+{
+    return qobject_cast<QDateEdit *>(control(element));
+}
+
+void DocumentDialog::initHeader()
+{
+    for (int i = 0; i < m_config.fields.size(); ++i) {
+        const DocumentField &field = m_config.fields.at(i);
+        if (auto *edit = qobject_cast<QLineEdit *>(m_controls.at(i))) {
+            edit->clear();
+            continue;
+        }
+        auto *box = qobject_cast<QComboBox *>(m_controls.at(i));
+        if (!box)
+            continue;
+        box->clear();
+        box->addItems(field.items);
+        if (field.lookup) {
+            QStringList values;
+            field.lookup(*m_model, values);
+            box->addItems(values);
+        }
+        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+        if (field.preferDefaultWarehouse) {
+            const int preferred = box->findText(clientState().defaultStorge);
+            if (preferred >= 0)
+                box->setCurrentIndex(preferred);
+        }
+    }
+}
+
+void DocumentDialog::loadDocument(const QString &document)
+{
+    for (int i = 0; i < m_config.fields.size(); ++i) {
+        const DocumentField &field = m_config.fields.at(i);
+        QWidget *w = m_controls.at(i);
+        const QString value = ParamDoc::getParam(document, field.element);
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            edit->setText(value);
+        } else if (auto *box = qobject_cast<QComboBox *>(w)) {
+            box->setCurrentIndex(box->findText(value));
+            if (box->isEditable() && box->currentIndex() < 0)
+                box->setEditText(QString());
+        } else if (auto *date = qobject_cast<QDateEdit *>(w)) {
+            date->setDate(DateText::toDateOrToday(value));
+        }
+        if (field.fixedOnEdit)
+            w->setEnabled(false);
+    }
+    if (QLineEdit *number = edit(m_config.numberElement))
+        number->setEnabled(false);
+    loadLines(ParamDoc::getParam(document, m_config.numberElement));
+}
+
+void DocumentDialog::loadLines(const QString &number)
+{
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), m_config.functionCode);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, m_config.numberElement, number);
+    if (m_model->requestInto(request, *m_lines)) {
+        m_lines->setEditable(true);
+        afterLinesLoaded();
+    }
+}
+
+void DocumentDialog::fetchNumber()
+{
+    QLineEdit *number = edit(m_config.numberElement);
+    if (!number || !number->isEnabled())
+        return;
+    QString text = number->text();
+    if (m_model->getAutoNumber(m_config.functionCode, text))
+        number->setText(text);
+}
+
+bool DocumentDialog::refuse(QWidget *focus, const QString &message)
+{
+    if (focus)
+        focus->setFocus();
+    Messages::info(this, message);
+    return false;
+}
+
+bool DocumentDialog::checkInput()
+{
+    QLineEdit *number = edit(m_config.numberElement);
+    if (number && number->text().trimmed().isEmpty())
+        return refuse(number, m_config.numberMessage);
+    return true;
+}
+
+int DocumentDialog::currentLine() const
+{
+    return GridModel::currentRow(m_grid);
+}
+
+bool DocumentDialog::lineIsNew(const QString &row, bool editing) const
+{
+    bool ok = false;
+    const qint64 article = NumberText::toInt64(ParamDoc::getParam(row, QStringLiteral("物料编号")), &ok);
+    const QString field = QStringLiteral("物料编号");
+    const int current = currentLine();
+    if (editing && current >= 0 && m_lines->value(current, field).toLongLong() == article)
+        return true;
+    for (int r = 0; r < m_lines->recordCount(); ++r) {
+        if (m_lines->value(r, field).toLongLong() == article)
+            return false;
+    }
+    return true;
+}
+
+void DocumentDialog::deleteSelectedLines()
+{
+    QList<int> rows = GridModel::selectedRows(m_grid);
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : std::as_const(rows))
+        m_lines->deleteRecord(row);
+    m_grid->clearSelection();
+}
+
+QString DocumentDialog::readDocument()
+{
+    QString document;
+    if (m_lines->isActive() && m_lines->recordCount() > 0)
+        ParamDoc::setParam(document, m_config.linesElement, m_lines->toXml());
+    for (int i = 0; i < m_config.fields.size(); ++i) {
+        const DocumentField &field = m_config.fields.at(i);
+        QWidget *w = m_controls.at(i);
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            ParamDoc::setParam(document, field.element, edit->text());
+        } else if (auto *date = qobject_cast<QDateEdit *>(w)) {
+            ParamDoc::setParam(document, field.element, date->date());
+        } else if (auto *box = qobject_cast<QComboBox *>(w)) {
+            if (field.control == DocumentField::Party) {
+                QString row;
+                if (field.findParty && field.findParty(*m_model, box->currentText(), row))
+                    ParamDoc::setParam(document, field.element,
+                                       ParamDoc::getParam(row, QStringLiteral("编号")));
+            } else {
+                ParamDoc::setParam(document, field.element,
+                                   box->currentIndex() >= 0 ? box->currentText() : QString());
+            }
+        }
+    }
+    return document;
+}
+
+bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing)
+{
+    if (existing)
+        dialog.loadDocument(document);
+    else
+        dialog.loadLines(QStringLiteral("-1"));
+    DialogRunner::exec(&dialog);
+    document = dialog.readDocument();
+    return dialog.accepted();
+}

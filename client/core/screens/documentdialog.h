@@ -1,0 +1,117 @@
+#pragma once
+
+#include "commandmodel.h"
+#include "forms/basicdbform.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DataSetModel;
+class GridModel;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// One header value of a document dialog.
+struct DocumentField
+{
+    enum Control {
+        Number,    // read-only document number, filled by the "*" button of a new document
+        ListCombo, // drop-down list of fixed items or of a lookup
+        Party,     // editable combo of names; travels as the number of the named party
+        Edit,
+        Date,      // date picker, on today for a new document
+    };
+
+    QString element;
+    QString object;
+    QString label;
+    Control control = Edit;
+    int maxLength = 0;
+    QStringList items;                                            // fixed items of a list
+    std::function<bool(StorageModel &, QStringList &)> lookup;    // items from the server
+    bool preferDefaultWarehouse = false; // select the warehouse last used when listed
+    // Party: the row of a name (its 编号 is sent); a name without a row leaves the element out.
+    std::function<bool(StorageModel &, const QString &, QString &)> findParty;
+    bool fixedOnEdit = false; // disabled when an existing document is edited
+};
+
+// What a document dialog needs to know of its kind.
+struct DocumentDialogConfig
+{
+    int functionCode = 0;
+    QString linesElement;       // the element that carries the lines packet (the detail table)
+    QString numberElement;      // the document number element
+    QString numberMessage;      // message when the number is blank
+    QList<DocumentField> fields; // header values, in the order the document carries them
+    QSize size{641, 422};
+};
+
+// The document entry dialog: header controls from a field table, the document's lines in a
+// local dataset edited by the kind's line editor, the document number from the server by the
+// "*" button, checks in a fixed order on OK, and a read-back after every close that hands the
+// caller one document in which all lines travel as one element holding the lines' data packet.
+class DocumentDialog : public BasicDBForm
+{
+    Q_OBJECT
+public:
+    DocumentDialog(const DocumentDialogConfig &config, QWidget *parent = nullptr);
+    ~DocumentDialog() override;
+
+    // Fills the header from a document and loads the stored lines of its number; the controls
+    // that may not change are disabled.
+    void loadDocument(const QString &document);
+    void loadLines(const QString &number);
+    virtual QString readDocument();
+    // Runs the checks; true when OK may close the dialog.
+    virtual bool checkInput();
+    bool accepted() const { return m_accepted; }
+
+    // Fetches the next number from the server (new documents only).
+    void fetchNumber();
+    void deleteSelectedLines();
+    // The duplicate rule: a document holds each article (物料编号) at most once; a changed line
+    // may keep its own article.
+    bool lineIsNew(const QString &row, bool editing) const;
+
+    QWidget *control(const QString &element) const;
+    QComboBox *combo(const QString &element) const;
+    QLineEdit *edit(const QString &element) const;
+    QDateEdit *dateEdit(const QString &element) const;
+    DataSetModel *lines() const { return m_lines; }
+    QTableView *linesGrid() const { return m_grid; }
+    CommandModel &model() { return *m_model; }
+
+protected:
+    // The area under the lines grid that the kind fills with its line editor; the kind then
+    // calls finishSetup() at the end of its constructor.
+    QGridLayout *lineArea() const { return m_lineArea; }
+    void finishSetup();
+    // Runs after the lines are (re)loaded: the kind hides its columns.
+    virtual void afterLinesLoaded() {}
+    // Shows the message, focuses the control and answers false.
+    bool refuse(QWidget *focus, const QString &message);
+    void initHeader();
+    int currentLine() const;
+
+private:
+    DocumentDialogConfig m_config;
+    std::unique_ptr<CommandModel> m_model;
+    DataSetModel *m_lines;
+    GridModel *m_gridModel;
+    QTableView *m_grid;
+    QList<QWidget *> m_controls;
+    QPushButton *m_numberButton = nullptr;
+    QGridLayout *m_lineArea;
+    bool m_accepted = false;
+};
+
+// Runs a document dialog modally: new (empty) or existing (filled from document); document
+// receives the read-back after every close; true only after OK with the checks passed.
+bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing);

@@ -1,0 +1,288 @@
+#include "documentscreen.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "forms/gridmodel.h"
+#include "forms/recordviewer.h"
+#include "messages.h"
+#include "paramdoc.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// Draws the rows whose paid element reads "已付款" on green.
+class PaidRowDelegate : public QStyledItemDelegate
+{
+public:
+    PaidRowDelegate(QTableView *grid, QString field, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_grid(grid)
+        , m_field(std::move(field))
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const DataSetModel *dataset = GridModel::datasetOf(m_grid);
+        const int row = GridModel::datasetRow(m_grid, index.row());
+        if (dataset && dataset->hasField(m_field)
+            && dataset->text(row, m_field) == QStringLiteral("已付款")) {
+            option->backgroundBrush = DocumentScreen::paidColour();
+        }
+    }
+
+private:
+    QTableView *m_grid;
+    QString m_field;
+};
+
+QString filterValue(const QComboBox *combo)
+{
+    if (!combo || combo->currentIndex() <= 0)
+        return QStringLiteral("%");
+    return combo->currentText();
+}
+
+} // namespace
+
+DocumentScreen::DocumentScreen(const DocumentScreenConfig &config, QWidget *parent)
+    : ListScreen(config.list, parent)
+    , m_doc(config)
+    , m_lines(new DataSetModel(this))
+    , m_linesGrid(new QTableView(this))
+    , m_menu(new QMenu(this))
+{
+    auto *filters = new QHBoxLayout;
+    if (config.dateFilter) {
+        m_dateCheck = new QCheckBox(QStringLiteral("日期："), this);
+        m_dateCheck->setObjectName(QStringLiteral("Lab_Date"));
+        m_first = new QDateEdit(this);
+        m_first->setObjectName(QStringLiteral("frmDatePickerFirst"));
+        m_first->setProperty("tag", 1);
+        m_second = new QDateEdit(this);
+        m_second->setObjectName(QStringLiteral("frmDatePickerSecond"));
+        m_second->setProperty("tag", 2);
+        for (QDateEdit *date : {m_first, m_second}) {
+            date->setCalendarPopup(true);
+            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        }
+        filters->addWidget(m_dateCheck);
+        filters->addWidget(m_first);
+        filters->addWidget(new QLabel(QStringLiteral("至"), this));
+        filters->addWidget(m_second);
+        connect(m_dateCheck, &QCheckBox::toggled, this, &DocumentScreen::updateDateEnabled);
+    }
+    if (config.warehouseFilter) {
+        m_warehouse = new QComboBox(this);
+        m_warehouse->setObjectName(QStringLiteral("ComboStorage"));
+        filters->addWidget(new QLabel(QStringLiteral("仓库："), this));
+        filters->addWidget(m_warehouse);
+    }
+    if (!config.paidElement.isEmpty()) {
+        m_paid = new QComboBox(this);
+        m_paid->setObjectName(QStringLiteral("UseCombobox"));
+        filters->addWidget(m_paid);
+    }
+    filters->addStretch(1);
+    m_layout->insertLayout(0, filters);
+
+    if (!config.reportName.isEmpty()) {
+        connect(addButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),
+                &QPushButton::clicked, this, &DocumentScreen::print);
+    }
+
+    QTableView *headers = grid();
+    disconnect(headers, &QTableView::doubleClicked, this, nullptr);
+    connect(headers, &QTableView::doubleClicked, this, &DocumentScreen::viewRecord);
+    connect(headers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &DocumentScreen::loadDetails);
+    if (!config.paidElement.isEmpty())
+        headers->setItemDelegate(new PaidRowDelegate(headers, config.paidElement, this));
+
+    m_linesGrid->setObjectName(QStringLiteral("frmDBGridDetia"));
+    auto *linesModel = attachGrid(m_linesGrid, m_lines);
+    connect(m_linesGrid->horizontalHeader(), &QHeaderView::sectionClicked, linesModel,
+            &GridModel::sortByColumn);
+    m_linesGrid->setVisible(config.showLines);
+    m_layout->insertWidget(m_layout->indexOf(headers) + 1, m_linesGrid, 1);
+
+    m_menu->setObjectName(QStringLiteral("frmPopupMenu"));
+    QAction *all = m_menu->addAction(QStringLiteral("全选"));
+    all->setObjectName(QStringLiteral("ITEM_SelAll"));
+    connect(all, &QAction::triggered, this, &DocumentScreen::selectAll);
+    if (!config.paidElement.isEmpty() && config.paidValues.size() == 2) {
+        m_menu->addSeparator();
+        const char *const names[] = {"ITEM_SetUse", "ITEM_SetNoUse"};
+        for (int tag = 0; tag < 2; ++tag) {
+            QAction *item = m_menu->addAction(QStringLiteral("设为") + config.paidValues.at(tag));
+            item->setObjectName(QString::fromLatin1(names[tag]));
+            connect(item, &QAction::triggered, this, [this, tag] { setPaid(tag); });
+        }
+    }
+    headers->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(headers, &QWidget::customContextMenuRequested, this, [this, headers](const QPoint &at) {
+        m_menu->popup(headers->viewport()->mapToGlobal(at));
+    });
+    setupForm();
+    updateDateEnabled();
+}
+
+const QColor &DocumentScreen::paidColour()
+{
+    static const QColor green(0, 128, 0);
+    return green;
+}
+
+void DocumentScreen::updateDateEnabled()
+{
+    if (!m_dateCheck)
+        return;
+    m_first->setEnabled(m_dateCheck->isChecked());
+    m_second->setEnabled(m_dateCheck->isChecked());
+}
+
+void DocumentScreen::onShown()
+{
+    keyEdit()->clear();
+    fillFilters();
+    loadPage(1);
+}
+
+void DocumentScreen::fillFilters()
+{
+    if (m_warehouse) {
+        m_warehouse->clear();
+        m_warehouse->addItem(QStringLiteral("全部仓库"));
+        QStringList names;
+        model().getStoreHouseNames(names);
+        m_warehouse->addItems(names);
+        m_warehouse->setCurrentIndex(0);
+        const int preferred = m_warehouse->findText(clientState().defaultStorge);
+        if (preferred > 0)
+            m_warehouse->setCurrentIndex(preferred);
+    }
+    if (m_paid) {
+        m_paid->clear();
+        m_paid->addItem(QStringLiteral("全部"));
+        m_paid->addItems(m_doc.paidValues);
+        m_paid->setCurrentIndex(0);
+    }
+}
+
+void DocumentScreen::addPageFilters(QString &request) const
+{
+    if (m_warehouse)
+        ParamDoc::setParam(request, QStringLiteral("仓库"), filterValue(m_warehouse));
+    if (m_paid)
+        ParamDoc::setParam(request, m_doc.paidElement, filterValue(m_paid));
+    if (m_dateCheck) {
+        ParamDoc::setParam(request, QStringLiteral("sKey"), QString());
+        ParamDoc::setParam(request, QStringLiteral("日期范围"), m_dateCheck->isChecked());
+        ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());
+        ParamDoc::setParam(request, QStringLiteral("结束日期"), m_second->date());
+    }
+}
+
+void DocumentScreen::beforePageLoad()
+{
+    m_lines->clear();
+}
+
+void DocumentScreen::loadDetails()
+{
+    const int row = GridModel::currentRow(grid());
+    if (!isReady() || !dataset()->isActive() || row < 0)
+        return;
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), m_doc.list.functionCode);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, m_doc.linesNumberElement, dataset()->text(row, m_doc.numberField));
+    if (model().requestInto(request, *m_lines)) {
+        for (const QString &field : std::as_const(m_doc.hiddenLineFields))
+            hideField(field, m_lines);
+    }
+}
+
+void DocumentScreen::editRecord()
+{
+    const QList<int> selected = GridModel::selectedRows(grid());
+    const int row = GridModel::currentRow(grid());
+    if (!config().editEntry || !dataset()->isActive() || dataset()->recordCount() == 0
+        || selected.size() != 1 || row < 0) {
+        return;
+    }
+    QString document;
+    for (const QString &field : std::as_const(m_doc.headerFields))
+        ParamDoc::setParam(document, field, dataset()->text(row, field));
+    if (!config().editEntry(document))
+        return;
+    QString reply;
+    if (model().modify(document, reply))
+        loadPage(1);
+    else
+        Messages::info(this, reply);
+}
+
+void DocumentScreen::setPaid(int tag)
+{
+    if (m_doc.paidValues.size() != 2 || tag < 0 || tag > 1 || !dataset()->isActive())
+        return;
+    const QString value = m_doc.paidValues.at(tag);
+    const QList<int> rows = GridModel::selectedRows(grid());
+    if (dataset()->recordCount() == 0 || rows.isEmpty()) {
+        Messages::info(this, QStringLiteral("未选定要设置的记录！"));
+        return;
+    }
+    if (!Messages::question(this, QStringLiteral("确定要将当前选中的记录设为") + value
+                                      + QStringLiteral("吗？"))) {
+        return;
+    }
+    QStringList numbers;
+    for (int row : rows)
+        numbers.append(dataset()->text(row, m_doc.numberField));
+    for (const QString &number : std::as_const(numbers)) {
+        QString document;
+        ParamDoc::setParam(document, m_doc.numberField, number);
+        ParamDoc::setParam(document, m_doc.paidElement, value);
+        QString reply;
+        if (!model().setPaid(document, reply))
+            Messages::info(this, reply);
+    }
+    grid()->clearSelection();
+    loadPage(1);
+}
+
+void DocumentScreen::selectAll()
+{
+    if (dataset()->isActive())
+        grid()->selectAll();
+}
+
+void DocumentScreen::print()
+{
+    if (!dataset()->isActive())
+        return;
+    grid()->setUpdatesEnabled(false);
+    const auto enable = qScopeGuard([this] { grid()->setUpdatesEnabled(true); });
+    model().print(dataset(), m_lines->isActive() ? m_lines : nullptr, m_doc.reportName);
+}
+
+void DocumentScreen::viewRecord()
+{
+    showRecordDetailView(grid(), m_linesGrid);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "listscreen.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QMenu;
+
+// What a master/detail document screen adds to the paged list: its filters, its lines request,
+// its paid-state pair and its printout.
+struct DocumentScreenConfig
+{
+    ListScreenConfig list;
+    QString numberField;      // the document number (key and delete question)
+    QStringList headerFields; // row fields copied into the document of the edit dialog
+    QString linesNumberElement; // element that names the document in the lines request
+    QStringList hiddenLineFields;
+    bool warehouseFilter = true;
+    QString partyElement;      // empty: no party filter
+    QString paidElement;       // empty: no paid-state filter and command
+    QStringList paidValues;    // {"已付款", "未付款"}: the set and clear values
+    bool dateFilter = true;
+    QString reportName;        // empty: no print button
+    bool showLines = false;    // the lines in a second grid under the documents
+};
+
+// The master/detail list screen: the paged list with filters (warehouse, paid state, date
+// range), whose current row loads its lines, with editing of exactly one selected document, a
+// paid-state command on the selected rows, paid rows drawn on green, and printing.
+class DocumentScreen : public ListScreen
+{
+    Q_OBJECT
+public:
+    explicit DocumentScreen(const DocumentScreenConfig &config, QWidget *parent = nullptr);
+
+    DataSetModel *lines() const { return m_lines; }
+    QTableView *linesGrid() const { return m_linesGrid; }
+    QComboBox *warehouseCombo() const { return m_warehouse; }
+    QComboBox *paidCombo() const { return m_paid; }
+    QCheckBox *dateCheck() const { return m_dateCheck; }
+    QDateEdit *firstDate() const { return m_first; }
+    QDateEdit *secondDate() const { return m_second; }
+    QMenu *popupMenu() const { return m_menu; }
+
+    void editRecord() override;
+    // Sets the paid state of the selected rows: 0 paid, 1 not paid.
+    void setPaid(int tag);
+    void selectAll();
+    void print();
+    void loadDetails();
+    void viewRecord();
+
+    static const QColor &paidColour();
+
+protected:
+    void addPageFilters(QString &request) const override;
+    void beforePageLoad() override;
+    void onShown() override;
+    // The button row; kinds add their own buttons (after the standard ones).
+    QPushButton *addToolButton(const QString &name, const QString &caption)
+    {
+        return addButton(name, caption);
+    }
+
+private:
+    void fillFilters();
+    void updateDateEnabled();
+
+    DocumentScreenConfig m_doc;
+    DataSetModel *m_lines;
+    QTableView *m_linesGrid;
+    QComboBox *m_warehouse = nullptr;
+    QComboBox *m_paid = nullptr;
+    QCheckBox *m_dateCheck = nullptr;
+    QDateEdit *m_first = nullptr;
+    QDateEdit *m_second = nullptr;
+    QMenu *m_menu;
+};

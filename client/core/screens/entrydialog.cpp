@@ -1,0 +1,217 @@
+#include "entrydialog.h"
+
+#include "dialogrunner.h"
+#include "messages.h"
+#include "models/storagemodel.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString controlText(const QWidget *w)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(w))
+        return edit->text();
+    if (auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+        return memo->toPlainText();
+    if (auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->isEditable() ? combo->currentText()
+                                   : (combo->currentIndex() >= 0 ? combo->currentText() : QString());
+    return QString();
+}
+
+void setControlText(QWidget *w, const QString &text)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        edit->setText(text);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
+        memo->setPlainText(text);
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(combo->findText(text));
+    }
+}
+
+} // namespace
+
+EntryDialog::EntryDialog(const QString &caption, const QList<EntryField> &fields, QWidget *parent)
+    : BasicForm(parent)
+    , m_fields(fields)
+{
+    setWindowTitle(caption);
+    auto *grid = new QGridLayout;
+    int row = 0;
+    int column = 0;
+    for (const EntryField &field : std::as_const(m_fields)) {
+        QWidget *control = nullptr;
+        switch (field.control) {
+        case EntryField::Edit: {
+            auto *edit = new QLineEdit(this);
+            if (field.maxLength > 0)
+                edit->setMaxLength(field.maxLength);
+            control = edit;
+            break;
+        }
+        case EntryField::Memo:
+            control = new QPlainTextEdit(this);
+            break;
+        case EntryField::EditCombo:
+        case EntryField::ListCombo: {
+            auto *combo = new QComboBox(this);
+            combo->setEditable(field.control == EntryField::EditCombo);
+            if (combo->isEditable() && field.maxLength > 0)
+                combo->lineEdit()->setMaxLength(field.maxLength);
+            control = combo;
+            break;
+        }
+        }
+        control->setObjectName(field.object);
+        auto *label = new QLabel(field.label, this);
+        auto *cell = new QHBoxLayout;
+        cell->addWidget(control, 1);
+        if (!field.requiredMessage.isEmpty()) {
+            auto *star = new QLabel(QStringLiteral("*"), this);
+            star->setStyleSheet(QStringLiteral("color: red;"));
+            cell->addWidget(star);
+        }
+        if (field.control == EntryField::Memo) {
+            if (column != 0)
+                ++row;
+            grid->addWidget(label, row, 0, Qt::AlignTop | Qt::AlignRight);
+            grid->addLayout(cell, row, 1, 1, 3);
+            ++row;
+            column = 0;
+        } else {
+            grid->addWidget(label, row, column * 2, Qt::AlignRight);
+            grid->addLayout(cell, row, column * 2 + 1);
+            if (++column == 2) {
+                column = 0;
+                ++row;
+            }
+        }
+        m_controls.append(control);
+    }
+
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (checkInput()) {
+            m_accepted = true;
+            accept();
+        }
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    setupForm();
+    initControls();
+}
+
+QWidget *EntryDialog::control(const QString &element) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).element == element)
+            return m_controls.at(i);
+    }
+    return nullptr;
+}
+
+void EntryDialog::initControls()
+{
+    std::unique_ptr<StorageModel> lookups;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const EntryField &field = m_fields.at(i);
+        QWidget *w = m_controls.at(i);
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
+            memo->clear();
+            unwire(memo); // Enter starts a new line in a memo
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            edit->setText(field.initialText);
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            combo->clear();
+            combo->addItems(field.items);
+            if (field.lookup) {
+                if (!lookups)
+                    lookups = std::make_unique<StorageModel>();
+                QStringList values;
+                field.lookup(*lookups, values);
+                combo->addItems(values);
+            }
+            if (combo->isEditable()) {
+                combo->setCurrentIndex(field.selectFirst && combo->count() > 0 ? 0 : -1);
+                if (!field.selectFirst)
+                    combo->setEditText(QString());
+            } else {
+                combo->setCurrentIndex(combo->findText(field.initialText));
+            }
+        }
+    }
+}
+
+void EntryDialog::loadFields(const QString &document)
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        setControlText(m_controls.at(i), ParamDoc::getParam(document, m_fields.at(i).element));
+}
+
+QString EntryDialog::readFields() const
+{
+    QString document;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const EntryField &field = m_fields.at(i);
+        const QString text = controlText(m_controls.at(i));
+        if (field.value == EntryField::IntegerOr1) {
+            bool ok = false;
+            const int value = NumberText::toInt(text.trimmed(), &ok);
+            ParamDoc::setParam(document, field.element, ok ? value : 1);
+        } else {
+            ParamDoc::setParam(document, field.element, text);
+        }
+    }
+    return document;
+}
+
+bool EntryDialog::checkInput()
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const EntryField &field = m_fields.at(i);
+        if (field.requiredMessage.isEmpty() || !controlText(m_controls.at(i)).trimmed().isEmpty())
+            continue;
+        m_controls.at(i)->setFocus();
+        Messages::info(this, field.requiredMessage);
+        return false;
+    }
+    return true;
+}
+
+bool EntryDialog::run(const QString &caption, const QList<EntryField> &fields, QString &document,
+                      bool existing)
+{
+    EntryDialog dialog(caption, fields, QApplication::activeWindow());
+    if (existing)
+        dialog.loadFields(document);
+    DialogRunner::exec(&dialog);
+    document = dialog.readFields();
+    return dialog.accepted();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "forms/basicform.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class StorageModel;
+class QGridLayout;
+class QLabel;
+
+// One field of an entry dialog: the element of the document, the control that edits it and how.
+struct EntryField
+{
+    enum Control { Edit, Memo, EditCombo, ListCombo };
+    enum Value {
+        Text,       // the text as typed (not trimmed)
+        IntegerOr1, // the text as an integer, 1 when it is not one
+    };
+
+    QString element;         // document element, named like the server's column
+    QString object;          // control name
+    QString label;           // caption before the control
+    Control control = Edit;
+    Value value = Text;
+    int maxLength = 0;       // characters; 0 for no limit
+    QString requiredMessage; // non-empty: the field may not be blank, and this is the message
+    QStringList items;       // fixed items of a drop-down list
+    QString initialText;     // an edit's text, or the list item selected, of a new record
+    // Fills an editable combo from the lookups; selectFirst then selects its first item.
+    std::function<void(StorageModel &, QStringList &)> lookup;
+    bool selectFirst = false;
+};
+
+// The plain entry dialog: a modal dialog of labelled controls built from a field table. OK runs
+// the required-field checks in table order (the first failure focuses its control and shows its
+// message); the document is read back in table order after every close.
+class EntryDialog : public BasicForm
+{
+    Q_OBJECT
+public:
+    EntryDialog(const QString &caption, const QList<EntryField> &fields, QWidget *parent = nullptr);
+
+    // Fills the controls from a document (an existing record).
+    void loadFields(const QString &document);
+    // The document of the controls, emptied first, elements in table order.
+    QString readFields() const;
+    bool checkInput();
+    bool accepted() const { return m_accepted; }
+    QWidget *control(const QString &element) const;
+
+    // Opens the dialog (empty for a new record, filled from document otherwise); document
+    // receives the read-back after every close; true only after OK with the checks passed.
+    static bool run(const QString &caption, const QList<EntryField> &fields, QString &document,
+                    bool existing);
+
+private:
+    void initControls();
+
+    QList<EntryField> m_fields;
+    QList<QWidget *> m_controls;
+    bool m_accepted = false;
+};

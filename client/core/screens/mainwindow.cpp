@@ -1,0 +1,473 @@
+#include "mainwindow.h"
+
+#include "clientapp.h"
+#include "clientstate.h"
+#include "clientutil.h"
+#include "forms/aboutdialog.h"
+#include "forms/shareddata.h"
+#include "messages.h"
+#include "models/othermodel.h"
+#include "navigationpanel.h"
+#include "paramdoc.h"
+#include "placeholderscreen.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+MainWindow *s_instance = nullptr;
+MainWindow::PasswordEditor s_passwordEditor;
+
+const char *const OperationTexts[] = {
+    "当前操作：系统设置", "当前操作：基本资料", "当前操作：仓库管理", "当前操作：配方管理",
+    "当前操作：生产管理", "当前操作：送货管理", "当前操作：财务管理",
+};
+
+const char *const GroupLabels[] = {"Lab_System", "Lab_Basic", "Lab_CK", "Lab_PF",
+                                   "Lab_SC",     "Lab_SH",    "Lab_FA"};
+
+// One menu item: its name, the group and tag of the screen it opens, its caption; a null name
+// is a separator.
+struct MenuItem
+{
+    const char *name;
+    int tag;
+    const char *caption;
+};
+
+int screenKey(ScreenRegistry::Group group, int tag)
+{
+    return int(group) * 100 + tag;
+}
+
+// Hot label over a group picture: a click selects the group.
+class ClickLabel : public QLabel
+{
+public:
+    ClickLabel(std::function<void()> onClick, QWidget *parent)
+        : QLabel(parent)
+        , m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QLabel *imageLabel(const char *name, QWidget *parent, bool stretched)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setScaledContents(stretched);
+    return label;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , m_model(std::make_unique<OtherModel>())
+{
+    s_instance = this;
+    setObjectName(QStringLiteral("Palvora"));
+    setWindowTitle(ClientApp::applicationTitle());
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(1000, 680);
+    buildMenus();
+
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *top = new QWidget(central);
+    top->setObjectName(QStringLiteral("TopPanel"));
+    top->setFixedHeight(95);
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    for (const char *name : {"IMG_TOP_Left", "IMG_TOP_Line", "IMG_TOP_Right"}) {
+        QLabel *image = imageLabel(name, top, qstrcmp(name, "IMG_TOP_Line") == 0);
+        topLayout->addWidget(image, qstrcmp(name, "IMG_TOP_Line") == 0 ? 1 : 0);
+        m_skinImages.insert(QString::fromLatin1(name), image);
+    }
+    outer->addWidget(top);
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    outer->addLayout(body, 1);
+    setCentralWidget(central);
+
+    buildLeftPanel();
+    body->addWidget(findChild<QWidget *>(QStringLiteral("LeftPanel")));
+    buildCentre();
+    body->addWidget(m_mainPanel, 1);
+
+    const int widths[] = {60, 200, 50, 150, 50};
+    const char *const captions[] = {"公司名称:", "", "操作员:", "", ""};
+    for (int i = 0; i < 5; ++i) {
+        m_status[i] = new QLabel(QString::fromUtf8(captions[i]), this);
+        m_status[i]->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(m_status[i], i == 4 ? 1 : 0);
+    }
+    statusBar()->setObjectName(QStringLiteral("frmStatusBar"));
+
+    m_green->setChecked(clientState().skinPath.compare(QStringLiteral("skins/green/"),
+                                                       Qt::CaseInsensitive)
+                        == 0);
+    m_blue->setChecked(!m_green->isChecked());
+}
+
+MainWindow::~MainWindow()
+{
+    m_panel = nullptr;
+    for (const QPointer<QWidget> &screen : std::as_const(m_screens))
+        delete screen.data();
+    delete m_about.data();
+    m_model->disconnect();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+MainWindow *MainWindow::instance()
+{
+    return s_instance;
+}
+
+QAction *MainWindow::addItem(QMenu *menu, const char *name, const QString &caption,
+                             std::function<void()> slot)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, std::move(slot));
+    return action;
+}
+
+QAction *MainWindow::menuAction(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+void MainWindow::buildMenus()
+{
+    using G = ScreenRegistry::Group;
+    struct MenuDef
+    {
+        const char *name;
+        const char *caption;
+        G group;
+        QList<MenuItem> items;
+    };
+    const QList<MenuDef> menus{
+        {"MENU_Basic", "基本信息(&B)", G::Basic,
+         {{"ITEM_CK", 0, "仓库资料"}, {"ITEM_Unit", 1, "计量单位"}, {"ITEM_Num", 2, "货号资料"},
+          {"ITEM_NumEx", 3, "配粉资料"}, {"ITEM_KF", 4, "客户资料"}, {"ITEM_GYS", 5, "供应商"},
+          {"ITEM_Duty", 6, "开票资料"}}},
+        {"MENU_Stroge", "仓库管理(&D)", G::Storage,
+         {{"ITEM_GYSBJ", 8, "供应商报价"}, {nullptr, 0, nullptr}, {"ITEM_JC", 0, "物料进仓"},
+          {"ITEM_JCTH", 7, "物料退货"}, {nullptr, 0, nullptr}, {"ITEM_PF", 1, "配粉调制"},
+          {"ITEM_BS", 2, "物料报损"}, {"ITEM_ZY", 3, "物料转移"}, {"ITEM_KC", 4, "库存查询"},
+          {nullptr, 0, nullptr}, {"ITEM_PD", 5, "库存盘点"}, {"ITEM_BJ", 6, "库存报警"}}},
+        {"MENU_Color", "配方管理(&P)", G::Formula,
+         {{"ITEM_PFZZ", 0, "配方制作"}, {"ITEM_PFFB", 1, "配方副本"}, {"ITEM_PFBJ", 2, "色粉报价"}}},
+        {"MENU_Produce", "生产管理(&M)", G::Production,
+         {{"ITEM_SC", 0, "生产"}, {"ITEM_SCBS", 1, "报损"}, {nullptr, 0, nullptr},
+          {"ITEM_SCCX", 2, "生产查询"}, {"MENU_SCLog", 3, "电子看板"}}},
+        {"MENU_Deliver", "送货管理(&G)", G::Delivery,
+         {{"ITEM_SH", 0, "送货"}, {"ITEM_TH", 1, "退货"}, {nullptr, 0, nullptr},
+          {"ITEM_TJ", 2, "统计报表"}}},
+        {"MENU_Finance", "财务管理(&F)", G::Finance,
+         {{"ITEM_YSYFTJ", 2, "应收应付汇总"}, {nullptr, 0, nullptr}, {"ITEM_YSTJ", 3, "应收款统计"},
+          {"ITEM_YSZK", 0, "应收账款"}, {"ITEM_YFTJ", 4, "应付款统计"}, {"ITEM_YFZK", 1, "应付账款"}}},
+    };
+
+    QMenu *system = menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    system->setObjectName(QStringLiteral("MENU_System"));
+    const MenuItem systemItems[] = {{"ITEM_Account", 0, "帐号管理"}, {"ITEM_Company", 1, "公司信息"},
+                                    {"ITEM_UserLogs", 2, "用户日志"}, {"ITEM_AutoNum", 3, "自动编号"},
+                                    {"ITEM_Other", 4, "其它选项"}};
+    for (const MenuItem &item : systemItems) {
+        if (item.tag == 1)
+            system->addSeparator();
+        const int tag = item.tag;
+        addItem(system, item.name, QString::fromUtf8(item.caption), [this, tag] {
+            openScreen(G::System, tag);
+        });
+    }
+    addItem(system, "ITEM_CustomReportHeader", QStringLiteral("自定义表头"), [this] {
+        openScreen(G::ReportHeader, 0);
+    });
+    system->addSeparator();
+    addItem(system, "ITEM_ChangePwd", QStringLiteral("修改密码"), [this] { changePassword(); });
+    system->addSeparator();
+    addItem(system, "ITEM_Exit", QStringLiteral("退出系统"), [this] { close(); });
+
+    for (const MenuDef &def : menus) {
+        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(def.caption));
+        menu->setObjectName(QString::fromLatin1(def.name));
+        for (const MenuItem &item : def.items) {
+            if (!item.name) {
+                menu->addSeparator();
+                continue;
+            }
+            const G group = def.group;
+            const int tag = item.tag;
+            addItem(menu, item.name, QString::fromUtf8(item.caption), [this, group, tag] {
+                openScreen(group, tag);
+            });
+        }
+    }
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->setObjectName(QStringLiteral("MENU_Help"));
+    addItem(help, "ITEM_Help", QStringLiteral("帮助主题"), [] {});
+    addItem(help, "ITEM_About", QStringLiteral("关于"), [this] { showAbout(); });
+    help->addSeparator();
+    m_green = addItem(help, "ITEM_Green", QStringLiteral("green外观"), [this] { selectSkin(0); });
+    m_blue = addItem(help, "ITEM_Blue", QStringLiteral("blue外观"), [this] { selectSkin(1); });
+    m_green->setCheckable(true);
+    m_blue->setCheckable(true);
+    help->addSeparator();
+}
+
+void MainWindow::buildLeftPanel()
+{
+    auto *left = new QWidget(this);
+    left->setObjectName(QStringLiteral("LeftPanel"));
+    left->setFixedWidth(188);
+    QLabel *line = imageLabel("IMG_Left_Line", left, true);
+    m_skinImages.insert(QStringLiteral("IMG_Left_Line"), line);
+    auto *layout = new QVBoxLayout(line);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(2);
+    for (int group = 0; group < 7; ++group) {
+        auto *label = new ClickLabel([this, group] { selectGroup(group); }, line);
+        label->setObjectName(QString::fromLatin1(GroupLabels[group]));
+        label->setAlignment(Qt::AlignCenter);
+        m_groupImages[group] = label;
+        layout->addWidget(label, 0, Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    QLabel *centre = imageLabel("IMG_Left_Center", line, false);
+    m_skinImages.insert(QStringLiteral("IMG_Left_Center"), centre);
+    layout->addWidget(centre, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    auto *outer = new QVBoxLayout(left);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(line);
+}
+
+void MainWindow::buildCentre()
+{
+    m_mainPanel = new QWidget(this);
+    m_mainPanel->setObjectName(QStringLiteral("MainPanel"));
+    QFont bold = m_mainPanel->font();
+    bold.setBold(true);
+    m_mainPanel->setFont(bold);
+    m_background = imageLabel("Image_BG", m_mainPanel, true);
+
+    auto *ctop = new QWidget(m_mainPanel);
+    ctop->setObjectName(QStringLiteral("CTopPanel"));
+    auto *ctopLayout = new QHBoxLayout(ctop);
+    ctopLayout->setContentsMargins(0, 0, 0, 0);
+    QLabel *ctopLine = imageLabel("IMG_CTop_Line", ctop, true);
+    m_skinImages.insert(QStringLiteral("IMG_CTop_Line"), ctopLine);
+    auto *lineLayout = new QHBoxLayout(ctopLine);
+    m_operation = new QLabel(QStringLiteral("当前操作：基本信息"), ctopLine);
+    m_operation->setObjectName(QStringLiteral("Lab_Operation"));
+    m_alarm = new ClickLabel([this] { openScreen(ScreenRegistry::Storage, 6); }, ctopLine);
+    m_alarm->setObjectName(QStringLiteral("Lab_BJ"));
+    m_alarm->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    m_alarm->hide();
+    lineLayout->addWidget(m_operation);
+    lineLayout->addSpacing(60);
+    lineLayout->addWidget(m_alarm);
+    lineLayout->addStretch(1);
+    ctopLayout->addWidget(ctopLine, 1);
+    QLabel *ctopRight = imageLabel("IMG_CTop_Right", ctop, false);
+    m_skinImages.insert(QStringLiteral("IMG_CTop_Right"), ctopRight);
+    ctopLayout->addWidget(ctopRight);
+    ctop->setGeometry(0, 0, m_mainPanel->width(), 32);
+    ctop->setAutoFillBackground(false);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        firstShow();
+    }
+}
+
+void MainWindow::firstShow()
+{
+    m_model->loadBaseUnit();
+    if (!m_model->loadSysInfo()) {
+        Messages::plain(this, QStringLiteral("第一次运行，系统尚未初始化，请录入公司信息！"));
+        openScreen(ScreenRegistry::System, 1);
+    }
+    loadSkin();
+    refreshStockAlarm();
+    selectGroup(ScreenRegistry::Basic);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_background->setGeometry(m_mainPanel->rect());
+    if (auto *ctop = m_mainPanel->findChild<QWidget *>(QStringLiteral("CTopPanel")))
+        ctop->setGeometry(0, 0, m_mainPanel->width(), 32);
+    if (m_panel)
+        m_panel->centerInParent();
+}
+
+void MainWindow::loadSkin()
+{
+    const struct
+    {
+        const char *image;
+        const char *file;
+    } files[] = {{"IMG_TOP_Left", "TOPLeft.bmp"},    {"IMG_TOP_Line", "TOPLine.bmp"},
+                 {"IMG_TOP_Right", "TOPRight.bmp"},  {"IMG_Left_Center", "LeftCenter.bmp"},
+                 {"IMG_Left_Line", "LeftLine.bmp"},  {"IMG_CTop_Line", "CTopLine.bmp"},
+                 {"IMG_CTop_Right", "CTopRight.bmp"}};
+    m_background->setPixmap(QPixmap(ClientUtil::skinFileName(QStringLiteral("bg.bmp"))));
+    for (const auto &f : files) {
+        m_skinImages.value(QString::fromLatin1(f.image))
+            ->setPixmap(QPixmap(ClientUtil::skinFileName(QString::fromLatin1(f.file))));
+    }
+    for (int group = 0; group < 7; ++group) {
+        m_groupImages[group]->setPixmap(
+            QPixmap(ClientUtil::skinFileName(QStringLiteral("Btn0%1.bmp").arg(group + 1))));
+    }
+    m_status[1]->setText(ParamDoc::getParam(clientState().sysInfo, QStringLiteral("Name")));
+    m_status[3]->setText(clientState().lastUser);
+    m_status[4]->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+QString MainWindow::statusText(int panel) const
+{
+    return panel >= 0 && panel < 5 ? m_status[panel]->text() : QString();
+}
+
+void MainWindow::selectGroup(int group)
+{
+    if (group < 0 || group > 6)
+        return;
+    if (m_panel)
+        m_panel->hide();
+    m_panel = nullptr;
+    for (int g = 0; g < 7; ++g) {
+        m_groupImages[g]->setPixmap(
+            QPixmap(ClientUtil::skinFileName(QStringLiteral("Btn0%1.bmp").arg(g + 1))));
+    }
+    NavigationPanel *panel = m_panels.value(group);
+    if (!panel) {
+        panel = new NavigationPanel(group, m_mainPanel);
+        connect(panel, &NavigationPanel::switchRequested, this, [this](int g, int tag) {
+            openScreen(ScreenRegistry::Group(g), tag);
+        });
+        m_panels.insert(group, panel);
+    }
+    m_panel = panel;
+    m_operation->setText(QString::fromUtf8(OperationTexts[group]));
+    m_groupImages[group]->setPixmap(
+        QPixmap(ClientUtil::skinFileName(QStringLiteral("Btn1%1.bmp").arg(group + 1))));
+    m_panel->show();
+    m_panel->raise();
+    m_panel->centerInParent();
+}
+
+QString MainWindow::operationText() const
+{
+    return m_operation->text();
+}
+
+QWidget *MainWindow::screen(ScreenRegistry::Group group, int tag) const
+{
+    return m_screens.value(screenKey(group, tag)).data();
+}
+
+QWidget *MainWindow::openScreen(ScreenRegistry::Group group, int tag)
+{
+    const ScreenRegistry::Entry *entry = ScreenRegistry::find(group, tag);
+    if (!entry)
+        return nullptr;
+    QPointer<QWidget> &screen = m_screens[screenKey(group, tag)];
+    if (!screen) {
+        const ScreenRegistry::Factory factory = ScreenRegistry::factory(group, tag);
+        screen = factory ? factory() : new PlaceholderScreen(entry->caption);
+    }
+    screen->show();
+    screen->raise();
+    screen->activateWindow();
+    return screen;
+}
+
+void MainWindow::refreshStockAlarm()
+{
+    m_alarm->hide();
+    QString reply;
+    if (m_model->getStockAlarm(reply)) {
+        m_alarm->setText(reply);
+        m_alarm->show();
+    }
+}
+
+void MainWindow::stockAlarmMessage(int wParam)
+{
+    if (wParam == StockAlarmRefresh)
+        refreshStockAlarm();
+}
+
+void MainWindow::selectSkin(int tag)
+{
+    m_green->setChecked(tag == 0);
+    m_blue->setChecked(tag == 1);
+    clientState().skinPath = tag == 0 ? QStringLiteral("skins/green/") : QStringLiteral("skins/blue/");
+    loadSkin();
+    selectGroup(ScreenRegistry::Basic);
+    SharedData::instance().loadSkinBackground();
+    update();
+}
+
+void MainWindow::setPasswordEditor(PasswordEditor editor)
+{
+    s_passwordEditor = std::move(editor);
+}
+
+void MainWindow::changePassword()
+{
+    QString oldPassword;
+    QString newPassword;
+    if (!s_passwordEditor || !s_passwordEditor(oldPassword, newPassword))
+        return;
+    QString reply;
+    if (m_model->changePassword(oldPassword, newPassword, reply))
+        Messages::info(this, QStringLiteral("密码修改成功！"));
+    else
+        Messages::info(this, reply);
+}
+
+void MainWindow::showAbout()
+{
+    if (!m_about)
+        m_about = new AboutDialog;
+    m_about->show();
+    m_about->raise();
+}

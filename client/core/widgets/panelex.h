@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// Panel that lets the skin background show through. With a picture, the picture is drawn
+// stretched over the whole panel; without one, a transparent panel draws nothing of its own and
+// an opaque one fills with its palette's window colour.
+class PanelEx : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PanelEx(QWidget *parent = nullptr);
+
+    void setPicture(const QPixmap &picture);
+    QPixmap picture() const { return m_picture; }
+    void setTransparent(bool transparent);
+    bool isTransparent() const { return m_transparent; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap m_picture;
+    bool m_transparent = false;
+};
