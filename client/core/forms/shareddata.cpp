@@ -1,9 +1,11 @@
 #include "shareddata.h"
 
+#include "clientapp.h"
+#include "clientmodel.h"
 #include "clientstate.h"
 #include "clientutil.h"
 #include "datasetmodel.h"
-#include "paramdoc.h"
+#include "reportprinter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,6 +22,12 @@ SharedData::SharedData()
 {
     if (qApp)
         qApp->installEventFilter(this);
+    ClientModel::setPrintHandler([this](DataSetModel *master, DataSetModel *detail,
+                                        const QString &reportName, bool design,
+                                        const QString &filter) {
+        printReport(master, detail, reportName, design, filter);
+    });
+    loadSkinBackground();
 }
 
 void SharedData::loadSkinBackground()
@@ -29,89 +37,28 @@ void SharedData::loadSkinBackground()
         m_background = picture;
 }
 
-QVariant SharedData::reportValue(const QString &name)
+void SharedData::printReport(DataSetModel *master,
+                             DataSetModel *detail,
+                             const QString &reportName,
+                             bool design,
+                             const QString &filter)
 {
-    if (name.compare(QLatin1String("LoginUser"), Qt::CaseInsensitive) == 0)
-        return clientState().lastUser;
-    const QString &info = clientState().sysInfo;
-    if (ParamDoc::hasParam(info, name))
-        return ParamDoc::getParam(info, name);
-    return QVariant();
-}
-
-QVariant SharedData::reportFunction(const QString &name, const QVariantList &args)
-{
-    const QVariant first = args.value(0);
-    if (name.compare(QLatin1String("CallRealToChinese"), Qt::CaseInsensitive) == 0)
-        return ClientUtil::moneyToChinese(first.toDouble());
-    if (name.compare(QLatin1String("FixPFNumber"), Qt::CaseInsensitive) == 0)
-        return ClientUtil::stripVersionSuffix(first.toString());
-    return QVariant();
-}
-
-namespace {
-
-// Reads  Field='value' or Field='value' ...  ('' inside a value stands for one quote).
-bool parseFilter(const QString &filter, QList<QPair<QString, QString>> *terms)
-{
-    int pos = 0;
-    const int n = int(filter.size());
-    while (pos < n) {
-        while (pos < n && filter.at(pos).isSpace())
-            ++pos;
-        const int eq = int(filter.indexOf(QLatin1Char('='), pos));
-        if (eq < 0 || eq + 1 >= n || filter.at(eq + 1) != QLatin1Char('\''))
-            return false;
-        const QString field = filter.mid(pos, eq - pos).trimmed();
-        QString value;
-        int i = eq + 2;
-        for (;; ++i) {
-            if (i >= n)
-                return false;
-            if (filter.at(i) == QLatin1Char('\'')) {
-                if (i + 1 < n && filter.at(i + 1) == QLatin1Char('\'')) {
-                    value += QLatin1Char('\'');
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-            value += filter.at(i);
-        }
-        terms->append({field, value});
-        pos = i + 1;
-        while (pos < n && filter.at(pos).isSpace())
-            ++pos;
-        if (pos >= n)
-            break;
-        if (filter.mid(pos, 2).compare(QLatin1String("or"), Qt::CaseInsensitive) != 0)
-            return false;
-        pos += 2;
+    if (!master || master->recordCount() == 0)
+        return;
+    ReportPrinter::Settings settings;
+    settings.printsDir = ClientApp::programDir() + QStringLiteral("prints");
+    settings.loginUser = [] { return clientState().lastUser; };
+    settings.sysInfo = [] { return clientState().sysInfo; };
+    settings.message = [](const QString &message) { ClientApp::appendLog(message); };
+    settings.warning = [](const QString &warning) { ClientApp::appendLog(warning); };
+    settings.parent = QApplication::activeWindow();
+    if (!m_pdfTarget.isEmpty()) {
+        settings.target = ReportPrinter::Target::Pdf;
+        settings.pdfPath = m_pdfTarget;
     }
-    return !terms->isEmpty();
-}
-
-} // namespace
-
-QList<int> SharedData::filteredRows(const DataSetModel *dataset, const QString &filter)
-{
-    QList<int> rows;
-    QList<QPair<QString, QString>> terms;
-    const bool all = filter.trimmed().isEmpty();
-    if (!all && !parseFilter(filter, &terms))
-        return rows;
-    for (int row = 0; row < dataset->recordCount(); ++row) {
-        bool match = all;
-        for (const auto &term : std::as_const(terms)) {
-            if (dataset->text(row, term.first) == term.second) {
-                match = true;
-                break;
-            }
-        }
-        if (match)
-            rows.append(row);
-    }
-    return rows;
+    ReportPrinter printer(settings);
+    printer.printReport(master->packet(), detail && detail->isActive() ? &detail->packet() : nullptr,
+                        reportName, design, filter);
 }
 
 bool SharedData::pageFocusedGrid(int angleDeltaY)

@@ -107,8 +107,6 @@ DocumentScreen::DocumentScreen(const DocumentScreenConfig &config, QWidget *pare
     }
 
     QTableView *headers = grid();
-    disconnect(headers, &QTableView::doubleClicked, this, nullptr);
-    connect(headers, &QTableView::doubleClicked, this, &DocumentScreen::viewRecord);
     connect(headers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DocumentScreen::loadDetails);
     if (!config.paidElement.isEmpty())
@@ -282,7 +280,7 @@ void DocumentScreen::print()
     model().print(dataset(), m_lines->isActive() ? m_lines : nullptr, m_doc.reportName);
 }
 
-void DocumentScreen::viewRecord()
+void DocumentScreen::onDoubleClick()
 {
     showRecordDetailView(grid(), m_linesGrid);
 }

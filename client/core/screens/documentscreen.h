@@ -49,7 +49,6 @@ public:
     void selectAll();
     void print();
     void loadDetails();
-    void viewRecord();
 
     static const QColor &paidColour();
 
@@ -57,6 +56,7 @@ protected:
     void addPageFilters(QString &request) const override;
     void beforePageLoad() override;
     void onShown() override;
+    void onDoubleClick() override;
     // The button row; kinds add their own buttons (after the standard ones).
     QPushButton *addToolButton(const QString &name, const QString &caption)
     {

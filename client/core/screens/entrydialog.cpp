@@ -64,9 +64,19 @@ EntryDialog::EntryDialog(const QString &caption, const QList<EntryField> &fields
             control = edit;
             break;
         }
-        case EntryField::Memo:
-            control = new QPlainTextEdit(this);
+        case EntryField::Memo: {
+            auto *memo = new QPlainTextEdit(this);
+            if (field.maxLength > 0) {
+                const int limit = field.maxLength;
+                connect(memo, &QPlainTextEdit::textChanged, memo, [memo, limit] {
+                    const QString text = memo->toPlainText();
+                    if (text.size() > limit)
+                        memo->setPlainText(text.left(limit));
+                });
+            }
+            control = memo;
             break;
+        }
         case EntryField::EditCombo:
         case EntryField::ListCombo: {
             auto *combo = new QComboBox(this);
@@ -205,10 +215,15 @@ bool EntryDialog::checkInput()
     return true;
 }
 
-bool EntryDialog::run(const QString &caption, const QList<EntryField> &fields, QString &document,
-                      bool existing)
+bool EntryDialog::run(const QString &caption,
+                      const QList<EntryField> &fields,
+                      QString &document,
+                      bool existing,
+                      const QSize &size)
 {
     EntryDialog dialog(caption, fields, QApplication::activeWindow());
+    if (size.isValid())
+        dialog.resize(size);
     if (existing)
         dialog.loadFields(document);
     DialogRunner::exec(&dialog);

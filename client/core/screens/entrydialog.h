@@ -30,7 +30,7 @@ struct EntryField
     QStringList items;       // fixed items of a drop-down list
     QString initialText;     // an edit's text, or the list item selected, of a new record
     // Fills an editable combo from the lookups; selectFirst then selects its first item.
-    std::function<void(StorageModel &, QStringList &)> lookup;
+    std::function<bool(StorageModel &, QStringList &)> lookup;
     bool selectFirst = false;
 };
 
@@ -53,8 +53,11 @@ public:
 
     // Opens the dialog (empty for a new record, filled from document otherwise); document
     // receives the read-back after every close; true only after OK with the checks passed.
-    static bool run(const QString &caption, const QList<EntryField> &fields, QString &document,
-                    bool existing);
+    static bool run(const QString &caption,
+                    const QList<EntryField> &fields,
+                    QString &document,
+                    bool existing,
+                    const QSize &size = QSize());
 
 private:
     void initControls();

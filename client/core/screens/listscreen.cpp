@@ -53,18 +53,20 @@ ListScreen::ListScreen(const ListScreenConfig &config, QWidget *parent)
     m_toolbar->addWidget(m_key);
     connect(addButton(QStringLiteral("BtnQuery"), QStringLiteral("查询")), &QPushButton::clicked,
             this, &ListScreen::query);
-    connect(addButton(QStringLiteral("BtnAdd"), QStringLiteral("新增")), &QPushButton::clicked,
-            this, &ListScreen::addRecord);
-    connect(addButton(QStringLiteral("BtnEdit"), QStringLiteral("修改")), &QPushButton::clicked,
-            this, &ListScreen::editRecord);
-    connect(addButton(QStringLiteral("BtnDel"), QStringLiteral("删除")), &QPushButton::clicked,
-            this, &ListScreen::deleteRecords);
+    if (config.commands) {
+        connect(addButton(QStringLiteral("BtnAdd"), QStringLiteral("新增")),
+                &QPushButton::clicked, this, &ListScreen::addRecord);
+        connect(addButton(QStringLiteral("BtnEdit"), QStringLiteral("修改")),
+                &QPushButton::clicked, this, &ListScreen::editRecord);
+        connect(addButton(QStringLiteral("BtnDel"), QStringLiteral("删除")),
+                &QPushButton::clicked, this, &ListScreen::deleteRecords);
+    }
 
     m_gridModel = attachGrid(m_grid, m_dataset);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, m_gridModel,
             &GridModel::sortByColumn);
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { showRecordView(m_grid); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { onDoubleClick(); });
 
     m_panel->setTransparent(true);
     auto *pageBar = new QHBoxLayout(m_panel);
@@ -119,6 +121,11 @@ void ListScreen::onShown()
     loadPage(1);
 }
 
+void ListScreen::onDoubleClick()
+{
+    showRecordView(m_grid);
+}
+
 void ListScreen::addPageFilters(QString &) const {}
 
 QString ListScreen::pageRequest(int page) const
@@ -143,6 +150,7 @@ void ListScreen::loadPage(int page)
     m_recordCount = count;
     for (const QString &field : std::as_const(m_config.hiddenFields))
         hideField(field, m_dataset);
+    afterPageLoad();
     const int size = clientState().pageSize;
     m_pageCount = m_recordCount / size + (m_recordCount % size > 0 ? 1 : 0);
     m_currentPage = std::max(1, std::min(page, m_pageCount));

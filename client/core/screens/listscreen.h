@@ -29,6 +29,7 @@ struct ListScreenConfig
     QStringList editFields;    // row fields copied into the document of the edit dialog
     QStringList deleteFields;  // elements of the delete document
     QSize size{785, 459};
+    bool commands = true;      // the add, edit and delete buttons
     // Entry routines: true only after OK; document receives the dialog's read-back.
     std::function<bool(QString &document)> newEntry;
     std::function<bool(QString &document)> editEntry;
@@ -73,7 +74,11 @@ protected:
     virtual void addPageFilters(QString &request) const;
     // Runs before every page request (document screens close their lines here).
     virtual void beforePageLoad() {}
+    // Runs after a page has been loaded and the key fields hidden.
+    virtual void afterPageLoad() {}
     virtual void onShown();
+    // A double click on the grid: the record viewer on the current row.
+    virtual void onDoubleClick();
     QPushButton *addButton(const QString &name, const QString &caption);
 
     QHBoxLayout *m_toolbar;

@@ -1,5 +1,7 @@
 #include "balloonhint.h"
 
+#include "clientapp.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
@@ -66,7 +68,7 @@ void BalloonHint::install()
 QString BalloonHint::titleFor(const QString &text)
 {
     if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
-        return QApplication::applicationDisplayName();
+        return ClientApp::applicationTitle();
     return QString();
 }
 

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the administration and basic-data screens with the main window's screen table.
+void registerBasicScreens();

@@ -1,0 +1,122 @@
+#include "customerscreen.h"
+
+#include "models/storagemodel.h"
+
+
+namespace {
+
+const QSize DialogSize(560, 369);
+
+EntryField text(const char *element, const char *object, const char *label, int maxLength)
+{
+    EntryField field;
+    field.element = QString::fromUtf8(element);
+    field.object = QString::fromLatin1(object);
+    field.label = QString::fromUtf8(label);
+    field.maxLength = maxLength;
+    return field;
+}
+
+EntryField combo(const char *element, const char *object, const char *label, int maxLength,
+                 std::function<bool(StorageModel &, QStringList &)> lookup, bool selectFirst)
+{
+    EntryField field = text(element, object, label, maxLength);
+    field.control = EntryField::EditCombo;
+    field.lookup = std::move(lookup);
+    field.selectFirst = selectFirst;
+    return field;
+}
+
+EntryField list(const char *element, const char *object, const char *label, QStringList items,
+                const QString &initial)
+{
+    EntryField field = text(element, object, label, 0);
+    field.control = EntryField::ListCombo;
+    field.items = std::move(items);
+    field.initialText = initial;
+    return field;
+}
+
+QList<EntryField> buildFields()
+{
+    EntryField name = text("名称", "Edit_Name", "名称：", 32);
+    name.requiredMessage = QStringLiteral("名称不能为空！");
+    EntryField checkDay = combo("对帐日", "Edit_Calc", "对帐日：", 2,
+                                &StorageModel::getCustomerCheckDays, false);
+    checkDay.value = EntryField::IntegerOr1;
+    EntryField payDay = text("付款日", "Edit_Pay", "付款日：", 2);
+    payDay.value = EntryField::IntegerOr1;
+    payDay.initialText = QStringLiteral("1");
+    EntryField remark = text("备注", "Edit_Remark", "备注：", 128);
+    remark.control = EntryField::Memo;
+    return {
+        name,
+        text("电话", "Edit_Tel", "电话：", 24),
+        text("手机", "Edit_mobile", "手机：", 24),
+        text("邮箱", "Edit_Mail", "邮箱：", 24),
+        text("传真", "Edit_Fax", "传真：", 24),
+        text("地址", "Edit_Address", "地址：", 42),
+        text("联系人", "Edit_Content", "联系人：", 24),
+        text("财务联系人", "Edit_ContentEx", "财务联系人：", 24),
+        text("银行卡", "Edit_ID", "银行卡：", 48),
+        combo("付款", "Edit_fk", "付款：", 0, &StorageModel::getCustomerPaymentValues, true),
+        list("币别", "frmComboBoxEx", "币别：",
+             {QStringLiteral("RMB"), QStringLiteral("HKD"), QStringLiteral("TWD"),
+              QStringLiteral("MOP"), QStringLiteral("USD")},
+             QStringLiteral("RMB")),
+        combo("发票", "Edit_Tax", "发票：", 0, &StorageModel::getCustomerInvoiceValues, true),
+        list("标记", "ComboBoxType", "标记：",
+             {QStringLiteral("待开发"), QStringLiteral("重要"), QStringLiteral("一般"),
+              QStringLiteral("不重要"), QStringLiteral("不往来"), QStringLiteral("倒闭")},
+             QStringLiteral("一般")),
+        combo("业务员", "Edit_Parlor", "业务员：", 24, &StorageModel::getCustomerSalesmen, false),
+        checkDay,
+        payDay,
+        remark,
+    };
+}
+
+} // namespace
+
+const QList<EntryField> &customerFields()
+{
+    static const QList<EntryField> fields = buildFields();
+    return fields;
+}
+
+bool newCustomer(QString &customer)
+{
+    return EntryDialog::run(QStringLiteral("新建客户"), customerFields(), customer, false, DialogSize);
+}
+
+bool editCustomer(QString &customer)
+{
+    return EntryDialog::run(QStringLiteral("客户修改"), customerFields(), customer, true, DialogSize);
+}
+
+namespace {
+
+ListScreenConfig customerConfig()
+{
+    ListScreenConfig config;
+    config.caption = QStringLiteral("客户");
+    config.functionCode = CustomerModel::FunctionCode;
+    config.keyField = QStringLiteral("编号");
+    config.nameField = QStringLiteral("名称");
+    config.hiddenFields = {QStringLiteral("编号")};
+    for (const EntryField &field : customerFields())
+        config.editFields.append(field.element);
+    config.deleteFields = {QStringLiteral("编号"), QStringLiteral("名称")};
+    config.size = QSize(785, 459);
+    config.newEntry = newCustomer;
+    config.editEntry = editCustomer;
+    return config;
+}
+
+} // namespace
+
+CustomerScreen::CustomerScreen(QWidget *parent)
+    : ListScreen(customerConfig(), parent)
+{
+    setObjectName(QStringLiteral("frmCustomer"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "screens/commandmodel.h"
+#include "screens/entrydialog.h"
+#include "screens/listscreen.h"
+
+// Customers (function 100005): the client model, the entry dialog and the list screen.
+class CustomerModel : public CommandModel
+{
+public:
+    static constexpr int FunctionCode = 100005;
+    CustomerModel()
+        : CommandModel(FunctionCode)
+    {}
+};
+
+// The fields of the customer dialog, in the order the document carries them.
+const QList<EntryField> &customerFields();
+
+bool newCustomer(QString &customer);
+bool editCustomer(QString &customer);
+
+class CustomerScreen : public ListScreen
+{
+    Q_OBJECT
+public:
+    explicit CustomerScreen(QWidget *parent = nullptr);
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "forms/basicform.h"
+
+#include <memory>
+
+class AccountsModel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// The login: connects to the server of the settings, offers its accounts, checks the password
+// through the server and on success fills the session of the client state. The server settings
+// can be changed from here; the dialog then reconnects at once.
+class LoginDialog : public BasicForm
+{
+    Q_OBJECT
+public:
+    explicit LoginDialog(QWidget *parent = nullptr);
+    ~LoginDialog() override;
+
+    void connectServer(const QString &host);
+    void login();
+    void cancel();
+    void editSettings();
+
+    QComboBox *accounts() const { return m_accounts; }
+    QLineEdit *password() const { return m_password; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::unique_ptr<AccountsModel> m_model;
+    QComboBox *m_accounts;
+    QLineEdit *m_password;
+    QLabel *m_settings;
+    bool m_shown = false;
+};
+
+// The server settings dialog: host and connection mode. On "保存设置" host and mode receive the
+// new values and the answer is true; otherwise nothing changes.
+class ServerSettingsDialog : public BasicFormEx
+{
+    Q_OBJECT
+public:
+    explicit ServerSettingsDialog(QWidget *parent = nullptr);
+
+    QLineEdit *hostEdit() const { return m_host; }
+    QComboBox *modeCombo() const { return m_mode; }
+    bool saved() const { return m_saved; }
+
+private:
+    QLineEdit *m_host;
+    QComboBox *m_mode;
+    bool m_saved = false;
+};
+
+bool editServerSettings(QString &host, int &mode);
+// Runs the login; the result is clientState().loginOK.
+void showLoginDialog();

@@ -1,0 +1,361 @@
+#include "purchasedialog.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/gridmodel.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "screens/entryregistry.h"
+#include "screens/pickers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <cmath>
+
+namespace {
+
+const QString Number = QStringLiteral("进仓单号");
+const QString Warehouse = QStringLiteral("仓库");
+const QString Supplier = QStringLiteral("供应商");
+
+DocumentField field(const QString &element,
+                    const char *object,
+                    const char *label,
+                    DocumentField::Control control,
+                    int maxLength = 0)
+{
+    DocumentField f;
+    f.element = element;
+    f.object = QString::fromLatin1(object);
+    f.label = QString::fromUtf8(label);
+    f.control = control;
+    f.maxLength = maxLength;
+    return f;
+}
+
+DocumentDialogConfig purchaseConfig()
+{
+    DocumentDialogConfig config;
+    config.functionCode = PurchaseDialog::FunctionCode;
+    config.linesElement = QStringLiteral("进仓明细");
+    config.numberElement = Number;
+    config.numberMessage = QStringLiteral("进仓单号不能为空！");
+
+    DocumentField number = field(Number, "Edit_No", "进仓单号：", DocumentField::Number);
+    DocumentField warehouse = field(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
+    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.preferDefaultWarehouse = true;
+    warehouse.fixedOnEdit = true;
+    DocumentField supplier = field(Supplier, "Edit_Supplier", "供应商：", DocumentField::Party);
+    supplier.lookup = &StorageModel::getSupplierNames;
+    supplier.findParty = &StorageModel::findSupplier;
+    DocumentField remark = field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+    DocumentField paid = field(QStringLiteral("收款"), "Edit_Gather", "收款：", DocumentField::ListCombo);
+    paid.items = {QStringLiteral("未付款"), QStringLiteral("已付款")};
+    DocumentField date = field(QStringLiteral("进仓日期"), "frmDateTime", "日期：", DocumentField::Date);
+    config.fields = {number, warehouse, supplier, remark, paid, date};
+    return config;
+}
+
+double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double value = NumberText::toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString param(const QString &row, const char *name)
+{
+    return ParamDoc::getParam(row, QString::fromUtf8(name));
+}
+
+} // namespace
+
+PurchaseDialog::PurchaseDialog(const QString &caption, QWidget *parent)
+    : DocumentDialog(purchaseConfig(), parent)
+    , m_article(new QLineEdit(this))
+    , m_quantity(new QLineEdit(this))
+    , m_unit(new QComboBox(this))
+    , m_price(new QLineEdit(this))
+    , m_prompt(new QLabel(this))
+{
+    setWindowTitle(caption);
+    m_article->setObjectName(QStringLiteral("Edit_Number"));
+    m_article->setMaxLength(10);
+    m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
+    m_unit->setObjectName(QStringLiteral("Edit_Unit"));
+    m_price->setObjectName(QStringLiteral("Edit_Price"));
+    m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
+
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *find = button("BtnFind", QStringLiteral("*"));
+    QPushButton *findQuote = button("BtnFindEx", QStringLiteral("*"));
+    QPushButton *add = button("BtnAdd", QStringLiteral("添加明细"));
+    QPushButton *change = button("BtnEdit", QStringLiteral("修改"));
+    QPushButton *remove = button("BtnDel", QStringLiteral("删除"));
+    find->setMaximumWidth(28);
+    findQuote->setMaximumWidth(28);
+    connect(find, &QPushButton::clicked, this, &PurchaseDialog::pickArticle);
+    connect(findQuote, &QPushButton::clicked, this, &PurchaseDialog::pickQuote);
+    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
+    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
+    connect(remove, &QPushButton::clicked, this, &PurchaseDialog::deleteSelectedLines);
+    for (QPushButton *b : {add, change, remove}) {
+        // Lines are typed in a run: after a line command the article edit has the focus again.
+        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
+    }
+    connect(linesGrid(), &QTableView::clicked, this, &PurchaseDialog::lineSelected);
+
+    QGridLayout *area = lineArea();
+    area->addWidget(new QLabel(QStringLiteral("货号："), this), 0, 0);
+    area->addWidget(m_article, 0, 1);
+    area->addWidget(find, 0, 2);
+    area->addWidget(new QLabel(QStringLiteral("数量："), this), 0, 3);
+    area->addWidget(m_quantity, 0, 4);
+    area->addWidget(m_unit, 0, 5);
+    area->addWidget(new QLabel(QStringLiteral("货价："), this), 0, 6);
+    area->addWidget(m_price, 0, 7);
+    area->addWidget(findQuote, 0, 8);
+    area->addWidget(m_prompt, 1, 0, 1, 5);
+    area->addWidget(add, 1, 6);
+    area->addWidget(change, 1, 7);
+    area->addWidget(remove, 1, 8);
+    finishSetup();
+
+    m_prompt->setText(QStringLiteral("注意：单价以") + clientState().baseUnit + QStringLiteral("为单位"));
+    QStringList units;
+    model().getUnitNames(units);
+    m_unit->addItems(units);
+    m_unit->setCurrentIndex(units.isEmpty() ? -1 : 0);
+}
+
+void PurchaseDialog::afterLinesLoaded()
+{
+    hideField(QStringLiteral("物料编号"), lines());
+    if (clientState().hintPrice)
+        showField(QStringLiteral("库存单价"), lines());
+    else
+        hideField(QStringLiteral("库存单价"), lines());
+}
+
+bool PurchaseDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_price && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addLine(false);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_article)
+            proposePrice();
+        else if (watched == m_price || watched == m_quantity)
+            normalizeFloatEdit(static_cast<QLineEdit *>(watched));
+    }
+    return DocumentDialog::eventFilter(watched, event);
+}
+
+bool PurchaseDialog::checkLine()
+{
+    if (m_article->text().trimmed().isEmpty()) {
+        m_article->setFocus();
+        return false;
+    }
+    if (m_quantity->text().trimmed().isEmpty()) {
+        m_quantity->setFocus();
+        return false;
+    }
+    if (m_price->text().trimmed().isEmpty()) {
+        m_price->setFocus();
+        return false;
+    }
+    if (numberOf(m_quantity->text()) <= 0) {
+        m_quantity->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void PurchaseDialog::addLine(bool editing)
+{
+    if (!checkLine()) {
+        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+        return;
+    }
+    QString article;
+    if (!model().findMateriel(m_article->text(), 1002, true, article)) {
+        refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
+        return;
+    }
+    if (!lineIsNew(article, editing)) {
+        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+        return;
+    }
+    const double quantity = numberOf(m_quantity->text());
+    double net = 0;
+    QString unit;
+    if (model().findUnit(m_unit->currentText(), unit))
+        net = quantity * numberOf(param(unit, "比率"));
+    QVariantMap values{
+        {QStringLiteral("物料编号"), param(article, "物料编号")},
+        {QStringLiteral("原货号"), param(article, "原货号")},
+        {QStringLiteral("颜色"), param(article, "颜色")},
+        {QStringLiteral("分类"), param(article, "分类")},
+        {QStringLiteral("适用范围"), param(article, "适用范围")},
+        {QStringLiteral("货号"), m_article->text()},
+        {QStringLiteral("库存单价"), param(article, "货价")},
+        {QStringLiteral("数量"), quantity},
+        {QStringLiteral("单位"), m_unit->currentText()},
+        {QStringLiteral("单价"), numberOf(m_price->text())},
+        {QStringLiteral("净重"), net},
+    };
+    const int current = currentLine();
+    if (!editing || current < 0) {
+        lines()->appendRecord(values);
+        return;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        lines()->setValue(current, it.key(), it.value());
+}
+
+void PurchaseDialog::lineSelected()
+{
+    const QList<int> rows = GridModel::selectedRows(linesGrid());
+    if (rows.size() != 1)
+        return;
+    const int row = rows.first();
+    m_article->setText(lines()->text(row, QStringLiteral("货号")));
+    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
+    m_price->setText(lines()->text(row, QStringLiteral("单价")));
+    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
+}
+
+void PurchaseDialog::proposePrice()
+{
+    const QString article = m_article->text();
+    const QString supplier = combo(Supplier)->currentText();
+    QString row;
+    if (model().findSupplierQuotePrice(article, supplier, row)
+        || model().findLastPurchasePrice(article, supplier, row)) {
+        applyPrice(row);
+        return;
+    }
+    m_price->setText(QStringLiteral("0"));
+}
+
+void PurchaseDialog::applyPrice(const QString &row)
+{
+    QString unit;
+    if (!model().findUnit(m_unit->currentText(), unit))
+        return;
+    const double ratio = numberOf(param(unit, "比率"));
+    // A unit without a ratio leaves the price as it is rather than dividing by zero.
+    if (ratio == 0)
+        return;
+    m_price->setText(NumberText::general(numberOf(param(row, "单价")) / ratio));
+}
+
+void PurchaseDialog::pickArticle()
+{
+    QString materiel;
+    if (!selectMateriel(materiel, 0, false))
+        return;
+    m_article->setText(param(materiel, "货号"));
+    m_article->setFocus();
+}
+
+void PurchaseDialog::pickQuote()
+{
+    const EntryRegistry::Entry picker = EntryRegistry::find(EntryRegistry::SelectSupplierQuote);
+    const QString supplier = combo(Supplier)->currentText();
+    if (!picker.routine || m_article->text().trimmed().isEmpty() || !model().supplierExists(supplier))
+        return;
+    QString quote;
+    ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
+    ParamDoc::setParam(quote, QStringLiteral("供应商"), supplier);
+    if (picker.routine(quote))
+        applyPrice(quote);
+}
+
+bool PurchaseDialog::checkInput()
+{
+    if (!DocumentDialog::checkInput())
+        return false;
+    if (!lines()->isActive() || lines()->recordCount() == 0)
+        return refuse(m_article, QStringLiteral("明细不能为空！"));
+    if (!model().supplierExists(combo(Supplier)->currentText()))
+        return refuse(combo(Supplier), QStringLiteral("供应商名称不正确！"));
+    return true;
+}
+
+QString PurchaseDialog::readDocument()
+{
+    const QString document = DocumentDialog::readDocument();
+    clientState().defaultStorge = combo(Warehouse)->currentText();
+    return document;
+}
+
+void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &rows)
+{
+    const QString warehouse = combo(Warehouse)->currentText();
+    for (int row : rows) {
+        const QString article = alarm.text(row, QStringLiteral("货号"));
+        QString found;
+        if (!model().findMaterielInStore(article, warehouse, 1002, true, found))
+            continue;
+        const QVariant missing = alarm.value(row, QStringLiteral("差额"));
+        lines()->appendRecord({
+            {QStringLiteral("物料编号"), param(found, "物料编号")},
+            {QStringLiteral("原货号"), param(found, "原货号")},
+            {QStringLiteral("颜色"), param(found, "颜色")},
+            {QStringLiteral("分类"), param(found, "分类")},
+            {QStringLiteral("适用范围"), param(found, "适用范围")},
+            {QStringLiteral("货号"), article},
+            {QStringLiteral("数量"), missing},
+            {QStringLiteral("单位"), clientState().baseUnit},
+            {QStringLiteral("单价"), param(found, "单价")},
+            {QStringLiteral("库存单价"), param(found, "单价")},
+            {QStringLiteral("净重"), missing},
+        });
+    }
+}
+
+bool newPurchase(QString &document)
+{
+    PurchaseDialog dialog(QStringLiteral("新增进仓单"), QApplication::activeWindow());
+    return runDocumentDialog(dialog, document, false);
+}
+
+bool editPurchase(QString &document)
+{
+    PurchaseDialog dialog(QStringLiteral("修改进仓单"), QApplication::activeWindow());
+    return runDocumentDialog(dialog, document, true);
+}
+
+bool newPurchaseBatch(const DataSetModel &alarm, const QList<int> &rows, QString &document)
+{
+    PurchaseDialog dialog(QStringLiteral("批量新增进仓单"), QApplication::activeWindow());
+    dialog.loadLines(QStringLiteral("-1"));
+    QComboBox *warehouse = dialog.combo(Warehouse);
+    warehouse->setCurrentIndex(warehouse->findText(document));
+    warehouse->setEnabled(false);
+    dialog.fillFromAlarm(alarm, rows);
+    DialogRunner::exec(&dialog);
+    document = dialog.readDocument();
+    return dialog.accepted();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "screens/documentdialog.h"
+
+class QLabel;
+class QLineEdit;
+
+// The material receipt dialog: header (number, warehouse, supplier, paid state, remark, date)
+// and the lines typed by article code, quantity, unit and price per base unit.
+class PurchaseDialog : public DocumentDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int FunctionCode = 100011;
+
+    explicit PurchaseDialog(const QString &caption, QWidget *parent = nullptr);
+
+    bool checkInput() override;
+    QString readDocument() override;
+
+    // Line commands: add a line, or change the current line (editing).
+    void addLine(bool editing);
+    bool checkLine();
+    void proposePrice();
+    void applyPrice(const QString &row);
+    void pickArticle();
+    void pickQuote();
+    void lineSelected();
+    // Lines for the selected stock-alarm rows (article code and missing quantity).
+    void fillFromAlarm(const DataSetModel &alarm, const QList<int> &rows);
+
+    QLineEdit *articleEdit() const { return m_article; }
+    QLineEdit *quantityEdit() const { return m_quantity; }
+    QLineEdit *priceEdit() const { return m_price; }
+    QComboBox *unitCombo() const { return m_unit; }
+    QLabel *promptLabel() const { return m_prompt; }
+
+protected:
+    void afterLinesLoaded() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *m_article;
+    QLineEdit *m_quantity;
+    QComboBox *m_unit;
+    QLineEdit *m_price;
+    QLabel *m_prompt;
+};
+
+bool newPurchase(QString &document);
+bool editPurchase(QString &document);
+// document holds the warehouse name on entry; one line per selected alarm row.
+bool newPurchaseBatch(const DataSetModel &alarm, const QList<int> &rows, QString &document);
