@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 #include <xlsxwriter.h>
@@ -104,8 +105,8 @@ void BasicDBForm::fitGridColumns(QTableView *grid)
     grid->setUpdatesEnabled(true);
     m_ready = true;
     // Back on the first row, now with the form ready, so a master row loads its lines.
-    if (model->rowCount() > 0)
-        grid->setCurrentIndex(model->index(0, 0));
+    if (model->rowCount() > 0 && grid->selectionModel())
+        grid->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 QString BasicDBForm::selectedRowsFilter(const QTableView *grid, const QString &fieldName)

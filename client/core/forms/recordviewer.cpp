@@ -1,12 +1,16 @@
 #include "recordviewer.h"
 
 #include "clientstate.h"
+#include "clientutil.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "gridmodel.h"
+#include "models/othermodel.h"
 #include "numbertext.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -18,7 +22,7 @@
 namespace {
 
 const QString TableOpen = QStringLiteral(
-    "<table border=\"0\" width=\"99%\" cellspacing=1 cellpadding=4 align=center bgcolor=41b1e3>");
+    "<table border=\"0\" width=\"99%\" cellspacing=1 cellpadding=4 align=center bgcolor=#41b1e3>");
 const QString LinkScheme = QStringLiteral("velmore-doc:");
 
 QString esc(const QString &text)
@@ -59,6 +63,7 @@ double number(const DataSetModel *dataset, int row, const char *name)
 
 RecordViewer::RecordViewer(QTableView *master, QTableView *detail, EditAction onEdit, QWidget *parent)
     : BasicFormEx(parent)
+    , m_model(std::make_unique<OtherModel>())
     , m_master(master)
     , m_detail(detail)
     , m_browser(new QTextBrowser(this))
@@ -96,7 +101,7 @@ RecordViewer::RecordViewer(QTableView *master, QTableView *detail, EditAction on
     resize(640, 480);
     setupForm();
     if (m_master->model()->rowCount() > 0 && !m_master->currentIndex().isValid())
-        m_master->setCurrentIndex(m_master->model()->index(0, 0));
+        moveTo(0);
     showCurrentRecord();
 }
 
@@ -163,14 +168,14 @@ QString RecordViewer::buildHtml() const
         for (const QString &name : std::as_const(names))
             lines.append(QStringLiteral("<td >") + name + QStringLiteral("</td>"));
         lines.append(QStringLiteral("</tr>"));
-        lines.append(QStringLiteral("<tr align=center bgcolor=ffffff>"));
+        lines.append(QStringLiteral("<tr align=center bgcolor=#ffffff>"));
         for (const QString &value : std::as_const(values))
             lines.append(QStringLiteral("<td>") + value + QStringLiteral("</td>"));
         lines.append(QStringLiteral("</tr>"));
         lines.append(QStringLiteral("</table>"));
     } else {
         for (int i = 0; i < names.size(); ++i) {
-            lines.append(QStringLiteral("<tr bgcolor=ffffff>"));
+            lines.append(QStringLiteral("<tr bgcolor=#ffffff>"));
             lines.append(QStringLiteral("<td>") + names.at(i) + QStringLiteral("</td>"));
             lines.append(QStringLiteral("<td>") + values.at(i) + QStringLiteral("</td>"));
             lines.append(QStringLiteral("</tr>"));
@@ -180,7 +185,7 @@ QString RecordViewer::buildHtml() const
 
     if (hasDetail) {
         const QStringList fields = visibleFields(detail);
-        lines.append(QStringLiteral("<hr size=1 color=41b1e3>"));
+        lines.append(QStringLiteral("<hr size=1 color=#41b1e3>"));
         lines.append(TableOpen);
         lines.append(QStringLiteral("<tr >"));
         for (const QString &field : fields)
@@ -191,7 +196,7 @@ QString RecordViewer::buildHtml() const
         double weight = 0;
         double amount = 0;
         for (int r = 0; r < detail->recordCount(); ++r) {
-            lines.append(QStringLiteral("<tr align=center bgcolor=ffffff>"));
+            lines.append(QStringLiteral("<tr align=center bgcolor=#ffffff>"));
             for (const QString &field : fields)
                 lines.append(QStringLiteral("<td>") + esc(detail->text(r, field)) + QStringLiteral("</td>"));
             if (totals) {
@@ -223,7 +228,7 @@ QString RecordViewer::buildHtml() const
         }
     }
 
-    lines.append(QStringLiteral("<hr size=1 color=41b1e3>"));
+    lines.append(QStringLiteral("<hr size=1 color=#41b1e3>"));
     lines.append(TableOpen);
     lines.append(QStringLiteral("<tr align=center><td>"));
     lines.append(QStringLiteral("记录总数：%1,当前记录：%2")
@@ -264,13 +269,19 @@ void RecordViewer::navigate(int tag)
         return;
     }
     if (target >= 0 && target != current)
-        m_master->setCurrentIndex(m_master->model()->index(target, 0));
+        moveTo(target);
     showCurrentRecord();
     const int at = m_master->currentIndex().row();
     m_buttons[2]->setEnabled(at < rows - 1);
     m_buttons[3]->setEnabled(at < rows - 1);
     m_buttons[1]->setEnabled(at > 0);
     m_buttons[0]->setEnabled(at > 0);
+}
+
+void RecordViewer::moveTo(int row)
+{
+    m_master->selectionModel()->setCurrentIndex(m_master->model()->index(row, 0),
+                                                QItemSelectionModel::NoUpdate);
 }
 
 void RecordViewer::onAnchorClicked(const QUrl &url)
@@ -280,6 +291,14 @@ void RecordViewer::onAnchorClicked(const QUrl &url)
         return;
     target.remove(LinkScheme, Qt::CaseInsensitive);
     openAttachment(target);
+}
+
+void RecordViewer::openAttachment(QString name)
+{
+    name.replace(QStringLiteral("%20"), QStringLiteral(" "));
+    const QString local = m_model->getAttachment(m_folder, name);
+    if (!local.isEmpty() && QFileInfo::exists(local))
+        ClientUtil::shellOpen(local, false);
 }
 
 void RecordViewer::printPreview()

@@ -3,7 +3,9 @@
 #include "basicform.h"
 
 #include <functional>
+#include <memory>
 
+class OtherModel;
 class QPushButton;
 class QTableView;
 class QTextBrowser;
@@ -37,10 +39,12 @@ public:
     QString attachmentFolder() const { return m_folder; }
 
 private:
+    void moveTo(int row);
     void onAnchorClicked(const QUrl &url);
     void openAttachment(QString name);
     void printPreview();
 
+    std::unique_ptr<OtherModel> m_model; // fetches the attachment files
     QTableView *m_master;
     QTableView *m_detail;
     QTextBrowser *m_browser;

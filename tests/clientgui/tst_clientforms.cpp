@@ -1,0 +1,407 @@
+// Client base forms, own controls, small dialogs and the record viewer, without a server.
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/basicdbform.h"
+#include "forms/basicform.h"
+#include "forms/gridmodel.h"
+#include "forms/inputdialog.h"
+#include "forms/progressdialog.h"
+#include "forms/recordviewer.h"
+#include "widgets/balloonhint.h"
+#include "widgets/rightstree.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A form of the family with an edit, a combo box, a memo and two date pickers.
+class SampleForm : public BasicForm
+{
+public:
+    SampleForm()
+    {
+        auto *layout = new QVBoxLayout(this);
+        for (QWidget *w : std::initializer_list<QWidget *>{first, combo, second, memo, disabled,
+                                                           queryDate, keptDate, dateCheck}) {
+            layout->addWidget(w);
+        }
+        combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+        disabled->setEnabled(false);
+        queryDate->setProperty("tag", 1);
+        keptDate->setProperty("tag", 3);
+        keptDate->setDate(QDate(2001, 2, 3));
+        dateCheck->setObjectName(QStringLiteral("LAB_DATE"));
+        setupForm();
+        unwire(memo);
+    }
+
+    QLineEdit *first = new QLineEdit(this);
+    QComboBox *combo = new QComboBox(this);
+    QLineEdit *second = new QLineEdit(this);
+    QPlainTextEdit *memo = new QPlainTextEdit(this);
+    QLineEdit *disabled = new QLineEdit(this);
+    QDateEdit *queryDate = new QDateEdit(this);
+    QDateEdit *keptDate = new QDateEdit(this);
+    QCheckBox *dateCheck = new QCheckBox(this);
+};
+
+class SampleDBForm : public BasicDBForm
+{
+public:
+    SampleDBForm() { setupForm(); }
+};
+
+QString packet(const QStringList &fields, const QList<QStringList> &rows)
+{
+    DataPacket p;
+    for (const QString &field : fields)
+        p.addField(field, DataPacket::FieldType::String, 64);
+    for (const QStringList &row : rows) {
+        QVariantList values;
+        for (const QString &value : row)
+            values.append(value.isNull() ? QVariant() : QVariant(value));
+        p.appendRow(values);
+    }
+    return p.toXml();
+}
+
+QString marks(const QTreeWidgetItem *item)
+{
+    QString text = RightsTree::isChecked(item) ? QStringLiteral("1") : QStringLiteral("0");
+    for (int i = 0; i < item->childCount(); ++i)
+        text += marks(item->child(i));
+    return text;
+}
+
+} // namespace
+
+class ClientFormsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetClientState(); }
+
+    void rightsPropagation_data();
+    void rightsPropagation();
+    void enterMovesFocus();
+    void focusColoursAndDates();
+    void normalizeEdits_data();
+    void normalizeEdits();
+    void balloonTitle();
+    void gridHidesPricesAndFilters();
+    void workbook();
+    void recordViewerEscapesAndTotals();
+    void recordViewerNavigation();
+    void progressRunsJobOnce();
+    void inputBoxes();
+};
+
+// Tree: root R with module A (functions f1, f2, f3) and module B (function g1). Marks are
+// written in walk order R A f1 f2 f3 B g1.
+void ClientFormsTest::rightsPropagation_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("checking a function checks its module and the root") << "0000000" << "f1"
+                                                                          << "1110000";
+    QTest::newRow("unchecking the last function unchecks upwards") << "1110000" << "f1"
+                                                                   << "0000000";
+    QTest::newRow("a checked sibling keeps the module") << "1111000" << "f1" << "1101000";
+    QTest::newRow("another module keeps the root") << "1110011" << "f1" << "1000011";
+    QTest::newRow("checking a module checks its functions") << "0000000" << "A" << "1111100";
+    QTest::newRow("unchecking a module unchecks its functions") << "1111111" << "A" << "1000011";
+    QTest::newRow("unchecking the root clears all") << "1111111" << "R" << "0000000";
+}
+
+void ClientFormsTest::rightsPropagation()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, node);
+    QFETCH(QString, after);
+    RightsTree tree;
+    QTreeWidgetItem *root = tree.addNode(nullptr, QStringLiteral("R"));
+    QTreeWidgetItem *a = tree.addNode(root, QStringLiteral("A"));
+    QList<QTreeWidgetItem *> all{root, a};
+    for (const char *f : {"f1", "f2", "f3"})
+        all.append(tree.addNode(a, QString::fromLatin1(f)));
+    QTreeWidgetItem *b = tree.addNode(root, QStringLiteral("B"));
+    all.append(b);
+    all.append(tree.addNode(b, QStringLiteral("g1")));
+    for (int i = 0; i < all.size(); ++i)
+        tree.setMark(all[i], before.at(i) == QLatin1Char('1'));
+    QCOMPARE(marks(root), before);
+
+    QTreeWidgetItem *target = tree.findItems(node, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(target);
+    // The user's click toggles the node's own box; the tree carries the mark on.
+    target->setCheckState(0, RightsTree::isChecked(target) ? Qt::Unchecked : Qt::Checked);
+    QCOMPARE(marks(root), after);
+}
+
+void ClientFormsTest::enterMovesFocus()
+{
+    SampleForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.first->setFocus();
+    QTest::keyClick(form.first, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), form.combo);
+    QTest::keyClick(form.combo, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), form.second);
+    QTest::keyClick(form.second, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.combo);
+
+    // The memo was taken out of the Enter handling: Enter makes a new line there.
+    form.memo->setFocus();
+    QTest::keyClicks(form.memo, QStringLiteral("x"));
+    QTest::keyClick(form.memo, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), form.memo);
+    QCOMPARE(form.memo->toPlainText(), QStringLiteral("x\n"));
+}
+
+void ClientFormsTest::focusColoursAndDates()
+{
+    clientState().queryDay = 30;
+    clientState().checkDate = true;
+    SampleForm form;
+    QCOMPARE(form.disabled->palette().color(QPalette::Base), BasicForm::disabledColour());
+    QCOMPARE(form.queryDate->date(), QDate::currentDate().addDays(-30));
+    QCOMPARE(form.keptDate->date(), QDate(2001, 2, 3));
+    QVERIFY(form.dateCheck->isChecked());
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.first->setFocus();
+    QCOMPARE(form.first->palette().color(QPalette::Base), BasicForm::focusColour());
+    form.second->setFocus();
+    QCOMPARE(form.first->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+void ClientFormsTest::normalizeEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("asInteger");
+    QTest::addColumn<QString>("asFloat");
+    QTest::newRow("text") << "abc" << "0" << "0";
+    QTest::newRow("integer") << " 12 " << "12" << "12";
+    QTest::newRow("decimal") << "1.50" << "0" << "1.5";
+    QTest::newRow("negative") << "-3" << "-3" << "-3";
+    QTest::newRow("empty") << "" << "0" << "0";
+}
+
+void ClientFormsTest::normalizeEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, asInteger);
+    QFETCH(QString, asFloat);
+    QLineEdit edit;
+    edit.setText(text);
+    BasicForm::normalizeIntegerEdit(&edit);
+    QCOMPARE(edit.text(), asInteger);
+    edit.setText(text);
+    BasicForm::normalizeFloatEdit(&edit);
+    QCOMPARE(edit.text(), asFloat);
+}
+
+void ClientFormsTest::balloonTitle()
+{
+    QVERIFY(BalloonHint::titleFor(QStringLiteral("one line")).isEmpty());
+    QVERIFY(!BalloonHint::titleFor(QStringLiteral("two\r\nlines")).isEmpty());
+    QWidget owner;
+    owner.show();
+    BalloonHint *first = BalloonHint::showHint(QPoint(10, 10), QStringLiteral("a"), &owner);
+    QPointer<BalloonHint> guard(first);
+    BalloonHint *second = BalloonHint::showHint(QPoint(10, 10), QStringLiteral("b"), &owner);
+    QCOMPARE(BalloonHint::current(), second);
+    QTRY_VERIFY(guard.isNull() || !guard->isVisible());
+    QCOMPARE(second->windowOpacity(), BalloonHint::Opacity);
+}
+
+void ClientFormsTest::gridHidesPricesAndFilters()
+{
+    SampleDBForm form;
+    QTableView grid(&form);
+    DataSetModel dataset;
+    form.attachGrid(&grid, &dataset);
+    clientState().priceRight = false;
+    QVERIFY(dataset.loadXml(packet({QStringLiteral("单号"), QStringLiteral("单价"), QStringLiteral("色粉编号")},
+                                   {{QStringLiteral("A'1"), QStringLiteral("3"), QStringLiteral("P1")},
+                                    {QStringLiteral("B2"), QStringLiteral("4"), QStringLiteral("P2")}})));
+    QVERIFY(form.isReady());
+    QVERIFY(!dataset.isFieldVisible(QStringLiteral("单价")));
+    QCOMPARE(grid.model()->columnCount(), 2);
+    QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("配方编号"));
+
+    QCOMPARE(BasicDBForm::selectedRowsFilter(&grid, QStringLiteral("单号")), QString());
+    grid.selectRow(1);
+    QCOMPARE(BasicDBForm::selectedRowsFilter(&grid, QStringLiteral("单号")), QStringLiteral("单号='B2'"));
+    grid.setSelectionMode(QAbstractItemView::MultiSelection);
+    grid.selectRow(0);
+    QCOMPARE(BasicDBForm::selectedRowsFilter(&grid, QStringLiteral("单号")),
+             QStringLiteral("单号='A''1' or 单号='B2'"));
+}
+
+void ClientFormsTest::workbook()
+{
+    QTemporaryDir dir;
+    DataSetModel dataset;
+    QVERIFY(dataset.loadXml(packet({QStringLiteral("名称"), QStringLiteral("成本")},
+                                   {{QStringLiteral("=1+1"), QStringLiteral("2")}})));
+    dataset.setFieldVisible(QStringLiteral("成本"), false);
+    const QString path = dir.filePath(QStringLiteral("list_1.xlsx"));
+    int calls = 0;
+    QString error;
+    QVERIFY(BasicDBForm::writeWorkbook(&dataset, path, [&](int max, int position, const QString &) {
+        ++calls;
+        QCOMPARE(max, 1);
+        QCOMPARE(position, 1);
+    }, &error));
+    QCOMPARE(calls, 1);
+    // Every field, the hidden one too, and "=1+1" as a text, never a formula.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path});
+    if (unzip.waitForFinished(10000)) {
+        const QString content = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY(content.contains(QStringLiteral("成本")));
+        QVERIFY(content.contains(QStringLiteral("=1+1")));
+        QVERIFY(!content.contains(QStringLiteral("<f>")));
+    } else {
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+    const QString bad = dir.filePath(QStringLiteral("missing/list.xlsx"));
+    QVERIFY(!BasicDBForm::writeWorkbook(&dataset, bad, {}, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFile::exists(bad));
+}
+
+void ClientFormsTest::recordViewerEscapesAndTotals()
+{
+    clientState().priceRight = true;
+    SampleDBForm form;
+    QTableView masterGrid(&form);
+    QTableView detailGrid(&form);
+    DataSetModel master;
+    DataSetModel detail;
+    form.attachGrid(&masterGrid, &master);
+    form.attachGrid(&detailGrid, &detail);
+    QVERIFY(master.loadXml(packet({QStringLiteral("名称"), QStringLiteral("色粉编号"), QStringLiteral("多媒体")},
+                                  {{QStringLiteral("<b>x</b> & \"y\""), QStringLiteral("P9"),
+                                    QStringLiteral("a.doc|<i>.pdf")}})));
+    QVERIFY(detail.loadXml(packet({QStringLiteral("货号"), QStringLiteral("单价"), QStringLiteral("净重")},
+                                  {{QStringLiteral("<script>"), QStringLiteral("2"), QStringLiteral("3")},
+                                   {QStringLiteral("B"), QStringLiteral("0.5"), QStringLiteral("4")}})));
+    masterGrid.setCurrentIndex(masterGrid.model()->index(0, 0));
+
+    RecordViewer viewer(&masterGrid, &detailGrid, {});
+    const QString html = viewer.buildHtml();
+    QVERIFY(html.contains(QStringLiteral("<td>&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;</td>")));
+    QVERIFY(html.contains(QStringLiteral("<td>&lt;script&gt;</td>")));
+    QVERIFY(!html.contains(QStringLiteral("<b>x")));
+    QVERIFY(html.contains(QStringLiteral("<td >配方编号</td>")));
+    QVERIFY(html.contains(
+        QStringLiteral("<a href=\"velmore-doc:a.doc\">a.doc</a>|&nbsp;<a href=\"velmore-doc:&lt;i&gt;.pdf\">")));
+    QCOMPARE(viewer.attachmentFolder(), QStringLiteral("P9"));
+    // Weight 3 + 4, amount 3 x 2 + 4 x 0.5.
+    QVERIFY(html.contains(QStringLiteral("<td>合计重量：</td>\n<td>7</td>\n<td>合计金额：</td>\n<td>8</td>")));
+    QVERIFY(html.contains(QStringLiteral("记录总数：1,当前记录：1")));
+    QVERIFY(!viewer.editButton()->isVisibleTo(&viewer));
+
+    // Without the price right the price column is hidden, and with it the totals.
+    clientState().priceRight = false;
+    QVERIFY(detail.loadXml(detail.toXml()));
+    const QString withoutPrice = viewer.buildHtml();
+    QVERIFY(!withoutPrice.contains(QStringLiteral("合计金额")));
+    QVERIFY(!withoutPrice.contains(QStringLiteral("<td >单价</td>")));
+}
+
+void ClientFormsTest::recordViewerNavigation()
+{
+    SampleDBForm form;
+    QTableView grid(&form);
+    DataSetModel master;
+    form.attachGrid(&grid, &master);
+    QVERIFY(master.loadXml(packet({QStringLiteral("名称")},
+                                  {{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}})));
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    int edits = 0;
+    RecordViewer viewer(&grid, nullptr, [&](QWidget *) { ++edits; });
+    QVERIFY(viewer.buildHtml().contains(QStringLiteral("<td>a</td>")));
+    viewer.navigate(2);
+    QCOMPARE(grid.currentIndex().row(), 1);
+    QVERIFY(viewer.button(3)->isEnabled());
+    viewer.navigate(3);
+    QCOMPARE(grid.currentIndex().row(), 2);
+    QVERIFY(!viewer.button(2)->isEnabled());
+    QVERIFY(!viewer.button(3)->isEnabled());
+    QVERIFY(viewer.button(0)->isEnabled());
+    QVERIFY(viewer.buildHtml().contains(QStringLiteral("记录总数：3,当前记录：3")));
+    viewer.editButton()->click();
+    QCOMPARE(edits, 1);
+
+    // A master without rows opens no viewer.
+    DialogScript script;
+    QVERIFY(master.loadXml(packet({QStringLiteral("名称")}, {})));
+    showRecordView(&grid);
+    QVERIFY(script.ran().isEmpty());
+}
+
+void ClientFormsTest::progressRunsJobOnce()
+{
+    int runs = 0;
+    ProgressDialog dialog(QStringLiteral("导出到EXCEL"), QStringLiteral("<Request/>"),
+                          [&](const QString &, const ProgressDialog::ProgressFn &progress,
+                              const ProgressDialog::FinishFn &finish) {
+                              ++runs;
+                              progress(10, 4, QStringLiteral("正在导出数据..."));
+                              finish();
+                          });
+    QSignalSpy finished(&dialog, &QDialog::accepted);
+    dialog.show();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(runs, 1);
+    QCOMPARE(dialog.labelText(), QStringLiteral("提示：正在导出数据..."));
+    QCOMPARE(dialog.maximum(), 10);
+    QCOMPARE(dialog.position(), 4);
+    dialog.show();
+    QTest::qWait(200);
+    QCOMPARE(runs, 1);
+}
+
+void ClientFormsTest::inputBoxes()
+{
+    DialogScript script;
+    script.add([](QDialog *dialog) {
+        auto *box = static_cast<InputDialog *>(dialog);
+        QCOMPARE(box->prompt(), QStringLiteral("新密码："));
+        QTest::keyClicks(box->edit(), QStringLiteral("12345678901234567"));
+        box->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+    });
+    script.add([](QDialog *dialog) {
+        QTest::keyClicks(static_cast<InputDialog *>(dialog)->edit(), QStringLiteral("2"));
+        dialog->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+    });
+    QString password;
+    QVERIFY(inputPassword(QStringLiteral("重置密码"), QStringLiteral("新密码"), password));
+    QCOMPARE(password, QStringLiteral("1234567890123456"));
+    QString value = QStringLiteral("1");
+    QVERIFY(!inputText(QStringLiteral("缩放"), QStringLiteral("倍数"), value));
+    QCOMPARE(value, QStringLiteral("12"));
+}
+
+QTEST_MAIN(ClientFormsTest)
+#include "tst_clientforms.moc"
