@@ -2,7 +2,6 @@
 
 #include "models/storagemodel.h"
 
-
 namespace {
 
 const QSize DialogSize(560, 369);
@@ -17,8 +16,12 @@ EntryField text(const char *element, const char *object, const char *label, int 
     return field;
 }
 
-EntryField combo(const char *element, const char *object, const char *label, int maxLength,
-                 std::function<bool(StorageModel &, QStringList &)> lookup, bool selectFirst)
+EntryField combo(const char *element,
+                 const char *object,
+                 const char *label,
+                 int maxLength,
+                 std::function<bool(StorageModel &, QStringList &)> lookup,
+                 bool selectFirst)
 {
     EntryField field = text(element, object, label, maxLength);
     field.control = EntryField::EditCombo;
@@ -27,7 +30,10 @@ EntryField combo(const char *element, const char *object, const char *label, int
     return field;
 }
 
-EntryField list(const char *element, const char *object, const char *label, QStringList items,
+EntryField list(const char *element,
+                const char *object,
+                const char *label,
+                QStringList items,
                 const QString &initial)
 {
     EntryField field = text(element, object, label, 0);
@@ -41,8 +47,8 @@ QList<EntryField> buildFields()
 {
     EntryField name = text("名称", "Edit_Name", "名称：", 32);
     name.requiredMessage = QStringLiteral("名称不能为空！");
-    EntryField checkDay = combo("对帐日", "Edit_Calc", "对帐日：", 2,
-                                &StorageModel::getCustomerCheckDays, false);
+    EntryField checkDay
+        = combo("对帐日", "Edit_Calc", "对帐日：", 2, &StorageModel::getCustomerCheckDays, false);
     checkDay.value = EntryField::IntegerOr1;
     EntryField payDay = text("付款日", "Edit_Pay", "付款日：", 2);
     payDay.value = EntryField::IntegerOr1;
@@ -60,14 +66,25 @@ QList<EntryField> buildFields()
         text("财务联系人", "Edit_ContentEx", "财务联系人：", 24),
         text("银行卡", "Edit_ID", "银行卡：", 48),
         combo("付款", "Edit_fk", "付款：", 0, &StorageModel::getCustomerPaymentValues, true),
-        list("币别", "frmComboBoxEx", "币别：",
-             {QStringLiteral("RMB"), QStringLiteral("HKD"), QStringLiteral("TWD"),
-              QStringLiteral("MOP"), QStringLiteral("USD")},
+        list("币别",
+             "frmComboBoxEx",
+             "币别：",
+             {QStringLiteral("RMB"),
+              QStringLiteral("HKD"),
+              QStringLiteral("TWD"),
+              QStringLiteral("MOP"),
+              QStringLiteral("USD")},
              QStringLiteral("RMB")),
         combo("发票", "Edit_Tax", "发票：", 0, &StorageModel::getCustomerInvoiceValues, true),
-        list("标记", "ComboBoxType", "标记：",
-             {QStringLiteral("待开发"), QStringLiteral("重要"), QStringLiteral("一般"),
-              QStringLiteral("不重要"), QStringLiteral("不往来"), QStringLiteral("倒闭")},
+        list("标记",
+             "ComboBoxType",
+             "标记：",
+             {QStringLiteral("待开发"),
+              QStringLiteral("重要"),
+              QStringLiteral("一般"),
+              QStringLiteral("不重要"),
+              QStringLiteral("不往来"),
+              QStringLiteral("倒闭")},
              QStringLiteral("一般")),
         combo("业务员", "Edit_Parlor", "业务员：", 24, &StorageModel::getCustomerSalesmen, false),
         checkDay,
@@ -86,12 +103,14 @@ const QList<EntryField> &customerFields()
 
 bool newCustomer(QString &customer)
 {
-    return EntryDialog::run(QStringLiteral("新建客户"), customerFields(), customer, false, DialogSize);
+    return EntryDialog::run(
+        QStringLiteral("新建客户"), customerFields(), customer, false, DialogSize);
 }
 
 bool editCustomer(QString &customer)
 {
-    return EntryDialog::run(QStringLiteral("客户修改"), customerFields(), customer, true, DialogSize);
+    return EntryDialog::run(
+        QStringLiteral("客户修改"), customerFields(), customer, true, DialogSize);
 }
 
 namespace {

@@ -51,17 +51,21 @@ DocumentDialogConfig purchaseConfig()
     config.numberMessage = QStringLiteral("进仓单号不能为空！");
 
     DocumentField number = field(Number, "Edit_No", "进仓单号：", DocumentField::Number);
-    DocumentField warehouse = field(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
+    DocumentField warehouse
+        = field(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
     warehouse.lookup = &StorageModel::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     warehouse.fixedOnEdit = true;
     DocumentField supplier = field(Supplier, "Edit_Supplier", "供应商：", DocumentField::Party);
     supplier.lookup = &StorageModel::getSupplierNames;
     supplier.findParty = &StorageModel::findSupplier;
-    DocumentField remark = field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
-    DocumentField paid = field(QStringLiteral("收款"), "Edit_Gather", "收款：", DocumentField::ListCombo);
+    DocumentField remark
+        = field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+    DocumentField paid
+        = field(QStringLiteral("收款"), "Edit_Gather", "收款：", DocumentField::ListCombo);
     paid.items = {QStringLiteral("未付款"), QStringLiteral("已付款")};
-    DocumentField date = field(QStringLiteral("进仓日期"), "frmDateTime", "日期：", DocumentField::Date);
+    DocumentField date
+        = field(QStringLiteral("进仓日期"), "frmDateTime", "日期：", DocumentField::Date);
     config.fields = {number, warehouse, supplier, remark, paid, date};
     return config;
 }
@@ -136,7 +140,8 @@ PurchaseDialog::PurchaseDialog(const QString &caption, QWidget *parent)
     area->addWidget(remove, 1, 8);
     finishSetup();
 
-    m_prompt->setText(QStringLiteral("注意：单价以") + clientState().baseUnit + QStringLiteral("为单位"));
+    m_prompt->setText(QStringLiteral("注意：单价以") + clientState().baseUnit
+                      + QStringLiteral("为单位"));
     QStringList units;
     model().getUnitNames(units);
     m_unit->addItems(units);
@@ -283,7 +288,8 @@ void PurchaseDialog::pickQuote()
 {
     const EntryRegistry::Entry picker = EntryRegistry::find(EntryRegistry::SelectSupplierQuote);
     const QString supplier = combo(Supplier)->currentText();
-    if (!picker.routine || m_article->text().trimmed().isEmpty() || !model().supplierExists(supplier))
+    if (!picker.routine || m_article->text().trimmed().isEmpty()
+        || !model().supplierExists(supplier))
         return;
     QString quote;
     ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());

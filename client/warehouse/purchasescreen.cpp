@@ -20,8 +20,12 @@ DocumentScreenConfig purchaseScreenConfig()
     list.newEntry = newPurchase;
     list.editEntry = editPurchase;
     config.numberField = QStringLiteral("进仓单号");
-    config.headerFields = {QStringLiteral("进仓单号"), QStringLiteral("仓库"), QStringLiteral("供应商"),
-                           QStringLiteral("收款"), QStringLiteral("备注"), QStringLiteral("进仓日期")};
+    config.headerFields = {QStringLiteral("进仓单号"),
+                           QStringLiteral("仓库"),
+                           QStringLiteral("供应商"),
+                           QStringLiteral("收款"),
+                           QStringLiteral("备注"),
+                           QStringLiteral("进仓日期")};
     config.linesNumberElement = QStringLiteral("进仓单号");
     config.hiddenLineFields = {QStringLiteral("物料编号")};
     config.paidElement = QStringLiteral("收款");
@@ -37,7 +41,9 @@ PurchaseScreen::PurchaseScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmPurchase"));
     connect(addToolButton(QStringLiteral("BtnUntread"), QStringLiteral("仓库退货")),
-            &QPushButton::clicked, this, &PurchaseScreen::showReturns);
+            &QPushButton::clicked,
+            this,
+            &PurchaseScreen::showReturns);
 }
 
 void PurchaseScreen::showReturns()

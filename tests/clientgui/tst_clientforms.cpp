@@ -33,8 +33,8 @@ public:
     SampleForm()
     {
         auto *layout = new QVBoxLayout(this);
-        for (QWidget *w : std::initializer_list<QWidget *>{first, combo, second, memo, disabled,
-                                                           queryDate, keptDate, dateCheck}) {
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 first, combo, second, memo, disabled, queryDate, keptDate, dateCheck}) {
             layout->addWidget(w);
         }
         combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
@@ -116,15 +116,27 @@ void ClientFormsTest::rightsPropagation_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("node");
     QTest::addColumn<QString>("after");
-    QTest::newRow("checking a function checks its module and the root") << "0000000" << "f1"
-                                                                          << "1110000";
-    QTest::newRow("unchecking the last function unchecks upwards") << "1110000" << "f1"
+    QTest::newRow("checking a function checks its module and the root") << "0000000"
+                                                                        << "f1"
+                                                                        << "1110000";
+    QTest::newRow("unchecking the last function unchecks upwards") << "1110000"
+                                                                   << "f1"
                                                                    << "0000000";
-    QTest::newRow("a checked sibling keeps the module") << "1111000" << "f1" << "1101000";
-    QTest::newRow("another module keeps the root") << "1110011" << "f1" << "1000011";
-    QTest::newRow("checking a module checks its functions") << "0000000" << "A" << "1111100";
-    QTest::newRow("unchecking a module unchecks its functions") << "1111111" << "A" << "1000011";
-    QTest::newRow("unchecking the root clears all") << "1111111" << "R" << "0000000";
+    QTest::newRow("a checked sibling keeps the module") << "1111000"
+                                                        << "f1"
+                                                        << "1101000";
+    QTest::newRow("another module keeps the root") << "1110011"
+                                                   << "f1"
+                                                   << "1000011";
+    QTest::newRow("checking a module checks its functions") << "0000000"
+                                                            << "A"
+                                                            << "1111100";
+    QTest::newRow("unchecking a module unchecks its functions") << "1111111"
+                                                                << "A"
+                                                                << "1000011";
+    QTest::newRow("unchecking the root clears all") << "1111111"
+                                                    << "R"
+                                                    << "0000000";
 }
 
 void ClientFormsTest::rightsPropagation()
@@ -196,11 +208,21 @@ void ClientFormsTest::normalizeEdits_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("asInteger");
     QTest::addColumn<QString>("asFloat");
-    QTest::newRow("text") << "abc" << "0" << "0";
-    QTest::newRow("integer") << " 12 " << "12" << "12";
-    QTest::newRow("decimal") << "1.50" << "0" << "1.5";
-    QTest::newRow("negative") << "-3" << "-3" << "-3";
-    QTest::newRow("empty") << "" << "0" << "0";
+    QTest::newRow("text") << "abc"
+                          << "0"
+                          << "0";
+    QTest::newRow("integer") << " 12 "
+                             << "12"
+                             << "12";
+    QTest::newRow("decimal") << "1.50"
+                             << "0"
+                             << "1.5";
+    QTest::newRow("negative") << "-3"
+                              << "-3"
+                              << "-3";
+    QTest::newRow("empty") << ""
+                           << "0"
+                           << "0";
 }
 
 void ClientFormsTest::normalizeEdits()
@@ -238,9 +260,10 @@ void ClientFormsTest::gridHidesPricesAndFilters()
     DataSetModel dataset;
     form.attachGrid(&grid, &dataset);
     clientState().priceRight = false;
-    QVERIFY(dataset.loadXml(packet({QStringLiteral("单号"), QStringLiteral("单价"), QStringLiteral("色粉编号")},
-                                   {{QStringLiteral("A'1"), QStringLiteral("3"), QStringLiteral("P1")},
-                                    {QStringLiteral("B2"), QStringLiteral("4"), QStringLiteral("P2")}})));
+    QVERIFY(dataset.loadXml(
+        packet({QStringLiteral("单号"), QStringLiteral("单价"), QStringLiteral("色粉编号")},
+               {{QStringLiteral("A'1"), QStringLiteral("3"), QStringLiteral("P1")},
+                {QStringLiteral("B2"), QStringLiteral("4"), QStringLiteral("P2")}})));
     QVERIFY(form.isReady());
     QVERIFY(!dataset.isFieldVisible(QStringLiteral("单价")));
     QCOMPARE(grid.model()->columnCount(), 2);
@@ -248,7 +271,8 @@ void ClientFormsTest::gridHidesPricesAndFilters()
 
     QCOMPARE(BasicDBForm::selectedRowsFilter(&grid, QStringLiteral("单号")), QString());
     grid.selectRow(1);
-    QCOMPARE(BasicDBForm::selectedRowsFilter(&grid, QStringLiteral("单号")), QStringLiteral("单号='B2'"));
+    QCOMPARE(BasicDBForm::selectedRowsFilter(&grid, QStringLiteral("单号")),
+             QStringLiteral("单号='B2'"));
     grid.setSelectionMode(QAbstractItemView::MultiSelection);
     grid.selectRow(0);
     QCOMPARE(BasicDBForm::selectedRowsFilter(&grid, QStringLiteral("单号")),
@@ -265,11 +289,15 @@ void ClientFormsTest::workbook()
     const QString path = dir.filePath(QStringLiteral("list_1.xlsx"));
     int calls = 0;
     QString error;
-    QVERIFY(BasicDBForm::writeWorkbook(&dataset, path, [&](int max, int position, const QString &) {
-        ++calls;
-        QCOMPARE(max, 1);
-        QCOMPARE(position, 1);
-    }, &error));
+    QVERIFY(BasicDBForm::writeWorkbook(
+        &dataset,
+        path,
+        [&](int max, int position, const QString &) {
+            ++calls;
+            QCOMPARE(max, 1);
+            QCOMPARE(position, 1);
+        },
+        &error));
     QCOMPARE(calls, 1);
     // Every field, the hidden one too, and "=1+1" as a text, never a formula.
     QProcess unzip;
@@ -299,12 +327,15 @@ void ClientFormsTest::recordViewerEscapesAndTotals()
     DataSetModel detail;
     form.attachGrid(&masterGrid, &master);
     form.attachGrid(&detailGrid, &detail);
-    QVERIFY(master.loadXml(packet({QStringLiteral("名称"), QStringLiteral("色粉编号"), QStringLiteral("多媒体")},
-                                  {{QStringLiteral("<b>x</b> & \"y\""), QStringLiteral("P9"),
-                                    QStringLiteral("a.doc|<i>.pdf")}})));
-    QVERIFY(detail.loadXml(packet({QStringLiteral("货号"), QStringLiteral("单价"), QStringLiteral("净重")},
-                                  {{QStringLiteral("<script>"), QStringLiteral("2"), QStringLiteral("3")},
-                                   {QStringLiteral("B"), QStringLiteral("0.5"), QStringLiteral("4")}})));
+    QVERIFY(master.loadXml(
+        packet({QStringLiteral("名称"), QStringLiteral("色粉编号"), QStringLiteral("多媒体")},
+               {{QStringLiteral("<b>x</b> & \"y\""),
+                 QStringLiteral("P9"),
+                 QStringLiteral("a.doc|<i>.pdf")}})));
+    QVERIFY(detail.loadXml(
+        packet({QStringLiteral("货号"), QStringLiteral("单价"), QStringLiteral("净重")},
+               {{QStringLiteral("<script>"), QStringLiteral("2"), QStringLiteral("3")},
+                {QStringLiteral("B"), QStringLiteral("0.5"), QStringLiteral("4")}})));
     masterGrid.setCurrentIndex(masterGrid.model()->index(0, 0));
 
     RecordViewer viewer(&masterGrid, &detailGrid, {});
@@ -313,11 +344,12 @@ void ClientFormsTest::recordViewerEscapesAndTotals()
     QVERIFY(html.contains(QStringLiteral("<td>&lt;script&gt;</td>")));
     QVERIFY(!html.contains(QStringLiteral("<b>x")));
     QVERIFY(html.contains(QStringLiteral("<td >配方编号</td>")));
-    QVERIFY(html.contains(
-        QStringLiteral("<a href=\"velmore-doc:a.doc\">a.doc</a>|&nbsp;<a href=\"velmore-doc:&lt;i&gt;.pdf\">")));
+    QVERIFY(html.contains(QStringLiteral(
+        "<a href=\"velmore-doc:a.doc\">a.doc</a>|&nbsp;<a href=\"velmore-doc:&lt;i&gt;.pdf\">")));
     QCOMPARE(viewer.attachmentFolder(), QStringLiteral("P9"));
     // Weight 3 + 4, amount 3 x 2 + 4 x 0.5.
-    QVERIFY(html.contains(QStringLiteral("<td>合计重量：</td>\n<td>7</td>\n<td>合计金额：</td>\n<td>8</td>")));
+    QVERIFY(html.contains(
+        QStringLiteral("<td>合计重量：</td>\n<td>7</td>\n<td>合计金额：</td>\n<td>8</td>")));
     QVERIFY(html.contains(QStringLiteral("记录总数：1,当前记录：1")));
     QVERIFY(!viewer.editButton()->isVisibleTo(&viewer));
 
@@ -335,8 +367,9 @@ void ClientFormsTest::recordViewerNavigation()
     QTableView grid(&form);
     DataSetModel master;
     form.attachGrid(&grid, &master);
-    QVERIFY(master.loadXml(packet({QStringLiteral("名称")},
-                                  {{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}})));
+    QVERIFY(master.loadXml(
+        packet({QStringLiteral("名称")},
+               {{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}})));
     grid.setCurrentIndex(grid.model()->index(0, 0));
     int edits = 0;
     RecordViewer viewer(&grid, nullptr, [&](QWidget *) { ++edits; });
@@ -363,8 +396,10 @@ void ClientFormsTest::recordViewerNavigation()
 void ClientFormsTest::progressRunsJobOnce()
 {
     int runs = 0;
-    ProgressDialog dialog(QStringLiteral("导出到EXCEL"), QStringLiteral("<Request/>"),
-                          [&](const QString &, const ProgressDialog::ProgressFn &progress,
+    ProgressDialog dialog(QStringLiteral("导出到EXCEL"),
+                          QStringLiteral("<Request/>"),
+                          [&](const QString &,
+                              const ProgressDialog::ProgressFn &progress,
                               const ProgressDialog::FinishFn &finish) {
                               ++runs;
                               progress(10, 4, QStringLiteral("正在导出数据..."));

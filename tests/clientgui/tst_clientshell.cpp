@@ -60,7 +60,8 @@ void ClientShellTest::firstShowAsksForCompanyData()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("第一次运行，系统尚未初始化，请录入公司信息！")});
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("第一次运行，系统尚未初始化，请录入公司信息！")});
     QVERIFY(window.screen(ScreenRegistry::System, 1));
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：基本资料"));
     QCOMPARE(window.currentPanel()->group(), int(ScreenRegistry::Basic));

@@ -16,10 +16,10 @@ const char *const MailAddress = "service@lanze-color.example";
 
 QLabel *linkLabel(const QString &caption, bool mail, QWidget *parent)
 {
-    auto *label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                                 .arg(AboutDialog::linkTarget(caption, mail).toHtmlEscaped(),
-                                      caption.toHtmlEscaped()),
-                             parent);
+    auto *label = new QLabel(
+        QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(AboutDialog::linkTarget(caption, mail).toHtmlEscaped(), caption.toHtmlEscaped()),
+        parent);
     label->setCursor(Qt::PointingHandCursor);
     QObject::connect(label, &QLabel::linkActivated, label, [](const QString &target) {
         ClientUtil::shellOpen(target, false);
@@ -32,7 +32,8 @@ QLabel *linkLabel(const QString &caption, bool mail, QWidget *parent)
 AboutDialog::AboutDialog(QWidget *parent)
     : BasicForm(parent)
     , m_title(new QLabel(ClientApp::applicationTitle(), this))
-    , m_version(new QLabel(QStringLiteral("版本号：") + QCoreApplication::applicationVersion(), this))
+    , m_version(
+          new QLabel(QStringLiteral("版本号：") + QCoreApplication::applicationVersion(), this))
     , m_leftImage(new QLabel(this))
     , m_rightImage(new QLabel(this))
 {
@@ -60,8 +61,10 @@ AboutDialog::AboutDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addLayout(top);
-    for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_version),
-                       static_cast<QWidget *>(web), static_cast<QWidget *>(mail)}) {
+    for (QWidget *w : {static_cast<QWidget *>(m_title),
+                       static_cast<QWidget *>(m_version),
+                       static_cast<QWidget *>(web),
+                       static_cast<QWidget *>(mail)}) {
         layout->addWidget(w, 0, Qt::AlignHCenter);
     }
     layout->addWidget(close, 0, Qt::AlignHCenter);

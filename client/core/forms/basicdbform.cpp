@@ -14,9 +14,8 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -29,8 +28,7 @@ constexpr int MaxSheetRows = 1048576;
 
 BasicDBForm::BasicDBForm(QWidget *parent)
     : BasicFormEx(parent)
-{
-}
+{}
 
 GridModel *BasicDBForm::attachGrid(QTableView *grid, DataSetModel *dataset)
 {
@@ -163,8 +161,8 @@ bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     const int columns = dataset->fieldCount();
     for (int c = 0; c < columns; ++c) {
-        worksheet_write_string(sheet, 0, lxw_col_t(c),
-                               dataset->fieldName(c).toUtf8().constData(), nullptr);
+        worksheet_write_string(
+            sheet, 0, lxw_col_t(c), dataset->fieldName(c).toUtf8().constData(), nullptr);
     }
     const int rows = std::min(dataset->recordCount(), MaxSheetRows - 1);
     for (int r = 0; r < rows; ++r) {
@@ -183,9 +181,12 @@ bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
                 break;
             default:
                 // Written as a string, so a text that starts with "=" is never a formula.
-                worksheet_write_string(sheet, row, lxw_col_t(c),
-                                       ParamDoc::valueText(value).left(MaxCellText).toUtf8().constData(),
-                                       nullptr);
+                worksheet_write_string(
+                    sheet,
+                    row,
+                    lxw_col_t(c),
+                    ParamDoc::valueText(value).left(MaxCellText).toUtf8().constData(),
+                    nullptr);
                 break;
             }
         }

@@ -31,8 +31,7 @@ bool isEditControl(const QWidget *w)
 
 BasicForm::BasicForm(QWidget *parent)
     : QDialog(parent)
-{
-}
+{}
 
 const QColor &BasicForm::focusColour()
 {

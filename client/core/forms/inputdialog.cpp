@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-InputDialog::InputDialog(const QString &caption, const QString &prompt, bool password, QWidget *parent)
+InputDialog::InputDialog(const QString &caption,
+                         const QString &prompt,
+                         bool password,
+                         QWidget *parent)
     : BasicFormEx(parent)
     , m_label(new QLabel(prompt + QStringLiteral("："), this))
     , m_edit(new QLineEdit(this))

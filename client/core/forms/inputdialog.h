@@ -10,7 +10,10 @@ class InputDialog : public BasicFormEx
 {
     Q_OBJECT
 public:
-    InputDialog(const QString &caption, const QString &prompt, bool password, QWidget *parent = nullptr);
+    InputDialog(const QString &caption,
+                const QString &prompt,
+                bool password,
+                QWidget *parent = nullptr);
 
     QLineEdit *edit() const { return m_edit; }
     QString prompt() const;

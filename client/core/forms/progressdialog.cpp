@@ -48,7 +48,9 @@ void ProgressDialog::runJob()
     try {
         m_job(
             m_params,
-            [this](int max, int position, const QString &text) { setProgress(max, position, text); },
+            [this](int max, int position, const QString &text) {
+                setProgress(max, position, text);
+            },
             [this] { finish(); });
     } catch (const std::exception &e) {
         ClientApp::appendLog(QString::fromUtf8(e.what()));

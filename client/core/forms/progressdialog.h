@@ -19,7 +19,10 @@ public:
     using FinishFn = std::function<void()>;
     using Job = std::function<void(const QString &params, const ProgressFn &, const FinishFn &)>;
 
-    ProgressDialog(const QString &caption, const QString &params, Job job, QWidget *parent = nullptr);
+    ProgressDialog(const QString &caption,
+                   const QString &params,
+                   Job job,
+                   QWidget *parent = nullptr);
 
     void setProgress(int max, int position, const QString &text);
     void finish();

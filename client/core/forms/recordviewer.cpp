@@ -51,7 +51,8 @@ QStringList visibleFields(const DataSetModel *dataset)
 bool bothVisible(const DataSetModel *dataset, const char *a, const char *b)
 {
     return dataset->isFieldVisible(QString::fromUtf8(a)) && dataset->hasField(QString::fromUtf8(a))
-           && dataset->isFieldVisible(QString::fromUtf8(b)) && dataset->hasField(QString::fromUtf8(b));
+           && dataset->isFieldVisible(QString::fromUtf8(b))
+           && dataset->hasField(QString::fromUtf8(b));
 }
 
 double number(const DataSetModel *dataset, int row, const char *name)
@@ -61,7 +62,10 @@ double number(const DataSetModel *dataset, int row, const char *name)
 
 } // namespace
 
-RecordViewer::RecordViewer(QTableView *master, QTableView *detail, EditAction onEdit, QWidget *parent)
+RecordViewer::RecordViewer(QTableView *master,
+                           QTableView *detail,
+                           EditAction onEdit,
+                           QWidget *parent)
     : BasicFormEx(parent)
     , m_model(std::make_unique<OtherModel>())
     , m_master(master)
@@ -123,8 +127,8 @@ QString RecordViewer::attachmentLinks(const QString &text)
         return QString();
     QString result;
     for (const QString &name : text.split(QLatin1Char('|'))) {
-        result += QStringLiteral("|&nbsp;<a href=\"") + esc(LinkScheme + name) + QStringLiteral("\">")
-                  + esc(name) + QStringLiteral("</a>");
+        result += QStringLiteral("|&nbsp;<a href=\"") + esc(LinkScheme + name)
+                  + QStringLiteral("\">") + esc(name) + QStringLiteral("</a>");
     }
     return result.mid(1);
 }
@@ -191,14 +195,16 @@ QString RecordViewer::buildHtml() const
         for (const QString &field : fields)
             lines.append(QStringLiteral("<td >") + esc(shownName(field)) + QStringLiteral("</td>"));
         lines.append(QStringLiteral("</tr>"));
-        const bool totals = bothVisible(detail, "单价", "净重") || bothVisible(detail, "报价", "净重")
+        const bool totals = bothVisible(detail, "单价", "净重")
+                            || bothVisible(detail, "报价", "净重")
                             || bothVisible(detail, "货价", "重量");
         double weight = 0;
         double amount = 0;
         for (int r = 0; r < detail->recordCount(); ++r) {
             lines.append(QStringLiteral("<tr align=center bgcolor=#ffffff>"));
             for (const QString &field : fields)
-                lines.append(QStringLiteral("<td>") + esc(detail->text(r, field)) + QStringLiteral("</td>"));
+                lines.append(QStringLiteral("<td>") + esc(detail->text(r, field))
+                             + QStringLiteral("</td>"));
             if (totals) {
                 if (detail->hasField(QStringLiteral("报价"))) {
                     const double net = number(detail, r, "净重");
@@ -221,9 +227,11 @@ QString RecordViewer::buildHtml() const
         if (totals) {
             lines.append(TableOpen);
             lines.append(QStringLiteral("<tr align=center><td>合计重量：</td>"));
-            lines.append(QStringLiteral("<td>") + NumberText::general(weight) + QStringLiteral("</td>"));
+            lines.append(QStringLiteral("<td>") + NumberText::general(weight)
+                         + QStringLiteral("</td>"));
             lines.append(QStringLiteral("<td>合计金额：</td>"));
-            lines.append(QStringLiteral("<td>") + NumberText::general(amount) + QStringLiteral("</td>"));
+            lines.append(QStringLiteral("<td>") + NumberText::general(amount)
+                         + QStringLiteral("</td>"));
             lines.append(QStringLiteral("</tr></table>"));
         }
     }
@@ -314,7 +322,9 @@ void showRecordView(QTableView *master, const RecordViewer::EditAction &onEdit)
     showRecordDetailView(master, nullptr, onEdit);
 }
 
-void showRecordDetailView(QTableView *master, QTableView *detail, const RecordViewer::EditAction &onEdit)
+void showRecordDetailView(QTableView *master,
+                          QTableView *detail,
+                          const RecordViewer::EditAction &onEdit)
 {
     if (!master->model() || master->model()->rowCount() == 0)
         return;

@@ -21,7 +21,10 @@ class RecordViewer : public BasicFormEx
 public:
     using EditAction = std::function<void(QWidget *sender)>;
 
-    RecordViewer(QTableView *master, QTableView *detail, EditAction onEdit, QWidget *parent = nullptr);
+    RecordViewer(QTableView *master,
+                 QTableView *detail,
+                 EditAction onEdit,
+                 QWidget *parent = nullptr);
     ~RecordViewer() override;
 
     // The page of the current row; empty when the master has no rows.

@@ -22,11 +22,12 @@ SharedData::SharedData()
 {
     if (qApp)
         qApp->installEventFilter(this);
-    ClientModel::setPrintHandler([this](DataSetModel *master, DataSetModel *detail,
-                                        const QString &reportName, bool design,
-                                        const QString &filter) {
-        printReport(master, detail, reportName, design, filter);
-    });
+    ClientModel::setPrintHandler(
+        [this](DataSetModel *master,
+               DataSetModel *detail,
+               const QString &reportName,
+               bool design,
+               const QString &filter) { printReport(master, detail, reportName, design, filter); });
     loadSkinBackground();
 }
 
@@ -47,18 +48,29 @@ void SharedData::printReport(DataSetModel *master,
         return;
     ReportPrinter::Settings settings;
     settings.printsDir = ClientApp::programDir() + QStringLiteral("prints");
-    settings.loginUser = [] { return clientState().lastUser; };
-    settings.sysInfo = [] { return clientState().sysInfo; };
-    settings.message = [](const QString &message) { ClientApp::appendLog(message); };
-    settings.warning = [](const QString &warning) { ClientApp::appendLog(warning); };
+    settings.loginUser = [] {
+        return clientState().lastUser;
+    };
+    settings.sysInfo = [] {
+        return clientState().sysInfo;
+    };
+    settings.message = [](const QString &message) {
+        ClientApp::appendLog(message);
+    };
+    settings.warning = [](const QString &warning) {
+        ClientApp::appendLog(warning);
+    };
     settings.parent = QApplication::activeWindow();
     if (!m_pdfTarget.isEmpty()) {
         settings.target = ReportPrinter::Target::Pdf;
         settings.pdfPath = m_pdfTarget;
     }
     ReportPrinter printer(settings);
-    printer.printReport(master->packet(), detail && detail->isActive() ? &detail->packet() : nullptr,
-                        reportName, design, filter);
+    printer.printReport(master->packet(),
+                        detail && detail->isActive() ? &detail->packet() : nullptr,
+                        reportName,
+                        design,
+                        filter);
 }
 
 bool SharedData::pageFocusedGrid(int angleDeltaY)
@@ -67,9 +79,8 @@ bool SharedData::pageFocusedGrid(int angleDeltaY)
     if (!grid)
         return false;
     // Turned away from the user: a page up; towards the user: a page down.
-    QKeyEvent key(QEvent::KeyPress,
-                  angleDeltaY > 0 ? Qt::Key_PageUp : Qt::Key_PageDown,
-                  Qt::NoModifier);
+    QKeyEvent key(
+        QEvent::KeyPress, angleDeltaY > 0 ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::NoModifier);
     QApplication::sendEvent(grid, &key);
     return true;
 }

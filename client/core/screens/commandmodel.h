@@ -20,7 +20,10 @@ public:
     bool add(const QString &document, QString &reply) { return send(AddOp, document, reply); }
     bool modify(const QString &document, QString &reply) { return send(ModifyOp, document, reply); }
     bool remove(const QString &document, QString &reply) { return send(DeleteOp, document, reply); }
-    bool setPaid(const QString &document, QString &reply) { return send(SetPaidOp, document, reply); }
+    bool setPaid(const QString &document, QString &reply)
+    {
+        return send(SetPaidOp, document, reply);
+    }
 
     bool send(int operation, QString document, QString &reply);
 

@@ -74,7 +74,8 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
         cell->addWidget(control, 1);
         if (field.control == DocumentField::Number)
             cell->addWidget(m_numberButton);
-        header->addWidget(new QLabel(field.label, this), index / 3, (index % 3) * 2, Qt::AlignRight);
+        header->addWidget(
+            new QLabel(field.label, this), index / 3, (index % 3) * 2, Qt::AlignRight);
         header->addLayout(cell, index / 3, (index % 3) * 2 + 1);
         m_controls.append(control);
         ++index;
@@ -83,7 +84,9 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
     m_grid->setObjectName(QStringLiteral("frmDBGrid"));
     m_gridModel = attachGrid(m_grid, m_lines);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, m_gridModel,
+    connect(m_grid->horizontalHeader(),
+            &QHeaderView::sectionClicked,
+            m_gridModel,
             &GridModel::sortByColumn);
 
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
@@ -240,7 +243,8 @@ int DocumentDialog::currentLine() const
 bool DocumentDialog::lineIsNew(const QString &row, bool editing) const
 {
     bool ok = false;
-    const qint64 article = NumberText::toInt64(ParamDoc::getParam(row, QStringLiteral("物料编号")), &ok);
+    const qint64 article
+        = NumberText::toInt64(ParamDoc::getParam(row, QStringLiteral("物料编号")), &ok);
     const QString field = QStringLiteral("物料编号");
     const int current = currentLine();
     if (editing && current >= 0 && m_lines->value(current, field).toLongLong() == article)
@@ -277,10 +281,11 @@ QString DocumentDialog::readDocument()
             if (field.control == DocumentField::Party) {
                 QString row;
                 if (field.findParty && field.findParty(*m_model, box->currentText(), row))
-                    ParamDoc::setParam(document, field.element,
-                                       ParamDoc::getParam(row, QStringLiteral("编号")));
+                    ParamDoc::setParam(
+                        document, field.element, ParamDoc::getParam(row, QStringLiteral("编号")));
             } else {
-                ParamDoc::setParam(document, field.element,
+                ParamDoc::setParam(document,
+                                   field.element,
                                    box->currentIndex() >= 0 ? box->currentText() : QString());
             }
         }

@@ -26,7 +26,7 @@ struct DocumentField
         ListCombo, // drop-down list of fixed items or of a lookup
         Party,     // editable combo of names; travels as the number of the named party
         Edit,
-        Date,      // date picker, on today for a new document
+        Date, // date picker, on today for a new document
     };
 
     QString element;
@@ -34,8 +34,8 @@ struct DocumentField
     QString label;
     Control control = Edit;
     int maxLength = 0;
-    QStringList items;                                            // fixed items of a list
-    std::function<bool(StorageModel &, QStringList &)> lookup;    // items from the server
+    QStringList items;                                         // fixed items of a list
+    std::function<bool(StorageModel &, QStringList &)> lookup; // items from the server
     bool preferDefaultWarehouse = false; // select the warehouse last used when listed
     // Party: the row of a name (its 编号 is sent); a name without a row leaves the element out.
     std::function<bool(StorageModel &, const QString &, QString &)> findParty;
@@ -46,9 +46,9 @@ struct DocumentField
 struct DocumentDialogConfig
 {
     int functionCode = 0;
-    QString linesElement;       // the element that carries the lines packet (the detail table)
-    QString numberElement;      // the document number element
-    QString numberMessage;      // message when the number is blank
+    QString linesElement;        // the element that carries the lines packet (the detail table)
+    QString numberElement;       // the document number element
+    QString numberMessage;       // message when the number is blank
     QList<DocumentField> fields; // header values, in the order the document carries them
     QSize size{641, 422};
 };

@@ -103,18 +103,24 @@ DocumentScreen::DocumentScreen(const DocumentScreenConfig &config, QWidget *pare
 
     if (!config.reportName.isEmpty()) {
         connect(addButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),
-                &QPushButton::clicked, this, &DocumentScreen::print);
+                &QPushButton::clicked,
+                this,
+                &DocumentScreen::print);
     }
 
     QTableView *headers = grid();
-    connect(headers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(headers->selectionModel(),
+            &QItemSelectionModel::currentRowChanged,
+            this,
             &DocumentScreen::loadDetails);
     if (!config.paidElement.isEmpty())
         headers->setItemDelegate(new PaidRowDelegate(headers, config.paidElement, this));
 
     m_linesGrid->setObjectName(QStringLiteral("frmDBGridDetia"));
     auto *linesModel = attachGrid(m_linesGrid, m_lines);
-    connect(m_linesGrid->horizontalHeader(), &QHeaderView::sectionClicked, linesModel,
+    connect(m_linesGrid->horizontalHeader(),
+            &QHeaderView::sectionClicked,
+            linesModel,
             &GridModel::sortByColumn);
     m_linesGrid->setVisible(config.showLines);
     m_layout->insertWidget(m_layout->indexOf(headers) + 1, m_linesGrid, 1);
@@ -246,8 +252,8 @@ void DocumentScreen::setPaid(int tag)
         Messages::info(this, QStringLiteral("未选定要设置的记录！"));
         return;
     }
-    if (!Messages::question(this, QStringLiteral("确定要将当前选中的记录设为") + value
-                                      + QStringLiteral("吗？"))) {
+    if (!Messages::question(
+            this, QStringLiteral("确定要将当前选中的记录设为") + value + QStringLiteral("吗？"))) {
         return;
     }
     QStringList numbers;

@@ -12,17 +12,17 @@ class QMenu;
 struct DocumentScreenConfig
 {
     ListScreenConfig list;
-    QString numberField;      // the document number (key and delete question)
-    QStringList headerFields; // row fields copied into the document of the edit dialog
+    QString numberField;        // the document number (key and delete question)
+    QStringList headerFields;   // row fields copied into the document of the edit dialog
     QString linesNumberElement; // element that names the document in the lines request
     QStringList hiddenLineFields;
     bool warehouseFilter = true;
-    QString partyElement;      // empty: no party filter
-    QString paidElement;       // empty: no paid-state filter and command
-    QStringList paidValues;    // {"已付款", "未付款"}: the set and clear values
+    QString partyElement;   // empty: no party filter
+    QString paidElement;    // empty: no paid-state filter and command
+    QStringList paidValues; // {"已付款", "未付款"}: the set and clear values
     bool dateFilter = true;
-    QString reportName;        // empty: no print button
-    bool showLines = false;    // the lines in a second grid under the documents
+    QString reportName;     // empty: no print button
+    bool showLines = false; // the lines in a second grid under the documents
 };
 
 // The master/detail list screen: the paged list with filters (warehouse, paid state, date

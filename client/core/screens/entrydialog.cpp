@@ -25,8 +25,9 @@ QString controlText(const QWidget *w)
     if (auto *memo = qobject_cast<const QPlainTextEdit *>(w))
         return memo->toPlainText();
     if (auto *combo = qobject_cast<const QComboBox *>(w))
-        return combo->isEditable() ? combo->currentText()
-                                   : (combo->currentIndex() >= 0 ? combo->currentText() : QString());
+        return combo->isEditable()
+                   ? combo->currentText()
+                   : (combo->currentIndex() >= 0 ? combo->currentText() : QString());
     return QString();
 }
 

@@ -20,9 +20,9 @@ struct EntryField
         IntegerOr1, // the text as an integer, 1 when it is not one
     };
 
-    QString element;         // document element, named like the server's column
-    QString object;          // control name
-    QString label;           // caption before the control
+    QString element; // document element, named like the server's column
+    QString object;  // control name
+    QString label;   // caption before the control
     Control control = Edit;
     Value value = Text;
     int maxLength = 0;       // characters; 0 for no limit

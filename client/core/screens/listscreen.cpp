@@ -51,20 +51,30 @@ ListScreen::ListScreen(const ListScreenConfig &config, QWidget *parent)
     keyLabel->setObjectName(QStringLiteral("Lab_Key"));
     m_toolbar->addWidget(keyLabel);
     m_toolbar->addWidget(m_key);
-    connect(addButton(QStringLiteral("BtnQuery"), QStringLiteral("查询")), &QPushButton::clicked,
-            this, &ListScreen::query);
+    connect(addButton(QStringLiteral("BtnQuery"), QStringLiteral("查询")),
+            &QPushButton::clicked,
+            this,
+            &ListScreen::query);
     if (config.commands) {
         connect(addButton(QStringLiteral("BtnAdd"), QStringLiteral("新增")),
-                &QPushButton::clicked, this, &ListScreen::addRecord);
+                &QPushButton::clicked,
+                this,
+                &ListScreen::addRecord);
         connect(addButton(QStringLiteral("BtnEdit"), QStringLiteral("修改")),
-                &QPushButton::clicked, this, &ListScreen::editRecord);
+                &QPushButton::clicked,
+                this,
+                &ListScreen::editRecord);
         connect(addButton(QStringLiteral("BtnDel"), QStringLiteral("删除")),
-                &QPushButton::clicked, this, &ListScreen::deleteRecords);
+                &QPushButton::clicked,
+                this,
+                &ListScreen::deleteRecords);
     }
 
     m_gridModel = attachGrid(m_grid, m_dataset);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, m_gridModel,
+    connect(m_grid->horizontalHeader(),
+            &QHeaderView::sectionClicked,
+            m_gridModel,
             &GridModel::sortByColumn);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { onDoubleClick(); });
 
@@ -253,11 +263,12 @@ void ListScreen::deleteRecords()
         names.append(m_dataset->text(row, m_config.nameField));
     }
     for (int i = 0; i < documents.size(); ++i) {
-        const QMessageBox::StandardButton answer = Messages::ask(
-            this,
-            QStringLiteral("确定要删除[ ") + names.at(i) + QStringLiteral(" ]这条记录吗？或者取消删除过程？"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-            QMessageBox::Yes);
+        const QMessageBox::StandardButton answer
+            = Messages::ask(this,
+                            QStringLiteral("确定要删除[ ") + names.at(i)
+                                + QStringLiteral(" ]这条记录吗？或者取消删除过程？"),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                            QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)
             break;
         if (answer != QMessageBox::Yes)

@@ -23,13 +23,13 @@ struct ListScreenConfig
 {
     QString caption;
     int functionCode = 0;
-    QString keyField;          // the record's key (hidden in the grid, sent with edit and delete)
-    QString nameField;         // the display name asked about when deleting
-    QStringList hiddenFields;  // hidden after each page load (the key among them)
-    QStringList editFields;    // row fields copied into the document of the edit dialog
-    QStringList deleteFields;  // elements of the delete document
+    QString keyField;         // the record's key (hidden in the grid, sent with edit and delete)
+    QString nameField;        // the display name asked about when deleting
+    QStringList hiddenFields; // hidden after each page load (the key among them)
+    QStringList editFields;   // row fields copied into the document of the edit dialog
+    QStringList deleteFields; // elements of the delete document
     QSize size{785, 459};
-    bool commands = true;      // the add, edit and delete buttons
+    bool commands = true; // the add, edit and delete buttons
     // Entry routines: true only after OK; document receives the dialog's read-back.
     std::function<bool(QString &document)> newEntry;
     std::function<bool(QString &document)> editEntry;

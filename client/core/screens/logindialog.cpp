@@ -38,7 +38,8 @@ LoginDialog::LoginDialog(QWidget *parent)
     m_password->setObjectName(QStringLiteral("ED_Password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_settings->setObjectName(QStringLiteral("LabSeting"));
-    m_settings->setText(QStringLiteral("<a href=\"settings\" style=\"color: navy;\">服务器设置</a>"));
+    m_settings->setText(
+        QStringLiteral("<a href=\"settings\" style=\"color: navy;\">服务器设置</a>"));
     m_settings->setCursor(Qt::PointingHandCursor);
     connect(m_settings, &QLabel::linkActivated, this, &LoginDialog::editSettings);
 
@@ -125,8 +126,9 @@ void LoginDialog::login()
             state.lastUser = account;
             state.sessionToken = ParamDoc::getParam(reply, QStringLiteral("sToken"));
             state.userAuthority = ParamDoc::getParam(reply, QStringLiteral("sAuthority"));
-            state.priceRight = state.userAuthority.size() >= PriceRightPosition
-                               && state.userAuthority.at(PriceRightPosition - 1) == QLatin1Char('1');
+            state.priceRight
+                = state.userAuthority.size() >= PriceRightPosition
+                  && state.userAuthority.at(PriceRightPosition - 1) == QLatin1Char('1');
             accept();
             return;
         }

@@ -26,12 +26,17 @@ MainWindow *s_instance = nullptr;
 MainWindow::PasswordEditor s_passwordEditor;
 
 const char *const OperationTexts[] = {
-    "当前操作：系统设置", "当前操作：基本资料", "当前操作：仓库管理", "当前操作：配方管理",
-    "当前操作：生产管理", "当前操作：送货管理", "当前操作：财务管理",
+    "当前操作：系统设置",
+    "当前操作：基本资料",
+    "当前操作：仓库管理",
+    "当前操作：配方管理",
+    "当前操作：生产管理",
+    "当前操作：送货管理",
+    "当前操作：财务管理",
 };
 
-const char *const GroupLabels[] = {"Lab_System", "Lab_Basic", "Lab_CK", "Lab_PF",
-                                   "Lab_SC",     "Lab_SH",    "Lab_FA"};
+const char *const GroupLabels[]
+    = {"Lab_System", "Lab_Basic", "Lab_CK", "Lab_PF", "Lab_SC", "Lab_SH", "Lab_FA"};
 
 // One menu item: its name, the group and tag of the screen it opens, its caption; a null name
 // is a separator.
@@ -127,9 +132,8 @@ MainWindow::MainWindow(QWidget *parent)
     }
     statusBar()->setObjectName(QStringLiteral("frmStatusBar"));
 
-    m_green->setChecked(clientState().skinPath.compare(QStringLiteral("skins/green/"),
-                                                       Qt::CaseInsensitive)
-                        == 0);
+    m_green->setChecked(
+        clientState().skinPath.compare(QStringLiteral("skins/green/"), Qt::CaseInsensitive) == 0);
     m_blue->setChecked(!m_green->isChecked());
 }
 
@@ -149,7 +153,9 @@ MainWindow *MainWindow::instance()
     return s_instance;
 }
 
-QAction *MainWindow::addItem(QMenu *menu, const char *name, const QString &caption,
+QAction *MainWindow::addItem(QMenu *menu,
+                             const char *name,
+                             const QString &caption,
                              std::function<void()> slot)
 {
     QAction *action = menu->addAction(caption);
@@ -174,32 +180,69 @@ void MainWindow::buildMenus()
         QList<MenuItem> items;
     };
     const QList<MenuDef> menus{
-        {"MENU_Basic", "基本信息(&B)", G::Basic,
-         {{"ITEM_CK", 0, "仓库资料"}, {"ITEM_Unit", 1, "计量单位"}, {"ITEM_Num", 2, "货号资料"},
-          {"ITEM_NumEx", 3, "配粉资料"}, {"ITEM_KF", 4, "客户资料"}, {"ITEM_GYS", 5, "供应商"},
+        {"MENU_Basic",
+         "基本信息(&B)",
+         G::Basic,
+         {{"ITEM_CK", 0, "仓库资料"},
+          {"ITEM_Unit", 1, "计量单位"},
+          {"ITEM_Num", 2, "货号资料"},
+          {"ITEM_NumEx", 3, "配粉资料"},
+          {"ITEM_KF", 4, "客户资料"},
+          {"ITEM_GYS", 5, "供应商"},
           {"ITEM_Duty", 6, "开票资料"}}},
-        {"MENU_Stroge", "仓库管理(&D)", G::Storage,
-         {{"ITEM_GYSBJ", 8, "供应商报价"}, {nullptr, 0, nullptr}, {"ITEM_JC", 0, "物料进仓"},
-          {"ITEM_JCTH", 7, "物料退货"}, {nullptr, 0, nullptr}, {"ITEM_PF", 1, "配粉调制"},
-          {"ITEM_BS", 2, "物料报损"}, {"ITEM_ZY", 3, "物料转移"}, {"ITEM_KC", 4, "库存查询"},
-          {nullptr, 0, nullptr}, {"ITEM_PD", 5, "库存盘点"}, {"ITEM_BJ", 6, "库存报警"}}},
-        {"MENU_Color", "配方管理(&P)", G::Formula,
-         {{"ITEM_PFZZ", 0, "配方制作"}, {"ITEM_PFFB", 1, "配方副本"}, {"ITEM_PFBJ", 2, "色粉报价"}}},
-        {"MENU_Produce", "生产管理(&M)", G::Production,
-         {{"ITEM_SC", 0, "生产"}, {"ITEM_SCBS", 1, "报损"}, {nullptr, 0, nullptr},
-          {"ITEM_SCCX", 2, "生产查询"}, {"MENU_SCLog", 3, "电子看板"}}},
-        {"MENU_Deliver", "送货管理(&G)", G::Delivery,
-         {{"ITEM_SH", 0, "送货"}, {"ITEM_TH", 1, "退货"}, {nullptr, 0, nullptr},
+        {"MENU_Stroge",
+         "仓库管理(&D)",
+         G::Storage,
+         {{"ITEM_GYSBJ", 8, "供应商报价"},
+          {nullptr, 0, nullptr},
+          {"ITEM_JC", 0, "物料进仓"},
+          {"ITEM_JCTH", 7, "物料退货"},
+          {nullptr, 0, nullptr},
+          {"ITEM_PF", 1, "配粉调制"},
+          {"ITEM_BS", 2, "物料报损"},
+          {"ITEM_ZY", 3, "物料转移"},
+          {"ITEM_KC", 4, "库存查询"},
+          {nullptr, 0, nullptr},
+          {"ITEM_PD", 5, "库存盘点"},
+          {"ITEM_BJ", 6, "库存报警"}}},
+        {"MENU_Color",
+         "配方管理(&P)",
+         G::Formula,
+         {{"ITEM_PFZZ", 0, "配方制作"},
+          {"ITEM_PFFB", 1, "配方副本"},
+          {"ITEM_PFBJ", 2, "色粉报价"}}},
+        {"MENU_Produce",
+         "生产管理(&M)",
+         G::Production,
+         {{"ITEM_SC", 0, "生产"},
+          {"ITEM_SCBS", 1, "报损"},
+          {nullptr, 0, nullptr},
+          {"ITEM_SCCX", 2, "生产查询"},
+          {"MENU_SCLog", 3, "电子看板"}}},
+        {"MENU_Deliver",
+         "送货管理(&G)",
+         G::Delivery,
+         {{"ITEM_SH", 0, "送货"},
+          {"ITEM_TH", 1, "退货"},
+          {nullptr, 0, nullptr},
           {"ITEM_TJ", 2, "统计报表"}}},
-        {"MENU_Finance", "财务管理(&F)", G::Finance,
-         {{"ITEM_YSYFTJ", 2, "应收应付汇总"}, {nullptr, 0, nullptr}, {"ITEM_YSTJ", 3, "应收款统计"},
-          {"ITEM_YSZK", 0, "应收账款"}, {"ITEM_YFTJ", 4, "应付款统计"}, {"ITEM_YFZK", 1, "应付账款"}}},
+        {"MENU_Finance",
+         "财务管理(&F)",
+         G::Finance,
+         {{"ITEM_YSYFTJ", 2, "应收应付汇总"},
+          {nullptr, 0, nullptr},
+          {"ITEM_YSTJ", 3, "应收款统计"},
+          {"ITEM_YSZK", 0, "应收账款"},
+          {"ITEM_YFTJ", 4, "应付款统计"},
+          {"ITEM_YFZK", 1, "应付账款"}}},
     };
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统(&S)"));
     system->setObjectName(QStringLiteral("MENU_System"));
-    const MenuItem systemItems[] = {{"ITEM_Account", 0, "帐号管理"}, {"ITEM_Company", 1, "公司信息"},
-                                    {"ITEM_UserLogs", 2, "用户日志"}, {"ITEM_AutoNum", 3, "自动编号"},
+    const MenuItem systemItems[] = {{"ITEM_Account", 0, "帐号管理"},
+                                    {"ITEM_Company", 1, "公司信息"},
+                                    {"ITEM_UserLogs", 2, "用户日志"},
+                                    {"ITEM_AutoNum", 3, "自动编号"},
                                     {"ITEM_Other", 4, "其它选项"}};
     for (const MenuItem &item : systemItems) {
         if (item.tag == 1)
@@ -342,9 +385,12 @@ void MainWindow::loadSkin()
     {
         const char *image;
         const char *file;
-    } files[] = {{"IMG_TOP_Left", "TOPLeft.bmp"},    {"IMG_TOP_Line", "TOPLine.bmp"},
-                 {"IMG_TOP_Right", "TOPRight.bmp"},  {"IMG_Left_Center", "LeftCenter.bmp"},
-                 {"IMG_Left_Line", "LeftLine.bmp"},  {"IMG_CTop_Line", "CTopLine.bmp"},
+    } files[] = {{"IMG_TOP_Left", "TOPLeft.bmp"},
+                 {"IMG_TOP_Line", "TOPLine.bmp"},
+                 {"IMG_TOP_Right", "TOPRight.bmp"},
+                 {"IMG_Left_Center", "LeftCenter.bmp"},
+                 {"IMG_Left_Line", "LeftLine.bmp"},
+                 {"IMG_CTop_Line", "CTopLine.bmp"},
                  {"IMG_CTop_Right", "CTopRight.bmp"}};
     m_background->setPixmap(QPixmap(ClientUtil::skinFileName(QStringLiteral("bg.bmp"))));
     for (const auto &f : files) {
@@ -439,7 +485,8 @@ void MainWindow::selectSkin(int tag)
 {
     m_green->setChecked(tag == 0);
     m_blue->setChecked(tag == 1);
-    clientState().skinPath = tag == 0 ? QStringLiteral("skins/green/") : QStringLiteral("skins/blue/");
+    clientState().skinPath
+        = tag == 0 ? QStringLiteral("skins/green/") : QStringLiteral("skins/blue/");
     loadSkin();
     selectGroup(ScreenRegistry::Basic);
     SharedData::instance().loadSkinBackground();

@@ -68,7 +68,8 @@ private:
     void buildMenus();
     void buildLeftPanel();
     void buildCentre();
-    QAction *addItem(QMenu *menu, const char *name, const QString &caption, std::function<void()> slot);
+    QAction *
+    addItem(QMenu *menu, const char *name, const QString &caption, std::function<void()> slot);
     void firstShow();
     void showAbout();
 

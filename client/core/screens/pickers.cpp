@@ -23,10 +23,8 @@
 
 namespace {
 
-ListScreenConfig pickerConfig(const QString &caption,
-                              int function,
-                              const QSize &size,
-                              const QStringList &hidden)
+ListScreenConfig
+pickerConfig(const QString &caption, int function, const QSize &size, const QStringList &hidden)
 {
     ListScreenConfig config;
     config.hiddenFields = hidden;
@@ -77,9 +75,9 @@ const KindInfo Kinds[] = {
 } // namespace
 
 CustomerPicker::CustomerPicker(const QString &key, QWidget *parent)
-    : ListScreen(pickerConfig(QStringLiteral("客户资料"), 100012, QSize(791, 493),
-                              {QStringLiteral("编号")}),
-                 parent)
+    : ListScreen(
+        pickerConfig(QStringLiteral("客户资料"), 100012, QSize(791, 493), {QStringLiteral("编号")}),
+        parent)
 {
     grid()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid()->installEventFilter(this);
@@ -96,7 +94,8 @@ QString CustomerPicker::pageRequest(int page) const
     QString request;
     ParamDoc::setParam(request, QStringLiteral("function"), 100012);
     ParamDoc::setParam(request, QStringLiteral("operation"), 400413);
-    ParamDoc::setParam(request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
+    ParamDoc::setParam(
+        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
     ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
     return request;
 }
@@ -141,9 +140,10 @@ QString CustomerPicker::readChoice() const
 }
 
 MaterialPicker::MaterialPicker(int mode, bool showCost, int customerNo, QWidget *parent)
-    : ListScreen(pickerConfig(QStringLiteral("全部物料"), 100012, QSize(920, 498),
-                              {QStringLiteral("物料编号")}),
-                 parent)
+    : ListScreen(
+        pickerConfig(
+            QStringLiteral("全部物料"), 100012, QSize(920, 498), {QStringLiteral("物料编号")}),
+        parent)
     , m_warehouse(new QComboBox(this))
     , m_add(new QPushButton(QStringLiteral("新增物料"), this))
     , m_showCost(showCost)
@@ -185,8 +185,10 @@ void MaterialPicker::setMode(int mode)
     if (preferred >= 0)
         m_warehouse->setCurrentIndex(preferred);
 
-    const bool offered[4] = {mode == 3 || mode == 5, mode == 2 || mode == 3 || mode == 5,
-                             mode == 2 || mode == 3 || mode == 5, mode == 5};
+    const bool offered[4] = {mode == 3 || mode == 5,
+                             mode == 2 || mode == 3 || mode == 5,
+                             mode == 2 || mode == 3 || mode == 5,
+                             mode == 5};
     for (int kind = 0; kind < 4; ++kind) {
         m_radios[kind]->setVisible(offered[kind]);
         m_labels[kind]->setVisible(offered[kind]);
@@ -227,7 +229,8 @@ void MaterialPicker::setKind(Kind kind)
 
 void MaterialPicker::updateAddButton()
 {
-    const bool available = bool(EntryRegistry::find(QString::fromLatin1(Kinds[kind()].routine)).routine);
+    const bool available
+        = bool(EntryRegistry::find(QString::fromLatin1(Kinds[kind()].routine)).routine);
     m_add->setEnabled(available);
     m_add->setText(available ? QStringLiteral("新增物料") : QStringLiteral("新增物料(未提供)"));
 }
@@ -298,7 +301,8 @@ void MaterialPicker::onDoubleClick()
 
 void MaterialPicker::addNewRecord()
 {
-    const EntryRegistry::Entry entry = EntryRegistry::find(QString::fromLatin1(Kinds[kind()].routine));
+    const EntryRegistry::Entry entry
+        = EntryRegistry::find(QString::fromLatin1(Kinds[kind()].routine));
     if (!entry.routine)
         return;
     QString document;
@@ -327,7 +331,8 @@ bool selectCustomer(QString &customer, const QString &key)
 bool selectMateriel(QString &materiel, int mode, bool showCost)
 {
     bool ok = false;
-    const int customer = NumberText::toInt(ParamDoc::getParam(materiel, QStringLiteral("客户")), &ok);
+    const int customer
+        = NumberText::toInt(ParamDoc::getParam(materiel, QStringLiteral("客户")), &ok);
     MaterialPicker picker(mode, showCost, ok ? customer : 0, QApplication::activeWindow());
     DialogRunner::exec(&picker);
     materiel = picker.readChoice();

@@ -139,7 +139,6 @@ void BalloonHint::paintEvent(QPaintEvent *)
         top += QFontMetrics(bold).height() + Margin / 2;
         painter.setFont(font());
     }
-    painter.drawText(QRect(left, top, width() - left - Margin, height() - top),
-                     Qt::TextWordWrap,
-                     m_text);
+    painter.drawText(
+        QRect(left, top, width() - left - Margin, height() - top), Qt::TextWordWrap, m_text);
 }
