@@ -1,0 +1,477 @@
+// The client against a real server on a fresh SQLite database: login, the main window, the
+// customers screen and a material receipt from entry to printout. Skipped when the server
+// program has not been built.
+#include "basicscreens.h"
+#include "clientstate.h"
+#include "customerscreen.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/gridmodel.h"
+#include "forms/shareddata.h"
+#include "messages.h"
+#include "models/othermodel.h"
+#include "paramdoc.h"
+#include "purchasedialog.h"
+#include "purchasescreen.h"
+#include "screens/logindialog.h"
+#include "screens/mainwindow.h"
+#include "transport.h"
+#include "warehousescreens.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// One corvesta of its own: a copy of the program in a temporary folder with its settings file,
+// a database file there and a free port.
+class ServerFixture
+{
+public:
+    ~ServerFixture() { stop(); }
+
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start(QString *why)
+    {
+        const QString program
+            = qEnvironmentVariable("TINTORA_BIN_DIR") + QStringLiteral("/corvesta");
+        if (!QFile::exists(program)) {
+            *why = QStringLiteral("corvesta has not been built");
+            return false;
+        }
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost)) {
+            *why = QStringLiteral("no free port");
+            return false;
+        }
+        m_port = probe.serverPort();
+        probe.close();
+        const QString copy = m_dir.filePath(QStringLiteral("corvesta"));
+        QFile::copy(program, copy);
+        QFile ini(m_dir.filePath(QStringLiteral("corvesta.ini")));
+        if (!ini.open(QIODevice::WriteOnly)) {
+            *why = QStringLiteral("cannot write the settings file");
+            return false;
+        }
+        ini.write(QStringLiteral("[Information]\nDataConnectStr=Provider=SQLite;Data Source=%1\n"
+                                 "RpcPort=%2\nBackupSet=0000000\nBackupPath=%3/\n")
+                      .arg(databasePath())
+                      .arg(m_port)
+                      .arg(m_dir.path())
+                      .toUtf8());
+        ini.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.start(copy, {});
+        for (int i = 0; i < 200; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
+            if (socket.waitForConnected(100))
+                return true;
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+            QTest::qWait(100);
+        }
+        *why = QStringLiteral("corvesta did not start: ")
+               + QString::fromLocal8Bit(m_process.readAll());
+        return false;
+    }
+
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("Orvane.db")); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning("no control %s", name);
+    return found;
+}
+
+void click(QWidget *parent, const char *name)
+{
+    if (auto *button = child<QPushButton>(parent, name))
+        button->click();
+}
+
+void type(QWidget *parent, const char *name, const QString &text)
+{
+    if (auto *edit = child<QLineEdit>(parent, name))
+        edit->setText(text);
+}
+
+} // namespace
+
+class ClientServerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loginDialog();
+    void mainWindowOpensEachScreen();
+    void customersAddPageSearchEditDelete();
+    void materialReceipt();
+    void serverGoneAway();
+
+private:
+    void seed();
+    bool exec(const QString &sql, const QVariantList &values = {});
+
+    ServerFixture m_server;
+};
+
+void ClientServerTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QString why;
+    if (!m_server.start(&why))
+        QSKIP(qPrintable(why));
+    registerBasicScreens();
+    registerWarehouseScreens();
+    clientState().remoteComputer = m_server.host();
+    Transport::setRpcHost(m_server.host());
+    OtherModel model;
+    model.connect();
+    QVERIFY(model.connected());
+    QString reply;
+    QVERIFY2(model.login(QStringLiteral("system"), QStringLiteral("system"), reply),
+             qPrintable(reply));
+    clientState().sessionToken = ParamDoc::getParam(reply, QStringLiteral("sToken"));
+    clientState().priceRight = true;
+    clientState().lastUser = QStringLiteral("system");
+    seed();
+}
+
+bool ClientServerTest::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(QSqlDatabase::database(QStringLiteral("seed")));
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        qWarning() << sql << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// Basic data the receipt needs: a supplier, the units and two raw materials in the main warehouse.
+void ClientServerTest::seed()
+{
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+        db.setDatabaseName(m_server.databasePath());
+        QVERIFY(db.open());
+        QVERIFY(exec(QStringLiteral("PRAGMA busy_timeout = 5000")));
+        QVERIFY(exec(QStringLiteral("DELETE FROM 仓库资料")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('主仓库', 1)")));
+        QVERIFY(exec(QStringLiteral("DELETE FROM 计量单位")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES ('克', 1, 1), "
+                                "('公斤', 1000, 0)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?)"),
+                     {QStringLiteral("华彩化工")}));
+        int number = 1;
+        for (const char *article : {"Y001", "Y002"}) {
+            QVERIFY(
+                exec(QStringLiteral("INSERT INTO 物料仓库主表 (物料编号, 货号, 颜色, 类型, 货价) "
+                                    "VALUES (?, ?, ?, '原材料', 0.02)"),
+                     {number, QString::fromLatin1(article), QStringLiteral("红")}));
+            QVERIFY(exec(QStringLiteral("INSERT INTO 物料仓库明细 (仓库, 物料编号, 仓存量, 单价) "
+                                        "VALUES ('主仓库', ?, 0, 0.02)"),
+                         {number}));
+            ++number;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+}
+
+void ClientServerTest::loginDialog()
+{
+    MessageRecorder messages;
+    clientState().lastUser = QStringLiteral("nobody");
+    clientState().loginOK = false;
+    LoginDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.accounts()->findText(QStringLiteral("system")) >= 0);
+    // The last user is not an account: the first account is proposed.
+    QCOMPARE(dialog.accounts()->currentIndex(), 0);
+    dialog.accounts()->setCurrentIndex(dialog.accounts()->findText(QStringLiteral("system")));
+
+    dialog.login(); // empty password: nothing happens
+    QVERIFY(messages.texts().isEmpty());
+
+    dialog.password()->setText(QStringLiteral("wrong"));
+    QTest::keyClick(dialog.password(), Qt::Key_Return);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("帐号不存在或密码错误！")});
+    QVERIFY(dialog.password()->text().isEmpty());
+    QVERIFY(dialog.isVisible());
+
+    dialog.password()->setText(QStringLiteral("system"));
+    dialog.login();
+    QVERIFY(clientState().loginOK);
+    QCOMPARE(clientState().lastUser, QStringLiteral("system"));
+    QCOMPARE(clientState().sessionToken.size(), 32);
+    QVERIFY(clientState().priceRight);
+    QVERIFY(!dialog.isVisible());
+}
+
+void ClientServerTest::mainWindowOpensEachScreen()
+{
+    MessageRecorder messages;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.operationText(), QStringLiteral("当前操作：基本资料"));
+    QWidget *customers = window.openScreen(ScreenRegistry::Basic, 4);
+    QVERIFY(qobject_cast<CustomerScreen *>(customers));
+    QWidget *receipts = window.openScreen(ScreenRegistry::Storage, 0);
+    QVERIFY(qobject_cast<PurchaseScreen *>(receipts));
+    QCOMPARE(window.openScreen(ScreenRegistry::Basic, 4), customers);
+    QCOMPARE(static_cast<CustomerScreen *>(customers)->statusText(),
+             QStringLiteral(" 总记录：0 条  当前页/总页数：0/0"));
+}
+
+void ClientServerTest::customersAddPageSearchEditDelete()
+{
+    MessageRecorder messages;
+    CustomerScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const int before = screen.recordCount();
+
+    // Continuous entry: two customers, then the third dialog is cancelled; the required name is
+    // checked first.
+    {
+        DialogScript script;
+        script.add([&messages](QDialog *dialog) {
+            click(dialog, "BtnOk");
+            QCOMPARE(messages.texts().value(0), QStringLiteral("名称不能为空！"));
+            QVERIFY(dialog->isVisible());
+            type(dialog, "Edit_Name", QStringLiteral("甲客户"));
+            type(dialog, "Edit_Tel", QStringLiteral("0755-1"));
+            type(dialog, "Edit_Pay", QStringLiteral("x"));
+            click(dialog, "BtnOk");
+        });
+        script.add([](QDialog *dialog) {
+            type(dialog, "Edit_Name", QStringLiteral("乙客户<b>"));
+            click(dialog, "BtnOk");
+        });
+        script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+        screen.addRecord();
+        QTRY_COMPARE(script.pendingSteps(), 0);
+        QCOMPARE(screen.recordCount(), before + 2);
+    }
+    messages.clear();
+
+    // A name that exists is refused with the server's text and no further dialog opens.
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            type(dialog, "Edit_Name", QStringLiteral("甲客户"));
+            click(dialog, "BtnOk");
+        });
+        screen.addRecord();
+        QTest::qWait(100);
+        QCOMPARE(script.ran().size(), 1);
+        QCOMPARE(messages.texts().size(), 1);
+        QCOMPARE(screen.recordCount(), before + 2);
+    }
+
+    // 49 customers: three pages, the last with one row; "下一页" on it stays there.
+    CustomerModel model;
+    for (int i = screen.recordCount(); i < 49; ++i) {
+        QString customer;
+        ParamDoc::setParam(customer,
+                           QStringLiteral("名称"),
+                           QStringLiteral("客户%1").arg(i, 2, 10, QLatin1Char('0')));
+        QString reply;
+        QVERIFY2(model.add(customer, reply), qPrintable(reply));
+    }
+    screen.loadPage(1);
+    QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：49 条  当前页/总页数：1/3"));
+    QCOMPARE(screen.dataset()->recordCount(), 24);
+    QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("编号")));
+    screen.pageButton(3);
+    QCOMPARE(screen.currentPage(), 3);
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+    screen.pageButton(2);
+    QCOMPARE(screen.currentPage(), 3);
+    screen.pageEdit()->setText(QStringLiteral("2"));
+    screen.pageButton(4);
+    QCOMPARE(screen.currentPage(), 2);
+
+    // Search, then edit the found customer.
+    screen.keyEdit()->setText(QStringLiteral("甲"));
+    screen.query();
+    QCOMPARE(screen.recordCount(), 1);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("付款日")), QStringLiteral("1"));
+    screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Tel")->text(), QStringLiteral("0755-1"));
+            type(dialog, "Edit_Tel", QStringLiteral("0755-2"));
+            click(dialog, "BtnOk");
+        });
+        screen.editRecord();
+        QCOMPARE(script.pendingSteps(), 0);
+    }
+    screen.keyEdit()->setText(QStringLiteral("甲"));
+    screen.query();
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("电话")), QStringLiteral("0755-2"));
+
+    // Delete two selected rows, answering Yes and then No: one is gone.
+    screen.keyEdit()->setText(QStringLiteral("客户"));
+    screen.query();
+    const int listed = screen.recordCount();
+    messages.clear();
+    messages.queueAnswer(QMessageBox::Yes);
+    messages.queueAnswer(QMessageBox::No);
+    screen.grid()->setSelectionMode(QAbstractItemView::MultiSelection);
+    screen.grid()->selectRow(0);
+    screen.grid()->selectRow(1);
+    screen.deleteRecords();
+    QCOMPARE(messages.messages().size(), 2);
+    QVERIFY(messages.texts().at(0).startsWith(QStringLiteral("确定要删除[ ")));
+    QCOMPARE(screen.recordCount(), listed - 1);
+    QVERIFY(screen.grid()->selectionModel()->selectedRows().isEmpty());
+
+    // Nothing selected: only the notice.
+    messages.clear();
+    screen.deleteRecords();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("未选定要删除的记录！")});
+}
+
+void ClientServerTest::materialReceipt()
+{
+    MessageRecorder messages;
+    PurchaseScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.recordCount(), 0);
+
+    QString number;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *receipt = static_cast<PurchaseDialog *>(dialog);
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().value(0), QStringLiteral("进仓单号不能为空！"));
+        click(dialog, "BtnSelFirst");
+        number = child<QLineEdit>(dialog, "Edit_No")->text();
+        QVERIFY(number.startsWith(QStringLiteral("JH")));
+        receipt->combo(QStringLiteral("供应商"))->setCurrentText(QStringLiteral("华彩化工"));
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().value(1), QStringLiteral("明细不能为空！"));
+
+        receipt->articleEdit()->setText(QStringLiteral("Y001"));
+        receipt->quantityEdit()->setText(QStringLiteral("2.5"));
+        receipt->unitCombo()->setCurrentText(QStringLiteral("公斤"));
+        receipt->priceEdit()->setText(QStringLiteral("0.03"));
+        click(dialog, "BtnAdd");
+        receipt->articleEdit()->setText(QStringLiteral("Y002"));
+        receipt->quantityEdit()->setText(QStringLiteral("100"));
+        receipt->unitCombo()->setCurrentText(QStringLiteral("克"));
+        receipt->priceEdit()->setText(QStringLiteral("0.05"));
+        click(dialog, "BtnAdd");
+        click(dialog, "BtnAdd"); // the same article again
+        QCOMPARE(messages.texts().value(2), QStringLiteral("明细资料有重复更新不成功！"));
+        receipt->articleEdit()->setText(QStringLiteral("Y999"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(messages.texts().value(3), QStringLiteral("货号[Y999]不存在！"));
+        QCOMPARE(receipt->lines()->recordCount(), 2);
+        QCOMPARE(receipt->lines()->value(0, QStringLiteral("净重")).toDouble(), 2500.0);
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addRecord();
+    QTRY_COMPARE(script.pendingSteps(), 0);
+    QCOMPARE(messages.texts().size(), 4);
+
+    // Listed with its lines.
+    QCOMPARE(screen.recordCount(), 1);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("进仓单号")), number);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("收款")), QStringLiteral("未付款"));
+    screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
+    screen.loadDetails();
+    QCOMPARE(screen.lines()->recordCount(), 2);
+    QVERIFY(!screen.lines()->isFieldVisible(QStringLiteral("物料编号")));
+
+    // Marked paid.
+    messages.clear();
+    messages.queueAnswer(QMessageBox::Yes);
+    screen.grid()->selectRow(0);
+    screen.setPaid(0);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("确定要将当前选中的记录设为已付款吗？")});
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("收款")), QStringLiteral("已付款"));
+
+    // Printed to PDF.
+    const QString pdf = m_server.path(QStringLiteral("receipt.pdf"));
+    SharedData::instance().setPdfTarget(pdf);
+    screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
+    screen.loadDetails();
+    screen.print();
+    SharedData::instance().setPdfTarget(QString());
+    QFile file(pdf);
+    QVERIFY2(file.open(QIODevice::ReadOnly),
+             qPrintable(clientState().logList.join(QLatin1Char('\n'))));
+    QVERIFY(file.read(5).startsWith("%PDF"));
+}
+
+// The server goes away mid-session: a command answers the transport's text, a query stays
+// silent, and nothing is thrown at the user.
+void ClientServerTest::serverGoneAway()
+{
+    MessageRecorder messages;
+    CustomerScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const int count = screen.recordCount();
+    m_server.stop();
+    screen.loadPage(1);
+    QCOMPARE(screen.recordCount(), count);
+    CustomerModel model;
+    QString customer;
+    ParamDoc::setParam(customer, QStringLiteral("名称"), QStringLiteral("丙"));
+    QString reply;
+    QVERIFY(!model.add(customer, reply));
+    QVERIFY(!reply.isEmpty());
+    QVERIFY(messages.texts().isEmpty());
+}
+
+QTEST_MAIN(ClientServerTest)
+#include "tst_clientserver.moc"
