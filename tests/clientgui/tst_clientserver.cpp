@@ -130,6 +130,17 @@ void type(QWidget *parent, const char *name, const QString &text)
         edit->setText(text);
 }
 
+// With TINTORA_SCREENSHOTS naming a folder, the screens are saved there as pictures.
+void screenshot(QWidget *widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("TINTORA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(50);
+    widget->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)
+                        + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class ClientServerTest : public QObject
@@ -231,6 +242,7 @@ void ClientServerTest::loginDialog()
     // The last user is not an account: the first account is proposed.
     QCOMPARE(dialog.accounts()->currentIndex(), 0);
     dialog.accounts()->setCurrentIndex(dialog.accounts()->findText(QStringLiteral("system")));
+    screenshot(&dialog, "login");
 
     dialog.login(); // empty password: nothing happens
     QVERIFY(messages.texts().isEmpty());
@@ -257,6 +269,7 @@ void ClientServerTest::mainWindowOpensEachScreen()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：基本资料"));
+    screenshot(&window, "main-window");
     QWidget *customers = window.openScreen(ScreenRegistry::Basic, 4);
     QVERIFY(qobject_cast<CustomerScreen *>(customers));
     QWidget *receipts = window.openScreen(ScreenRegistry::Storage, 0);
@@ -326,6 +339,7 @@ void ClientServerTest::customersAddPageSearchEditDelete()
     QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：49 条  当前页/总页数：1/3"));
     QCOMPARE(screen.dataset()->recordCount(), 24);
     QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("编号")));
+    screenshot(&screen, "customers");
     screen.pageButton(3);
     QCOMPARE(screen.currentPage(), 3);
     QCOMPARE(screen.dataset()->recordCount(), 1);
@@ -415,6 +429,7 @@ void ClientServerTest::materialReceipt()
         QCOMPARE(messages.texts().value(3), QStringLiteral("货号[Y999]不存在！"));
         QCOMPARE(receipt->lines()->recordCount(), 2);
         QCOMPARE(receipt->lines()->value(0, QStringLiteral("净重")).toDouble(), 2500.0);
+        screenshot(dialog, "receipt-dialog");
         click(dialog, "BtnOk");
     });
     script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
@@ -438,6 +453,7 @@ void ClientServerTest::materialReceipt()
     screen.setPaid(0);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("确定要将当前选中的记录设为已付款吗？")});
     QCOMPARE(screen.dataset()->text(0, QStringLiteral("收款")), QStringLiteral("已付款"));
+    screenshot(&screen, "receipts");
 
     // Printed to PDF.
     const QString pdf = m_server.path(QStringLiteral("receipt.pdf"));

@@ -344,8 +344,19 @@ void MainWindow::buildCentre()
     QLabel *ctopRight = imageLabel("IMG_CTop_Right", ctop, false);
     m_skinImages.insert(QStringLiteral("IMG_CTop_Right"), ctopRight);
     ctopLayout->addWidget(ctopRight);
-    ctop->setGeometry(0, 0, m_mainPanel->width(), 32);
-    ctop->setAutoFillBackground(false);
+    m_ctop = ctop;
+    m_mainPanel->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainPanel && event->type() == QEvent::Resize) {
+        m_background->setGeometry(m_mainPanel->rect());
+        m_ctop->setGeometry(0, 0, m_mainPanel->width(), 32);
+        if (m_panel)
+            m_panel->centerInParent();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -367,16 +378,6 @@ void MainWindow::firstShow()
     loadSkin();
     refreshStockAlarm();
     selectGroup(ScreenRegistry::Basic);
-}
-
-void MainWindow::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    m_background->setGeometry(m_mainPanel->rect());
-    if (auto *ctop = m_mainPanel->findChild<QWidget *>(QStringLiteral("CTopPanel")))
-        ctop->setGeometry(0, 0, m_mainPanel->width(), 32);
-    if (m_panel)
-        m_panel->centerInParent();
 }
 
 void MainWindow::loadSkin()

@@ -62,7 +62,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -79,6 +79,7 @@ private:
     NavigationPanel *m_panel = nullptr;
     QWidget *m_mainPanel = nullptr;
     QLabel *m_background = nullptr;
+    QWidget *m_ctop = nullptr;
     QLabel *m_operation = nullptr;
     QLabel *m_alarm = nullptr;
     QLabel *m_groupImages[7] = {};
