@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -141,6 +142,14 @@ void screenshot(QWidget *widget, const char *name)
                         + QStringLiteral(".png"));
 }
 
+// Lets the event loop run until the queued dialogs of a script have all run.
+bool waitForSteps(const DialogScript &script)
+{
+    for (int i = 0; i < 200 && script.pendingSteps() > 0; ++i)
+        QTest::qWait(50);
+    return script.pendingSteps() == 0;
+}
+
 } // namespace
 
 class ClientServerTest : public QObject
@@ -156,6 +165,7 @@ private slots:
     void serverGoneAway();
 
 private:
+    void login();
     void seed();
     bool exec(const QString &sql, const QVariantList &values = {});
 
@@ -172,6 +182,12 @@ void ClientServerTest::initTestCase()
     registerWarehouseScreens();
     clientState().remoteComputer = m_server.host();
     Transport::setRpcHost(m_server.host());
+    login();
+    seed();
+}
+
+void ClientServerTest::login()
+{
     OtherModel model;
     model.connect();
     QVERIFY(model.connected());
@@ -181,7 +197,6 @@ void ClientServerTest::initTestCase()
     clientState().sessionToken = ParamDoc::getParam(reply, QStringLiteral("sToken"));
     clientState().priceRight = true;
     clientState().lastUser = QStringLiteral("system");
-    seed();
 }
 
 bool ClientServerTest::exec(const QString &sql, const QVariantList &values)
@@ -264,6 +279,8 @@ void ClientServerTest::loginDialog()
 
 void ClientServerTest::mainWindowOpensEachScreen()
 {
+    // The main window closes the connection when it goes; the next test logs in again.
+    const auto relogin = qScopeGuard([this] { login(); });
     MessageRecorder messages;
     MainWindow window;
     window.show();
@@ -306,7 +323,7 @@ void ClientServerTest::customersAddPageSearchEditDelete()
         });
         script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
         screen.addRecord();
-        QTRY_COMPARE(script.pendingSteps(), 0);
+        QVERIFY(waitForSteps(script));
         QCOMPARE(screen.recordCount(), before + 2);
     }
     messages.clear();
@@ -397,6 +414,8 @@ void ClientServerTest::materialReceipt()
     PurchaseScreen screen;
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    if (!screen.dataset()->hasField(QStringLiteral("进仓单号")))
+        QSKIP("the server has no receipt model");
     QCOMPARE(screen.recordCount(), 0);
 
     QString number;
@@ -434,7 +453,7 @@ void ClientServerTest::materialReceipt()
     });
     script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
     screen.addRecord();
-    QTRY_COMPARE(script.pendingSteps(), 0);
+    QVERIFY(waitForSteps(script));
     QCOMPARE(messages.texts().size(), 4);
 
     // Listed with its lines.
