@@ -1,0 +1,322 @@
+#include "paymentmodel.h"
+
+#include "allocation.h"
+#include "datetext.h"
+#include "linespacket.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+#include "transaction.h"
+
+TINTORA_REGISTER_MODEL(100028, PaymentModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString NumberKey = u("付款编号");
+const QString SharesElement = u("付款明细");
+
+int payments(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 付款主表 where 付款编号=:n"), {{":n", number}});
+}
+
+// 付款日期 is kept with its time of day when the client sends one.
+QVariant paymentDate(const QString &params)
+{
+    const QString text = Param::text(params, u("付款日期"));
+    bool ok = false;
+    const QDateTime dateTime = DateText::parseDateTime(text, &ok);
+    if (ok)
+        return dateTime;
+    return DateText::toDateOrToday(text);
+}
+
+QString like(const Database &db, const QString &column, const QString &placeholder)
+{
+    return column + QLatin1Char(' ') + db.likeOperator() + QLatin1Char(' ') + placeholder
+           + (db.isPostgres() ? u(" ESCAPE ''") : QString());
+}
+
+// The supplier and key filter shared by the payment list and the open receipts.
+QString supplierFilter(const Database &db,
+                       const QString &supplier,
+                       const QString &remark,
+                       const QString &params,
+                       QVariantMap &values)
+{
+    values.insert(":supplier", Param::text(params, u("供应商")));
+    return like(db, supplier + u(".名称"), u(":supplier")) + u(" and ")
+           + searchCondition(db,
+                             {supplier + u(".邮箱"),
+                              supplier + u(".传真"),
+                              supplier + u(".地址"),
+                              remark,
+                              supplier + u(".联系人"),
+                              supplier + u(".电话"),
+                              supplier + u(".手机")},
+                             Param::text(params, u("sKey")),
+                             values);
+}
+
+QString dateRange(const QString &column, const QString &params, QVariantMap &values)
+{
+    if (!NumberText::toBool(Param::text(params, u("日期范围")), false))
+        return {};
+    values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+    // The whole last day, also for a column that keeps the time of day.
+    values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))).addDays(1));
+    return u(" and (%1>=:d1 and %1<:d2)").arg(column);
+}
+
+} // namespace
+
+PaymentModel::PaymentModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "付款管理", "新增", &PaymentModel::add},
+                     {200402, "付款管理", "修改", &PaymentModel::modify},
+                     {200403, "付款管理", "删除", &PaymentModel::remove},
+                     {200406, "付款管理", "查看", &PaymentModel::updatePaidState},
+                     {300001, "付款管理", "查看", nullptr, &PaymentModel::list},
+                     {300002, "付款管理", "查看", nullptr, &PaymentModel::shares},
+                     {300003, "付款管理", "查看", nullptr, &PaymentModel::openLines},
+                     {300004, "付款管理", "查看", nullptr, &PaymentModel::openReceipts},
+                     {300402, "付款管理", "查看", nullptr, &PaymentModel::payables},
+                 })
+{}
+
+QString PaymentModel::write(const QString &params, bool adding)
+{
+    const QString number = Param::text(params, NumberKey);
+    const Money amount = Money::fromValue(Param::text(params, u("付款金额")));
+    const QVariantMap values{{":n", number},
+                             {":payer", textParam(params, u("付款人"))},
+                             {":amount", amount.toDouble()},
+                             {":s", Param::integer(params, u("供应商"))},
+                             {":d", paymentDate(params)},
+                             {":r", textParam(params, u("备注"))}};
+    if (adding) {
+        execSql(db(),
+                u("insert into 付款主表(付款编号,付款人,付款金额,供应商,付款日期,备注) "
+                  "values(:n,:payer,:amount,:s,:d,:r)"),
+                values);
+    } else {
+        execSql(db(),
+                u("update 付款主表 set 付款人=:payer,付款金额=:amount,供应商=:s,付款日期=:d,"
+                  "备注=:r where 付款编号=:n"),
+                values);
+    }
+    Allocation allocation(db(), Allocation::purchases());
+    const QList<Allocation::Share> shares = allocation.sharesOf(LinesPacket(params, SharesElement));
+    Money total;
+    for (const Allocation::Share &share : shares)
+        total += share.amount;
+    if (total > amount)
+        return u("分配金额超过付款金额!");
+    QStringList touched = allocation.documentsOf(number);
+    switch (allocation.replace(number, shares)) {
+    case Allocation::Problem::None:
+        break;
+    case Allocation::Problem::UnknownLine:
+        return u("进仓单明细不存在!");
+    case Allocation::Problem::NegativeShare:
+        return u("分配金额不能为负数!");
+    case Allocation::Problem::Overpaid:
+        return u("付款金额超过未付金额!");
+    }
+    // Receipts touched before or now get the state their lines show.
+    for (const QString &document : allocation.documentsOf(number)) {
+        if (!touched.contains(document))
+            touched << document;
+    }
+    for (const QString &document : touched)
+        allocation.updateState(document);
+    return {};
+}
+
+bool PaymentModel::add(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, SharesElement);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return payments(db(), number) != 0 ? u("记录已经存在!") : QString();
+    };
+    QString refusal;
+    const auto body = [&] {
+        refusal = write(params, true);
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
+    };
+    if (!checkedWrite(db(), msg, u("付款建立时更新错误!"), check, body)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    writeUserLog(u("添加付款:") + number);
+    return true;
+}
+
+// The stored shares are replaced by the sent ones, also when a receipt they touch is marked paid:
+// the paid amounts and states are derived again from all payments, so they stay consistent.
+bool PaymentModel::modify(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, SharesElement);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return payments(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    QString refusal;
+    const auto body = [&] {
+        refusal = write(params, false);
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
+    };
+    if (!checkedWrite(db(), msg, u("付款修改时更新错误!"), check, body)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    writeUserLog(u("修改付款:") + number);
+    return true;
+}
+
+bool PaymentModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        return payments(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto body = [&] {
+        Allocation(db(), Allocation::purchases()).remove(number);
+        execSql(db(), u("delete from 付款主表 where 付款编号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("付款删除时更新错误!"), check, body))
+        return false;
+    writeUserLog(u("删除付款:") + number);
+    return true;
+}
+
+// Each receipt the payment touches gets the state its lines show, one transaction each.
+bool PaymentModel::updatePaidState(const QString &params, QString &msg)
+{
+    msg = u("记录不存在!");
+    Allocation allocation(db(), Allocation::purchases());
+    const QStringList receipts = allocation.documentsOf(Param::text(params, NumberKey));
+    bool result = false;
+    for (const QString &receipt : receipts) {
+        try {
+            Transaction transaction(db());
+            allocation.updateState(receipt);
+            transaction.commit();
+        } catch (const std::exception &) {
+            msg = u("更新付款状态时错误!");
+            continue;
+        }
+        writeUserLog(u("更新付款状态"));
+        result = true;
+    }
+    return result;
+}
+
+void PaymentModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values;
+    const QString sql
+        = u("select a.付款编号,b.名称 as 供应商名称,a.付款人,a.付款金额,a.付款日期,a.备注 "
+            "from 付款主表 as a left join 供应商 as b on a.供应商=b.编号 where ")
+          + supplierFilter(db(), u("b"), u("a.备注"), params, values)
+          + dateRange(u("a.付款日期"), params, values) + u(" order by b.名称,a.付款编号");
+    openList(params, recordCount, sql, values);
+}
+
+// The shares of one payment; each against its receipt's lines of that item taken together (a
+// receipt may hold two lines of one item), with the open amount before this payment.
+void PaymentModel::shares(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             u("select a.进仓单号,c.进仓日期,b.物料编号,b.货号,d.数量,"
+               "d.金额-d.已付金额+a.金额 as 未付金额,a.金额,a.备注 "
+               "from ((付款明细 as a left join 物料仓库主表 as b on a.物料编号=b.物料编号) "
+               "left join 物料进仓主表 as c on c.进仓单号=a.进仓单号) "
+               "left join (select 进仓单号,物料编号,sum(数量) as 数量,sum(金额) as 金额,"
+               "sum(已付金额) as 已付金额 from 物料进仓明细 group by 进仓单号,物料编号) as d "
+               "on d.进仓单号=a.进仓单号 and d.物料编号=a.物料编号 "
+               "where a.付款编号=:n order by c.进仓日期,a.进仓单号,a.物料编号"),
+             {{":n", Param::text(params, NumberKey)}},
+             false);
+}
+
+// Open lines of one supplier's receipts marked unpaid, oldest first, for a new payment.
+void PaymentModel::openLines(const QString &params, int &recordCount)
+{
+    const std::optional<qint64> supplier = integerParam(params, u("供应商"));
+    openList(
+        params,
+        recordCount,
+        u("select a.进仓单号,a.进仓日期,c.物料编号,c.货号,b.数量,b.金额-b.已付金额 as 未付金额,"
+          "b.金额-b.金额 as 金额,CAST(:r AS text) as 备注 "
+          "from (物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+          "left join 物料仓库主表 as c on c.物料编号=b.物料编号 "
+          "where a.供应商=:s and b.金额-b.已付金额>0 and a.收款=:open "
+          "order by a.进仓日期,a.进仓单号"),
+        {{":r", u("-")},
+         {":s", supplier ? QVariant(*supplier) : QVariant(QMetaType(QMetaType::LongLong))},
+         {":open", u("未付款")}},
+        false);
+}
+
+void PaymentModel::openReceipts(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":open", u("未付款")}};
+    const QString sql
+        = u("select d.名称 as 供应商名称,a.进仓单号,sum(b.金额) as 金额,sum(b.已付金额) as "
+            "已付金额,"
+            "sum(b.金额-b.已付金额) as 未付金额,a.进仓日期 "
+            "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+            "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
+            "left join 供应商 as d on d.编号=a.供应商 "
+            "where b.金额-b.已付金额>0 and a.收款=:open and ")
+          + supplierFilter(db(), u("d"), u("a.备注"), params, values)
+          + dateRange(u("a.进仓日期"), params, values)
+          + u(" group by d.名称,a.进仓单号,a.进仓日期 order by a.进仓日期 desc,a.进仓单号");
+    openList(params, recordCount, sql, values, false);
+}
+
+// Payables per supplier name over the open lines of receipts marked unpaid.
+void PaymentModel::payables(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":open", u("未付款")}};
+    const QString sql
+        = u("select d.名称 as 供应商名称,sum(b.金额) as 金额,sum(b.已付金额) as 已付金额,"
+            "sum(b.金额-b.已付金额) as 未付金额 "
+            "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+            "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
+            "left join 供应商 as d on d.编号=a.供应商 "
+            "where b.金额-b.已付金额>0 and a.收款=:open and ")
+          + searchCondition(db(),
+                            {u("d.邮箱"),
+                             u("d.名称"),
+                             u("d.传真"),
+                             u("d.地址"),
+                             u("a.备注"),
+                             u("d.联系人"),
+                             u("d.电话"),
+                             u("d.手机")},
+                            Param::text(params, u("sKey")),
+                            values)
+          + u(" group by d.名称");
+    openList(params, recordCount, sql, values, false);
+}

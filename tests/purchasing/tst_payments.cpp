@@ -1,0 +1,291 @@
+#include "purchasingfixture.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using F = PurchasingFixture;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+Money yuan(qint64 whole)
+{
+    return Money::fromMilli(whole * 1000);
+}
+
+QString shares(const QList<QVariantList> &rows) // receipt, item, amount, remark
+{
+    return F::packet({"进仓单号", "物料编号", "金额", "备注"}, rows);
+}
+
+bool payment(F &f,
+             int operation,
+             const QString &number,
+             const QVariant &amount,
+             const QString &lines,
+             QString *msg = nullptr,
+             const QString &date = QStringLiteral("2026-03-31 15:30:00"))
+{
+    return f.call(100028,
+                  operation,
+                  {{"付款编号", number},
+                   {"付款人", "张"},
+                   {"付款金额", amount},
+                   {"供应商", F::Supplier},
+                   {"付款日期", date},
+                   {"备注", "p"},
+                   {"付款明细", lines}},
+                  msg);
+}
+
+// R1: A 60 and B 80; R2: two identical lines of A, 50 each.
+void addReceipts(F &f)
+{
+    QVERIFY(
+        f.receipt(200401, "R1", F::receiptLines({{F::A, 10, 6, "kg", 6}, {F::B, 10, 8, "kg", 8}})));
+    QVERIFY(f.receipt(200401,
+                      "R2",
+                      F::receiptLines({{F::A, 10, 5, "kg", 5}, {F::A, 10, 5, "kg", 5}}),
+                      nullptr,
+                      F::W1,
+                      "2026-03-20"));
+}
+
+} // namespace
+
+class PaymentsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A payment of 100 spread 60/40, then changed and deleted: the paid amounts equal the sum of
+    // the shares after every step, and the paid state follows the lines.
+    void lifecycle_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void lifecycle()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addReceipts(f);
+        QString msg;
+        QVERIFY2(payment(f,
+                         200401,
+                         "FK1",
+                         "100",
+                         shares({{"R1", F::A, "60", "a"}, {"R1", F::B, "40", "b"}}),
+                         &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.paidOn("R1", F::A), yuan(60));
+        QCOMPARE(f.paidOn("R1", F::B), yuan(40));
+        QCOMPARE(f.paidMismatches(), 0);
+        QVERIFY(f.call(100028, 200406, {{"付款编号", "FK1"}}, &msg));
+        QCOMPARE(f.paidState("R1"), u("未付款"));
+
+        // The allocation shows each share with the open amount before this payment.
+        const DataPacket allocated = f.list(100028, 300002, {{"付款编号", "FK1"}});
+        QCOMPARE(F::column(allocated, u("未付金额")), (QStringList{"60", "80"}));
+        QCOMPARE(F::column(allocated, u("金额")), (QStringList{"60", "40"}));
+
+        // Raised to 140, 60/80: the receipt is paid.
+        QVERIFY2(payment(f,
+                         200402,
+                         "FK1",
+                         "140",
+                         shares({{"R1", F::A, "60", ""}, {"R1", F::B, "80", ""}}),
+                         &msg),
+                 qPrintable(msg));
+        QVERIFY(f.call(100028, 200406, {{"付款编号", "FK1"}}));
+        QCOMPARE(f.paidState("R1"), u("已付款"));
+        QCOMPARE(f.paidMismatches(), 0);
+
+        // Moved to R2 whole: R1 is open again, R2's two lines of A fill in order.
+        QVERIFY2(payment(f, 200402, "FK1", "70.5", shares({{"R2", F::A, "70.5", ""}}), &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.paidOn("R1", F::A), Money());
+        QCOMPARE(f.paidState("R1"), u("未付款"));
+        QCOMPARE(f.paidOn("R2", F::A), Money::fromMilli(70500));
+        QCOMPARE(f.count("select count(*) from 物料进仓明细 where 进仓单号='R2' and 已付金额=50"),
+                 1);
+        QCOMPARE(f.paidMismatches(), 0);
+        QCOMPARE(f.list(100028, 300002, {{"付款编号", "FK1"}}).rows().size(), 1);
+
+        // A second payment on the same lines adds up.
+        QVERIFY2(payment(f, 200401, "FK2", "29.5", shares({{"R2", F::A, "29.5", ""}}), &msg),
+                 qPrintable(msg));
+        QVERIFY(f.call(100028, 200406, {{"付款编号", "FK2"}}));
+        QCOMPARE(f.paidState("R2"), u("已付款"));
+        QCOMPARE(f.paidMismatches(), 0);
+
+        QVERIFY2(f.call(100028, 200403, {{"付款编号", "FK1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.paidOn("R2", F::A), Money::fromMilli(29500));
+        QCOMPARE(f.paidState("R2"), u("未付款"));
+        QCOMPARE(f.count("select count(*) from 付款主表"), 1);
+        QCOMPARE(f.paidMismatches(), 0);
+        QVERIFY(!f.call(100028, 200406, {{"付款编号", "FK1"}}, &msg));
+        QCOMPARE(msg, u("记录不存在!"));
+        QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%付款:FK1'"), 4);
+    }
+
+    // Refused payments leave nothing behind: the stored payment FK1 (30 on R1's A) stays as it was.
+    void refusals_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("message");
+        const struct
+        {
+            const char *name;
+            int operation;
+            const char *number;
+            const char *amount;
+            QString lines;
+            const char *message;
+        } cases[] = {
+            {"add existing", 200401, "FK1", "1", shares({{"R1", F::B, "1", ""}}), "记录已经存在!"},
+            {"add without lines", 200401, "FK2", "1", shares({}), "没有明细记录!"},
+            {"modify without lines", 200402, "FK1", "1", QString(), "没有明细记录!"},
+            {"modify missing", 200402, "FK2", "1", shares({{"R1", F::B, "1", ""}}), "记录不存在!"},
+            {"delete missing", 200403, "FK2", "1", QString(), "记录不存在!"},
+            {"receipt missing",
+             200401,
+             "FK2",
+             "10",
+             shares({{"R1", F::B, "5", ""}, {"R9", F::A, "5", ""}}),
+             "进仓单明细不存在!"},
+            {"item not on receipt",
+             200402,
+             "FK1",
+             "10",
+             shares({{"R1", F::Formula, "5", ""}}),
+             "进仓单明细不存在!"},
+            {"line overpaid",
+             200401,
+             "FK2",
+             "50",
+             shares({{"R1", F::A, "30.001", ""}}),
+             "付款金额超过未付金额!"},
+            {"shares above amount",
+             200402,
+             "FK1",
+             "30",
+             shares({{"R1", F::A, "30", ""}, {"R1", F::B, "0.5", ""}}),
+             "分配金额超过付款金额!"},
+            {"negative share",
+             200401,
+             "FK2",
+             "10",
+             shares({{"R1", F::B, "-5", ""}}),
+             "分配金额不能为负数!"},
+            {"share no number",
+             200401,
+             "FK2",
+             "10",
+             shares({{"R1", F::B, "5元", ""}}),
+             "付款建立时更新错误!"},
+            {"amount no number",
+             200402,
+             "FK1",
+             "三十",
+             shares({{"R1", F::A, "30", ""}}),
+             "付款修改时更新错误!"},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << c.operation << u(c.number) << u(c.amount)
+                    << c.lines << u(c.message);
+            }
+        }
+    }
+    void refusals()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, operation);
+        QFETCH(QString, number);
+        QFETCH(QString, amount);
+        QFETCH(QString, lines);
+        QFETCH(QString, message);
+        F f(connection);
+        addReceipts(f);
+        QVERIFY(payment(f, 200401, "FK1", "30", shares({{"R1", F::A, "30", ""}})));
+        QString msg;
+        QVERIFY(!payment(f, operation, number, amount, lines, &msg));
+        QCOMPARE(msg, message);
+        QCOMPARE(f.count("select count(*) from 付款主表"), 1);
+        QCOMPARE(Money::fromValue(f.scalar("select 付款金额 from 付款主表")), yuan(30));
+        QCOMPARE(f.count("select count(*) from 付款明细"), 1);
+        QCOMPARE(f.paidOn("R1", F::A), yuan(30));
+        QCOMPARE(f.paidOn("R1", F::B), Money());
+        QCOMPARE(f.paidMismatches(), 0);
+    }
+
+    // Open lines, open receipts, payables and the payment list, against a worked fixture.
+    void lists_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void lists()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addReceipts(f);
+        // R3: another supplier's receipt; R4: marked paid by hand although open.
+        QVERIFY(f.call(100011,
+                       200401,
+                       {{"进仓单号", "R3"},
+                        {"仓库", F::W1},
+                        {"供应商", F::OtherSupplier},
+                        {"进仓日期", "2026-03-05"},
+                        {"备注", "x"},
+                        {"收款", "未付款"},
+                        {"进仓明细", F::receiptLines({{F::A, 1, 7, "kg", 7}})}}));
+        QVERIFY(f.receipt(200401, "R4", F::receiptLines({{F::B, 1, 9, "kg", 9}})));
+        QVERIFY(f.call(100011, 200404, {{"进仓单号", "R4"}, {"收款", "已付款"}}));
+        QVERIFY(payment(f, 200401, "FK1", "60", shares({{"R1", F::A, "60", ""}})));
+
+        const DataPacket open = f.list(100028, 300003, {{"供应商", F::Supplier}});
+        QCOMPARE(F::column(open, u("进仓单号")), (QStringList{"R1", "R2", "R2"}));
+        QCOMPARE(F::column(open, u("未付金额")), (QStringList{"80", "50", "50"}));
+        QCOMPARE(F::column(open, u("备注")), (QStringList{"-", "-", "-"}));
+        QCOMPARE(f.list(100028, 300003, {{"供应商", "10000 or 1=1"}}).rows().size(), 0);
+
+        const DataPacket receipts = f.list(100028,
+                                           300004,
+                                           {{"供应商", "华'%"},
+                                            {"sKey", "%"},
+                                            {"日期范围", "True"},
+                                            {"开始日期", "2026-03-10"},
+                                            {"结束日期", "2026-03-20"}});
+        QCOMPARE(F::column(receipts, u("进仓单号")), (QStringList{"R2", "R1"}));
+        QCOMPARE(F::column(receipts, u("未付金额")), (QStringList{"100", "80"}));
+        QCOMPARE(F::column(receipts, u("已付金额")), (QStringList{"0", "0"}));
+
+        const DataPacket payables = f.list(100028, 300402, {{"sKey", "%'%"}});
+        QCOMPARE(F::column(payables, u("供应商名称")), QStringList{u("华'彩")});
+        QCOMPARE(F::column(payables, u("未付金额")), QStringList{"180"});
+        const DataPacket all = f.list(100028, 300402, {{"sKey", "%"}});
+        QCOMPARE(all.rows().size(), 2);
+
+        // The payment made at 15:30 on the last day of the range is listed.
+        const auto paymentList = [&](const char *supplier, const char *end) {
+            return F::column(f.list(100028,
+                                    300001,
+                                    {{"RecNo", 0},
+                                     {"供应商", supplier},
+                                     {"sKey", "%"},
+                                     {"日期范围", "True"},
+                                     {"开始日期", "2026-03-01"},
+                                     {"结束日期", end}}),
+                             u("付款编号"));
+        };
+        QCOMPARE(paymentList("华'%", "2026-03-31"), QStringList{"FK1"});
+        QCOMPARE(paymentList("华'%", "2026-03-30"), QStringList());
+        QCOMPARE(paymentList("' or ''='", "2026-03-31"), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(PaymentsTest)
+#include "tst_payments.moc"
