@@ -25,7 +25,6 @@ bool TrayIcon::available()
 
 void TrayIcon::setActive(bool active)
 {
-    m_active = active;
     if (available())
         m_icon.setVisible(active);
 }

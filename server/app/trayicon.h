@@ -29,7 +29,6 @@ public:
     explicit TrayIcon(QWidget *mainWindow, QObject *parent = nullptr);
 
     void setActive(bool active);
-    bool isActive() const { return m_active; }
     // Whether the icon can be seen at all.
     static bool available();
 
@@ -58,7 +57,6 @@ private:
     QPointer<QMenu> m_menu;
     PopupClicks m_popupMode = RightClick;
     QString m_hint = QStringLiteral("SysTray Component.");
-    bool m_active = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TrayIcon::PopupClicks)
