@@ -12,6 +12,7 @@
 #include "paramdoc.h"
 #include "rpcclient.h"
 #include "rpcserver.h"
+#include "rpcsessionadapter.h"
 #include "schema.h"
 #include "textcodec.h"
 
@@ -46,26 +47,6 @@ const QString Login = envelope({{"function", 100001},
                                 {"Ver", QStringLiteral("7.5")}});
 const QString List = envelope(
     {{"function", 100026}, {"operation", 300001}, {"sKey", QStringLiteral("%")}, {"RecNo", 0}});
-
-// The application server's session as the RPC layer sees it.
-class Session : public RpcSession
-{
-public:
-    bool process(const QString &params, QString &result) override
-    {
-        return m_module.process(params, result);
-    }
-    bool request(const QString &params, QString &result) override
-    {
-        return m_module.request(params, result);
-    }
-    bool dataSynch(const QString &, const QString &) override { return false; }
-    bool sendAttachment(const QString &, const QByteArray &) override { return false; }
-    bool getAttachment(const QString &, QByteArray &) override { return false; }
-
-private:
-    DataModule m_module;
-};
 
 QString soapBody(const QString &operation, const QString &token, const QString &params)
 {
@@ -170,7 +151,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    RpcServer rpc([] { return std::make_unique<Session>(); });
+    RpcServer rpc([] { return std::make_unique<RpcSessionAdapter>(); });
     rpc.setWorkerCount(16);
     if (!rpc.listen(QHostAddress::LocalHost, 0)) {
         std::fprintf(stderr, "RPC server: %s\n", qPrintable(rpc.errorString()));
