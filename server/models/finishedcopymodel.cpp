@@ -1,0 +1,118 @@
+#include "finishedcopymodel.h"
+
+#include "costrollup.h"
+#include "formularows.h"
+#include "modelregistry.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100017, FinishedCopyModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+const QString Missing = QStringLiteral("记录不存在!");
+
+bool copyExists(Database &db, const std::optional<qint64> &copy)
+{
+    return copy
+           && count(db,
+                    QStringLiteral("select count(*) from 副本主表 where 序号=:copy"),
+                    {{":copy", *copy}})
+                  == 1;
+}
+
+void deleteCopy(Database &db, qint64 copy)
+{
+    execSql(db, QStringLiteral("delete from 副本明细 where 序号=:copy"), {{":copy", copy}});
+    execSql(db, QStringLiteral("delete from 副本主表 where 序号=:copy"), {{":copy", copy}});
+}
+
+} // namespace
+
+FinishedCopyModel::FinishedCopyModel()
+    : TableModel(NoPermission,
+                 {
+                     {200402, "副本管理", "恢复", &FinishedCopyModel::restore},
+                     {200403, "副本管理", "删除", &FinishedCopyModel::remove},
+                     {300001, "副本管理", "查看", nullptr, &FinishedCopyModel::list},
+                     {300002, "副本管理", "查看", nullptr, &FinishedCopyModel::lines},
+                 })
+{}
+
+bool FinishedCopyModel::restore(const QString &params, QString &msg)
+{
+    const std::optional<qint64> copy = integerParam(params, QStringLiteral("序号"));
+    const QString code = textParam(params, QStringLiteral("色粉编号"));
+    const auto check = [&] {
+        if (FormulaRows::codeCount(db(), code) != 0)
+            return QStringLiteral("记录已经存在!");
+        // Without its copy a restore would only make an empty formula.
+        return copyExists(db(), copy) ? QString() : Missing;
+    };
+    const auto write = [&] {
+        const qint64 id
+            = nextNumber(db(), QStringLiteral("物料仓库主表"), QStringLiteral("物料编号"));
+        FormulaRows::insertFormula(db(), id, params, QDate::currentDate());
+        execSql(db(),
+                QStringLiteral("insert into 配方明细(序号,物料编号,重量,说明,行号,方式) "
+                               "select :id,物料编号,重量,说明,行号,方式 from 副本明细 "
+                               "where 序号=:copy"),
+                {{":id", id}, {":copy", *copy}});
+        CostRollup(db()).rollUpFormulaCost({id});
+        deleteCopy(db(), *copy);
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("配方副本恢复时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("恢复配方副本:") + Param::text(params, QStringLiteral("序号")));
+    return true;
+}
+
+bool FinishedCopyModel::remove(const QString &params, QString &msg)
+{
+    const std::optional<qint64> copy = integerParam(params, QStringLiteral("序号"));
+    const auto check = [&] {
+        return copyExists(db(), copy) ? QString() : Missing;
+    };
+    const auto write = [&] {
+        deleteCopy(db(), *copy);
+    };
+    if (!checkedWrite(db(), msg, QStringLiteral("配方副本删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(QStringLiteral("删除配方副本:") + Param::text(params, QStringLiteral("序号")));
+    return true;
+}
+
+void FinishedCopyModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values;
+    QString where = FormulaRows::listConditions(db(), params, values);
+    QStringList searched;
+    for (const char *column :
+         {"色粉编号", "颜色", "用料", "备注", "类别", "国际色号", "产品编号", "产品名称"})
+        searched << QStringLiteral("a.") + QString::fromUtf8(column);
+    where += searchCondition(db(), searched, Param::text(params, QStringLiteral("sKey")), values);
+    openList(params,
+             recordCount,
+             QStringLiteral(
+                 "select c.名称 as 客户名称,a.序号,a.色粉编号,a.分类,a.颜色,a.环保,a.类别,"
+                 "a.国际色号,a.产品编号,a.产品名称,a.用料,a.客户,a.份重,a.实际称重,a.配料比例,"
+                 "a.配色场地,a.配色师傅,a.配方日期,a.多媒体,a.备注 from 副本主表 as a "
+                 "inner join 客户资料 as c on c.编号=a.客户 where %1 "
+                 "order by a.配方日期 desc, a.序号 desc")
+                 .arg(where),
+             values);
+}
+
+void FinishedCopyModel::lines(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             QStringLiteral("select a.物料编号,b.货号,b.原货号,b.分类,b.颜色,b.环保,b.类型,"
+                            "b.适用范围,a.重量,a.方式,a.说明 from 副本明细 as a "
+                            "inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
+                            "where a.序号=:copy order by a.行号"),
+             {{":copy", integerParam(params, QStringLiteral("序号")).value_or(-1)}},
+             false);
+}

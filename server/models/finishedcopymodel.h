@@ -1,0 +1,16 @@
+#pragma once
+
+#include "tablemodel.h"
+
+// Function 100017: formula copies, the archive of deleted formulas (副本主表, 副本明细). A copy is
+// listed, restored as a new current formula, or deleted for good.
+class FinishedCopyModel : public TableModel<FinishedCopyModel>
+{
+public:
+    FinishedCopyModel();
+
+    bool restore(const QString &params, QString &msg);
+    bool remove(const QString &params, QString &msg);
+    void list(const QString &params, int &recordCount);
+    void lines(const QString &params, int &recordCount);
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "database.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class LinesPacket;
+
+// Rows that make up a formula: its item row in 物料仓库主表 (类型 "配方"), its header in 配方主表,
+// a stock row per warehouse and its lines in 配方明细. Shared by the formula model and by the
+// restore of a formula copy. Every call runs inside the caller's write transaction and throws
+// DbError, so the caller rolls back with its update-error text.
+namespace FormulaRows {
+
+// The header columns of 配方主表 that travel as request elements of the same names.
+const QStringList &headerColumns();
+
+// A whole-number request element; null for an empty or absent element, DbError for other text.
+QVariant optionalInteger(const QString &params, const QString &name);
+
+// How many items carry the article number; with exclude, items other than that one.
+int codeCount(Database &db, const QString &code, const QVariant &exclude = {});
+
+// Creates formula id from the request's header elements: item row (货价 0), header row with
+// 配方日期 date and 历史 "否", and an empty stock row in every warehouse.
+void insertFormula(Database &db, qint64 id, const QString &params, const QDate &date);
+
+// Rewrites the header and the item row of formula id from the request, keeping lines and cost.
+void updateFormula(Database &db, qint64 id, const QString &params, const QDate &date);
+
+// Conditions shared by the formula and copy lists over header alias a and customer alias c: the
+// customer's name and 分类 like the client's patterns, and with 日期范围 "True" 配方日期 from
+// 开始日期 to 结束日期. Ends in " and "; the values it binds are added to values.
+QString listConditions(const Database &db, const QString &params, QVariantMap &values);
+
+// Inserts the lines of formula id in packet order; 行号 is the 1-based position.
+void insertLines(Database &db, qint64 id, const LinesPacket &lines);
+
+} // namespace FormulaRows
