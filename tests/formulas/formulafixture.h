@@ -1,0 +1,151 @@
+#pragma once
+
+#include "modelfixture.h"
+
+#include <QDate>
+
+// A logged-in session with three warehouses, customer 1 "甲客户", raw materials M1 (cost 10) and
+// M2 (cost 2), and calls of the formula and formula copy models as the client makes them.
+struct FormulaFixture : ModelFixture
+{
+    struct Line
+    {
+        Line(const QVariant &item,
+             const QVariant &weight,
+             const QString &mode = QStringLiteral("代料"),
+             const QString &note = {})
+            : item(item)
+            , weight(weight)
+            , mode(mode)
+            , note(note)
+        {}
+        QVariant item;
+        QVariant weight;
+        QString mode;
+        QString note;
+    };
+
+    explicit FormulaFixture(const QString &connection)
+        : ModelFixture(connection)
+    {
+        execSql(db(), "insert into 客户资料(编号,名称) values(1,'甲客户')");
+        if (!addMaterial("M1", 10) || !addMaterial("M2", 2))
+            qFatal("materials not added");
+    }
+
+    // The lines as the client's dataset sends them. Edited lines carry a change log: new lines
+    // are inserted rows; with edited false the rows are plain and the packet has no log.
+    static QString packet(const QList<Line> &lines, bool edited = true, bool textWeights = false)
+    {
+        DataPacket p;
+        p.addField("物料编号", DataPacket::FieldType::Int32);
+        if (textWeights)
+            p.addField("重量", DataPacket::FieldType::String, 20);
+        else
+            p.addField("重量", DataPacket::FieldType::Double);
+        p.addField("方式", DataPacket::FieldType::String, 8);
+        p.addField("说明", DataPacket::FieldType::String, 40);
+        for (const Line &line : lines) {
+            const QVariantList values{line.item, line.weight, line.mode, line.note};
+            if (edited)
+                p.insertRow(values);
+            else
+                p.appendRow(values);
+        }
+        return p.toXml();
+    }
+    // Lines that were loaded and then had the weight of their first line changed.
+    static QString editedPacket(const QList<Line> &lines, const QVariant &firstWeight)
+    {
+        DataPacket p;
+        p.fromXml(packet(lines, false));
+        QVariantList values;
+        for (const DataPacket::Field &field : p.fields())
+            values << p.value(p.rows().first(), field.name);
+        values[1] = firstWeight;
+        p.modifyRow(0, values);
+        return p.toXml();
+    }
+
+    QList<Line> recipe() { return {{id("M1"), 3}, {id("M2"), 1}}; }
+
+    // The header elements of a formula request.
+    static QList<std::pair<QString, QVariant>> header(const QString &code)
+    {
+        return {{"色粉编号", code},
+                {"颜色", "红"},
+                {"国际色号", "R1"},
+                {"产品编号", "CP1"},
+                {"产品名称", "色母"},
+                {"用料", "PE"},
+                {"客户", 1},
+                {"份重", 25},
+                {"实际称重", 24.5},
+                {"配方日期", "2024-03-01"},
+                {"类别", "注塑"},
+                {"分类", "甲"},
+                {"环保", "RoHS"},
+                {"配料比例", "1:50"},
+                {"配色师傅", "王"},
+                {"配色场地", "一车间"},
+                {"多媒体", ""},
+                {"备注", "样"}};
+    }
+
+    // Process on a formula operation: the header of code, the lines, and further elements that
+    // replace or add to the header's.
+    bool formula(int operation,
+                 const QString &code,
+                 const QString &lines,
+                 const QList<std::pair<QString, QVariant>> &more = {},
+                 QString *reply = nullptr)
+    {
+        QString text;
+        ParamDoc::setParam(text, "function", 100016);
+        ParamDoc::setParam(text, "operation", operation);
+        for (const auto &[name, value] : header(code))
+            ParamDoc::setParam(text, name, value);
+        ParamDoc::setParam(text, "配方明细", lines);
+        for (const auto &[name, value] : more)
+            ParamDoc::setParam(text, name, value);
+        QString ignored;
+        return process(text, reply ? reply : &ignored);
+    }
+    bool addFormula(const QString &code, QString *reply = nullptr)
+    {
+        return formula(200401, code, packet(recipe()), {}, reply);
+    }
+
+    QVariant field(const QString &sql, const QVariant &key)
+    {
+        return SqlQuery(db(), sql).bind(":k", key).scalar();
+    }
+    QString formulaCode(qint64 number)
+    {
+        return field("select 色粉编号 from 配方主表 where 物料编号=:k", number).toString();
+    }
+    QString history(qint64 number)
+    {
+        return field("select 历史 from 配方主表 where 物料编号=:k", number).toString();
+    }
+    QDate formulaDate(qint64 number)
+    {
+        return field("select 配方日期 from 配方主表 where 物料编号=:k", number).toDate();
+    }
+
+    // One column of a list's rows (every row: no RecNo).
+    QStringList listed(int function,
+                       int operation,
+                       const QString &columnName,
+                       const QList<std::pair<QString, QVariant>> &more = {})
+    {
+        QString text;
+        ParamDoc::setParam(text, "function", function);
+        ParamDoc::setParam(text, "operation", operation);
+        for (const char *name : {"客户", "分类", "sKey"})
+            ParamDoc::setParam(text, name, "%");
+        for (const auto &[name, value] : more)
+            ParamDoc::setParam(text, name, value);
+        return column(list(text), columnName);
+    }
+};
