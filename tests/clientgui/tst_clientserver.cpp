@@ -2,6 +2,7 @@
 // customers screen and a material receipt from entry to printout. Skipped when the server
 // program has not been built.
 #include "basicscreens.h"
+#include "clientapp.h"
 #include "clientstate.h"
 #include "customerscreen.h"
 #include "datasetmodel.h"
@@ -15,6 +16,7 @@
 #include "purchasescreen.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
+#include "screens/pickers.h"
 #include "transport.h"
 #include "warehousescreens.h"
 
@@ -161,6 +163,7 @@ private slots:
     void loginDialog();
     void mainWindowOpensEachScreen();
     void customersAddPageSearchEditDelete();
+    void pickers();
     void materialReceipt();
     void serverGoneAway();
 
@@ -178,6 +181,8 @@ void ClientServerTest::initTestCase()
     QString why;
     if (!m_server.start(&why))
         QSKIP(qPrintable(why));
+    // The program folder is the test's own, where the report templates are copied.
+    ClientApp::startUp(QCoreApplication::applicationFilePath());
     registerBasicScreens();
     registerWarehouseScreens();
     clientState().remoteComputer = m_server.host();
@@ -408,6 +413,68 @@ void ClientServerTest::customersAddPageSearchEditDelete()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("未选定要删除的记录！")});
 }
 
+void ClientServerTest::pickers()
+{
+    MessageRecorder messages;
+    // The customer picker searches as the key is set and again on show; Enter in the grid
+    // chooses; a cancel still hands back the current row.
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            auto *picker = static_cast<CustomerPicker *>(dialog);
+            QCOMPARE(picker->recordCount(), 1);
+            QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("编号")));
+            picker->grid()->setFocus();
+            picker->grid()->setCurrentIndex(picker->grid()->model()->index(0, 0));
+            QTest::keyClick(picker->grid(), Qt::Key_Return);
+        });
+        QString customer;
+        QVERIFY(selectCustomer(customer, QStringLiteral("甲")));
+        QCOMPARE(ParamDoc::getParam(customer, QStringLiteral("名称")), QStringLiteral("甲客户"));
+        QVERIFY(!ParamDoc::getParam(customer, QStringLiteral("编号")).isEmpty());
+    }
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            auto *picker = static_cast<CustomerPicker *>(dialog);
+            picker->grid()->setCurrentIndex(picker->grid()->model()->index(0, 0));
+            dialog->reject();
+        });
+        QString customer;
+        QVERIFY(!selectCustomer(customer, QStringLiteral("甲")));
+        QCOMPARE(ParamDoc::getParam(customer, QStringLiteral("名称")), QStringLiteral("甲客户"));
+    }
+
+    // The material picker opens on the kind of the last pick, hides the internal number and
+    // the cost, and its add button says when the kind's dialog is not there.
+    clientState().materielPickRaw = true;
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            auto *picker = static_cast<MaterialPicker *>(dialog);
+            QCOMPARE(picker->kind(), MaterialPicker::Raw);
+            QVERIFY(picker->isKindOffered(MaterialPicker::Premix));
+            QVERIFY(!picker->isKindOffered(MaterialPicker::Formula));
+            QCOMPARE(picker->warehouseCombo()->currentText(), QStringLiteral("主仓库"));
+            QCOMPARE(picker->recordCount(), 2);
+            QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("物料编号")));
+            QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("成本")));
+            QVERIFY(!picker->addRecordButton()->isEnabled());
+            QCOMPARE(picker->addRecordButton()->text(), QStringLiteral("新增物料(未提供)"));
+            picker->setKind(MaterialPicker::Premix);
+            QCOMPARE(picker->recordCount(), 0);
+            picker->setKind(MaterialPicker::Raw);
+            picker->grid()->setCurrentIndex(picker->grid()->model()->index(1, 0));
+            emit picker->grid()->doubleClicked(picker->grid()->currentIndex());
+        });
+        QString materiel;
+        QVERIFY(selectMateriel(materiel, 2, false));
+        QCOMPARE(ParamDoc::getParam(materiel, QStringLiteral("类型")), QStringLiteral("原材料"));
+        QVERIFY(clientState().materielPickRaw);
+    }
+    QVERIFY(messages.texts().isEmpty());
+}
+
 void ClientServerTest::materialReceipt()
 {
     MessageRecorder messages;
@@ -451,7 +518,19 @@ void ClientServerTest::materialReceipt()
         screenshot(dialog, "receipt-dialog");
         click(dialog, "BtnOk");
     });
-    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    // The next receipt proposes the price of the last receipt from that supplier, per the unit.
+    script.add([](QDialog *dialog) {
+        auto *receipt = static_cast<PurchaseDialog *>(dialog);
+        receipt->combo(QStringLiteral("供应商"))->setCurrentText(QStringLiteral("华彩化工"));
+        receipt->unitCombo()->setCurrentText(QStringLiteral("克"));
+        receipt->articleEdit()->setText(QStringLiteral("Y001"));
+        receipt->proposePrice();
+        QCOMPARE(receipt->priceEdit()->text(), QStringLiteral("0.03"));
+        receipt->articleEdit()->setText(QStringLiteral("Y404"));
+        receipt->proposePrice();
+        QCOMPARE(receipt->priceEdit()->text(), QStringLiteral("0"));
+        click(dialog, "BtnCancel");
+    });
     screen.addRecord();
     QVERIFY(waitForSteps(script));
     QCOMPARE(messages.texts().size(), 4);

@@ -37,6 +37,7 @@ GridModel *BasicDBForm::attachGrid(QTableView *grid, DataSetModel *dataset)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->horizontalHeader()->setSectionsClickable(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     connect(dataset, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         if (!m_opening)
             m_ready = false;
