@@ -33,6 +33,6 @@ HostSettings HostSettings::load(const QString &path, const QString &programFolde
         ini, QStringLiteral("MaxRequestBytes"), settings.maxRequestBytes, 1024, 0xFFFFFFFFLL);
     const QString folder = ini.value(Section, QStringLiteral("Folder")).trimmed();
     if (!folder.isEmpty())
-        settings.folder = QDir(programFolder).absoluteFilePath(folder);
+        settings.folder = QDir::cleanPath(QDir(programFolder).absoluteFilePath(folder));
     return settings;
 }

@@ -22,10 +22,8 @@ namespace {
 
 constexpr int Callers = 16;
 
-// Points the process-wide settings at the database and prepares its tables.
-void useDatabase(const QString &connection,
-                 const QString &attachmentRoot,
-                 bool synchronization = false)
+// Points the process-wide settings at the database.
+void useSettings(const QString &connection, const QString &attachmentRoot, bool synchronization)
 {
     WebSettings::ensureLoaded();
     ServerSettings settings = Globals::instance().settings();
@@ -35,10 +33,16 @@ void useDatabase(const QString &connection,
     settings.synchronization = synchronization;
     settings.synchPeers = QStringLiteral("127.0.0.1,10.0.0.7");
     Globals::instance().setSettings(settings);
-    if (!connection.startsWith(QLatin1String("Provider=PostgreSQL;Host=127.0.0.1;Port=1;"))) {
-        Database db(connection);
-        Schema::create(db, QStringLiteral("system"));
-    }
+}
+
+// useSettings() with a database whose tables are ready.
+void useDatabase(const QString &connection,
+                 const QString &attachmentRoot,
+                 bool synchronization = false)
+{
+    useSettings(connection, attachmentRoot, synchronization);
+    Database db(connection);
+    Schema::create(db, QStringLiteral("system"));
 }
 
 int invoiceRows(const QString &connection)
@@ -222,7 +226,7 @@ void WebServiceTest::dataSynchOnlyForListedPeers()
 void WebServiceTest::unreachableDatabase()
 {
     const QString secret = QStringLiteral("s3cret-Pw");
-    useDatabase("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;Password=" + secret,
+    useSettings("Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=u;Password=" + secret,
                 m_dir.path(),
                 true);
     TintoraWeb service;
