@@ -225,7 +225,9 @@ ReportPrinter::Result ReportPrinter::printReport(const ReportDataset &master,
         ReportOutput::preview(m_last, reportName, m_settings.parent);
         break;
     case Target::Printer:
-        if (!m_settings.printer || !ReportOutput::print(m_last, m_settings.printer, &error))
+        if (!m_settings.printer)
+            return fail(reportName, QStringLiteral("没有选定打印机。"));
+        if (!ReportOutput::print(m_last, m_settings.printer, &error))
             return fail(reportName, error);
         break;
     case Target::Pdf:

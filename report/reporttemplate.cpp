@@ -277,7 +277,13 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
 
     switch (o.kind) {
     case ReportObject::Memo: {
-        o.text = n.attribute(QStringLiteral("Text"));
+        // Older designers stored the text as Memo.UTF8W, or as UTF-8 bytes in Memo.UTF8.
+        if (n.hasAttribute(QStringLiteral("Text")))
+            o.text = n.attribute(QStringLiteral("Text"));
+        else if (n.hasAttribute(QStringLiteral("Memo.UTF8W")))
+            o.text = n.attribute(QStringLiteral("Memo.UTF8W"));
+        else
+            o.text = QString::fromUtf8(n.attribute(QStringLiteral("Memo.UTF8")).toLatin1());
         o.dataSet
             = n.attribute(QStringLiteral("DataSetName"), n.attribute(QStringLiteral("DataSet")));
         o.dataField = n.attribute(QStringLiteral("DataField"));

@@ -300,7 +300,11 @@ void ReportRenderTest::memoAlignmentAndFrame()
              memo("L", 0, 0, 200, 40, "左", "Frame.Typ=\"15\" Frame.Width=\"2\" Color=\"255\"")
                  + memo("R", 200, 0, 200, 40, "右", "HAlign=\"haRight\" VAlign=\"vaBottom\"")
                  + memo("C", 400, 0, 200, 40, "中", "HAlign=\"haCenter\" VAlign=\"vaCenter\"")
-                 + memo("Cut", 600, 0, 40, 20, "一二三四五六七八", "WordWrap=\"False\"")));
+                 + memo("Cut", 600, 0, 40, 20, "一二三四五六七八", "WordWrap=\"False\"")
+                 + "<TfrxMemoView Name=\"Old\" Top=\"20\" Width=\"200\" Height=\"20\" "
+                   "Memo.UTF8=\"\xC3\xA6\xC2\x97\xC2\xA7\"/>"
+                 + "<TfrxMemoView Name=\"Wide\" Top=\"20\" Width=\"200\" Height=\"20\" "
+                   "Memo.UTF8W=\"旧\"/>"));
     RenderedReport r;
     QVERIFY(renderTemplate(xml, nullptr, nullptr, &r));
     const RenderedPage &page = r.pages.at(0);
@@ -315,6 +319,9 @@ void ReportRenderTest::memoAlignmentAndFrame()
     QVERIFY(std::abs(rt->rect.bottom() - (top + 40 - 1)) < 0.6);
     QVERIFY(std::abs(c->rect.center().x() - (left + 500)) < 0.01);
     QVERIFY(std::abs(c->rect.center().y() - (top + 20)) < 0.01);
+    // Texts of older designers: UTF-8 bytes one per character, or plain text.
+    QCOMPARE(itemsOf(page, "Old").first()->text, QStringLiteral("旧"));
+    QCOMPARE(itemsOf(page, "Wide").first()->text, QStringLiteral("旧"));
     // A line too wide for its memo is drawn clipped to the memo's box; lines that fit are not.
     const RenderedItem *cut = itemsOf(page, "Cut").first();
     QCOMPARE(cut->text, QStringLiteral("一二三四五六七八"));
