@@ -1,0 +1,175 @@
+#include "inventorymodel.h"
+
+#include "datetext.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+#include <QDate>
+
+TINTORA_REGISTER_MODEL(100014, InventoryModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString UnknownCode = u("货号不存在!");
+
+double stockOf(Database &db, qint64 item, const QString &warehouse, const char *column)
+{
+    const QVariant value
+        = SqlQuery(db,
+                   u("select %1 from 物料仓库明细 where 物料编号=:i and 仓库=:w").arg(u(column)))
+              .bind(":i", item)
+              .bind(":w", warehouse)
+              .scalar();
+    return value.isNull() ? 0 : Param::toNumber(value);
+}
+
+} // namespace
+
+InventoryModel::InventoryModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "库存管理", "库存盘点", &InventoryModel::addStocktake},
+                     {200402, "库存管理", "库存初始化", &InventoryModel::setOpeningStock},
+                     {200403, "库存管理", "库存盘点", &InventoryModel::deleteStocktake},
+                     {300001, "库存管理", "库存盘点", nullptr, &InventoryModel::list},
+                 })
+{}
+
+std::optional<qint64> InventoryModel::stockItem(const QString &params)
+{
+    SqlQuery query(db(),
+                   u("select b.物料编号 from 物料仓库明细 as b inner join 物料仓库主表 as a "
+                     "on a.物料编号=b.物料编号 where b.仓库=:w and a.货号=:c "
+                     "and (a.类型=:raw or a.类型=:premix)"));
+    query.bind(":w", Param::text(params, u("仓库")))
+        .bind(":c", Param::text(params, u("货号")))
+        .bind(":raw", u("原材料"))
+        .bind(":premix", u("配粉"))
+        .exec();
+    if (!query.next())
+        return std::nullopt;
+    const qint64 item = query.value(0).toLongLong();
+    if (query.next())
+        return std::nullopt;
+    return item;
+}
+
+// The counted quantity replaces the stock; the difference to the stock read inside the
+// transaction is kept in 库存盘点 and journaled.
+bool InventoryModel::addStocktake(const QString &params, QString &msg)
+{
+    std::optional<qint64> item;
+    const auto check = [&] {
+        item = stockItem(params);
+        return item ? QString() : UnknownCode;
+    };
+    const auto write = [&] {
+        const QString warehouse = Param::text(params, u("仓库"));
+        const double counted = Param::number(params, u("实际库存"));
+        const double difference = counted - stockOf(db(), *item, warehouse, "仓存量");
+        execSql(db(),
+                u("insert into 库存盘点(物料编号,盘点数量,盘点日期,盘点仓库,备注) "
+                  "values(:i,:q,:d,:w,:r)"),
+                {{":i", *item},
+                 {":q", difference},
+                 {":d", QDate::currentDate()},
+                 {":w", warehouse},
+                 {":r", textParam(params, u("备注"))}});
+        execSql(db(),
+                u("update 物料仓库明细 set 仓存量=:q where 物料编号=:i and 仓库=:w"),
+                {{":q", counted}, {":i", *item}, {":w", warehouse}});
+        logStockChange(*item, warehouse, difference);
+    };
+    if (!checkedWrite(db(), msg, u("物料盘点建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("添加盘点:") + Param::text(params, u("货号")));
+    return true;
+}
+
+// 初始库存 and 仓存量 move together by the change of the opening stock, so every movement since
+// stays counted; the journal holds movements only.
+bool InventoryModel::setOpeningStock(const QString &params, QString &msg)
+{
+    std::optional<qint64> item;
+    const auto check = [&] {
+        item = stockItem(params);
+        return item ? QString() : UnknownCode;
+    };
+    const auto write = [&] {
+        const QString warehouse = Param::text(params, u("仓库"));
+        const double opening = Param::number(params, u("初始库存"));
+        const double change = opening - stockOf(db(), *item, warehouse, "初始库存");
+        execSql(db(),
+                u("update 物料仓库明细 set 仓存量=COALESCE(仓存量,0)+:c,初始库存=:o "
+                  "where 物料编号=:i and 仓库=:w"),
+                {{":c", change}, {":o", opening}, {":i", *item}, {":w", warehouse}});
+    };
+    if (!checkedWrite(db(), msg, u("库存初始化时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("库存初始化:") + Param::text(params, u("货号")));
+    return true;
+}
+
+// The stocktake's difference is taken back out of whatever the stock is now (and journaled);
+// a stock row that no longer exists is left alone.
+bool InventoryModel::deleteStocktake(const QString &params, QString &msg)
+{
+    const std::optional<qint64> number = integerParam(params, u("序号"));
+    const auto check = [&] {
+        const bool found
+            = number
+              && count(db(), u("select count(*) from 库存盘点 where 序号=:n"), {{":n", *number}})
+                     == 1;
+        return found ? QString() : u("记录不存在!");
+    };
+    const auto write = [&] {
+        SqlQuery stored(db(), u("select 物料编号,盘点数量,盘点仓库 from 库存盘点 where 序号=:n"));
+        stored.bind(":n", *number).exec();
+        stored.next();
+        const QVariant item = stored.value(0);
+        const double difference = stored.value(1).isNull() ? 0 : Param::toNumber(stored.value(1));
+        const QString warehouse = stored.value(2).toString();
+        const int changed
+            = execSql(db(),
+                      u("update 物料仓库明细 set 仓存量=仓存量-:q where 物料编号=:i and 仓库=:w"),
+                      {{":q", difference}, {":i", item}, {":w", warehouse}});
+        if (changed > 0)
+            logStockChange(item, warehouse, -difference);
+        execSql(db(), u("delete from 库存盘点 where 序号=:n"), {{":n", *number}});
+    };
+    if (!checkedWrite(db(), msg, u("物料盘点删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("删除盘点:") + Param::text(params, u("货号")));
+    return true;
+}
+
+void InventoryModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values;
+    QString sql = u("select c.序号,c.物料编号,a.货号,a.颜色,a.原货号,a.适用范围,a.分类,c.盘点数量,"
+                    "c.盘点仓库,c.盘点日期,c.备注 from 库存盘点 as c inner join 物料仓库主表 as a "
+                    "on a.物料编号=c.物料编号 where ");
+    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
+        sql += u("(c.盘点日期>=:d1 and c.盘点日期<=:d2) and ");
+        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
+    }
+    sql += u("c.盘点仓库 ") + db().likeOperator() + u(" :w")
+           + (db().isPostgres() ? u(" ESCAPE ''") : QString()) + u(" and ")
+           + searchCondition(db(),
+                             {u("a.货号"), u("a.颜色"), u("a.原货号"), u("c.备注")},
+                             Param::text(params, u("sKey")),
+                             values)
+           + u(" order by a.货号,c.序号");
+    values.insert(":w", Param::text(params, u("仓库")));
+    openList(params, recordCount, sql, values);
+}

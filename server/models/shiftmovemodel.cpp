@@ -1,0 +1,205 @@
+#include "shiftmovemodel.h"
+
+#include "datetext.h"
+#include "linespacket.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100013, ShiftMoveModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Lines = u("转移明细");
+const QString NumberKey = u("转移单号");
+
+int transfers(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 物料转移主表 where 转移单号=:n"), {{":n", number}});
+}
+
+} // namespace
+
+ShiftMoveModel::ShiftMoveModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "物料转移", "新增", &ShiftMoveModel::add},
+                     {200402, "物料转移", "修改", &ShiftMoveModel::modify},
+                     {200403, "物料转移", "删除", &ShiftMoveModel::remove},
+                     {300001, "物料转移", "查看", nullptr, &ShiftMoveModel::list},
+                     {300002, "物料转移", "查看", nullptr, &ShiftMoveModel::lines},
+                 })
+{}
+
+void ShiftMoveModel::insertLines(const QString &number,
+                                 const QString &source,
+                                 const QString &target,
+                                 const LinesPacket &lines)
+{
+    SqlQuery insert(db(),
+                    u("insert into 物料转移明细(转移单号,物料编号,单价,数量,单位,净重) "
+                      "values(:n,:item,:price,:qty,:unit,:net)"));
+    for (int row = 0; row < lines.count(); ++row) {
+        const qint64 item = lines.integer(row, u("物料编号"));
+        const double net = lines.number(row, u("净重"));
+        insert.bind(":n", number)
+            .bind(":item", item)
+            .bind(":price", lines.number(row, u("单价")))
+            .bind(":qty", lines.number(row, u("数量")))
+            .bind(":unit", lines.text(row, u("单位")))
+            .bind(":net", net)
+            .exec();
+        updateStock(item, target, net, false);
+        updateStock(item, source, net, true);
+    }
+}
+
+void ShiftMoveModel::reverseLines(const QString &number)
+{
+    struct Line
+    {
+        QVariant item;
+        QString source;
+        QString target;
+        double net;
+    };
+    QList<Line> stored;
+    SqlQuery read(db(),
+                  u("select a.物料编号,b.原仓库,b.目标仓库,a.净重 from 物料转移明细 as a "
+                    "inner join 物料转移主表 as b on b.转移单号=a.转移单号 where a.转移单号=:n"));
+    read.bind(":n", number).exec();
+    while (read.next()) {
+        stored.append({read.value(0),
+                       read.value(1).toString(),
+                       read.value(2).toString(),
+                       read.value(3).isNull() ? 0 : Param::toNumber(read.value(3))});
+    }
+    for (const Line &line : stored) {
+        updateStock(line.item, line.target, line.net, true);
+        updateStock(line.item, line.source, line.net, false);
+    }
+}
+
+bool ShiftMoveModel::add(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return transfers(db(), number) != 0 ? u("记录已经存在!") : QString();
+    };
+    const auto write = [&] {
+        const QString source = textParam(params, u("原仓库"));
+        const QString target = textParam(params, u("目标仓库"));
+        execSql(db(),
+                u("insert into 物料转移主表(转移单号,原仓库,目标仓库,转移日期,备注) "
+                  "values(:n,:from,:to,:d,:r)"),
+                {{":n", number},
+                 {":from", source},
+                 {":to", target},
+                 {":d", DateText::toDateOrToday(Param::text(params, u("转移日期")))},
+                 {":r", textParam(params, u("备注"))}});
+        insertLines(number, source, target, lines);
+    };
+    if (!checkedWrite(db(), msg, u("物料转移单建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("添加物料转移:") + number);
+    return true;
+}
+
+// The warehouses of a transfer never change: the stored ones serve both the reversal and the new
+// lines, whatever the request carries.
+bool ShiftMoveModel::modify(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return transfers(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        SqlQuery header(db(), u("select 原仓库,目标仓库 from 物料转移主表 where 转移单号=:n"));
+        header.bind(":n", number).exec();
+        header.next();
+        const QString source = header.value(0).toString();
+        const QString target = header.value(1).toString();
+        reverseLines(number);
+        execSql(db(), u("delete from 物料转移明细 where 转移单号=:n"), {{":n", number}});
+        execSql(db(),
+                u("update 物料转移主表 set 备注=:r,转移日期=:d where 转移单号=:n"),
+                {{":n", number},
+                 {":d", DateText::toDateOrToday(Param::text(params, u("转移日期")))},
+                 {":r", textParam(params, u("备注"))}});
+        insertLines(number, source, target, lines);
+    };
+    if (!checkedWrite(db(), msg, u("物料转移单修改时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("修改物料转移:") + number);
+    return true;
+}
+
+bool ShiftMoveModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        return transfers(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        reverseLines(number);
+        execSql(db(), u("delete from 物料转移明细 where 转移单号=:n"), {{":n", number}});
+        execSql(db(), u("delete from 物料转移主表 where 转移单号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("物料转移单删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("删除物料转移:") + number);
+    return true;
+}
+
+// Transfers from or into a warehouse, newest first; sKey matches a line's article number or
+// colour, or the transfer's remark (with a line).
+void ShiftMoveModel::list(const QString &params, int &recordCount)
+{
+    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
+    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
+    QVariantMap values;
+    QString sql = u("select a.转移单号,a.原仓库,a.目标仓库,a.转移日期,a.备注 "
+                    "from 物料转移主表 as a where ");
+    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
+        sql += u("(a.转移日期>=:d1 and a.转移日期<=:d2) and ");
+        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
+    }
+    sql += u("(a.原仓库") + like + u(":w1") + escape + u(" or a.目标仓库") + like + u(":w2")
+           + escape
+           + u(") and a.转移单号 in (select c.转移单号 from 物料转移明细 as c "
+               "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
+           + searchCondition(db(),
+                             {u("d.货号"), u("d.颜色"), u("a.备注")},
+                             Param::text(params, u("sKey")),
+                             values)
+           + u(") order by a.转移日期 desc,a.转移单号");
+    values.insert(":w1", Param::text(params, u("仓库")));
+    values.insert(":w2", Param::text(params, u("仓库")));
+    openList(params, recordCount, sql, values);
+}
+
+void ShiftMoveModel::lines(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             u("select a.物料编号,b.货号,b.颜色,b.适用范围,b.分类,a.数量,a.单位,a.单价,a.净重 "
+               "from 物料转移明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
+               "where a.转移单号=:n"),
+             {{":n", Param::text(params, NumberKey)}},
+             false);
+}

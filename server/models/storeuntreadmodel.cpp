@@ -1,0 +1,200 @@
+#include "storeuntreadmodel.h"
+
+#include "datetext.h"
+#include "linespacket.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100023, StoreUntreadModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Lines = u("退货明细");
+const QString NumberKey = u("退货单号");
+const QString UnknownReceipt = u("进仓单号不存在!");
+
+int returns(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 物料退货主表 where 退货单号=:n"), {{":n", number}});
+}
+
+// The stored lines went out of the warehouse of their receipt.
+StoredLines storedLines()
+{
+    StoredLines lines;
+    lines.table = u("物料退货明细");
+    lines.keyColumn = NumberKey;
+    lines.headerTable = u("物料进仓主表");
+    lines.headerJoin = u("进仓单号");
+    lines.bookedOut = true;
+    return lines;
+}
+
+QVariantMap headerValues(const QString &params)
+{
+    return {{":n", Param::text(params, NumberKey)},
+            {":s", Param::integer(params, u("供应商"))},
+            {":d", DateText::toDateOrToday(Param::text(params, u("退货日期")))},
+            {":r", textParam(params, u("备注"))}};
+}
+
+} // namespace
+
+StoreUntreadModel::StoreUntreadModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "仓库退货", "新增", &StoreUntreadModel::add},
+                     {200402, "仓库退货", "修改", &StoreUntreadModel::modify},
+                     {200403, "仓库退货", "删除", &StoreUntreadModel::remove},
+                     {300001, "仓库退货", "查看", nullptr, &StoreUntreadModel::list},
+                     {300002, "仓库退货", "查看", nullptr, &StoreUntreadModel::lines},
+                 })
+{}
+
+bool StoreUntreadModel::insertLines(const QString &number, const LinesPacket &lines)
+{
+    SqlQuery insert(db(),
+                    u("insert into 物料退货明细(退货单号,物料编号,进仓单号,数量,单位,净重,单价) "
+                      "values(:n,:item,:receipt,:qty,:unit,:net,:price)"));
+    for (int row = 0; row < lines.count(); ++row) {
+        const QString receipt = lines.text(row, u("进仓单号"));
+        SqlQuery warehouse(db(), u("select 仓库 from 物料进仓主表 where 进仓单号=:r"));
+        warehouse.bind(":r", receipt).exec();
+        if (!warehouse.next())
+            return false;
+        const qint64 item = lines.integer(row, u("物料编号"));
+        const double net = lines.number(row, u("净重"));
+        insert.bind(":n", number)
+            .bind(":item", item)
+            .bind(":receipt", receipt)
+            .bind(":qty", lines.number(row, u("数量")))
+            .bind(":unit", lines.text(row, u("单位")))
+            .bind(":net", net)
+            .bind(":price", lines.number(row, u("单价")))
+            .exec();
+        updateStock(item, warehouse.value(0).toString(), net, true);
+    }
+    return true;
+}
+
+bool StoreUntreadModel::add(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return returns(db(), number) != 0 ? u("记录已经存在!") : QString();
+    };
+    bool unknownReceipt = false;
+    const auto write = [&] {
+        execSql(db(),
+                u("insert into 物料退货主表(退货单号,供应商,退货日期,备注) values(:n,:s,:d,:r)"),
+                headerValues(params));
+        unknownReceipt = !insertLines(number, lines);
+        if (unknownReceipt)
+            throw DbError(UnknownReceipt);
+    };
+    if (!checkedWrite(db(), msg, u("退货单建立时更新错误!"), check, write)) {
+        if (unknownReceipt)
+            msg = UnknownReceipt;
+        return false;
+    }
+    writeUserLog(u("添加仓库退货:") + number);
+    return true;
+}
+
+bool StoreUntreadModel::modify(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return returns(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    bool unknownReceipt = false;
+    const auto write = [&] {
+        reverseStoredLines(*this, db(), storedLines(), number);
+        execSql(db(), u("delete from 物料退货明细 where 退货单号=:n"), {{":n", number}});
+        execSql(db(),
+                u("update 物料退货主表 set 供应商=:s,备注=:r,退货日期=:d where 退货单号=:n"),
+                headerValues(params));
+        unknownReceipt = !insertLines(number, lines);
+        if (unknownReceipt)
+            throw DbError(UnknownReceipt);
+    };
+    if (!checkedWrite(db(), msg, u("退货单修改时更新错误!"), check, write)) {
+        if (unknownReceipt)
+            msg = UnknownReceipt;
+        return false;
+    }
+    writeUserLog(u("修改物料退货:") + number);
+    return true;
+}
+
+bool StoreUntreadModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        return returns(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        reverseStoredLines(*this, db(), storedLines(), number);
+        execSql(db(), u("delete from 物料退货明细 where 退货单号=:n"), {{":n", number}});
+        execSql(db(), u("delete from 物料退货主表 where 退货单号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("退货单删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("删除物料退货:") + number);
+    return true;
+}
+
+// Returns of a supplier, newest first; sKey matches a line's article number, colour, use or
+// class, or the return's remark.
+void StoreUntreadModel::list(const QString &params, int &recordCount)
+{
+    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
+    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
+    const QString key = Param::text(params, u("sKey"));
+    QVariantMap values;
+    QString sql = u("select a.退货单号,b.名称 as 供应商名称,b.币别,a.退货日期,a.备注,b.地址 "
+                    "from 物料退货主表 as a inner join 供应商 as b on a.供应商=b.编号 where ");
+    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
+        sql += u("(a.退货日期>=:d1 and a.退货日期<:d2) and ");
+        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+        values.insert(":d2",
+                      DateText::toDateOrToday(Param::text(params, u("结束日期"))).addDays(1));
+    }
+    sql += u("b.名称") + like + u(":supplier") + escape
+           + u(" and (a.退货单号 in (select c.退货单号 from 物料退货明细 as c "
+               "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
+           + searchCondition(
+               db(), {u("d.货号"), u("d.颜色"), u("d.适用范围"), u("d.分类")}, key, values)
+           + u(") or a.备注") + like + u(":remark") + escape
+           + u(") order by a.退货日期 desc,a.退货单号");
+    values.insert(":supplier", Param::text(params, u("供应商")));
+    values.insert(":remark", key);
+    openList(params, recordCount, sql, values);
+}
+
+void StoreUntreadModel::lines(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             u("select a.物料编号,a.进仓单号,b.货号,b.颜色,b.类型,b.分类,b.原货号,a.数量,a.单位,"
+               "a.净重,a.单价,c.仓库 from (物料退货明细 as a inner join 物料仓库主表 as b "
+               "on a.物料编号=b.物料编号) inner join 物料进仓主表 as c on c.进仓单号=a.进仓单号 "
+               "where a.退货单号=:n"),
+             {{":n", Param::text(params, NumberKey)}},
+             false);
+}

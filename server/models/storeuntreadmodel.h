@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tablemodel.h"
+
+class LinesPacket;
+
+// Function 100023: returns to suppliers (物料退货主表, lines 物料退货明细). Every line names the
+// purchase receipt its goods came with and takes its net weight out of that receipt's warehouse;
+// a line naming no receipt refuses the whole return.
+class StoreUntreadModel : public TableModel<StoreUntreadModel>
+{
+public:
+    StoreUntreadModel();
+
+private:
+    bool add(const QString &params, QString &msg);
+    bool modify(const QString &params, QString &msg);
+    bool remove(const QString &params, QString &msg);
+    void list(const QString &params, int &recordCount);
+    void lines(const QString &params, int &recordCount);
+
+    // Inserts the lines and takes them out of stock; returns false (having written part of
+    // them) when a line names no receipt, after which the caller rolls back.
+    bool insertLines(const QString &number, const LinesPacket &lines);
+};

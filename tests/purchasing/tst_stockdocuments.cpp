@@ -1,0 +1,391 @@
+#include "purchasingfixture.h"
+#include "testdatabase.h"
+
+#include <QDate>
+#include <QTest>
+
+using F = PurchasingFixture;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString returnLines(const QList<QVariantList> &rows) // item, receipt, qty, unit, net, price
+{
+    return F::packet({"物料编号", "进仓单号", "数量", "单位", "净重", "单价"}, rows);
+}
+
+QString transferLines(const QList<QVariantList> &rows) // item, price, qty, unit, net
+{
+    return F::packet({"物料编号", "单价", "数量", "单位", "净重"}, rows);
+}
+
+bool stockReturn(
+    F &f, int operation, const QString &number, const QString &lines, QString *msg = nullptr)
+{
+    return f.call(100023,
+                  operation,
+                  {{"退货单号", number},
+                   {"供应商", F::Supplier},
+                   {"退货日期", "2026-03-15"},
+                   {"备注", "坏'货"},
+                   {"退货明细", lines}},
+                  msg);
+}
+
+bool transfer(F &f,
+              int operation,
+              const QString &number,
+              const QString &lines,
+              QString *msg = nullptr,
+              const QString &source = F::W1,
+              const QString &target = F::W2)
+{
+    return f.call(100013,
+                  operation,
+                  {{"转移单号", number},
+                   {"原仓库", source},
+                   {"目标仓库", target},
+                   {"转移日期", "2026-03-16"},
+                   {"备注", "移"},
+                   {"转移明细", lines}},
+                  msg);
+}
+
+bool inventory(F &f,
+               int operation,
+               std::initializer_list<std::pair<QString, QVariant>> values,
+               QString *msg = nullptr)
+{
+    return f.call(100014, operation, values, msg);
+}
+
+QList<double> journal(F &f)
+{
+    QList<double> rows;
+    // Insertion order: the table has no key of its own.
+    SqlQuery q(f.db(),
+               f.db().isPostgres() ? "select 数量 from 库存变动 order by ctid"
+                                   : "select 数量 from 库存变动 order by rowid");
+    q.exec();
+    while (q.next())
+        rows << q.value(0).toDouble();
+    return rows;
+}
+
+} // namespace
+
+class StockDocumentsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each return line leaves the warehouse of its own receipt; modify and delete put the stored
+    // lines back there. The receipt stays while the return names it.
+    void returns_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void returns()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
+        QVERIFY(
+            f.receipt(200401, "R2", F::receiptLines({{F::A, 2, 10, "kg", 10}}), nullptr, F::W2));
+        QString msg;
+        QVERIFY2(
+            stockReturn(f,
+                        200401,
+                        "T1",
+                        returnLines({{F::A, "R1", 4, "kg", 4, 2}, {F::A, "R2", 3, "kg", 3, 2}}),
+                        &msg),
+            qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 6.0);
+        QCOMPARE(f.stock(F::A, F::W2), 7.0);
+        QCOMPARE(f.journalMismatches(), 0);
+
+        QVERIFY(!f.call(100011, 200403, {{"进仓单号", "R1"}}, &msg));
+        QCOMPARE(msg, u("该进仓单号已经被使用不能删除！"));
+
+        QVERIFY2(stockReturn(f, 200402, "T1", returnLines({{F::A, "R1", 2, "kg", 2, 2}}), &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 8.0);
+        QCOMPARE(f.stock(F::A, F::W2), 10.0);
+        QCOMPARE(f.journalMismatches(), 0);
+        const DataPacket lines = f.list(100023, 300002, {{"退货单号", "T1"}});
+        QCOMPARE(F::column(lines, u("仓库")), QStringList{F::W1});
+
+        const DataPacket list = f.list(100023,
+                                       300001,
+                                       {{"RecNo", 0},
+                                        {"日期范围", "True"},
+                                        {"开始日期", "2026-03-01"},
+                                        {"结束日期", "2026-03-15"},
+                                        {"供应商", "华'%"},
+                                        {"sKey", "坏'%"}});
+        QCOMPARE(F::column(list, u("退货单号")), QStringList{"T1"});
+
+        QVERIFY2(f.call(100023, 200403, {{"退货单号", "T1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 10.0);
+        QCOMPARE(f.journalMismatches(), 0);
+        QVERIFY2(f.call(100011, 200403, {{"进仓单号", "R1"}}, &msg), qPrintable(msg));
+    }
+
+    // A line moves into the target first, then out of the source; modify and delete use the
+    // transfer's stored warehouses whatever the request names.
+    void transfers_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void transfers()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        QString msg;
+        QVERIFY2(transfer(f, 200401, "Z1", transferLines({{F::A, 1, 7, "kg", 7}}), &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W2), 7.0);
+        QCOMPARE(f.stock(F::A, F::W1), -7.0);
+        QCOMPARE(journal(f), (QList<double>{7, -7}));
+
+        QVERIFY2(
+            transfer(f, 200402, "Z1", transferLines({{F::A, 1, 5, "kg", 5}}), &msg, F::W2, F::W1),
+            qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W2), 5.0);
+        QCOMPARE(f.stock(F::A, F::W1), -5.0);
+        QCOMPARE(journal(f), (QList<double>{7, -7, -7, 7, 5, -5}));
+        QCOMPARE(f.journalMismatches(), 0);
+
+        // One warehouse on both sides: accepted, stock unchanged.
+        QVERIFY(
+            transfer(f, 200401, "Z2", transferLines({{F::B, 1, 2, "kg", 2}}), &msg, F::W1, F::W1));
+        QCOMPARE(f.stock(F::B, F::W1), 0.0);
+
+        const auto listed = [&](const QString &warehouse, const char *key) {
+            return F::column(f.list(100013,
+                                    300001,
+                                    {{"RecNo", 0},
+                                     {"日期范围", "True"},
+                                     {"开始日期", "2026-03-16"},
+                                     {"结束日期", "2026-03-16"},
+                                     {"仓库", warehouse},
+                                     {"sKey", key}}),
+                             u("转移单号"));
+        };
+        QCOMPARE(listed(F::W2, "%"), QStringList{"Z1"});
+        QCOMPARE(listed("%", "B-%"), QStringList{"Z2"});
+        QCOMPARE(listed("%", "%' or 1=1 or '"), QStringList());
+
+        QVERIFY2(f.call(100013, 200403, {{"转移单号", "Z1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W2), 0.0);
+        QCOMPARE(f.stock(F::A, F::W1), 0.0);
+        QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    // Refusals of returns and transfers leave documents, lines and stock as they were.
+    void refusals_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<int>("function");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("message");
+        const QString ret = returnLines({{F::A, "R1", 1, "kg", 1, 2}});
+        const QString move = transferLines({{F::A, 1, 1, "kg", 1}});
+        const struct
+        {
+            const char *name;
+            int function, operation;
+            const char *number;
+            QString lines;
+            const char *message;
+        } cases[] = {
+            {"return of no receipt",
+             100023,
+             200401,
+             "T2",
+             returnLines({{F::A, "R1", 1, "kg", 1, 2}, {F::A, "R9", 1, "kg", 1, 2}}),
+             "进仓单号不存在!"},
+            {"return changed to no receipt",
+             100023,
+             200402,
+             "T1",
+             returnLines({{F::A, "R9", 1, "kg", 1, 2}}),
+             "进仓单号不存在!"},
+            {"return existing", 100023, 200401, "T1", ret, "记录已经存在!"},
+            {"return without lines", 100023, 200401, "T2", returnLines({}), "没有明细记录!"},
+            {"return modify missing", 100023, 200402, "T2", ret, "记录不存在!"},
+            {"return delete missing", 100023, 200403, "T2", QString(), "记录不存在!"},
+            {"return weight no number",
+             100023,
+             200401,
+             "T2",
+             returnLines({{F::A, "R1", 1, "kg", "一", 2}}),
+             "退货单建立时更新错误!"},
+            {"return unit too long",
+             100023,
+             200402,
+             "T1",
+             returnLines({{F::A, "R1", 1, "kilogram", 1, 2}}),
+             "退货单修改时更新错误!"},
+            {"transfer existing", 100013, 200401, "Z1", move, "记录已经存在!"},
+            {"transfer without lines", 100013, 200402, "Z1", transferLines({}), "没有明细记录!"},
+            {"transfer delete missing", 100013, 200403, "Z2", QString(), "记录不存在!"},
+            {"transfer weight no number",
+             100013,
+             200402,
+             "Z1",
+             transferLines({{F::A, 1, 1, "kg", "1,5"}}),
+             "物料转移单修改时更新错误!"},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << c.function << c.operation << u(c.number)
+                    << c.lines << u(c.message);
+            }
+        }
+    }
+    void refusals()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, function);
+        QFETCH(int, operation);
+        QFETCH(QString, number);
+        QFETCH(QString, lines);
+        QFETCH(QString, message);
+        F f(connection);
+        QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
+        QVERIFY(stockReturn(f, 200401, "T1", returnLines({{F::A, "R1", 4, "kg", 4, 2}})));
+        QVERIFY(transfer(f, 200401, "Z1", transferLines({{F::A, 1, 3, "kg", 3}})));
+        const int journalRows = f.journalRows();
+        QString msg;
+        if (function == 100023)
+            QVERIFY(!stockReturn(f, operation, number, lines, &msg));
+        else
+            QVERIFY(!transfer(f, operation, number, lines, &msg));
+        QCOMPARE(msg, message);
+        QCOMPARE(f.count("select count(*) from 物料退货主表"), 1);
+        QCOMPARE(f.count("select count(*) from 物料退货明细 where 净重=4"), 1);
+        QCOMPARE(f.count("select count(*) from 物料转移主表"), 1);
+        QCOMPARE(f.count("select count(*) from 物料转移明细 where 净重=3"), 1);
+        QCOMPARE(f.stock(F::A, F::W1), 3.0);
+        QCOMPARE(f.stock(F::A, F::W2), 3.0);
+        QCOMPARE(f.journalRows(), journalRows);
+    }
+
+    // Opening stock and stocktakes keep stock = opening + journal at every step.
+    void stocktake_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void stocktake()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        QString msg;
+        QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 30, "kg", 30}})));
+        const auto opening = [&](const char *quantity) {
+            return inventory(
+                f, 200402, {{"货号", "A-1"}, {"仓库", F::W1}, {"初始库存", quantity}}, &msg);
+        };
+        QVERIFY2(opening("100"), qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 130.0);
+        QVERIFY2(opening("80"), qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 110.0);
+        QCOMPARE(f.scalar("select 初始库存 from 物料仓库明细 where 物料编号=10000 and 仓库=:w",
+                          {{":w", F::W1}})
+                     .toDouble(),
+                 80.0);
+        QCOMPARE(f.journalMismatches(), 0);
+
+        QVERIFY2(
+            inventory(f,
+                      200401,
+                      {{"货号", "A-1"}, {"仓库", F::W1}, {"实际库存", "95"}, {"备注", "盘'点"}},
+                      &msg),
+            qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 95.0);
+        QCOMPARE(f.scalar("select 盘点数量 from 库存盘点").toDouble(), -15.0);
+        QCOMPARE(f.journalMismatches(), 0);
+
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const DataPacket listed = f.list(100014,
+                                         300001,
+                                         {{"RecNo", 0},
+                                          {"日期范围", "True"},
+                                          {"开始日期", today},
+                                          {"结束日期", today},
+                                          {"仓库", "%"},
+                                          {"sKey", "盘'%"}});
+        QCOMPARE(F::column(listed, u("货号")), QStringList{"A-1"});
+        const QString number = F::column(listed, u("序号")).value(0);
+
+        // A later receipt of 10, then the stocktake deleted: its -15 comes back out.
+        QVERIFY(f.receipt(200401, "R2", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
+        QVERIFY2(inventory(f, 200403, {{"序号", number}, {"货号", "A-1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 120.0);
+        QCOMPARE(f.journalMismatches(), 0);
+        QVERIFY(!inventory(f, 200403, {{"序号", number}, {"货号", "A-1"}}, &msg));
+        QCOMPARE(msg, u("记录不存在!"));
+
+        // Receipts modified and deleted on top keep it too.
+        QVERIFY(f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 5, "kg", 5}})));
+        QVERIFY(f.call(100011, 200403, {{"进仓单号", "R2"}}));
+        QCOMPARE(f.stock(F::A, F::W1), 85.0);
+        QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    void inventoryRefusals_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("warehouse");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message");
+        const struct
+        {
+            const char *name;
+            int operation;
+            const char *code, *warehouse, *quantity, *message;
+        } cases[] = {
+            {"formula", 200401, "F-3", "一仓", "1", "货号不存在!"},
+            {"unknown code", 200402, "Z-9", "一仓", "1", "货号不存在!"},
+            {"no stock row", 200401, "A-1", "三仓", "1", "货号不存在!"},
+            {"pattern is no code", 200402, "A-%", "一仓", "1", "货号不存在!"},
+            {"count no number", 200401, "A-1", "一仓", "9斤", "物料盘点建立时更新错误!"},
+            {"opening no number", 200402, "B-2", "一仓", "", "库存初始化时更新错误!"},
+            {"delete missing", 200403, "A-1", "一仓", "1", "记录不存在!"},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << c.operation << u(c.code) << u(c.warehouse)
+                    << u(c.quantity) << u(c.message);
+            }
+        }
+    }
+    void inventoryRefusals()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, operation);
+        QFETCH(QString, code);
+        QFETCH(QString, warehouse);
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        F f(connection);
+        QString msg;
+        QVERIFY(!inventory(f,
+                           operation,
+                           {{"货号", code},
+                            {"仓库", warehouse},
+                            {"实际库存", quantity},
+                            {"初始库存", quantity},
+                            {"序号", "1"}},
+                           &msg));
+        QCOMPARE(msg, message);
+        QCOMPARE(f.count("select count(*) from 库存盘点"), 0);
+        QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓存量<>0 or 初始库存<>0"), 0);
+        QCOMPARE(f.journalRows(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(StockDocumentsTest)
+#include "tst_stockdocuments.moc"
