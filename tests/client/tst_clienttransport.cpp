@@ -14,6 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 using Answer = FakeSoapServer::Answer;
 using Call = FakeSoapServer::Call;
 
@@ -34,6 +41,62 @@ QString closedHost()
     server.listen(QHostAddress::LocalHost, 0);
     return QString("127.0.0.1:%1").arg(server.serverPort());
 }
+
+// An application server stand-in on its own thread that accepts connections and answers every
+// read with the given bytes (nothing at all when they are empty).
+class RawServer
+{
+public:
+    explicit RawServer(QByteArray answer)
+        : m_answer(std::move(answer))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~RawServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+
+    QString host() const { return QString("127.0.0.1:%1").arg(m_port); }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            while (!m_stop) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                if (!m_answer.isEmpty())
+                    ::send(client, m_answer.constData(), m_answer.size(), MSG_NOSIGNAL);
+            }
+            ::close(client);
+        }
+    }
+
+    QByteArray m_answer;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 QByteArray readFile(const QString &path)
 {
@@ -237,6 +300,37 @@ private slots:
         QStringList names;
         QVERIFY(!model.getFieldValues(command(100002, 300001), "UID", names));
         QVERIFY(names.isEmpty());
+        QVERIFY(recorder.texts().isEmpty());
+    }
+
+    // The application server's transport: a peer that never answers times out, one that answers
+    // garbage fails at once; both take the error path.
+    void brokenApplicationServer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no answer") << QByteArray();
+        QTest::newRow("not a frame") << QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n");
+        QTest::newRow("frame of garbage") << QByteArray("Content-Length: 5\r\n\r\n{{{{{");
+    }
+
+    void brokenApplicationServer()
+    {
+        QFETCH(QByteArray, answer);
+        RawServer server(answer);
+        Transport::setCallTimeoutMs(700);
+        clientState().socketConnect = 0;
+        clientState().remoteComputer = server.host();
+        MessageRecorder recorder;
+        ClientModel model;
+        model.connect();
+        QVERIFY(!model.connected());
+        QCOMPARE(clientState().logList.size(), 1);
+        QString reply;
+        QVERIFY(!model.process(command(100001, 200202), reply));
+        QVERIFY(!reply.isEmpty());
+        QString data = "before";
+        QVERIFY(!model.request(command(100002, 300001), data));
+        QCOMPARE(data, QString("before"));
         QVERIFY(recorder.texts().isEmpty());
     }
 
