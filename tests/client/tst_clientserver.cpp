@@ -1,0 +1,232 @@
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "models/accountsmodel.h"
+#include "models/storagemodel.h"
+#include "paramdoc.h"
+#include "serverprocesses.h"
+#include "testdatabase.h"
+#include "transport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// What the client reads from a server, to compare the two connection modes.
+struct Answers
+{
+    QStringList accounts;
+    QString refusedLogin;
+    QString authority;
+    QString companyName;
+    QString baseUnit;
+    QStringList units;
+    QStringList storehouses;
+    QString customerNumber;
+    int recordCount = 0;
+    QStringList firstPage;
+    QStringList secondPage;
+    QString duplicateRefusal;
+};
+
+QString doc(const QList<QPair<QString, QVariant>> &elements)
+{
+    QString text;
+    for (const auto &element : elements)
+        ParamDoc::setParam(text, element.first, element.second);
+    return text;
+}
+
+// A command of one of the basic-data models, sent as its screen would.
+bool send(ClientModel &model, int function, int operation, QString &params, QString &reply)
+{
+    ParamDoc::setParam(params, "function", function);
+    ParamDoc::setParam(params, "operation", operation);
+    return model.process(params, reply);
+}
+
+QStringList column(const DataSetModel &dataSet, const QString &name)
+{
+    QStringList values;
+    for (int row = 0; row < dataSet.recordCount(); ++row)
+        values.append(dataSet.text(row, name));
+    return values;
+}
+
+} // namespace
+
+// The client against a real application server and the web host on the same database: the same
+// requests give the same answers in both connection modes.
+class TestClientServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!ServerProcesses::available())
+            QSKIP("corvesta, webhost or libTintoraWeb.so is not built");
+        QVERIFY(m_temp.isValid());
+        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_temp.filePath("config").toLocal8Bit());
+    }
+
+    void init()
+    {
+        Transport::release();
+        resetClientState();
+        Transport::setCallTimeoutMs(30000);
+    }
+
+    void bothModesGiveTheSameAnswers_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+
+    void bothModesGiveTheSameAnswers()
+    {
+        QFETCH(QString, connection);
+        ServerProcesses servers;
+        QVERIFY(servers.startServer(connection));
+
+        Answers viaServer;
+        exercise(0, servers.serverHost(), true, viaServer);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(servers.startWebHost());
+        Transport::release();
+        Answers viaWeb;
+        exercise(1, servers.webHost(), false, viaWeb);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(viaWeb.accounts, viaServer.accounts);
+        QCOMPARE(viaWeb.refusedLogin, viaServer.refusedLogin);
+        QCOMPARE(viaWeb.authority, viaServer.authority);
+        QCOMPARE(viaWeb.companyName, viaServer.companyName);
+        QCOMPARE(viaWeb.baseUnit, viaServer.baseUnit);
+        QCOMPARE(viaWeb.units, viaServer.units);
+        QCOMPARE(viaWeb.storehouses, viaServer.storehouses);
+        QCOMPARE(viaWeb.customerNumber, viaServer.customerNumber);
+        QCOMPARE(viaWeb.recordCount, viaServer.recordCount);
+        QCOMPARE(viaWeb.firstPage, viaServer.firstPage);
+        QCOMPARE(viaWeb.secondPage, viaServer.secondPage);
+        QCOMPARE(viaWeb.duplicateRefusal, viaServer.duplicateRefusal);
+    }
+
+private:
+    // Logs in and reads through one connection mode; the first pass also stores the data.
+    void exercise(int mode, const QString &host, bool store, Answers &answers)
+    {
+        ClientState &state = clientState();
+        state.socketConnect = mode;
+        state.remoteComputer = host;
+        state.baseUnit = "克";
+        state.gramIsBase = true;
+
+        AccountsModel accounts;
+        accounts.disconnect();
+        accounts.setComputer(host);
+        accounts.connect();
+        QVERIFY(accounts.connected());
+        QVERIFY(accounts.getAccountNames(answers.accounts));
+        QVERIFY(answers.accounts.contains("system"));
+
+        QString reply;
+        QVERIFY(!accounts.login("system", "wrong", reply));
+        answers.refusedLogin = reply;
+        QCOMPARE(reply, QString("帐号不存在或密码错误！"));
+        QVERIFY2(accounts.login("system", "system", reply), qPrintable(reply));
+        state.sessionToken = ParamDoc::getParam(reply, "sToken");
+        answers.authority = ParamDoc::getParam(reply, "sAuthority");
+        QCOMPARE(state.sessionToken.size(), 32);
+        QCOMPARE(answers.authority.size(), 128);
+        QVERIFY(answers.authority.startsWith("1111"));
+
+        StorageModel storage;
+        if (store)
+            storeData(storage);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(storage.loadSysInfo());
+        answers.companyName = ParamDoc::getParam(state.sysInfo, "Name");
+        QCOMPARE(answers.companyName, QString("岚泽颜料"));
+        QVERIFY(storage.loadBaseUnit());
+        answers.baseUnit = state.baseUnit;
+        QCOMPARE(answers.baseUnit, QString("公斤"));
+        QVERIFY(storage.getUnitNames(answers.units));
+        QVERIFY(answers.units.contains("克"));
+        QVERIFY(storage.getStoreHouseNames(answers.storehouses));
+        QVERIFY(answers.storehouses.contains("二号仓"));
+
+        QString customer;
+        QVERIFY(storage.findCustomer("客户07", customer));
+        answers.customerNumber = ParamDoc::getParam(customer, "编号");
+        QVERIFY(!storage.customerExists("没有的客户"));
+
+        DataSetModel page;
+        QVERIFY(storage.requestPage(
+            doc({{"function", 100005}, {"operation", 300001}, {"sKey", "%客户%"}, {"RecNo", 0}}),
+            page,
+            answers.recordCount));
+        answers.firstPage = column(page, "名称");
+        QCOMPARE(answers.firstPage.size(), 24);
+        QCOMPARE(answers.firstPage.first(), QString("客户00"));
+        int count = 0;
+        QVERIFY(storage.requestPage(
+            doc({{"function", 100005}, {"operation", 300001}, {"sKey", "%客户%"}, {"RecNo", 24}}),
+            page,
+            count));
+        answers.secondPage = column(page, "名称");
+        QCOMPARE(answers.secondPage.size(), 6);
+
+        QString duplicate = doc({{"名称", "客户01"}});
+        QVERIFY(!send(storage, 100005, 200401, duplicate, reply));
+        answers.duplicateRefusal = reply;
+
+        attachmentRoundTrip(storage, mode);
+    }
+
+    void storeData(StorageModel &storage)
+    {
+        QString reply;
+        QString company = doc({{"Name", "岚泽颜料"}, {"Tel", "0755-1234"}, {"Adder", "深圳"}});
+        QVERIFY2(storage.saveCompany(company, reply), qPrintable(reply));
+        QString unit = doc({{"名称", "克"}, {"比率", 1000}, {"备注", "测试"}});
+        QVERIFY2(send(storage, 100003, 200401, unit, reply), qPrintable(reply));
+        QString storehouse = doc({{"仓库名", "二号仓"}, {"备注", ""}});
+        QVERIFY2(send(storage, 100004, 200401, storehouse, reply), qPrintable(reply));
+        for (int i = 0; i < 30; ++i) {
+            QString customer
+                = doc({{"名称", QString("客户%1").arg(i, 2, 10, QChar('0'))}, {"联系人", "李"}});
+            QVERIFY2(send(storage, 100005, 200401, customer, reply), qPrintable(reply));
+        }
+    }
+
+    void attachmentRoundTrip(StorageModel &storage, int mode)
+    {
+        const QString local = m_temp.filePath(QString("色卡%1.png").arg(mode));
+        const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, 'z');
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QVERIFY(storage.sendAttachment("配方", local));
+        QVERIFY(!storage.sendAttachment("配方", local)); // never overwritten
+        const QString cached = storage.getAttachment("配方", QFileInfo(local).fileName());
+        QVERIFY(!cached.isEmpty());
+        QFile back(cached);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), bytes);
+        QVERIFY(storage.getAttachment("配方", "没有的文件.png").isEmpty());
+    }
+
+    QTemporaryDir m_temp;
+};
+
+QTEST_MAIN(TestClientServer)
+
+#include "tst_clientserver.moc"
