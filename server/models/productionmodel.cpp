@@ -1,0 +1,374 @@
+#include "productionmodel.h"
+
+#include "datetext.h"
+#include "globals.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "productionstatistics.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
+
+TINTORA_REGISTER_MODEL(100019, ProductionModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString NumberKey = u("生产单号");
+const QString CustomerSupplied = u("客供");
+
+int orders(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 生产主表 where 生产单号=:n"), {{":n", number}});
+}
+
+bool takesStock(const LinesPacket &lines, int row)
+{
+    return lines.text(row, u("方式")) != CustomerSupplied;
+}
+
+// Weights compared to the millionth, as stock is kept.
+qint64 micro(double weight)
+{
+    return std::llround(weight * 1e6);
+}
+
+struct StoredOrder
+{
+    qint64 product = 0;
+    QString warehouse;
+    double weight = 0;
+};
+
+StoredOrder readOrder(Database &db, const QString &number)
+{
+    SqlQuery query(db, u("select 物料编号,仓库,净重 from 生产主表 where 生产单号=:n"));
+    query.bind(":n", number).exec();
+    if (!query.next())
+        throw DbError(u("生产单不存在"));
+    const QVariant weight = query.value(2);
+    return {query.value(0).toLongLong(),
+            query.value(1).toString(),
+            weight.isNull() ? 0 : Param::toNumber(weight)};
+}
+
+// The consumption that the stored lines took from the order's stored warehouse: line 净重 times
+// the order's stored 打粉次数, for the lines the warehouse supplied.
+StoredLines storedConsumption()
+{
+    StoredLines lines;
+    lines.table = u("生产明细");
+    lines.keyColumn = NumberKey;
+    lines.quantityColumn = u("净重*b.打粉次数");
+    lines.headerTable = u("生产主表");
+    lines.condition = u("a.方式 is null or a.方式<>:supplied");
+    lines.conditionValues.insert(u(":supplied"), CustomerSupplied);
+    lines.bookedOut = true;
+    return lines;
+}
+
+} // namespace
+
+ProductionModel::ProductionModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "生产管理", "新增", &ProductionModel::add},
+                     {200402, "生产管理", "修改", &ProductionModel::modify},
+                     {200406, "生产管理", "修改", &ProductionModel::recordWeighing},
+                     {200403, "生产管理", "删除", &ProductionModel::remove},
+                     {300001, "生产管理", "查看", nullptr, &ProductionModel::list},
+                     {300002, "生产管理", "查看", nullptr, &ProductionModel::lines},
+                     {300003, "生产管理", "查看", nullptr, &ProductionModel::formulaLines},
+                     {300301, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+                     {300302, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+                     {300303, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+                     {300304, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+                     {300305, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+                     {300306, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+                 })
+{}
+
+// Lines of one material count together: each line of a material is named when the lines of that
+// material need more than its stock row holds. A material without a stock row in the warehouse is
+// not checked.
+QString
+ProductionModel::shortage(const LinesPacket &lines, const QString &warehouse, qint64 batches)
+{
+    QHash<qint64, double> need;
+    for (int row = 0; row < lines.count(); ++row) {
+        if (takesStock(lines, row))
+            need[lines.integer(row, u("物料编号"))] += lines.number(row, u("净重")) * batches;
+    }
+    SqlQuery stock(db(), u("select 仓存量 from 物料仓库明细 where 仓库=:w and 物料编号=:m"));
+    QStringList shortLines;
+    for (int row = 0; row < lines.count(); ++row) {
+        if (!takesStock(lines, row))
+            continue;
+        const qint64 item = lines.integer(row, u("物料编号"));
+        stock.bind(":w", warehouse).bind(":m", item).exec();
+        bool isShort = false;
+        while (stock.next()) {
+            const QVariant held = stock.value(0);
+            if (micro(held.isNull() ? 0 : Param::toNumber(held)) < micro(need.value(item)))
+                isShort = true;
+        }
+        if (isShort)
+            shortLines << lines.text(row, u("货号"));
+    }
+    if (shortLines.isEmpty())
+        return {};
+    return u("以下物料库存不足!") + QLatin1Char('\r') + shortLines.join(QLatin1Char(','));
+}
+
+void ProductionModel::insertLines(const QString &number,
+                                  qint64 formula,
+                                  const QString &warehouse,
+                                  qint64 batches,
+                                  const LinesPacket &lines)
+{
+    SqlQuery insert(db(),
+                    u("insert into 生产明细(生产单号,物料编号,重量,单价,净重,方式) "
+                      "values(:n,:item,:w,:price,:net,:way)"));
+    SqlQuery remark(db(), u("update 配方明细 set 说明=:r where 序号=:formula and 物料编号=:item"));
+    for (int row = 0; row < lines.count(); ++row) {
+        const qint64 item = lines.integer(row, u("物料编号"));
+        const double net = lines.number(row, u("净重"));
+        insert.bind(":n", number)
+            .bind(":item", item)
+            .bind(":w", lines.number(row, u("重量")))
+            .bind(":price", lines.number(row, u("单价")))
+            .bind(":net", net)
+            .bind(":way", lines.text(row, u("方式")))
+            .exec();
+        remark.bind(":r", lines.text(row, u("说明")))
+            .bind(":formula", formula)
+            .bind(":item", item)
+            .exec();
+        if (takesStock(lines, row))
+            updateStock(item, warehouse, net * batches, true);
+    }
+}
+
+void ProductionModel::reverseStored(const QString &number)
+{
+    const StoredOrder stored = readOrder(db(), number);
+    updateStock(stored.product, stored.warehouse, stored.weight, true);
+    reverseStoredLines(*this, db(), storedConsumption(), number);
+}
+
+bool ProductionModel::add(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, u("生产明细"));
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return orders(db(), number) != 0 ? u("记录已经存在!") : QString();
+    };
+    QString refusal;
+    const auto write = [&] {
+        const QString warehouse = textParam(params, u("仓库"));
+        if (Globals::instance().settings().counterType) {
+            refusal = shortage(lines, warehouse, Param::integer(params, u("打粉次数")));
+            if (!refusal.isEmpty())
+                throw DbError(refusal);
+        }
+        const qint64 customer = Param::integer(params, u("客户"));
+        const double weight = Param::number(params, u("净重"));
+        execSql(db(),
+                u("insert into 生产主表(生产单号,物料编号,数量,单位,净重,单价,打粉次数,仓库,客户,"
+                  "生产日期,包装规格,备注) values(:n,:item,:qty,:unit,:net,:price,:batches,:w,"
+                  ":customer,:day,:size,:remark)"),
+                {{":n", number},
+                 {":item", Param::integer(params, u("物料编号"))},
+                 {":qty", Param::number(params, u("数量"))},
+                 {":unit", textParam(params, u("单位"))},
+                 {":net", weight},
+                 {":price", Param::number(params, u("单价"))},
+                 {":batches", Param::integer(params, u("打粉次数"))},
+                 {":w", warehouse},
+                 {":customer", customer},
+                 {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
+                 {":size", Param::numberOr(params, u("包装规格"), 0)},
+                 {":remark", textParam(params, u("备注"))}});
+        execSql(db(),
+                u("update 客户资料 set 更新日期=:now where 编号=:c"),
+                {{":now", QDateTime::currentDateTime()}, {":c", customer}});
+        const qint64 product = Param::integer(params, u("物料编号"));
+        updateStock(product, warehouse, weight, false);
+        insertLines(number, product, warehouse, Param::integer(params, u("打粉次数")), lines);
+    };
+    if (!checkedWrite(db(), msg, u("生产单建立时更新错误!"), check, write)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    writeUserLog(u("添加生产单:") + number);
+    return true;
+}
+
+// The order keeps its formula and customer; its stored bookings are reversed in its stored
+// warehouse before the new ones are made, so the order may move to another warehouse. The
+// shortage check runs after the reversal, so the order's own former consumption counts as stock.
+bool ProductionModel::modify(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, u("生产明细"));
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return orders(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    QString refusal;
+    const auto write = [&] {
+        const QString warehouse = textParam(params, u("仓库"));
+        const qint64 product = readOrder(db(), number).product;
+        reverseStored(number);
+        execSql(db(), u("delete from 生产明细 where 生产单号=:n"), {{":n", number}});
+        const double weight = Param::number(params, u("净重"));
+        execSql(db(),
+                u("update 生产主表 set 数量=:qty,单位=:unit,净重=:net,单价=:price,"
+                  "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
+                  "where 生产单号=:n"),
+                {{":n", number},
+                 {":qty", Param::number(params, u("数量"))},
+                 {":unit", textParam(params, u("单位"))},
+                 {":net", weight},
+                 {":price", Param::number(params, u("单价"))},
+                 {":batches", Param::integer(params, u("打粉次数"))},
+                 {":size", Param::numberOr(params, u("包装规格"), 0)},
+                 {":w", warehouse},
+                 {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
+                 {":remark", textParam(params, u("备注"))}});
+        updateStock(product, warehouse, weight, false);
+        if (Globals::instance().settings().counterType) {
+            refusal = shortage(lines, warehouse, Param::integer(params, u("打粉次数")));
+            if (!refusal.isEmpty())
+                throw DbError(refusal);
+        }
+        insertLines(number, product, warehouse, Param::integer(params, u("打粉次数")), lines);
+    };
+    if (!checkedWrite(db(), msg, u("生产单修改时更新错误!"), check, write)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    writeUserLog(u("修改生产单:") + number);
+    return true;
+}
+
+bool ProductionModel::recordWeighing(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const std::optional<qint64> item = integerParam(params, u("物料编号"));
+    const auto check = [&] {
+        const int found = item ? count(db(),
+                                       u("select count(*) from 生产明细 where 生产单号=:n and "
+                                         "物料编号=:m"),
+                                       {{":n", number}, {":m", *item}})
+                               : 0;
+        return found != 1 ? u("记录已经存在!") : QString();
+    };
+    const auto write = [&] {
+        execSql(db(),
+                u("update 生产明细 set 称重=:w,称重时间=:t where 生产单号=:n and 物料编号=:m"),
+                {{":w", Param::number(params, u("称重"))},
+                 {":t", QDateTime::currentDateTime()},
+                 {":n", number},
+                 {":m", *item}});
+    };
+    if (!checkedWrite(db(), msg, u("生产单称重时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("生产单称重:") + number);
+    return true;
+}
+
+bool ProductionModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        const bool exists = orders(db(), number) == 1;
+        const int used
+            = count(db(), u("select count(*) from 报损明细 where 生产单号=:n"), {{":n", number}});
+        if (used != 0)
+            return u("该生产单号已经被使用不能删除！");
+        return exists ? QString() : u("记录不存在!");
+    };
+    const auto write = [&] {
+        reverseStored(number);
+        execSql(db(), u("delete from 生产明细 where 生产单号=:n"), {{":n", number}});
+        execSql(db(), u("delete from 生产主表 where 生产单号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("生产单删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("删除生产单:") + number);
+    return true;
+}
+
+void ProductionModel::list(const QString &params, int &recordCount)
+{
+    ListCriteria c(db());
+    if (NumberText::toBool(Param::text(params, u("日期范围")), false))
+        c.dateRange(u("a.生产日期"), params);
+    c.like({u("a.仓库")}, Param::text(params, u("仓库")));
+    c.like({u("b.分类")}, Param::text(params, u("分类")));
+    c.like({u("b.色粉编号"), u("b.颜色"), u("c.名称"), u("a.备注")},
+           Param::text(params, u("sKey")));
+    openList(params,
+             recordCount,
+             u("select a.生产单号,c.名称 as 客户名称,b.色粉编号,b.分类,b.颜色,b.环保,b.用料,"
+               "b.国际色号,b.产品名称,b.配料比例,b.份重,a.数量,a.单位,a.净重,a.单价,b.实际称重,"
+               "a.打粉次数,a.仓库,a.生产日期,a.包装规格,a.备注,b.备注 as 配方备注,"
+               "c.备注 as 客户备注 from 生产主表 as a "
+               "inner join 配方主表 as b on b.物料编号=a.物料编号 "
+               "inner join 客户资料 as c on c.编号=a.客户 ")
+                 + c.where() + u(" order by a.生产日期 desc,a.生产单号 desc"),
+             c.values());
+}
+
+void ProductionModel::lines(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             u("select a.物料编号,c.货号,c.分类,c.颜色,c.环保,c.类型,c.适用范围,c.原货号,a.重量,"
+               "a.单价,a.净重,a.方式,d.行号,d.说明,a.称重,a.称重时间 from 生产明细 as a "
+               "inner join 生产主表 as b on b.生产单号=a.生产单号 "
+               "inner join 物料仓库主表 as c on c.物料编号=a.物料编号 "
+               "inner join 配方明细 as d on d.序号=b.物料编号 and d.物料编号=a.物料编号 "
+               "where a.生产单号=:n order by d.行号"),
+             {{u(":n"), Param::text(params, NumberKey)}},
+             false);
+}
+
+void ProductionModel::formulaLines(const QString &params, int &recordCount)
+{
+    // A number that is no whole number names no formula.
+    const qint64 formula = integerParam(params, u("物料编号")).value_or(-1);
+    openList(params,
+             recordCount,
+             u("select a.物料编号,b.货号,b.分类,b.颜色,b.环保,b.类型,b.适用范围,b.原货号,a.重量,"
+               "c.单价,a.重量 as 净重,a.方式,a.行号,a.说明 from 配方明细 as a "
+               "inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
+               "inner join 物料仓库明细 as c on c.物料编号=a.物料编号 and c.仓库=:w "
+               "where a.序号=:f order by a.行号"),
+             {{u(":w"), Param::text(params, u("仓库"))}, {u(":f"), formula}},
+             false);
+}
+
+void ProductionModel::statistic(const QString &params, int &recordCount)
+{
+    const std::optional<ProductionStatistics::Statement> statement
+        = ProductionStatistics::statement(db(), Param::operation(params), params);
+    if (statement)
+        openList(params, recordCount, statement->sql, statement->values);
+}

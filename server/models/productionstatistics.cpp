@@ -1,0 +1,192 @@
+#include "productionstatistics.h"
+
+#include "datetext.h"
+#include "model.h"
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString text(const QString &params, const char *name)
+{
+    return Param::text(params, u(name));
+}
+
+// Material use of the order lines that take stock from the warehouse ("代料"): per line the
+// weight per batch times the order's batches.
+const char *const UsedWeight = "sum(b.净重*a.打粉次数)";
+
+ProductionStatistics::Statement materialUsePerDay(const Database &db, const QString &params)
+{
+    ListCriteria c(db);
+    c.dateRange(u("a.生产日期"), params);
+    c.equals(u("b.方式"), u("代料"));
+    c.like({u("f.名称")}, text(params, "客户"));
+    c.like({u("e.色粉编号"), u("c.货号"), u("c.颜色")}, text(params, "sKey"));
+    c.like({u("a.仓库")}, text(params, "仓库"));
+    c.like({u("e.分类")}, text(params, "分类"));
+    return {u("select e.色粉编号,e.分类,c.货号,c.颜色,c.类型,%1 as 生产用量,b.单价,"
+              "%1*b.单价 as 金额,a.生产日期,a.仓库 "
+              "from 生产明细 as b inner join 生产主表 as a on a.生产单号=b.生产单号 "
+              "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 "
+              "inner join 配方主表 as e on e.物料编号=a.物料编号 "
+              "inner join 客户资料 as f on f.编号=e.客户 %2 "
+              "group by e.色粉编号,c.货号,c.颜色,c.类型,e.分类,b.单价,a.生产日期,a.仓库 "
+              "order by a.生产日期,e.色粉编号,c.货号,b.单价,a.仓库")
+                .arg(u(UsedWeight), c.where()),
+            c.values()};
+}
+
+ProductionStatistics::Statement materialUseTotal(const Database &db, const QString &params)
+{
+    ListCriteria c(db);
+    c.dateRange(u("a.生产日期"), params);
+    c.equals(u("b.方式"), u("代料"));
+    c.like({u("c.货号"), u("c.颜色")}, text(params, "sKey"));
+    c.like({u("a.仓库")}, text(params, "仓库"));
+    return {u("select c.货号,c.颜色,c.类型,%1 as 生产用量,%1*b.单价 as 金额,b.单价,a.仓库 "
+              "from 生产明细 as b inner join 生产主表 as a on a.生产单号=b.生产单号 "
+              "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 %2 "
+              "group by c.货号,c.颜色,c.类型,b.单价,a.仓库 "
+              "order by c.货号,b.单价,a.仓库")
+                .arg(u(UsedWeight), c.where()),
+            c.values()};
+}
+
+ProductionStatistics::Statement productsPerOrder(const Database &db, const QString &params)
+{
+    ListCriteria c(db);
+    c.dateRange(u("a.生产日期"), params);
+    c.like({u("a.仓库")}, text(params, "仓库"));
+    c.like({u("b.分类")}, text(params, "分类"));
+    c.like({u("b.色粉编号"), u("c.名称"), u("b.颜色"), u("b.用料"), u("a.生产单号")},
+           text(params, "sKey"));
+    return {u("select b.色粉编号,b.颜色,b.用料,b.分类,%1 as 生产数量,a.生产单号,c.名称 as 客户,"
+              "a.生产日期,a.备注 "
+              "from 生产主表 as a inner join 配方主表 as b on b.物料编号=a.物料编号 "
+              "inner join 客户资料 as c on c.编号=a.客户 %2 "
+              "group by b.色粉编号,b.颜色,b.用料,b.分类,b.份重,a.生产单号,c.名称,a.生产日期,"
+              "a.备注 order by a.生产日期,a.生产单号")
+                .arg(ProductionStatistics::roundWhole(db, u("sum(a.净重)/nullif(b.份重,0)")),
+                     c.where()),
+            c.values()};
+}
+
+ProductionStatistics::Statement finishedStock(const Database &db, const QString &params)
+{
+    ListCriteria c(db);
+    c.add(u("a.仓存量<>0"));
+    c.like({u("a.仓库")}, text(params, "仓库"));
+    c.like({u("b.分类")}, text(params, "分类"));
+    c.like({u("b.色粉编号"), u("b.颜色"), u("c.名称"), u("b.用料")}, text(params, "sKey"));
+    return {
+        u("select b.色粉编号,b.颜色,b.用料,b.分类,%1 as 仓存量,a.仓库,b.备注 "
+          "from 物料仓库明细 as a inner join 配方主表 as b on b.物料编号=a.物料编号 "
+          "inner join 客户资料 as c on c.编号=b.客户 %2 order by b.色粉编号,a.仓库")
+            .arg(ProductionStatistics::roundWhole(db, u("a.仓存量/nullif(b.份重,0)")), c.where()),
+        c.values()};
+}
+
+ProductionStatistics::Statement productionLosses(const Database &db, const QString &params)
+{
+    ListCriteria c(db);
+    c.like({u("c.仓库")}, text(params, "仓库"));
+    c.like({u("d.分类")}, text(params, "分类"));
+    c.dateRange(u("a.报损日期"), params);
+    c.like({u("d.色粉编号"), u("d.颜色"), u("e.名称"), u("d.用料")}, text(params, "sKey"));
+    return {u("select d.色粉编号,d.颜色,d.用料,d.分类,%1 as 报损数量,a.报损日期,c.仓库 "
+              "from 报损明细 as b inner join 报损主表 as a on a.报损单号=b.报损单号 "
+              "inner join 生产主表 as c on c.生产单号=b.生产单号 "
+              "inner join 配方主表 as d on d.物料编号=c.物料编号 "
+              "inner join 客户资料 as e on e.编号=d.客户 %2 "
+              "group by d.色粉编号,d.颜色,d.用料,d.分类,d.份重,a.报损日期,c.仓库 "
+              "order by d.色粉编号,a.报损日期,c.仓库")
+                .arg(ProductionStatistics::roundWhole(db, u("sum(b.净重)/nullif(d.份重,0)")),
+                     c.where()),
+            c.values()};
+}
+
+ProductionStatistics::Statement productionCost(const Database &db, const QString &params)
+{
+    ListCriteria c(db);
+    c.like({u("a.仓库")}, text(params, "仓库"));
+    c.like({u("d.分类")}, text(params, "分类"));
+    c.dateRange(u("a.生产日期"), params);
+    c.like({u("d.色粉编号"), u("d.颜色"), u("e.名称"), u("d.用料")}, text(params, "sKey"));
+    return {u("select a.生产单号,d.色粉编号,d.颜色,d.用料,d.分类,a.数量,a.单位,a.单价,"
+              "a.净重*a.单价 as 成本,a.生产日期,a.备注 "
+              "from 生产主表 as a inner join 配方主表 as d on d.物料编号=a.物料编号 "
+              "inner join 客户资料 as e on e.编号=d.客户 %1 order by a.生产日期,a.生产单号")
+                .arg(c.where()),
+            c.values()};
+}
+
+} // namespace
+
+void ListCriteria::like(const QStringList &columns, const QString &pattern)
+{
+    // PostgreSQL would otherwise treat a backslash in the pattern as an escape character.
+    const QString escape = m_db.isPostgres() ? u(" ESCAPE ''") : QString();
+    QStringList terms;
+    for (const QString &column : columns)
+        terms
+            << QStringLiteral("%1 %2 %3%4").arg(column, m_db.likeOperator(), bind(pattern), escape);
+    m_terms << QLatin1Char('(') + terms.join(u(" or ")) + QLatin1Char(')');
+}
+
+void ListCriteria::equals(const QString &column, const QVariant &value)
+{
+    m_terms << column + QLatin1Char('=') + bind(value);
+}
+
+void ListCriteria::dateRange(const QString &column, const QString &params)
+{
+    const QString from = bind(DateText::toDateOrToday(text(params, "开始日期")));
+    const QString to = bind(DateText::toDateOrToday(text(params, "结束日期")));
+    m_terms << QStringLiteral("(%1>=%2 and %1<=%3)").arg(column, from, to);
+}
+
+QString ListCriteria::where() const
+{
+    return m_terms.isEmpty() ? QString() : u("where ") + m_terms.join(u(" and "));
+}
+
+QString ListCriteria::bind(const QVariant &value)
+{
+    const QString placeholder = QStringLiteral(":p%1").arg(m_values.size());
+    m_values.insert(placeholder, value);
+    return placeholder;
+}
+
+namespace ProductionStatistics {
+
+std::optional<Statement> statement(const Database &db, int operation, const QString &params)
+{
+    switch (operation) {
+    case 300301:
+        return materialUsePerDay(db, params);
+    case 300302:
+        return productsPerOrder(db, params);
+    case 300303:
+        return finishedStock(db, params);
+    case 300304:
+        return productionLosses(db, params);
+    case 300305:
+        return productionCost(db, params);
+    case 300306:
+        return materialUseTotal(db, params);
+    default:
+        return std::nullopt;
+    }
+}
+
+QString roundWhole(const Database &db, const QString &expression)
+{
+    return db.isPostgres() ? QStringLiteral("round(cast(%1 as numeric),0)").arg(expression)
+                           : QStringLiteral("round(%1,0)").arg(expression);
+}
+
+} // namespace ProductionStatistics

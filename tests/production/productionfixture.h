@@ -1,0 +1,229 @@
+#pragma once
+
+#include "datapacket.h"
+#include "sessionfixture.h"
+#include "sqlquery.h"
+#include "stockchecks.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <initializer_list>
+#include <utility>
+
+// A logged-in session (account "system", every right) on a new database with two warehouses, two
+// customers, two materials A and B and a formula F of them (customer 1, 份重 2), with opening
+// stock: A 100 and B 50 in W1, A 10 and B 5 in W2, F nothing.
+struct ProductionFixture : SessionFixture
+{
+    enum { Customer = 1, OtherCustomer = 2, A = 10000, B = 10001, F = 10002 };
+    inline static const QString W1 = QStringLiteral("一仓");
+    inline static const QString W2 = QStringLiteral("二仓");
+
+    struct Line
+    {
+        int item;
+        double net; // weight per batch
+        const char *way;
+        const char *remark = "";
+    };
+
+    explicit ProductionFixture(const QString &connection)
+        : SessionFixture(connection)
+    {
+        if (!login())
+            qFatal("login as system failed");
+        for (const QString &w : {W1, W2})
+            exec("insert into 仓库资料(仓库名,isDefault) values(:n,0)", {{":n", w}});
+        exec("insert into 客户资料(编号,名称,备注) values(1,'华彩','老客户')");
+        exec("insert into 客户资料(编号,名称) values(2,'蓝天')");
+        addItem(A, "A-1", "原材料", "红");
+        addItem(B, "B-2", "原材料", "蓝");
+        addItem(F, "F-3", "配方", "绿");
+        exec("insert into 配方主表(物料编号,色粉编号,颜色,用料,客户,份重,分类,备注) "
+             "values(:f,'SF-1','绿','PP',1,2,'色粉','配方甲')",
+             {{":f", int(F)}});
+        exec("insert into 配方明细(序号,物料编号,重量,方式,说明,行号) values(:f,:a,3,'代料','',1)",
+             {{":f", int(F)}, {":a", int(A)}});
+        exec("insert into 配方明细(序号,物料编号,重量,方式,说明,行号) values(:f,:b,1,'客供','',2)",
+             {{":f", int(F)}, {":b", int(B)}});
+        setOpening(A, W1, 100);
+        setOpening(B, W1, 50);
+        setOpening(A, W2, 10);
+        setOpening(B, W2, 5);
+    }
+
+    Database &db() { return *session->database(); }
+
+    void exec(const QString &sql, const QVariantMap &values = {}) { execSql(db(), sql, values); }
+    QVariant scalar(const QString &sql, const QVariantMap &values = {})
+    {
+        SqlQuery query(db(), sql);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            query.bind(it.key(), it.value());
+        return query.scalar();
+    }
+    int count(const QString &sql, const QVariantMap &values = {})
+    {
+        return scalar(sql, values).toInt();
+    }
+
+    void addItem(int number, const char *code, const char *type, const char *colour)
+    {
+        exec("insert into 物料仓库主表(物料编号,货号,类型,颜色,原货号,分类,适用范围,环保,货价,"
+             "最小库存) values(:id,:c,:t,:col,'','粉','通用','',1,0)",
+             {{":id", number},
+              {":c", QString::fromUtf8(code)},
+              {":t", QString::fromUtf8(type)},
+              {":col", QString::fromUtf8(colour)}});
+        exec("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
+             "select 仓库名,:id,0,1,0 from 仓库资料",
+             {{":id", number}});
+    }
+    void setOpening(int item, const QString &warehouse, double quantity)
+    {
+        exec("update 物料仓库明细 set 仓存量=:q,初始库存=:q where 物料编号=:i and 仓库=:w",
+             {{":q", quantity}, {":i", item}, {":w", warehouse}});
+    }
+
+    double stock(int item, const QString &warehouse)
+    {
+        return scalar("select 仓存量 from 物料仓库明细 where 物料编号=:i and 仓库=:w",
+                      {{":i", item}, {":w", warehouse}})
+            .toDouble();
+    }
+    // Stock of A, B and F in both warehouses, for comparing whole states.
+    QList<double> stockState()
+    {
+        QList<double> state;
+        for (const QString &w : {W1, W2})
+            for (int item : {int(A), int(B), int(F)})
+                state << stock(item, w);
+        return state;
+    }
+    int journalMismatches() { return StockChecks::journalMismatches(db()); }
+
+    // A lines packet with text fields, as loose as a client may send it.
+    static QString packet(const QStringList &fields, const QList<QVariantList> &rows)
+    {
+        DataPacket p;
+        for (const QString &field : fields)
+            p.addField(field, DataPacket::FieldType::String, 64);
+        for (const QVariantList &row : rows) {
+            QVariantList texts;
+            for (const QVariant &value : row)
+                texts << value.toString();
+            p.appendRow(texts);
+        }
+        return p.toXml();
+    }
+    static QString code(int item) { return item == A ? "A-1" : item == B ? "B-2" : "F-3"; }
+    static QString orderLines(const QList<Line> &lines)
+    {
+        QList<QVariantList> rows;
+        for (const Line &l : lines)
+            rows << QVariantList{l.item,
+                                 code(l.item),
+                                 l.net,
+                                 1.5,
+                                 l.net,
+                                 QString::fromUtf8(l.way),
+                                 QString::fromUtf8(l.remark)};
+        return packet({"物料编号", "货号", "重量", "单价", "净重", "方式", "说明"}, rows);
+    }
+
+    // Process with function and operation; msg receives the reply text.
+    bool call(int function,
+              int operation,
+              std::initializer_list<std::pair<QString, QVariant>> values,
+              QString *msg = nullptr)
+    {
+        QString document = doc({{"function", function}, {"operation", operation}});
+        for (const auto &[name, value] : values)
+            ParamDoc::setParam(document, name, value);
+        QString reply;
+        const bool ok = process(document, &reply);
+        if (msg)
+            *msg = reply;
+        return ok;
+    }
+
+    // Adds (200401) or modifies (200402) an order of the formula F for customer 1.
+    bool order(int operation,
+               const QString &number,
+               const QString &warehouse,
+               const QVariant &batches,
+               const QVariant &weight,
+               const QString &lines,
+               QString *msg = nullptr,
+               const QString &day = "2026-03-05")
+    {
+        return call(100019,
+                    operation,
+                    {{"生产单号", number},
+                     {"物料编号", int(F)},
+                     {"数量", 2},
+                     {"单位", "份"},
+                     {"净重", weight},
+                     {"单价", 4.5},
+                     {"打粉次数", batches},
+                     {"仓库", warehouse},
+                     {"客户", int(Customer)},
+                     {"生产日期", day},
+                     {"包装规格", "25"},
+                     {"备注", "备"},
+                     {"生产明细", lines}},
+                    msg);
+    }
+
+    // A production write-off line: the order, and the product and warehouse the client claims.
+    static QString lossLines(const QList<std::pair<QString, double>> &lines,
+                             int claimedItem = A,
+                             const QString &claimedWarehouse = W2)
+    {
+        QList<QVariantList> rows;
+        for (const auto &[order, net] : lines)
+            rows << QVariantList{order, 1, "份", net, 3, claimedItem, claimedWarehouse};
+        return packet({"生产单号", "数量", "单位", "净重", "单价", "物料编号", "仓库"}, rows);
+    }
+    bool productionLoss(int operation,
+                        const QString &number,
+                        const QString &lines,
+                        QString *msg = nullptr,
+                        const QString &day = "2026-03-06")
+    {
+        return call(100020,
+                    operation,
+                    {{"报损单号", number}, {"报损日期", day}, {"备注", "损"}, {"报损明细", lines}},
+                    msg);
+    }
+
+    using Values = QList<std::pair<QString, QVariant>>;
+
+    // Request as the client sends it; the reply's data packet (the page of a paged reply).
+    DataPacket list(int function, int operation, const Values &values, int *recordCount = nullptr)
+    {
+        QString document = doc({{"function", function}, {"operation", operation}});
+        for (const auto &[name, value] : values)
+            ParamDoc::setParam(document, name, value);
+        QString reply;
+        if (!request(document, &reply))
+            qWarning("request failed: %s", qPrintable(reply));
+        if (ParamDoc::hasParam(reply, "RecordDetia")) {
+            if (recordCount)
+                *recordCount = ParamDoc::getParam(reply, "RecordCount").toInt();
+            reply = ParamDoc::getParam(reply, "RecordDetia");
+        }
+        DataPacket packet;
+        packet.fromXml(reply);
+        return packet;
+    }
+
+    static QStringList column(const DataPacket &packet, const QString &field)
+    {
+        QStringList values;
+        for (const DataPacket::Row &row : packet.rows())
+            values << packet.value(row, field).toString();
+        return values;
+    }
+};
