@@ -89,6 +89,8 @@ class WebServiceTest : public QObject
 private slots:
     void tokens_data();
     void tokens();
+    void withoutTokenOnlyLoginAndAccountNames_data();
+    void withoutTokenOnlyLoginAndAccountNames();
     void attachmentsNeedToken_data();
     void attachmentsNeedToken();
     void dataSynchOnlyForListedPeers_data();
@@ -161,6 +163,43 @@ void WebServiceTest::tokens()
     QVERIFY(ServiceCalls::readPage(reply, &count, &page));
     QCOMPARE(page.fieldIndex(QStringLiteral("没有权限查看该列表")) >= 0, !accepted);
     QCOMPARE(page.currentRows().size(), 1);
+}
+
+void WebServiceTest::withoutTokenOnlyLoginAndAccountNames_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+void WebServiceTest::withoutTokenOnlyLoginAndAccountNames()
+{
+    QFETCH(QString, connection);
+    useDatabase(connection, m_dir.path());
+    TintoraWeb service;
+    const QString token = loginToken(service);
+    const auto list = [&](const QString &withToken, const QString &params) {
+        QString reply;
+        DataPacket packet;
+        if (service.request(withToken, params, reply))
+            packet.fromXml(Envelope::unpack(reply));
+        return packet;
+    };
+
+    const DataPacket accounts
+        = list(QString(), ServiceCalls::envelope({{"function", 100002}, {"operation", 300001}}));
+    QCOMPARE(accounts.value(accounts.currentRows().value(0), QStringLiteral("uid")).toString(),
+             QStringLiteral("system"));
+
+    // Operations that check no rights of their own still need the token.
+    const QString lookup = ServiceCalls::envelope(
+        {{"function", 100012}, {"operation", 400720}, {"sKey", QStringLiteral("%")}});
+    QVERIFY(list(QString(), lookup).fieldIndex(QStringLiteral("没有权限查看该列表")) >= 0);
+    QVERIFY(list(token, lookup).fieldIndex(QStringLiteral("送货单号")) >= 0);
+    const QString serverDate
+        = ServiceCalls::envelope({{"function", 100001}, {"operation", 200201}});
+    QString reply;
+    QVERIFY(!service.process(QString(), serverDate, reply));
+    QVERIFY(service.process(token, serverDate, reply));
 }
 
 void WebServiceTest::attachmentsNeedToken_data()
