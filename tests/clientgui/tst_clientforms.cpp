@@ -8,6 +8,7 @@
 #include "forms/inputdialog.h"
 #include "forms/progressdialog.h"
 #include "forms/recordviewer.h"
+#include "forms/shareddata.h"
 #include "widgets/balloonhint.h"
 #include "widgets/rightstree.h"
 
@@ -18,11 +19,13 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -103,6 +106,8 @@ private slots:
     void balloonTitle();
     void gridHidesPricesAndFilters();
     void workbook();
+    void exportToExcel();
+    void wheelPagesFocusedGrid();
     void recordViewerEscapesAndTotals();
     void recordViewerNavigation();
     void progressRunsJobOnce();
@@ -315,6 +320,78 @@ void ClientFormsTest::workbook()
     QVERIFY(!BasicDBForm::writeWorkbook(&dataset, bad, {}, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(bad));
+}
+
+void ClientFormsTest::exportToExcel()
+{
+    QTemporaryDir dir;
+    SampleDBForm form;
+    QTableView grid(&form);
+    DataSetModel dataset;
+    form.attachGrid(&grid, &dataset);
+    QVERIFY(dataset.loadXml(packet({QStringLiteral("名称")}, {{QStringLiteral("a")}})));
+    DialogScript script;
+    script.addPath(dir.path() + QLatin1Char('/'));
+    // The progress dialog closes itself once the job has written the workbook.
+    script.add([](QDialog *dialog) { QTRY_VERIFY(!dialog->isVisible()); });
+    form.exportToExcel(&grid, QStringLiteral("客户"));
+    QCOMPARE(script.ran(), QStringList{QStringLiteral("ProgressDialog")});
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^客户_\\d+\\.xlsx$")).match(files.first()).hasMatch());
+
+    // A cancelled folder choice exports nothing.
+    form.exportToExcel(&grid, QStringLiteral("客户"));
+    QCOMPARE(script.ran().size(), 1);
+}
+
+void ClientFormsTest::wheelPagesFocusedGrid()
+{
+    SharedData::instance();
+    SampleDBForm form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *grid = new QTableView(&form);
+    auto *edit = new QLineEdit(&form);
+    layout->addWidget(grid);
+    layout->addWidget(edit);
+    DataSetModel dataset;
+    form.attachGrid(grid, &dataset);
+    QList<QStringList> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({QString::number(i)});
+    QVERIFY(dataset.loadXml(packet({QStringLiteral("行")}, rows)));
+    form.resize(300, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    // Turning the wheel towards the user over another control pages the focused grid down.
+    QWheelEvent down(QPointF(5, 5),
+                     edit->mapToGlobal(QPointF(5, 5)),
+                     QPoint(),
+                     QPoint(0, -120),
+                     Qt::NoButton,
+                     Qt::NoModifier,
+                     Qt::NoScrollPhase,
+                     false);
+    QApplication::sendEvent(edit, &down);
+    const int paged = grid->currentIndex().row();
+    QVERIFY(paged > 1);
+    QWheelEvent up(QPointF(5, 5),
+                   edit->mapToGlobal(QPointF(5, 5)),
+                   QPoint(),
+                   QPoint(0, 120),
+                   Qt::NoButton,
+                   Qt::NoModifier,
+                   Qt::NoScrollPhase,
+                   false);
+    QApplication::sendEvent(edit, &up);
+    QCOMPARE(grid->currentIndex().row(), 0);
+
+    // Without a focused grid the wheel goes its usual way.
+    edit->setFocus();
+    QVERIFY(!SharedData::pageFocusedGrid(-120));
 }
 
 void ClientFormsTest::recordViewerEscapesAndTotals()

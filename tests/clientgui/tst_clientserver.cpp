@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -237,10 +238,14 @@ void ClientServerTest::seed()
                      {QStringLiteral("华彩化工")}));
         int number = 1;
         for (const char *article : {"Y001", "Y002"}) {
+            // Y002 is below its minimum stock until the receipt arrives.
             QVERIFY(
-                exec(QStringLiteral("INSERT INTO 物料仓库主表 (物料编号, 货号, 颜色, 类型, 货价) "
-                                    "VALUES (?, ?, ?, '原材料', 0.02)"),
-                     {number, QString::fromLatin1(article), QStringLiteral("红")}));
+                exec(QStringLiteral("INSERT INTO 物料仓库主表 (物料编号, 货号, 颜色, 类型, 货价, "
+                                    "最小库存) VALUES (?, ?, ?, '原材料', 0.02, ?)"),
+                     {number,
+                      QString::fromLatin1(article),
+                      QStringLiteral("红"),
+                      number == 2 ? 10 : 0}));
             QVERIFY(exec(QStringLiteral("INSERT INTO 物料仓库明细 (仓库, 物料编号, 仓存量, 单价) "
                                         "VALUES ('主仓库', ?, 0, 0.02)"),
                          {number}));
@@ -291,6 +296,9 @@ void ClientServerTest::mainWindowOpensEachScreen()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：基本资料"));
+    QVERIFY(window.stockAlarmLabel()->isVisible());
+    QCOMPARE(window.stockAlarmLabel()->text(), QStringLiteral("1 种物料报警"));
+    QCOMPARE(window.statusText(3), QStringLiteral("system"));
     screenshot(&window, "main-window");
     QWidget *customers = window.openScreen(ScreenRegistry::Basic, 4);
     QVERIFY(qobject_cast<CustomerScreen *>(customers));
@@ -552,6 +560,29 @@ void ClientServerTest::materialReceipt()
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("确定要将当前选中的记录设为已付款吗？")});
     QCOMPARE(screen.dataset()->text(0, QStringLiteral("收款")), QStringLiteral("已付款"));
     screenshot(&screen, "receipts");
+
+    // A batch receipt from stock-alarm rows: one line per known raw material, in the base unit.
+    {
+        DataSetModel alarm;
+        DataPacket rows;
+        rows.addField(QStringLiteral("货号"), DataPacket::FieldType::String, 24);
+        rows.addField(QStringLiteral("差额"), DataPacket::FieldType::Double);
+        rows.appendRow({QStringLiteral("Y001"), 7.5});
+        rows.appendRow({QStringLiteral("Y404"), 1.0});
+        rows.appendRow({QStringLiteral("Y002"), 3.0});
+        alarm.setPacket(rows);
+        DialogScript batch;
+        batch.add([](QDialog *dialog) {
+            auto *receipt = static_cast<PurchaseDialog *>(dialog);
+            QCOMPARE(receipt->lines()->recordCount(), 2);
+            QCOMPARE(receipt->lines()->value(0, QStringLiteral("净重")).toDouble(), 7.5);
+            QCOMPARE(receipt->lines()->text(1, QStringLiteral("单位")), QStringLiteral("克"));
+            QVERIFY(!receipt->combo(QStringLiteral("仓库"))->isEnabled());
+        });
+        QString warehouse = QStringLiteral("主仓库");
+        QVERIFY(!newPurchaseBatch(alarm, {0, 1, 2}, warehouse));
+        QVERIFY(waitForSteps(batch));
+    }
 
     // Printed to PDF.
     const QString pdf = m_server.path(QStringLiteral("receipt.pdf"));
