@@ -100,7 +100,7 @@ void FinishedCopyModel::list(const QString &params, int &recordCount)
                  "a.国际色号,a.产品编号,a.产品名称,a.用料,a.客户,a.份重,a.实际称重,a.配料比例,"
                  "a.配色场地,a.配色师傅,a.配方日期,a.多媒体,a.备注 from 副本主表 as a "
                  "inner join 客户资料 as c on c.编号=a.客户 where %1 "
-                 "order by a.配方日期 desc, a.序号 desc")
+                 "order by a.配方日期 desc nulls last, a.序号 desc")
                  .arg(where),
              values);
 }

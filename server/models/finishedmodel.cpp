@@ -230,7 +230,7 @@ void FinishedModel::updateQuoteLine(const QString &params, qint64 id)
     SqlQuery latest(db(),
                     QStringLiteral("select a.报价单号 from 报价主表 as a inner join 报价明细 as b "
                                    "on b.报价单号=a.报价单号 where a.客户=:c and b.物料编号=:id "
-                                   "order by a.报价日期 desc, a.报价单号 desc"));
+                                   "order by a.报价日期 desc nulls last, a.报价单号 desc"));
     latest.bind(":c", customer).bind(":id", id).exec();
     if (!latest.next()) {
         addQuoteLine(params, id);
@@ -284,7 +284,7 @@ void FinishedModel::openFormulas(const QString &params, int &recordCount, const 
                  "a.国际色号,a.产品编号,a.产品名称,a.用料,a.客户,a.份重,a.实际称重,a.配料比例,"
                  "a.配色场地,a.配色师傅,a.配方日期,a.多媒体,a.备注 from 配方主表 as a "
                  "inner join 客户资料 as c on c.编号=a.客户 where %1 "
-                 "order by a.配方日期 desc, a.物料编号 desc")
+                 "order by a.配方日期 desc nulls last, a.物料编号 desc")
                  .arg(where),
              values);
 }

@@ -334,16 +334,20 @@ void FormulasTest::quotes()
     QVERIFY(f.formula(200401, "C", f.packet(f.recipe()), quoted("BJ3")));
     QCOMPARE(f.count("select count(*) from 报价明细 where 报价单号='BJ3'"), 1);
 
-    // In place: the existing line takes the new price and unit.
+    // In place: the latest line takes the new price and unit; an undated quote counts as oldest
+    // on both databases.
     const qint64 c = f.id("C");
+    execSql(f.db(), "insert into 报价主表(报价单号,客户) values('BJ9',1)");
+    execSql(f.db(), "insert into 报价明细(报价单号,物料编号,单价) values('BJ9',:c,1)", {{":c", c}});
     Elements more = quoted("BJ4", 20);
     more << std::pair<QString, QVariant>{"物料编号", c}
          << std::pair<QString, QVariant>{"报价单位", "份"};
     QVERIFY(f.formula(200402, "C", f.packet(f.recipe(), false), more));
-    QCOMPARE(f.count("select count(*) from 报价明细 where 物料编号=10004"), 1);
-    QCOMPARE(
-        f.count("select count(*) from 报价明细 where 物料编号=10004 and 单价=20 and 单位='份'"), 1);
-    QCOMPARE(f.count("select count(*) from 报价主表"), 2);
+    QCOMPARE(f.count("select count(*) from 报价明细 where 物料编号=10004"), 2);
+    QCOMPARE(f.count("select count(*) from 报价明细 where 物料编号=10004 and 单价=20 and 单位='份' "
+                     "and 报价单号='BJ3'"),
+             1);
+    QCOMPARE(f.count("select count(*) from 报价主表"), 3);
     // A new version is a new item: its line is added to the open quote.
     QVERIFY(f.formula(200402, "C", f.editedPacket(f.recipe(), 9), more));
     QCOMPARE(f.count("select count(*) from 报价明细 where 报价单号='BJ3'"), 2);
