@@ -52,33 +52,59 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
     {
         const CObject *o;
         TextBlock block;
+        double top;
         double height;
     };
     QList<Prepared> prepared;
     prepared.reserve(band.objects.size());
-    double height = band.src->height;
     for (const CObject &co : band.objects) {
         const ReportObject &o = *co.src;
-        Prepared p{&co, {}, o.rect.height()};
+        Prepared p{&co, {}, o.rect.top(), o.rect.height()};
         if (o.kind == ReportObject::Memo) {
             const QString text = memoText(co);
             const double inner = o.rect.width() - 2 * o.gapX;
             p.block = layoutText(text, co.font, inner, o.wordWrap, o.lineSpacing);
-            if (o.stretch == ReportObject::ActualHeight)
+            // Memos change height only in a band that stretches.
+            if (band.src->stretched && o.stretch == ReportObject::ActualHeight)
                 p.height = p.block.height + 2 * o.gapY;
-            else if (o.stretch == ReportObject::MaxHeight)
+            else if (band.src->stretched && o.stretch == ReportObject::MaxHeight)
                 p.height = qMax(o.rect.height(), p.block.height + 2 * o.gapY);
         }
-        if (band.src->stretched)
-            height = qMax(height, o.rect.top() + p.height);
         prepared.append(p);
+    }
+    double height = band.src->height;
+    if (band.src->stretched) {
+        // An object moves down by the growth of the objects above it that overlap it
+        // horizontally, so that rows of memos do not run into each other.
+        QList<Prepared *> byTop;
+        for (Prepared &p : prepared)
+            byTop.append(&p);
+        std::stable_sort(byTop.begin(), byTop.end(), [](const Prepared *x, const Prepared *y) {
+            return x->o->src->rect.top() < y->o->src->rect.top();
+        });
+        for (Prepared *bp : byTop) {
+            Prepared &b = *bp;
+            const QRectF &rb = b.o->src->rect;
+            if (!b.o->src->shift)
+                continue;
+            for (const Prepared *ap : byTop) {
+                const Prepared &a = *ap;
+                const QRectF &ra = a.o->src->rect;
+                const double growth = a.height - ra.height();
+                if (&a != &b && growth > 0 && ra.bottom() <= rb.top() + 0.01
+                    && ra.left() < rb.right() && rb.left() < ra.right())
+                    b.top = qMax(b.top, rb.top() + (a.top - ra.top()) + growth);
+            }
+        }
+        for (const Prepared &p : prepared)
+            height = qMax(height, p.top + p.height);
     }
     for (Prepared &p : prepared) {
         const ReportObject &o = *p.o->src;
         if (o.kind == ReportObject::Memo && o.stretch == ReportObject::MaxHeight
             && band.src->stretched)
-            p.height = qMax(p.height, height - o.rect.top());
-        const QRectF r(o.rect.left(), o.rect.top(), o.rect.width(), p.height);
+            p.height = qMax(p.height, height - p.top);
+        const QRectF r(o.rect.left(), p.top, o.rect.width(), p.height);
         switch (o.kind) {
         case ReportObject::Memo:
             emitMemo(o, p.block, p.o->font, r, items);
@@ -87,7 +113,7 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
             RenderedItem it;
             it.kind = RenderedItem::Line;
             it.object = o.name;
-            it.rect = o.rect;
+            it.rect = o.rect.translated(0, p.top - o.rect.top());
             it.color = o.frameColor.isValid() ? o.frameColor : QColor(Qt::black);
             it.penWidth = o.frameWidth;
             items->append(it);

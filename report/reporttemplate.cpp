@@ -267,6 +267,7 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
                     number(n, QStringLiteral("Width"), 0),
                     number(n, QStringLiteral("Height"), 0));
     o.visible = flag(n, QStringLiteral("Visible"), true);
+    o.shift = n.attribute(QStringLiteral("ShiftMode")) != QLatin1String("smDontShift");
     o.fill = colour(
         n.attribute(QStringLiteral("Fill.BackColor"), n.attribute(QStringLiteral("Color"))),
         QColor());

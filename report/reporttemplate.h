@@ -34,8 +34,9 @@ struct ReportObject
     QString name;
     QRectF rect; // relative to the band
     bool visible = true;
-    QColor fill;   // invalid: transparent
-    int frame = 0; // Frame flags (memo); a shape always has its outline
+    bool shift = true; // moves down when an object above it in a stretching band grows
+    QColor fill;       // invalid: transparent
+    int frame = 0;     // Frame flags (memo); a shape always has its outline
     double frameWidth = 1;
     QColor frameColor = Qt::black;
 

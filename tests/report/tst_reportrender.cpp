@@ -48,6 +48,7 @@ private slots:
     void groupsWithTotals();
     void detailPerMasterRow();
     void longChineseMemoWrapsAndStretchesBand();
+    void objectsBelowAGrowingMemoMoveDown();
     void memoAlignmentAndFrame();
     void childBandsFollowTheirBand();
     void badTemplates_data();
@@ -288,6 +289,48 @@ void ReportRenderTest::longChineseMemoWrapsAndStretchesBand()
         }
     }
     QVERIFY(frameBottom >= lines.at(firstRowLines - 1)->rect.bottom());
+
+    // A band that does not stretch keeps its height: the memo shows what fits, rows stay 20 apart.
+    QVERIFY(renderTemplate(QByteArray(xml).replace(" Stretched=\"True\"", ""), &data, nullptr, &r));
+    const auto side = itemsOf(r.pages.at(0), "Side");
+    QCOMPARE(side.size(), 2);
+    QCOMPARE(side.at(1)->rect.top() - side.at(0)->rect.top(), 20.0);
+    QCOMPARE(itemsOf(r.pages.at(0), "Long").size(), 2);
+}
+
+void ReportRenderTest::objectsBelowAGrowingMemoMoveDown()
+{
+    const QByteArray xml = fr3(
+        band("TfrxReportTitle",
+             "RT",
+             0,
+             40,
+             memo("Grow",
+                  0,
+                  0,
+                  60,
+                  20,
+                  "一二三四五六七八九十一二三四五六七八九十",
+                  "StretchMode=\"smActualHeight\"")
+                 + memo("Below", 10, 20, 100, 20, "下")
+                 + memo("Fixed", 10, 20, 100, 20, "定", "ShiftMode=\"smDontShift\"")
+                 + memo("Beside", 100, 20, 100, 20, "旁")
+                 + "<TfrxLineView Name=\"Rule\" Left=\"0\" Top=\"40\" Width=\"200\" Height=\"0\"/>",
+             "Stretched=\"True\""));
+    RenderedReport r;
+    QVERIFY(renderTemplate(xml, nullptr, nullptr, &r));
+    const RenderedPage &page = r.pages.at(0);
+    const auto grow = itemsOf(page, "Grow");
+    QVERIFY(grow.size() >= 4);
+    const double growBottom = grow.last()->rect.bottom() + 1; // gap below the text
+    const double top = 10 * 96 / 25.4;
+    QVERIFY(itemsOf(page, "Below").first()->rect.top() >= growBottom);
+    QCOMPARE(itemsOf(page, "Fixed").first()->rect.top(), top + 20 + 1);
+    QCOMPARE(itemsOf(page, "Beside").first()->rect.top(), top + 20 + 1);
+    for (const RenderedItem &it : page.items) {
+        if (it.object == QLatin1String("Rule"))
+            QVERIFY(it.rect.top() >= growBottom + 20);
+    }
 }
 
 void ReportRenderTest::memoAlignmentAndFrame()
