@@ -1,0 +1,203 @@
+#include "supplierquotemodel.h"
+
+#include "datetext.h"
+#include "linespacket.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100025, SupplierQuoteModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Lines = u("报价明细");
+const QString NumberKey = u("报价单号");
+
+int quotes(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 供应商报价主表 where 报价单号=:n"), {{":n", number}});
+}
+
+QString like(const Database &db, const QString &column, const QString &placeholder)
+{
+    return column + QLatin1Char(' ') + db.likeOperator() + QLatin1Char(' ') + placeholder
+           + (db.isPostgres() ? u(" ESCAPE ''") : QString());
+}
+
+// 报价日期 from the first to the last day, both whole.
+QString dateRange(const QString &params, QVariantMap &values)
+{
+    values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+    values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))).addDays(1));
+    return u("(c.报价日期>=:d1 and c.报价日期<:d2)");
+}
+
+} // namespace
+
+SupplierQuoteModel::SupplierQuoteModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "供应商报价", "新增", &SupplierQuoteModel::add},
+                     {200402, "供应商报价", "修改", &SupplierQuoteModel::modify},
+                     {200403, "供应商报价", "删除", &SupplierQuoteModel::remove},
+                     {300001, "供应商报价", "查看", nullptr, &SupplierQuoteModel::list},
+                     {300002, "供应商报价", "查看", nullptr, &SupplierQuoteModel::lines},
+                     {300401, "供应商报价", "查看", nullptr, &SupplierQuoteModel::statistics},
+                 })
+{}
+
+void SupplierQuoteModel::insertLines(const QString &number, const LinesPacket &lines)
+{
+    SqlQuery insert(db(),
+                    u("insert into 供应商报价明细(报价单号,物料编号,单价,单位) "
+                      "values(:n,:item,:price,:unit)"));
+    for (int row = 0; row < lines.count(); ++row) {
+        insert.bind(":n", number)
+            .bind(":item", lines.integer(row, u("物料编号")))
+            .bind(":price", lines.number(row, u("单价")))
+            .bind(":unit", lines.text(row, u("单位")))
+            .exec();
+    }
+}
+
+bool SupplierQuoteModel::add(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return quotes(db(), number) != 0 ? u("记录已经存在!") : QString();
+    };
+    const auto write = [&] {
+        execSql(db(),
+                u("insert into 供应商报价主表(报价单号,供应商,attn,fm,报价日期,备注) "
+                  "values(:n,:s,:attn,:fm,:d,:r)"),
+                {{":n", number},
+                 {":s", Param::integer(params, u("供应商"))},
+                 {":attn", textParam(params, u("attn"))},
+                 {":fm", textParam(params, u("fm"))},
+                 {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
+                 {":r", textParam(params, u("备注"))}});
+        insertLines(number, lines);
+    };
+    if (!checkedWrite(db(), msg, u("供应商报价建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("添加供应商报价:") + number);
+    return true;
+}
+
+// The quote keeps its supplier.
+bool SupplierQuoteModel::modify(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return quotes(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        execSql(db(), u("delete from 供应商报价明细 where 报价单号=:n"), {{":n", number}});
+        execSql(db(),
+                u("update 供应商报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r "
+                  "where 报价单号=:n"),
+                {{":n", number},
+                 {":attn", textParam(params, u("attn"))},
+                 {":fm", textParam(params, u("fm"))},
+                 {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
+                 {":r", textParam(params, u("备注"))}});
+        insertLines(number, lines);
+    };
+    if (!checkedWrite(db(), msg, u("供应商报价修改时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("修改供应商报价:") + number);
+    return true;
+}
+
+bool SupplierQuoteModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        return quotes(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        execSql(db(), u("delete from 供应商报价明细 where 报价单号=:n"), {{":n", number}});
+        execSql(db(), u("delete from 供应商报价主表 where 报价单号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("供应商报价删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("删除供应商报价:") + number);
+    return true;
+}
+
+void SupplierQuoteModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values;
+    QString sql = u("select c.报价单号,b.名称 as 供应商名称,c.attn,c.fm,c.报价日期,c.备注,b.联系人,"
+                    "b.电话,b.传真,b.付款,b.发票,b.币别 from 供应商报价主表 as c "
+                    "inner join 供应商 as b on c.供应商=b.编号 where ");
+    if (NumberText::toBool(Param::text(params, u("日期范围")), false))
+        sql += dateRange(params, values) + u(" and ");
+    const QString key = Param::text(params, u("sKey"));
+    sql += like(db(), u("b.名称"), u(":supplier")) + u(" and (")
+           + searchCondition(db(),
+                             {u("c.attn"),
+                              u("c.fm"),
+                              u("c.备注"),
+                              u("c.报价单号"),
+                              u("b.联系人"),
+                              u("b.电话"),
+                              u("b.传真")},
+                             key,
+                             values)
+           + u(" or c.报价单号 in (select e.报价单号 from 供应商报价明细 as e "
+               "inner join 物料仓库主表 as f on f.物料编号=e.物料编号 where ")
+           + like(db(), u("f.货号"), u(":code")) + u(" or ") + like(db(), u("f.颜色"), u(":colour"))
+           + u(")) order by c.报价日期 desc,c.报价单号");
+    values.insert(":supplier", Param::text(params, u("供应商")));
+    values.insert(":code", key);
+    values.insert(":colour", key);
+    openList(params, recordCount, sql, values);
+}
+
+void SupplierQuoteModel::lines(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             u("select a.物料编号,b.货号,b.颜色,b.类型,b.适用范围,a.单价,a.单位 "
+               "from 供应商报价明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
+               "where a.报价单号=:n"),
+             {{":n", Param::text(params, NumberKey)}},
+             false);
+}
+
+// One row per quote line, also when its item no longer exists (empty item columns).
+void SupplierQuoteModel::statistics(const QString &params, int &recordCount)
+{
+    QVariantMap values;
+    const QString sql
+        = u("select d.名称 as 供应商名称,a.货号,a.颜色,a.类型,a.原货号,b.单价 as 报价,"
+            "b.单位 as 报价单位,c.报价单号,c.报价日期 "
+            "from ((供应商报价明细 as b left join 物料仓库主表 as a "
+            "on a.物料编号=b.物料编号) "
+            "inner join 供应商报价主表 as c on c.报价单号=b.报价单号) "
+            "inner join 供应商 as d on d.编号=c.供应商 where ")
+          + dateRange(params, values) + u(" and ") + like(db(), u("d.名称"), u(":supplier"))
+          + u(" and ")
+          + searchCondition(db(),
+                            {u("a.货号"), u("a.原货号"), u("a.颜色"), u("d.名称")},
+                            Param::text(params, u("sKey")),
+                            values)
+          + u(" order by c.报价日期 desc,c.报价单号");
+    values.insert(":supplier", Param::text(params, u("供应商")));
+    openList(params, recordCount, sql, values, false);
+}

@@ -1,0 +1,165 @@
+#include "purchasingfixture.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using F = PurchasingFixture;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString quoteLines(const QList<QVariantList> &rows) // item, price, unit
+{
+    return F::packet({"物料编号", "单价", "单位"}, rows);
+}
+
+bool quote(F &f,
+           int operation,
+           const QString &number,
+           const QString &lines,
+           QString *msg = nullptr,
+           int supplier = F::Supplier,
+           const QString &date = QStringLiteral("2026-03-31"))
+{
+    return f.call(100025,
+                  operation,
+                  {{"报价单号", number},
+                   {"供应商", supplier},
+                   {"attn", "王'先生"},
+                   {"fm", "采购"},
+                   {"报价日期", date},
+                   {"备注", "q"},
+                   {"报价明细", lines}},
+                  msg);
+}
+
+} // namespace
+
+class SupplierQuotesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lifecycle_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void lifecycle()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        // A customer quote of the same number does not stand in the way.
+        f.exec("insert into 报价主表(报价单号,客户) values('BJ1',1)");
+        QString msg;
+        QVERIFY2(quote(f, 200401, "BJ1", quoteLines({{F::A, 2.5, "kg"}, {F::B, 3, "kg"}}), &msg),
+                 qPrintable(msg));
+        // Modify replaces the lines and keeps the supplier.
+        QVERIFY2(quote(f,
+                       200402,
+                       "BJ1",
+                       quoteLines({{F::B, 4, "g"}, {F::A, 2, "kg"}}),
+                       &msg,
+                       F::OtherSupplier),
+                 qPrintable(msg));
+        QCOMPARE(f.scalar("select 供应商 from 供应商报价主表").toInt(), int(F::Supplier));
+        const DataPacket lines = f.list(100025, 300002, {{"报价单号", "BJ1"}});
+        QCOMPARE(lines.rows().size(), 2);
+        QCOMPARE(f.count("select count(*) from 供应商报价明细 where 物料编号=10001 and 单价=4"), 1);
+
+        // A line whose item is gone: kept by the statistics (found by the supplier's name), left
+        // out of the lines.
+        f.exec("delete from 物料仓库主表 where 物料编号=10001");
+        QCOMPARE(f.list(100025, 300002, {{"报价单号", "BJ1"}}).rows().size(), 1);
+        const auto statistics = [&](const char *key, const char *end) {
+            return f.list(
+                100025,
+                300401,
+                {{"开始日期", "2026-03-01"}, {"结束日期", end}, {"供应商", "%"}, {"sKey", key}});
+        };
+        const DataPacket all = statistics("华'%", "2026-03-31");
+        QCOMPARE(all.rows().size(), 2);
+        QCOMPARE(F::column(all, u("货号")).count(QString()), 1);
+        QCOMPARE(statistics("A-%", "2026-03-31").rows().size(), 1);
+        QCOMPARE(statistics("%", "2026-03-30").rows().size(), 0);
+
+        const auto listed = [&](const char *supplier, const char *key) {
+            return F::column(f.list(100025,
+                                    300001,
+                                    {{"RecNo", 0},
+                                     {"日期范围", "True"},
+                                     {"开始日期", "2026-03-31"},
+                                     {"结束日期", "2026-03-31"},
+                                     {"供应商", supplier},
+                                     {"sKey", key}}),
+                             u("报价单号"));
+        };
+        QCOMPARE(listed("%", "王'%"), QStringList{"BJ1"});
+        QCOMPARE(listed("%", "A-1"), QStringList{"BJ1"});
+        QCOMPARE(listed("蓝%", "%"), QStringList());
+        QCOMPARE(listed("%", "x' or 'a'='a"), QStringList());
+
+        QVERIFY2(f.call(100025, 200403, {{"报价单号", "BJ1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.count("select count(*) from 供应商报价明细"), 0);
+        QCOMPARE(f.count("select count(*) from 报价主表"), 1);
+    }
+
+    void refusals_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("message");
+        const QString one = quoteLines({{F::A, 1, "kg"}});
+        const struct
+        {
+            const char *name;
+            int operation;
+            const char *number;
+            QString lines;
+            const char *message;
+        } cases[] = {
+            {"add existing", 200401, "BJ1", one, "记录已经存在!"},
+            {"add without lines", 200401, "BJ2", quoteLines({}), "没有明细记录!"},
+            {"add unit too long",
+             200401,
+             "BJ2",
+             quoteLines({{F::A, 1, "kilogram"}}),
+             "供应商报价建立时更新错误!"},
+            {"modify missing", 200402, "BJ2", one, "记录不存在!"},
+            {"modify price no number",
+             200402,
+             "BJ1",
+             quoteLines({{F::A, "贵", "kg"}}),
+             "供应商报价修改时更新错误!"},
+            {"delete missing", 200403, "BJ2", QString(), "记录不存在!"},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << c.operation << u(c.number) << c.lines
+                    << u(c.message);
+            }
+        }
+    }
+    void refusals()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, operation);
+        QFETCH(QString, number);
+        QFETCH(QString, lines);
+        QFETCH(QString, message);
+        F f(connection);
+        QVERIFY(quote(f, 200401, "BJ1", quoteLines({{F::A, 2, "kg"}})));
+        QString msg;
+        QVERIFY(!quote(f, operation, number, lines, &msg));
+        QCOMPARE(msg, message);
+        QCOMPARE(f.count("select count(*) from 供应商报价主表"), 1);
+        QCOMPARE(f.count("select count(*) from 供应商报价明细 where 单价=2"), 1);
+        QCOMPARE(f.count("select count(*) from 供应商报价明细"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(SupplierQuotesTest)
+#include "tst_supplierquotes.moc"
