@@ -11,7 +11,7 @@ TINTORA_REGISTER_MODEL(100012, PublicModel)
 PublicModel::PublicModel()
     : TableModel(QString(),
                  {
-                     {200205, nullptr, nullptr, &PublicModel::nextSerialNumberToday},
+                     {200205, nullptr, nullptr, &PublicModel::nextSerialNumber},
                      {200206, nullptr, nullptr, &PublicModel::countStockAlarms},
                      {200401, nullptr, nullptr, &PublicModel::popSynclog},
                      {400327, nullptr, nullptr, &PublicModel::findReturnForFormula},
@@ -65,12 +65,7 @@ void PublicModel::query(const QString &params, int &recordCount)
     }
 }
 
-bool PublicModel::nextSerialNumberToday(const QString &params, QString &msg)
-{
-    return nextSerialNumber(params, msg, QDate::currentDate());
-}
-
-bool PublicModel::nextSerialNumber(const QString &params, QString &msg, const QDate &today)
+bool PublicModel::nextSerialNumber(const QString &params, QString &msg)
 {
     const int function = NumberText::toIntDef(Param::text(params, QStringLiteral("ifunction")), 0);
     DocumentNumbers::Style style = DocumentNumbers::Style::Server;
@@ -82,8 +77,11 @@ bool PublicModel::nextSerialNumber(const QString &params, QString &msg, const QD
             throw DbError(QStringLiteral("'%1' is not a valid Boolean value").arg(checked));
         style = dated ? DocumentNumbers::Style::Dated : DocumentNumbers::Style::Running;
     }
-    const QString number = DocumentNumbers::propose(
-        db(), function, style, today, Param::text(params, QStringLiteral("Custmer")));
+    const QString number = DocumentNumbers::propose(db(),
+                                                    function,
+                                                    style,
+                                                    QDate::currentDate(),
+                                                    Param::text(params, QStringLiteral("Custmer")));
     msg.clear();
     ParamDoc::setParam(msg, QStringLiteral("SerialNumber"), number);
     return true;

@@ -2,8 +2,6 @@
 
 #include "tablemodel.h"
 
-#include <QDate>
-
 // Function 100012: services every session shares. Execute proposes document numbers, counts the
 // stock alarms, finds a customer return of a formula and pops the synchronisation queue; Query
 // serves the shared lookups (drop-down lists, pickers, price history). It checks no rights.
@@ -15,11 +13,8 @@ public:
     // A failing lookup is noted in the server log with the request, then reaches the session.
     void query(const QString &params, int &recordCount) override;
 
-    // The number proposal for the day today (the server's date in normal use).
-    bool nextSerialNumber(const QString &params, QString &msg, const QDate &today);
-
 private:
-    bool nextSerialNumberToday(const QString &params, QString &msg);
+    bool nextSerialNumber(const QString &params, QString &msg);
     bool countStockAlarms(const QString &params, QString &msg);
     bool popSynclog(const QString &params, QString &msg);
     bool findReturnForFormula(const QString &params, QString &msg);
