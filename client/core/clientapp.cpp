@@ -1,6 +1,7 @@
 #include "clientapp.h"
 
 #include "clientstate.h"
+#include "envelope.h"
 #include "inifile.h"
 #include "numbertext.h"
 #include "transport.h"
@@ -122,6 +123,9 @@ bool loadSettings(const QString &path)
         else
             state.*key.number = NumberText::toIntDef(value.trimmed(), fallback.toInt());
     }
+    state.envelopeKey = ini.value(Section, QStringLiteral("EnvelopeKey"));
+    Envelope::setKeyText(state.envelopeKey.isEmpty() ? Envelope::defaultKeyText()
+                                                     : state.envelopeKey);
     return true;
 }
 
@@ -142,7 +146,12 @@ bool saveSettings(const QString &path)
             value = QString::number(state.*key.number);
         ini.setValue(Section, QString::fromLatin1(key.name), value);
     }
-    return ini.save(path);
+    // The envelope key is kept only when it was set, in a file that only its owner reads.
+    const bool ownKey
+        = !state.envelopeKey.isEmpty() && state.envelopeKey != Envelope::defaultKeyText();
+    if (ownKey)
+        ini.setValue(Section, QStringLiteral("EnvelopeKey"), state.envelopeKey);
+    return ini.save(path, ownKey);
 }
 
 void appendLog(const QString &text)

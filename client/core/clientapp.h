@@ -30,10 +30,12 @@ QString settingsFilePath();
 QString systemLogPath();
 
 // Reads the section "information" of the file into clientState(); a key that the section lacks
-// gets its default, a number or flag that is not an integer too. Without the file nothing changes
-// and the answer is false.
+// gets its default, a number or flag that is not an integer too. The key "EnvelopeKey", when
+// present, replaces the built-in key text of the request envelope. Without the file nothing
+// changes and the answer is false.
 bool loadSettings(const QString &path);
-// Rewrites the section "information" whole with all eighteen keys; other sections stay.
+// Rewrites the section "information" whole with all eighteen keys (and EnvelopeKey when one was
+// set; the file is then readable by its owner only); other sections stay.
 bool saveSettings(const QString &path);
 
 // Appends an error text to the log list that reaches "system.log" at exit.

@@ -12,7 +12,6 @@
 #include "transport.h"
 #include "transporterror.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -197,11 +196,11 @@ QString ClientModel::getAttachment(const QString &folder, const QString &fileNam
 {
     if (!isPlainFileName(fileName) || (mode() != 0 && mode() != 1))
         return {};
+    if (!Transport::ensureCacheFolder())
+        return {};
     const QString cachePath = Transport::cacheFolder() + fileName;
-    if (QFileInfo::exists(cachePath))
+    if (QFileInfo(cachePath).exists() || QFileInfo(cachePath).isSymLink())
         QFile::remove(cachePath);
-    else
-        QDir().mkpath(Transport::cacheFolder());
     const QString name = storedName(folder, fileName);
     QByteArray bytes;
     const bool ok = guarded(

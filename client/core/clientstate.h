@@ -27,6 +27,9 @@ struct ClientState
     int finished = 1000;
     bool productButton = false;
     bool checkFinished = true;
+    // Key text of the request envelope when it differs from the built-in one (written back only
+    // then; empty: the built-in key).
+    QString envelopeKey;
 
     // Program and log.
     QString exeName;     // full path of the program

@@ -7,13 +7,21 @@
 #include "soapclient.h"
 #include "transporterror.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
+constexpr int ConnectTimeoutMs = 10000;
+
 struct TransportState
 {
-    int timeoutMs = 30000;
+    int timeoutMs = 120000;
     std::unique_ptr<RpcClient> rpc;
     QString rpcHost;
     bool rpcHostSet = false;
@@ -66,7 +74,7 @@ void ensureRpcConnected()
 {
     RpcClient &client = rpc();
     if (!client.isConnected())
-        client.connectOrLaunch(rpcHost(), state().timeoutMs);
+        client.connectOrLaunch(rpcHost(), std::min(ConnectTimeoutMs, state().timeoutMs));
 }
 
 void closeRpc()
@@ -114,6 +122,19 @@ void release()
 QString cacheFolder()
 {
     return ClientUtil::getTempDir() + QStringLiteral("TintoraClt/");
+}
+
+bool ensureCacheFolder()
+{
+    const QString folder = cacheFolder();
+    const QFileInfo info(folder.chopped(1));
+    if (!info.exists()) {
+        if (!QDir().mkpath(folder))
+            return false;
+        return QFile::setPermissions(folder.chopped(1),
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid();
 }
 
 } // namespace Transport

@@ -10,7 +10,8 @@ class SoapClient;
 // timeout and the attachment cache folder.
 namespace Transport {
 
-// Timeout of one call in either mode; also the connect timeout of mode 0.
+// Timeout of one call in either mode (2 minutes); opening the connection of mode 0 waits at most
+// 10 seconds of it.
 int callTimeoutMs();
 void setCallTimeoutMs(int milliseconds);
 
@@ -36,5 +37,8 @@ void release();
 
 // The attachment cache: the temporary folder + "TintoraClt/".
 QString cacheFolder();
+// Creates the cache folder (readable by its owner only) when missing; false when it cannot, or
+// when the name is taken by a link or by a folder of another user.
+bool ensureCacheFolder();
 
 } // namespace Transport

@@ -1,6 +1,7 @@
 #include "clientapp.h"
 #include "clientapplication.h"
 #include "clientstate.h"
+#include "envelope.h"
 #include "inifile.h"
 
 #include <QFile>
@@ -209,6 +210,25 @@ private slots:
         QCOMPARE(after.finished, 250);
         QVERIFY(after.productButton);
         QVERIFY(!after.checkFinished);
+    }
+
+    // An envelope key of the file is used and kept, in a file that only its owner reads; the
+    // built-in key is never written.
+    void envelopeKeyIsKeptOnlyWhenSet()
+    {
+        writeFile(m_ini, "[information]\nEnvelopeKey=OtherKey-{1234}\n");
+        QVERIFY(ClientApp::loadSettings(m_ini));
+        QCOMPARE(Envelope::keyText(), QString("OtherKey-{1234}"));
+        QVERIFY(ClientApp::saveSettings(m_ini));
+        QCOMPARE(savedSection(m_ini).value("EnvelopeKey"), QString("OtherKey-{1234}"));
+        QCOMPARE(QFile(m_ini).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
+
+        writeFile(m_ini, "[information]\nLastUser=a\n");
+        QVERIFY(ClientApp::loadSettings(m_ini));
+        QCOMPARE(Envelope::keyText(), Envelope::defaultKeyText());
+        QVERIFY(ClientApp::saveSettings(m_ini));
+        QVERIFY(!savedSection(m_ini).contains("EnvelopeKey"));
     }
 
     // Start-up reads the file beside the program; shut-down rewrites it and writes system.log

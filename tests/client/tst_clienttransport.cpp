@@ -395,6 +395,19 @@ private slots:
         QVERIFY(m_server.calls().isEmpty());
     }
 
+    // A cache folder name taken by a link is not written through.
+    void cacheFolderTakenByALinkIsNotUsed()
+    {
+        QTemporaryDir elsewhere;
+        QDir(QDir::tempPath()).rename("TintoraClt", "TintoraClt.moved");
+        QVERIFY(QFile::link(elsewhere.path(), QDir::tempPath() + "/TintoraClt"));
+        ClientModel model;
+        QVERIFY(model.getAttachment("配方", "a.png").isEmpty());
+        QVERIFY(m_server.calls().isEmpty());
+        QVERIFY(QFile::remove(QDir::tempPath() + "/TintoraClt"));
+        QDir(QDir::tempPath()).rename("TintoraClt.moved", "TintoraClt");
+    }
+
     void attachmentUploadSendsTheFile()
     {
         QStringList names;
