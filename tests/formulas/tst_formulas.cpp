@@ -520,11 +520,15 @@ void FormulasTest::rights()
         // Every right of the module but the one the operation needs.
         QList<std::pair<QString, QString>> others;
         for (const QString &name : functions) {
-            if (name != QString::fromUtf8(c.right ? c.right : "")
-                && f.count(QStringLiteral("select count(*) from authority where ModuleName='%1' "
-                                          "and FunctionName='%2'")
-                               .arg(module(c.function), name))
-                       == 1)
+            const bool catalogued = SqlQuery(f.db(),
+                                             "select count(*) from authority where "
+                                             "ModuleName=:m and FunctionName=:f")
+                                        .bind(":m", module(c.function))
+                                        .bind(":f", name)
+                                        .scalar()
+                                        .toInt()
+                                    == 1;
+            if (catalogued && name != QString::fromUtf8(c.right ? c.right : ""))
                 others.append({module(c.function), name});
         }
         QString reply;
