@@ -126,7 +126,7 @@ ProductionStatistics::Statement productionCost(const Database &db, const QString
 
 } // namespace
 
-void ListCriteria::like(const QStringList &columns, const QString &pattern)
+QString ListCriteria::matches(const QStringList &columns, const QString &pattern)
 {
     // PostgreSQL would otherwise treat a backslash in the pattern as an escape character.
     const QString escape = m_db.isPostgres() ? u(" ESCAPE ''") : QString();
@@ -134,7 +134,7 @@ void ListCriteria::like(const QStringList &columns, const QString &pattern)
     for (const QString &column : columns)
         terms
             << QStringLiteral("%1 %2 %3%4").arg(column, m_db.likeOperator(), bind(pattern), escape);
-    m_terms << QLatin1Char('(') + terms.join(u(" or ")) + QLatin1Char(')');
+    return QLatin1Char('(') + terms.join(u(" or ")) + QLatin1Char(')');
 }
 
 void ListCriteria::equals(const QString &column, const QVariant &value)

@@ -18,7 +18,12 @@ public:
     {}
 
     // One of the columns is like the pattern.
-    void like(const QStringList &columns, const QString &pattern);
+    void like(const QStringList &columns, const QString &pattern)
+    {
+        m_terms << matches(columns, pattern);
+    }
+    // The condition of like() with its pattern bound, for a condition built around it.
+    QString matches(const QStringList &columns, const QString &pattern);
     // column = value.
     void equals(const QString &column, const QVariant &value);
     // column from the request's 开始日期 to its 结束日期, both days included.
