@@ -16,6 +16,16 @@ class ReportTemplate;
 // filled from the datasets "masterdata" and "userdata", the variable "LoginUser" and the
 // elements of the system information, the picture "Logo" (the company logo) and the rich text
 // "Header" (the default report header), and the functions CallRealToChinese and FixPFNumber.
+//
+//   ReportPrinter::Settings s;
+//   s.loginUser = [] { return lastUser; };
+//   s.sysInfo = [] { return sysInfo; };          // the system-information document
+//   s.message = [](const QString &m) { showMessage(m); };
+//   ReportPrinter(s).printReport(master, &lines, "物料进仓单", false, QString());
+//
+// A data band prints every row of its dataset for each row of the band above it, as the
+// designer's datasets have no relation: callers that print one document pass a filter such as
+// "进仓单号='JC0001'" so that the master holds that document only.
 class ReportPrinter
 {
 public:
