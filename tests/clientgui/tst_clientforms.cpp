@@ -1,7 +1,9 @@
 // Client base forms, own controls, small dialogs and the record viewer, without a server.
+#include "clientapp.h"
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "forms/aboutdialog.h"
 #include "forms/basicdbform.h"
 #include "forms/basicform.h"
 #include "forms/gridmodel.h"
@@ -112,6 +114,7 @@ private slots:
     void recordViewerNavigation();
     void progressRunsJobOnce();
     void inputBoxes();
+    void aboutBox();
 };
 
 // Tree: root R with module A (functions f1, f2, f3) and module B (function g1). Marks are
@@ -513,6 +516,18 @@ void ClientFormsTest::inputBoxes()
     QString value = QStringLiteral("1");
     QVERIFY(!inputText(QStringLiteral("缩放"), QStringLiteral("倍数"), value));
     QCOMPARE(value, QStringLiteral("12"));
+}
+
+void ClientFormsTest::aboutBox()
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("7.5.1.8"));
+    AboutDialog about;
+    QCOMPARE(about.titleText(), ClientApp::applicationTitle());
+    QCOMPARE(about.versionText(), QStringLiteral("版本号：7.5.1.8"));
+    QCOMPARE(AboutDialog::linkTarget(QStringLiteral("a@b.example"), true),
+             QStringLiteral("mailto:a@b.example"));
+    QCOMPARE(AboutDialog::linkTarget(QStringLiteral("http://b.example"), false),
+             QStringLiteral("http://b.example"));
 }
 
 QTEST_MAIN(ClientFormsTest)
