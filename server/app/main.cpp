@@ -37,6 +37,7 @@ int main(int argc, char *argv[])
 
     DialogPrompts prompts;
     HostWindow window(&host, &prompts);
+    host.prepareDatabase();
     host.runScheduledBackup();
 
     int status = 0;

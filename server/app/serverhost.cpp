@@ -1,9 +1,11 @@
 #include "serverhost.h"
 
 #include "backup.h"
+#include "database.h"
 #include "envelope.h"
 #include "rpcserver.h"
 #include "rpcsessionadapter.h"
+#include "schema.h"
 #include "serversettings.h"
 
 #include <QFile>
@@ -34,6 +36,19 @@ bool ServerHost::saveSettings(const ServerSettings &settings, QString *error)
 {
     Globals::instance().setSettings(settings);
     return ServerSettingsFile::save(settings, m_settingsPath, m_programFolder, error);
+}
+
+void ServerHost::prepareDatabase()
+{
+    const ServerSettings settings = Globals::instance().settings();
+    try {
+        Database db(settings.connectionString());
+        Schema::create(db, settings.initialPassword);
+        Schema::upgrade(db);
+    } catch (const std::exception &error) {
+        Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ")
+                                      + QString::fromStdString(error.what()));
+    }
 }
 
 void ServerHost::runScheduledBackup(const QDate &today)

@@ -28,6 +28,11 @@ public:
     // Writes the settings file (and the web service's copy) and puts the settings in force.
     bool saveSettings(const ServerSettings &settings, QString *error);
 
+    // Creates the tables of a new database (the embedded file on first start) and brings an older
+    // one up to date, so the database is complete before the first backup and the first client.
+    // Failures go to the log; sessions retry at every connection.
+    void prepareDatabase();
+
     // The backup of the start-up (failures go to the log).
     void runScheduledBackup(const QDate &today = QDate::currentDate());
 
