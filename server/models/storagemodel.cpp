@@ -1,0 +1,248 @@
+#include "storagemodel.h"
+
+#include "datetext.h"
+#include "modelregistry.h"
+#include "registerhelpers.h"
+
+TINTORA_REGISTER_MODEL(100010, StorageModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString text(const QString &params, const char *name)
+{
+    return Param::text(params, u(name));
+}
+
+// The period of a report: from the first day to the end of the last day, so that a column holding
+// a time of day is inside on the last day too. Bound as :d1 and :d2.
+QVariantMap period(const QString &params)
+{
+    return {{":d1", DateText::toDateOrToday(text(params, "开始日期"))},
+            {":d2", DateText::toDateOrToday(text(params, "结束日期")).addDays(1)}};
+}
+
+QString within(const QString &column)
+{
+    return u("(%1>=:d1 and %1<:d2)").arg(column);
+}
+
+} // namespace
+
+StorageModel::StorageModel()
+    : TableModel(NoPermission,
+                 {
+                     {300101, "库存管理", "库存查询", nullptr, &StorageModel::stockOnHand},
+                     {300102, "库存管理", "库存查询", nullptr, &StorageModel::receipts},
+                     {300103, "库存管理", "库存查询", nullptr, &StorageModel::transfers},
+                     {300104, "库存管理", "库存查询", nullptr, &StorageModel::writeOffs},
+                     {300105, "库存管理", "库存查询", nullptr, &StorageModel::premixUse},
+                     {300106, "库存管理", "库存查询", nullptr, &StorageModel::movements},
+                     {300107, "库存管理", "库存查询", nullptr, &StorageModel::alarm},
+                     {300201, "库存管理", "库存查询", nullptr, &StorageModel::supplierStatement},
+                 })
+{}
+
+// Reports only: every command is refused, whatever the user's rights.
+bool StorageModel::execute(const QString &, QString &msg)
+{
+    msg = NoPermission;
+    return false;
+}
+
+QString StorageModel::like(const QString &column, const QString &placeholder) const
+{
+    return column + QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ') + placeholder
+           + (db().isPostgres() ? u(" ESCAPE ''") : QString());
+}
+
+// One row per item and warehouse, formulas left out.
+void StorageModel::stockOnHand(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":w", text(params, "仓库")}, {":type", u("配方")}};
+    const QString sql
+        = u("select a.物料编号,a.货号,a.颜色,a.原货号,a.类型,a.适用范围,a.分类,b.初始库存,b.仓存量,"
+            "b.单价,b.仓存量*b.单价 as 金额,b.仓库,a.备注 "
+            "from 物料仓库主表 as a inner join 物料仓库明细 as b on a.物料编号=b.物料编号 where ")
+          + like(u("b.仓库"), u(":w")) + u(" and a.类型<>:type and ")
+          + searchCondition(db(),
+                            {u("a.货号"), u("a.颜色"), u("a.原货号"), u("a.分类"), u("a.适用范围")},
+                            text(params, "sKey"),
+                            values)
+          + u(" order by a.类型,a.货号,b.仓库");
+    openList(params, recordCount, sql, values, false);
+}
+
+// One row per receipt line and per return line naming it, the amount net of that return.
+void StorageModel::receipts(const QString &params, int &recordCount)
+{
+    QVariantMap values = period(params);
+    values.insert(":paid", text(params, "收款"));
+    values.insert(":supplier", text(params, "供应商"));
+    values.insert(":w", text(params, "仓库"));
+    const QString sql
+        = u("select a.进仓单号,g.名称 as "
+            "供应商名称,a.进仓日期,c.原货号,c.货号,c.颜色,c.分类,b.数量,"
+            "b.单位,COALESCE(h.数量,0) as 退货数量,COALESCE(h.单位,b.单位) as 退货单位,b.单价,"
+            "b.单价*(b.净重-COALESCE(h.净重,0)) as 金额,g.付款,g.发票,g.币别,g.联系人,g.电话,"
+            "g.传真,a.收款 "
+            "from (((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+            "inner join 物料仓库主表 as c on b.物料编号=c.物料编号) "
+            "inner join 供应商 as g on g.编号=a.供应商) "
+            "left join 物料退货明细 as h on h.进仓单号=b.进仓单号 and h.物料编号=b.物料编号 where ")
+          + within(u("a.进仓日期")) + u(" and ") + like(u("a.收款"), u(":paid")) + u(" and ")
+          + like(u("g.名称"), u(":supplier")) + u(" and ") + like(u("a.仓库"), u(":w")) + u(" and ")
+          + searchCondition(db(),
+                            {u("c.货号"), u("c.颜色"), u("c.分类"), u("a.进仓单号")},
+                            text(params, "sKey"),
+                            values)
+          + u(" order by g.名称,a.进仓日期,a.进仓单号");
+    openList(params, recordCount, sql, values, false);
+}
+
+// Transfer lines summed per item and transfer header data.
+void StorageModel::transfers(const QString &params, int &recordCount)
+{
+    QVariantMap values = period(params);
+    values.insert(":w1", text(params, "仓库"));
+    values.insert(":w2", text(params, "仓库"));
+    const QString sql
+        = u("select a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,sum(b.净重) as "
+            "转移数量,"
+            "c.原仓库,c.目标仓库,c.转移日期,c.备注 "
+            "from (物料仓库主表 as a inner join 物料转移明细 as b on a.物料编号=b.物料编号) "
+            "inner join 物料转移主表 as c on b.转移单号=c.转移单号 where ")
+          + within(u("c.转移日期")) + u(" and (") + like(u("c.原仓库"), u(":w1")) + u(" or ")
+          + like(u("c.目标仓库"), u(":w2")) + u(") and ")
+          + searchCondition(db(),
+                            {u("a.货号"), u("a.颜色"), u("a.原货号"), u("a.类型")},
+                            text(params, "sKey"),
+                            values)
+          + u(" group by a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,c.原仓库,"
+              "c.目标仓库,c.转移日期,c.备注 order by a.类型,a.货号");
+    openList(params, recordCount, sql, values, false);
+}
+
+// Write-off lines summed per item and write-off header data.
+void StorageModel::writeOffs(const QString &params, int &recordCount)
+{
+    QVariantMap values = period(params);
+    values.insert(":w", text(params, "仓库"));
+    const QString sql
+        = u("select a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,sum(b.净重) as 数量,"
+            "c.仓库,c.报损日期,c.备注 "
+            "from (物料仓库主表 as a inner join 物料报损明细 as b on a.物料编号=b.物料编号) "
+            "inner join 物料报损主表 as c on b.报损单号=c.报损单号 where ")
+          + within(u("c.报损日期")) + u(" and ") + like(u("c.仓库"), u(":w")) + u(" and ")
+          + searchCondition(db(),
+                            {u("a.货号"), u("a.颜色"), u("a.原货号"), u("a.类型")},
+                            text(params, "sKey"),
+                            values)
+          + u(" group by a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,c.仓库,"
+              "c.报损日期,c.备注");
+    openList(params, recordCount, sql, values, false);
+}
+
+// What the premix batches consumed: N × 比值 of the base powder and N × (1 − 比值) of the additive
+// powder. The two halves are separate consumptions and are both kept (UNION ALL), also when a
+// base and an additive row happen to be equal.
+void StorageModel::premixUse(const QString &params, int &recordCount)
+{
+    QVariantMap values = period(params);
+    values.insert(":w", text(params, "仓库"));
+    const QString sql
+        = u("select c.物料编号,d.货号,d.颜色,d.分类,d.适用范围,d.原货号,sum(c.数量) as 数量,c.仓库 "
+            "from (select a.原粉编号 as 物料编号,b.仓库,sum(b.净重*a.比值) as 数量,b.配粉日期 "
+            "from 配粉主表 as a inner join 配粉明细 as b on a.物料编号=b.物料编号 "
+            "group by a.原粉编号,b.仓库,b.配粉日期 "
+            "union all "
+            "select a.附粉编号 as 物料编号,b.仓库,sum(b.净重*(1-a.比值)) as 数量,b.配粉日期 "
+            "from 配粉主表 as a inner join 配粉明细 as b on a.物料编号=b.物料编号 "
+            "group by a.附粉编号,b.仓库,b.配粉日期) as c "
+            "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
+          + within(u("c.配粉日期")) + u(" and ") + like(u("c.仓库"), u(":w")) + u(" and ")
+          + searchCondition(
+              db(), {u("d.货号"), u("d.颜色"), u("d.原货号")}, text(params, "sKey"), values)
+          + u(" group by c.物料编号,d.货号,c.仓库,d.原货号,d.颜色,d.分类,d.适用范围");
+    openList(params, recordCount, sql, values, false);
+}
+
+// Incoming and outgoing quantities per item from the stock journal, warehouses summed together.
+void StorageModel::movements(const QString &params, int &recordCount)
+{
+    QVariantMap values = period(params);
+    values.insert(":w", text(params, "仓库"));
+    values.insert(":type", u("配方"));
+    const QString sql
+        = u("select a.物料编号,b.货号,b.颜色,b.分类,b.适用范围,b.原货号,b.类型,"
+            "sum(case when a.数量>0 then a.数量 else 0 end) as 入库数,"
+            "sum(case when a.数量<0 then a.数量 else 0 end) as 出库数 "
+            "from 库存变动 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 where ")
+          + within(u("a.日期")) + u(" and ") + like(u("a.仓库"), u(":w"))
+          + u(" and b.类型<>:type and ")
+          + searchCondition(
+              db(), {u("b.货号"), u("b.颜色"), u("b.原货号")}, text(params, "sKey"), values)
+          + u(" group by a.物料编号,b.货号,b.颜色,b.分类,b.适用范围,b.原货号,b.类型");
+    openList(params, recordCount, sql, values, false);
+}
+
+// Stock rows of one warehouse (named exactly) strictly below their item's minimum.
+void StorageModel::alarm(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":w", text(params, "仓库")}, {":type", u("配方")}};
+    const QString sql
+        = u("select a.物料编号,b.货号,b.颜色,b.类型,b.原货号,b.最小库存,a.仓存量,"
+            "(b.最小库存-a.仓存量) as 差额,a.仓库,b.备注 "
+            "from 物料仓库明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
+            "where a.仓存量<b.最小库存 and a.仓库=:w and b.类型<>:type and ")
+          + searchCondition(
+              db(), {u("b.货号"), u("b.颜色"), u("b.原货号")}, text(params, "sKey"), values)
+          + u(" order by b.货号");
+    openList(params, recordCount, sql, values, false);
+}
+
+// Receipt lines (positive) and return lines (negative) of the period, each a row of its own
+// (UNION ALL: two equal lines are two purchases). A return line is priced at its receipt's lines
+// of that item taken together, so two lines of one item on a receipt do not count it twice.
+void StorageModel::supplierStatement(const QString &params, int &recordCount)
+{
+    QVariantMap values = period(params);
+    values.insert(":rd1", values.value(":d1"));
+    values.insert(":rd2", values.value(":d2"));
+    values.insert(":supplier", text(params, "供应商"));
+    values.insert(":w", text(params, "仓库"));
+    values.insert(":paid", text(params, "收款"));
+    const QString sql
+        = u("select l.进仓单号,n.名称 as 供应商名称,l.进仓日期,m.货号,m.颜色,m.分类,l.数量,l.单位,"
+            "l.单价,l.退货数量,l.退货单位,l.金额,n.付款,n.发票,n.币别 from "
+            "((select a.进仓单号,a.供应商,a.仓库,a.进仓日期,a.收款,b.物料编号,b.数量,b.单位,b.单价,"
+            "(b.单价*b.净重) as 金额,0 as 退货数量,b.单位 as 退货单位 "
+            "from 物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号 "
+            "where a.进仓日期>=:d1 and a.进仓日期<:d2 "
+            "union all "
+            "select d.退货单号,j.供应商,j.仓库,d.退货日期,j.收款,e.物料编号,0,f.单位,f.单价,"
+            "-(f.单价*e.净重) as 金额,e.数量 as 退货数量,e.单位 as 退货单位 "
+            "from ((物料退货主表 as d inner join 物料退货明细 as e on d.退货单号=e.退货单号) "
+            "inner join (select k.进仓单号,k.物料编号,max(k.单位) as 单位,"
+            "case when sum(k.净重)<>0 then sum(k.单价*k.净重)/sum(k.净重) else max(k.单价) end "
+            "as 单价 from 物料进仓明细 as k group by k.进仓单号,k.物料编号) as f "
+            "on f.进仓单号=e.进仓单号 and f.物料编号=e.物料编号) "
+            "inner join 物料进仓主表 as j on j.进仓单号=e.进仓单号 "
+            "where d.退货日期>=:rd1 and d.退货日期<:rd2) as l "
+            "inner join 物料仓库主表 as m on m.物料编号=l.物料编号) "
+            "inner join 供应商 as n on n.编号=l.供应商 where ")
+          + like(u("n.名称"), u(":supplier")) + u(" and ") + like(u("l.仓库"), u(":w")) + u(" and ")
+          + like(u("l.收款"), u(":paid")) + u(" and ")
+          + searchCondition(db(),
+                            {u("m.货号"), u("m.颜色"), u("m.分类"), u("l.进仓单号")},
+                            text(params, "sKey"),
+                            values)
+          + u(" order by n.名称,l.进仓日期,l.进仓单号");
+    openList(params, recordCount, sql, values, false);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "tablemodel.h"
+
+// Function 100010: the read-only stock reports (stock on hand, receipts, transfers, write-offs,
+// premix material use, stock movements, stock alarm, supplier statement), all under the right
+// 库存管理/库存查询 and never paged. It has no command at all.
+class StorageModel : public TableModel<StorageModel>
+{
+public:
+    StorageModel();
+
+    bool execute(const QString &params, QString &msg) override;
+
+private:
+    void stockOnHand(const QString &params, int &recordCount);
+    void receipts(const QString &params, int &recordCount);
+    void transfers(const QString &params, int &recordCount);
+    void writeOffs(const QString &params, int &recordCount);
+    void premixUse(const QString &params, int &recordCount);
+    void movements(const QString &params, int &recordCount);
+    void alarm(const QString &params, int &recordCount);
+    void supplierStatement(const QString &params, int &recordCount);
+
+    // "column LIKE :placeholder" in the database's case-insensitive form.
+    QString like(const QString &column, const QString &placeholder) const;
+};
