@@ -117,6 +117,8 @@ void release()
 {
     state().webService.reset();
     state().rpc.reset();
+    state().rpcHost.clear();
+    state().rpcHostSet = false;
 }
 
 QString cacheFolder()

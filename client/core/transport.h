@@ -32,7 +32,8 @@ SoapClient *webService(QString *failure = nullptr);
 void dropWebService();
 bool hasWebService();
 
-// Closes the connection and releases the web service interface (at program end).
+// Closes the connection, forgets its host and releases the web service interface (at program
+// end).
 void release();
 
 // The attachment cache: the temporary folder + "TintoraClt/".

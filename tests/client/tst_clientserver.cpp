@@ -1,4 +1,5 @@
 #include "clientstate.h"
+#include "datapacket.h"
 #include "datasetmodel.h"
 #include "models/accountsmodel.h"
 #include "models/storagemodel.h"
@@ -114,6 +115,80 @@ private slots:
         QCOMPARE(viaWeb.firstPage, viaServer.firstPage);
         QCOMPARE(viaWeb.secondPage, viaServer.secondPage);
         QCOMPARE(viaWeb.duplicateRefusal, viaServer.duplicateRefusal);
+    }
+
+    void formulaLinesChangeLogDecidesTheVersion_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+
+    // Lines sent back as loaded keep the formula in place; lines edited in the dataset give the
+    // formula a new article number and keep the old recipe as version "@V001".
+    void formulaLinesChangeLogDecidesTheVersion()
+    {
+        QFETCH(QString, connection);
+        ServerProcesses servers;
+        QVERIFY(servers.startServer(connection));
+        clientState().socketConnect = 0;
+        clientState().remoteComputer = servers.serverHost();
+        StorageModel model;
+        QString reply;
+        QVERIFY2(model.login("system", "system", reply), qPrintable(reply));
+
+        QString material = doc({{"货号", "TB-1"}, {"颜色", "白"}, {"货价", 12.5}, {"最小库存", 0}});
+        QVERIFY2(send(model, 100007, 200401, material, reply), qPrintable(reply));
+        QString row;
+        QVERIFY(model.findMateriel("TB-1", 1002, true, row));
+        const QString materialNo = ParamDoc::getParam(row, "物料编号");
+
+        QString customer = doc({{"名称", "客户A"}});
+        QVERIFY2(send(model, 100005, 200401, customer, reply), qPrintable(reply));
+        QVERIFY(model.findCustomer("客户A", customer));
+        const QString customerNo = ParamDoc::getParam(customer, "编号");
+
+        DataPacket lines;
+        lines.addField("物料编号", DataPacket::FieldType::Int32);
+        lines.addField("重量", DataPacket::FieldType::Double);
+        lines.addField("方式", DataPacket::FieldType::String, 20);
+        lines.addField("说明", DataPacket::FieldType::String, 50);
+        lines.appendRow({materialNo.toInt(), 400.0, "手加", QVariant()});
+        const auto formulaDoc
+            = [&](const QString &number, const QString &colour, const QString &packet) {
+                  QString params = doc({{"色粉编号", "PF001"},
+                                        {"客户", customerNo},
+                                        {"颜色", colour},
+                                        {"份重", 1000},
+                                        {"配方明细", packet}});
+                  if (!number.isEmpty())
+                      ParamDoc::setParam(params, "物料编号", number);
+                  return params;
+              };
+        QString formula = formulaDoc({}, "红", lines.toXml());
+        QVERIFY2(send(model, 100016, 200401, formula, reply), qPrintable(reply));
+        QVERIFY(model.findFinished("PF001", true, row));
+        const QString firstNo = ParamDoc::getParam(row, "物料编号");
+
+        DataSetModel loaded;
+        QVERIFY(model.requestInto(
+            doc({{"function", 100016}, {"operation", 300002}, {"物料编号", firstNo}}), loaded));
+        QCOMPARE(loaded.recordCount(), 1);
+        QVERIFY(!loaded.hasChanges());
+
+        QString unchanged = formulaDoc(firstNo, "蓝", loaded.toXml());
+        QVERIFY2(send(model, 100016, 200402, unchanged, reply), qPrintable(reply));
+        QVERIFY(model.findFinished("PF001", true, row));
+        QCOMPARE(ParamDoc::getParam(row, "物料编号"), firstNo);
+        QCOMPARE(ParamDoc::getParam(row, "颜色"), QString("蓝"));
+        QVERIFY(!model.finishedNumberExists("PF001@V001"));
+
+        loaded.setEditable(true);
+        QVERIFY(loaded.setValue(0, "重量", "600"));
+        QString changed = formulaDoc(firstNo, "蓝", loaded.toXml());
+        QVERIFY2(send(model, 100016, 200402, changed, reply), qPrintable(reply));
+        QVERIFY(model.findFinished("PF001", true, row));
+        QVERIFY(ParamDoc::getParam(row, "物料编号") != firstNo);
+        QVERIFY(model.finishedNumberExists("PF001@V001"));
     }
 
 private:
