@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -112,6 +113,7 @@ private slots:
     void materialListPagesAndCount();
     void printerGetsEveryPage();
     void toolRendersPacketsToPdf();
+    void previewShowsAndCloses();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -572,6 +574,31 @@ void ReportPrintTest::toolRendersPacketsToPdf()
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("bad.fr3"));
     QVERIFY(!QFile::exists(pdfPath()));
+}
+
+void ReportPrintTest::previewShowsAndCloses()
+{
+    writeFile(m_dir->filePath("list.fr3"),
+              fr3(band("TfrxMasterData",
+                       "MD",
+                       0,
+                       20,
+                       memo("M", 0, 0, 90, 20, "[masterdata.\"a\"]"),
+                       "DataSet=\"masterdata\" DataSetName=\"masterdata\"")));
+    auto s = settings();
+    s.target = ReportPrinter::Target::Preview;
+    ReportPrinter printer(s);
+    QString title;
+    QTimer::singleShot(200, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            title = w->windowTitle();
+            w->close();
+        }
+    });
+    const TableDataset rows({"a"}, {{"R1"}});
+    QCOMPARE(printer.printReport(rows, nullptr, "list", false, QString()),
+             ReportPrinter::Result::Printed);
+    QCOMPARE(title, QStringLiteral("list"));
 }
 
 QTEST_MAIN(ReportPrintTest)
