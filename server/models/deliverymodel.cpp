@@ -1,0 +1,287 @@
+#include "deliverymodel.h"
+
+#include "datetext.h"
+#include "linespacket.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100021, DeliveryModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Lines = u("送货明细");
+const QString NumberKey = u("送货单号");
+
+int notes(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 送货主表 where 送货单号=:n"), {{":n", number}});
+}
+
+int returnLines(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 退货明细 where 送货单号=:n"), {{":n", number}});
+}
+
+// The stored lines went out of the note's stored warehouse.
+StoredLines storedLines()
+{
+    StoredLines lines;
+    lines.table = u("送货明细");
+    lines.keyColumn = NumberKey;
+    lines.headerTable = u("送货主表");
+    lines.bookedOut = true;
+    return lines;
+}
+
+// Header values shared by add and modify; the money columns are read strictly.
+QVariantMap headerValues(const QString &params)
+{
+    return {{":n", Param::text(params, NumberKey)},
+            {":c", Param::integer(params, u("客户"))},
+            {":po", textParam(params, u("PoNo"))},
+            {":d", DateText::toDateOrToday(Param::text(params, u("送货日期")))},
+            {":r", textParam(params, u("备注"))},
+            {":p", textParam(params, u("收款"))},
+            {":freight", Param::numberOr(params, u("运输费"), 0)},
+            {":packing", Param::numberOr(params, u("包装费"), 0)}};
+}
+
+} // namespace
+
+const QString DeliveryModel::ZeroDivisor = u("Price不能为0!");
+
+DeliveryModel::DeliveryModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "送货管理", "新增", &DeliveryModel::add},
+                     {200402, "送货管理", "修改", &DeliveryModel::modify},
+                     {200403, "送货管理", "删除", &DeliveryModel::remove},
+                     {200404, "送货管理", "统计", &DeliveryModel::setPaidState},
+                     {300001, "送货管理", "查看", nullptr, &DeliveryModel::list},
+                     {300002, "送货管理", "查看", nullptr, &DeliveryModel::lines},
+                     {300201, "送货管理", "统计", nullptr, &DeliveryModel::statement},
+                     {300202, "送货管理", "统计", nullptr, &DeliveryModel::profit},
+                     {300203, "送货管理", "统计", nullptr, &DeliveryModel::returnedAtCost},
+                     {300204, "送货管理", "统计", nullptr, &DeliveryModel::summary},
+                 })
+{}
+
+std::optional<QHash<qint64, Money>> DeliveryModel::insertLines(const QString &number,
+                                                               const QString &warehouse,
+                                                               const LinesPacket &lines)
+{
+    SqlQuery insert(db(),
+                    u("insert into 送货明细(送货单号,物料编号,报价单位,报价,Price,单价,数量,单位,"
+                      "净重,备注,返利价,金额,已收金额) values(:n,:item,:qunit,:quote,:divisor,"
+                      ":cost,:qty,:unit,:net,:r,:rebate,:amount,0)"));
+    QHash<qint64, Money> amounts;
+    for (int row = 0; row < lines.count(); ++row) {
+        const qint64 item = lines.integer(row, u("物料编号"));
+        const double quote = lines.number(row, u("报价"));
+        const double divisor = lines.number(row, u("Price"));
+        const double net = lines.number(row, u("净重"));
+        if (divisor == 0)
+            return std::nullopt;
+        const Money amount = Money::fromDouble(quote * net / divisor);
+        insert.bind(":n", number)
+            .bind(":item", item)
+            .bind(":qunit", lines.text(row, u("报价单位")))
+            .bind(":quote", quote)
+            .bind(":divisor", divisor)
+            .bind(":cost", lines.number(row, u("单价")))
+            .bind(":qty", lines.number(row, u("数量")))
+            .bind(":unit", lines.text(row, u("单位")))
+            .bind(":net", net)
+            .bind(":r", lines.text(row, u("备注")))
+            .bind(":rebate", lines.number(row, u("返利价")))
+            .bind(":amount", amount.toDouble())
+            .exec();
+        updateStock(item, warehouse, net, true);
+        amounts[item] += amount;
+    }
+    return amounts;
+}
+
+bool DeliveryModel::add(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return notes(db(), number) != 0 ? u("记录已经存在!") : QString();
+    };
+    QString refusal;
+    const auto write = [&] {
+        const QString warehouse = textParam(params, u("仓库"));
+        QVariantMap values = headerValues(params);
+        values.insert(":w", warehouse);
+        execSql(db(),
+                u("insert into 送货主表(送货单号,仓库,客户,PoNo,送货日期,备注,收款,运输费,包装费) "
+                  "values(:n,:w,:c,:po,:d,:r,:p,:freight,:packing)"),
+                values);
+        execSql(db(),
+                u("update 客户资料 set 更新日期=:t where 编号=:c"),
+                {{":t", QDateTime::currentDateTime()}, {":c", values.value(":c")}});
+        if (!insertLines(number, warehouse, lines)) {
+            refusal = ZeroDivisor;
+            throw DbError(refusal);
+        }
+    };
+    if (!checkedWrite(db(), msg, u("送货单建立时更新错误!"), check, write)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    writeUserLog(u("添加送货单:") + number);
+    return true;
+}
+
+// The lines are replaced whole in the note's stored warehouse (the request's warehouse is not
+// used). Receipts that cover the note stay valid: the new lines of each item must carry at least
+// what was received on it, and the received amounts and the state are derived again from the
+// receipts' allocation rows.
+bool DeliveryModel::modify(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.changeCount() != 0 && returnLines(db(), number) != 0)
+            return u("该送货单号已经被使用不能修改明细！");
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return notes(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    QString refusal;
+    const auto refuse = [&](const QString &text) {
+        refusal = text;
+        throw DbError(text);
+    };
+    const auto write = [&] {
+        const QString warehouse = SqlQuery(db(), u("select 仓库 from 送货主表 where 送货单号=:n"))
+                                      .bind(":n", number)
+                                      .scalar()
+                                      .toString();
+        reverseStoredLines(*this, db(), storedLines(), number);
+        execSql(db(), u("delete from 送货明细 where 送货单号=:n"), {{":n", number}});
+        execSql(db(),
+                u("update 送货主表 set 客户=:c,PoNo=:po,备注=:r,收款=:p,送货日期=:d,"
+                  "运输费=:freight,包装费=:packing where 送货单号=:n"),
+                headerValues(params));
+        const auto amounts = insertLines(number, warehouse, lines);
+        if (!amounts)
+            refuse(ZeroDivisor);
+
+        Allocation allocation(db(), Allocation::deliveries());
+        if (!allocation.isCovered(number))
+            return;
+        const QHash<qint64, Money> received = allocation.sharesByItem(number);
+        for (auto it = received.cbegin(); it != received.cend(); ++it) {
+            if (amounts->value(it.key()) < it.value())
+                refuse(u("该送货单已经收款，明细金额不能少于已收金额!"));
+        }
+        allocation.rederive(number);
+        allocation.updateState(number);
+    };
+    if (!checkedWrite(db(), msg, u("送货单修改时更新错误!"), check, write)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    writeUserLog(u("修改送货单:") + number);
+    return true;
+}
+
+// A note that a customer return or a receipt refers to stays.
+bool DeliveryModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        if (returnLines(db(), number) != 0
+            || count(db(), u("select count(*) from 收款明细 where 送货单号=:n"), {{":n", number}})
+                   != 0) {
+            return u("该送货单号已经被使用不能删除！");
+        }
+        return notes(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        reverseStoredLines(*this, db(), storedLines(), number);
+        execSql(db(), u("delete from 送货明细 where 送货单号=:n"), {{":n", number}});
+        execSql(db(), u("delete from 送货主表 where 送货单号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("送货单删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("删除送货单:") + number);
+    return true;
+}
+
+// The manual switch: only the header's state changes, never the lines' received amounts.
+bool DeliveryModel::setPaidState(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const QString state = textParam(params, u("收款"));
+    const auto check = [&] {
+        return notes(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        execSql(db(),
+                u("update 送货主表 set 收款=:p where 送货单号=:n"),
+                {{":n", number}, {":p", state}});
+    };
+    if (!checkedWrite(db(), msg, u("送货单设置时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("设置送货单:") + number + u(" 状态: ") + state);
+    return true;
+}
+
+// Notes newest first; sKey matches the number, the remark, or an article number or colour of a
+// line, always as a bound pattern.
+void DeliveryModel::list(const QString &params, int &recordCount)
+{
+    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
+    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
+    const QString key = Param::text(params, u("sKey"));
+    QVariantMap values;
+    QString sql = u("select a.送货单号,b.名称 as 客户名称,b.币别,a.PONO,a.仓库,a.包装费,a.运输费,"
+                    "a.送货日期,a.备注,a.收款,b.地址,b.联系人,b.电话,b.手机 "
+                    "from 送货主表 as a inner join 客户资料 as b on a.客户=b.编号 where ");
+    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
+        sql += u("(a.送货日期>=:d1 and a.送货日期<=:d2) and ");
+        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
+    }
+    sql += u("a.收款") + like + u(":p") + escape + u(" and b.名称") + like + u(":name") + escape
+           + u(" and (") + searchCondition(db(), {u("a.送货单号"), u("a.备注")}, key, values)
+           + u(" or a.送货单号 in (select c.送货单号 from 送货明细 as c inner join 物料仓库主表 "
+               "as d on c.物料编号=d.物料编号 where d.货号")
+           + like + u(":item") + escape + u(" or d.颜色") + like + u(":colour") + escape
+           + u(")) order by a.送货日期 desc,a.送货单号 desc");
+    values.insert(":p", Param::text(params, u("收款")));
+    values.insert(":name", Param::text(params, u("客户")));
+    values.insert(":item", key);
+    values.insert(":colour", key);
+    openList(params, recordCount, sql, values);
+}
+
+void DeliveryModel::lines(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             u("select a.物料编号,b.货号,b.分类,b.颜色,b.环保,c.用料,c.国际色号,c.产品编号,"
+               "c.产品名称,c.类别,c.份重,c.实际称重,c.配料比例,a.数量,a.单位,a.净重,a.单价,"
+               "a.报价,a.Price,a.报价单位,a.返利价,a.备注,c.备注 as 配方备注 "
+               "from (送货明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号) "
+               "left join 配方主表 as c on c.物料编号=a.物料编号 where a.送货单号=:n "
+               "order by b.货号"),
+             {{":n", Param::text(params, NumberKey)}},
+             false);
+}

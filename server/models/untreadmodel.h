@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tablemodel.h"
+
+class LinesPacket;
+
+// Function 100022: customer returns (退货主表, lines 退货明细). A line names the delivery note
+// its goods came with; a line "退回仓库" puts its net weight back into that note's warehouse, a
+// line "直接报废" moves no stock. Modify and delete reverse the stored lines from the database.
+class UntreadModel : public TableModel<UntreadModel>
+{
+public:
+    UntreadModel();
+
+private:
+    bool add(const QString &params, QString &msg);
+    bool modify(const QString &params, QString &msg);
+    bool remove(const QString &params, QString &msg);
+    void list(const QString &params, int &recordCount);
+    void lines(const QString &params, int &recordCount);
+
+    // Inserts the lines and books the returned ones into stock; false when a line names no
+    // delivery note (the caller rolls back).
+    bool insertLines(const QString &number, const LinesPacket &lines);
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "purchasingfixture.h"
+
+// The purchasing fixture (two warehouses, items A, B and a formula) with three customers: one
+// with an apostrophe in its name, statement day 25 and salesman 王; one without salesman or
+// statement day; one more for lists of several customers.
+struct SalesFixture : PurchasingFixture
+{
+    enum { Customer = 10000, NoSalesman = 10001, ThirdCustomer = 10002 };
+
+    explicit SalesFixture(const QString &connection)
+        : PurchasingFixture(connection)
+    {
+        exec("insert into 客户资料(编号,名称,付款,发票,币别,对帐日,业务员,联系人,电话) "
+             "values(10000,:n,'月结','增值税','RMB','25','王','李','1')",
+             {{":n", QStringLiteral("东'方")}});
+        exec("insert into 客户资料(编号,名称) values(10001,:n)", {{":n", QStringLiteral("南湖")}});
+        exec("insert into 客户资料(编号,名称) values(10002,:n)", {{":n", QStringLiteral("西山")}});
+    }
+
+    // Delivery lines: item, quote unit, quote, Price, cost, qty, unit, net, remark, rebate.
+    static QString deliveryLines(const QList<QVariantList> &rows)
+    {
+        return packet({"物料编号",
+                       "报价单位",
+                       "报价",
+                       "Price",
+                       "单价",
+                       "数量",
+                       "单位",
+                       "净重",
+                       "备注",
+                       "返利价"},
+                      rows);
+    }
+    // One line of item at quote per kg (Price 1000), net weight in grams, cost 0.01, rebate 0.
+    static QVariantList kgLine(int item, double quote, double grams)
+    {
+        return {item, "kg", quote, 1000, 0.01, grams / 1000, "kg", grams, "", 0};
+    }
+
+    bool delivery(int operation,
+                  const QString &number,
+                  const QString &lines,
+                  QString *msg = nullptr,
+                  const QString &warehouse = W1,
+                  const QString &date = QStringLiteral("2026-03-10"),
+                  int customer = Customer,
+                  const QVariant &freight = 0)
+    {
+        return call(100021,
+                    operation,
+                    {{"送货单号", number},
+                     {"仓库", warehouse},
+                     {"客户", customer},
+                     {"送货日期", date},
+                     {"PoNo", "PO-1"},
+                     {"收款", "未收款"},
+                     {"运输费", freight},
+                     {"包装费", 0},
+                     {"备注", "d"},
+                     {"送货明细", lines}},
+                    msg);
+    }
+
+    // Customer-return lines: delivery, item, qty, unit, net, price, action.
+    static QString returnLines(const QList<QVariantList> &rows)
+    {
+        return packet({"送货单号", "物料编号", "数量", "单位", "净重", "单价", "操作"}, rows);
+    }
+    bool customerReturn(int operation,
+                        const QString &number,
+                        const QString &lines,
+                        QString *msg = nullptr,
+                        const QString &date = QStringLiteral("2026-03-15"))
+    {
+        return call(100022,
+                    operation,
+                    {{"退货单号", number},
+                     {"客户", Customer},
+                     {"退货日期", date},
+                     {"备注", "t"},
+                     {"退货明细", lines}},
+                    msg);
+    }
+
+    QString receivedState(const QString &note)
+    {
+        return scalar("select 收款 from 送货主表 where 送货单号=:n", {{":n", note}}).toString();
+    }
+    Money receivedOn(const QString &note, int item)
+    {
+        return Money::fromValue(scalar("select sum(已收金额) from 送货明细 where 送货单号=:n "
+                                       "and 物料编号=:i",
+                                       {{":n", note}, {":i", item}}));
+    }
+
+    // Delivery line groups whose received amounts differ from the receipts naming them.
+    int receivedMismatches()
+    {
+        QHash<QString, Money> received;
+        SqlQuery lines(db(), "select 送货单号,物料编号,已收金额 from 送货明细");
+        lines.exec();
+        while (lines.next()) {
+            received[lines.value(0).toString() + QLatin1Char('/') + lines.value(1).toString()]
+                += Money::fromValue(lines.value(2));
+        }
+        QHash<QString, Money> shares;
+        SqlQuery rows(db(), "select 送货单号,物料编号,金额 from 收款明细");
+        rows.exec();
+        while (rows.next()) {
+            shares[rows.value(0).toString() + QLatin1Char('/') + rows.value(1).toString()]
+                += Money::fromValue(rows.value(2));
+        }
+        int mismatches = 0;
+        for (auto it = received.cbegin(); it != received.cend(); ++it)
+            mismatches += it.value() != shares.value(it.key()) ? 1 : 0;
+        for (auto it = shares.cbegin(); it != shares.cend(); ++it)
+            mismatches += received.contains(it.key()) ? 0 : 1;
+        return mismatches;
+    }
+
+    // Everything a refused write must leave as it was: row counts, stock, amounts, states.
+    QString snapshot()
+    {
+        QStringList parts;
+        for (const char *sql : {"select count(*) from 送货主表",
+                                "select count(*) from 送货明细",
+                                "select count(*) from 退货主表",
+                                "select count(*) from 退货明细",
+                                "select count(*) from 收款主表",
+                                "select count(*) from 收款明细",
+                                "select count(*) from 报价主表",
+                                "select count(*) from 报价明细",
+                                "select count(*) from 库存变动",
+                                "select sum(仓存量) from 物料仓库明细",
+                                "select sum(已收金额) from 送货明细",
+                                "select sum(金额) from 送货明细",
+                                "select count(*) from 送货主表 where 收款='已收款'",
+                                "select max(备注) from 送货主表"}) {
+            parts << scalar(QString::fromUtf8(sql)).toString();
+        }
+        return parts.join(QLatin1Char('|'));
+    }
+};

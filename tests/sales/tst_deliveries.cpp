@@ -1,0 +1,310 @@
+#include "salesfixture.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using F = SalesFixture;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The lines packet of a client that edited its first row (a change log with one entry).
+QString editedLines(const QList<QVariantList> &rows, const QVariantList &firstRow)
+{
+    DataPacket p;
+    p.fromXml(F::deliveryLines(rows));
+    p.modifyRow(0, firstRow);
+    return p.toXml();
+}
+
+} // namespace
+
+class DeliveriesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // 10 kg at 5 per kg with Price 1000: amount 50, 10000 g out of the warehouse; the stored line
+    // comes back with its quote fields.
+    void amountAndStock_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void amountAndStock()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        QString msg;
+        QVERIFY2(f.delivery(200401,
+                            "SH1",
+                            F::deliveryLines({F::kgLine(F::A, 5, 10000),
+                                              {F::B, u("份"), 2.5, 3, 1, 1, "kg", 1, "", 0.1}}),
+                            &msg),
+                 qPrintable(msg));
+        QCOMPARE(Money::fromValue(f.scalar("select 金额 from 送货明细 where 物料编号=10000")),
+                 Money::fromMilli(50000));
+        // 2.5 / 3 is kept to three decimals.
+        QCOMPARE(Money::fromValue(f.scalar("select 金额 from 送货明细 where 物料编号=10001")),
+                 Money::fromMilli(833));
+        QCOMPARE(f.stock(F::A, F::W1), -10000.0);
+        QCOMPARE(f.stock(F::A, F::W2), 0.0);
+        QCOMPARE(f.journalMismatches(), 0);
+        QVERIFY(!f.scalar("select 更新日期 from 客户资料 where 编号=10000").isNull());
+        QCOMPARE(f.count("select count(*) from 送货明细 where 已收金额=0"), 2);
+
+        const DataPacket lines = f.list(100021, 300002, {{"送货单号", "SH1"}});
+        QCOMPARE(F::column(lines, u("货号")), (QStringList{"A-1", "B-2"}));
+        QCOMPARE(F::column(lines, u("Price")), (QStringList{"1000", "3"}));
+        QCOMPARE(F::column(lines, u("报价单位")), (QStringList{"kg", u("份")}));
+        QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%送货单:SH1'"), 1);
+    }
+
+    // Stock stays opening plus journal through add, modify (also when the request names another
+    // warehouse than the stored one) and delete; each step books exactly the difference.
+    void stockFollowsLines_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void stockFollowsLines()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        f.exec("update 物料仓库明细 set 仓存量=50000,初始库存=50000");
+        QString msg;
+        QVERIFY(f.delivery(200401, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 10000)})));
+        QVERIFY(f.delivery(200401,
+                           "SH2",
+                           F::deliveryLines({F::kgLine(F::A, 5, 2000), F::kgLine(F::B, 1, 3000)}),
+                           nullptr,
+                           F::W2));
+        QCOMPARE(f.stock(F::A, F::W1), 40000.0);
+        QCOMPARE(f.stock(F::A, F::W2), 48000.0);
+        QCOMPARE(f.stock(F::B, F::W2), 47000.0);
+
+        // SH2 lives in W2; the request's W1 is not used for either the reversal or the posting.
+        QVERIFY2(f.delivery(200402,
+                            "SH2",
+                            F::deliveryLines({F::kgLine(F::A, 5, 7000)}),
+                            &msg,
+                            F::W1,
+                            "2026-03-11"),
+                 qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 40000.0);
+        QCOMPARE(f.stock(F::A, F::W2), 43000.0);
+        QCOMPARE(f.stock(F::B, F::W2), 50000.0);
+        QCOMPARE(f.scalar("select 仓库 from 送货主表 where 送货单号='SH2'").toString(), F::W2);
+        QCOMPARE(Money::fromValue(f.scalar("select 金额 from 送货明细 where 送货单号='SH2'")),
+                 Money::fromMilli(35000));
+        QCOMPARE(f.journalMismatches(), 0);
+
+        // Modify without a change keeps the stock.
+        QVERIFY(f.delivery(200402, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 10000)})));
+        QCOMPARE(f.stock(F::A, F::W1), 40000.0);
+
+        QVERIFY2(f.call(100021, 200403, {{"送货单号", "SH2"}}, &msg), qPrintable(msg));
+        QVERIFY2(f.call(100021, 200403, {{"送货单号", "SH1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 50000.0);
+        QCOMPARE(f.stock(F::A, F::W2), 50000.0);
+        QCOMPARE(f.count("select count(*) from 送货主表"), 0);
+        QCOMPARE(f.count("select count(*) from 送货明细"), 0);
+        QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    // A note with a customer return keeps its lines but may change its header; the manual state
+    // switch leaves the received amounts alone.
+    void returnsAndState_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void returnsAndState()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        const QList<QVariantList> rows{F::kgLine(F::A, 5, 10000), F::kgLine(F::B, 2, 1000)};
+        QVERIFY(f.delivery(200401, "SH1", F::deliveryLines(rows)));
+        QVERIFY(f.customerReturn(
+            200401, "TH1", F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, u("退回仓库")}})));
+        QString msg;
+        QVERIFY(!f.delivery(200402, "SH1", editedLines(rows, F::kgLine(F::A, 6, 10000)), &msg));
+        QCOMPARE(msg, u("该送货单号已经被使用不能修改明细！"));
+        QVERIFY(!f.call(100021, 200403, {{"送货单号", "SH1"}}, &msg));
+        QCOMPARE(msg, u("该送货单号已经被使用不能删除！"));
+
+        QVERIFY2(f.call(100021,
+                        200402,
+                        {{"送货单号", "SH1"},
+                         {"仓库", F::W1},
+                         {"客户", F::NoSalesman},
+                         {"送货日期", "2026-04-01"},
+                         {"收款", "已收款"},
+                         {"运输费", "12.5"},
+                         {"送货明细", F::deliveryLines(rows)}},
+                        &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.scalar("select 客户 from 送货主表").toInt(), int(F::NoSalesman));
+        QCOMPARE(f.receivedState("SH1"), u("已收款"));
+        QCOMPARE(f.stock(F::A, F::W1), -9000.0);
+
+        f.exec("update 送货明细 set 已收金额=1");
+        QVERIFY(f.call(100021, 200404, {{"送货单号", "SH1"}, {"收款", "未收款"}}, &msg));
+        QCOMPARE(f.receivedState("SH1"), u("未收款"));
+        QCOMPARE(f.count("select count(*) from 送货明细 where 已收金额=1"), 2);
+        QCOMPARE(f.count("select count(*) from UserLogs where 描述=:t",
+                         {{":t", u("设置送货单:SH1 状态: 未收款")}}),
+                 1);
+    }
+
+    // Refusals and failures leave everything as it was. Fixture: SH1 (A 10 kg at 5), SH2 with a
+    // return, SH3 covered by a receipt.
+    void refusals_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("freight");
+        QTest::addColumn<QString>("message");
+        const QString one = F::deliveryLines({F::kgLine(F::B, 1, 1000)});
+        const struct
+        {
+            const char *name;
+            int operation;
+            const char *number;
+            QString lines;
+            const char *freight;
+            const char *message;
+        } cases[] = {
+            {"add existing", 200401, "SH1", one, "0", "记录已经存在!"},
+            {"add existing without lines",
+             200401,
+             "SH1",
+             F::deliveryLines({}),
+             "0",
+             "没有明细记录!"},
+            {"modify without lines", 200402, "SH1", QString(), "0", "没有明细记录!"},
+            {"modify missing", 200402, "SH9", one, "0", "记录不存在!"},
+            {"delete missing", 200403, "SH9", QString(), "0", "记录不存在!"},
+            {"state of missing", 200404, "SH9", QString(), "0", "记录不存在!"},
+            {"delete with receipt",
+             200403,
+             "SH3",
+             QString(),
+             "0",
+             "该送货单号已经被使用不能删除！"},
+            {"add Price 0",
+             200401,
+             "SH4",
+             F::deliveryLines({F::kgLine(F::B, 1, 1000), {F::A, "kg", 5, 0, 1, 1, "kg", 1, "", 0}}),
+             "0",
+             "Price不能为0!"},
+            {"modify Price 0",
+             200402,
+             "SH1",
+             F::deliveryLines({{F::A, "kg", 5, "0", 1, 1, "kg", 1, "", 0}}),
+             "0",
+             "Price不能为0!"},
+            {"net weight no number",
+             200401,
+             "SH4",
+             F::deliveryLines({{F::A, "kg", 5, 1000, 1, 1, "kg", "十", "", 0}}),
+             "0",
+             "送货单建立时更新错误!"},
+            {"quote no number",
+             200402,
+             "SH1",
+             F::deliveryLines({{F::A, "kg", "5元", 1000, 1, 1, "kg", 1, "", 0}}),
+             "0",
+             "送货单修改时更新错误!"},
+            {"freight no number", 200402, "SH1", one, "abc", "送货单修改时更新错误!"},
+            {"receipt above new amount",
+             200402,
+             "SH3",
+             F::deliveryLines({F::kgLine(F::A, 5, 1000)}),
+             "0",
+             "该送货单已经收款，明细金额不能少于已收金额!"},
+            {"received item dropped",
+             200402,
+             "SH3",
+             F::deliveryLines({F::kgLine(F::B, 50, 10000)}),
+             "0",
+             "该送货单已经收款，明细金额不能少于已收金额!"},
+            {"settlement day", 200407, "SH1", QString(), "0", "您没有使用这项功能的权限!"},
+            {"statement as command", 300201, "SH1", QString(), "0", "不能识别的操作标识！"},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
+                    << c.lines << QString::fromUtf8(c.freight) << QString::fromUtf8(c.message);
+            }
+        }
+    }
+    void refusals()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, operation);
+        QFETCH(QString, number);
+        QFETCH(QString, lines);
+        QFETCH(QString, freight);
+        QFETCH(QString, message);
+        F f(connection);
+        QVERIFY(f.delivery(200401, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 10000)})));
+        QVERIFY(f.delivery(200401, "SH2", F::deliveryLines({F::kgLine(F::A, 5, 10000)})));
+        QVERIFY(f.customerReturn(
+            200401, "TH1", F::returnLines({{"SH2", F::A, 1, "kg", 1000, 0.01, u("直接报废")}})));
+        QVERIFY(f.delivery(200401, "SH3", F::deliveryLines({F::kgLine(F::A, 5, 10000)})));
+        f.exec("insert into 收款主表(收款编号,客户,收款金额) values('SK1',10000,30)");
+        f.exec(
+            "insert into 收款明细(收款编号,送货单号,物料编号,金额) values('SK1','SH3',10000,30)");
+        f.exec("update 送货明细 set 已收金额=30 where 送货单号='SH3'");
+        const QString before = f.snapshot();
+
+        QString msg;
+        QVERIFY(
+            !f.delivery(operation, number, lines, &msg, F::W1, "2026-05-01", F::Customer, freight));
+        QCOMPARE(msg, message);
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    // The list: bound search keys (a quote character breaks nothing), patterns on state and
+    // customer, dates only with 日期范围, a negative RecNo reads the first page.
+    void list_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void list()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        QVERIFY(f.delivery(200401, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 1000)})));
+        QVERIFY(f.delivery(200401,
+                           "SH2",
+                           F::deliveryLines({F::kgLine(F::B, 5, 1000)}),
+                           nullptr,
+                           F::W2,
+                           "2026-03-20",
+                           F::NoSalesman));
+        const auto numbers = [&](const QString &key,
+                                 const QString &customer,
+                                 const QString &range = QStringLiteral("False")) {
+            int count = 0;
+            return F::column(f.list(100021,
+                                    300001,
+                                    {{"RecNo", -5},
+                                     {"日期范围", range},
+                                     {"开始日期", "2026-03-15"},
+                                     {"结束日期", "2026-03-31"},
+                                     {"sKey", key},
+                                     {"收款", "%"},
+                                     {"客户", customer}},
+                                    &count),
+                             u("送货单号"));
+        };
+        QCOMPARE(numbers("%", "%"), (QStringList{"SH2", "SH1"}));
+        QCOMPARE(numbers("%", "%", "True"), (QStringList{"SH2"}));
+        QCOMPARE(numbers("b-2", "%"), (QStringList{"SH2"}));
+        QCOMPARE(numbers(u("红"), "%"), (QStringList{"SH1"}));
+        QCOMPARE(numbers("%", u("%'%")), (QStringList{"SH1"}));
+        QCOMPARE(numbers("x' or '1'='1", "%"), QStringList());
+        const DataPacket row
+            = f.list(100021, 300001, {{"sKey", "SH1"}, {"收款", "%"}, {"客户", "%"}});
+        QCOMPARE(F::column(row, u("客户名称")), (QStringList{u("东'方")}));
+        QCOMPARE(F::column(row, u("PONO")), (QStringList{"PO-1"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(DeliveriesTest)
+#include "tst_deliveries.moc"
