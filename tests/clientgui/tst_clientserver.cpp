@@ -617,6 +617,40 @@ void ClientServerTest::materialReceipt()
     QVERIFY2(file.open(QIODevice::ReadOnly),
              qPrintable(clientState().logList.join(QLatin1Char('\n'))));
     QVERIFY(file.read(5).startsWith("%PDF"));
+    file.close();
+
+    // Edited: number and warehouse stay, the stored lines come back, the remark changes.
+    {
+        DialogScript edit;
+        edit.add([](QDialog *dialog) {
+            auto *receipt = static_cast<PurchaseDialog *>(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("修改进仓单"));
+            QVERIFY(!receipt->edit(QStringLiteral("进仓单号"))->isEnabled());
+            QVERIFY(!receipt->combo(QStringLiteral("仓库"))->isEnabled());
+            QCOMPARE(receipt->lines()->recordCount(), 2);
+            QCOMPARE(receipt->combo(QStringLiteral("供应商"))->currentText(),
+                     QStringLiteral("华彩化工"));
+            receipt->fetchNumber(); // does nothing on a stored receipt
+            type(dialog, "Edit_ReMark", QStringLiteral("<急>"));
+            click(dialog, "BtnOk");
+        });
+        screen.grid()->clearSelection();
+        screen.grid()->selectRow(0);
+        screen.editRecord();
+        QVERIFY(waitForSteps(edit));
+    }
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("备注")), QStringLiteral("<急>"));
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("进仓单号")), number);
+
+    // Deleted after its question.
+    messages.clear();
+    messages.queueAnswer(QMessageBox::Yes);
+    screen.selectAll();
+    screen.deleteRecords();
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("确定要删除[ ") + number
+                         + QStringLiteral(" ]这条记录吗？或者取消删除过程？")});
+    QCOMPARE(screen.dataset()->recordCount(), 0);
 }
 
 // The server goes away mid-session: a command answers the transport's text, a query stays
