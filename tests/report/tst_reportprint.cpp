@@ -588,13 +588,16 @@ void ReportPrintTest::previewShowsAndCloses()
     auto s = settings();
     s.target = ReportPrinter::Target::Preview;
     ReportPrinter printer(s);
+    // Closes the preview as soon as it is shown, however long the machine takes.
     QString title;
-    QTimer::singleShot(200, [&] {
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
         if (QWidget *w = QApplication::activeModalWidget()) {
             title = w->windowTitle();
             w->close();
         }
     });
+    closer.start(50);
     const TableDataset rows({"a"}, {{"R1"}});
     QCOMPARE(printer.printReport(rows, nullptr, "list", false, QString()),
              ReportPrinter::Result::Printed);
