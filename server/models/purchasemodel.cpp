@@ -107,9 +107,9 @@ bool PurchaseModel::add(const QString &params, QString &msg)
 }
 
 // The lines are replaced whole in the receipt's stored warehouse (the request's warehouse is not
-// used). Payments that cover the receipt stay valid: the new lines of each paid item must carry
-// at least what was paid on it, and the settled amounts and the paid state are derived again from
-// the payments.
+// used). Documents that refer to the receipt stay valid: every item a return names keeps a line;
+// the new lines of each paid item must carry at least what was paid on it, and the settled amounts
+// and the paid state are derived again from the payments.
 bool PurchaseModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
@@ -137,6 +137,15 @@ bool PurchaseModel::modify(const QString &params, QString &msg)
                  {":r", textParam(params, u("备注"))},
                  {":p", textParam(params, u("收款"))}});
         const QHash<qint64, Money> amounts = insertLines(number, warehouse, lines);
+
+        SqlQuery returned(db(), u("select distinct 物料编号 from 物料退货明细 where 进仓单号=:n"));
+        returned.bind(":n", number).exec();
+        while (returned.next()) {
+            if (!amounts.contains(returned.value(0).toLongLong())) {
+                refusal = u("该进仓单已经退货，明细必须保留已退货的物料!");
+                throw DbError(refusal);
+            }
+        }
 
         Allocation allocation(db(), Allocation::purchases());
         if (!allocation.isCovered(number))

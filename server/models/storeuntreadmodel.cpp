@@ -21,6 +21,7 @@ QString u(const char *text)
 const QString Lines = u("退货明细");
 const QString NumberKey = u("退货单号");
 const QString UnknownReceipt = u("进仓单号不存在!");
+const QString UnknownReceiptLine = u("进仓单明细不存在!");
 
 int returns(Database &db, const QString &number)
 {
@@ -60,7 +61,7 @@ StoreUntreadModel::StoreUntreadModel()
                  })
 {}
 
-bool StoreUntreadModel::insertLines(const QString &number, const LinesPacket &lines)
+QString StoreUntreadModel::insertLines(const QString &number, const LinesPacket &lines)
 {
     SqlQuery insert(db(),
                     u("insert into 物料退货明细(退货单号,物料编号,进仓单号,数量,单位,净重,单价) "
@@ -70,8 +71,14 @@ bool StoreUntreadModel::insertLines(const QString &number, const LinesPacket &li
         SqlQuery warehouse(db(), u("select 仓库 from 物料进仓主表 where 进仓单号=:r"));
         warehouse.bind(":r", receipt).exec();
         if (!warehouse.next())
-            return false;
+            return UnknownReceipt;
         const qint64 item = lines.integer(row, u("物料编号"));
+        if (count(db(),
+                  u("select count(*) from 物料进仓明细 where 进仓单号=:r and 物料编号=:i"),
+                  {{":r", receipt}, {":i", item}})
+            == 0) {
+            return UnknownReceiptLine;
+        }
         const double net = lines.number(row, u("净重"));
         insert.bind(":n", number)
             .bind(":item", item)
@@ -83,7 +90,7 @@ bool StoreUntreadModel::insertLines(const QString &number, const LinesPacket &li
             .exec();
         updateStock(item, warehouse.value(0).toString(), net, true);
     }
-    return true;
+    return {};
 }
 
 bool StoreUntreadModel::add(const QString &params, QString &msg)
@@ -95,18 +102,18 @@ bool StoreUntreadModel::add(const QString &params, QString &msg)
             return u("没有明细记录!");
         return returns(db(), number) != 0 ? u("记录已经存在!") : QString();
     };
-    bool unknownReceipt = false;
+    QString refusal;
     const auto write = [&] {
         execSql(db(),
                 u("insert into 物料退货主表(退货单号,供应商,退货日期,备注) values(:n,:s,:d,:r)"),
                 headerValues(params));
-        unknownReceipt = !insertLines(number, lines);
-        if (unknownReceipt)
-            throw DbError(UnknownReceipt);
+        refusal = insertLines(number, lines);
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
     };
     if (!checkedWrite(db(), msg, u("退货单建立时更新错误!"), check, write)) {
-        if (unknownReceipt)
-            msg = UnknownReceipt;
+        if (!refusal.isEmpty())
+            msg = refusal;
         return false;
     }
     writeUserLog(u("添加仓库退货:") + number);
@@ -122,20 +129,20 @@ bool StoreUntreadModel::modify(const QString &params, QString &msg)
             return u("没有明细记录!");
         return returns(db(), number) != 1 ? u("记录不存在!") : QString();
     };
-    bool unknownReceipt = false;
+    QString refusal;
     const auto write = [&] {
         reverseStoredLines(*this, db(), storedLines(), number);
         execSql(db(), u("delete from 物料退货明细 where 退货单号=:n"), {{":n", number}});
         execSql(db(),
                 u("update 物料退货主表 set 供应商=:s,备注=:r,退货日期=:d where 退货单号=:n"),
                 headerValues(params));
-        unknownReceipt = !insertLines(number, lines);
-        if (unknownReceipt)
-            throw DbError(UnknownReceipt);
+        refusal = insertLines(number, lines);
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
     };
     if (!checkedWrite(db(), msg, u("退货单修改时更新错误!"), check, write)) {
-        if (unknownReceipt)
-            msg = UnknownReceipt;
+        if (!refusal.isEmpty())
+            msg = refusal;
         return false;
     }
     writeUserLog(u("修改物料退货:") + number);

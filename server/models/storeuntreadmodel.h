@@ -6,7 +6,7 @@ class LinesPacket;
 
 // Function 100023: returns to suppliers (物料退货主表, lines 物料退货明细). Every line names the
 // purchase receipt its goods came with and takes its net weight out of that receipt's warehouse;
-// a line naming no receipt refuses the whole return.
+// a line naming no receipt, or an item the receipt does not hold, refuses the whole return.
 class StoreUntreadModel : public TableModel<StoreUntreadModel>
 {
 public:
@@ -19,7 +19,8 @@ private:
     void list(const QString &params, int &recordCount);
     void lines(const QString &params, int &recordCount);
 
-    // Inserts the lines and takes them out of stock; returns false (having written part of
-    // them) when a line names no receipt, after which the caller rolls back.
-    bool insertLines(const QString &number, const LinesPacket &lines);
+    // Inserts the lines and takes them out of stock; returns the refusal text (having written
+    // part of them) when a line names no receipt or no line of it, after which the caller rolls
+    // back.
+    QString insertLines(const QString &number, const LinesPacket &lines);
 };

@@ -107,6 +107,13 @@ private slots:
 
         QVERIFY(!f.call(100011, 200403, {{"进仓单号", "R1"}}, &msg));
         QCOMPARE(msg, u("该进仓单号已经被使用不能删除！"));
+        // The receipt may change, but keeps a line of the returned item.
+        QVERIFY(!f.receipt(200402, "R1", F::receiptLines({{F::B, 2, 10, "kg", 10}}), &msg));
+        QCOMPARE(msg, u("该进仓单已经退货，明细必须保留已退货的物料!"));
+        QCOMPARE(f.stock(F::A, F::W1), 6.0);
+        QCOMPARE(f.stock(F::B, F::W1), 0.0);
+        QVERIFY2(f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}}), &msg),
+                 qPrintable(msg));
 
         QVERIFY2(stockReturn(f, 200402, "T1", returnLines({{F::A, "R1", 2, "kg", 2, 2}}), &msg),
                  qPrintable(msg));
@@ -205,6 +212,12 @@ private slots:
              "T2",
              returnLines({{F::A, "R1", 1, "kg", 1, 2}, {F::A, "R9", 1, "kg", 1, 2}}),
              "进仓单号不存在!"},
+            {"return of an item not received",
+             100023,
+             200401,
+             "T2",
+             returnLines({{F::B, "R1", 1, "kg", 1, 2}}),
+             "进仓单明细不存在!"},
             {"return changed to no receipt",
              100023,
              200402,
