@@ -178,11 +178,13 @@ bool ProductionModel::add(const QString &params, QString &msg)
     QString refusal;
     const auto write = [&] {
         const QString warehouse = textParam(params, u("仓库"));
+        const qint64 batches = Param::integer(params, u("打粉次数"));
         if (Globals::instance().settings().counterType) {
-            refusal = shortage(lines, warehouse, Param::integer(params, u("打粉次数")));
+            refusal = shortage(lines, warehouse, batches);
             if (!refusal.isEmpty())
                 throw DbError(refusal);
         }
+        const qint64 product = Param::integer(params, u("物料编号"));
         const qint64 customer = Param::integer(params, u("客户"));
         const double weight = Param::number(params, u("净重"));
         execSql(db(),
@@ -190,12 +192,12 @@ bool ProductionModel::add(const QString &params, QString &msg)
                   "生产日期,包装规格,备注) values(:n,:item,:qty,:unit,:net,:price,:batches,:w,"
                   ":customer,:day,:size,:remark)"),
                 {{":n", number},
-                 {":item", Param::integer(params, u("物料编号"))},
+                 {":item", product},
                  {":qty", Param::number(params, u("数量"))},
                  {":unit", textParam(params, u("单位"))},
                  {":net", weight},
                  {":price", Param::number(params, u("单价"))},
-                 {":batches", Param::integer(params, u("打粉次数"))},
+                 {":batches", batches},
                  {":w", warehouse},
                  {":customer", customer},
                  {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
@@ -204,9 +206,8 @@ bool ProductionModel::add(const QString &params, QString &msg)
         execSql(db(),
                 u("update 客户资料 set 更新日期=:now where 编号=:c"),
                 {{":now", QDateTime::currentDateTime()}, {":c", customer}});
-        const qint64 product = Param::integer(params, u("物料编号"));
         updateStock(product, warehouse, weight, false);
-        insertLines(number, product, warehouse, Param::integer(params, u("打粉次数")), lines);
+        insertLines(number, product, warehouse, batches, lines);
     };
     if (!checkedWrite(db(), msg, u("生产单建立时更新错误!"), check, write)) {
         if (!refusal.isEmpty())
@@ -232,10 +233,11 @@ bool ProductionModel::modify(const QString &params, QString &msg)
     QString refusal;
     const auto write = [&] {
         const QString warehouse = textParam(params, u("仓库"));
+        const qint64 batches = Param::integer(params, u("打粉次数"));
+        const double weight = Param::number(params, u("净重"));
         const qint64 product = readOrder(db(), number).product;
         reverseStored(number);
         execSql(db(), u("delete from 生产明细 where 生产单号=:n"), {{":n", number}});
-        const double weight = Param::number(params, u("净重"));
         execSql(db(),
                 u("update 生产主表 set 数量=:qty,单位=:unit,净重=:net,单价=:price,"
                   "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
@@ -245,18 +247,18 @@ bool ProductionModel::modify(const QString &params, QString &msg)
                  {":unit", textParam(params, u("单位"))},
                  {":net", weight},
                  {":price", Param::number(params, u("单价"))},
-                 {":batches", Param::integer(params, u("打粉次数"))},
+                 {":batches", batches},
                  {":size", Param::numberOr(params, u("包装规格"), 0)},
                  {":w", warehouse},
                  {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
                  {":remark", textParam(params, u("备注"))}});
         updateStock(product, warehouse, weight, false);
         if (Globals::instance().settings().counterType) {
-            refusal = shortage(lines, warehouse, Param::integer(params, u("打粉次数")));
+            refusal = shortage(lines, warehouse, batches);
             if (!refusal.isEmpty())
                 throw DbError(refusal);
         }
-        insertLines(number, product, warehouse, Param::integer(params, u("打粉次数")), lines);
+        insertLines(number, product, warehouse, batches, lines);
     };
     if (!checkedWrite(db(), msg, u("生产单修改时更新错误!"), check, write)) {
         if (!refusal.isEmpty())
