@@ -33,7 +33,6 @@ public:
     QLineEdit *quantityEdit() const { return m_quantity; }
     QLineEdit *priceEdit() const { return m_price; }
     QComboBox *unitCombo() const { return m_unit; }
-    QLabel *promptLabel() const { return m_prompt; }
 
 protected:
     void afterLinesLoaded() override;

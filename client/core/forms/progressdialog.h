@@ -26,7 +26,6 @@ public:
 
     void setProgress(int max, int position, const QString &text);
     void finish();
-    bool started() const { return m_started; }
     QString labelText() const;
     int maximum() const;
     int position() const;

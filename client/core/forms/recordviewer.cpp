@@ -116,11 +116,6 @@ QPushButton *RecordViewer::button(int tag) const
     return tag >= 0 && tag < 5 ? m_buttons[tag] : nullptr;
 }
 
-QString RecordViewer::html() const
-{
-    return m_browser->toHtml();
-}
-
 QString RecordViewer::attachmentLinks(const QString &text)
 {
     if (text.isEmpty())

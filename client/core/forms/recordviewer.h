@@ -29,7 +29,6 @@ public:
 
     // The page of the current row; empty when the master has no rows.
     QString buildHtml() const;
-    QString html() const;
     // "a|b" -> links to the attachment files a and b, separated by "|&nbsp;".
     static QString attachmentLinks(const QString &text);
     void showCurrentRecord();

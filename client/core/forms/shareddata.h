@@ -29,7 +29,6 @@ public:
                      bool design,
                      const QString &filter);
     void setPdfTarget(const QString &path) { m_pdfTarget = path; }
-    QString pdfTarget() const { return m_pdfTarget; }
 
     // Pages the focused data grid for a wheel turn; true when the turn was used so.
     static bool pageFocusedGrid(int angleDeltaY);

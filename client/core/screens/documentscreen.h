@@ -17,7 +17,6 @@ struct DocumentScreenConfig
     QString linesNumberElement; // element that names the document in the lines request
     QStringList hiddenLineFields;
     bool warehouseFilter = true;
-    QString partyElement;   // empty: no party filter
     QString paidElement;    // empty: no paid-state filter and command
     QStringList paidValues; // {"已付款", "未付款"}: the set and clear values
     bool dateFilter = true;
@@ -37,11 +36,7 @@ public:
     DataSetModel *lines() const { return m_lines; }
     QTableView *linesGrid() const { return m_linesGrid; }
     QComboBox *warehouseCombo() const { return m_warehouse; }
-    QComboBox *paidCombo() const { return m_paid; }
     QCheckBox *dateCheck() const { return m_dateCheck; }
-    QDateEdit *firstDate() const { return m_first; }
-    QDateEdit *secondDate() const { return m_second; }
-    QMenu *popupMenu() const { return m_menu; }
 
     void editRecord() override;
     // Sets the paid state of the selected rows: 0 paid, 1 not paid.

@@ -49,7 +49,6 @@ public:
     QString readFields() const;
     bool checkInput();
     bool accepted() const { return m_accepted; }
-    QWidget *control(const QString &element) const;
 
     // Opens the dialog (empty for a new record, filled from document otherwise); document
     // receives the read-back after every close; true only after OK with the checks passed.

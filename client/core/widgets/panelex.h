@@ -13,9 +13,7 @@ public:
     explicit PanelEx(QWidget *parent = nullptr);
 
     void setPicture(const QPixmap &picture);
-    QPixmap picture() const { return m_picture; }
     void setTransparent(bool transparent);
-    bool isTransparent() const { return m_transparent; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
