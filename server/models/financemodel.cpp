@@ -1,0 +1,316 @@
+#include "financemodel.h"
+
+#include "allocation.h"
+#include "datetext.h"
+#include "linespacket.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+#include "transaction.h"
+
+TINTORA_REGISTER_MODEL(100027, FinanceModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString NumberKey = u("收款编号");
+const QString SharesElement = u("收款明细");
+
+int receipts(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 收款主表 where 收款编号=:n"), {{":n", number}});
+}
+
+// 收款日期 is kept with its time of day when the client sends one.
+QVariant receiptDate(const QString &params)
+{
+    const QString text = Param::text(params, u("收款日期"));
+    bool ok = false;
+    const QDateTime dateTime = DateText::parseDateTime(text, &ok);
+    if (ok)
+        return dateTime;
+    return DateText::toDateOrToday(text);
+}
+
+// The customer columns a search key is compared with, plus the given document columns.
+QStringList customerColumns(const QString &customer, const QStringList &more)
+{
+    QStringList columns;
+    for (const char *column :
+         {"财务联系人", "邮箱", "传真", "地址", "标记", "联系人", "电话", "手机"})
+        columns << customer + QLatin1Char('.') + u(column);
+    return columns + more;
+}
+
+QString like(const Database &db, const QString &column, const QString &placeholder)
+{
+    return column + QLatin1Char(' ') + db.likeOperator() + QLatin1Char(' ') + placeholder
+           + (db.isPostgres() ? u(" ESCAPE ''") : QString());
+}
+
+QString dateRange(const QString &column, const QString &params, QVariantMap &values)
+{
+    if (!NumberText::toBool(Param::text(params, u("日期范围")), false))
+        return {};
+    values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+    // The whole last day, also for a column that keeps the time of day.
+    values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))).addDays(1));
+    return u(" and (%1>=:d1 and %1<:d2)").arg(column);
+}
+
+} // namespace
+
+FinanceModel::FinanceModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "收款管理", "新增", &FinanceModel::add},
+                     {200402, "收款管理", "修改", &FinanceModel::modify},
+                     {200403, "收款管理", "删除", &FinanceModel::remove},
+                     {200406, "收款管理", "查看", &FinanceModel::updatePaidState},
+                     {300001, "收款管理", "查看", nullptr, &FinanceModel::list},
+                     {300002, "收款管理", "查看", nullptr, &FinanceModel::shares},
+                     {300003, "收款管理", "查看", nullptr, &FinanceModel::openLines},
+                     {300004, "收款管理", "查看", nullptr, &FinanceModel::openDeliveries},
+                     {300402, "收款管理", "查看", nullptr, &FinanceModel::receivables},
+                 })
+{}
+
+QString FinanceModel::write(const QString &params, bool adding)
+{
+    const QString number = Param::text(params, NumberKey);
+    const Money amount = Money::fromValue(Param::text(params, u("收款金额")));
+    const QVariantMap values{{":n", number},
+                             {":payee", textParam(params, u("收款人"))},
+                             {":amount", amount.toDouble()},
+                             {":c", Param::integer(params, u("客户"))},
+                             {":d", receiptDate(params)},
+                             {":r", textParam(params, u("备注"))}};
+    if (adding) {
+        execSql(db(),
+                u("insert into 收款主表(收款编号,收款人,收款金额,客户,收款日期,备注) "
+                  "values(:n,:payee,:amount,:c,:d,:r)"),
+                values);
+    } else {
+        execSql(db(),
+                u("update 收款主表 set 收款人=:payee,收款金额=:amount,客户=:c,收款日期=:d,"
+                  "备注=:r where 收款编号=:n"),
+                values);
+    }
+    Allocation allocation(db(), Allocation::deliveries());
+    const QList<Allocation::Share> shares = allocation.sharesOf(LinesPacket(params, SharesElement));
+    Money total;
+    for (const Allocation::Share &share : shares)
+        total += share.amount;
+    if (total > amount)
+        return u("分配金额超过收款金额!");
+    QStringList touched = allocation.documentsOf(number);
+    switch (allocation.replace(number, shares)) {
+    case Allocation::Problem::None:
+        break;
+    case Allocation::Problem::UnknownLine:
+        return u("送货单明细不存在!");
+    case Allocation::Problem::NegativeShare:
+        return u("分配金额不能为负数!");
+    case Allocation::Problem::Overpaid:
+        return u("收款金额超过未收金额!");
+    }
+    // Notes touched before or now get the state their lines show.
+    for (const QString &document : allocation.documentsOf(number)) {
+        if (!touched.contains(document))
+            touched << document;
+    }
+    for (const QString &document : touched)
+        allocation.updateState(document);
+    return {};
+}
+
+bool FinanceModel::save(const QString &params, QString &msg, bool adding)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, SharesElement);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        if (adding)
+            return receipts(db(), number) != 0 ? u("记录已经存在!") : QString();
+        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    QString refusal;
+    const auto body = [&] {
+        refusal = write(params, adding);
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
+    };
+    if (!checkedWrite(
+            db(), msg, adding ? u("收款建立时更新错误!") : u("收款修改时更新错误!"), check, body)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    writeUserLog((adding ? u("添加收款:") : u("修改收款:")) + number);
+    return true;
+}
+
+bool FinanceModel::add(const QString &params, QString &msg)
+{
+    return save(params, msg, true);
+}
+
+// The stored shares are replaced by the sent ones, also when a note they touch is marked
+// received: the received amounts and states are derived again from all receipts, so they stay
+// consistent.
+bool FinanceModel::modify(const QString &params, QString &msg)
+{
+    return save(params, msg, false);
+}
+
+bool FinanceModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto body = [&] {
+        Allocation(db(), Allocation::deliveries()).remove(number);
+        execSql(db(), u("delete from 收款主表 where 收款编号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("收款删除时更新错误!"), check, body))
+        return false;
+    writeUserLog(u("删除收款:") + number);
+    return true;
+}
+
+// Each note the receipt touches gets the state its lines show, one transaction each.
+bool FinanceModel::updatePaidState(const QString &params, QString &msg)
+{
+    msg = u("记录不存在!");
+    Allocation allocation(db(), Allocation::deliveries());
+    const QStringList notes = allocation.documentsOf(Param::text(params, NumberKey));
+    bool result = false;
+    for (const QString &note : notes) {
+        try {
+            Transaction transaction(db());
+            allocation.updateState(note);
+            transaction.commit();
+        } catch (const std::exception &) {
+            msg = u("更新收款状态时错误!");
+            continue;
+        }
+        writeUserLog(u("更新收款状态"));
+        result = true;
+    }
+    return result;
+}
+
+// Receipts newest first; sKey matches the customer's contacts and address or the receipt's
+// remark or payee.
+void FinanceModel::list(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":name", Param::text(params, u("客户"))}};
+    const QString sql
+        = u("select a.收款编号,b.名称 as 客户名称,a.收款人,a.收款金额,a.收款日期,a.备注 "
+            "from 收款主表 as a left join 客户资料 as b on a.客户=b.编号 where ")
+          + like(db(), u("b.名称"), u(":name")) + u(" and ")
+          + searchCondition(db(),
+                            customerColumns(u("b"), {u("a.备注"), u("a.收款人")}),
+                            Param::text(params, u("sKey")),
+                            values)
+          + dateRange(u("a.收款日期"), params, values)
+          + u(" order by a.收款日期 desc,a.收款编号 desc");
+    openList(params, recordCount, sql, values);
+}
+
+// The shares of one receipt, each against its note's lines of that item taken together, with
+// the open amount before this receipt; oldest note first.
+void FinanceModel::shares(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             u("select a.送货单号,c.送货日期,b.物料编号,b.货号,d.数量,"
+               "d.金额-d.已收金额+a.金额 as 未收金额,a.金额,a.备注 "
+               "from ((收款明细 as a left join 物料仓库主表 as b on a.物料编号=b.物料编号) "
+               "left join 送货主表 as c on c.送货单号=a.送货单号) "
+               "left join (select 送货单号,物料编号,sum(数量) as 数量,sum(金额) as 金额,"
+               "sum(已收金额) as 已收金额 from 送货明细 group by 送货单号,物料编号) as d "
+               "on d.送货单号=a.送货单号 and d.物料编号=a.物料编号 "
+               "where a.收款编号=:n order by c.送货日期,a.送货单号,a.物料编号"),
+             {{":n", Param::text(params, NumberKey)}},
+             false);
+}
+
+// Open lines of the notes marked open of the customers sent as numbers joined by ",", oldest
+// first, for a new receipt. Every number is bound; a part that is no number is left out.
+void FinanceModel::openLines(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":r", u("-")}, {":open", u("未收款")}};
+    QStringList placeholders;
+    for (const QString &part : Param::text(params, u("客户")).split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 customer = NumberText::toInt64(part.trimmed(), &ok);
+        if (!ok)
+            continue;
+        const QString placeholder = u(":c%1").arg(placeholders.size());
+        placeholders << placeholder;
+        values.insert(placeholder, customer);
+    }
+    if (placeholders.isEmpty()) {
+        placeholders << u(":c0");
+        values.insert(u(":c0"), QVariant(QMetaType(QMetaType::LongLong)));
+    }
+    openList(
+        params,
+        recordCount,
+        u("select a.送货单号,a.送货日期,c.物料编号,c.货号,b.数量,b.金额-b.已收金额 as 未收金额,"
+          "b.金额-b.金额 as 金额,CAST(:r AS text) as 备注 "
+          "from (送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
+          "left join 物料仓库主表 as c on c.物料编号=b.物料编号 where a.客户 in (")
+            + placeholders.join(QLatin1Char(','))
+            + u(") and b.金额-b.已收金额>0 and a.收款=:open order by a.送货日期,a.送货单号"),
+        values,
+        false);
+}
+
+// Receivables per open note (sums over its open lines), newest first.
+void FinanceModel::openDeliveries(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":open", u("未收款")}, {":name", Param::text(params, u("客户"))}};
+    const QString sql
+        = u("select d.名称 as 客户名称,sum(b.金额) as 金额,sum(b.已收金额) as 已收金额,"
+            "sum(b.金额-b.已收金额) as 未收金额,a.送货单号,a.送货日期 "
+            "from ((送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
+            "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
+            "left join 客户资料 as d on d.编号=a.客户 "
+            "where b.金额-b.已收金额>0 and a.收款=:open and ")
+          + like(db(), u("d.名称"), u(":name")) + u(" and ")
+          + searchCondition(
+              db(), customerColumns(u("d"), {u("a.备注")}), Param::text(params, u("sKey")), values)
+          + dateRange(u("a.送货日期"), params, values)
+          + u(" group by d.名称,a.送货单号,a.送货日期 order by a.送货日期 desc,a.送货单号 desc");
+    openList(params, recordCount, sql, values, false);
+}
+
+// Receivables per customer over the open lines of notes marked open, largest first.
+void FinanceModel::receivables(const QString &params, int &recordCount)
+{
+    QVariantMap values{{":open", u("未收款")}};
+    const QString sql
+        = u("select d.名称 as 客户名称,c.金额,c.已收金额,c.未收金额,d.财务联系人,d.联系人,"
+            "d.电话,d.手机,d.地址,d.备注 from (select a.客户,sum(b.金额) as 金额,"
+            "sum(b.已收金额) as 已收金额,sum(b.金额-b.已收金额) as 未收金额 "
+            "from 送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号 "
+            "where b.金额-b.已收金额>0 and a.收款=:open group by a.客户) as c "
+            "left join 客户资料 as d on c.客户=d.编号 where ")
+          + searchCondition(db(),
+                            customerColumns(u("d"), {u("d.名称"), u("d.备注")}),
+                            Param::text(params, u("sKey")),
+                            values)
+          + u(" order by c.未收金额 desc,d.名称");
+    openList(params, recordCount, sql, values, false);
+}

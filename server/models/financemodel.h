@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tablemodel.h"
+
+// Function 100027: receipts from customers (收款主表) and their shares over delivery lines
+// (收款明细), kept by the allocation engine so that every line's 已收金额 equals the shares naming
+// it; the receivable lists and reports.
+class FinanceModel : public TableModel<FinanceModel>
+{
+public:
+    FinanceModel();
+
+private:
+    bool add(const QString &params, QString &msg);
+    bool modify(const QString &params, QString &msg);
+    bool remove(const QString &params, QString &msg);
+    bool updatePaidState(const QString &params, QString &msg);
+    void list(const QString &params, int &recordCount);
+    void shares(const QString &params, int &recordCount);
+    void openLines(const QString &params, int &recordCount);
+    void openDeliveries(const QString &params, int &recordCount);
+    void receivables(const QString &params, int &recordCount);
+
+    // Writes header and shares of add (adding true) or modify; returns the refusal text of shares
+    // that would leave the figures unsound, after which the caller rolls back.
+    QString write(const QString &params, bool adding);
+    // add and modify around write().
+    bool save(const QString &params, QString &msg, bool adding);
+};

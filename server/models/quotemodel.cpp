@@ -1,0 +1,218 @@
+#include "quotemodel.h"
+
+#include "datetext.h"
+#include "linespacket.h"
+#include "modelregistry.h"
+#include "numbertext.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+TINTORA_REGISTER_MODEL(100018, QuoteModel)
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Lines = u("报价明细");
+const QString NumberKey = u("报价单号");
+
+int quotes(Database &db, const QString &number)
+{
+    return count(db, u("select count(*) from 报价主表 where 报价单号=:n"), {{":n", number}});
+}
+
+QVariantMap headerValues(const QString &params)
+{
+    return {{":n", Param::text(params, NumberKey)},
+            {":attn", textParam(params, u("attn"))},
+            {":fm", textParam(params, u("fm"))},
+            {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
+            {":r", textParam(params, u("备注"))}};
+}
+
+// The lines in packet order; the price is read strictly, so a non-numeric one rolls back.
+void insertLines(Database &db, const QString &number, const LinesPacket &lines)
+{
+    SqlQuery insert(db,
+                    u("insert into 报价明细(报价单号,物料编号,单价,单位,备注) "
+                      "values(:n,:item,:price,:unit,:r)"));
+    for (int row = 0; row < lines.count(); ++row) {
+        insert.bind(":n", number)
+            .bind(":item", lines.integer(row, u("物料编号")))
+            .bind(":price", lines.number(row, u("单价")))
+            .bind(":unit", lines.text(row, u("单位")))
+            .bind(":r", lines.text(row, u("备注")))
+            .exec();
+    }
+}
+
+// The cost of one quoted unit: the item's unit price in the warehouse, times the portion weight
+// for a formula.
+const QString Cost = u("coalesce(c.份重,1)*d.单价 as 成本");
+
+} // namespace
+
+QuoteModel::QuoteModel()
+    : TableModel(NoPermission,
+                 {
+                     {200401, "配方报价", "新增", &QuoteModel::add},
+                     {200402, "配方报价", "修改", &QuoteModel::modify},
+                     {200403, "配方报价", "删除", &QuoteModel::remove},
+                     {300001, "配方报价", "查看", nullptr, &QuoteModel::list},
+                     {300002, "配方报价", "查看", nullptr, &QuoteModel::lines},
+                     {300401, "配方报价", "查看", nullptr, &QuoteModel::statistics},
+                 })
+{}
+
+bool QuoteModel::add(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return quotes(db(), number) != 0 ? u("记录已经存在!") : QString();
+    };
+    const auto write = [&] {
+        const qint64 customer = Param::integer(params, u("客户"));
+        QVariantMap values = headerValues(params);
+        values.insert(":c", customer);
+        execSql(db(),
+                u("insert into 报价主表(报价单号,客户,attn,fm,报价日期,备注) "
+                  "values(:n,:c,:attn,:fm,:d,:r)"),
+                values);
+        execSql(db(),
+                u("update 客户资料 set 更新日期=:t where 编号=:c"),
+                {{":t", QDateTime::currentDateTime()}, {":c", customer}});
+        insertLines(db(), number, lines);
+    };
+    if (!checkedWrite(db(), msg, u("配方报价建立时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("添加配方报价:") + number);
+    return true;
+}
+
+// The customer of a quote stays; its lines are replaced by the sent ones.
+bool QuoteModel::modify(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const LinesPacket lines(params, Lines);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        return quotes(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        execSql(db(), u("delete from 报价明细 where 报价单号=:n"), {{":n", number}});
+        execSql(db(),
+                u("update 报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r where 报价单号=:n"),
+                headerValues(params));
+        insertLines(db(), number, lines);
+    };
+    if (!checkedWrite(db(), msg, u("配方报价修改时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("修改配方报价:") + number);
+    return true;
+}
+
+bool QuoteModel::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    const auto check = [&] {
+        return quotes(db(), number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto write = [&] {
+        execSql(db(), u("delete from 报价明细 where 报价单号=:n"), {{":n", number}});
+        execSql(db(), u("delete from 报价主表 where 报价单号=:n"), {{":n", number}});
+    };
+    if (!checkedWrite(db(), msg, u("配方报价删除时更新错误!"), check, write))
+        return false;
+    writeUserLog(u("删除配方报价:") + number);
+    return true;
+}
+
+// Quotes newest first; sKey matches the header's texts, the customer's contacts, or an article
+// number or colour of a line, always as a bound pattern.
+void QuoteModel::list(const QString &params, int &recordCount)
+{
+    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
+    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
+    const QString key = Param::text(params, u("sKey"));
+    QVariantMap values;
+    QString sql = u("select a.报价单号,b.名称 as 客户名称,a.attn,a.fm,a.报价日期,a.备注,b.联系人,"
+                    "b.电话,b.传真,b.付款,b.发票,b.币别 "
+                    "from 报价主表 as a inner join 客户资料 as b on a.客户=b.编号 where ");
+    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
+        sql += u("(a.报价日期>=:d1 and a.报价日期<=:d2) and ");
+        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
+        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
+    }
+    sql += u("b.名称") + like + u(":name") + escape + u(" and (")
+           + searchCondition(db(),
+                             {u("a.attn"),
+                              u("a.fm"),
+                              u("a.备注"),
+                              u("a.报价单号"),
+                              u("b.联系人"),
+                              u("b.电话"),
+                              u("b.传真")},
+                             key,
+                             values)
+           + u(" or a.报价单号 in (select c.报价单号 from 报价明细 as c inner join 物料仓库主表 "
+               "as d on c.物料编号=d.物料编号 where d.货号")
+           + like + u(":item") + escape + u(" or d.颜色") + like + u(":colour") + escape
+           + u(")) order by a.报价日期 desc,a.报价单号 desc");
+    values.insert(":name", Param::text(params, u("客户")));
+    values.insert(":item", key);
+    values.insert(":colour", key);
+    openList(params, recordCount, sql, values);
+}
+
+// The lines of one quote with each item's cost in the given warehouse.
+void QuoteModel::lines(const QString &params, int &recordCount)
+{
+    openList(params,
+             recordCount,
+             u("select b.物料编号,b.货号,b.颜色,b.类型,b.适用范围,b.分类,") + Cost
+                 + u(",a.单价,a.单位,c.国际色号,c.产品编号,c.产品名称,c.用料,c.份重,c.类别,"
+                     "a.备注 from ((报价明细 as a inner join 物料仓库主表 as b "
+                     "on a.物料编号=b.物料编号) inner join 物料仓库明细 as d "
+                     "on d.物料编号=a.物料编号 and d.仓库=:w) "
+                     "left join 配方主表 as c on c.物料编号=a.物料编号 where a.报价单号=:n"),
+             {{":n", Param::text(params, NumberKey)}, {":w", Param::text(params, u("仓库"))}},
+             false);
+}
+
+// One row per quote line of the period, with the item's cost in the given warehouse.
+void QuoteModel::statistics(const QString &params, int &recordCount)
+{
+    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
+    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
+    QVariantMap values{
+        {":d1", DateText::toDateOrToday(Param::text(params, u("开始日期")))},
+        {":d2", DateText::toDateOrToday(Param::text(params, u("结束日期")))},
+        {":w", Param::text(params, u("仓库"))},
+        {":name", Param::text(params, u("客户"))},
+    };
+    const QString sql
+        = u("select g.名称 as 客户名称,b.货号,b.颜色,b.类型,b.分类,b.原货号,b.备注,") + Cost
+          + u(",a.单价 as 报价,a.单位 as 报价单位,h.报价单号,h.报价日期 "
+              "from ((((报价明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号) "
+              "inner join 报价主表 as h on h.报价单号=a.报价单号) "
+              "inner join 物料仓库明细 as d on d.物料编号=a.物料编号 and d.仓库=:w) "
+              "inner join 客户资料 as g on g.编号=h.客户) "
+              "left join 配方主表 as c on c.物料编号=a.物料编号 "
+              "where h.报价日期>=:d1 and h.报价日期<=:d2 and g.名称")
+          + like + u(":name") + escape + u(" and ")
+          + searchCondition(db(),
+                            {u("b.货号"), u("b.原货号"), u("b.颜色"), u("g.名称")},
+                            Param::text(params, u("sKey")),
+                            values)
+          + u(" order by h.报价日期 desc,h.报价单号");
+    openList(params, recordCount, sql, values, false);
+}

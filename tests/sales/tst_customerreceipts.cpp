@@ -1,0 +1,308 @@
+#include "salesfixture.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using F = SalesFixture;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+Money yuan(qint64 whole)
+{
+    return Money::fromMilli(whole * 1000);
+}
+
+QString shares(const QList<QVariantList> &rows) // note, item, amount, remark
+{
+    return F::packet({"送货单号", "物料编号", "金额", "备注"}, rows);
+}
+
+bool receipt(F &f,
+             int operation,
+             const QString &number,
+             const QVariant &amount,
+             const QString &lines,
+             QString *msg = nullptr)
+{
+    return f.call(100027,
+                  operation,
+                  {{"收款编号", number},
+                   {"收款人", "张"},
+                   {"收款金额", amount},
+                   {"客户", F::Customer},
+                   {"收款日期", "2026-03-31 15:30:00"},
+                   {"备注", "k"},
+                   {"收款明细", lines}},
+                  msg);
+}
+
+Money money(const DataPacket &packet, int row, const QString &field)
+{
+    return Money::fromValue(packet.value(packet.rows().at(row), field));
+}
+
+// SH1 (customer 10000): A 60. SH2 (customer 10001): B 80 and A 20. SH3 (customer 10002): A 10.
+void addDeliveries(F &f)
+{
+    QVERIFY(f.delivery(200401, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 12000)})));
+    QVERIFY(f.delivery(200401,
+                       "SH2",
+                       F::deliveryLines({F::kgLine(F::B, 8, 10000), F::kgLine(F::A, 2, 10000)}),
+                       nullptr,
+                       F::W1,
+                       "2026-03-12",
+                       F::NoSalesman));
+    QVERIFY(f.delivery(200401,
+                       "SH3",
+                       F::deliveryLines({F::kgLine(F::A, 1, 10000)}),
+                       nullptr,
+                       F::W1,
+                       "2026-03-14",
+                       F::ThirdCustomer));
+}
+
+} // namespace
+
+class CustomerReceiptsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A receipt of 100 spread 60/40, then changed and deleted, with a covered note modified in
+    // between: received amounts equal the sum of the shares after every step, and the states
+    // follow the lines.
+    void lifecycle_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void lifecycle()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addDeliveries(f);
+        QString msg;
+        QVERIFY2(receipt(f,
+                         200401,
+                         "SK1",
+                         "100",
+                         shares({{"SH1", F::A, "60", "a"}, {"SH2", F::B, "40", "b"}}),
+                         &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.receivedOn("SH1", F::A), yuan(60));
+        QCOMPARE(f.receivedOn("SH2", F::B), yuan(40));
+        QCOMPARE(f.receivedMismatches(), 0);
+        QVERIFY2(f.call(100027, 200406, {{"收款编号", "SK1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.receivedState("SH1"), u("已收款"));
+        QCOMPARE(f.receivedState("SH2"), u("未收款"));
+        QCOMPARE(
+            f.count("select count(*) from UserLogs where 描述=:t", {{":t", u("更新收款状态")}}), 2);
+
+        // The allocation with each line's open amount before this receipt.
+        const DataPacket allocated = f.list(100027, 300002, {{"收款编号", "SK1"}});
+        QCOMPARE(F::column(allocated, u("送货单号")), (QStringList{"SH1", "SH2"}));
+        QCOMPARE(money(allocated, 0, u("未收金额")), yuan(60));
+        QCOMPARE(money(allocated, 1, u("未收金额")), yuan(80));
+        QCOMPARE(money(allocated, 1, u("金额")), yuan(40));
+
+        // Open lines of two customers: SH1 is settled, SH3 belongs to a third customer.
+        const DataPacket open = f.list(100027, 300003, {{"客户", "10000, 10001"}});
+        QCOMPARE(F::column(open, u("货号")), (QStringList{"B-2", "A-1"}));
+        QCOMPARE(money(open, 0, u("未收金额")), yuan(40));
+        QCOMPARE(money(open, 0, u("金额")), Money());
+        QCOMPARE(F::column(open, u("备注")), (QStringList{"-", "-"}));
+        // Client text never becomes SQL: what is no number is left out.
+        QCOMPARE(f.list(100027, 300003, {{"客户", "10002) or (1=1"}}).rows().size(), 0);
+        QCOMPARE(f.list(100027, 300003, {{"客户", "x,10002"}}).rows().size(), 1);
+
+        // 30 on SH1's A and 30 on SH2's B: SH1 is open again without asking for the state.
+        QVERIFY2(receipt(f,
+                         200402,
+                         "SK1",
+                         "60",
+                         shares({{"SH1", F::A, "30", ""}, {"SH2", F::B, "30", ""}}),
+                         &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.receivedOn("SH1", F::A), yuan(30));
+        QCOMPARE(f.receivedOn("SH2", F::B), yuan(30));
+        QCOMPARE(f.receivedState("SH1"), u("未收款"));
+        QCOMPARE(f.receivedMismatches(), 0);
+
+        // A covered note may be rewritten: its received amounts stay with the receipt.
+        QVERIFY2(
+            f.delivery(200402,
+                       "SH2",
+                       F::deliveryLines({F::kgLine(F::A, 2, 10000), F::kgLine(F::B, 9, 10000)}),
+                       &msg,
+                       F::W1,
+                       "2026-03-12",
+                       F::NoSalesman),
+            qPrintable(msg));
+        QCOMPARE(f.receivedOn("SH2", F::B), yuan(30));
+        QCOMPARE(f.receivedOn("SH2", F::A), Money());
+        QCOMPARE(f.receivedMismatches(), 0);
+        QCOMPARE(money(f.list(100027, 300002, {{"收款编号", "SK1"}}), 1, u("未收金额")), yuan(90));
+
+        // A second receipt settles SH2's B fully; SH2 still has A open.
+        QVERIFY2(receipt(f, 200401, "SK2", "60", shares({{"SH2", F::B, "60", ""}}), &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.receivedOn("SH2", F::B), yuan(90));
+        QCOMPARE(f.receivedState("SH2"), u("未收款"));
+        QCOMPARE(f.receivedMismatches(), 0);
+
+        QVERIFY2(f.call(100027, 200403, {{"收款编号", "SK1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.receivedOn("SH1", F::A), Money());
+        QCOMPARE(f.receivedOn("SH2", F::B), yuan(60));
+        QCOMPARE(f.receivedMismatches(), 0);
+        QCOMPARE(f.count("select count(*) from 收款主表"), 1);
+        QVERIFY(!f.call(100027, 200406, {{"收款编号", "SK1"}}, &msg));
+        QCOMPARE(msg, u("记录不存在!"));
+        QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%收款:SK1'"), 3);
+
+        // A note covered by a receipt is not deleted.
+        QVERIFY(!f.call(100021, 200403, {{"送货单号", "SH2"}}, &msg));
+        QCOMPARE(msg, u("该送货单号已经被使用不能删除！"));
+    }
+
+    // Receivables by note and by customer count only open lines of notes marked open.
+    void receivables_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void receivables()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addDeliveries(f);
+        QVERIFY(receipt(f, 200401, "SK1", "50", shares({{"SH2", F::B, "50", ""}})));
+        QVERIFY(f.call(100021, 200404, {{"送货单号", "SH3"}, {"收款", "已收款"}}));
+
+        const DataPacket notes = f.list(100027,
+                                        300004,
+                                        {{"客户", "%"},
+                                         {"sKey", "%"},
+                                         {"日期范围", "True"},
+                                         {"开始日期", "2026-03-01"},
+                                         {"结束日期", "2026-03-12"}});
+        QCOMPARE(F::column(notes, u("送货单号")), (QStringList{"SH2", "SH1"}));
+        QCOMPARE(money(notes, 0, u("金额")), yuan(100));
+        QCOMPARE(money(notes, 0, u("已收金额")), yuan(50));
+        QCOMPARE(money(notes, 0, u("未收金额")), yuan(50));
+
+        const DataPacket customers = f.list(100027, 300402, {{"sKey", "%"}});
+        QCOMPARE(F::column(customers, u("客户名称")), (QStringList{u("东'方"), u("南湖")}));
+        QCOMPARE(money(customers, 0, u("未收金额")), yuan(60));
+        QCOMPARE(money(customers, 1, u("未收金额")), yuan(50));
+        QCOMPARE(f.list(100027, 300402, {{"sKey", u("东'%")}}).rows().size(), 1);
+
+        const DataPacket list
+            = f.list(100027, 300001, {{"RecNo", 0}, {"客户", "%"}, {"sKey", "%"}});
+        QCOMPARE(F::column(list, u("收款编号")), (QStringList{"SK1"}));
+        QCOMPARE(f.list(100027,
+                        300001,
+                        {{"客户", "%"},
+                         {"sKey", "%"},
+                         {"日期范围", "True"},
+                         {"开始日期", "2026-03-31"},
+                         {"结束日期", "2026-03-31"}})
+                     .rows()
+                     .size(),
+                 1);
+    }
+
+    // Refused receipts leave nothing behind: the stored receipt SK1 (30 on SH1's A) stays.
+    void refusals_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("message");
+        const struct
+        {
+            const char *name;
+            int operation;
+            const char *number;
+            const char *amount;
+            QString lines;
+            const char *message;
+        } cases[] = {
+            {"add existing", 200401, "SK1", "1", shares({{"SH2", F::B, "1", ""}}), "记录已经存在!"},
+            {"add without lines", 200401, "SK2", "1", shares({}), "没有明细记录!"},
+            {"modify without lines", 200402, "SK1", "1", QString(), "没有明细记录!"},
+            {"modify missing", 200402, "SK2", "1", shares({{"SH2", F::B, "1", ""}}), "记录不存在!"},
+            {"delete missing", 200403, "SK2", "1", QString(), "记录不存在!"},
+            {"state of missing", 200406, "SK2", "1", QString(), "记录不存在!"},
+            {"note missing",
+             200401,
+             "SK2",
+             "10",
+             shares({{"SH2", F::B, "5", ""}, {"SH9", F::A, "5", ""}}),
+             "送货单明细不存在!"},
+            {"item not on note",
+             200402,
+             "SK1",
+             "10",
+             shares({{"SH1", F::B, "5", ""}}),
+             "送货单明细不存在!"},
+            {"line overpaid",
+             200401,
+             "SK2",
+             "50",
+             shares({{"SH1", F::A, "30.001", ""}}),
+             "收款金额超过未收金额!"},
+            {"shares above amount",
+             200402,
+             "SK1",
+             "30",
+             shares({{"SH1", F::A, "30", ""}, {"SH2", F::B, "0.5", ""}}),
+             "分配金额超过收款金额!"},
+            {"negative share",
+             200401,
+             "SK2",
+             "10",
+             shares({{"SH2", F::B, "-5", ""}}),
+             "分配金额不能为负数!"},
+            {"share no number",
+             200401,
+             "SK2",
+             "10",
+             shares({{"SH2", F::B, "5元", ""}}),
+             "收款建立时更新错误!"},
+            {"amount no number",
+             200402,
+             "SK1",
+             "三十",
+             shares({{"SH1", F::A, "30", ""}}),
+             "收款修改时更新错误!"},
+            {"delivery command", 200404, "SK1", "1", QString(), "您没有使用这项功能的权限!"},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
+                    << QString::fromUtf8(c.amount) << c.lines << QString::fromUtf8(c.message);
+            }
+        }
+    }
+    void refusals()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, operation);
+        QFETCH(QString, number);
+        QFETCH(QString, amount);
+        QFETCH(QString, lines);
+        QFETCH(QString, message);
+        F f(connection);
+        addDeliveries(f);
+        QVERIFY(receipt(f, 200401, "SK1", "30", shares({{"SH1", F::A, "30", ""}})));
+        const QString before = f.snapshot();
+        QString msg;
+        QVERIFY(!receipt(f, operation, number, amount, lines, &msg));
+        QCOMPARE(msg, message);
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.receivedMismatches(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(CustomerReceiptsTest)
+#include "tst_customerreceipts.moc"

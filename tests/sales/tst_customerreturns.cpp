@@ -1,0 +1,200 @@
+#include "salesfixture.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using F = SalesFixture;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Back = QString::fromUtf8("退回仓库");
+const QString Scrap = QString::fromUtf8("直接报废");
+
+// SH1 from W1 (A 10 kg, B 2 kg), SH2 from W2 (A 5 kg); stock starts at 50 kg everywhere.
+void addDeliveries(F &f)
+{
+    f.exec("update 物料仓库明细 set 仓存量=50000,初始库存=50000");
+    QVERIFY(f.delivery(
+        200401, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 10000), F::kgLine(F::B, 1, 2000)})));
+    QVERIFY(f.delivery(200401,
+                       "SH2",
+                       F::deliveryLines({F::kgLine(F::A, 5, 5000)}),
+                       nullptr,
+                       F::W2,
+                       "2026-03-12",
+                       F::NoSalesman));
+}
+
+} // namespace
+
+class CustomerReturnsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Returned lines go back into their own notes' warehouses, scrapped ones move nothing; modify
+    // and delete reverse what the stored lines booked, and stock stays opening plus journal.
+    void stockFollowsLines_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void stockFollowsLines()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addDeliveries(f);
+        QString msg;
+        QVERIFY2(f.customerReturn(200401,
+                                  "TH1",
+                                  F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back},
+                                                  {"SH2", F::A, 2, "kg", 2000, 0.01, Back},
+                                                  {"SH1", F::B, 1, "kg", 1000, 0.01, Scrap}}),
+                                  &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 41000.0);
+        QCOMPARE(f.stock(F::A, F::W2), 47000.0);
+        QCOMPARE(f.stock(F::B, F::W1), 48000.0);
+        QCOMPARE(f.journalMismatches(), 0);
+
+        // The scrapped line goes back to stock, the W2 line is scrapped instead.
+        QVERIFY2(f.customerReturn(200402,
+                                  "TH1",
+                                  F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back},
+                                                  {"SH2", F::A, 2, "kg", 2000, 0.01, Scrap},
+                                                  {"SH1", F::B, 1, "kg", 1000, 0.01, Back}}),
+                                  &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 41000.0);
+        QCOMPARE(f.stock(F::A, F::W2), 45000.0);
+        QCOMPARE(f.stock(F::B, F::W1), 49000.0);
+        QCOMPARE(f.journalMismatches(), 0);
+
+        // The lines with their notes' warehouses (the list imposes no order).
+        const DataPacket lines = f.list(100022, 300002, {{"退货单号", "TH1"}});
+        QStringList shown;
+        for (const DataPacket::Row &row : lines.rows()) {
+            shown << QStringList{lines.value(row, u("送货单号")).toString(),
+                                 lines.value(row, u("货号")).toString(),
+                                 lines.value(row, u("仓库")).toString(),
+                                 lines.value(row, u("操作")).toString()}
+                         .join(QLatin1Char('/'));
+        }
+        shown.sort();
+        QCOMPARE(shown,
+                 (QStringList{u("SH1/A-1/") + F::W1 + u("/") + Back,
+                              u("SH1/B-2/") + F::W1 + u("/") + Back,
+                              u("SH2/A-1/") + F::W2 + u("/") + Scrap}));
+
+        QVERIFY2(f.call(100022, 200403, {{"退货单号", "TH1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 40000.0);
+        QCOMPARE(f.stock(F::A, F::W2), 45000.0);
+        QCOMPARE(f.stock(F::B, F::W1), 48000.0);
+        QCOMPARE(f.count("select count(*) from 退货明细"), 0);
+        QCOMPARE(f.journalMismatches(), 0);
+        // The note is free again.
+        QVERIFY2(f.call(100021, 200403, {{"送货单号", "SH1"}}, &msg), qPrintable(msg));
+        QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%退货:TH1'"), 3);
+    }
+
+    void refusals_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("message");
+        const QString one = F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back}});
+        const struct
+        {
+            const char *name;
+            int operation;
+            const char *number;
+            QString lines;
+            const char *message;
+        } cases[] = {
+            {"add existing", 200401, "TH1", one, "记录已经存在!"},
+            {"add existing without lines", 200401, "TH1", F::returnLines({}), "没有明细记录!"},
+            {"modify without lines", 200402, "TH1", QString(), "没有明细记录!"},
+            {"modify missing", 200402, "TH9", one, "记录不存在!"},
+            {"delete missing", 200403, "TH9", QString(), "记录不存在!"},
+            {"unknown note",
+             200401,
+             "TH2",
+             F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back},
+                             {"SH9", F::A, 1, "kg", 1000, 0.01, Back}}),
+             "送货单号不存在!"},
+            {"net weight no number",
+             200402,
+             "TH1",
+             F::returnLines({{"SH1", F::A, 1, "kg", "x", 0.01, Back}}),
+             "退货单修改时更新错误!"},
+            {"item no number",
+             200401,
+             "TH2",
+             F::returnLines({{"SH1", "A", 1, "kg", 1, 0.01, Back}}),
+             "退货单建立时更新错误!"},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
+                    << c.lines << QString::fromUtf8(c.message);
+            }
+        }
+    }
+    void refusals()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, operation);
+        QFETCH(QString, number);
+        QFETCH(QString, lines);
+        QFETCH(QString, message);
+        F f(connection);
+        addDeliveries(f);
+        QVERIFY(f.customerReturn(
+            200401, "TH1", F::returnLines({{"SH2", F::A, 1, "kg", 1000, 0.01, Back}})));
+        const QString before = f.snapshot();
+        QString msg;
+        QVERIFY(!f.customerReturn(operation, number, lines, &msg));
+        QCOMPARE(msg, message);
+        QCOMPARE(f.snapshot(), before);
+    }
+
+    // The list finds a return by number, remark or any line's article; keys are bound values.
+    void list_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void list()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addDeliveries(f);
+        QVERIFY(f.customerReturn(
+            200401, "TH1", F::returnLines({{"SH1", F::B, 1, "kg", 1000, 0.01, Scrap}})));
+        QVERIFY(f.customerReturn(200401,
+                                 "TH2",
+                                 F::returnLines({{"SH2", F::A, 1, "kg", 1000, 0.01, Back}}),
+                                 nullptr,
+                                 "2026-03-20"));
+        const auto numbers = [&](const QString &key, const QString &range = u("False")) {
+            return F::column(f.list(100022,
+                                    300001,
+                                    {{"RecNo", 0},
+                                     {"日期范围", range},
+                                     {"开始日期", "2026-03-16"},
+                                     {"结束日期", "2026-03-20"},
+                                     {"客户", "%"},
+                                     {"sKey", key}}),
+                             u("退货单号"));
+        };
+        QCOMPARE(numbers("%"), (QStringList{"TH2", "TH1"}));
+        QCOMPARE(numbers("%", "True"), (QStringList{"TH2"}));
+        QCOMPARE(numbers("B-2"), (QStringList{"TH1"}));
+        QCOMPARE(numbers(u("红")), (QStringList{"TH2"}));
+        QCOMPARE(numbers("th1"), (QStringList{"TH1"}));
+        QCOMPARE(numbers("%' or 1=1 --"), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(CustomerReturnsTest)
+#include "tst_customerreturns.moc"
