@@ -14,6 +14,7 @@
 #include "paramdoc.h"
 #include "purchasedialog.h"
 #include "purchasescreen.h"
+#include "screens/entryregistry.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
 #include "screens/pickers.h"
@@ -493,6 +494,20 @@ void ClientServerTest::pickers()
             QCOMPARE(picker->dataset()->recordCount(), 0);
             picker->setKind(MaterialPicker::Raw);
             picker->grid()->setCurrentIndex(picker->grid()->model()->index(1, 0));
+            // Once the kind's entry routine is registered, the button opens it and sends what it
+            // returns with the kind's add command; a refusal is shown and the page reloads.
+            int entries = 0;
+            EntryRegistry::add(
+                EntryRegistry::NewMateriel,
+                [&entries](QString &) { return ++entries > 0; },
+                100007);
+            picker->setKind(MaterialPicker::Raw);
+            QVERIFY(picker->addRecordButton()->isEnabled());
+            QCOMPARE(picker->addRecordButton()->text(), QStringLiteral("新增物料"));
+            picker->addRecordButton()->click();
+            QCOMPARE(entries, 1);
+            EntryRegistry::add(EntryRegistry::NewMateriel, {});
+            picker->grid()->setCurrentIndex(picker->grid()->model()->index(1, 0));
             emit picker->grid()->doubleClicked(picker->grid()->currentIndex());
         });
         QString materiel;
@@ -500,7 +515,8 @@ void ClientServerTest::pickers()
         QCOMPARE(ParamDoc::getParam(materiel, QStringLiteral("类型")), QStringLiteral("原材料"));
         QVERIFY(clientState().materielPickRaw);
     }
-    QVERIFY(messages.texts().isEmpty());
+    // The empty material document was refused by the server, and the refusal was shown.
+    QCOMPARE(messages.texts().size(), 1);
 }
 
 void ClientServerTest::materialReceipt()
