@@ -42,13 +42,13 @@ template <typename Call> bool guarded(Call call, QString *failure)
     return false;
 }
 
-SoapClient &webServiceOrThrow()
+std::shared_ptr<SoapClient> webServiceOrThrow()
 {
     QString failure;
-    SoapClient *service = Transport::webService(&failure);
+    std::shared_ptr<SoapClient> service = Transport::webService(&failure);
     if (!service)
         throw TransportError(failure);
-    return *service;
+    return service;
 }
 
 // A name that stays inside the cache folder: one component, no separators, not "." or "..".
@@ -125,7 +125,7 @@ bool ClientModel::process(const QString &params, QString &reply)
                 Transport::ensureRpcConnected();
                 result = Transport::rpc().process(packed, answer);
             } else {
-                result = webServiceOrThrow().process(clientState().sessionToken, packed, answer);
+                result = webServiceOrThrow()->process(clientState().sessionToken, packed, answer);
             }
             reply = result ? Envelope::unpack(answer) : answer;
             return result;
@@ -152,7 +152,7 @@ bool ClientModel::request(const QString &params, QString &data)
                 Transport::ensureRpcConnected();
                 result = Transport::rpc().request(packed, answer);
             } else {
-                result = webServiceOrThrow().request(clientState().sessionToken, packed, answer);
+                result = webServiceOrThrow()->request(clientState().sessionToken, packed, answer);
             }
             if (!result) {
                 refused = true;
@@ -209,7 +209,7 @@ QString ClientModel::getAttachment(const QString &folder, const QString &fileNam
                 Transport::ensureRpcConnected();
                 return Transport::rpc().getAttachment(name, bytes);
             }
-            return webServiceOrThrow().getAttachment(name, bytes, clientState().sessionToken);
+            return webServiceOrThrow()->getAttachment(name, bytes, clientState().sessionToken);
         },
         nullptr);
     if (!ok)
@@ -237,7 +237,7 @@ bool ClientModel::sendAttachment(const QString &folder, const QString &localFile
                 Transport::ensureRpcConnected();
                 return Transport::rpc().sendAttachment(name, bytes);
             }
-            return webServiceOrThrow().sendAttachment(name, bytes, clientState().sessionToken);
+            return webServiceOrThrow()->sendAttachment(name, bytes, clientState().sessionToken);
         },
         nullptr);
 }

@@ -25,7 +25,7 @@ struct TransportState
     std::unique_ptr<RpcClient> rpc;
     QString rpcHost;
     bool rpcHostSet = false;
-    std::unique_ptr<SoapClient> webService;
+    std::shared_ptr<SoapClient> webService;
 };
 
 TransportState &state()
@@ -83,13 +83,13 @@ void closeRpc()
         state().rpc->disconnectFromServer();
 }
 
-SoapClient *webService(QString *failure)
+std::shared_ptr<SoapClient> webService(QString *failure)
 {
     const QUrl endpoint = SoapClient::endpointFor(clientState().remoteComputer);
     if (state().webService && state().webService->endpoint() == endpoint)
-        return state().webService.get();
+        return state().webService;
     state().webService.reset();
-    auto service = std::make_unique<SoapClient>(endpoint, state().timeoutMs);
+    auto service = std::make_shared<SoapClient>(endpoint, state().timeoutMs);
     try {
         const QString answer = service->test(QStringLiteral("TintoraWeb"));
         if (answer.compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0)
@@ -99,8 +99,8 @@ SoapClient *webService(QString *failure)
             *failure = QStringLiteral("无法连接网络服务: ") + error.text();
         return nullptr;
     }
-    state().webService = std::move(service);
-    return state().webService.get();
+    state().webService = service;
+    return service;
 }
 
 void dropWebService()

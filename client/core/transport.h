@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class RpcClient;
 class SoapClient;
 
@@ -27,8 +29,11 @@ void ensureRpcConnected();
 void closeRpc();
 
 // The cached web service interface; a new one is made (and its Test call answered) when none is
-// cached, or the cached one serves another host than RemoteComputer. Null when none could be made; failure then holds the reason.
-SoapClient *webService(QString *failure = nullptr);
+// cached, or the cached one serves another host than RemoteComputer. Null when none could be
+// made; failure then holds the reason. A caller keeps its copy for the whole call, so a call that
+// drops the cache while another one waits for its answer does not pull the interface from under
+// it.
+std::shared_ptr<SoapClient> webService(QString *failure = nullptr);
 void dropWebService();
 bool hasWebService();
 

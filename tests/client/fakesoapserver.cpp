@@ -1,6 +1,7 @@
 #include "fakesoapserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -133,6 +134,12 @@ void FakeSoapServer::onReadyRead(QTcpSocket *socket)
                           + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
                           + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n"
                           + answer.body;
-    socket->write(response);
-    socket->disconnectFromHost();
+    const auto send = [socket, response] {
+        socket->write(response);
+        socket->disconnectFromHost();
+    };
+    if (answer.delayMs > 0)
+        QTimer::singleShot(answer.delayMs, socket, send);
+    else
+        send();
 }

@@ -32,6 +32,7 @@ public:
         int status = 200;
         QByteArray body;
         bool silent = false; // never answers
+        int delayMs = 0;     // answers after this long
     };
     using Handler = std::function<Answer(const Call &)>;
 

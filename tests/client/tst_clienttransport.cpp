@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -273,6 +274,37 @@ private slots:
         QCOMPARE(data, QString("before"));
         QVERIFY(recorder.texts().isEmpty());
         QCOMPARE(m_server.count("Test"), 2);
+    }
+
+    // A call started while another one waits (a timer of a screen) and failing drops the cached
+    // interface; the waiting call still gets its answer.
+    void failedCallWhileAnotherWaitsLeavesItsInterface()
+    {
+        m_server.setHandler([](const Call &call) {
+            if (call.operation == "Test")
+                return FakeSoapServer::reply("Test", {{"return", "OK"}});
+            if (ParamDoc::getParam(Envelope::unpack(call.parts.value("Params")), "operation")
+                == "1") {
+                Answer answer = FakeSoapServer::reply(call.operation,
+                                                      {{"return", "false"}, {"sResult", "慢"}});
+                answer.delayMs = 400;
+                return answer;
+            }
+            return FakeSoapServer::fault("坏");
+        });
+        ClientModel model;
+        QString inner;
+        bool innerDone = false;
+        QTimer::singleShot(50, [&] {
+            ClientModel other;
+            QVERIFY(!other.process(command(100001, 2), inner));
+            innerDone = true;
+        });
+        QString reply;
+        QVERIFY(!model.process(command(100001, 1), reply));
+        QVERIFY(innerDone);
+        QCOMPARE(inner, QString("坏"));
+        QCOMPARE(reply, QString("慢"));
     }
 
     void unreachableServiceInBothModes_data()
