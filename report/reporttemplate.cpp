@@ -125,6 +125,15 @@ double ReportTemplate::toNumber(const QString &text, double fallback)
     return ok && std::isfinite(v) ? v : fallback;
 }
 
+QString ReportTemplate::bandElement(ReportBand::Kind kind)
+{
+    for (const BandKind &k : kBands) {
+        if (k.kind == kind)
+            return QLatin1String(k.element);
+    }
+    return {};
+}
+
 bool ReportTemplate::loadFile(const QString &path, QString *error)
 {
     QFile f(path);
@@ -160,7 +169,7 @@ bool ReportTemplate::setTree(const XmlNode &root, QString *error)
     m_doublePass = flag(root, QStringLiteral("EngineOptions.DoublePass"), false);
     for (const XmlNode *child : root.elements()) {
         if (child->name == QLatin1String("TfrxReportPage"))
-            readPage(*child);
+            readPage(*child, int(child - root.children.constData()));
         else if (child->name != QLatin1String("TfrxDataPage")
                  && child->name != QLatin1String("Datasets")
                  && child->name != QLatin1String("Variables"))
@@ -186,10 +195,11 @@ QString ReportTemplate::unknownElementsWarning() const
         .arg(m_unknown.join(QStringLiteral("、")));
 }
 
-void ReportTemplate::readPage(const XmlNode &node)
+void ReportTemplate::readPage(const XmlNode &node, int index)
 {
     ReportPage page;
     page.name = node.attribute(QStringLiteral("Name"));
+    page.node = index;
     page.paperWidth = number(node, QStringLiteral("PaperWidth"), 210);
     page.paperHeight = number(node, QStringLiteral("PaperHeight"), 297);
     page.leftMargin = number(node, QStringLiteral("LeftMargin"), 10);
@@ -205,6 +215,7 @@ void ReportTemplate::readPage(const XmlNode &node)
     }
     for (const XmlNode *child : node.elements()) {
         ReportBand band;
+        band.node = int(child - node.children.constData());
         if (readBand(*child, &band))
             page.bands.append(band);
         else
@@ -238,8 +249,12 @@ bool ReportTemplate::readBand(const XmlNode &node, ReportBand *band)
     band->condition = node.attribute(QStringLiteral("Condition"));
     band->child = node.attribute(QStringLiteral("Child"));
     band->rowCount = qBound(0, node.attribute(QStringLiteral("RowCount")).toInt(), 100000);
-    for (const XmlNode *child : node.elements())
+    for (const XmlNode *child : node.elements()) {
+        const qsizetype before = band->objects.size();
         readObject(*child, band);
+        if (band->objects.size() > before)
+            band->objects.last().node = int(child - node.children.constData());
+    }
     return true;
 }
 

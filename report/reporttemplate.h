@@ -32,7 +32,8 @@ struct ReportObject
 
     Kind kind = Memo;
     QString name;
-    QRectF rect; // relative to the band
+    int node = -1; // index of its element among the band element's children
+    QRectF rect;   // relative to the band
     bool visible = true;
     bool shift = true; // moves down when an object above it in a stretching band grows
     QColor fill;       // invalid: transparent
@@ -88,6 +89,7 @@ struct ReportBand
 
     Kind kind = MasterData;
     QString name;
+    int node = -1; // index of its element among the page element's children
     double top = 0;
     double height = 0;
     bool visible = true;
@@ -109,6 +111,7 @@ struct ReportBand
 struct ReportPage
 {
     QString name;
+    int node = -1;           // index of its element among the report element's children
     double paperWidth = 210; // mm
     double paperHeight = 297;
     double leftMargin = 10;
@@ -144,6 +147,8 @@ public:
     ReportObject *findObject(const QString &name); // ASCII case ignored
 
     static double toNumber(const QString &text, double fallback = 0);
+    // The element name of a band kind (TfrxMasterData for MasterData, ...).
+    static QString bandElement(ReportBand::Kind kind);
 
 private:
     XmlNode m_tree;
@@ -151,7 +156,7 @@ private:
     QStringList m_unknown;
     bool m_doublePass = false;
 
-    void readPage(const XmlNode &node);
+    void readPage(const XmlNode &node, int index);
     bool readBand(const XmlNode &node, ReportBand *band);
     void readObject(const XmlNode &node, ReportBand *band);
     void noteUnknown(const XmlNode &node);
