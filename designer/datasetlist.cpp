@@ -1,0 +1,94 @@
+#include "datasetlist.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace DatasetList {
+
+QString pathFor(const QString &programFile)
+{
+    const QFileInfo info(programFile);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+           + QStringLiteral(".txt");
+}
+
+bool isValidName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool ok = c.isLetter() || c == QLatin1Char('_') || (i > 0 && c.isDigit());
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool readLines(const QString &path, QStringList *lines, QString *error)
+{
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取数据集列表“%1”：%2").arg(path, f.errorString());
+        return false;
+    }
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.isEmpty())
+        return true;
+    // A last line break ends the last line; it does not start an empty one.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        lines->append(line);
+    }
+    return true;
+}
+
+} // namespace
+
+bool load(const QString &path, QStringList *names, QString *error)
+{
+    QString message;
+    QStringList lines;
+    if (!readLines(path, &lines, &message)) {
+        if (error)
+            *error = message;
+        return false;
+    }
+    if (lines.isEmpty()) {
+        lines = {QStringLiteral("userdata"), QStringLiteral("masterdata")};
+        QSaveFile f(path);
+        const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8() + '\n';
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
+            if (error)
+                *error = QStringLiteral("无法写入数据集列表“%1”：%2").arg(path, f.errorString());
+            return false;
+        }
+    }
+    QStringList accepted;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &name = lines.at(i);
+        QString problem;
+        if (!isValidName(name))
+            problem = QStringLiteral("数据集名称“%1”无效（第 %2 行）");
+        else if (accepted.contains(name, Qt::CaseInsensitive))
+            problem = QStringLiteral("数据集名称“%1”重复（第 %2 行）");
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem.arg(name).arg(i + 1) + QStringLiteral("：") + path;
+            return false;
+        }
+        accepted.append(name);
+    }
+    *names = accepted;
+    return true;
+}
+
+} // namespace DatasetList

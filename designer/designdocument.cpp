@@ -1,0 +1,317 @@
+#include "designdocument.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+XmlNode element(const QString &name, const QList<QPair<QString, QString>> &attributes)
+{
+    XmlNode n;
+    n.name = name;
+    n.attributes = attributes;
+    return n;
+}
+
+XmlNode emptyReport()
+{
+    XmlNode root
+        = element(QStringLiteral("TfrxReport"),
+                  {{QStringLiteral("Version"), QStringLiteral("5.1.5")},
+                   {QStringLiteral("DotMatrixReport"), QStringLiteral("False")},
+                   {QStringLiteral("PreviewOptions.Buttons"), QStringLiteral("4095")},
+                   {QStringLiteral("PreviewOptions.Zoom"), QStringLiteral("1")},
+                   {QStringLiteral("PrintOptions.Printer"), QStringLiteral("Default")},
+                   {QStringLiteral("ScriptLanguage"), QStringLiteral("PascalScript")},
+                   {QStringLiteral("ScriptText.Text"), QStringLiteral("begin\r\n\r\nend.")}});
+    root.children.append(element(QStringLiteral("Datasets"), {}));
+    root.children.append(element(QStringLiteral("Variables"), {}));
+    root.children.append(element(QStringLiteral("TfrxDataPage"),
+                                 {{QStringLiteral("Name"), QStringLiteral("Data")},
+                                  {QStringLiteral("Height"), QStringLiteral("1000")},
+                                  {QStringLiteral("Left"), QStringLiteral("0")},
+                                  {QStringLiteral("Top"), QStringLiteral("0")},
+                                  {QStringLiteral("Width"), QStringLiteral("1000")}}));
+    root.children.append(element(QStringLiteral("TfrxReportPage"),
+                                 {{QStringLiteral("Name"), QStringLiteral("Page1")},
+                                  {QStringLiteral("PaperWidth"), QStringLiteral("210")},
+                                  {QStringLiteral("PaperHeight"), QStringLiteral("297")},
+                                  {QStringLiteral("PaperSize"), QStringLiteral("9")},
+                                  {QStringLiteral("LeftMargin"), QStringLiteral("10")},
+                                  {QStringLiteral("RightMargin"), QStringLiteral("10")},
+                                  {QStringLiteral("TopMargin"), QStringLiteral("10")},
+                                  {QStringLiteral("BottomMargin"), QStringLiteral("10")}}));
+    return root;
+}
+
+const char *objectElement(ReportObject::Kind kind)
+{
+    switch (kind) {
+    case ReportObject::Memo:
+        return "TfrxMemoView";
+    case ReportObject::Line:
+        return "TfrxLineView";
+    case ReportObject::Shape:
+        return "TfrxShapeView";
+    case ReportObject::Picture:
+        return "TfrxPictureView";
+    case ReportObject::RichText:
+        return "TfrxRichView";
+    }
+    return "TfrxMemoView";
+}
+
+const char *namePrefix(ReportObject::Kind kind)
+{
+    switch (kind) {
+    case ReportObject::Memo:
+        return "Memo";
+    case ReportObject::Line:
+        return "Line";
+    case ReportObject::Shape:
+        return "Shape";
+    case ReportObject::Picture:
+        return "Picture";
+    case ReportObject::RichText:
+        return "Rich";
+    }
+    return "Memo";
+}
+
+} // namespace
+
+DesignDocument::DesignDocument(QObject *parent)
+    : QObject(parent)
+{
+    newReport();
+}
+
+QString DesignDocument::number(double value)
+{
+    return QString::number(qRound64(value * 100) / 100.0, 'f', 2)
+        .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+void DesignDocument::newReport()
+{
+    m_root = emptyReport();
+    m_path.clear();
+    m_modified = false;
+    reread();
+}
+
+bool DesignDocument::open(const QString &path, QString *error)
+{
+    ReportTemplate loaded;
+    if (!loaded.loadFile(path, error))
+        return false;
+    m_root = loaded.tree();
+    m_path = path;
+    m_modified = false;
+    reread();
+    return true;
+}
+
+bool DesignDocument::save(const QString &path, QString *error)
+{
+    QSaveFile f(path);
+    const QByteArray data = XmlTree::write(m_root);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    m_path = path;
+    m_modified = false;
+    emit changed();
+    return true;
+}
+
+void DesignDocument::reread()
+{
+    m_report.setTree(m_root, nullptr);
+    emit changed();
+}
+
+bool DesignDocument::contains(const DesignRef &ref) const
+{
+    const auto &pages = m_report.pages();
+    if (ref.page < 0 || ref.page >= pages.size())
+        return false;
+    if (ref.band < 0)
+        return ref.object < 0;
+    const auto &bands = pages.at(ref.page).bands;
+    if (ref.band >= bands.size())
+        return false;
+    return ref.object < bands.at(ref.band).objects.size();
+}
+
+const XmlNode *DesignDocument::node(const DesignRef &ref) const
+{
+    return const_cast<DesignDocument *>(this)->mutableNode(ref);
+}
+
+XmlNode *DesignDocument::mutableNode(const DesignRef &ref)
+{
+    if (!contains(ref))
+        return nullptr;
+    const ReportPage &page = m_report.pages().at(ref.page);
+    XmlNode *n = &m_root.children[page.node];
+    if (ref.band < 0)
+        return n;
+    const ReportBand &band = page.bands.at(ref.band);
+    n = &n->children[band.node];
+    if (ref.object < 0)
+        return n;
+    return &n->children[band.objects.at(ref.object).node];
+}
+
+QString DesignDocument::attribute(const DesignRef &ref, const QString &key) const
+{
+    const XmlNode *n = node(ref);
+    return n ? n->attribute(key) : QString();
+}
+
+void DesignDocument::setAttributes(const DesignRef &ref,
+                                   const QList<QPair<QString, QString>> &values)
+{
+    XmlNode *n = mutableNode(ref);
+    if (!n)
+        return;
+    bool any = false;
+    for (const auto &v : values) {
+        if (n->hasAttribute(v.first) && n->attribute(v.first) == v.second)
+            continue;
+        n->setAttribute(v.first, v.second);
+        any = true;
+        // A band bound to a dataset names it in both attributes, and the report lists it.
+        if (ref.isBand() && v.first == QLatin1String("DataSet")) {
+            n->setAttribute(QStringLiteral("DataSetName"), v.second);
+            if (!v.second.isEmpty())
+                ensureDatasetListed(v.second);
+        }
+    }
+    if (!any)
+        return;
+    m_modified = true;
+    reread();
+}
+
+void DesignDocument::setAttribute(const DesignRef &ref, const QString &key, const QString &value)
+{
+    setAttributes(ref, {{key, value}});
+}
+
+void DesignDocument::ensureDatasetListed(const QString &name)
+{
+    XmlNode *list = nullptr;
+    for (XmlNode &c : m_root.children) {
+        if (c.name == QLatin1String("Datasets"))
+            list = &c;
+    }
+    if (!list) {
+        m_root.children.prepend(element(QStringLiteral("Datasets"), {}));
+        list = &m_root.children.first();
+    }
+    for (const XmlNode *item : list->elements()) {
+        if (item->attribute(QStringLiteral("DataSetName")).compare(name, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    list->children.append(
+        element(QStringLiteral("item"),
+                {{QStringLiteral("DataSet"), name}, {QStringLiteral("DataSetName"), name}}));
+}
+
+QString DesignDocument::uniqueName(const QString &prefix) const
+{
+    QSet<QString> used;
+    std::function<void(const XmlNode &)> collect = [&](const XmlNode &n) {
+        const QString name = n.attribute(QStringLiteral("Name"));
+        if (!name.isEmpty())
+            used.insert(name.toLower());
+        for (const XmlNode &c : n.children)
+            collect(c);
+    };
+    collect(m_root);
+    for (int i = 1;; ++i) {
+        const QString candidate = prefix + QString::number(i);
+        if (!used.contains(candidate.toLower()))
+            return candidate;
+    }
+}
+
+DesignRef DesignDocument::addBand(int page, ReportBand::Kind kind)
+{
+    if (!contains({page}))
+        return {};
+    const ReportPage &p = m_report.pages().at(page);
+    double top = 0;
+    for (const ReportBand &b : p.bands)
+        top = qMax(top, b.top + b.height);
+    const QString elementName = ReportTemplate::bandElement(kind);
+    QString prefix = elementName.mid(4); // without "Tfrx"
+    const double width = (p.paperWidth - p.leftMargin - p.rightMargin) * 96.0 / 25.4;
+    QList<QPair<QString, QString>> attributes = {
+        {QStringLiteral("Name"), uniqueName(prefix)},
+        {QStringLiteral("Height"), QStringLiteral("40")},
+        {QStringLiteral("Left"), QStringLiteral("0")},
+        {QStringLiteral("Top"), number(top + 20)},
+        {QStringLiteral("Width"), number(width)},
+    };
+    if (kind == ReportBand::MasterData || kind == ReportBand::DetailData)
+        attributes.append({QStringLiteral("RowCount"), QStringLiteral("0")});
+    XmlNode *pageNode = mutableNode({page});
+    pageNode->children.append(element(elementName, attributes));
+    m_modified = true;
+    reread();
+    return {page, int(m_report.pages().at(page).bands.size()) - 1};
+}
+
+DesignRef DesignDocument::addObject(const DesignRef &band, ReportObject::Kind kind)
+{
+    if (!band.isBand() || !contains(band))
+        return {};
+    QList<QPair<QString, QString>> attributes = {
+        {QStringLiteral("Name"), uniqueName(QLatin1String(namePrefix(kind)))},
+        {QStringLiteral("Left"), QStringLiteral("8")},
+        {QStringLiteral("Top"), QStringLiteral("4")},
+        {QStringLiteral("Width"),
+         kind == ReportObject::Line ? QStringLiteral("120") : QStringLiteral("100")},
+        {QStringLiteral("Height"),
+         kind == ReportObject::Line ? QStringLiteral("0") : QStringLiteral("20")},
+    };
+    if (kind == ReportObject::Memo) {
+        attributes.append({{QStringLiteral("Font.Charset"), QStringLiteral("134")},
+                           {QStringLiteral("Font.Color"), QStringLiteral("0")},
+                           {QStringLiteral("Font.Height"), QStringLiteral("-13")},
+                           {QStringLiteral("Font.Name"), QStringLiteral("宋体")},
+                           {QStringLiteral("Font.Style"), QStringLiteral("0")},
+                           {QStringLiteral("Text"), QString()}});
+    }
+    XmlNode *bandNode = mutableNode(band);
+    bandNode->children.append(element(QLatin1String(objectElement(kind)), attributes));
+    m_modified = true;
+    reread();
+    const auto &objects = m_report.pages().at(band.page).bands.at(band.band).objects;
+    return {band.page, band.band, int(objects.size()) - 1};
+}
+
+bool DesignDocument::remove(const DesignRef &ref)
+{
+    if (!contains(ref) || ref.isPage())
+        return false;
+    const ReportPage &page = m_report.pages().at(ref.page);
+    XmlNode &pageNode = m_root.children[page.node];
+    const ReportBand &band = page.bands.at(ref.band);
+    if (ref.isBand())
+        pageNode.children.removeAt(band.node);
+    else
+        pageNode.children[band.node].children.removeAt(band.objects.at(ref.object).node);
+    m_modified = true;
+    reread();
+    return true;
+}

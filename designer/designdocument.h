@@ -1,0 +1,74 @@
+#pragma once
+
+#include "reporttemplate.h"
+#include "xmltree.h"
+
+#include <QObject>
+#include <QStringList>
+
+// Which part of the template is meant: a page, a band of it, or an object of that band. The
+// numbers index ReportTemplate::pages(), ReportPage::bands and ReportBand::objects.
+struct DesignRef
+{
+    int page = -1;
+    int band = -1;
+    int object = -1;
+
+    bool isValid() const { return page >= 0; }
+    bool isPage() const { return page >= 0 && band < 0; }
+    bool isBand() const { return band >= 0 && object < 0; }
+    bool isObject() const { return object >= 0; }
+    bool operator==(const DesignRef &) const = default;
+};
+
+// The template being designed. The XML tree is what gets edited and saved, so elements and
+// attributes the designer does not know stay as they were; after each change the tree is read
+// again into the pages, bands and objects that the views show.
+class DesignDocument : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DesignDocument(QObject *parent = nullptr);
+
+    // An empty report with one A4 page.
+    void newReport();
+    bool open(const QString &path, QString *error);
+    // Writes the whole tree; the file is replaced only when it was written completely.
+    bool save(const QString &path, QString *error);
+
+    QString path() const { return m_path; }
+    bool isModified() const { return m_modified; }
+    const ReportTemplate &report() const { return m_report; }
+    const XmlNode &tree() const { return m_root; }
+
+    bool contains(const DesignRef &ref) const;
+    const XmlNode *node(const DesignRef &ref) const;
+    QString attribute(const DesignRef &ref, const QString &key) const;
+    // Sets attributes of one element in one step; an empty value removes nothing, it is stored.
+    void setAttributes(const DesignRef &ref, const QList<QPair<QString, QString>> &values);
+    void setAttribute(const DesignRef &ref, const QString &key, const QString &value);
+
+    // Adds a band below the last band of the page; returns it.
+    DesignRef addBand(int page, ReportBand::Kind kind);
+    // Adds an object at the top left of the band; returns it.
+    DesignRef addObject(const DesignRef &band, ReportObject::Kind kind);
+    bool remove(const DesignRef &ref);
+
+    // A name not yet used by any element of the template: prefix followed by 1, 2, ...
+    QString uniqueName(const QString &prefix) const;
+
+    static QString number(double value);
+
+signals:
+    void changed();
+
+private:
+    XmlNode m_root;
+    ReportTemplate m_report;
+    QString m_path;
+    bool m_modified = false;
+
+    XmlNode *mutableNode(const DesignRef &ref);
+    void ensureDatasetListed(const QString &name);
+    void reread();
+};

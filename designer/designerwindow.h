@@ -1,0 +1,59 @@
+#pragma once
+
+#include "designdocument.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class PageView;
+class PropertyTable;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The designer: the tree of pages, bands and objects, the page view and the property table of
+// the selection, with the commands to add and delete bands and objects, preview and save.
+class DesignerWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit DesignerWindow(const QStringList &datasets, QWidget *parent = nullptr);
+
+    // Opens a template; a file that does not exist gives an empty report without a message.
+    // False with a message for a file that cannot be read as a template (the report is then
+    // empty too).
+    bool openTemplate(const QString &path, QString *error);
+
+    DesignDocument *document() const { return m_document; }
+    PageView *pageView() const { return m_view; }
+    PropertyTable *propertyTable() const { return m_properties; }
+    QTreeWidget *tree() const { return m_tree; }
+    const QStringList &datasets() const { return m_datasets; }
+
+    void select(const DesignRef &ref);
+    DesignRef addBand(ReportBand::Kind kind);
+    DesignRef addObject(ReportObject::Kind kind);
+    void deleteSelection();
+
+public slots:
+    bool save();
+    bool saveAs();
+    void preview();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QStringList m_datasets;
+    DesignDocument *m_document;
+    PageView *m_view;
+    PropertyTable *m_properties;
+    QTreeWidget *m_tree;
+    bool m_filling = false;
+
+    void buildMenus();
+    void fillTree();
+    void updateTitle();
+    bool saveTo(const QString &path);
+    void openFile();
+    QTreeWidgetItem *itemFor(const DesignRef &ref) const;
+};

@@ -1,0 +1,364 @@
+#include "pageview.h"
+
+#include "memolayout.h"
+#include "reportoutput.h"
+#include "rtfcodec.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace {
+
+constexpr double kUnitsPerMm = 96.0 / 25.4;
+constexpr double kBorder = 24; // grey space around the paper, widget pixels
+constexpr double kHandle = 6;
+constexpr double kMinSize = 2; // template units
+
+QString bandCaption(const ReportBand &band)
+{
+    QString text = band.name;
+    if (!band.dataSet.isEmpty())
+        text += QStringLiteral(": ") + band.dataSet;
+    return text;
+}
+
+} // namespace
+
+PageView::PageView(DesignDocument *document, QWidget *parent)
+    : QWidget(parent)
+    , m_document(document)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    connect(m_document, &DesignDocument::changed, this, [this] {
+        if (!m_document->contains(m_selection))
+            m_selection = DesignRef{m_document->report().pages().isEmpty() ? -1 : 0};
+        updateGeometry();
+        adjustSize();
+        update();
+    });
+}
+
+void PageView::setPage(int page)
+{
+    m_page = page;
+    adjustSize();
+    update();
+}
+
+void PageView::setSelection(const DesignRef &ref)
+{
+    if (ref == m_selection)
+        return;
+    m_selection = ref;
+    if (ref.page >= 0 && ref.page != m_page)
+        setPage(ref.page);
+    update();
+}
+
+void PageView::setZoom(double zoom)
+{
+    m_zoom = qBound(0.25, zoom, 4.0);
+    updateGeometry();
+    adjustSize();
+    update();
+}
+
+const ReportPage *PageView::currentPage() const
+{
+    const auto &pages = m_document->report().pages();
+    return m_page >= 0 && m_page < pages.size() ? &pages.at(m_page) : nullptr;
+}
+
+QSize PageView::sizeHint() const
+{
+    const ReportPage *p = currentPage();
+    if (!p)
+        return QSize(400, 300);
+    return QSize(int(p->paperWidth * kUnitsPerMm * m_zoom + 2 * kBorder),
+                 int(p->paperHeight * kUnitsPerMm * m_zoom + 2 * kBorder));
+}
+
+QRectF PageView::bandRect(const ReportBand &band) const
+{
+    const ReportPage *p = currentPage();
+    const double width = (p->paperWidth - p->leftMargin - p->rightMargin) * kUnitsPerMm;
+    return QRectF(
+        p->leftMargin * kUnitsPerMm, p->topMargin * kUnitsPerMm + band.top, width, band.height);
+}
+
+QRectF PageView::unitRect(const DesignRef &ref) const
+{
+    const ReportPage *p = currentPage();
+    if (!p || ref.page != m_page || !m_document->contains(ref) || ref.band < 0)
+        return {};
+    const ReportBand &band = p->bands.at(ref.band);
+    const QRectF b = bandRect(band);
+    if (ref.object < 0)
+        return b;
+    return band.objects.at(ref.object).rect.translated(b.topLeft());
+}
+
+QRectF PageView::widgetRect(const DesignRef &ref) const
+{
+    const QRectF r = unitRect(ref);
+    return r.isNull() && r.topLeft().isNull() ? QRectF() : toWidget(r);
+}
+
+QPointF PageView::toUnits(const QPointF &p) const
+{
+    return (p - QPointF(kBorder, kBorder)) / m_zoom;
+}
+
+QRectF PageView::toWidget(const QRectF &r) const
+{
+    return QRectF(r.topLeft() * m_zoom + QPointF(kBorder, kBorder), r.size() * m_zoom);
+}
+
+QList<QRectF> PageView::handles(const QRectF &r) const
+{
+    QList<QRectF> out;
+    const double xs[] = {r.left(), r.center().x(), r.right()};
+    const double ys[] = {r.top(), r.center().y(), r.bottom()};
+    for (double y : ys) {
+        for (double x : xs)
+            out.append(QRectF(x - kHandle / 2, y - kHandle / 2, kHandle, kHandle));
+    }
+    return out; // row by row: top left, top, top right, left, centre, right, bottom left, ...
+}
+
+DesignRef PageView::hit(const QPointF &u) const
+{
+    const ReportPage *p = currentPage();
+    if (!p)
+        return {};
+    // Objects drawn last lie on top, so they are hit first.
+    for (int b = int(p->bands.size()) - 1; b >= 0; --b) {
+        const QRectF br = bandRect(p->bands.at(b));
+        const auto &objects = p->bands.at(b).objects;
+        for (int o = int(objects.size()) - 1; o >= 0; --o) {
+            QRectF r = objects.at(o).rect.translated(br.topLeft()).normalized();
+            r.adjust(-2, -2, 2, 2); // lines have no area
+            if (r.contains(u))
+                return {m_page, b, o};
+        }
+    }
+    for (int b = int(p->bands.size()) - 1; b >= 0; --b) {
+        if (bandRect(p->bands.at(b)).adjusted(0, 0, 0, 3).contains(u))
+            return {m_page, b};
+    }
+    return {m_page};
+}
+
+void PageView::paintObjects(QPainter &painter) const
+{
+    const ReportPage *p = currentPage();
+    RenderedPage page;
+    QList<QRectF> outlines;
+    for (const ReportBand &band : p->bands) {
+        const QPointF origin = bandRect(band).topLeft();
+        for (const ReportObject &o : band.objects) {
+            const QRectF r = o.rect.translated(origin);
+            outlines.append(r);
+            RenderedItem it;
+            it.object = o.name;
+            it.rect = r;
+            switch (o.kind) {
+            case ReportObject::Memo: {
+                const TextFont font = TextFont::from(o.font);
+                const TextBlock block = layoutText(
+                    o.text, font, o.rect.width() - 2 * o.gapX, o.wordWrap, o.lineSpacing);
+                emitMemo(o, block, font, r, &page.items);
+                continue;
+            }
+            case ReportObject::Line:
+                it.kind = RenderedItem::Line;
+                it.color = o.frameColor.isValid() ? o.frameColor : QColor(Qt::black);
+                it.penWidth = o.frameWidth;
+                break;
+            case ReportObject::Shape:
+                it.kind = o.ellipse ? RenderedItem::Ellipse : RenderedItem::Rect;
+                it.color = o.frameColor.isValid() ? o.frameColor : QColor(Qt::black);
+                it.fill = o.fill;
+                it.penWidth = o.frameWidth;
+                break;
+            case ReportObject::Picture:
+                if (o.image.isNull())
+                    continue;
+                it.kind = RenderedItem::Image;
+                it.image = o.image;
+                it.rect = pictureRect(o, r);
+                break;
+            case ReportObject::RichText: {
+                auto doc = std::make_shared<QTextDocument>();
+                if (o.rtf.isEmpty() || !RtfCodec::toDocument(o.rtf, doc.get()))
+                    continue;
+                it.kind = RenderedItem::RichText;
+                it.document = doc;
+                break;
+            }
+            }
+            page.items.append(it);
+        }
+    }
+    painter.save();
+    painter.translate(kBorder, kBorder);
+    ReportOutput::paintPage(painter, page, m_zoom);
+    painter.restore();
+    // Every object shows its extent, also one without frame or content.
+    painter.setPen(QPen(QColor(150, 150, 150), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    for (const QRectF &r : outlines)
+        painter.drawRect(toWidget(r));
+}
+
+void PageView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(128, 128, 128));
+    const ReportPage *p = currentPage();
+    if (!p)
+        return;
+    const QRectF paper
+        = toWidget(QRectF(0, 0, p->paperWidth * kUnitsPerMm, p->paperHeight * kUnitsPerMm));
+    painter.fillRect(paper.translated(3, 3), QColor(70, 70, 70));
+    painter.fillRect(paper, Qt::white);
+    const QRectF area
+        = toWidget(QRectF(p->leftMargin * kUnitsPerMm,
+                          p->topMargin * kUnitsPerMm,
+                          (p->paperWidth - p->leftMargin - p->rightMargin) * kUnitsPerMm,
+                          (p->paperHeight - p->topMargin - p->bottomMargin) * kUnitsPerMm));
+    painter.setPen(QPen(QColor(190, 190, 190), 1, Qt::DashLine));
+    painter.drawRect(area);
+
+    QFont captionFont = font();
+    captionFont.setPointSizeF(7.5);
+    for (const ReportBand &band : p->bands) {
+        const QRectF r = toWidget(bandRect(band));
+        painter.fillRect(r, QColor(235, 242, 252));
+        painter.setPen(QColor(120, 150, 200));
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.setFont(captionFont);
+        painter.setPen(QColor(60, 90, 150));
+        const QFontMetricsF fm(captionFont);
+        const QRectF caption(r.left(), r.top() - fm.height(), r.width(), fm.height());
+        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, bandCaption(band));
+    }
+    paintObjects(painter);
+
+    QRectF selected = m_drag.isValid() ? toWidget(m_dragRect) : widgetRect(m_selection);
+    if (m_selection.isBand() || m_selection.isObject()) {
+        painter.setPen(QPen(QColor(0, 90, 220), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(selected);
+        if (m_selection.isObject()) {
+            painter.setBrush(QColor(0, 90, 220));
+            const auto hs = handles(selected);
+            for (int i = 0; i < hs.size(); ++i) {
+                if (i != 4)
+                    painter.drawRect(hs.at(i));
+            }
+        }
+    }
+}
+
+void PageView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF at = event->position();
+    m_edges = None;
+    if (m_selection.isObject() && m_selection.page == m_page) {
+        static const int edges[] = {
+            Left | Top, Top, Right | Top, Left, Move, Right, Left | Bottom, Bottom, Right | Bottom};
+        const auto hs = handles(widgetRect(m_selection));
+        for (int i = 0; i < hs.size(); ++i) {
+            if (i != 4 && hs.at(i).adjusted(-2, -2, 2, 2).contains(at))
+                m_edges = edges[i];
+        }
+    }
+    DesignRef target = m_selection;
+    if (m_edges == None) {
+        target = hit(toUnits(at));
+        const QRectF wr = widgetRect(target);
+        if (target.isObject())
+            m_edges = Move;
+        else if (target.isBand() && qAbs(at.y() - wr.bottom()) <= 3)
+            m_edges = Bottom;
+    }
+    if (!(target == m_selection)) {
+        m_selection = target;
+        emit selectionChanged(target);
+    }
+    if (m_edges != None) {
+        m_drag = target;
+        m_pressAt = at;
+        m_dragRect = unitRect(target);
+        m_startRect = m_dragRect;
+    }
+    update();
+}
+
+void PageView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_drag.isValid()) {
+        const DesignRef over = hit(toUnits(event->position()));
+        const bool edge
+            = over.isBand() && qAbs(event->position().y() - widgetRect(over).bottom()) <= 3;
+        setCursor(edge ? Qt::SizeVerCursor : over.isObject() ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        return;
+    }
+    const QPointF d = (event->position() - m_pressAt) / m_zoom;
+    const double dx = qRound(d.x());
+    const double dy = qRound(d.y());
+    QRectF r = m_startRect;
+    if (m_edges == Move) {
+        r.translate(dx, dy);
+    } else {
+        // A line may be flat, anything else keeps a small size.
+        const bool line = m_document->report()
+                                  .pages()
+                                  .at(m_drag.page)
+                                  .bands.at(m_drag.band)
+                                  .objects.value(m_drag.object)
+                                  .kind
+                              == ReportObject::Line
+                          && m_drag.isObject();
+        const double min = line ? 0 : kMinSize;
+        if (m_edges & Left)
+            r.setLeft(qMin(r.left() + dx, r.right() - min));
+        if (m_edges & Right)
+            r.setRight(qMax(r.right() + dx, r.left() + min));
+        if (m_edges & Top)
+            r.setTop(qMin(r.top() + dy, r.bottom() - min));
+        if (m_edges & Bottom)
+            r.setBottom(qMax(r.bottom() + dy, r.top() + min));
+    }
+    m_dragRect = r;
+    update();
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_drag.isValid() || event->button() != Qt::LeftButton)
+        return;
+    const DesignRef ref = m_drag;
+    const QRectF r = m_dragRect;
+    m_drag = DesignRef();
+    if (r == m_startRect) {
+        update();
+        return;
+    }
+    if (ref.isBand()) {
+        m_document->setAttribute(ref, QStringLiteral("Height"), DesignDocument::number(r.height()));
+        return;
+    }
+    const QPointF origin = unitRect({ref.page, ref.band}).topLeft();
+    const QRectF local = r.translated(-origin);
+    m_document->setAttributes(ref,
+                              {{QStringLiteral("Left"), DesignDocument::number(local.left())},
+                               {QStringLiteral("Top"), DesignDocument::number(local.top())},
+                               {QStringLiteral("Width"), DesignDocument::number(local.width())},
+                               {QStringLiteral("Height"), DesignDocument::number(local.height())}});
+}

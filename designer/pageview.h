@@ -1,0 +1,59 @@
+#pragma once
+
+#include "designdocument.h"
+
+#include <QWidget>
+
+// One page of the template drawn at scale from the template itself: paper, margins, bands with
+// their names and objects with their texts as written (expressions unevaluated). Objects are
+// selected, moved and resized with the mouse, bands made higher or lower by their lower edge.
+class PageView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PageView(DesignDocument *document, QWidget *parent = nullptr);
+
+    void setPage(int page);
+    int page() const { return m_page; }
+    void setSelection(const DesignRef &ref);
+    DesignRef selection() const { return m_selection; }
+    void setZoom(double zoom);
+    double zoom() const { return m_zoom; }
+
+    // Where a band or object lies on the widget, in widget pixels; null when it is not shown.
+    QRectF widgetRect(const DesignRef &ref) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void selectionChanged(const DesignRef &ref);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    enum Edge { None = 0, Left = 1, Right = 2, Top = 4, Bottom = 8, Move = 16 };
+
+    DesignDocument *m_document;
+    int m_page = 0;
+    DesignRef m_selection;
+    double m_zoom = 1.0;
+    // Dragging: what is dragged, which edges follow the mouse, where it started.
+    DesignRef m_drag;
+    int m_edges = None;
+    QPointF m_pressAt;
+    QRectF m_startRect; // template units, relative to the band for objects
+    QRectF m_dragRect;
+
+    const ReportPage *currentPage() const;
+    QRectF bandRect(const ReportBand &band) const; // page units
+    QRectF unitRect(const DesignRef &ref) const;   // page units
+    QPointF toUnits(const QPointF &widgetPoint) const;
+    QRectF toWidget(const QRectF &units) const;
+    QList<QRectF> handles(const QRectF &widgetRect) const;
+    DesignRef hit(const QPointF &unitPoint) const;
+    void paintObjects(QPainter &painter) const;
+};

@@ -1,0 +1,425 @@
+#include "designerwindow.h"
+#include "pageview.h"
+#include "propertytable.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+// A template with what the designer does not know: a dialog page, an unknown object in a band,
+// an unknown element under the page and attributes no property shows.
+const char kTemplate[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="5.1.5" ScriptText.Text="begin&#13;&#10;end." EngineOptions.DoublePass="True">
+  <Datasets>
+    <item DataSet="masterdata" DataSetName="masterdata"/>
+  </Datasets>
+  <Variables>
+    <item Name=" 公司"/>
+  </Variables>
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10" Frame.Typ="0" MirrorMode="[]">
+    <TfrxPageHeader Name="PageHeader1" Height="60" Left="0" Top="20" Width="718.11">
+      <TfrxMemoView Name="MemoTitle" Left="10" Top="5" Width="200" Height="30" Font.Name="宋体" Font.Height="-21" Highlight.Font.Color="255" Highlight.Condition="" Text="标题"/>
+      <TfrxBarCodeView Name="BarCode1" Left="300" Top="5" Width="100" Height="40" BarType="bcCode128" Expression="&lt;masterdata.&quot;编号&quot;&gt;"/>
+    </TfrxPageHeader>
+    <TfrxMasterData Name="MasterData1" Height="30" Left="0" Top="120" Width="718.11" DataSet="masterdata" DataSetName="masterdata" RowCount="0">
+      <TfrxMemoView Name="MemoNo" Left="0" Top="2" Width="240" Height="20" Text="[masterdata.&quot;编号&quot;]"/>
+      <TfrxLineView Name="Line1" Left="0" Top="25" Width="300" Height="0" Frame.Typ="4"/>
+    </TfrxMasterData>
+    <TfrxCrossView Name="Cross1" Left="0" Top="200" Width="100" Height="50"/>
+  </TfrxReportPage>
+  <TfrxDialogPage Name="DialogPage1" Height="200" Width="300">
+    <TfrxButtonControl Name="Button1" Left="10" Top="10" Caption="确定" ModalResult="1"/>
+  </TfrxDialogPage>
+</TfrxReport>
+)";
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+XmlNode readTree(const QString &path)
+{
+    QFile f(path);
+    XmlNode root;
+    QString error;
+    if (!f.open(QIODevice::ReadOnly) || !XmlTree::parse(f.readAll(), &root, &error))
+        qWarning("cannot read %s: %s", qPrintable(path), qPrintable(error));
+    return root;
+}
+
+XmlNode *child(XmlNode &parent, const QString &name)
+{
+    for (XmlNode &c : parent.children) {
+        if (c.attribute(QStringLiteral("Name")) == name)
+            return &c;
+        if (XmlNode *found = child(c, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Types into a property's line edit and confirms with Enter, as a user does.
+void typeProperty(PropertyTable *table, const QString &key, const QString &text)
+{
+    auto *edit = table->findChild<QLineEdit *>(key);
+    QVERIFY2(edit, qPrintable(key));
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text); // typing; keyClicks takes Latin-1 only
+    QTest::keyClick(edit, Qt::Key_Return);
+    // The table is filled again after the edit; its old editors go away.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestDesigner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    void datasetList_data();
+    void datasetList();
+    void startWithoutTemplate_data();
+    void startWithoutTemplate();
+    void editKeepsUnknownElements();
+    void mouseMovesAndResizes_data();
+    void mouseMovesAndResizes();
+    void refusedPropertyValues_data();
+    void refusedPropertyValues();
+    void pageSetup();
+    void addedBandsBindDatasets();
+    void screenshot();
+
+private:
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<DesignerWindow> start(const QStringList &args = {})
+    {
+        QString error;
+        auto window
+            = startDesigner(m_dir.filePath(QStringLiteral("layoro.txt")), args, &error, nullptr);
+        if (!window)
+            qWarning("%s", qPrintable(error));
+        return window;
+    }
+};
+
+void TestDesigner::datasetList_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("offered"); // empty: the start fails
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QString>("errorNames");
+
+    const QStringList two = {QStringLiteral("userdata"), QStringLiteral("masterdata")};
+    const QByteArray twoLines("userdata\nmasterdata\n");
+    QTest::newRow("first start") << false << QByteArray() << two << twoLines << QString();
+    QTest::newRow("empty file") << true << QByteArray() << two << twoLines << QString();
+    QTest::newRow("third name") << true << QByteArray("userdata\r\nmasterdata\r\n产品_2\r\n")
+                                << QStringList{QStringLiteral("userdata"),
+                                               QStringLiteral("masterdata"),
+                                               QStringLiteral("产品_2")}
+                                << QByteArray("userdata\r\nmasterdata\r\n产品_2\r\n") << QString();
+    QTest::newRow("empty line") << true << QByteArray("userdata\n\nmasterdata\n") << QStringList()
+                                << QByteArray() << QStringLiteral("第 2 行");
+    QTest::newRow("blank inside") << true << QByteArray("user data\n") << QStringList()
+                                  << QByteArray() << QStringLiteral("user data");
+    QTest::newRow("trailing blank") << true << QByteArray("userdata \n") << QStringList()
+                                    << QByteArray() << QStringLiteral("userdata ");
+    QTest::newRow("digit first") << true << QByteArray("1data\n") << QStringList() << QByteArray()
+                                 << QStringLiteral("1data");
+    QTest::newRow("punctuation") << true << QByteArray("master-data\n") << QStringList()
+                                 << QByteArray() << QStringLiteral("master-data");
+    QTest::newRow("repeated, other case")
+        << true << QByteArray("userdata\nmasterdata\nUserData\n") << QStringList() << QByteArray()
+        << QStringLiteral("重复");
+}
+
+void TestDesigner::datasetList()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, offered);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(QString, errorNames);
+
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("layoro.txt"));
+    if (exists)
+        writeFile(dir, QStringLiteral("layoro.txt"), content);
+
+    QString error;
+    auto window = startDesigner(list, {}, &error, nullptr);
+    if (offered.isEmpty()) {
+        QVERIFY(!window);
+        QVERIFY2(error.contains(errorNames), qPrintable(error));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<DesignerWindow *>(w));
+        QVERIFY(!QFile::exists(list) || exists);
+        return;
+    }
+    QVERIFY2(window, qPrintable(error));
+    QFile f(list);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), fileAfter);
+
+    // A data band offers exactly the listed datasets (and "none").
+    window->addBand(ReportBand::MasterData);
+    auto *combo = window->propertyTable()->findChild<QComboBox *>(QStringLiteral("DataSet"));
+    QVERIFY(combo);
+    QStringList items;
+    for (int i = 1; i < combo->count(); ++i)
+        items.append(combo->itemText(i));
+    QCOMPARE(combo->itemText(0), QString());
+    QCOMPARE(items, offered);
+}
+
+void TestDesigner::startWithoutTemplate_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no parameter") << QStringList();
+    QTest::newRow("missing file") << QStringList{m_dir.filePath(QStringLiteral("nothing.fr3"))};
+}
+
+void TestDesigner::startWithoutTemplate()
+{
+    QFETCH(QStringList, args);
+    QString error;
+    QString warning;
+    auto window
+        = startDesigner(m_dir.filePath(QStringLiteral("layoro.txt")), args, &error, &warning);
+    QVERIFY(window);
+    QCOMPARE(warning, QString());
+    const ReportTemplate &report = window->document()->report();
+    QCOMPARE(report.pages().size(), 1);
+    QVERIFY(report.pages().first().bands.isEmpty());
+    QCOMPARE(report.pages().first().paperWidth, 210.0);
+    QVERIFY(window->document()->path().isEmpty());
+    QVERIFY(!window->document()->isModified());
+    QCOMPARE(window->tree()->topLevelItemCount(), 1);
+    // The missing file is not created by merely starting.
+    if (!args.isEmpty())
+        QVERIFY(!QFile::exists(args.first()));
+}
+
+void TestDesigner::editKeepsUnknownElements()
+{
+    const QString path = writeFile(m_dir, QStringLiteral("单据.fr3"), kTemplate);
+    XmlNode expected;
+    QVERIFY(XmlTree::parse(kTemplate, &expected, nullptr));
+
+    auto window = start({path});
+    QVERIFY(window);
+    DesignDocument *doc = window->document();
+    QVERIFY(!doc->report().unknownElements().isEmpty());
+
+    // Edit the memo's text through its property, as a user does.
+    window->select({0, 0, 0});
+    typeProperty(window->propertyTable(), QStringLiteral("Text"), QStringLiteral("入库单"));
+    child(expected, QStringLiteral("MemoTitle"))
+        ->setAttribute(QStringLiteral("Text"), QStringLiteral("入库单"));
+    // Delete the line of the data band.
+    window->select({0, 1, 1});
+    window->deleteSelection();
+    XmlNode *band = child(expected, QStringLiteral("MasterData1"));
+    band->children.removeAt(1);
+    QVERIFY(doc->isModified());
+
+    QVERIFY(window->save());
+    QVERIFY(!doc->isModified());
+    QCOMPARE(readTree(path), expected);
+
+    // Saved and opened again it reads the same.
+    auto again = start({path});
+    QCOMPARE(again->document()->tree(), expected);
+    ReportTemplate reread = again->document()->report();
+    QCOMPARE(reread.findObject(QStringLiteral("MemoTitle"))->text, QStringLiteral("入库单"));
+}
+
+void TestDesigner::mouseMovesAndResizes_data()
+{
+    QTest::addColumn<QString>("grip"); // where the drag starts
+    QTest::addColumn<QPoint>("drag");  // pixels at zoom 100 %
+    QTest::addColumn<QRectF>("result");
+
+    // MemoNo sits at 0,2 size 240x20 in its band.
+    QTest::newRow("move") << "centre" << QPoint(30, 12) << QRectF(30, 14, 240, 20);
+    QTest::newRow("resize corner") << "bottomRight" << QPoint(20, 10) << QRectF(0, 2, 260, 30);
+    QTest::newRow("resize left") << "left" << QPoint(40, 0) << QRectF(40, 2, 200, 20);
+    QTest::newRow("not below nothing") << "top" << QPoint(0, 50) << QRectF(0, 20, 240, 2);
+}
+
+void TestDesigner::mouseMovesAndResizes()
+{
+    QFETCH(QString, grip);
+    QFETCH(QPoint, drag);
+    QFETCH(QRectF, result);
+
+    const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    auto window = start({path});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    PageView *view = window->pageView();
+    view->setZoom(1.0);
+    const DesignRef memo{0, 1, 0};
+    window->select(memo);
+    const QRectF r = view->widgetRect(memo);
+    const QPoint from = grip == QLatin1String("centre")        ? r.center().toPoint()
+                        : grip == QLatin1String("bottomRight") ? r.bottomRight().toPoint()
+                        : grip == QLatin1String("left")
+                            ? QPointF(r.left(), r.center().y()).toPoint()
+                            : QPointF(r.center().x(), r.top()).toPoint();
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove,
+                     QPointF(from + drag),
+                     view->mapToGlobal(QPointF(from + drag)),
+                     Qt::NoButton,
+                     Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + drag);
+
+    ReportTemplate report = window->document()->report();
+    QCOMPARE(report.findObject(QStringLiteral("MemoNo"))->rect, result);
+    QVERIFY(window->document()->isModified());
+}
+
+void TestDesigner::refusedPropertyValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("new name") << "Name"
+                              << "MemoCode"
+                              << "MemoCode";
+    QTest::newRow("name of another object") << "Name"
+                                            << "memotitle"
+                                            << "MemoNo";
+    QTest::newRow("name with blank") << "Name"
+                                     << "Memo No"
+                                     << "MemoNo";
+    QTest::newRow("width") << "Width"
+                           << "120.5"
+                           << "120.5";
+    QTest::newRow("negative width") << "Width"
+                                    << "-5"
+                                    << "240";
+    QTest::newRow("negative left") << "Left"
+                                   << "-5"
+                                   << "-5";
+}
+
+void TestDesigner::refusedPropertyValues()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    auto window = start({path});
+    const DesignRef memo{0, 1, 0};
+    window->select(memo);
+    typeProperty(window->propertyTable(), key, typed);
+    QCOMPARE(window->document()->attribute(memo, key), stored);
+    // The table shows what is stored.
+    QCoreApplication::processEvents();
+    auto *edit = window->propertyTable()->findChild<QLineEdit *>(key);
+    QCOMPARE(edit->text(), stored);
+}
+
+void TestDesigner::pageSetup()
+{
+    auto window = start();
+    window->select({0});
+    auto *paper = window->propertyTable()->findChild<QComboBox *>(QStringLiteral("PaperSize"));
+    QVERIFY(paper);
+    paper->setCurrentIndex(paper->findText(QStringLiteral("A5"), Qt::MatchStartsWith));
+    emit paper->activated(paper->currentIndex());
+    QCoreApplication::processEvents();
+    auto *orientation
+        = window->propertyTable()->findChild<QComboBox *>(QStringLiteral("Orientation"));
+    emit orientation->activated(1);
+    QCoreApplication::processEvents();
+    typeProperty(window->propertyTable(), QStringLiteral("LeftMargin"), QStringLiteral("25"));
+
+    const ReportPage &page = window->document()->report().pages().first();
+    QCOMPARE(page.paperWidth, 210.0);
+    QCOMPARE(page.paperHeight, 148.0);
+    QCOMPARE(page.leftMargin, 25.0);
+    QCOMPARE(window->document()->attribute({0}, QStringLiteral("PaperSize")), QStringLiteral("11"));
+    // The page view follows the paper.
+    QVERIFY(window->pageView()->sizeHint().width() > window->pageView()->sizeHint().height());
+}
+
+void TestDesigner::addedBandsBindDatasets()
+{
+    auto window = start();
+    const DesignRef band = window->addBand(ReportBand::MasterData);
+    auto *combo = window->propertyTable()->findChild<QComboBox *>(QStringLiteral("DataSet"));
+    emit combo->activated(combo->findText(QStringLiteral("masterdata")));
+    QCoreApplication::processEvents();
+    window->select(band);
+    const DesignRef memo = window->addObject(ReportObject::Memo);
+    QVERIFY(memo.isObject());
+    window->document()->setAttribute(
+        memo, QStringLiteral("Text"), QStringLiteral("[masterdata.\"编号\"]"));
+    window->addObject(ReportObject::Line);
+    window->addObject(ReportObject::Picture);
+    QCOMPARE(window->tree()->topLevelItem(0)->child(0)->childCount(), 3);
+
+    const QString path = m_dir.filePath(QStringLiteral("new.fr3"));
+    QVERIFY(window->document()->save(path, nullptr));
+    ReportTemplate saved;
+    QVERIFY(saved.loadFile(path, nullptr));
+    QVERIFY(saved.unknownElements().isEmpty());
+    const ReportBand &b = saved.pages().first().bands.first();
+    QCOMPARE(b.kind, ReportBand::MasterData);
+    QCOMPARE(b.dataSet, QStringLiteral("masterdata"));
+    QCOMPARE(b.objects.size(), 3);
+    QCOMPARE(b.objects.first().text, QStringLiteral("[masterdata.\"编号\"]"));
+    // The report lists the dataset it uses, and names stay unique.
+    const XmlNode *datasets = saved.tree().elements().first();
+    QCOMPARE(datasets->name, QStringLiteral("Datasets"));
+    QCOMPARE(datasets->elements().size(), 1);
+    QCOMPARE(datasets->elements().first()->attribute(QStringLiteral("DataSetName")),
+             QStringLiteral("masterdata"));
+    QCOMPARE(b.objects.at(0).name, QStringLiteral("Memo1"));
+    QCOMPARE(b.objects.at(1).name, QStringLiteral("Line1"));
+}
+
+void TestDesigner::screenshot()
+{
+    const QString folder = qEnvironmentVariable("TINTORA_SCREENSHOTS");
+    const QString source = qEnvironmentVariable("TINTORA_SOURCE_DIR");
+    if (folder.isEmpty() || source.isEmpty())
+        QSKIP("TINTORA_SCREENSHOTS not set");
+    auto window = start({source + QStringLiteral("/prints/物料进仓单.fr3")});
+    QVERIFY(window);
+    window->resize(1400, 860);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->select({0, 1, 1});
+    QTest::qWait(200);
+    QVERIFY(window->grab().save(folder + QStringLiteral("/layoro.png")));
+}
+
+QTEST_MAIN(TestDesigner)
+#include "tst_designer.moc"
