@@ -1,8 +1,7 @@
 #include "inventorymodel.h"
 
-#include "datetext.h"
+#include "listfilters.h"
 #include "modelregistry.h"
-#include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
@@ -155,21 +154,19 @@ bool InventoryModel::deleteStocktake(const QString &params, QString &msg)
 void InventoryModel::list(const QString &params, int &recordCount)
 {
     QVariantMap values;
-    QString sql = u("select c.序号,c.物料编号,a.货号,a.颜色,a.原货号,a.适用范围,a.分类,c.盘点数量,"
-                    "c.盘点仓库,c.盘点日期,c.备注 from 库存盘点 as c inner join 物料仓库主表 as a "
-                    "on a.物料编号=c.物料编号 where ");
-    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
-        sql += u("(c.盘点日期>=:d1 and c.盘点日期<=:d2) and ");
-        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
-        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
-    }
-    sql += u("c.盘点仓库 ") + db().likeOperator() + u(" :w")
-           + (db().isPostgres() ? u(" ESCAPE ''") : QString()) + u(" and ")
-           + searchCondition(db(),
-                             {u("a.货号"), u("a.颜色"), u("a.原货号"), u("c.备注")},
-                             Param::text(params, u("sKey")),
-                             values)
-           + u(" order by a.货号,c.序号");
-    values.insert(":w", Param::text(params, u("仓库")));
+    const QString sql
+        = u("select "
+            "c.序号,c.物料编号,a.货号,a.颜色,a.原货号,a.适用范围,a.分类,c.盘点数量,c.盘点仓库,"
+            "c.盘点日期,c.备注 from 库存盘点 as c inner join 物料仓库主表 as a "
+            "on a.物料编号=c.物料编号 where ")
+          + ListFilters::optionalPeriod(params, u("c.盘点日期"), values)
+          + ListFilters::like(
+              db(), u("c.盘点仓库"), u(":w"), Param::text(params, u("仓库")), values)
+          + u(" and ")
+          + searchCondition(db(),
+                            {u("a.货号"), u("a.颜色"), u("a.原货号"), u("c.备注")},
+                            Param::text(params, u("sKey")),
+                            values)
+          + u(" order by a.货号,c.序号");
     openList(params, recordCount, sql, values);
 }

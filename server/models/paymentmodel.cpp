@@ -3,8 +3,8 @@
 #include "allocation.h"
 #include "datetext.h"
 #include "linespacket.h"
+#include "listfilters.h"
 #include "modelregistry.h"
-#include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 #include "transaction.h"
@@ -39,12 +39,6 @@ QVariant paymentDate(const QString &params)
     return DateText::toDateOrToday(text);
 }
 
-QString like(const Database &db, const QString &column, const QString &placeholder)
-{
-    return column + QLatin1Char(' ') + db.likeOperator() + QLatin1Char(' ') + placeholder
-           + (db.isPostgres() ? u(" ESCAPE ''") : QString());
-}
-
 // The supplier and key filter shared by the payment list and the open receipts.
 QString supplierFilter(const Database &db,
                        const QString &supplier,
@@ -52,8 +46,9 @@ QString supplierFilter(const Database &db,
                        const QString &params,
                        QVariantMap &values)
 {
-    values.insert(":supplier", Param::text(params, u("供应商")));
-    return like(db, supplier + u(".名称"), u(":supplier")) + u(" and ")
+    return ListFilters::like(
+               db, supplier + u(".名称"), u(":supplier"), Param::text(params, u("供应商")), values)
+           + u(" and ")
            + searchCondition(db,
                              {supplier + u(".邮箱"),
                               supplier + u(".传真"),
@@ -64,16 +59,6 @@ QString supplierFilter(const Database &db,
                               supplier + u(".手机")},
                              Param::text(params, u("sKey")),
                              values);
-}
-
-QString dateRange(const QString &column, const QString &params, QVariantMap &values)
-{
-    if (!NumberText::toBool(Param::text(params, u("日期范围")), false))
-        return {};
-    values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
-    // The whole last day, also for a column that keeps the time of day.
-    values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))).addDays(1));
-    return u(" and (%1>=:d1 and %1<:d2)").arg(column);
 }
 
 } // namespace
@@ -236,8 +221,9 @@ void PaymentModel::list(const QString &params, int &recordCount)
     const QString sql
         = u("select a.付款编号,b.名称 as 供应商名称,a.付款人,a.付款金额,a.付款日期,a.备注 "
             "from 付款主表 as a left join 供应商 as b on a.供应商=b.编号 where ")
+          + ListFilters::optionalPeriod(params, u("a.付款日期"), values)
           + supplierFilter(db(), u("b"), u("a.备注"), params, values)
-          + dateRange(u("a.付款日期"), params, values) + u(" order by b.名称,a.付款编号");
+          + u(" order by b.名称,a.付款编号");
     openList(params, recordCount, sql, values);
 }
 
@@ -289,8 +275,8 @@ void PaymentModel::openReceipts(const QString &params, int &recordCount)
             "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
             "left join 供应商 as d on d.编号=a.供应商 "
             "where b.金额-b.已付金额>0 and a.收款=:open and ")
+          + ListFilters::optionalPeriod(params, u("a.进仓日期"), values)
           + supplierFilter(db(), u("d"), u("a.备注"), params, values)
-          + dateRange(u("a.进仓日期"), params, values)
           + u(" group by d.名称,a.进仓单号,a.进仓日期 order by a.进仓日期 desc,a.进仓单号");
     openList(params, recordCount, sql, values, false);
 }

@@ -2,8 +2,8 @@
 
 #include "datetext.h"
 #include "linespacket.h"
+#include "listfilters.h"
 #include "modelregistry.h"
-#include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
@@ -215,29 +215,23 @@ bool PurchaseModel::setPaidState(const QString &params, QString &msg)
 // class, the receipt's remark (with a line) or the supplier's name.
 void PurchaseModel::list(const QString &params, int &recordCount)
 {
-    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
-    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
     const QString key = Param::text(params, u("sKey"));
     QVariantMap values;
-    QString sql = u("select a.进仓单号,b.名称 as 供应商,a.仓库,a.进仓日期,a.收款,a.备注 "
-                    "from 物料进仓主表 as a inner join 供应商 as b on a.供应商=b.编号 where ");
-    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
-        sql += u("(a.进仓日期>=:d1 and a.进仓日期<=:d2) and ");
-        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
-        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
-    }
-    sql += u("a.仓库") + like + u(":w") + escape + u(" and a.收款") + like + u(":p") + escape
-           + u(" and (a.进仓单号 in (select c.进仓单号 from 物料进仓明细 as c "
-               "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
-           + searchCondition(db(),
-                             {u("d.货号"), u("d.颜色"), u("d.适用范围"), u("d.分类"), u("a.备注")},
-                             key,
-                             values)
-           + u(") or b.名称") + like + u(":name") + escape
-           + u(") order by a.进仓日期 desc,a.进仓单号");
-    values.insert(":w", Param::text(params, u("仓库")));
-    values.insert(":p", Param::text(params, u("收款")));
-    values.insert(":name", key);
+    const QString sql
+        = u("select a.进仓单号,b.名称 as 供应商,a.仓库,a.进仓日期,a.收款,a.备注 "
+            "from 物料进仓主表 as a inner join 供应商 as b on a.供应商=b.编号 where ")
+          + ListFilters::optionalPeriod(params, u("a.进仓日期"), values)
+          + ListFilters::like(db(), u("a.仓库"), u(":w"), Param::text(params, u("仓库")), values)
+          + u(" and ")
+          + ListFilters::like(db(), u("a.收款"), u(":p"), Param::text(params, u("收款")), values)
+          + u(" and (a.进仓单号 in (select c.进仓单号 from 物料进仓明细 as c "
+              "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
+          + searchCondition(db(),
+                            {u("d.货号"), u("d.颜色"), u("d.适用范围"), u("d.分类"), u("a.备注")},
+                            key,
+                            values)
+          + u(") or ") + ListFilters::like(db(), u("b.名称"), u(":name"), key, values)
+          + u(") order by a.进仓日期 desc,a.进仓单号");
     openList(params, recordCount, sql, values);
 }
 

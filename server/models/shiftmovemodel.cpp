@@ -2,8 +2,8 @@
 
 #include "datetext.h"
 #include "linespacket.h"
+#include "listfilters.h"
 #include "modelregistry.h"
-#include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
@@ -169,27 +169,18 @@ bool ShiftMoveModel::remove(const QString &params, QString &msg)
 // colour, or the transfer's remark (with a line).
 void ShiftMoveModel::list(const QString &params, int &recordCount)
 {
-    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
-    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
+    const QString warehouse = Param::text(params, u("仓库"));
     QVariantMap values;
-    QString sql = u("select a.转移单号,a.原仓库,a.目标仓库,a.转移日期,a.备注 "
-                    "from 物料转移主表 as a where ");
-    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
-        sql += u("(a.转移日期>=:d1 and a.转移日期<=:d2) and ");
-        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
-        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
-    }
-    sql += u("(a.原仓库") + like + u(":w1") + escape + u(" or a.目标仓库") + like + u(":w2")
-           + escape
-           + u(") and a.转移单号 in (select c.转移单号 from 物料转移明细 as c "
-               "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
-           + searchCondition(db(),
-                             {u("d.货号"), u("d.颜色"), u("a.备注")},
-                             Param::text(params, u("sKey")),
-                             values)
-           + u(") order by a.转移日期 desc,a.转移单号");
-    values.insert(":w1", Param::text(params, u("仓库")));
-    values.insert(":w2", Param::text(params, u("仓库")));
+    const QString sql
+        = u("select a.转移单号,a.原仓库,a.目标仓库,a.转移日期,a.备注 from 物料转移主表 as a where ")
+          + ListFilters::optionalPeriod(params, u("a.转移日期"), values) + u("(")
+          + ListFilters::like(db(), u("a.原仓库"), u(":w1"), warehouse, values) + u(" or ")
+          + ListFilters::like(db(), u("a.目标仓库"), u(":w2"), warehouse, values)
+          + u(") and a.转移单号 in (select c.转移单号 from 物料转移明细 as c "
+              "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
+          + searchCondition(
+              db(), {u("d.货号"), u("d.颜色"), u("a.备注")}, Param::text(params, u("sKey")), values)
+          + u(") order by a.转移日期 desc,a.转移单号");
     openList(params, recordCount, sql, values);
 }
 

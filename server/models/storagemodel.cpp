@@ -1,6 +1,6 @@
 #include "storagemodel.h"
 
-#include "datetext.h"
+#include "listfilters.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
 
@@ -18,19 +18,6 @@ QString u(const char *text)
 QString text(const QString &params, const char *name)
 {
     return Param::text(params, u(name));
-}
-
-// The period of a report: from the first day to the end of the last day, so that a column holding
-// a time of day is inside on the last day too. Bound as :d1 and :d2.
-QVariantMap period(const QString &params)
-{
-    return {{":d1", DateText::toDateOrToday(text(params, "开始日期"))},
-            {":d2", DateText::toDateOrToday(text(params, "结束日期")).addDays(1)}};
-}
-
-QString within(const QString &column)
-{
-    return u("(%1>=:d1 and %1<:d2)").arg(column);
 }
 
 } // namespace
@@ -56,21 +43,16 @@ bool StorageModel::execute(const QString &, QString &msg)
     return false;
 }
 
-QString StorageModel::like(const QString &column, const QString &placeholder) const
-{
-    return column + QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ') + placeholder
-           + (db().isPostgres() ? u(" ESCAPE ''") : QString());
-}
-
 // One row per item and warehouse, formulas left out.
 void StorageModel::stockOnHand(const QString &params, int &recordCount)
 {
-    QVariantMap values{{":w", text(params, "仓库")}, {":type", u("配方")}};
+    QVariantMap values{{":type", u("配方")}};
     const QString sql
         = u("select a.物料编号,a.货号,a.颜色,a.原货号,a.类型,a.适用范围,a.分类,b.初始库存,b.仓存量,"
             "b.单价,b.仓存量*b.单价 as 金额,b.仓库,a.备注 "
             "from 物料仓库主表 as a inner join 物料仓库明细 as b on a.物料编号=b.物料编号 where ")
-          + like(u("b.仓库"), u(":w")) + u(" and a.类型<>:type and ")
+          + ListFilters::like(db(), u("b.仓库"), u(":w"), text(params, "仓库"), values)
+          + u(" and a.类型<>:type and ")
           + searchCondition(db(),
                             {u("a.货号"), u("a.颜色"), u("a.原货号"), u("a.分类"), u("a.适用范围")},
                             text(params, "sKey"),
@@ -82,10 +64,7 @@ void StorageModel::stockOnHand(const QString &params, int &recordCount)
 // One row per receipt line and per return line naming it, the amount net of that return.
 void StorageModel::receipts(const QString &params, int &recordCount)
 {
-    QVariantMap values = period(params);
-    values.insert(":paid", text(params, "收款"));
-    values.insert(":supplier", text(params, "供应商"));
-    values.insert(":w", text(params, "仓库"));
+    QVariantMap values;
     const QString sql
         = u("select a.进仓单号,g.名称 as "
             "供应商名称,a.进仓日期,c.原货号,c.货号,c.颜色,c.分类,b.数量,"
@@ -96,8 +75,12 @@ void StorageModel::receipts(const QString &params, int &recordCount)
             "inner join 物料仓库主表 as c on b.物料编号=c.物料编号) "
             "inner join 供应商 as g on g.编号=a.供应商) "
             "left join 物料退货明细 as h on h.进仓单号=b.进仓单号 and h.物料编号=b.物料编号 where ")
-          + within(u("a.进仓日期")) + u(" and ") + like(u("a.收款"), u(":paid")) + u(" and ")
-          + like(u("g.名称"), u(":supplier")) + u(" and ") + like(u("a.仓库"), u(":w")) + u(" and ")
+          + ListFilters::period(params, u("a.进仓日期"), values) + u(" and ")
+          + ListFilters::like(db(), u("a.收款"), u(":paid"), text(params, "收款"), values)
+          + u(" and ")
+          + ListFilters::like(db(), u("g.名称"), u(":supplier"), text(params, "供应商"), values)
+          + u(" and ") + ListFilters::like(db(), u("a.仓库"), u(":w"), text(params, "仓库"), values)
+          + u(" and ")
           + searchCondition(db(),
                             {u("c.货号"), u("c.颜色"), u("c.分类"), u("a.进仓单号")},
                             text(params, "sKey"),
@@ -109,17 +92,18 @@ void StorageModel::receipts(const QString &params, int &recordCount)
 // Transfer lines summed per item and transfer header data.
 void StorageModel::transfers(const QString &params, int &recordCount)
 {
-    QVariantMap values = period(params);
-    values.insert(":w1", text(params, "仓库"));
-    values.insert(":w2", text(params, "仓库"));
+    QVariantMap values;
     const QString sql
         = u("select a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,sum(b.净重) as "
             "转移数量,"
             "c.原仓库,c.目标仓库,c.转移日期,c.备注 "
             "from (物料仓库主表 as a inner join 物料转移明细 as b on a.物料编号=b.物料编号) "
             "inner join 物料转移主表 as c on b.转移单号=c.转移单号 where ")
-          + within(u("c.转移日期")) + u(" and (") + like(u("c.原仓库"), u(":w1")) + u(" or ")
-          + like(u("c.目标仓库"), u(":w2")) + u(") and ")
+          + ListFilters::period(params, u("c.转移日期"), values) + u(" and (")
+          + ListFilters::like(db(), u("c.原仓库"), u(":w1"), text(params, "仓库"), values)
+          + u(" or ")
+          + ListFilters::like(db(), u("c.目标仓库"), u(":w2"), text(params, "仓库"), values)
+          + u(") and ")
           + searchCondition(db(),
                             {u("a.货号"), u("a.颜色"), u("a.原货号"), u("a.类型")},
                             text(params, "sKey"),
@@ -132,14 +116,14 @@ void StorageModel::transfers(const QString &params, int &recordCount)
 // Write-off lines summed per item and write-off header data.
 void StorageModel::writeOffs(const QString &params, int &recordCount)
 {
-    QVariantMap values = period(params);
-    values.insert(":w", text(params, "仓库"));
+    QVariantMap values;
     const QString sql
         = u("select a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,sum(b.净重) as 数量,"
             "c.仓库,c.报损日期,c.备注 "
             "from (物料仓库主表 as a inner join 物料报损明细 as b on a.物料编号=b.物料编号) "
             "inner join 物料报损主表 as c on b.报损单号=c.报损单号 where ")
-          + within(u("c.报损日期")) + u(" and ") + like(u("c.仓库"), u(":w")) + u(" and ")
+          + ListFilters::period(params, u("c.报损日期"), values) + u(" and ")
+          + ListFilters::like(db(), u("c.仓库"), u(":w"), text(params, "仓库"), values) + u(" and ")
           + searchCondition(db(),
                             {u("a.货号"), u("a.颜色"), u("a.原货号"), u("a.类型")},
                             text(params, "sKey"),
@@ -154,8 +138,7 @@ void StorageModel::writeOffs(const QString &params, int &recordCount)
 // base and an additive row happen to be equal.
 void StorageModel::premixUse(const QString &params, int &recordCount)
 {
-    QVariantMap values = period(params);
-    values.insert(":w", text(params, "仓库"));
+    QVariantMap values;
     const QString sql
         = u("select c.物料编号,d.货号,d.颜色,d.分类,d.适用范围,d.原货号,sum(c.数量) as 数量,c.仓库 "
             "from (select a.原粉编号 as 物料编号,b.仓库,sum(b.净重*a.比值) as 数量,b.配粉日期 "
@@ -166,7 +149,8 @@ void StorageModel::premixUse(const QString &params, int &recordCount)
             "from 配粉主表 as a inner join 配粉明细 as b on a.物料编号=b.物料编号 "
             "group by a.附粉编号,b.仓库,b.配粉日期) as c "
             "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
-          + within(u("c.配粉日期")) + u(" and ") + like(u("c.仓库"), u(":w")) + u(" and ")
+          + ListFilters::period(params, u("c.配粉日期"), values) + u(" and ")
+          + ListFilters::like(db(), u("c.仓库"), u(":w"), text(params, "仓库"), values) + u(" and ")
           + searchCondition(
               db(), {u("d.货号"), u("d.颜色"), u("d.原货号")}, text(params, "sKey"), values)
           + u(" group by c.物料编号,d.货号,c.仓库,d.原货号,d.颜色,d.分类,d.适用范围");
@@ -176,15 +160,15 @@ void StorageModel::premixUse(const QString &params, int &recordCount)
 // Incoming and outgoing quantities per item from the stock journal, warehouses summed together.
 void StorageModel::movements(const QString &params, int &recordCount)
 {
-    QVariantMap values = period(params);
-    values.insert(":w", text(params, "仓库"));
+    QVariantMap values;
     values.insert(":type", u("配方"));
     const QString sql
         = u("select a.物料编号,b.货号,b.颜色,b.分类,b.适用范围,b.原货号,b.类型,"
             "sum(case when a.数量>0 then a.数量 else 0 end) as 入库数,"
             "sum(case when a.数量<0 then a.数量 else 0 end) as 出库数 "
             "from 库存变动 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 where ")
-          + within(u("a.日期")) + u(" and ") + like(u("a.仓库"), u(":w"))
+          + ListFilters::period(params, u("a.日期"), values) + u(" and ")
+          + ListFilters::like(db(), u("a.仓库"), u(":w"), text(params, "仓库"), values)
           + u(" and b.类型<>:type and ")
           + searchCondition(
               db(), {u("b.货号"), u("b.颜色"), u("b.原货号")}, text(params, "sKey"), values)
@@ -212,33 +196,33 @@ void StorageModel::alarm(const QString &params, int &recordCount)
 // of that item taken together, so two lines of one item on a receipt do not count it twice.
 void StorageModel::supplierStatement(const QString &params, int &recordCount)
 {
-    QVariantMap values = period(params);
-    values.insert(":rd1", values.value(":d1"));
-    values.insert(":rd2", values.value(":d2"));
-    values.insert(":supplier", text(params, "供应商"));
-    values.insert(":w", text(params, "仓库"));
-    values.insert(":paid", text(params, "收款"));
-    const QString sql
-        = u("select l.进仓单号,n.名称 as 供应商名称,l.进仓日期,m.货号,m.颜色,m.分类,l.数量,l.单位,"
-            "l.单价,l.退货数量,l.退货单位,l.金额,n.付款,n.发票,n.币别 from "
-            "((select a.进仓单号,a.供应商,a.仓库,a.进仓日期,a.收款,b.物料编号,b.数量,b.单位,b.单价,"
+    QVariantMap values;
+    const QString receiptLines
+        = u("select a.进仓单号,a.供应商,a.仓库,a.进仓日期,a.收款,b.物料编号,b.数量,b.单位,b.单价,"
             "(b.单价*b.净重) as 金额,0 as 退货数量,b.单位 as 退货单位 "
-            "from 物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号 "
-            "where a.进仓日期>=:d1 and a.进仓日期<:d2 "
-            "union all "
-            "select d.退货单号,j.供应商,j.仓库,d.退货日期,j.收款,e.物料编号,0,f.单位,f.单价,"
+            "from 物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号 where ")
+          + ListFilters::period(params, u("a.进仓日期"), values);
+    const QString returnLines
+        = u("select d.退货单号,j.供应商,j.仓库,d.退货日期,j.收款,e.物料编号,0,f.单位,f.单价,"
             "-(f.单价*e.净重) as 金额,e.数量 as 退货数量,e.单位 as 退货单位 "
             "from ((物料退货主表 as d inner join 物料退货明细 as e on d.退货单号=e.退货单号) "
             "inner join (select k.进仓单号,k.物料编号,max(k.单位) as 单位,"
             "case when sum(k.净重)<>0 then sum(k.单价*k.净重)/sum(k.净重) else max(k.单价) end "
             "as 单价 from 物料进仓明细 as k group by k.进仓单号,k.物料编号) as f "
             "on f.进仓单号=e.进仓单号 and f.物料编号=e.物料编号) "
-            "inner join 物料进仓主表 as j on j.进仓单号=e.进仓单号 "
-            "where d.退货日期>=:rd1 and d.退货日期<:rd2) as l "
-            "inner join 物料仓库主表 as m on m.物料编号=l.物料编号) "
-            "inner join 供应商 as n on n.编号=l.供应商 where ")
-          + like(u("n.名称"), u(":supplier")) + u(" and ") + like(u("l.仓库"), u(":w")) + u(" and ")
-          + like(u("l.收款"), u(":paid")) + u(" and ")
+            "inner join 物料进仓主表 as j on j.进仓单号=e.进仓单号 where ")
+          + ListFilters::period(params, u("d.退货日期"), values, u("rd"));
+    const QString sql
+        = u("select l.进仓单号,n.名称 as 供应商名称,l.进仓日期,m.货号,m.颜色,m.分类,l.数量,l.单位,"
+            "l.单价,l.退货数量,l.退货单位,l.金额,n.付款,n.发票,n.币别 from ((")
+          + receiptLines + u(" union all ") + returnLines
+          + u(") as l inner join 物料仓库主表 as m on m.物料编号=l.物料编号) "
+              "inner join 供应商 as n on n.编号=l.供应商 where ")
+          + ListFilters::like(db(), u("n.名称"), u(":supplier"), text(params, "供应商"), values)
+          + u(" and ") + ListFilters::like(db(), u("l.仓库"), u(":w"), text(params, "仓库"), values)
+          + u(" and ")
+          + ListFilters::like(db(), u("l.收款"), u(":paid"), text(params, "收款"), values)
+          + u(" and ")
           + searchCondition(db(),
                             {u("m.货号"), u("m.颜色"), u("m.分类"), u("l.进仓单号")},
                             text(params, "sKey"),

@@ -21,7 +21,4 @@ private:
     void movements(const QString &params, int &recordCount);
     void alarm(const QString &params, int &recordCount);
     void supplierStatement(const QString &params, int &recordCount);
-
-    // "column LIKE :placeholder" in the database's case-insensitive form.
-    QString like(const QString &column, const QString &placeholder) const;
 };

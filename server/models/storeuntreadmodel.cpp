@@ -2,8 +2,8 @@
 
 #include "datetext.h"
 #include "linespacket.h"
+#include "listfilters.h"
 #include "modelregistry.h"
-#include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
@@ -170,27 +170,20 @@ bool StoreUntreadModel::remove(const QString &params, QString &msg)
 // class, or the return's remark.
 void StoreUntreadModel::list(const QString &params, int &recordCount)
 {
-    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
-    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
     const QString key = Param::text(params, u("sKey"));
     QVariantMap values;
-    QString sql = u("select a.退货单号,b.名称 as 供应商名称,b.币别,a.退货日期,a.备注,b.地址 "
-                    "from 物料退货主表 as a inner join 供应商 as b on a.供应商=b.编号 where ");
-    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
-        sql += u("(a.退货日期>=:d1 and a.退货日期<:d2) and ");
-        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
-        values.insert(":d2",
-                      DateText::toDateOrToday(Param::text(params, u("结束日期"))).addDays(1));
-    }
-    sql += u("b.名称") + like + u(":supplier") + escape
-           + u(" and (a.退货单号 in (select c.退货单号 from 物料退货明细 as c "
-               "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
-           + searchCondition(
-               db(), {u("d.货号"), u("d.颜色"), u("d.适用范围"), u("d.分类")}, key, values)
-           + u(") or a.备注") + like + u(":remark") + escape
-           + u(") order by a.退货日期 desc,a.退货单号");
-    values.insert(":supplier", Param::text(params, u("供应商")));
-    values.insert(":remark", key);
+    const QString sql
+        = u("select a.退货单号,b.名称 as 供应商名称,b.币别,a.退货日期,a.备注,b.地址 "
+            "from 物料退货主表 as a inner join 供应商 as b on a.供应商=b.编号 where ")
+          + ListFilters::optionalPeriod(params, u("a.退货日期"), values)
+          + ListFilters::like(
+              db(), u("b.名称"), u(":supplier"), Param::text(params, u("供应商")), values)
+          + u(" and (a.退货单号 in (select c.退货单号 from 物料退货明细 as c "
+              "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where ")
+          + searchCondition(
+              db(), {u("d.货号"), u("d.颜色"), u("d.适用范围"), u("d.分类")}, key, values)
+          + u(") or ") + ListFilters::like(db(), u("a.备注"), u(":remark"), key, values)
+          + u(") order by a.退货日期 desc,a.退货单号");
     openList(params, recordCount, sql, values);
 }
 

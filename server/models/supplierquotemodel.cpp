@@ -2,8 +2,8 @@
 
 #include "datetext.h"
 #include "linespacket.h"
+#include "listfilters.h"
 #include "modelregistry.h"
-#include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
@@ -24,20 +24,6 @@ const QString NumberKey = u("报价单号");
 int quotes(Database &db, const QString &number)
 {
     return count(db, u("select count(*) from 供应商报价主表 where 报价单号=:n"), {{":n", number}});
-}
-
-QString like(const Database &db, const QString &column, const QString &placeholder)
-{
-    return column + QLatin1Char(' ') + db.likeOperator() + QLatin1Char(' ') + placeholder
-           + (db.isPostgres() ? u(" ESCAPE ''") : QString());
-}
-
-// 报价日期 from the first to the last day, both whole.
-QString dateRange(const QString &params, QVariantMap &values)
-{
-    values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
-    values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))).addDays(1));
-    return u("(c.报价日期>=:d1 and c.报价日期<:d2)");
 }
 
 } // namespace
@@ -141,31 +127,31 @@ bool SupplierQuoteModel::remove(const QString &params, QString &msg)
 
 void SupplierQuoteModel::list(const QString &params, int &recordCount)
 {
-    QVariantMap values;
-    QString sql = u("select c.报价单号,b.名称 as 供应商名称,c.attn,c.fm,c.报价日期,c.备注,b.联系人,"
-                    "b.电话,b.传真,b.付款,b.发票,b.币别 from 供应商报价主表 as c "
-                    "inner join 供应商 as b on c.供应商=b.编号 where ");
-    if (NumberText::toBool(Param::text(params, u("日期范围")), false))
-        sql += dateRange(params, values) + u(" and ");
     const QString key = Param::text(params, u("sKey"));
-    sql += like(db(), u("b.名称"), u(":supplier")) + u(" and (")
-           + searchCondition(db(),
-                             {u("c.attn"),
-                              u("c.fm"),
-                              u("c.备注"),
-                              u("c.报价单号"),
-                              u("b.联系人"),
-                              u("b.电话"),
-                              u("b.传真")},
-                             key,
-                             values)
-           + u(" or c.报价单号 in (select e.报价单号 from 供应商报价明细 as e "
-               "inner join 物料仓库主表 as f on f.物料编号=e.物料编号 where ")
-           + like(db(), u("f.货号"), u(":code")) + u(" or ") + like(db(), u("f.颜色"), u(":colour"))
-           + u(")) order by c.报价日期 desc,c.报价单号");
-    values.insert(":supplier", Param::text(params, u("供应商")));
-    values.insert(":code", key);
-    values.insert(":colour", key);
+    QVariantMap values;
+    const QString sql
+        = u("select c.报价单号,b.名称 as 供应商名称,c.attn,c.fm,c.报价日期,c.备注,b.联系人,b.电话,"
+            "b.传真,b.付款,b.发票,b.币别 from 供应商报价主表 as c "
+            "inner join 供应商 as b on c.供应商=b.编号 where ")
+          + ListFilters::optionalPeriod(params, u("c.报价日期"), values)
+          + ListFilters::like(
+              db(), u("b.名称"), u(":supplier"), Param::text(params, u("供应商")), values)
+          + u(" and (")
+          + searchCondition(db(),
+                            {u("c.attn"),
+                             u("c.fm"),
+                             u("c.备注"),
+                             u("c.报价单号"),
+                             u("b.联系人"),
+                             u("b.电话"),
+                             u("b.传真")},
+                            key,
+                            values)
+          + u(" or c.报价单号 in (select e.报价单号 from 供应商报价明细 as e "
+              "inner join 物料仓库主表 as f on f.物料编号=e.物料编号 where ")
+          + ListFilters::like(db(), u("f.货号"), u(":code"), key, values) + u(" or ")
+          + ListFilters::like(db(), u("f.颜色"), u(":colour"), key, values)
+          + u(")) order by c.报价日期 desc,c.报价单号");
     openList(params, recordCount, sql, values);
 }
 
@@ -187,17 +173,17 @@ void SupplierQuoteModel::statistics(const QString &params, int &recordCount)
     const QString sql
         = u("select d.名称 as 供应商名称,a.货号,a.颜色,a.类型,a.原货号,b.单价 as 报价,"
             "b.单位 as 报价单位,c.报价单号,c.报价日期 "
-            "from ((供应商报价明细 as b left join 物料仓库主表 as a "
-            "on a.物料编号=b.物料编号) "
+            "from ((供应商报价明细 as b left join 物料仓库主表 as a on a.物料编号=b.物料编号) "
             "inner join 供应商报价主表 as c on c.报价单号=b.报价单号) "
             "inner join 供应商 as d on d.编号=c.供应商 where ")
-          + dateRange(params, values) + u(" and ") + like(db(), u("d.名称"), u(":supplier"))
+          + ListFilters::period(params, u("c.报价日期"), values) + u(" and ")
+          + ListFilters::like(
+              db(), u("d.名称"), u(":supplier"), Param::text(params, u("供应商")), values)
           + u(" and ")
           + searchCondition(db(),
                             {u("a.货号"), u("a.原货号"), u("a.颜色"), u("d.名称")},
                             Param::text(params, u("sKey")),
                             values)
           + u(" order by c.报价日期 desc,c.报价单号");
-    values.insert(":supplier", Param::text(params, u("供应商")));
     openList(params, recordCount, sql, values, false);
 }

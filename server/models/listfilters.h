@@ -1,0 +1,30 @@
+#pragma once
+
+#include "database.h"
+
+#include <QString>
+#include <QVariantMap>
+
+// Filters of the document lists and stock reports. Every value is bound: the client's LIKE
+// patterns and dates never become SQL text.
+namespace ListFilters {
+
+// "column LIKE :placeholder" (ILIKE on PostgreSQL, with no escape character there either), the
+// client's pattern bound under placeholder.
+QString like(const Database &db,
+             const QString &column,
+             const QString &placeholder,
+             const QString &pattern,
+             QVariantMap &values);
+
+// "(column>=:<tag>1 and column<:<tag>2)" for the request's 开始日期 to 结束日期, both whole days
+// (a column may keep the time of day, so the last day ends before the next one begins).
+QString period(const QString &params,
+               const QString &column,
+               QVariantMap &values,
+               const QString &tag = QStringLiteral("d"));
+
+// period(..) followed by " and " when the request's 日期范围 is true, otherwise nothing.
+QString optionalPeriod(const QString &params, const QString &column, QVariantMap &values);
+
+} // namespace ListFilters
