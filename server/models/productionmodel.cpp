@@ -99,8 +99,8 @@ ProductionModel::ProductionModel()
 {}
 
 // Lines of one material count together: each line of a material is named when the lines of that
-// material need more than its stock row holds. A material without a stock row in the warehouse is
-// not checked.
+// material need more than its stock row holds. A material without a stock row in the warehouse
+// holds nothing there (a posting would create the row with a negative quantity).
 QString
 ProductionModel::shortage(const LinesPacket &lines, const QString &warehouse, qint64 batches)
 {
@@ -117,11 +117,15 @@ ProductionModel::shortage(const LinesPacket &lines, const QString &warehouse, qi
         const qint64 item = lines.integer(row, u("物料编号"));
         stock.bind(":w", warehouse).bind(":m", item).exec();
         bool isShort = false;
+        bool hasRow = false;
         while (stock.next()) {
+            hasRow = true;
             const QVariant held = stock.value(0);
             if (micro(held.isNull() ? 0 : Param::toNumber(held)) < micro(need.value(item)))
                 isShort = true;
         }
+        if (!hasRow && micro(need.value(item)) > 0)
+            isShort = true;
         if (isShort)
             shortLines << lines.text(row, u("货号"));
     }

@@ -120,10 +120,10 @@ void ProductionTest::shortage_data()
          {{F::A, 3, "代料"}, {F::B, 1, "代料"}, {F::A, 3, "代料"}},
          heading + "A-1,A-1"},
         {"customer-supplied lines are not checked", true, {{F::A, 50, "客供"}}, {}},
-        {"a material without a stock row passes",
+        {"a material without a stock row holds nothing",
          true,
          {{F::A, 1, "代料"}, {99999, 9, "代料"}},
-         {}},
+         heading + "F-3"},
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const Case &c : cases)
