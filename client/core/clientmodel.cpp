@@ -29,15 +29,19 @@ int mode()
     return clientState().socketConnect;
 }
 
-// Runs a call; a failure drops the cached web service interface and answers its text.
+// Runs a call; a failure drops the cached web service interface and answers its text (never
+// empty).
 template <typename Call> bool guarded(Call call, QString *failure)
 {
     try {
         return call();
     } catch (const std::exception &error) {
         Transport::dropWebService();
-        if (failure)
+        if (failure) {
             *failure = QString::fromUtf8(error.what());
+            if (failure->isEmpty())
+                *failure = QStringLiteral("与服务端通讯失败");
+        }
     }
     return false;
 }
