@@ -20,6 +20,8 @@ QString u(const char *text)
 
 const QString Lines = u("送货明细");
 const QString NumberKey = u("送货单号");
+// A line whose Price is 0 has no amount (报价 × 净重 ÷ Price); it is refused, never stored as Inf.
+const QString ZeroDivisor = u("Price不能为0!");
 
 int notes(Database &db, const QString &number)
 {
@@ -56,8 +58,6 @@ QVariantMap headerValues(const QString &params)
 }
 
 } // namespace
-
-const QString DeliveryModel::ZeroDivisor = u("Price不能为0!");
 
 DeliveryModel::DeliveryModel()
     : TableModel(NoPermission,

@@ -3,6 +3,8 @@
 #include "allocation.h"
 #include "tablemodel.h"
 
+#include <optional>
+
 class LinesPacket;
 
 // Function 100021: deliveries to customers (送货主表, lines 送货明细). Each line takes its net
@@ -13,8 +15,6 @@ class DeliveryModel : public TableModel<DeliveryModel>
 {
 public:
     DeliveryModel();
-
-    static const QString ZeroDivisor; // refusal of a line whose Price is 0
 
 private:
     bool add(const QString &params, QString &msg);
