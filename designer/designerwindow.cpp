@@ -327,9 +327,8 @@ bool DesignerWindow::saveAs()
     return saveTo(path);
 }
 
-void DesignerWindow::preview()
+bool DesignerWindow::renderPreview(RenderedReport *out, QString *error) const
 {
-    // The datasets are offered by name only: they have no rows here.
     ReportRenderer::Input input;
     for (const QString &name : m_datasets)
         input.datasets.insert(name, nullptr);
@@ -337,9 +336,14 @@ void DesignerWindow::preview()
         *found = false;
         return QVariant();
     };
+    return ReportRenderer::render(m_document->report(), input, out, error);
+}
+
+void DesignerWindow::preview()
+{
     RenderedReport rendered;
     QString error;
-    if (!ReportRenderer::render(m_document->report(), input, &rendered, &error)) {
+    if (!renderPreview(&rendered, &error)) {
         QMessageBox::warning(this, QStringLiteral("提示"), error);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designdocument.h"
+#include "renderedreport.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -33,6 +34,8 @@ public:
     DesignRef addBand(ReportBand::Kind kind);
     DesignRef addObject(ReportObject::Kind kind);
     void deleteSelection();
+    // The report as the preview shows it: every offered dataset known by name, without rows.
+    bool renderPreview(RenderedReport *out, QString *error) const;
 
 public slots:
     bool save();

@@ -192,7 +192,11 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
                                {},
                                {},
                                QStringLiteral("0")};
-    const Property fill{QStringLiteral("背景色"), QStringLiteral("Color"), Color};
+    // Newer files keep the background as Fill.BackColor, older ones as Color.
+    const bool newFill = m_document->node(ref)->hasAttribute(QStringLiteral("Fill.BackColor"));
+    const Property fill{QStringLiteral("背景色"),
+                        newFill ? QStringLiteral("Fill.BackColor") : QStringLiteral("Color"),
+                        Color};
     switch (o.kind) {
     case ReportObject::Memo:
         list += {{QStringLiteral("文本"), QStringLiteral("Text"), Memo},
@@ -424,6 +428,7 @@ QWidget *PropertyTable::editorFor(const Property &p)
         auto *button = new QPushButton(fontCaption(family, pixels, style));
         button->setObjectName(key);
         button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
         connect(button, &QPushButton::clicked, this, [this, family, pixels, style] {
             QFont f(family);
             f.setPointSizeF(pixels * 72.0 / 96.0);
@@ -451,6 +456,7 @@ QWidget *PropertyTable::editorFor(const Property &p)
         auto *button = new QPushButton(colour.isValid() ? colour.name() : QStringLiteral("无"));
         button->setObjectName(key);
         button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
         if (colour.isValid()) {
             QPixmap swatch(12, 12);
             swatch.fill(colour);
@@ -487,6 +493,7 @@ QWidget *PropertyTable::editorFor(const Property &p)
                                                        : QStringLiteral("已有图片，更换…"));
         button->setObjectName(key);
         button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
         connect(button, &QPushButton::clicked, this, &PropertyTable::choosePicture);
         return button;
     }

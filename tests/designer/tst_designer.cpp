@@ -1,3 +1,4 @@
+#include "datasetlist.h"
 #include "designerwindow.h"
 #include "pageview.h"
 #include "propertytable.h"
@@ -93,6 +94,8 @@ class TestDesigner : public QObject
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
 
+    void listBesideProgram_data();
+    void listBesideProgram();
     void datasetList_data();
     void datasetList();
     void startWithoutTemplate_data();
@@ -104,6 +107,8 @@ private slots:
     void refusedPropertyValues();
     void pageSetup();
     void addedBandsBindDatasets();
+    void previewWithoutData_data();
+    void previewWithoutData();
     void screenshot();
 
 private:
@@ -119,6 +124,25 @@ private:
         return window;
     }
 };
+
+void TestDesigner::listBesideProgram_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("no extension") << "/opt/tintora/layoro"
+                                  << "/opt/tintora/layoro.txt";
+    QTest::newRow("extension") << "/opt/tintora/Layoro.exe"
+                               << "/opt/tintora/Layoro.txt";
+    QTest::newRow("dotted folder") << "/opt/v7.5/layoro"
+                                   << "/opt/v7.5/layoro.txt";
+}
+
+void TestDesigner::listBesideProgram()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, list);
+    QCOMPARE(DatasetList::pathFor(program), list);
+}
 
 void TestDesigner::datasetList_data()
 {
@@ -403,6 +427,49 @@ void TestDesigner::addedBandsBindDatasets()
              QStringLiteral("masterdata"));
     QCOMPARE(b.objects.at(0).name, QStringLiteral("Memo1"));
     QCOMPARE(b.objects.at(1).name, QStringLiteral("Line1"));
+}
+
+void TestDesigner::previewWithoutData_data()
+{
+    QTest::addColumn<QString>("bandDataset"); // empty: the shipped receipt template as it is
+    QTest::addColumn<bool>("renders");
+
+    QTest::newRow("shipped template") << QString() << true;
+    QTest::newRow("third listed dataset") << "products" << true;
+    QTest::newRow("dataset not offered") << "orders" << false;
+}
+
+void TestDesigner::previewWithoutData()
+{
+    QFETCH(QString, bandDataset);
+    QFETCH(bool, renders);
+
+    QTemporaryDir dir;
+    writeFile(dir, QStringLiteral("layoro.txt"), "userdata\nmasterdata\nproducts\n");
+    QStringList args;
+    if (bandDataset.isEmpty()) {
+        const QString source = qEnvironmentVariable("TINTORA_SOURCE_DIR");
+        if (source.isEmpty())
+            QSKIP("TINTORA_SOURCE_DIR not set");
+        args.append(source + QStringLiteral("/prints/物料进仓单.fr3"));
+    }
+    QString error;
+    QString warning;
+    auto window = startDesigner(dir.filePath(QStringLiteral("layoro.txt")), args, &error, &warning);
+    QVERIFY2(window && warning.isEmpty(), qPrintable(error + warning));
+    if (!bandDataset.isEmpty()) {
+        const DesignRef band = window->addBand(ReportBand::MasterData);
+        window->document()->setAttributes(band, {{QStringLiteral("DataSet"), bandDataset}});
+        const DesignRef memo = window->addObject(ReportObject::Memo);
+        window->document()->setAttribute(
+            memo, QStringLiteral("Text"), QStringLiteral("[%1.\"名称\"]").arg(bandDataset));
+    }
+    RenderedReport rendered;
+    QCOMPARE(window->renderPreview(&rendered, &error), renders);
+    if (renders)
+        QVERIFY(!rendered.pages.isEmpty());
+    else
+        QVERIFY2(error.contains(bandDataset), qPrintable(error));
 }
 
 void TestDesigner::screenshot()
