@@ -36,7 +36,8 @@ struct EntryField
 
 // The plain entry dialog: a modal dialog of labelled controls built from a field table. OK runs
 // the required-field checks in table order (the first failure focuses its control and shows its
-// message); the document is read back in table order after every close.
+// message); the document is read back in table order after every close. A dialog with checks
+// beyond the required fields overrides checkInput and runs the base checks first.
 class EntryDialog : public BasicForm
 {
     Q_OBJECT
@@ -47,7 +48,7 @@ public:
     void loadFields(const QString &document);
     // The document of the controls, emptied first, elements in table order.
     QString readFields() const;
-    bool checkInput();
+    virtual bool checkInput();
     bool accepted() const { return m_accepted; }
 
     // Opens the dialog (empty for a new record, filled from document otherwise); document
