@@ -1,0 +1,15 @@
+#pragma once
+
+#include "models/dutymodel.h"
+#include "screens/listscreen.h"
+
+bool newDuty(QString &duty);
+bool editDuty(QString &duty);
+
+// Invoice data: the billing identities under which invoices are issued.
+class DutyScreen : public ListScreen
+{
+    Q_OBJECT
+public:
+    explicit DutyScreen(QWidget *parent = nullptr);
+};

@@ -1,0 +1,70 @@
+#include "entryfields.h"
+
+namespace EntryFields {
+
+EntryField text(const char *element, const char *object, const char *label, int maxLength)
+{
+    EntryField field;
+    field.element = QString::fromUtf8(element);
+    field.object = QString::fromLatin1(object);
+    field.label = QString::fromUtf8(label);
+    field.maxLength = maxLength;
+    return field;
+}
+
+EntryField required(
+    const char *element, const char *object, const char *label, int maxLength, const char *message)
+{
+    EntryField field = text(element, object, label, maxLength);
+    field.requiredMessage = QString::fromUtf8(message);
+    return field;
+}
+
+EntryField memo(const char *element, const char *object, const char *label, int maxLength)
+{
+    EntryField field = text(element, object, label, maxLength);
+    field.control = EntryField::Memo;
+    return field;
+}
+
+EntryField combo(const char *element,
+                 const char *object,
+                 const char *label,
+                 int maxLength,
+                 std::function<bool(StorageModel &, QStringList &)> lookup,
+                 bool selectFirst)
+{
+    EntryField field = text(element, object, label, maxLength);
+    field.control = EntryField::EditCombo;
+    field.lookup = std::move(lookup);
+    field.selectFirst = selectFirst;
+    return field;
+}
+
+EntryField list(const char *element,
+                const char *object,
+                const char *label,
+                QStringList items,
+                const QString &initial)
+{
+    EntryField field = text(element, object, label, 0);
+    field.control = EntryField::ListCombo;
+    field.items = std::move(items);
+    field.initialText = initial;
+    return field;
+}
+
+EntryField currency(const char *element, const char *object, const char *label)
+{
+    return list(element,
+                object,
+                label,
+                {QStringLiteral("RMB"),
+                 QStringLiteral("HKD"),
+                 QStringLiteral("TWD"),
+                 QStringLiteral("MOP"),
+                 QStringLiteral("USD")},
+                QStringLiteral("RMB"));
+}
+
+} // namespace EntryFields

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "screens/entrydialog.h"
+
+// Builders of entry-dialog field tables, so that each dialog is a short declaration.
+namespace EntryFields {
+
+EntryField text(const char *element, const char *object, const char *label, int maxLength);
+EntryField required(
+    const char *element, const char *object, const char *label, int maxLength, const char *message);
+EntryField memo(const char *element, const char *object, const char *label, int maxLength);
+EntryField combo(const char *element,
+                 const char *object,
+                 const char *label,
+                 int maxLength,
+                 std::function<bool(StorageModel &, QStringList &)> lookup,
+                 bool selectFirst);
+EntryField list(const char *element,
+                const char *object,
+                const char *label,
+                QStringList items,
+                const QString &initial);
+// The currencies of customers and suppliers, "RMB" first.
+EntryField currency(const char *element, const char *object, const char *label);
+
+} // namespace EntryFields
