@@ -1,0 +1,101 @@
+#include "storehousescreen.h"
+
+#include "dialogrunner.h"
+#include "entryfields.h"
+#include "models/storehousemodel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace EntryFields;
+
+namespace {
+
+// A blank name keeps the dialog open without a message; Enter in the description confirms.
+class StoreHouseDialog : public EntryDialog
+{
+public:
+    explicit StoreHouseDialog(const QString &caption)
+        : EntryDialog(caption,
+                      {text("仓库名", "Edit_Name", "仓库名：", 16),
+                       text("备注", "Edit_Remark", "描述：", 64)},
+                      QApplication::activeWindow())
+    {
+        resize(320, 135);
+        auto *remark = static_cast<QLineEdit *>(control(QStringLiteral("备注")));
+        unwire(remark);
+        connect(remark, &QLineEdit::returnPressed, this, [this] {
+            findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        });
+    }
+
+    bool checkInput() override
+    {
+        return !static_cast<QLineEdit *>(control(QStringLiteral("仓库名")))
+                    ->text()
+                    .trimmed()
+                    .isEmpty();
+    }
+};
+
+bool runDialog(const QString &caption, bool existing, QString &name, QString &remark)
+{
+    StoreHouseDialog dialog(caption);
+    auto *nameEdit = static_cast<QLineEdit *>(dialog.control(QStringLiteral("仓库名")));
+    auto *remarkEdit = static_cast<QLineEdit *>(dialog.control(QStringLiteral("备注")));
+    if (existing) {
+        nameEdit->setText(name);
+        remarkEdit->setText(remark);
+        nameEdit->setEnabled(false);
+    }
+    DialogRunner::exec(&dialog);
+    name = nameEdit->text();
+    remark = remarkEdit->text();
+    return dialog.accepted();
+}
+
+bool entry(QStringList &values, bool existing)
+{
+    QString name = values.value(0);
+    QString remark = values.value(1);
+    const bool accepted = existing ? editStoreHouse(name, remark) : newStoreHouse(name, remark);
+    values = {name, remark};
+    return accepted;
+}
+
+SimpleListConfig storeHouseConfig()
+{
+    SimpleListConfig config;
+    config.caption = QStringLiteral("仓库资料");
+    config.functionCode = StoreHouseModel::FunctionCode;
+    config.fields = {QStringLiteral("仓库名"), QStringLiteral("备注")};
+    config.size = QSize(480, 282);
+    config.newEntry = [](QStringList &values) {
+        return entry(values, false);
+    };
+    config.editEntry = [](QStringList &values) {
+        return entry(values, true);
+    };
+    return config;
+}
+
+} // namespace
+
+bool newStoreHouse(QString &name, QString &remark)
+{
+    name.clear();
+    remark.clear();
+    return runDialog(QStringLiteral("新建仓库"), false, name, remark);
+}
+
+bool editStoreHouse(QString &name, QString &remark)
+{
+    return runDialog(QStringLiteral("仓库修改"), true, name, remark);
+}
+
+StoreHouseScreen::StoreHouseScreen(QWidget *parent)
+    : SimpleListScreen(storeHouseConfig(), parent)
+{
+    setObjectName(QStringLiteral("frmStoreHouse"));
+}

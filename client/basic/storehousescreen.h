@@ -1,0 +1,15 @@
+#pragma once
+
+#include "simplelistscreen.h"
+
+// Entry routines of the warehouse dialog: the strings are replaced by the dialog's texts
+// whatever the result; true only after OK with a name.
+bool newStoreHouse(QString &name, QString &remark);
+bool editStoreHouse(QString &name, QString &remark);
+
+class StoreHouseScreen : public SimpleListScreen
+{
+    Q_OBJECT
+public:
+    explicit StoreHouseScreen(QWidget *parent = nullptr);
+};

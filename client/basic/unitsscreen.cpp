@@ -1,0 +1,114 @@
+#include "unitsscreen.h"
+
+#include "clientstate.h"
+#include "dialogrunner.h"
+#include "entryfields.h"
+#include "models/unitsmodel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace EntryFields;
+
+namespace {
+
+// Name and ratio are required; typing the ratio (with a name) writes the conversion into the
+// description, e.g. 1公斤=1000克; Enter in the description confirms.
+class UnitDialog : public EntryDialog
+{
+public:
+    explicit UnitDialog(const QString &caption)
+        : EntryDialog(caption,
+                      {required("名称", "Edit_Name", "名称：", 4, "名称不能为空！"),
+                       required("比率", "Edit_Scale", "比率：", 0, "比例不能为空！"),
+                       text("备注", "Edit_Remark", "描述：", 64)},
+                      QApplication::activeWindow())
+    {
+        resize(320, 168);
+        m_name = static_cast<QLineEdit *>(control(QStringLiteral("名称")));
+        m_ratio = static_cast<QLineEdit *>(control(QStringLiteral("比率")));
+        m_remark = static_cast<QLineEdit *>(control(QStringLiteral("备注")));
+        unwire(m_remark);
+        connect(m_remark, &QLineEdit::returnPressed, this, [this] {
+            findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        });
+        connect(m_ratio, &QLineEdit::textChanged, this, [this] {
+            if (m_name->text().trimmed().isEmpty() || m_ratio->text().trimmed().isEmpty())
+                return;
+            m_remark->setText(QStringLiteral("1") + m_name->text() + QStringLiteral("=")
+                              + m_ratio->text() + clientState().baseUnit);
+        });
+    }
+
+    QLineEdit *m_name;
+    QLineEdit *m_ratio;
+    QLineEdit *m_remark;
+};
+
+bool runDialog(
+    const QString &caption, bool existing, QString &name, QString &ratio, QString &remark)
+{
+    UnitDialog dialog(caption);
+    if (existing) {
+        // Name and ratio first, so that the stored description is the one shown.
+        dialog.m_name->setText(name);
+        dialog.m_ratio->setText(ratio);
+        dialog.m_remark->setText(remark);
+        dialog.m_name->setEnabled(false);
+        dialog.m_ratio->setEnabled(false);
+    }
+    DialogRunner::exec(&dialog);
+    name = dialog.m_name->text();
+    ratio = dialog.m_ratio->text();
+    remark = dialog.m_remark->text();
+    return dialog.accepted();
+}
+
+bool entry(QStringList &values, bool existing)
+{
+    QString name = values.value(0);
+    QString ratio = values.value(1);
+    QString remark = values.value(2);
+    const bool accepted = existing ? editUnit(name, ratio, remark) : newUnit(name, ratio, remark);
+    values = {name, ratio, remark};
+    return accepted;
+}
+
+SimpleListConfig unitsConfig()
+{
+    SimpleListConfig config;
+    config.caption = QStringLiteral("计量单位");
+    config.functionCode = UnitsModel::FunctionCode;
+    config.fields = {QStringLiteral("名称"), QStringLiteral("比率"), QStringLiteral("备注")};
+    config.numberField = QStringLiteral("比率");
+    config.size = QSize(526, 282);
+    config.newEntry = [](QStringList &values) {
+        return entry(values, false);
+    };
+    config.editEntry = [](QStringList &values) {
+        return entry(values, true);
+    };
+    return config;
+}
+
+} // namespace
+
+bool newUnit(QString &name, QString &ratio, QString &remark)
+{
+    name.clear();
+    ratio.clear();
+    remark.clear();
+    return runDialog(QStringLiteral("新建计量单位"), false, name, ratio, remark);
+}
+
+bool editUnit(QString &name, QString &ratio, QString &remark)
+{
+    return runDialog(QStringLiteral("计量单位修改"), true, name, ratio, remark);
+}
+
+UnitsScreen::UnitsScreen(QWidget *parent)
+    : SimpleListScreen(unitsConfig(), parent)
+{
+    setObjectName(QStringLiteral("frmUnits"));
+}

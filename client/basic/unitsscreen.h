@@ -1,0 +1,15 @@
+#pragma once
+
+#include "simplelistscreen.h"
+
+// Entry routines of the unit dialog: the strings are replaced by the dialog's texts whatever
+// the result; true only after OK with the checks passed.
+bool newUnit(QString &name, QString &ratio, QString &remark);
+bool editUnit(QString &name, QString &ratio, QString &remark);
+
+class UnitsScreen : public SimpleListScreen
+{
+    Q_OBJECT
+public:
+    explicit UnitsScreen(QWidget *parent = nullptr);
+};
