@@ -1,0 +1,122 @@
+#include "materielfields.h"
+
+#include "clientstate.h"
+#include "entryfields.h"
+#include "forms/basicform.h"
+#include "models/storagemodel.h"
+#include "paramdoc.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+
+namespace MaterielFields {
+
+namespace {
+
+// Fixed items followed by the values in use not yet among them.
+std::function<bool(StorageModel &, QStringList &)> valuesInUse(const QString &column,
+                                                               QStringList fixed)
+{
+    return [column, fixed](StorageModel &model, QStringList &list) {
+        QStringList values;
+        const bool found = model.getMaterielFieldValues(values, column);
+        for (const QString &value : std::as_const(values)) {
+            if (!fixed.contains(value) && !list.contains(value))
+                list.append(value);
+        }
+        return found;
+    };
+}
+
+EntryField fixedAndInUse(
+    const char *element, const char *object, const char *label, int maxLength, QStringList items)
+{
+    EntryField field = EntryFields::combo(
+        element, object, label, maxLength, valuesInUse(QString::fromUtf8(element), items), true);
+    field.items = items;
+    return field;
+}
+
+QBoxLayout *findCell(QLayout *layout, QWidget *control)
+{
+    if (!layout)
+        return nullptr;
+    if (layout->indexOf(control) >= 0)
+        return qobject_cast<QBoxLayout *>(layout);
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QBoxLayout *found = findCell(layout->itemAt(i)->layout(), control))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+EntryField colour(int maxLength)
+{
+    return fixedAndInUse("颜色", "Edit_Color", "颜色：", maxLength, {});
+}
+
+EntryField range()
+{
+    return EntryFields::list("适用范围",
+                             "Edit_Type",
+                             "适用范围：",
+                             {QStringLiteral("通用"),
+                              QStringLiteral("软胶"),
+                              QStringLiteral("硬胶"),
+                              QStringLiteral("搪胶")},
+                             QStringLiteral("通用"));
+}
+
+EntryField category()
+{
+    return fixedAndInUse("分类",
+                         "Edit_Class",
+                         "分类：",
+                         20,
+                         {QStringLiteral("颜料"),
+                          QStringLiteral("染料"),
+                          QStringLiteral("助剂"),
+                          QStringLiteral("其它")});
+}
+
+EntryField protection()
+{
+    return fixedAndInUse("环保",
+                         "Edit_Protection",
+                         "环保：",
+                         128,
+                         {QStringLiteral("ROHS"),
+                          QStringLiteral("6P"),
+                          QStringLiteral("REACH"),
+                          QStringLiteral("PAHS"),
+                          QStringLiteral("无卤")});
+}
+
+EntryField leastStock()
+{
+    EntryField field = EntryFields::text("最小库存", "Edit_Alarm", "最小库存：", 32);
+    field.initialText = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("LeastRepertory"));
+    return field;
+}
+
+QString withoutElements(QString document, const QStringList &elements)
+{
+    for (const QString &element : elements)
+        ParamDoc::setParam(document, element, QString());
+    return document;
+}
+
+QBoxLayout *cellOf(QWidget *dialog, QWidget *control)
+{
+    return findCell(dialog->layout(), control);
+}
+
+void normalizeOnExit(QLineEdit *edit)
+{
+    QObject::connect(
+        edit, &QLineEdit::editingFinished, edit, [edit] { BasicForm::normalizeIntegerEdit(edit); });
+}
+
+} // namespace MaterielFields

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "screens/entrydialog.h"
+
+class QBoxLayout;
+class QLineEdit;
+
+// Fields and helpers that the material and premix dialogs share.
+namespace MaterielFields {
+
+// 颜色: the colours in use, the first selected.
+EntryField colour(int maxLength);
+// 适用范围: "通用", "软胶", "硬胶", "搪胶", "通用" selected.
+EntryField range();
+// 分类 and 环保: fixed items, then the values in use that are not among them, the first selected.
+EntryField category();
+EntryField protection();
+// 最小库存: starts at the company's default least stock.
+EntryField leastStock();
+
+// The document with the named elements emptied (a template without its numbers).
+QString withoutElements(QString document, const QStringList &elements);
+// The box layout that holds control inside the dialog's layouts; null when there is none.
+QBoxLayout *cellOf(QWidget *dialog, QWidget *control);
+// Leaving the edit rewrites its text as an integer.
+void normalizeOnExit(QLineEdit *edit);
+
+} // namespace MaterielFields

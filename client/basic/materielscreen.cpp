@@ -1,0 +1,151 @@
+#include "materielscreen.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "entryfields.h"
+#include "materielfields.h"
+#include "messages.h"
+#include "paramdoc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace EntryFields;
+
+namespace {
+
+const QString SyncElement = QStringLiteral("同步");
+
+QList<EntryField> materielFields()
+{
+    EntryField price = required("货价", "Edit_Price", "", 32, "货价不能为空！");
+    price.label = QStringLiteral("货价(") + clientState().baseUnit + QStringLiteral(")：");
+    return {
+        required("货号", "Edit_Number", "货号：", 24, "货号不能为空！"),
+        [] {
+            EntryField colour = MaterielFields::colour(20);
+            colour.requiredMessage = QStringLiteral("颜色不能为空！");
+            return colour;
+        }(),
+        text("原货号", "Edit_OldNum", "原货号：", 24),
+        MaterielFields::range(),
+        MaterielFields::category(),
+        MaterielFields::protection(),
+        price,
+        MaterielFields::leastStock(),
+        memo("备注", "Edit_Remark", "备注：", 64),
+    };
+}
+
+// The material dialog: the field table and the check box that carries a changed price into the
+// business documents (shown only when editing).
+class MaterielDialog : public EntryDialog
+{
+public:
+    explicit MaterielDialog(const QString &caption)
+        : EntryDialog(caption, materielFields(), QApplication::activeWindow())
+        , m_sync(new QCheckBox(QStringLiteral("同步所有业务单据"), this))
+    {
+        m_sync->setObjectName(QStringLiteral("frmCheckBox"));
+        if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+            box->insertWidget(1, m_sync);
+        resize(442, 413);
+        MaterielFields::normalizeOnExit(
+            static_cast<QLineEdit *>(control(QStringLiteral("最小库存"))));
+    }
+
+    QString read() const
+    {
+        QString document = readFields();
+        ParamDoc::setParam(document, SyncElement, m_sync->isChecked());
+        return document;
+    }
+
+    QCheckBox *m_sync;
+};
+
+bool runDialog(const QString &caption, bool existing, QString &materiel)
+{
+    MaterielDialog dialog(caption);
+    if (existing) {
+        dialog.loadFields(materiel);
+    } else {
+        dialog.m_sync->hide();
+        const QString &last = clientState().materielTemplate;
+        if (!last.isEmpty())
+            dialog.loadFields(MaterielFields::withoutElements(
+                last, {QStringLiteral("货号"), QStringLiteral("原货号")}));
+    }
+    DialogRunner::exec(&dialog);
+    materiel = dialog.read();
+    clientState().materielTemplate = materiel;
+    return dialog.accepted();
+}
+
+ListScreenConfig materielConfig()
+{
+    ListScreenConfig config;
+    config.caption = QStringLiteral("货号资料");
+    config.functionCode = MaterielModel::FunctionCode;
+    config.keyField = QStringLiteral("物料编号");
+    config.nameField = QStringLiteral("货号");
+    config.hiddenFields = {QStringLiteral("物料编号")};
+    for (const char *field :
+         {"货号", "颜色", "原货号", "适用范围", "分类", "环保", "货价", "最小库存", "备注"})
+        config.editFields.append(QString::fromUtf8(field));
+    config.deleteFields = {QStringLiteral("物料编号"), QStringLiteral("货号")};
+    config.size = QSize(777, 494);
+    config.newEntry = newMateriel;
+    config.editEntry = editMateriel;
+    return config;
+}
+
+} // namespace
+
+bool newMateriel(QString &materiel)
+{
+    return runDialog(QStringLiteral("新建货号"), false, materiel);
+}
+
+bool editMateriel(QString &materiel)
+{
+    return runDialog(QStringLiteral("货号修改"), true, materiel);
+}
+
+MaterielScreen::MaterielScreen(QWidget *parent)
+    : ListScreen(materielConfig(), parent)
+{
+    setObjectName(QStringLiteral("frmMateriel"));
+    connect(addButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),
+            &QPushButton::clicked,
+            this,
+            &MaterielScreen::print);
+    const char *const names[] = {"ITEM_RefreshPrice", "ITEM_RefreshAllPrice"};
+    const char *const captions[] = {"刷新所有价格", "同步所有历史单据"};
+    for (int tag = 0; tag < 2; ++tag) {
+        auto *item = new QAction(QString::fromUtf8(captions[tag]), grid());
+        item->setObjectName(QString::fromLatin1(names[tag]));
+        connect(item, &QAction::triggered, this, [this, tag] { refreshPrices(tag == 1); });
+        grid()->addAction(item);
+    }
+    grid()->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void MaterielScreen::print()
+{
+    if (dataset()->isActive())
+        model().print(dataset(), nullptr, QStringLiteral("货号表"));
+}
+
+void MaterielScreen::refreshPrices(bool all)
+{
+    QString reply;
+    if (model().refreshPrices(all, reply))
+        Messages::plain(this, QStringLiteral("刷新完成"));
+}

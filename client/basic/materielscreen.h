@@ -1,0 +1,21 @@
+#pragma once
+
+#include "models/materielmodel.h"
+#include "screens/listscreen.h"
+
+// Entry routines of the material dialog. A new material starts from the last material dialog
+// closed (without its article numbers); every close keeps the read-back as that template.
+bool newMateriel(QString &materiel);
+bool editMateriel(QString &materiel);
+
+// Raw materials: the paged list with printing and a price refresh in the grid's pop-up menu.
+class MaterielScreen : public ListScreen
+{
+    Q_OBJECT
+public:
+    explicit MaterielScreen(QWidget *parent = nullptr);
+
+    void print();
+    // all: also carry the current costs into the lines of every business document.
+    void refreshPrices(bool all);
+};
