@@ -475,7 +475,7 @@ void ClientServerTest::pickers()
     }
 
     // The material picker opens on the kind of the last pick, hides the internal number and
-    // the cost, and its add button says when the kind's dialog is not there.
+    // the cost, and its add button opens the kind's dialog.
     clientState().materielPickRaw = true;
     {
         DialogScript script;
@@ -488,8 +488,8 @@ void ClientServerTest::pickers()
             QCOMPARE(picker->dataset()->recordCount(), 2);
             QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("物料编号")));
             QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("成本")));
-            QVERIFY(!picker->addRecordButton()->isEnabled());
-            QCOMPARE(picker->addRecordButton()->text(), QStringLiteral("新增物料(未提供)"));
+            QVERIFY(picker->addRecordButton()->isEnabled());
+            QCOMPARE(picker->addRecordButton()->text(), QStringLiteral("新增物料"));
             picker->setKind(MaterialPicker::Premix);
             QCOMPARE(picker->dataset()->recordCount(), 0);
             picker->setKind(MaterialPicker::Raw);

@@ -1,0 +1,788 @@
+// The basic-data screens against a real server on a fresh database of each kind: suppliers,
+// warehouses, units, materials and premixes, each through its list and its dialog.
+#include "basicscreens.h"
+#include "clientapp.h"
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "dutyscreen.h"
+#include "materielscreen.h"
+#include "messages.h"
+#include "models/materielmodel.h"
+#include "models/othermodel.h"
+#include "paramdoc.h"
+#include "screens/entryregistry.h"
+#include "semifinishedscreen.h"
+#include "serverprocess.h"
+#include "storehousescreen.h"
+#include "supplierscreen.h"
+#include "testdatabase.h"
+#include "transport.h"
+#include "unitsscreen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning("no control %s", name);
+    return found;
+}
+
+void click(QWidget *parent, const char *name)
+{
+    if (auto *button = child<QPushButton>(parent, name))
+        button->click();
+}
+
+void type(QWidget *parent, const char *name, const QString &text)
+{
+    if (auto *edit = child<QLineEdit>(parent, name))
+        edit->setText(text);
+}
+
+QString comboText(QWidget *parent, const char *name)
+{
+    auto *combo = child<QComboBox>(parent, name);
+    return combo ? combo->currentText() : QString();
+}
+
+bool waitForSteps(const DialogScript &script)
+{
+    for (int i = 0; i < 200 && script.pendingSteps() > 0; ++i)
+        QTest::qWait(50);
+    return script.pendingSteps() == 0;
+}
+
+// The row of the dataset whose field holds value; -1 when none does.
+int findRow(const DataSetModel *dataset, const QString &field, const QString &value)
+{
+    for (int row = 0; row < dataset->recordCount(); ++row) {
+        if (dataset->text(row, field) == value)
+            return row;
+    }
+    return -1;
+}
+
+void selectRow(QTableView *grid, int row)
+{
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+}
+
+bool login()
+{
+    OtherModel model;
+    model.connect();
+    QString reply;
+    if (!model.connected()
+        || !model.login(QStringLiteral("system"), QStringLiteral("system"), reply)) {
+        qWarning() << "login failed:" << reply;
+        return false;
+    }
+    clientState().sessionToken = ParamDoc::getParam(reply, QStringLiteral("sToken"));
+    clientState().priceRight = true;
+    return true;
+}
+
+QSqlDatabase openSeed(const QString &connection)
+{
+    QHash<QString, QString> keys;
+    for (const QString &part : connection.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int eq = int(part.indexOf(QLatin1Char('=')));
+        if (eq > 0)
+            keys.insert(part.left(eq).trimmed().toLower(), part.mid(eq + 1).trimmed());
+    }
+    const bool postgres = keys.value(QStringLiteral("provider"))
+                              .compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive)
+                          == 0;
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+    if (postgres) {
+        db.setHostName(keys.value(QStringLiteral("host")));
+        db.setPort(keys.value(QStringLiteral("port"), QStringLiteral("5432")).toInt());
+        db.setDatabaseName(keys.value(QStringLiteral("database")));
+        db.setUserName(keys.value(QStringLiteral("user id")));
+        db.setPassword(keys.value(QStringLiteral("password")));
+    } else {
+        db.setDatabaseName(keys.value(QStringLiteral("data source")));
+    }
+    db.open();
+    return db;
+}
+
+// The default warehouse and unit that every database starts with.
+bool seed(const QString &connection)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = openSeed(connection);
+        QSqlQuery query(db);
+        ok = db.isOpen();
+        for (const char *sql :
+             {"DELETE FROM 仓库资料",
+              "INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('主仓库', 1)",
+              "DELETE FROM 计量单位",
+              "INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES ('克', 1, 1)"}) {
+            if (ok && !query.exec(QString::fromUtf8(sql))) {
+                qWarning() << sql << query.lastError().text();
+                ok = false;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+    return ok;
+}
+
+struct Session
+{
+    ServerProcess server;
+    QString connection;
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
+};
+
+} // namespace
+
+class BasicScreensTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void suppliers_data() { kinds(); }
+    void suppliers();
+    void invoiceData_data() { kinds(); }
+    void invoiceData();
+    void warehouses_data() { kinds(); }
+    void warehouses();
+    void units_data() { kinds(); }
+    void units();
+    void materials_data() { kinds(); }
+    void materials();
+    void premixNumber_data();
+    void premixNumber();
+    void premixChecks_data();
+    void premixChecks();
+    void premixes_data() { kinds(); }
+    void premixes();
+
+private:
+    static void kinds();
+    Session *use();
+
+    std::map<QString, std::unique_ptr<Session>> m_sessions;
+};
+
+void BasicScreensTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+        QSKIP("corvesta has not been built");
+    ClientApp::startUp(QCoreApplication::applicationFilePath());
+    registerBasicScreens();
+}
+
+void BasicScreensTest::init()
+{
+    clientState().materielTemplate.clear();
+    clientState().semifinishedTemplate.clear();
+    clientState().sysInfo.clear();
+    clientState().lookupCache.clear();
+}
+
+void BasicScreensTest::kinds()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : TestDatabases::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+Session *BasicScreensTest::use()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<Session> &session = m_sessions[kind];
+    if (!session) {
+        session = std::make_unique<Session>();
+        session->connection = TestDatabases::fresh(kind);
+        if (!session->server.start(session->connection) || !seed(session->connection)) {
+            qWarning() << session->server.error();
+            session.reset();
+            return nullptr;
+        }
+    }
+    Transport::closeRpc();
+    Transport::setRpcHost(session->host());
+    clientState().remoteComputer = session->host();
+    return login() ? session.get() : nullptr;
+}
+
+void BasicScreensTest::suppliers()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    SupplierScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.windowTitle(), QStringLiteral("供应商"));
+
+    // Continuous entry: the name is required; the second supplier takes the first one's payment
+    // term from the values in use; the third dialog is cancelled.
+    {
+        DialogScript script;
+        script.add([&messages](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("新建供应商"));
+            QCOMPARE(comboText(dialog, "frmComboBoxEx"), QStringLiteral("RMB"));
+            click(dialog, "BtnOk");
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("名称不能为空！")});
+            type(dialog, "Edit_Name", QStringLiteral("华彩化工"));
+            child<QComboBox>(dialog, "Edit_fk")->setEditText(QStringLiteral("月结30天"));
+            click(dialog, "BtnOk");
+        });
+        script.add([](QDialog *dialog) {
+            QCOMPARE(comboText(dialog, "Edit_fk"), QStringLiteral("月结30天"));
+            type(dialog, "Edit_Name", QStringLiteral("宏达颜料"));
+            click(dialog, "BtnOk");
+        });
+        script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+        screen.addRecord();
+        QVERIFY(waitForSteps(script));
+    }
+    QCOMPARE(screen.dataset()->recordCount(), 2);
+    QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("编号")));
+
+    // A name in use is refused with the server's text; no further dialog opens.
+    messages.clear();
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            type(dialog, "Edit_Name", QStringLiteral("华彩化工"));
+            click(dialog, "BtnOk");
+        });
+        screen.addRecord();
+        QTest::qWait(100);
+        QCOMPARE(script.ran().size(), 1);
+        QCOMPARE(messages.texts().size(), 1);
+    }
+
+    // Edit: the row's currency is shown and a changed phone number is stored.
+    selectRow(screen.grid(),
+              findRow(screen.dataset(), QStringLiteral("名称"), QStringLiteral("宏达颜料")));
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("供应商修改"));
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Name")->text(), QStringLiteral("宏达颜料"));
+            type(dialog, "Edit_Tel", QStringLiteral("020-8"));
+            click(dialog, "BtnOk");
+        });
+        screen.editRecord();
+        QCOMPARE(script.pendingSteps(), 0);
+    }
+    int row = findRow(screen.dataset(), QStringLiteral("名称"), QStringLiteral("宏达颜料"));
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("电话")), QStringLiteral("020-8"));
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("币别")), QStringLiteral("RMB"));
+
+    // Delete the selected row after the question naming it.
+    messages.clear();
+    screen.grid()->selectRow(row);
+    screen.deleteRecords();
+    QCOMPARE(messages.texts().value(0),
+             QStringLiteral("确定要删除[ 宏达颜料 ]这条记录吗？或者取消删除过程？"));
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+}
+
+void BasicScreensTest::invoiceData()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    DutyScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.windowTitle(), QStringLiteral("开票资料"));
+    {
+        DialogScript script;
+        script.add([&messages](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("新建开票资料"));
+            type(dialog, "Edit_Name", QStringLiteral("  "));
+            click(dialog, "BtnOk");
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("名称不能为空！")});
+            type(dialog, "Edit_Name", QStringLiteral("华彩贸易"));
+            type(dialog, "Edit_ID", QStringLiteral("91440300X"));
+            type(dialog, "Edit_NameEx", QStringLiteral("工商银行"));
+            click(dialog, "BtnOk");
+        });
+        // The same name again: the server's refusal ends the chain.
+        script.add([](QDialog *dialog) {
+            type(dialog, "Edit_Name", QStringLiteral("华彩贸易"));
+            click(dialog, "BtnOk");
+        });
+        screen.addRecord();
+        QVERIFY(waitForSteps(script));
+        QTest::qWait(100);
+        QCOMPARE(script.ran().size(), 2);
+    }
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("编号")), QStringLiteral("10000"));
+
+    // The search covers the tax number; the edit dialog shows the row's bank.
+    screen.keyEdit()->setText(QStringLiteral("440300"));
+    screen.query();
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+    selectRow(screen.grid(), 0);
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("开票资料修改"));
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_NameEx")->text(), QStringLiteral("工商银行"));
+            type(dialog, "Edit_Tel", QStringLiteral("0755-9"));
+            click(dialog, "BtnOk");
+        });
+        screen.editRecord();
+    }
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("电话")), QStringLiteral("0755-9"));
+    screen.grid()->selectRow(0);
+    screen.deleteRecords();
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+}
+
+void BasicScreensTest::warehouses()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    StoreHouseScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+    QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("isDefault")));
+
+    // A blank name keeps the dialog open without a message; Enter in the description confirms.
+    {
+        DialogScript script;
+        script.add([&messages](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("新建仓库"));
+            click(dialog, "BtnOk");
+            QVERIFY(dialog->isVisible());
+            QVERIFY(messages.texts().isEmpty());
+            type(dialog, "Edit_Name", QStringLiteral("原料仓"));
+            auto *remark = child<QLineEdit>(dialog, "Edit_Remark");
+            remark->setText(QStringLiteral("一楼"));
+            QTest::keyClick(remark, Qt::Key_Return);
+        });
+        screen.addRecord();
+        QCOMPARE(script.pendingSteps(), 0);
+    }
+    QCOMPARE(screen.dataset()->recordCount(), 2);
+    // No continuous entry: the dialog did not open again.
+    QTest::qWait(50);
+
+    // Edit: the name cannot change, the description can.
+    const int row = findRow(screen.dataset(), QStringLiteral("仓库名"), QStringLiteral("原料仓"));
+    selectRow(screen.grid(), row);
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            QVERIFY(!child<QLineEdit>(dialog, "Edit_Name")->isEnabled());
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Remark")->text(), QStringLiteral("一楼"));
+            type(dialog, "Edit_Remark", QStringLiteral("二楼"));
+            click(dialog, "BtnOk");
+        });
+        screen.editRecord();
+    }
+    QCOMPARE(screen.dataset()->text(
+                 findRow(screen.dataset(), QStringLiteral("仓库名"), QStringLiteral("原料仓")),
+                 QStringLiteral("备注")),
+             QStringLiteral("二楼"));
+
+    // The default warehouse is refused by the server; Cancel asks nothing more.
+    selectRow(screen.grid(),
+              findRow(screen.dataset(), QStringLiteral("仓库名"), QStringLiteral("主仓库")));
+    messages.queueAnswer(QMessageBox::Ok);
+    screen.deleteRecord();
+    QCOMPARE(messages.texts(),
+             (QStringList{QStringLiteral("确定要删除[ 主仓库 ]这条记录吗？"),
+                          QStringLiteral("记录不存在或者该记录是系统默认仓库！")}));
+    messages.clear();
+    selectRow(screen.grid(),
+              findRow(screen.dataset(), QStringLiteral("仓库名"), QStringLiteral("原料仓")));
+    messages.queueAnswer(QMessageBox::Cancel);
+    screen.deleteRecord();
+    QCOMPARE(screen.dataset()->recordCount(), 2);
+    messages.queueAnswer(QMessageBox::Ok);
+    screen.deleteRecord();
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+}
+
+void BasicScreensTest::units()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    clientState().baseUnit = QStringLiteral("克");
+    UnitsScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const int before = screen.dataset()->recordCount();
+
+    // The ratio is required; typing it after the name writes the conversion into the
+    // description, typing it before leaves the description alone.
+    {
+        DialogScript script;
+        script.add([&messages](QDialog *dialog) {
+            auto *name = child<QLineEdit>(dialog, "Edit_Name");
+            auto *ratio = child<QLineEdit>(dialog, "Edit_Scale");
+            auto *remark = child<QLineEdit>(dialog, "Edit_Remark");
+            QTest::keyClicks(ratio, QStringLiteral("10"));
+            QVERIFY(remark->text().isEmpty());
+            ratio->clear();
+            name->setText(QStringLiteral("桶"));
+            click(dialog, "BtnOk");
+            QCOMPARE(messages.texts(), QStringList{QStringLiteral("比例不能为空！")});
+            QTest::keyClicks(ratio, QStringLiteral("25000"));
+            QCOMPARE(remark->text(), QStringLiteral("1桶=25000克"));
+            QTest::keyClick(remark, Qt::Key_Return);
+        });
+        screen.addRecord();
+        QCOMPARE(script.pendingSteps(), 0);
+    }
+    QVERIFY2(screen.dataset()->recordCount() == before + 1,
+             qPrintable(messages.texts().join(QLatin1Char('|'))));
+    int row = findRow(screen.dataset(), QStringLiteral("名称"), QStringLiteral("桶"));
+    QCOMPARE(screen.dataset()->value(row, QStringLiteral("比率")).toDouble(), 25000.0);
+
+    // 份 is refused by the server with its text.
+    messages.clear();
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            type(dialog, "Edit_Name", QStringLiteral("份"));
+            type(dialog, "Edit_Scale", QStringLiteral("1"));
+            click(dialog, "BtnOk");
+        });
+        screen.addRecord();
+    }
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("份是配方的默认单位不能添加！")});
+
+    // Edit shows the stored description, not the computed one; name and ratio are locked.
+    selectRow(screen.grid(), row);
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            QVERIFY(!child<QLineEdit>(dialog, "Edit_Scale")->isEnabled());
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Remark")->text(),
+                     QStringLiteral("1桶=25000克"));
+            type(dialog, "Edit_Remark", QStringLiteral("千克"));
+            click(dialog, "BtnOk");
+        });
+        screen.editRecord();
+    }
+    row = findRow(screen.dataset(), QStringLiteral("名称"), QStringLiteral("桶"));
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("备注")), QStringLiteral("千克"));
+
+    messages.clear();
+    selectRow(screen.grid(), row);
+    messages.queueAnswer(QMessageBox::Ok);
+    screen.deleteRecord();
+    QCOMPARE(screen.dataset()->recordCount(), before);
+}
+
+void BasicScreensTest::materials()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    clientState().baseUnit = QStringLiteral("克");
+    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("LeastRepertory"), 5);
+    MaterielScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    // The required fields in order, then two materials in a row: the second starts from the
+    // first one's values without its article numbers; the sync box is hidden for new ones.
+    {
+        DialogScript script;
+        script.add([&messages](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("新建货号"));
+            QVERIFY(child<QCheckBox>(dialog, "frmCheckBox")->isHidden());
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Alarm")->text(), QStringLiteral("5"));
+            QCOMPARE(comboText(dialog, "Edit_Class"), QStringLiteral("颜料"));
+            QCOMPARE(comboText(dialog, "Edit_Type"), QStringLiteral("通用"));
+            child<QComboBox>(dialog, "Edit_Color")->setEditText(QString());
+            click(dialog, "BtnOk");
+            type(dialog, "Edit_Number", QStringLiteral("R101"));
+            click(dialog, "BtnOk");
+            child<QComboBox>(dialog, "Edit_Color")->setEditText(QStringLiteral("红"));
+            click(dialog, "BtnOk");
+            QCOMPARE(messages.texts(),
+                     (QStringList{QStringLiteral("货号不能为空！"),
+                                  QStringLiteral("颜色不能为空！"),
+                                  QStringLiteral("货价不能为空！")}));
+            type(dialog, "Edit_OldNum", QStringLiteral("S-1"));
+            type(dialog, "Edit_Price", QStringLiteral("0.05"));
+            auto *alarm = child<QLineEdit>(dialog, "Edit_Alarm");
+            alarm->setText(QStringLiteral("12abc"));
+            emit alarm->editingFinished();
+            QCOMPARE(alarm->text(), QStringLiteral("0"));
+            child<QComboBox>(dialog, "Edit_Type")->setCurrentIndex(1);
+            click(dialog, "BtnOk");
+        });
+        script.add([](QDialog *dialog) {
+            QVERIFY(child<QLineEdit>(dialog, "Edit_Number")->text().isEmpty());
+            QVERIFY(child<QLineEdit>(dialog, "Edit_OldNum")->text().isEmpty());
+            QCOMPARE(comboText(dialog, "Edit_Color"), QStringLiteral("红"));
+            QCOMPARE(comboText(dialog, "Edit_Type"), QStringLiteral("软胶"));
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Price")->text(), QStringLiteral("0.05"));
+            type(dialog, "Edit_Number", QStringLiteral("R102"));
+            click(dialog, "BtnOk");
+        });
+        script.add([](QDialog *dialog) {
+            // A price with letters passes the dialog and is refused by the server.
+            type(dialog, "Edit_Number", QStringLiteral("R103"));
+            type(dialog, "Edit_Price", QStringLiteral("abc"));
+            click(dialog, "BtnOk");
+        });
+        screen.addRecord();
+        QVERIFY(waitForSteps(script));
+    }
+    QCOMPARE(messages.texts().size(), 4);
+    QCOMPARE(screen.dataset()->recordCount(), 2);
+    QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("物料编号")));
+    int row = findRow(screen.dataset(), QStringLiteral("货号"), QStringLiteral("R101"));
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("原货号")), QStringLiteral("S-1"));
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("最小库存")), QStringLiteral("0"));
+
+    // Edit: the row's values are shown, the sync box can be ticked, the new price is stored.
+    selectRow(screen.grid(), row);
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("货号修改"));
+            QVERIFY(!child<QCheckBox>(dialog, "frmCheckBox")->isHidden());
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Number")->text(), QStringLiteral("R101"));
+            type(dialog, "Edit_Price", QStringLiteral("0.08"));
+            child<QCheckBox>(dialog, "frmCheckBox")->setChecked(true);
+            click(dialog, "BtnOk");
+        });
+        screen.editRecord();
+    }
+    row = findRow(screen.dataset(), QStringLiteral("货号"), QStringLiteral("R101"));
+    QCOMPARE(screen.dataset()->value(row, QStringLiteral("货价")).toDouble(), 0.08);
+    QCOMPARE(ParamDoc::getParam(clientState().materielTemplate, QStringLiteral("同步")).toLower(),
+             QStringLiteral("true"));
+
+    messages.clear();
+    screen.refreshPrices(true);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("刷新完成")});
+
+    // Delete R102, named by its article number.
+    messages.clear();
+    screen.grid()->selectRow(
+        findRow(screen.dataset(), QStringLiteral("货号"), QStringLiteral("R102")));
+    screen.deleteRecords();
+    QCOMPARE(messages.texts().value(0),
+             QStringLiteral("确定要删除[ R102 ]这条记录吗？或者取消删除过程？"));
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+}
+
+void BasicScreensTest::premixNumber_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("ratio");
+    QTest::addColumn<QString>("expected");
+    QString options;
+    ParamDoc::setParam(options, QStringLiteral("TenPrefix"), QStringLiteral("P"));
+    ParamDoc::setParam(options, QStringLiteral("TenPostfix"), QStringLiteral("-10"));
+    ParamDoc::setParam(options, QStringLiteral("KiloPostfix"), QStringLiteral("K"));
+    QTest::newRow("ten") << options << 0 << QStringLiteral("PR101-10");
+    QTest::newRow("hundred, no affixes") << options << 1 << QStringLiteral("R101");
+    QTest::newRow("thousand") << options << 2 << QStringLiteral("R101K");
+    QTest::newRow("no ratio") << options << -1 << QString();
+    QTest::newRow("no options") << QString() << 0 << QStringLiteral("R101");
+}
+
+void BasicScreensTest::premixNumber()
+{
+    QFETCH(QString, options);
+    QFETCH(int, ratio);
+    QFETCH(QString, expected);
+    clientState().sysInfo = options;
+    QCOMPARE(buildPremixNumber(ratio, QStringLiteral("R101")), expected);
+}
+
+void BasicScreensTest::premixChecks_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << "货号不能为空！"
+                               << "Edit_Number";
+    QTest::newRow("no base") << "P1"
+                             << " "
+                             << "R2"
+                             << "原粉货号不能为空！"
+                             << "Edit_OldNum";
+    QTest::newRow("no added") << "P1"
+                              << "R1"
+                              << ""
+                              << "附粉货号不能为空！"
+                              << "Edit_AddNum";
+    QTest::newRow("same powders") << "P1"
+                                  << "R1"
+                                  << "R1"
+                                  << "原粉货号不能与附粉货号相同！"
+                                  << "Edit_AddNum";
+    QTest::newRow("number is base") << "R1"
+                                    << "R1"
+                                    << "R2"
+                                    << "货号不能与原粉货号相同！"
+                                    << "Edit_Number";
+    QTest::newRow("number is added") << "R2"
+                                     << "R1"
+                                     << "R2"
+                                     << "货号不能与附粉货号相同！"
+                                     << "Edit_Number";
+    QTest::newRow("case counts") << "P1"
+                                 << "r1"
+                                 << "R1"
+                                 << ""
+                                 << "";
+}
+
+void BasicScreensTest::premixChecks()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, base);
+    QFETCH(QString, added);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    MessageRecorder messages;
+    DialogScript script;
+    bool visible = false;
+    QString focused;
+    script.add([&](QDialog *dialog) {
+        dialog->activateWindow();
+        type(dialog, "Edit_Number", number);
+        type(dialog, "Edit_OldNum", base);
+        type(dialog, "Edit_AddNum", added);
+        click(dialog, "BtnOk");
+        visible = dialog->isVisible();
+        if (QWidget *w = dialog->focusWidget())
+            focused = w->objectName();
+    });
+    QString premix;
+    const bool accepted = newSemifinished(premix);
+    QCOMPARE(accepted, message.isEmpty());
+    QCOMPARE(messages.texts().value(0), message);
+    QCOMPARE(visible, !message.isEmpty());
+    if (!focus.isEmpty())
+        QCOMPARE(focused, focus);
+}
+
+void BasicScreensTest::premixes()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("LeastRepertory"), 0);
+    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("TenPrefix"), QStringLiteral("P"));
+    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("TenPostfix"), QStringLiteral("-10"));
+    MaterielModel materials;
+    for (const char *article : {"Y201", "Y202"}) {
+        QString doc;
+        ParamDoc::setParam(doc, QStringLiteral("货号"), QString::fromLatin1(article));
+        ParamDoc::setParam(doc, QStringLiteral("颜色"), QStringLiteral("蓝"));
+        ParamDoc::setParam(doc, QStringLiteral("适用范围"), QStringLiteral("硬胶"));
+        ParamDoc::setParam(doc, QStringLiteral("分类"), QStringLiteral("染料"));
+        ParamDoc::setParam(doc, QStringLiteral("环保"), QStringLiteral("REACH"));
+        ParamDoc::setParam(doc, QStringLiteral("货价"), 0.1);
+        ParamDoc::setParam(doc, QStringLiteral("最小库存"), 0);
+        QString reply;
+        QVERIFY2(materials.add(doc, reply), qPrintable(reply));
+    }
+    SemifinishedScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+
+    // Leaving the base powder proposes the number and takes its marks; an unknown powder
+    // changes nothing. Two premixes in a row: the second keeps the first one's ratio and marks.
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            auto *base = child<QLineEdit>(dialog, "Edit_OldNum");
+            base->setText(QStringLiteral("X999"));
+            emit base->editingFinished();
+            QVERIFY(child<QLineEdit>(dialog, "Edit_Number")->text().isEmpty());
+            base->setText(QStringLiteral("Y201"));
+            emit base->editingFinished();
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Number")->text(), QStringLiteral("PY201-10"));
+            QCOMPARE(comboText(dialog, "Edit_Type"), QStringLiteral("硬胶"));
+            QCOMPARE(comboText(dialog, "Edit_Class"), QStringLiteral("染料"));
+            QCOMPARE(comboText(dialog, "Edit_Color"), QStringLiteral("蓝"));
+            QCOMPARE(comboText(dialog, "Edit_Protection"), QStringLiteral("REACH"));
+            type(dialog, "Edit_AddNum", QStringLiteral("Y202"));
+            click(dialog, "BtnOk");
+        });
+        script.add([](QDialog *dialog) {
+            QVERIFY(child<QLineEdit>(dialog, "Edit_Number")->text().isEmpty());
+            QCOMPARE(comboText(dialog, "Edit_Type"), QStringLiteral("硬胶"));
+            child<QComboBox>(dialog, "Edit_Rate")->setCurrentIndex(1);
+            type(dialog, "Edit_Number", QStringLiteral("PX"));
+            type(dialog, "Edit_OldNum", QStringLiteral("X999"));
+            type(dialog, "Edit_AddNum", QStringLiteral("Y202"));
+            click(dialog, "BtnOk");
+        });
+        screen.addRecord();
+        QVERIFY2(waitForSteps(script), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    }
+    // The unknown base powder is refused by the server.
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("原粉货号不存在!")});
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+    QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("物料编号")));
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("原粉货号")), QStringLiteral("Y201"));
+
+    // Edit: ratio, powders, class and range are locked; the remark is stored.
+    selectRow(screen.grid(), 0);
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("配粉修改"));
+            for (const char *name :
+                 {"Edit_Rate", "Edit_OldNum", "Edit_AddNum", "Edit_Class", "Edit_Type"})
+                QVERIFY2(!child<QWidget>(dialog, name)->isEnabled(), name);
+            QCOMPARE(comboText(dialog, "Edit_Rate"), QStringLiteral("十分之一"));
+            child<QPlainTextEdit>(dialog, "Edit_Remark")->setPlainText(QStringLiteral("试样"));
+            click(dialog, "BtnOk");
+        });
+        screen.editRecord();
+    }
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("备注")), QStringLiteral("试样"));
+
+    // The picker's "新增物料" for premixes opens this dialog.
+    QCOMPARE(EntryRegistry::find(EntryRegistry::NewSemifinished).functionCode,
+             SemifinishedModel::FunctionCode);
+
+    messages.clear();
+    screen.grid()->selectRow(0);
+    screen.deleteRecords();
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+}
+
+QTEST_MAIN(BasicScreensTest)
+#include "tst_basicscreens.moc"
