@@ -139,6 +139,15 @@ EntryDialog::EntryDialog(const QString &caption, const QList<EntryField> &fields
     initControls();
 }
 
+QWidget *EntryDialog::control(const QString &element) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).element == element)
+            return m_controls.at(i);
+    }
+    return nullptr;
+}
+
 void EntryDialog::initControls()
 {
     std::unique_ptr<StorageModel> lookups;

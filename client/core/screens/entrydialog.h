@@ -50,6 +50,8 @@ public:
     QString readFields() const;
     virtual bool checkInput();
     bool accepted() const { return m_accepted; }
+    // The control of a document element (dialogs that wire their own handlers to it).
+    QWidget *control(const QString &element) const;
 
     // Opens the dialog (empty for a new record, filled from document otherwise); document
     // receives the read-back after every close; true only after OK with the checks passed.
