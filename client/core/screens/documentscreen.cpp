@@ -210,7 +210,7 @@ void DocumentScreen::beforePageLoad()
 void DocumentScreen::loadDetails()
 {
     const int row = GridModel::currentRow(grid());
-    if (!isReady() || !dataset()->isActive() || row < 0)
+    if (m_doc.linesNumberElement.isEmpty() || !isReady() || !dataset()->isActive() || row < 0)
         return;
     QString request;
     ParamDoc::setParam(request, QStringLiteral("function"), m_doc.list.functionCode);

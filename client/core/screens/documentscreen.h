@@ -14,7 +14,8 @@ struct DocumentScreenConfig
     ListScreenConfig list;
     QString numberField;        // the document number (key and delete question)
     QStringList headerFields;   // row fields copied into the document of the edit dialog
-    QString linesNumberElement; // element that names the document in the lines request
+    QString linesNumberElement; // element that names the document in the lines request; empty:
+                                // a list of single rows without lines
     QStringList hiddenLineFields;
     bool warehouseFilter = true;
     QString paidElement;    // empty: no paid-state filter and command
