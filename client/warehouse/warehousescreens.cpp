@@ -1,9 +1,19 @@
 #include "warehousescreens.h"
 
+#include "inventoryscreen.h"
 #include "purchasescreen.h"
 #include "screens/screenregistry.h"
+#include "semifinishedmakescreen.h"
+#include "shiftmovescreen.h"
+#include "storagelossscreen.h"
+#include "storeuntreadscreen.h"
 
 void registerWarehouseScreens()
 {
     ScreenRegistry::add(ScreenRegistry::Storage, 0, [] { return new PurchaseScreen; });
+    ScreenRegistry::add(ScreenRegistry::Storage, 1, [] { return new SemifinishedMakeScreen; });
+    ScreenRegistry::add(ScreenRegistry::Storage, 2, [] { return new StorageLossScreen; });
+    ScreenRegistry::add(ScreenRegistry::Storage, 3, [] { return new ShiftMoveScreen; });
+    ScreenRegistry::add(ScreenRegistry::Storage, 5, [] { return new InventoryScreen; });
+    ScreenRegistry::add(ScreenRegistry::Storage, 7, [] { return new StoreUntreadScreen; });
 }

@@ -1,0 +1,61 @@
+#include "inventoryscreen.h"
+
+#include "messages.h"
+#include "stockentrydialog.h"
+
+#include <QMetaObject>
+#include <QPushButton>
+
+namespace {
+
+DocumentScreenConfig inventoryScreenConfig()
+{
+    const QString number = QStringLiteral("序号");
+    DocumentScreenConfig config;
+    ListScreenConfig &list = config.list;
+    list.caption = QStringLiteral("库存盘点");
+    list.functionCode = InventoryScreen::FunctionCode;
+    list.keyField = number;
+    list.nameField = number;
+    list.hiddenFields = {QStringLiteral("物料编号")};
+    list.deleteFields = {number, QStringLiteral("货号")};
+    list.size = QSize(754, 494);
+    list.newEntry = newInventory;
+    config.numberField = number;
+    config.reportName = QStringLiteral("库存盘点表");
+    return config;
+}
+
+} // namespace
+
+InventoryScreen::InventoryScreen(QWidget *parent)
+    : DocumentScreen(inventoryScreenConfig(), parent)
+    , m_initial(addToolButton(QStringLiteral("BtnInitial"), QStringLiteral("调整初始库存")))
+{
+    setObjectName(QStringLiteral("frmInventory"));
+    // Counts are not edited: a wrong count is deleted and counted again.
+    if (auto *edit = findChild<QPushButton *>(QStringLiteral("BtnEdit")))
+        edit->hide();
+    if (auto *remove = findChild<QPushButton *>(QStringLiteral("BtnDel")))
+        remove->setObjectName(QStringLiteral("BtnDelete"));
+    connect(m_initial, &QPushButton::clicked, this, &InventoryScreen::addInitialStock);
+}
+
+void InventoryScreen::addInitialStock()
+{
+    QString document;
+    if (!newInitialStock(document))
+        return;
+    QString reply;
+    // The stocktake kind sets an initial stock value with its second command.
+    if (!model().send(CommandModel::ModifyOp, document, reply)) {
+        Messages::info(this, reply);
+        return;
+    }
+    QMetaObject::invokeMethod(m_initial, &QPushButton::click, Qt::QueuedConnection);
+}
+
+void InventoryScreen::onDoubleClick()
+{
+    ListScreen::onDoubleClick();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "screens/documentscreen.h"
+
+// The list of premix makings (function 100009), with their entry, change of quantity and
+// remark, delete and the printed premix list.
+class SemifinishedMakeScreen : public DocumentScreen
+{
+    Q_OBJECT
+public:
+    static constexpr int FunctionCode = 100009;
+
+    explicit SemifinishedMakeScreen(QWidget *parent = nullptr);
+
+    // Changes the making of the grid's current row.
+    void editRecord() override;
+
+protected:
+    void onDoubleClick() override;
+};

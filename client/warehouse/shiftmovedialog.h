@@ -1,0 +1,19 @@
+#pragma once
+
+#include "stocklinesdialog.h"
+
+// The stock transfer dialog: number, source and target warehouse, remark, date and the lines,
+// priced in the source warehouse.
+class ShiftMoveDialog : public StockLinesDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int FunctionCode = 100013;
+
+    explicit ShiftMoveDialog(const QString &caption, QWidget *parent = nullptr);
+
+    bool checkInput() override;
+};
+
+bool newShiftMove(QString &document);
+bool editShiftMove(QString &document);

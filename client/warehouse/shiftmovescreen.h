@@ -1,0 +1,11 @@
+#pragma once
+
+#include "screens/documentscreen.h"
+
+// The list of stock transfers (function 100013) between two warehouses, with their lines.
+class ShiftMoveScreen : public DocumentScreen
+{
+    Q_OBJECT
+public:
+    explicit ShiftMoveScreen(QWidget *parent = nullptr);
+};

@@ -1,0 +1,218 @@
+#include "stocklinesdialog.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "forms/gridmodel.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "screens/pickers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <cmath>
+
+namespace {
+
+// Raw materials and premixes.
+constexpr int StockKinds = 1005;
+
+double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double value = NumberText::toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString param(const QString &row, const char *name)
+{
+    return ParamDoc::getParam(row, QString::fromUtf8(name));
+}
+
+} // namespace
+
+StockLinesDialog::StockLinesDialog(const DocumentDialogConfig &config,
+                                   const QString &warehouseElement,
+                                   QWidget *parent)
+    : DocumentDialog(config, parent)
+    , m_warehouseElement(warehouseElement)
+    , m_article(new QLineEdit(this))
+    , m_quantity(new QLineEdit(this))
+    , m_unit(new QComboBox(this))
+    , m_prompt(new QLabel(this))
+{
+    m_article->setObjectName(QStringLiteral("Edit_Number"));
+    m_article->setMaxLength(12);
+    m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
+    m_unit->setObjectName(QStringLiteral("Edit_Unit"));
+    m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
+
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *find = button("BtnFind", QStringLiteral("*"));
+    QPushButton *add = button("BtnAdd", QStringLiteral("添加明细"));
+    QPushButton *change = button("BtnEdit", QStringLiteral("修改"));
+    QPushButton *remove = button("BtnDel", QStringLiteral("删除"));
+    find->setMaximumWidth(28);
+    connect(find, &QPushButton::clicked, this, &StockLinesDialog::pickArticle);
+    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
+    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
+    connect(remove, &QPushButton::clicked, this, &StockLinesDialog::deleteSelectedLines);
+    for (QPushButton *b : {add, change, remove}) {
+        // Lines are typed in a run: after a line command the article edit has the focus again.
+        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
+    }
+    connect(linesGrid(), &QTableView::clicked, this, &StockLinesDialog::lineSelected);
+
+    QGridLayout *area = lineArea();
+    area->addWidget(new QLabel(QStringLiteral("货号："), this), 0, 0);
+    area->addWidget(m_article, 0, 1);
+    area->addWidget(find, 0, 2);
+    area->addWidget(new QLabel(QStringLiteral("数量："), this), 0, 3);
+    area->addWidget(m_quantity, 0, 4);
+    area->addWidget(m_unit, 0, 5);
+    area->addWidget(m_prompt, 1, 0, 1, 3);
+    area->addWidget(add, 1, 3);
+    area->addWidget(change, 1, 4);
+    area->addWidget(remove, 1, 5);
+    finishSetup();
+
+    m_prompt->setText(QStringLiteral("注意：单价以") + clientState().baseUnit
+                      + QStringLiteral("为单位"));
+    QStringList units;
+    model().getUnitNames(units);
+    m_unit->addItems(units);
+    m_unit->setCurrentIndex(units.isEmpty() ? -1 : 0);
+    connect(combo(m_warehouseElement),
+            &QComboBox::currentIndexChanged,
+            this,
+            &StockLinesDialog::refreshLinePrices);
+}
+
+void StockLinesDialog::afterLinesLoaded()
+{
+    hideField(QStringLiteral("物料编号"), lines());
+}
+
+bool StockLinesDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_quantity || watched == m_unit) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addLine(false);
+            return true;
+        }
+    }
+    if (watched == m_quantity && event->type() == QEvent::FocusOut)
+        normalizeFloatEdit(m_quantity);
+    return DocumentDialog::eventFilter(watched, event);
+}
+
+bool StockLinesDialog::checkLine()
+{
+    if (m_article->text().trimmed().isEmpty()) {
+        m_article->setFocus();
+        return false;
+    }
+    if (m_quantity->text().trimmed().isEmpty() || numberOf(m_quantity->text()) <= 0) {
+        m_quantity->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void StockLinesDialog::addLine(bool editing)
+{
+    if (!checkLine()) {
+        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+        return;
+    }
+    QString article;
+    if (!model().findMateriel(m_article->text(), StockKinds, true, article)) {
+        refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
+        return;
+    }
+    if (!lineIsNew(article, editing)) {
+        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+        return;
+    }
+    const double quantity = numberOf(m_quantity->text());
+    double net = 0;
+    QString unit;
+    if (model().findUnit(m_unit->currentText(), unit))
+        net = quantity * numberOf(param(unit, "比率"));
+    const QVariantMap values{
+        {QStringLiteral("物料编号"), param(article, "物料编号")},
+        {QStringLiteral("货号"), m_article->text()},
+        {QStringLiteral("颜色"), param(article, "颜色")},
+        {QStringLiteral("适用范围"), param(article, "适用范围")},
+        {QStringLiteral("分类"), param(article, "分类")},
+        {QStringLiteral("数量"), quantity},
+        {QStringLiteral("单位"), m_unit->currentText()},
+        {QStringLiteral("单价"), 0.0},
+        {QStringLiteral("净重"), net},
+    };
+    const int current = currentLine();
+    if (!editing || current < 0) {
+        lines()->appendRecord(values);
+    } else {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            lines()->setValue(current, it.key(), it.value());
+    }
+    refreshLinePrices();
+}
+
+void StockLinesDialog::refreshLinePrices()
+{
+    DataSetModel *rows = lines();
+    if (!rows->isActive())
+        return;
+    const QString warehouse = combo(m_warehouseElement)->currentText();
+    linesGrid()->setUpdatesEnabled(false);
+    for (int row = 0; row < rows->recordCount(); ++row) {
+        QString found;
+        if (model().findMaterielInStore(
+                rows->text(row, QStringLiteral("物料编号")), warehouse, StockKinds, false, found)) {
+            rows->setValue(row, QStringLiteral("单价"), numberOf(param(found, "单价")));
+        }
+    }
+    linesGrid()->setUpdatesEnabled(true);
+}
+
+void StockLinesDialog::lineSelected()
+{
+    const QList<int> rows = GridModel::selectedRows(linesGrid());
+    if (rows.size() != 1)
+        return;
+    const int row = rows.first();
+    m_article->setText(lines()->text(row, QStringLiteral("货号")));
+    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
+    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
+}
+
+void StockLinesDialog::pickArticle()
+{
+    QString materiel;
+    if (!selectMateriel(materiel, 2, false))
+        return;
+    m_article->setText(param(materiel, "货号"));
+    m_quantity->setFocus();
+}
+
+bool StockLinesDialog::checkInput()
+{
+    if (!DocumentDialog::checkInput())
+        return false;
+    if (!lines()->isActive() || lines()->recordCount() == 0)
+        return refuse(m_article, QStringLiteral("明细不能为空！"));
+    return true;
+}

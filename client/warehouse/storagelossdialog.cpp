@@ -1,0 +1,60 @@
+#include "storagelossdialog.h"
+
+#include "clientstate.h"
+#include "documentfields.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+namespace {
+
+const QString Warehouse = QStringLiteral("仓库");
+
+DocumentDialogConfig storageLossConfig()
+{
+    DocumentDialogConfig config;
+    config.functionCode = StorageLossDialog::FunctionCode;
+    config.linesElement = QStringLiteral("报损明细");
+    config.numberElement = QStringLiteral("报损单号");
+    config.numberMessage = QStringLiteral("报损单号不能为空！");
+    DocumentField number
+        = documentField(config.numberElement, "Edit_No", "报损单号：", DocumentField::Number);
+    DocumentField warehouse
+        = documentField(Warehouse, "Edit_StoreHouse", "报损仓库：", DocumentField::ListCombo);
+    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.preferDefaultWarehouse = true;
+    warehouse.fixedOnEdit = true;
+    DocumentField remark
+        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+    DocumentField date
+        = documentField(QStringLiteral("报损日期"), "frmDateTime", "日期：", DocumentField::Date);
+    config.fields = {number, warehouse, remark, date};
+    return config;
+}
+
+} // namespace
+
+StorageLossDialog::StorageLossDialog(const QString &caption, QWidget *parent)
+    : StockLinesDialog(storageLossConfig(), Warehouse, parent)
+{
+    setWindowTitle(caption);
+}
+
+QString StorageLossDialog::readDocument()
+{
+    const QString document = StockLinesDialog::readDocument();
+    clientState().defaultStorge = combo(Warehouse)->currentText();
+    return document;
+}
+
+bool newStorageLoss(QString &document)
+{
+    StorageLossDialog dialog(QStringLiteral("新增物料报损单"), QApplication::activeWindow());
+    return runDocumentDialog(dialog, document, false);
+}
+
+bool editStorageLoss(QString &document)
+{
+    StorageLossDialog dialog(QStringLiteral("修改物料报损单"), QApplication::activeWindow());
+    return runDocumentDialog(dialog, document, true);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "stocklinesdialog.h"
+
+// The stock write-off dialog: number, warehouse, remark, date and the lines, priced in the
+// write-off warehouse. Every close makes its warehouse the default of the next document.
+class StorageLossDialog : public StockLinesDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int FunctionCode = 100015;
+
+    explicit StorageLossDialog(const QString &caption, QWidget *parent = nullptr);
+
+    QString readDocument() override;
+};
+
+bool newStorageLoss(QString &document);
+bool editStorageLoss(QString &document);

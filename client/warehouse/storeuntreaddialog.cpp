@@ -1,0 +1,245 @@
+#include "storeuntreaddialog.h"
+
+#include "datasetmodel.h"
+#include "documentfields.h"
+#include "forms/gridmodel.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "receiptlinepicker.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <cmath>
+
+namespace {
+
+const QString Number = QStringLiteral("退货单号");
+const QString Supplier = QStringLiteral("供应商");
+
+DocumentDialogConfig storeUntreadConfig()
+{
+    DocumentDialogConfig config;
+    config.functionCode = StoreUntreadDialog::FunctionCode;
+    config.linesElement = QStringLiteral("退货明细");
+    config.numberElement = Number;
+    config.numberMessage = QStringLiteral("退货单号不能为空！");
+    config.size = QSize(624, 445);
+    DocumentField number = documentField(Number, "Edit_No", "退货单号：", DocumentField::Number);
+    DocumentField supplier
+        = documentField(Supplier, "Edit_Supplier", "供应商：", DocumentField::Party);
+    supplier.lookup = &StorageModel::getSupplierNames;
+    supplier.findParty = &StorageModel::findSupplier;
+    DocumentField remark
+        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+    DocumentField date
+        = documentField(QStringLiteral("退货日期"), "frmDateTime", "日期：", DocumentField::Date);
+    config.fields = {number, supplier, remark, date};
+    return config;
+}
+
+double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double value = NumberText::toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString param(const QString &row, const char *name)
+{
+    return ParamDoc::getParam(row, QString::fromUtf8(name));
+}
+
+} // namespace
+
+StoreUntreadDialog::StoreUntreadDialog(const QString &caption, QWidget *parent)
+    : DocumentDialog(storeUntreadConfig(), parent)
+    , m_article(new QLineEdit(this))
+    , m_quantity(new QLineEdit(this))
+    , m_unit(new QComboBox(this))
+{
+    setWindowTitle(caption);
+    m_article->setObjectName(QStringLiteral("Edit_Number"));
+    m_article->setMaxLength(10);
+    m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
+    m_unit->setObjectName(QStringLiteral("Edit_Unit"));
+
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *find = button("BtnFind", QStringLiteral("*"));
+    QPushButton *add = button("BtnAdd", QStringLiteral("添加明细"));
+    QPushButton *change = button("BtnEdit", QStringLiteral("修改"));
+    QPushButton *remove = button("BtnDel", QStringLiteral("删除"));
+    find->setMaximumWidth(28);
+    connect(find, &QPushButton::clicked, this, &StoreUntreadDialog::pickReceiptLine);
+    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
+    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
+    connect(remove, &QPushButton::clicked, this, &StoreUntreadDialog::deleteSelectedLines);
+    for (QPushButton *b : {add, change, remove}) {
+        // Lines are typed in a run: after a line command the article edit has the focus again.
+        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
+    }
+    connect(linesGrid(), &QTableView::clicked, this, &StoreUntreadDialog::lineSelected);
+
+    QGridLayout *area = lineArea();
+    area->addWidget(new QLabel(QStringLiteral("货号："), this), 0, 0);
+    area->addWidget(m_article, 0, 1);
+    area->addWidget(find, 0, 2);
+    area->addWidget(new QLabel(QStringLiteral("数量："), this), 0, 3);
+    area->addWidget(m_quantity, 0, 4);
+    area->addWidget(m_unit, 0, 5);
+    area->addWidget(add, 1, 3);
+    area->addWidget(change, 1, 4);
+    area->addWidget(remove, 1, 5);
+    finishSetup();
+
+    QStringList units;
+    model().getUnitNames(units);
+    m_unit->addItems(units);
+    m_unit->setCurrentIndex(units.isEmpty() ? -1 : 0);
+}
+
+void StoreUntreadDialog::setReceiptNumber(const QString &number)
+{
+    m_receipt = number;
+    m_article->setToolTip(number);
+}
+
+void StoreUntreadDialog::afterLinesLoaded()
+{
+    lines()->hideFields({QStringLiteral("物料编号"),
+                         QStringLiteral("进仓单号"),
+                         QStringLiteral("单价"),
+                         QStringLiteral("分类")});
+}
+
+bool StoreUntreadDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_unit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addLine(false);
+            return true;
+        }
+    }
+    if (watched == m_quantity && event->type() == QEvent::FocusOut)
+        normalizeFloatEdit(m_quantity);
+    return DocumentDialog::eventFilter(watched, event);
+}
+
+bool StoreUntreadDialog::checkLine()
+{
+    if (m_article->text().trimmed().isEmpty()) {
+        m_article->setFocus();
+        return false;
+    }
+    if (m_quantity->text().trimmed().isEmpty() || numberOf(m_quantity->text()) <= 0) {
+        m_quantity->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void StoreUntreadDialog::addLine(bool editing)
+{
+    if (!checkLine()) {
+        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+        return;
+    }
+    QString found;
+    if (!model().findPurchaseLine(m_receipt, m_article->text(), found)) {
+        refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
+        return;
+    }
+    if (!lineIsNew(found, editing)) {
+        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+        return;
+    }
+    if (model().findReturnedPurchaseLine(found, edit(Number)->text())) {
+        refuse(nullptr, QStringLiteral("明细资料已经存在于其它退货单更新不成功！"));
+        return;
+    }
+    const double quantity = numberOf(m_quantity->text());
+    double net = 0;
+    QString unit;
+    if (model().findUnit(m_unit->currentText(), unit))
+        net = quantity * numberOf(param(unit, "比率"));
+    const QVariantMap values{
+        {QStringLiteral("进仓单号"), m_receipt},
+        {QStringLiteral("物料编号"), param(found, "物料编号")},
+        {QStringLiteral("货号"), m_article->text()},
+        {QStringLiteral("颜色"), param(found, "颜色")},
+        {QStringLiteral("类型"), param(found, "类型")},
+        {QStringLiteral("原货号"), param(found, "原货号")},
+        {QStringLiteral("仓库"), param(found, "仓库")},
+        {QStringLiteral("数量"), quantity},
+        {QStringLiteral("单位"), m_unit->currentText()},
+        {QStringLiteral("单价"), numberOf(param(found, "单价"))},
+        {QStringLiteral("净重"), net},
+    };
+    const int current = currentLine();
+    if (!editing || current < 0) {
+        lines()->appendRecord(values);
+        return;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        lines()->setValue(current, it.key(), it.value());
+}
+
+void StoreUntreadDialog::lineSelected()
+{
+    const QList<int> rows = GridModel::selectedRows(linesGrid());
+    if (rows.size() != 1)
+        return;
+    const int row = rows.first();
+    m_article->setText(lines()->text(row, QStringLiteral("货号")));
+    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
+    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
+    setReceiptNumber(lines()->text(row, QStringLiteral("进仓单号")));
+}
+
+void StoreUntreadDialog::pickReceiptLine()
+{
+    QString row;
+    if (!selectPurchase(row))
+        return;
+    m_article->setText(param(row, "货号"));
+    setReceiptNumber(param(row, "进仓单号"));
+    m_quantity->setFocus();
+}
+
+bool StoreUntreadDialog::checkInput()
+{
+    if (!DocumentDialog::checkInput())
+        return false;
+    if (!lines()->isActive() || lines()->recordCount() == 0)
+        return refuse(m_article, QStringLiteral("明细不能为空！"));
+    if (!model().supplierExists(combo(Supplier)->currentText()))
+        return refuse(combo(Supplier), QStringLiteral("供应商名称不正确！"));
+    return true;
+}
+
+bool newStoreUntread(QString &document)
+{
+    StoreUntreadDialog dialog(QStringLiteral("新增退货单"), QApplication::activeWindow());
+    return runDocumentDialog(dialog, document, false);
+}
+
+bool editStoreUntread(QString &document)
+{
+    StoreUntreadDialog dialog(QStringLiteral("修改退货单"), QApplication::activeWindow());
+    // The list names the supplier under 供应商名称; the dialog selects it by that name.
+    ParamDoc::setParam(
+        document, Supplier, ParamDoc::getParam(document, QStringLiteral("供应商名称")));
+    return runDocumentDialog(dialog, document, true);
+}

@@ -1,0 +1,426 @@
+// The warehouse document screens against a real server on a fresh database of each kind: each
+// document from entry through the list, editing and deletion, with the dialogs' refusals.
+// Skipped when the server program has not been built.
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/shareddata.h"
+#include "messages.h"
+#include "receiptlinepicker.h"
+#include "shiftmovedialog.h"
+#include "shiftmovescreen.h"
+#include "storagelossdialog.h"
+#include "storagelossscreen.h"
+#include "storeuntreaddialog.h"
+#include "storeuntreadscreen.h"
+#include "testdatabase.h"
+#include "warehousefixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace Fixture;
+
+class WarehouseScreensTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void stockLineRefusals_data();
+    void stockLineRefusals();
+    void stockDocuments_data();
+    void stockDocuments();
+    void transferPricesAndWarehouses_data() { kinds(); }
+    void transferPricesAndWarehouses();
+    void supplierReturn_data() { kinds(); }
+    void supplierReturn();
+
+private:
+    // The server of the row's database.
+    static Session *use()
+    {
+        QFETCH(QString, kind);
+        return Fixture::use(kind);
+    }
+};
+
+void WarehouseScreensTest::initTestCase()
+{
+    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+        QSKIP("corvesta has not been built");
+    startClient();
+}
+
+// The line editor of transfers and write-offs refuses a line with its message and keeps the
+// lines as they were.
+void WarehouseScreensTest::stockLineRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("message");
+    const QString incomplete = QStringLiteral("资料录入不完整！");
+    for (const QString &kind : TestDatabases::kinds()) {
+        auto row = [&](const char *name) {
+            return std::ref(QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name)))
+                            << kind);
+        };
+        row("no article") << QStringLiteral(" ") << QStringLiteral("1") << incomplete;
+        row("no quantity") << QStringLiteral("Y001") << QString() << incomplete;
+        row("zero") << QStringLiteral("Y001") << QStringLiteral("0") << incomplete;
+        row("negative") << QStringLiteral("Y001") << QStringLiteral("-1") << incomplete;
+        row("not a number") << QStringLiteral("Y001") << QStringLiteral("abc") << incomplete;
+        row("unknown") << QStringLiteral("Y999") << QStringLiteral("1")
+                       << QStringLiteral("货号[Y999]不存在！");
+        row("duplicate") << QStringLiteral("Y002") << QStringLiteral("3")
+                         << QStringLiteral("明细资料有重复更新不成功！");
+    }
+}
+
+void WarehouseScreensTest::stockLineRefusals()
+{
+    QVERIFY(use());
+    QFETCH(QString, article);
+    QFETCH(QString, quantity);
+    QFETCH(QString, message);
+    MessageRecorder messages;
+    StorageLossDialog dialog(QStringLiteral("新增物料报损单"));
+    dialog.loadLines(QStringLiteral("-1"));
+    dialog.articleEdit()->setText(QStringLiteral("Y002"));
+    dialog.quantityEdit()->setText(QStringLiteral("1"));
+    dialog.addLine(false);
+    QVERIFY(messages.texts().isEmpty());
+
+    dialog.articleEdit()->setText(article);
+    dialog.quantityEdit()->setText(quantity);
+    dialog.addLine(false);
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(dialog.lines()->recordCount(), 1);
+    QCOMPARE(dialog.lines()->value(0, QStringLiteral("数量")).toDouble(), 1.0);
+}
+
+void WarehouseScreensTest::stockDocuments_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("transfer");
+    for (const QString &kind : TestDatabases::kinds()) {
+        QTest::newRow(qPrintable(kind + QStringLiteral("/transfer"))) << kind << true;
+        QTest::newRow(qPrintable(kind + QStringLiteral("/write-off"))) << kind << false;
+    }
+}
+
+// A transfer or write-off from its dialog's checks through the list, editing and deletion; the
+// server moves the stock by the lines' net weights and takes it back on delete.
+void WarehouseScreensTest::stockDocuments()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QFETCH(bool, transfer);
+    const QString numberElement
+        = transfer ? QStringLiteral("转移单号") : QStringLiteral("报损单号");
+    MessageRecorder messages;
+    std::unique_ptr<DocumentScreen> screen;
+    if (transfer)
+        screen = std::make_unique<ShiftMoveScreen>();
+    else
+        screen = std::make_unique<StorageLossScreen>();
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    QVERIFY(screen->dataset()->hasField(numberElement));
+    const int before = screen->dataset()->recordCount();
+
+    QString number;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<StockLinesDialog *>(dialog);
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().value(0), numberElement + QStringLiteral("不能为空！"));
+        click(dialog, "BtnSelFirst");
+        number = child<QLineEdit>(dialog, "Edit_No")->text();
+        QVERIFY(!number.isEmpty());
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().value(1), QStringLiteral("明细不能为空！"));
+
+        entry->articleEdit()->setText(QStringLiteral("Y001"));
+        entry->quantityEdit()->setText(QStringLiteral("2.5"));
+        entry->unitCombo()->setCurrentText(QStringLiteral("公斤"));
+        click(dialog, "BtnAdd");
+        entry->articleEdit()->setText(QStringLiteral("Y002"));
+        entry->quantityEdit()->setText(QStringLiteral("10"));
+        entry->unitCombo()->setCurrentText(QStringLiteral("克"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("净重")).toDouble(), 2500.0);
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("单价")).toDouble(), 0.02);
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("单价")).toDouble(), 0.04);
+        if (transfer) {
+            entry->combo(QStringLiteral("目标仓库"))->setCurrentText(QStringLiteral("主仓库"));
+            click(dialog, "BtnOk");
+            QCOMPARE(messages.texts().value(2), QStringLiteral("原仓库不能和目标仓库相同！"));
+            entry->combo(QStringLiteral("目标仓库"))->setCurrentText(QStringLiteral("副仓库"));
+        }
+        click(dialog, "BtnOk");
+    });
+    // Saving opens the next document at once; cancelling it ends the run.
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen->addRecord();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts().size(), transfer ? 3 : 2);
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")), 90.0);
+    if (transfer)
+        QCOMPARE(stock(session->connection, QStringLiteral("副仓库"), QStringLiteral("Y002")),
+                 10.0);
+
+    QCOMPARE(screen->dataset()->recordCount(), before + 1);
+    QCOMPARE(screen->dataset()->text(0, numberElement), number);
+    screen->grid()->setCurrentIndex(screen->grid()->model()->index(0, 0));
+    screen->loadDetails();
+    QCOMPARE(screen->lines()->recordCount(), 2);
+    QVERIFY(!screen->lines()->isFieldVisible(QStringLiteral("物料编号")));
+
+    // Edited: number and warehouses stay fixed, a line's quantity and the remark change.
+    DialogScript edit;
+    edit.add([&](QDialog *dialog) {
+        auto *entry = static_cast<StockLinesDialog *>(dialog);
+        QVERIFY(!entry->edit(numberElement)->isEnabled());
+        QVERIFY(!child<QComboBox>(dialog, "Edit_StoreHouse")->isEnabled());
+        if (transfer)
+            QVERIFY(!child<QComboBox>(dialog, "Edit_ToStoreHouse")->isEnabled());
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        const int y002
+            = entry->lines()->text(0, QStringLiteral("货号")) == QStringLiteral("Y002") ? 0 : 1;
+        entry->linesGrid()->selectRow(y002);
+        entry->articleEdit()->setText(QStringLiteral("Y002"));
+        entry->quantityEdit()->setText(QStringLiteral("4"));
+        click(dialog, "BtnEdit");
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        QCOMPARE(entry->lines()->value(y002, QStringLiteral("净重")).toDouble(), 4.0);
+        type(dialog, "Edit_ReMark", QStringLiteral("<破损>"));
+        click(dialog, "BtnOk");
+    });
+    screen->grid()->clearSelection();
+    screen->grid()->selectRow(0);
+    screen->editRecord();
+    QVERIFY(waitForSteps(edit));
+    QCOMPARE(screen->dataset()->text(0, QStringLiteral("备注")), QStringLiteral("<破损>"));
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")), 96.0);
+
+    // Deleted after its question: the stock comes back.
+    messages.clear();
+    messages.queueAnswer(QMessageBox::Yes);
+    screen->grid()->clearSelection();
+    screen->grid()->selectRow(0);
+    screen->deleteRecords();
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("确定要删除[ ") + number
+                         + QStringLiteral(" ]这条记录吗？或者取消删除过程？")});
+    QCOMPARE(screen->dataset()->recordCount(), before);
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")), 100.0);
+}
+
+// A transfer's lines are priced in the source warehouse and re-priced when it changes; a
+// material without stock there keeps its price. Write-offs make their warehouse the default even
+// when cancelled.
+void WarehouseScreensTest::transferPricesAndWarehouses()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    {
+        ShiftMoveDialog dialog(QStringLiteral("新增物料转移单"));
+        dialog.loadLines(QStringLiteral("-1"));
+        QCOMPARE(dialog.combo(QStringLiteral("原仓库"))->currentText(), QStringLiteral("主仓库"));
+        for (const char *article : {"Y001", "Y002"}) {
+            dialog.articleEdit()->setText(QString::fromLatin1(article));
+            dialog.quantityEdit()->setText(QStringLiteral("1"));
+            dialog.addLine(false);
+        }
+        dialog.combo(QStringLiteral("原仓库"))->setCurrentText(QStringLiteral("副仓库"));
+        QCOMPARE(dialog.lines()->value(0, QStringLiteral("单价")).toDouble(), 0.05);
+        QCOMPARE(dialog.lines()->value(1, QStringLiteral("单价")).toDouble(), 0.04);
+        // Changing the first line's article to one it does not hold changes that line.
+        dialog.linesGrid()->selectRow(0);
+        dialog.articleEdit()->setText(QStringLiteral("P001"));
+        dialog.addLine(true);
+        QCOMPARE(dialog.lines()->text(0, QStringLiteral("货号")), QStringLiteral("P001"));
+        QCOMPARE(dialog.lines()->text(1, QStringLiteral("货号")), QStringLiteral("Y002"));
+        QVERIFY(messages.texts().isEmpty());
+    }
+    clientState().defaultStorge = QStringLiteral("主仓库");
+    DialogScript script;
+    script.add([](QDialog *dialog) {
+        child<QComboBox>(dialog, "Edit_StoreHouse")->setCurrentText(QStringLiteral("副仓库"));
+        click(dialog, "BtnCancel");
+    });
+    QString document;
+    QVERIFY(!newStorageLoss(document));
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(clientState().defaultStorge, QStringLiteral("副仓库"));
+    clientState().defaultStorge = QStringLiteral("主仓库");
+}
+
+// A return to a supplier: lines picked from receipt lines, each receipt line on one return only
+// and each material once; listed by supplier, printed, edited and deleted.
+void WarehouseScreensTest::supplierReturn()
+{
+    Session *session = use();
+    QVERIFY(session);
+    if (!seedReceipts(session->connection))
+        QFAIL("receipts not seeded");
+    const double stockBefore
+        = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001"));
+    MessageRecorder messages;
+    StoreUntreadScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(screen.dataset()->hasField(QStringLiteral("退货单号")));
+    QCOMPARE(screen.supplierCombo()->itemText(0), QStringLiteral("全部供应商"));
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+
+    QString number;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<StoreUntreadDialog *>(dialog);
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().value(0), QStringLiteral("退货单号不能为空！"));
+        click(dialog, "BtnSelFirst");
+        number = child<QLineEdit>(dialog, "Edit_No")->text();
+        QVERIFY(!number.isEmpty());
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().value(1), QStringLiteral("明细不能为空！"));
+
+        // Typed by hand before any pick: no receipt names the article yet.
+        entry->articleEdit()->setText(QStringLiteral("Y001"));
+        entry->quantityEdit()->setText(QStringLiteral("2"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(messages.texts().value(2), QStringLiteral("货号[Y001]不存在！"));
+
+        // Picked: the next queued step chooses JH-R1's line of Y001.
+        click(dialog, "BtnFind");
+        QCOMPARE(entry->articleEdit()->text(), QStringLiteral("Y001"));
+        QCOMPARE(entry->receiptNumber(), QStringLiteral("JH-R1"));
+        entry->quantityEdit()->setText(QStringLiteral("2"));
+        entry->unitCombo()->setCurrentText(QStringLiteral("公斤"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(entry->lines()->recordCount(), 1);
+        QCOMPARE(entry->lines()->text(0, QStringLiteral("仓库")), QStringLiteral("主仓库"));
+        QCOMPARE(entry->lines()->text(0, QStringLiteral("进仓单号")), QStringLiteral("JH-R1"));
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("单价")).toDouble(), 0.03);
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("净重")).toDouble(), 2000.0);
+
+        // The same material from another receipt.
+        entry->setReceiptNumber(QStringLiteral("JH-R2"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(messages.texts().value(3), QStringLiteral("明细资料有重复更新不成功！"));
+
+        entry->combo(QStringLiteral("供应商"))->setCurrentText(QStringLiteral("无名"));
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().value(4), QStringLiteral("供应商名称不正确！"));
+        entry->combo(QStringLiteral("供应商"))->setCurrentText(QStringLiteral("华彩化工"));
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) {
+        auto *picker = static_cast<ReceiptLinePicker *>(dialog);
+        QVERIFY(picker->dataset()->recordCount() >= 3);
+        picker->keyEdit()->setText(QStringLiteral("JH-R1"));
+        picker->query();
+        int row = -1;
+        for (int r = 0; r < picker->dataset()->recordCount(); ++r) {
+            if (picker->dataset()->text(r, QStringLiteral("货号")) == QStringLiteral("Y001"))
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("物料编号")));
+        picker->grid()->selectRow(row);
+        picker->choose();
+    });
+    // The next return may not take the receipt line the first one holds.
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<StoreUntreadDialog *>(dialog);
+        click(dialog, "BtnSelFirst");
+        entry->setReceiptNumber(QStringLiteral("JH-R1"));
+        entry->articleEdit()->setText(QStringLiteral("Y001"));
+        entry->quantityEdit()->setText(QStringLiteral("1"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(messages.texts().value(5),
+                 QStringLiteral("明细资料已经存在于其它退货单更新不成功！"));
+        QCOMPARE(entry->lines()->recordCount(), 0);
+        click(dialog, "BtnCancel");
+    });
+    screen.addRecord();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts().size(), 6);
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
+             stockBefore - 2000);
+
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("退货单号")), number);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("供应商名称")), QStringLiteral("华彩化工"));
+    // Filtered by another supplier, also one typed in that the list does not hold.
+    for (const char *supplier : {"远东颜料", "无名"}) {
+        screen.supplierCombo()->setCurrentText(QString::fromUtf8(supplier));
+        screen.query();
+        QCOMPARE(screen.dataset()->recordCount(), 0);
+    }
+    screen.supplierCombo()->setCurrentIndex(0);
+    screen.query();
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+
+    // Printed with the lines of the current return.
+    const QString pdf = session->server.folder() + QStringLiteral("/return.pdf");
+    SharedData::instance().setPdfTarget(pdf);
+    screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
+    screen.loadDetails();
+    QCOMPARE(screen.lines()->recordCount(), 1);
+    QVERIFY(!screen.lines()->isFieldVisible(QStringLiteral("进仓单号")));
+    screen.print();
+    SharedData::instance().setPdfTarget(QString());
+    QFile file(pdf);
+    QVERIFY2(file.open(QIODevice::ReadOnly),
+             qPrintable(clientState().logList.join(QLatin1Char('\n'))));
+    QVERIFY(file.read(5).startsWith("%PDF"));
+    file.close();
+
+    // Edited: the number stays, the supplier may change, its own receipt line is accepted.
+    DialogScript edit;
+    edit.add([&](QDialog *dialog) {
+        auto *entry = static_cast<StoreUntreadDialog *>(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("修改退货单"));
+        QVERIFY(!entry->edit(QStringLiteral("退货单号"))->isEnabled());
+        QVERIFY(entry->combo(QStringLiteral("供应商"))->isEnabled());
+        QCOMPARE(entry->combo(QStringLiteral("供应商"))->currentText(), QStringLiteral("华彩化工"));
+        QCOMPARE(entry->lines()->recordCount(), 1);
+        entry->linesGrid()->selectRow(0);
+        entry->lineSelected();
+        QCOMPARE(entry->receiptNumber(), QStringLiteral("JH-R1"));
+        entry->quantityEdit()->setText(QStringLiteral("500"));
+        entry->unitCombo()->setCurrentText(QStringLiteral("克"));
+        click(dialog, "BtnEdit");
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("净重")).toDouble(), 500.0);
+        type(dialog, "Edit_ReMark", QStringLiteral("色差"));
+        click(dialog, "BtnOk");
+    });
+    screen.grid()->clearSelection();
+    screen.grid()->selectRow(0);
+    screen.editRecord();
+    QVERIFY(waitForSteps(edit));
+    QCOMPARE(messages.texts().size(), 6);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("备注")), QStringLiteral("色差"));
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
+             stockBefore - 500);
+
+    messages.queueAnswer(QMessageBox::Yes);
+    screen.selectAll();
+    screen.deleteRecords();
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
+             stockBefore);
+}
+
+QTEST_MAIN(WarehouseScreensTest)
+#include "tst_warehousedocuments.moc"
