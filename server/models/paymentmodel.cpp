@@ -78,7 +78,7 @@ PaymentModel::PaymentModel()
                  })
 {}
 
-QString PaymentModel::write(const QString &params, bool adding)
+QString PaymentModel::write(const QString &params, const LinesPacket &lines, bool adding)
 {
     const QString number = Param::text(params, NumberKey);
     const Money amount = Money::fromValue(Param::text(params, u("付款金额")));
@@ -100,7 +100,7 @@ QString PaymentModel::write(const QString &params, bool adding)
                 values);
     }
     Allocation allocation(db(), Allocation::purchases());
-    const QList<Allocation::Share> shares = allocation.sharesOf(LinesPacket(params, SharesElement));
+    const QList<Allocation::Share> shares = allocation.sharesOf(lines);
     Money total;
     for (const Allocation::Share &share : shares)
         total += share.amount;
@@ -129,51 +129,40 @@ QString PaymentModel::write(const QString &params, bool adding)
 
 bool PaymentModel::add(const QString &params, QString &msg)
 {
-    const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, SharesElement);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return payments(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    QString refusal;
-    const auto body = [&] {
-        refusal = write(params, true);
-        if (!refusal.isEmpty())
-            throw DbError(refusal);
-    };
-    if (!checkedWrite(db(), msg, u("付款建立时更新错误!"), check, body)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog(u("添加付款:") + number);
-    return true;
+    return save(params, msg, true);
 }
 
 // The stored shares are replaced by the sent ones, also when a receipt they touch is marked paid:
 // the paid amounts and states are derived again from all payments, so they stay consistent.
 bool PaymentModel::modify(const QString &params, QString &msg)
 {
+    return save(params, msg, false);
+}
+
+bool PaymentModel::save(const QString &params, QString &msg, bool adding)
+{
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, SharesElement);
     const auto check = [&] {
         if (lines.isEmpty())
             return u("没有明细记录!");
+        if (adding)
+            return payments(db(), number) != 0 ? u("记录已经存在!") : QString();
         return payments(db(), number) != 1 ? u("记录不存在!") : QString();
     };
     QString refusal;
     const auto body = [&] {
-        refusal = write(params, false);
+        refusal = write(params, lines, adding);
         if (!refusal.isEmpty())
             throw DbError(refusal);
     };
-    if (!checkedWrite(db(), msg, u("付款修改时更新错误!"), check, body)) {
+    const QString errorText = adding ? u("付款建立时更新错误!") : u("付款修改时更新错误!");
+    if (!checkedWrite(db(), msg, errorText, check, body)) {
         if (!refusal.isEmpty())
             msg = refusal;
         return false;
     }
-    writeUserLog(u("修改付款:") + number);
+    writeUserLog((adding ? u("添加付款:") : u("修改付款:")) + number);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "tablemodel.h"
 
+class LinesPacket;
+
 // Function 100028: payments to suppliers (付款主表) and their shares over purchase-receipt lines
 // (付款明细), kept by the allocation engine so that every line's 已付金额 equals the shares naming
 // it; the payable lists and reports.
@@ -21,7 +23,9 @@ private:
     void openReceipts(const QString &params, int &recordCount);
     void payables(const QString &params, int &recordCount);
 
-    // Writes header and shares of add (adding true) or modify; returns the refusal text of shares
-    // that would leave the figures unsound, after which the caller rolls back.
-    QString write(const QString &params, bool adding);
+    // Add (adding true) or modify: checks, one transaction, user log.
+    bool save(const QString &params, QString &msg, bool adding);
+    // Writes header and shares; returns the refusal text of shares that would leave the figures
+    // unsound, after which the caller rolls back.
+    QString write(const QString &params, const LinesPacket &lines, bool adding);
 };

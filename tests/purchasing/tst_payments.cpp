@@ -127,6 +127,13 @@ private slots:
         QVERIFY(!f.call(100028, 200406, {{"付款编号", "FK1"}}, &msg));
         QCOMPARE(msg, u("记录不存在!"));
         QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%付款:FK1'"), 4);
+
+        // Shares of 0 are left out: the payment is stored alone and touches no receipt.
+        QVERIFY2(payment(f, 200401, "FK3", "5", shares({{"R1", F::A, "0", ""}}), &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.count("select count(*) from 付款明细 where 付款编号='FK3'"), 0);
+        QVERIFY(!f.call(100028, 200406, {{"付款编号", "FK3"}}, &msg));
+        QCOMPARE(msg, u("记录不存在!"));
     }
 
     // Refused payments leave nothing behind: the stored payment FK1 (30 on R1's A) stays as it was.
