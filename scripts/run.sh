@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the system on its embedded SQLite database: the web
-# host with the web service (the client's HTTP mode) and the application server.
+# host with the web service (the client's HTTP mode), the application server and the client.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TINTORA_BUILD_DIR:-$root/build}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
+display=yes
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    display=no
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 fi
 
@@ -26,4 +28,14 @@ port=80
 "$build/bin/webhost" &
 webhost_pid=$!
 trap 'kill "$webhost_pid" 2>/dev/null' EXIT
-"$build/bin/corvesta" "$@"
+
+# With a display the client starts too and the system stops when it closes; without one the
+# servers run until they are stopped (Ctrl+C).
+if [ "$display" = yes ]; then
+    "$build/bin/corvesta" "$@" &
+    corvesta_pid=$!
+    trap 'kill "$webhost_pid" "$corvesta_pid" 2>/dev/null' EXIT
+    "$build/bin/palvora"
+else
+    "$build/bin/corvesta" "$@"
+fi
