@@ -160,6 +160,14 @@ private slots:
         QCOMPARE(msg, u("记录不存在!"));
         QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%收款:SK1'"), 3);
 
+        // Shares of 0 are left out: the receipt is stored without allocation rows.
+        QVERIFY2(receipt(f, 200401, "SK0", "0", shares({{"SH1", F::A, "0", ""}}), &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.count("select count(*) from 收款明细 where 收款编号='SK0'"), 0);
+        QCOMPARE(f.receivedMismatches(), 0);
+        QVERIFY(!f.call(100027, 200406, {{"收款编号", "SK0"}}, &msg));
+        QCOMPARE(msg, u("记录不存在!"));
+
         // A note covered by a receipt is not deleted.
         QVERIFY(!f.call(100021, 200403, {{"送货单号", "SH2"}}, &msg));
         QCOMPARE(msg, u("该送货单号已经被使用不能删除！"));
