@@ -82,6 +82,8 @@ DesignerWindow::DesignerWindow(const QStringList &datasets, QWidget *parent)
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(true);
     m_tree->setWordWrap(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
     m_properties->setObjectName(QStringLiteral("properties"));
     m_view->setObjectName(QStringLiteral("page"));
 
@@ -94,7 +96,7 @@ DesignerWindow::DesignerWindow(const QStringList &datasets, QWidget *parent)
     splitter->addWidget(scroll);
     splitter->addWidget(m_properties);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 860, 300});
+    splitter->setSizes({230, 830, 300});
     setCentralWidget(splitter);
     buildMenus();
     resize(1400, 900);

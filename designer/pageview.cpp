@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QTextDocument>
 
 namespace {
@@ -211,6 +212,42 @@ void PageView::paintObjects(QPainter &painter) const
     painter.setBrush(Qt::NoBrush);
     for (const QRectF &r : outlines)
         painter.drawRect(toWidget(r));
+    paintForeignObjects(painter);
+}
+
+void PageView::paintForeignObjects(QPainter &painter) const
+{
+    // Objects of kinds this designer does not edit are kept in the file; they show as hatched
+    // boxes with their kind so that nothing is placed over them unawares.
+    const ReportPage *p = currentPage();
+    painter.setFont(QFont(font().family(), 7));
+    for (int b = 0; b < p->bands.size(); ++b) {
+        const ReportBand &band = p->bands.at(b);
+        const XmlNode *node = m_document->node({m_page, b});
+        QSet<int> known;
+        for (const ReportObject &o : band.objects)
+            known.insert(o.node);
+        const QPointF origin = bandRect(band).topLeft();
+        for (int i = 0; i < node->children.size(); ++i) {
+            const XmlNode &c = node->children.at(i);
+            if (c.isText() || known.contains(i))
+                continue;
+            const QRectF r
+                = toWidget(QRectF(ReportTemplate::toNumber(c.attribute(QStringLiteral("Left"))),
+                                  ReportTemplate::toNumber(c.attribute(QStringLiteral("Top"))),
+                                  ReportTemplate::toNumber(c.attribute(QStringLiteral("Width"))),
+                                  ReportTemplate::toNumber(c.attribute(QStringLiteral("Height"))))
+                               .translated(origin));
+            painter.setPen(QColor(150, 150, 150));
+            painter.setBrush(QBrush(QColor(190, 190, 190), Qt::BDiagPattern));
+            painter.drawRect(r);
+            painter.setPen(QColor(90, 90, 90));
+            painter.drawText(r.adjusted(2, 1, -2, -1),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                             c.name + QLatin1Char(' ') + c.attribute(QStringLiteral("Name")));
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
 }
 
 void PageView::paintEvent(QPaintEvent *)

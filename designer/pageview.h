@@ -56,4 +56,5 @@ private:
     QList<QRectF> handles(const QRectF &widgetRect) const;
     DesignRef hit(const QPointF &unitPoint) const;
     void paintObjects(QPainter &painter) const;
+    void paintForeignObjects(QPainter &painter) const;
 };

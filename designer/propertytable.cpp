@@ -539,12 +539,32 @@ void PropertyTable::commitName(const QString &value)
 
 void PropertyTable::commitNumber(const QString &key, const QString &value)
 {
-    const double v = ReportTemplate::toNumber(value, qQNaN());
+    double v = ReportTemplate::toNumber(value, qQNaN());
     const bool length = key != QLatin1String("Left") && key != QLatin1String("Top");
     if (std::isnan(v) || (length && v < 0)) {
         emit message(QStringLiteral("“%1”不是有效的数值").arg(value));
         queueRebuild();
         return;
+    }
+    if (key == QLatin1String("RowCount"))
+        v = qRound(v);
+    if (m_target.isPage()) {
+        // The paper keeps room for the bands inside its margins.
+        const ReportPage &p = m_document->report().pages().at(m_target.page);
+        auto now = [&](const char *k, double current) {
+            return key == QLatin1String(k) ? v : current;
+        };
+        const double width = now("PaperWidth", p.paperWidth);
+        const double height = now("PaperHeight", p.paperHeight);
+        const bool fits
+            = width >= 10 && height >= 10 && width <= 5000 && height <= 5000
+              && width - now("LeftMargin", p.leftMargin) - now("RightMargin", p.rightMargin) >= 10
+              && height - now("TopMargin", p.topMargin) - now("BottomMargin", p.bottomMargin) >= 10;
+        if (!fits) {
+            emit message(QStringLiteral("纸张减去页边距后至少要留 10 mm"));
+            queueRebuild();
+            return;
+        }
     }
     QList<QPair<QString, QString>> values = {{key, DesignDocument::number(v)}};
     // A size typed by hand no longer matches a named paper.

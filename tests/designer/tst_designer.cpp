@@ -327,42 +327,56 @@ void TestDesigner::mouseMovesAndResizes()
 
 void TestDesigner::refusedPropertyValues_data()
 {
+    QTest::addColumn<bool>("page"); // the page, or the memo MemoNo
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("new name") << "Name"
+    QTest::newRow("new name") << false << "Name"
                               << "MemoCode"
                               << "MemoCode";
-    QTest::newRow("name of another object") << "Name"
+    QTest::newRow("name of another object") << false << "Name"
                                             << "memotitle"
                                             << "MemoNo";
-    QTest::newRow("name with blank") << "Name"
+    QTest::newRow("name with blank") << false << "Name"
                                      << "Memo No"
                                      << "MemoNo";
-    QTest::newRow("width") << "Width"
+    QTest::newRow("width") << false << "Width"
                            << "120.5"
                            << "120.5";
-    QTest::newRow("negative width") << "Width"
+    QTest::newRow("negative width") << false << "Width"
                                     << "-5"
                                     << "240";
-    QTest::newRow("negative left") << "Left"
+    QTest::newRow("negative left") << false << "Left"
                                    << "-5"
                                    << "-5";
+    QTest::newRow("wide margin") << true << "LeftMargin"
+                                 << "150"
+                                 << "150";
+    QTest::newRow("margins wider than paper") << true << "LeftMargin"
+                                              << "195"
+                                              << "10";
+    QTest::newRow("tiny paper") << true << "PaperWidth"
+                                << "5"
+                                << "210";
+    QTest::newRow("width in hundredths") << false << "Width"
+                                         << "99.999"
+                                         << "100";
 }
 
 void TestDesigner::refusedPropertyValues()
 {
+    QFETCH(bool, page);
     QFETCH(QString, key);
     QFETCH(QString, typed);
     QFETCH(QString, stored);
 
     const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
     auto window = start({path});
-    const DesignRef memo{0, 1, 0};
-    window->select(memo);
+    const DesignRef target = page ? DesignRef{0} : DesignRef{0, 1, 0};
+    window->select(target);
     typeProperty(window->propertyTable(), key, typed);
-    QCOMPARE(window->document()->attribute(memo, key), stored);
+    QCOMPARE(window->document()->attribute(target, key), stored);
     // The table shows what is stored.
     QCoreApplication::processEvents();
     auto *edit = window->propertyTable()->findChild<QLineEdit *>(key);
