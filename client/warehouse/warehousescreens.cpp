@@ -5,6 +5,8 @@
 #include "screens/screenregistry.h"
 #include "semifinishedmakescreen.h"
 #include "shiftmovescreen.h"
+#include "stockalarmscreen.h"
+#include "stockqueryscreen.h"
 #include "storagelossscreen.h"
 #include "storeuntreadscreen.h"
 
@@ -14,6 +16,8 @@ void registerWarehouseScreens()
     ScreenRegistry::add(ScreenRegistry::Storage, 1, [] { return new SemifinishedMakeScreen; });
     ScreenRegistry::add(ScreenRegistry::Storage, 2, [] { return new StorageLossScreen; });
     ScreenRegistry::add(ScreenRegistry::Storage, 3, [] { return new ShiftMoveScreen; });
+    ScreenRegistry::add(ScreenRegistry::Storage, 4, [] { return new StockQueryScreen; });
     ScreenRegistry::add(ScreenRegistry::Storage, 5, [] { return new InventoryScreen; });
+    ScreenRegistry::add(ScreenRegistry::Storage, 6, [] { return new StockAlarmScreen; });
     ScreenRegistry::add(ScreenRegistry::Storage, 7, [] { return new StoreUntreadScreen; });
 }

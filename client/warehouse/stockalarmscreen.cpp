@@ -1,0 +1,86 @@
+#include "stockalarmscreen.h"
+
+#include "clientstate.h"
+#include "clientutil.h"
+#include "datasetmodel.h"
+#include "forms/gridmodel.h"
+#include "messages.h"
+#include "paramdoc.h"
+#include "purchasedialog.h"
+#include "screens/commandmodel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+StockAlarmScreen::StockAlarmScreen(QWidget *parent)
+    : QueryScreen(QStringLiteral("库存报警"), QSize(754, 459), parent)
+    , m_warehouse(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("frmWarning"));
+    m_warehouse->setObjectName(QStringLiteral("Edit_StoreHouse"));
+    m_filters->addWidget(new QLabel(QStringLiteral("仓库："), this));
+    m_filters->addWidget(m_warehouse);
+    m_filters->addStretch(1);
+    connect(addButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),
+            &QPushButton::clicked,
+            this,
+            &QueryScreen::print);
+    connect(addButton(QStringLiteral("BtnBat"), QStringLiteral("批量入仓")),
+            &QPushButton::clicked,
+            this,
+            &StockAlarmScreen::batchReceipt);
+    setupForm();
+}
+
+void StockAlarmScreen::fillFilters()
+{
+    // The list keeps its names; names that are new are added.
+    QStringList names;
+    model().getStoreHouseNames(names);
+    for (const QString &name : std::as_const(names)) {
+        if (m_warehouse->findText(name) < 0)
+            m_warehouse->addItem(name);
+    }
+    m_warehouse->setCurrentIndex(m_warehouse->count() > 0 ? 0 : -1);
+    const int preferred = m_warehouse->findText(clientState().defaultStorge);
+    if (preferred >= 0)
+        m_warehouse->setCurrentIndex(preferred);
+}
+
+QString StockAlarmScreen::queryRequest() const
+{
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), 100010);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 300107);
+    ParamDoc::setParam(
+        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
+    ParamDoc::setParam(request, QStringLiteral("仓库"), m_warehouse->currentText());
+    return request;
+}
+
+QString StockAlarmScreen::reportName() const
+{
+    return QStringLiteral("库存报警表");
+}
+
+void StockAlarmScreen::batchReceipt()
+{
+    const QList<int> rows = GridModel::selectedRows(grid());
+    if (!dataset()->isActive() || dataset()->recordCount() == 0 || rows.isEmpty())
+        return;
+    QString document = m_warehouse->currentText();
+    if (!newPurchaseBatch(*dataset(), rows, document))
+        return;
+    CommandModel receipts(PurchaseDialog::FunctionCode);
+    QString reply;
+    if (!receipts.add(document, reply)) {
+        Messages::info(this, reply);
+        return;
+    }
+    grid()->clearSelection();
+    runQuery();
+}

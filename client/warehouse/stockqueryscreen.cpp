@@ -1,0 +1,192 @@
+#include "stockqueryscreen.h"
+
+#include "clientstate.h"
+#include "clientutil.h"
+#include "datasetmodel.h"
+#include "forms/gridmodel.h"
+#include "paramdoc.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace {
+
+struct Query
+{
+    const char *item;
+    int operation;
+    const char *report;
+};
+
+const Query Queries[] = {
+    {"物料库存查询", 300101, "物料库存查询表"},
+    {"物料进仓查询", 300102, "物料进仓查询表"},
+    {"物料转移查询", 300103, "物料转移查询表"},
+    {"物料报损查询", 300104, "物料报损查询表"},
+    {"配粉用料查询", 300105, "配粉用料查询表"},
+    {"库存变动查询", 300106, "库存变动查询表"},
+    {"物料进仓对帐单", 300201, "进仓对帐单"},
+};
+constexpr int QueryCount = int(sizeof(Queries) / sizeof(Queries[0]));
+
+const QString AllSuppliers = QStringLiteral("全部供应商");
+
+// "%" while the first item (or none) is selected, else the selected text.
+QString listFilter(const QComboBox *combo)
+{
+    return combo->currentIndex() <= 0 ? QStringLiteral("%") : combo->currentText();
+}
+
+// Draws the rows whose 收款 reads "已付款" on green.
+class PaidRowDelegate : public QStyledItemDelegate
+{
+public:
+    PaidRowDelegate(QTableView *grid, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_grid(grid)
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString paid = QStringLiteral("收款");
+        const DataSetModel *dataset = GridModel::datasetOf(m_grid);
+        const int row = GridModel::datasetRow(m_grid, index.row());
+        if (dataset && dataset->hasField(paid)
+            && dataset->text(row, paid) == QStringLiteral("已付款")) {
+            option->backgroundBrush = QColor(0, 128, 0);
+        }
+    }
+
+private:
+    QTableView *m_grid;
+};
+
+} // namespace
+
+StockQueryScreen::StockQueryScreen(QWidget *parent)
+    : QueryScreen(QStringLiteral("库存查询"), QSize(807, 459), parent)
+    , m_search(new QComboBox(this))
+    , m_warehouse(new QComboBox(this))
+    , m_paid(new QComboBox(this))
+    , m_supplier(new QComboBox(this))
+    , m_first(new QDateEdit(this))
+    , m_second(new QDateEdit(this))
+{
+    setObjectName(QStringLiteral("frmStorage"));
+    m_search->setObjectName(QStringLiteral("ComboSearch"));
+    m_warehouse->setObjectName(QStringLiteral("ComboStorage"));
+    m_paid->setObjectName(QStringLiteral("UseCombobox"));
+    m_supplier->setObjectName(QStringLiteral("ComboSupplier"));
+    m_supplier->setEditable(true);
+    m_first->setObjectName(QStringLiteral("frmDatePickerFirst"));
+    m_first->setProperty("tag", 1);
+    m_second->setObjectName(QStringLiteral("frmDatePickerSecond"));
+    m_second->setProperty("tag", 2);
+    for (QDateEdit *date : {m_first, m_second}) {
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+
+    m_filters->addWidget(new QLabel(QStringLiteral("项目："), this));
+    m_filters->addWidget(m_search);
+    m_filters->addWidget(new QLabel(QStringLiteral("日期范围："), this));
+    m_filters->addWidget(m_first);
+    m_filters->addWidget(m_second);
+    m_filters->addWidget(new QLabel(QStringLiteral("供应商："), this));
+    m_filters->addWidget(m_supplier);
+    m_filters->addWidget(new QLabel(QStringLiteral("仓库："), this));
+    m_filters->addWidget(m_warehouse);
+    m_filters->addWidget(m_paid);
+    m_filters->addStretch(1);
+
+    connect(addButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),
+            &QPushButton::clicked,
+            this,
+            &QueryScreen::print);
+    connect(addButton(QStringLiteral("btnExport"), QStringLiteral("导出Excel")),
+            &QPushButton::clicked,
+            this,
+            &StockQueryScreen::exportRows);
+    grid()->setItemDelegate(new PaidRowDelegate(grid(), this));
+    setupForm();
+    // Choosing a query runs it at once.
+    connect(m_search, &QComboBox::activated, this, &QueryScreen::runQuery);
+}
+
+int StockQueryScreen::queryOperation(int index)
+{
+    return index >= 0 && index < QueryCount ? Queries[index].operation : -1;
+}
+
+QString StockQueryScreen::queryReportName(int index)
+{
+    return index >= 0 && index < QueryCount ? QString::fromUtf8(Queries[index].report) : QString();
+}
+
+void StockQueryScreen::fillFilters()
+{
+    m_warehouse->clear();
+    m_warehouse->addItem(QStringLiteral("全部仓库"));
+    QStringList names;
+    model().getStoreHouseNames(names);
+    m_warehouse->addItems(names);
+    m_warehouse->setCurrentIndex(0);
+    const int preferred = m_warehouse->findText(clientState().defaultStorge);
+    if (preferred > 0)
+        m_warehouse->setCurrentIndex(preferred);
+
+    m_search->clear();
+    for (const Query &query : Queries)
+        m_search->addItem(QString::fromUtf8(query.item));
+    m_search->setCurrentIndex(0);
+
+    m_paid->clear();
+    m_paid->addItems({QStringLiteral("全部"), QStringLiteral("已付款"), QStringLiteral("未付款")});
+    m_paid->setCurrentIndex(0);
+
+    m_supplier->clear();
+    m_supplier->addItem(AllSuppliers);
+    QStringList suppliers;
+    model().getSupplierNames(suppliers);
+    m_supplier->addItems(suppliers);
+    m_supplier->setCurrentIndex(0);
+}
+
+QString StockQueryScreen::queryRequest() const
+{
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), FunctionCode);
+    ParamDoc::setParam(
+        request, QStringLiteral("operation"), queryOperation(m_search->currentIndex()));
+    ParamDoc::setParam(request, QStringLiteral("仓库"), listFilter(m_warehouse));
+    ParamDoc::setParam(request, QStringLiteral("收款"), listFilter(m_paid));
+    // The first item lists every supplier; any other text, also one typed in, filters by name.
+    const QString supplier = m_supplier->currentText();
+    ParamDoc::setParam(request,
+                       QStringLiteral("供应商"),
+                       supplier == AllSuppliers ? QStringLiteral("%") : supplier);
+    ParamDoc::setParam(
+        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
+    ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());
+    ParamDoc::setParam(request, QStringLiteral("结束日期"), m_second->date());
+    return request;
+}
+
+QString StockQueryScreen::reportName() const
+{
+    return queryReportName(m_search->currentIndex());
+}
+
+void StockQueryScreen::exportRows()
+{
+    if (dataset()->isActive())
+        exportToExcel(grid(), reportName());
+}

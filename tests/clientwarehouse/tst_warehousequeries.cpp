@@ -1,0 +1,184 @@
+// The stock query and stock alarm screens against a real server on a fresh database of each
+// kind: the queries with their filters and report names, the alarm list and the batch receipt
+// of its selected rows. Skipped when the server program has not been built.
+#include "clientmodel.h"
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/shareddata.h"
+#include "messages.h"
+#include "purchasedialog.h"
+#include "stockalarmscreen.h"
+#include "stockqueryscreen.h"
+#include "testdatabase.h"
+#include "warehousefixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+using namespace Fixture;
+
+class WarehouseQueriesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup() { ClientModel::setPrintHandler({}); }
+    void stockQueries_data() { kinds(); }
+    void stockQueries();
+    void stockAlarm_data() { kinds(); }
+    void stockAlarm();
+
+private:
+    static Session *use()
+    {
+        QFETCH(QString, kind);
+        return Fixture::use(kind);
+    }
+};
+
+void WarehouseQueriesTest::initTestCase()
+{
+    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+        QSKIP("corvesta has not been built");
+    startClient();
+    // The shared data module installs the real printing when it is first made; the cases
+    // replace it with their own.
+    SharedData::instance();
+}
+
+// Each showing lists the stock of the default warehouse; choosing a query runs it at once; the
+// supplier filter sends a typed name as it stands; printing uses the query's report name.
+void WarehouseQueriesTest::stockQueries()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(seedReceipts(session->connection));
+    QString printed;
+    ClientModel::setPrintHandler([&](DataSetModel *master,
+                                     DataSetModel *detail,
+                                     const QString &name,
+                                     bool,
+                                     const QString &) {
+        QVERIFY(master && !detail);
+        printed = name;
+    });
+    clientState().defaultStorge = QStringLiteral("主仓库");
+    StockQueryScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.searchCombo()->count(), 7);
+    QCOMPARE(screen.warehouseCombo()->currentText(), QStringLiteral("主仓库"));
+    // Y001, Y002 and P001 are stocked in the main warehouse.
+    QCOMPARE(screen.dataset()->recordCount(), 3);
+    QCOMPARE(screen.statusText(), QStringLiteral("记录总数：3"));
+    QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("物料编号")));
+    screen.print();
+    QCOMPARE(printed, QStringLiteral("物料库存查询表"));
+    screen.warehouseCombo()->setCurrentIndex(0);
+    screen.runQuery();
+    QCOMPARE(screen.dataset()->recordCount(), 4);
+
+    // The receipts of January, chosen from the list: the query runs without 查询.
+    screen.firstDate()->setDate(QDate(2026, 1, 1));
+    screen.secondDate()->setDate(QDate(2026, 1, 31));
+    screen.searchCombo()->setCurrentIndex(1);
+    emit screen.searchCombo()->activated(1);
+    QVERIFY(screen.dataset()->hasField(QStringLiteral("收款")));
+    QCOMPARE(screen.dataset()->recordCount(), 3);
+    QCOMPARE(screen.statusText(), QStringLiteral("记录总数：3"));
+    for (const char *supplier : {"远东颜料", "无名"}) {
+        screen.supplierCombo()->setCurrentText(QString::fromUtf8(supplier));
+        screen.runQuery();
+        QCOMPARE(screen.dataset()->recordCount(), 0);
+    }
+    screen.supplierCombo()->setCurrentIndex(0);
+    screen.paidCombo()->setCurrentText(QStringLiteral("已付款"));
+    screen.runQuery();
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+    screen.paidCombo()->setCurrentIndex(0);
+
+    // The supplier statement prints under its own report name.
+    screen.searchCombo()->setCurrentIndex(6);
+    emit screen.searchCombo()->activated(6);
+    QCOMPARE(screen.dataset()->recordCount(), 3);
+    screen.print();
+    QCOMPARE(printed, QStringLiteral("进仓对帐单"));
+
+    // A second showing starts from the first query again.
+    screen.hide();
+    screen.show();
+    QCOMPARE(screen.searchCombo()->currentIndex(), 0);
+    QCOMPARE(screen.dataset()->recordCount(), 3);
+}
+
+// The materials below their minimum stock in one warehouse; a batch receipt of the selected
+// rows lifts them to their minimum, and they leave the list.
+void WarehouseQueriesTest::stockAlarm()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(exec(session->connection,
+                 QStringLiteral("UPDATE 物料仓库主表 SET 最小库存 = 150 WHERE 货号 IN ('Y001', "
+                                "'Y002')")));
+    const double y001
+        = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001"));
+    const double y002
+        = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002"));
+    QVERIFY(y001 < 150 && y002 < 150);
+    QString printed;
+    ClientModel::setPrintHandler(
+        [&](DataSetModel *, DataSetModel *, const QString &name, bool, const QString &) {
+            printed = name;
+        });
+    MessageRecorder messages;
+    clientState().defaultStorge = QStringLiteral("主仓库");
+    StockAlarmScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    screen.hide();
+    screen.show();
+    QCOMPARE(screen.warehouseCombo()->count(), 2);
+    QCOMPARE(screen.warehouseCombo()->currentText(), QStringLiteral("主仓库"));
+    QCOMPARE(screen.dataset()->recordCount(), 2);
+    QCOMPARE(screen.statusText(), QStringLiteral("记录总数：2"));
+    QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("物料编号")));
+    const int first
+        = screen.dataset()->text(0, QStringLiteral("货号")) == QStringLiteral("Y001") ? 0 : 1;
+    QCOMPARE(screen.dataset()->value(first, QStringLiteral("差额")).toDouble(), 150 - y001);
+    screen.print();
+    QCOMPARE(printed, QStringLiteral("库存报警表"));
+
+    // Without a selected row nothing opens.
+    {
+        DialogScript none;
+        screen.grid()->clearSelection();
+        screen.batchReceipt();
+        QVERIFY(none.ran().isEmpty());
+    }
+
+    DialogScript script;
+    script.add([](QDialog *dialog) {
+        auto *receipt = static_cast<PurchaseDialog *>(dialog);
+        QCOMPARE(receipt->lines()->recordCount(), 2);
+        QCOMPARE(receipt->combo(QStringLiteral("仓库"))->currentText(), QStringLiteral("主仓库"));
+        click(dialog, "BtnSelFirst");
+        receipt->combo(QStringLiteral("供应商"))->setCurrentText(QStringLiteral("华彩化工"));
+        click(dialog, "BtnOk");
+    });
+    screen.grid()->selectAll();
+    screen.batchReceipt();
+    QVERIFY(waitForSteps(script));
+    QVERIFY(messages.texts().isEmpty());
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")), 150.0);
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")), 150.0);
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+}
+
+QTEST_MAIN(WarehouseQueriesTest)
+#include "tst_warehousequeries.moc"
