@@ -245,6 +245,7 @@ QHash<qint64, Money> Allocation::sharesByItem(const QString &document)
 
 void Allocation::rederive(const QString &document)
 {
+    // The set of items that have lines or shares on the document.
     SqlQuery query(
         m_db,
         QStringLiteral("select %1 from %2 where %3=:d union select %1 from %4 where %3=:d2")
