@@ -3,6 +3,7 @@
 #include "clientapplication.h"
 #include "clientstate.h"
 #include "forms/shareddata.h"
+#include "operationsscreens.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
 #include "warehousescreens.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     BalloonHint::install();
     registerBasicScreens();
     registerWarehouseScreens();
+    registerOperationsScreens();
 
     showLoginDialog();
     int result = 0;

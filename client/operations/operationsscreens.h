@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the production screens with the main window.
+void registerOperationsScreens();

@@ -1,0 +1,51 @@
+#include "scaleframe.h"
+
+#include "numbertext.h"
+
+#include <cmath>
+
+namespace {
+
+const QString FrameStart = QStringLiteral("ST,NT,+");
+
+} // namespace
+
+double ScaleReading::toGrams(const QString &weightText, const QString &unitText)
+{
+    bool ok = false;
+    double weight = NumberText::toDouble(weightText.trimmed(), &ok);
+    if (!ok || !std::isfinite(weight))
+        weight = 0;
+    if (unitText.trimmed().compare(QStringLiteral("kg"), Qt::CaseInsensitive) == 0)
+        weight *= 1000;
+    return weight;
+}
+
+ScaleReading ScaleReading::parse(const QString &frame)
+{
+    ScaleReading reading;
+    if (!frame.startsWith(FrameStart, Qt::CaseInsensitive))
+        return reading;
+    reading.valid = true;
+    reading.weightText = frame.mid(7, 7).trimmed();
+    reading.unitText = frame.mid(14, 2).trimmed();
+    reading.grams = toGrams(reading.weightText, reading.unitText);
+    return reading;
+}
+
+QList<QString> ScaleFrameBuffer::feed(const QByteArray &bytes)
+{
+    QList<QString> frames;
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n' || c == '\0') {
+            if (!m_pending.isEmpty())
+                frames.append(QString::fromLatin1(m_pending));
+            m_pending.clear();
+            continue;
+        }
+        if (m_pending.size() >= MaxFrameLength)
+            m_pending.clear();
+        m_pending.append(c);
+    }
+    return frames;
+}

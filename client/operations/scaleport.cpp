@@ -1,0 +1,146 @@
+#include "scaleport.h"
+
+#include "clientapp.h"
+#include "clientstate.h"
+#include "inifile.h"
+
+#include <QDir>
+#include <QSerialPort>
+
+#include <optional>
+
+namespace {
+
+constexpr int FirstPort = 2;
+constexpr int LastPort = 64;
+
+std::optional<QStringList> &overriddenPaths()
+{
+    static std::optional<QStringList> paths;
+    return paths;
+}
+
+bool configure(QSerialPort &port)
+{
+    return port.setBaudRate(clientState().baudRate) && port.setDataBits(QSerialPort::Data8)
+           && port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop)
+           && port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+} // namespace
+
+namespace ScalePortTable {
+
+int portNumber(const QString &name)
+{
+    if (!name.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int number = name.mid(3).toInt(&ok);
+    return ok && number > 0 ? number : 0;
+}
+
+QStringList configuredPaths()
+{
+    if (overriddenPaths() && !overriddenPaths()->isEmpty())
+        return *overriddenPaths();
+    IniFile ini;
+    if (!ini.load(ClientApp::settingsFilePath()))
+        return {};
+    const QString value = ini.value(QStringLiteral("Scale"), QStringLiteral("ScalePorts"));
+    QStringList paths;
+    for (const QString &path : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!path.trimmed().isEmpty())
+            paths.append(path.trimmed());
+    }
+    return paths;
+}
+
+void setConfiguredPaths(const QStringList &paths)
+{
+    overriddenPaths() = paths;
+}
+
+QString devicePath(const QString &name)
+{
+    const int number = portNumber(name);
+    if (number == 0)
+        return {};
+    const QStringList configured = configuredPaths();
+    if (!configured.isEmpty()) {
+        const int index = number - FirstPort;
+        return index >= 0 && index < configured.size() ? configured.at(index) : QString();
+    }
+    const QStringList adapters
+        = QDir(QStringLiteral("/dev"))
+              .entryList({QStringLiteral("ttyUSB*")}, QDir::System | QDir::Files, QDir::Name);
+    const int adapter = LastPort - number;
+    if (adapter >= 0 && adapter < adapters.size())
+        return QStringLiteral("/dev/") + adapters.at(adapter);
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+}
+
+} // namespace ScalePortTable
+
+bool probeSerialPort(const QString &name)
+{
+    const QString path = ScalePortTable::devicePath(name);
+    if (path.isEmpty())
+        return false;
+    QSerialPort port;
+    port.setPortName(path);
+    if (!port.open(QIODevice::ReadOnly))
+        return false;
+    const bool ok = configure(port);
+    port.clear();
+    port.close();
+    return ok;
+}
+
+ScalePort::ScalePort(const QString &name, QObject *parent)
+    : QObject(parent)
+    , m_name(name)
+    , m_port(new QSerialPort(this))
+{
+    connect(m_port, &QSerialPort::readyRead, this, &ScalePort::readAvailable);
+}
+
+ScalePort::~ScalePort()
+{
+    stop();
+}
+
+bool ScalePort::start()
+{
+    stop();
+    const QString path = ScalePortTable::devicePath(m_name);
+    if (path.isEmpty())
+        return false;
+    m_port->setPortName(path);
+    if (!m_port->open(QIODevice::ReadOnly))
+        return false;
+    if (!configure(*m_port)) {
+        m_port->close();
+        return false;
+    }
+    return true;
+}
+
+void ScalePort::stop()
+{
+    if (m_port->isOpen())
+        m_port->close();
+    m_buffer.clear();
+}
+
+bool ScalePort::isOpen() const
+{
+    return m_port->isOpen();
+}
+
+void ScalePort::readAvailable()
+{
+    const QList<QString> frames = m_buffer.feed(m_port->readAll());
+    for (const QString &frame : frames)
+        emit frameReceived(frame);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "scaleframe.h"
+
+#include <QObject>
+#include <QStringList>
+
+class QSerialPort;
+
+// Where the scale's port names lead. The search names ports "COM2" to "COM64"; on this system
+// COMn is the device /dev/ttyS{n-1}, except that USB serial adapters (/dev/ttyUSB0, 1, ...) take
+// the numbers from COM64 downwards, so the search tries them first. The setting ScalePorts
+// (section "Scale" of the settings file, paths separated by ';') replaces that table: its paths
+// are COM2, COM3, ... in the order listed.
+namespace ScalePortTable {
+
+// The number of a port name ("COM7" -> 7), 0 for any other text.
+int portNumber(const QString &name);
+// The device path of a port name; empty when the table has none.
+QString devicePath(const QString &name);
+// The paths of the setting, or an empty list when it is not set.
+QStringList configuredPaths();
+// Replaces the paths of the setting for this run (an empty list: read the settings file again).
+void setConfiguredPaths(const QStringList &paths);
+
+} // namespace ScalePortTable
+
+// Opens the port read-only with the scale's line settings (the baud rate of the settings, 8 data
+// bits, no parity, one stop bit, no flow control) and closes it again: true when the device
+// exists and takes the settings, whether or not a scale is sending.
+bool probeSerialPort(const QString &name);
+
+// One open scale port: reads whatever arrives, joins split reads into whole frames and reports
+// each frame on the main thread.
+class ScalePort : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ScalePort(const QString &name, QObject *parent = nullptr);
+    ~ScalePort() override;
+
+    QString name() const { return m_name; }
+    // Opens the port with the scale's line settings; false when it cannot be opened.
+    bool start();
+    void stop();
+    bool isOpen() const;
+
+signals:
+    void frameReceived(const QString &frame);
+
+private:
+    void readAvailable();
+
+    QString m_name;
+    QSerialPort *m_port;
+    ScaleFrameBuffer m_buffer;
+};

@@ -1,0 +1,300 @@
+#include "weighingboard.h"
+
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/gridmodel.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "portsearchdialog.h"
+#include "scaleport.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString Pigment = QStringLiteral("颜料");
+const QString WeighTime = QStringLiteral("称重时间");
+
+DocumentScreenConfig boardConfig()
+{
+    DocumentScreenConfig config = ProductionListScreen::baseConfig();
+    config.list.caption = QStringLiteral("生产电子看板");
+    config.list.commands = false;
+    config.list.size = QSize(1263, 686);
+    config.showLines = true;
+    config.hiddenLineFields = {QStringLiteral("物料编号"),
+                               QStringLiteral("单价"),
+                               QStringLiteral("颜色"),
+                               QStringLiteral("重量"),
+                               QStringLiteral("环保"),
+                               QStringLiteral("类型"),
+                               QStringLiteral("适用范围"),
+                               QStringLiteral("原货号"),
+                               QStringLiteral("方式"),
+                               QStringLiteral("说明"),
+                               QStringLiteral("行号")};
+    return config;
+}
+
+// The order's edits, in the order of the board.
+struct OrderField
+{
+    const char *name;
+    const char *label;
+};
+const OrderField OrderFields[] = {
+    {"Edit_customer", "客户："},
+    {"Edit_number", "编号："},
+    {"Edit_Qt", "数量："},
+    {"Edit_color", "颜色："},
+    {"Edit_fQt", "份重："},
+    {"Edit_cQt", "打粉次数："},
+    {"Edit_remark", "备注："},
+    {"Edit_total", "合计总重："},
+};
+
+double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double value = NumberText::toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+} // namespace
+
+WeighingBoard::WeighingBoard(QWidget *parent)
+    : ProductionListScreen(boardConfig(), parent)
+    , m_dateBox(new QCheckBox(QStringLiteral("显示称重时间"), this))
+    , m_search(new QPushButton(QStringLiteral("重新搜索设备"), this))
+{
+    setObjectName(QStringLiteral("frmProductionLog"));
+    m_dateBox->setObjectName(QStringLiteral("CheckBox_date"));
+    m_search->setObjectName(QStringLiteral("Button_Search"));
+    m_search->setAutoDefault(false);
+
+    QFont large = font();
+    large.setPixelSize(35);
+    auto *order = new QGridLayout;
+    int row = 0;
+    for (const OrderField &f : OrderFields) {
+        auto *label = new QLabel(QString::fromUtf8(f.label), this);
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(f.name));
+        edit->setReadOnly(true);
+        for (QWidget *w : {static_cast<QWidget *>(label), static_cast<QWidget *>(edit)}) {
+            w->setFont(large);
+            w->setStyleSheet(QStringLiteral("color: maroon"));
+        }
+        order->addWidget(label, row / 2, (row % 2) * 2);
+        order->addWidget(edit, row / 2, (row % 2) * 2 + 1);
+        ++row;
+    }
+    const char *const totals[] = {"Edit_single", "Edit_log"};
+    for (int i = 0; i < 2; ++i) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(totals[i]));
+        edit->setReadOnly(true);
+        edit->setFont(large);
+        edit->setStyleSheet(QStringLiteral("color: maroon"));
+        order->addWidget(edit, row / 2 + i, 0, 1, 4);
+    }
+    field("Edit_log")->setText(QStringLiteral("色粉核算：色粉，皮重 ，合计 。"));
+
+    QTableView *lineGrid = linesGrid();
+    QFont linesFont = font();
+    linesFont.setPixelSize(64);
+    lineGrid->setFont(linesFont);
+    lineGrid->setStyleSheet(QStringLiteral("color: maroon"));
+    lineGrid->setObjectName(QStringLiteral("DBGrid_Detail"));
+    QFont listFont = font();
+    listFont.setPixelSize(27);
+    grid()->setFont(listFont);
+
+    // The order and its lines on the left, the order list on the right.
+    m_layout->removeWidget(grid());
+    m_layout->removeWidget(lineGrid);
+    auto *left = new QVBoxLayout;
+    left->addLayout(order);
+    left->addWidget(lineGrid, 1);
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(m_search);
+    controls->addWidget(m_dateBox);
+    controls->addStretch(1);
+    left->addLayout(controls);
+    auto *body = new QHBoxLayout;
+    body->addLayout(left, 3);
+    body->addWidget(grid(), 1);
+    m_layout->insertLayout(2, body, 1);
+
+    connect(grid()->selectionModel(),
+            &QItemSelectionModel::currentRowChanged,
+            this,
+            &WeighingBoard::showOrder);
+    connect(m_dateBox, &QCheckBox::toggled, this, &WeighingBoard::showWeighingTime);
+    connect(m_search, &QPushButton::clicked, this, [this] {
+        m_search->setEnabled(false);
+        if (searchScale())
+            m_search->setEnabled(true);
+    });
+}
+
+WeighingBoard::~WeighingBoard()
+{
+    closePorts();
+}
+
+QLineEdit *WeighingBoard::field(const char *name) const
+{
+    return findChild<QLineEdit *>(QString::fromLatin1(name));
+}
+
+void WeighingBoard::onShown()
+{
+    ProductionListScreen::onShown();
+    searchScale();
+}
+
+bool WeighingBoard::searchScale()
+{
+    closePorts();
+    PortSearchDialog dialog;
+    dialog.setProbe([this](const QString &name) { return probePort(name); });
+    DialogRunner::exec(&dialog);
+    return dialog.found();
+}
+
+bool WeighingBoard::probePort(const QString &name)
+{
+    if (!probeSerialPort(name))
+        return false;
+    auto *port = new ScalePort(name, this);
+    if (!port->start()) {
+        delete port;
+        return false;
+    }
+    connect(port, &ScalePort::frameReceived, this, &WeighingBoard::frameReceived);
+    m_ports.append(port);
+    return true;
+}
+
+void WeighingBoard::closePorts()
+{
+    while (!m_ports.isEmpty()) {
+        ScalePort *port = m_ports.takeLast();
+        port->stop();
+        delete port;
+    }
+}
+
+void WeighingBoard::frameReceived(const QString &frame)
+{
+    if (!isActiveWindow())
+        return;
+    // The weighing request may run the event loop; a frame arriving meanwhile waits its turn.
+    if (m_handling) {
+        m_queued.append(frame);
+        return;
+    }
+    m_handling = true;
+    handleFrame(frame);
+    while (!m_queued.isEmpty())
+        handleFrame(m_queued.takeFirst());
+    m_handling = false;
+}
+
+void WeighingBoard::handleFrame(const QString &frame)
+{
+    const ScaleReading reading = ScaleReading::parse(frame);
+    if (reading.valid)
+        matchWeight(reading.weightText, reading.unitText);
+}
+
+void WeighingBoard::matchWeight(const QString &weightText, const QString &unitText)
+{
+    const double weight = ScaleReading::toGrams(weightText, unitText);
+    const int order = GridModel::currentRow(grid());
+    DataSetModel *orderLines = lines();
+    if (order >= 0 && dataset()->isActive() && orderLines->isActive()) {
+        for (int row = 0; row < orderLines->recordCount(); ++row) {
+            const double tolerance
+                = orderLines->text(row, QStringLiteral("分类")) == Pigment ? 0.1 : 20.0;
+            const double planned = numberOf(orderLines->text(row, QStringLiteral("净重")));
+            // A small allowance keeps the edge of the range inside despite binary fractions.
+            if (std::abs(planned - weight) > tolerance + 1e-9)
+                continue;
+            QString document;
+            ParamDoc::setParam(document,
+                               QStringLiteral("生产单号"),
+                               dataset()->text(order, QStringLiteral("生产单号")));
+            ParamDoc::setParam(document,
+                               QStringLiteral("物料编号"),
+                               orderLines->text(row, QStringLiteral("物料编号")));
+            ParamDoc::setParam(document, QStringLiteral("称重"), weight);
+            QString reply;
+            m_production.saveWeighing(document, reply);
+            break;
+        }
+    }
+    loadDetails();
+    showOrder();
+}
+
+void WeighingBoard::showOrder()
+{
+    const int row = GridModel::currentRow(grid());
+    if (!isReady() || !dataset()->isActive() || row < 0)
+        return;
+    auto text = [this, row](const char *name) {
+        return dataset()->text(row, QString::fromUtf8(name));
+    };
+    field("Edit_customer")->setText(text("客户名称"));
+    field("Edit_number")->setText(text("色粉编号"));
+    field("Edit_Qt")->setText(text("数量") + text("单位"));
+    field("Edit_color")->setText(text("颜色"));
+    field("Edit_fQt")->setText(text("份重"));
+    field("Edit_cQt")->setText(text("打粉次数"));
+    field("Edit_remark")->setText(text("备注"));
+    field("Edit_total")->setText(text("净重"));
+    const double batches = numberOf(text("打粉次数"));
+    // An order without batches shows its whole weight rather than an infinite one.
+    const double single = batches != 0 ? numberOf(text("净重")) / batches : numberOf(text("净重"));
+    field("Edit_single")->setText(QStringLiteral("单次重量：") + NumberText::general(single));
+    showWeighingTime(m_dateBox->isChecked());
+    showTotals();
+}
+
+void WeighingBoard::showTotals()
+{
+    double sum = 0;
+    DataSetModel *orderLines = lines();
+    for (int row = 0; orderLines->isActive() && row < orderLines->recordCount(); ++row) {
+        const QString weighed = orderLines->text(row, QStringLiteral("称重"));
+        if (orderLines->text(row, QStringLiteral("分类")) == Pigment && !weighed.isEmpty())
+            sum += numberOf(weighed);
+    }
+    field("Edit_log")
+        ->setText(QStringLiteral("色粉%1，皮重%2 ，合计%3 ")
+                      .arg(NumberText::general(sum),
+                           NumberText::general(Tare),
+                           NumberText::general(sum + Tare)));
+}
+
+void WeighingBoard::showWeighingTime(bool shown)
+{
+    if (!lines()->isActive())
+        return;
+    if (shown)
+        showField(WeighTime, lines());
+    else
+        hideField(WeighTime, lines());
+}

@@ -1,0 +1,172 @@
+// The scale frames, the port table, the port search and a scale port read through a
+// pseudo-terminal pair standing in for the scale.
+#include "clientstate.h"
+#include "dialogrunner.h"
+#include "portsearchdialog.h"
+#include "ptypair.h"
+#include "scaleframe.h"
+#include "scaleport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class ScaleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ScalePortTable::setConfiguredPaths({}); }
+
+    void parseFrame_data();
+    void parseFrame();
+    void frameBuffer_data();
+    void frameBuffer();
+    void portTable();
+    void searchFindsHighestAnsweringPort();
+    void searchWithoutPortsAndCancel();
+    void portReadsSplitFramesFromPseudoTerminal();
+};
+
+void ScaleTest::parseFrame_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("grams");
+
+    QTest::newRow("kilograms") << "ST,NT,+  1.234kg" << true << 1234.0;
+    QTest::newRow("lower case start, grams, trailing blank") << "st,nt,+  250.0g " << true << 250.0;
+    QTest::newRow("unit KG any case") << "ST,NT,+0001.50KG" << true << 1500.0;
+    QTest::newRow("text after the unit ignored") << "ST,NT,+   12.5g  xyz" << true << 12.5;
+    QTest::newRow("weight not a number counts 0") << "ST,NT,+ abcdefkg" << true << 0.0;
+    QTest::newRow("frame ends inside the weight") << "ST,NT,+  3.5" << true << 3.5;
+    QTest::newRow("minus sign") << "ST,NT,-  1.234kg" << false << 0.0;
+    QTest::newRow("unstable") << "US,NT,+  1.234kg" << false << 0.0;
+    QTest::newRow("garbage") << "\x01\x02garbage" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+}
+
+void ScaleTest::parseFrame()
+{
+    QFETCH(QString, frame);
+    QFETCH(bool, valid);
+    QFETCH(double, grams);
+    const ScaleReading reading = ScaleReading::parse(frame);
+    QCOMPARE(reading.valid, valid);
+    if (valid)
+        QCOMPARE(reading.grams, grams);
+}
+
+void ScaleTest::frameBuffer_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QStringList>("frames");
+
+    QTest::newRow("one whole frame")
+        << QList<QByteArray>{"ST,NT,+  1.234kg\r\n"} << QStringList{"ST,NT,+  1.234kg"};
+    QTest::newRow("split inside the weight")
+        << QList<QByteArray>{"ST,NT,+  1.", "234kg\r\n"} << QStringList{"ST,NT,+  1.234kg"};
+    QTest::newRow("split between CR and LF, two frames in one read")
+        << QList<QByteArray>{"ST,NT,+  1.000kg\r", "\nST,NT,+  2.000kg\r\nST,N"}
+        << QStringList{"ST,NT,+  1.000kg", "ST,NT,+  2.000kg"};
+    QTest::newRow("zero byte ends a frame")
+        << QList<QByteArray>{QByteArray("ST,NT,+ 250.0 g \0junk", 21)}
+        << QStringList{"ST,NT,+ 250.0 g "};
+    QTest::newRow("endless noise is dropped")
+        << QList<QByteArray>{QByteArray(200, 'x'), "\nST,NT,+    5.0g\n"}
+        << QStringList{QString(200 % ScaleFrameBuffer::MaxFrameLength, QLatin1Char('x')),
+                       "ST,NT,+    5.0g"};
+}
+
+void ScaleTest::frameBuffer()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QStringList, frames);
+    ScaleFrameBuffer buffer;
+    QStringList got;
+    for (const QByteArray &read : reads)
+        got += buffer.feed(read);
+    QCOMPARE(got, frames);
+    QVERIFY(buffer.pending().size() <= ScaleFrameBuffer::MaxFrameLength);
+}
+
+void ScaleTest::portTable()
+{
+    QCOMPARE(ScalePortTable::portNumber(QStringLiteral("COM12")), 12);
+    QCOMPARE(ScalePortTable::portNumber(QStringLiteral("LPT1")), 0);
+    QCOMPARE(ScalePortTable::devicePath(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+    ScalePortTable::setConfiguredPaths({QStringLiteral("/dev/a"), QStringLiteral("/dev/b")});
+    QCOMPARE(ScalePortTable::devicePath(QStringLiteral("COM2")), QStringLiteral("/dev/a"));
+    QCOMPARE(ScalePortTable::devicePath(QStringLiteral("COM3")), QStringLiteral("/dev/b"));
+    QVERIFY(ScalePortTable::devicePath(QStringLiteral("COM4")).isEmpty());
+    QVERIFY(!probeSerialPort(QStringLiteral("COM4")));
+    QVERIFY(!probeSerialPort(QStringLiteral("COM2"))); // no such device
+}
+
+void ScaleTest::searchFindsHighestAnsweringPort()
+{
+    QStringList tried;
+    PortSearchDialog dialog;
+    dialog.setProbe([&tried](const QString &name) {
+        tried.append(name);
+        return name == QStringLiteral("COM7") || name == QStringLiteral("COM5");
+    });
+    dialog.searchPorts();
+    QVERIFY(dialog.found());
+    QCOMPARE(dialog.foundPort(), QStringLiteral("COM7"));
+    QCOMPARE(tried.first(), QStringLiteral("COM64"));
+    QCOMPARE(tried.last(), QStringLiteral("COM7"));
+    QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("成功检测到串口硬件...COM7"));
+}
+
+void ScaleTest::searchWithoutPortsAndCancel()
+{
+    QStringList tried;
+    PortSearchDialog dialog;
+    dialog.setProbe([&](const QString &name) {
+        tried.append(name);
+        return false;
+    });
+    dialog.searchPorts();
+    QCOMPARE(tried.size(), 63); // COM64 down to COM2; COM1 is never tried
+    QCOMPARE(tried.last(), QStringLiteral("COM2"));
+    QVERIFY(!dialog.found());
+    QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("未能检测到串口硬件..."));
+    QCOMPARE(dialog.okButton()->text(), QStringLiteral("重新搜索"));
+
+    // "取消" during a search stops it after the port being tried.
+    tried.clear();
+    dialog.setProbe([&](const QString &name) {
+        tried.append(name);
+        if (name == QStringLiteral("COM60"))
+            dialog.okButton()->click();
+        return false;
+    });
+    dialog.okButton()->click(); // "重新搜索"
+    QCOMPARE(tried.last(), QStringLiteral("COM60"));
+    QCOMPARE(dialog.okButton()->text(), QStringLiteral("重新搜索"));
+}
+
+void ScaleTest::portReadsSplitFramesFromPseudoTerminal()
+{
+    PtyPair pty;
+    QVERIFY(!pty.slavePath.isEmpty());
+    ScalePortTable::setConfiguredPaths({pty.slavePath});
+    QVERIFY(probeSerialPort(QStringLiteral("COM2")));
+
+    ScalePort port(QStringLiteral("COM2"));
+    QVERIFY(port.start());
+    QSignalSpy frames(&port, &ScalePort::frameReceived);
+    QVERIFY(pty.write("ST,NT,+  1."));
+    QTest::qWait(50);
+    QVERIFY(pty.write("234kg\r\nST,NT,+ 250.0 g\r\n"));
+    QTRY_COMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0).at(0).toString(), QStringLiteral("ST,NT,+  1.234kg"));
+    QCOMPARE(ScaleReading::parse(frames.at(1).at(0).toString()).grams, 250.0);
+    port.stop();
+    QVERIFY(!port.isOpen());
+}
+
+QTEST_MAIN(ScaleTest)
+#include "tst_scale.moc"
