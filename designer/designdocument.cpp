@@ -5,9 +5,15 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
+
+// Room between bands for the band's caption in the page view.
+constexpr double kBandGap = 20;
+// Bands closer than this are taken as running into each other.
+constexpr double kBandOverlap = 4;
 
 XmlNode element(const QString &name, const QList<QPair<QString, QString>> &attributes)
 {
@@ -199,6 +205,34 @@ void DesignDocument::setAttributes(const DesignRef &ref,
         return;
     m_modified = true;
     reread();
+    if (ref.isBand())
+        arrangeBands(ref.page);
+}
+
+void DesignDocument::arrangeBands(int page)
+{
+    // Bands that now run into the one above them move down below it, in the order they lie.
+    const QList<ReportBand> &bands = m_report.pages().at(page).bands;
+    QList<int> order;
+    for (int i = 0; i < bands.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return bands.at(a).top < bands.at(b).top;
+    });
+    XmlNode *pageNode = mutableNode({page});
+    bool moved = false;
+    double bottom = -1e9;
+    for (int i : order) {
+        double top = bands.at(i).top;
+        if (top < bottom + kBandOverlap) {
+            top = bottom + kBandGap;
+            pageNode->children[bands.at(i).node].setAttribute(QStringLiteral("Top"), number(top));
+            moved = true;
+        }
+        bottom = top + bands.at(i).height;
+    }
+    if (moved)
+        reread();
 }
 
 void DesignDocument::setAttribute(const DesignRef &ref, const QString &key, const QString &value)
@@ -259,7 +293,7 @@ DesignRef DesignDocument::addBand(int page, ReportBand::Kind kind)
         {QStringLiteral("Name"), uniqueName(prefix)},
         {QStringLiteral("Height"), QStringLiteral("40")},
         {QStringLiteral("Left"), QStringLiteral("0")},
-        {QStringLiteral("Top"), number(top + 20)},
+        {QStringLiteral("Top"), number(top + kBandGap)},
         {QStringLiteral("Width"), number(width)},
     };
     if (kind == ReportBand::MasterData || kind == ReportBand::DetailData)

@@ -70,5 +70,6 @@ private:
 
     XmlNode *mutableNode(const DesignRef &ref);
     void ensureDatasetListed(const QString &name);
+    void arrangeBands(int page);
     void reread();
 };

@@ -106,6 +106,7 @@ private slots:
     void refusedPropertyValues_data();
     void refusedPropertyValues();
     void pageSetup();
+    void higherBandPushesBandsBelow();
     void addedBandsBindDatasets();
     void previewWithoutData_data();
     void previewWithoutData();
@@ -405,6 +406,23 @@ void TestDesigner::pageSetup()
     QCOMPARE(window->document()->attribute({0}, QStringLiteral("PaperSize")), QStringLiteral("11"));
     // The page view follows the paper.
     QVERIFY(window->pageView()->sizeHint().width() > window->pageView()->sizeHint().height());
+}
+
+void TestDesigner::higherBandPushesBandsBelow()
+{
+    const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    auto window = start({path});
+    DesignDocument *doc = window->document();
+    // The page header (top 20) grows from 60 to 120 and would cover the data band at 120.
+    window->select({0, 0});
+    typeProperty(window->propertyTable(), QStringLiteral("Height"), QStringLiteral("120"));
+    const ReportPage &page = doc->report().pages().first();
+    QCOMPARE(page.bands.at(0).height, 120.0);
+    QCOMPARE(page.bands.at(1).top, 160.0);
+    QCOMPARE(page.bands.at(1).objects.size(), 2);
+    // Shrinking leaves the others where they are.
+    typeProperty(window->propertyTable(), QStringLiteral("Height"), QStringLiteral("30"));
+    QCOMPARE(doc->report().pages().first().bands.at(1).top, 160.0);
 }
 
 void TestDesigner::addedBandsBindDatasets()
