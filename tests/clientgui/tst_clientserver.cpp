@@ -497,6 +497,7 @@ void ClientServerTest::pickers()
             // Once the kind's entry routine is registered, the button opens it and sends what it
             // returns with the kind's add command; a refusal is shown and the page reloads.
             int entries = 0;
+            const EntryRegistry::Entry registered = EntryRegistry::find(EntryRegistry::NewMateriel);
             EntryRegistry::add(
                 EntryRegistry::NewMateriel,
                 [&entries](QString &) { return ++entries > 0; },
@@ -506,7 +507,7 @@ void ClientServerTest::pickers()
             QCOMPARE(picker->addRecordButton()->text(), QStringLiteral("新增物料"));
             picker->addRecordButton()->click();
             QCOMPARE(entries, 1);
-            EntryRegistry::add(EntryRegistry::NewMateriel, {});
+            EntryRegistry::add(EntryRegistry::NewMateriel, registered.routine, registered.functionCode);
             picker->grid()->setCurrentIndex(picker->grid()->model()->index(1, 0));
             emit picker->grid()->doubleClicked(picker->grid()->currentIndex());
         });
