@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "pickerrow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -65,16 +66,7 @@ void ReceiptLinePicker::choose()
 
 QString ReceiptLinePicker::readChoice() const
 {
-    QString document;
-    const int row = GridModel::currentRow(grid());
-    if (!dataset()->isActive() || row < 0)
-        return document;
-    for (const QString &field : dataset()->fieldNames()) {
-        const QVariant value = dataset()->value(row, field);
-        if (value.isValid() && !value.isNull())
-            ParamDoc::setParam(document, field, value);
-    }
-    return document;
+    return pickerRow(dataset(), GridModel::currentRow(grid()));
 }
 
 bool selectPurchase(QString &row)

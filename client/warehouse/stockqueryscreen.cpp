@@ -5,6 +5,7 @@
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "supplierfilter.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,8 +35,6 @@ const Query Queries[] = {
     {"物料进仓对帐单", 300201, "进仓对帐单"},
 };
 constexpr int QueryCount = int(sizeof(Queries) / sizeof(Queries[0]));
-
-const QString AllSuppliers = QStringLiteral("全部供应商");
 
 // "%" while the first item (or none) is selected, else the selected text.
 QString listFilter(const QComboBox *combo)
@@ -152,12 +151,7 @@ void StockQueryScreen::fillFilters()
     m_paid->addItems({QStringLiteral("全部"), QStringLiteral("已付款"), QStringLiteral("未付款")});
     m_paid->setCurrentIndex(0);
 
-    m_supplier->clear();
-    m_supplier->addItem(AllSuppliers);
-    QStringList suppliers;
-    model().getSupplierNames(suppliers);
-    m_supplier->addItems(suppliers);
-    m_supplier->setCurrentIndex(0);
+    SupplierFilter::fill(m_supplier, model());
 }
 
 QString StockQueryScreen::queryRequest() const
@@ -168,11 +162,7 @@ QString StockQueryScreen::queryRequest() const
         request, QStringLiteral("operation"), queryOperation(m_search->currentIndex()));
     ParamDoc::setParam(request, QStringLiteral("仓库"), listFilter(m_warehouse));
     ParamDoc::setParam(request, QStringLiteral("收款"), listFilter(m_paid));
-    // The first item lists every supplier; any other text, also one typed in, filters by name.
-    const QString supplier = m_supplier->currentText();
-    ParamDoc::setParam(request,
-                       QStringLiteral("供应商"),
-                       supplier == AllSuppliers ? QStringLiteral("%") : supplier);
+    ParamDoc::setParam(request, QStringLiteral("供应商"), SupplierFilter::value(m_supplier));
     ParamDoc::setParam(
         request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
     ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());

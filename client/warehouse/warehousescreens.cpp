@@ -2,6 +2,7 @@
 
 #include "inventoryscreen.h"
 #include "purchasescreen.h"
+#include "screens/entryregistry.h"
 #include "screens/screenregistry.h"
 #include "semifinishedmakescreen.h"
 #include "shiftmovescreen.h"
@@ -9,6 +10,8 @@
 #include "stockqueryscreen.h"
 #include "storagelossscreen.h"
 #include "storeuntreadscreen.h"
+#include "supplierquotepicker.h"
+#include "supplierquotescreen.h"
 
 void registerWarehouseScreens()
 {
@@ -20,4 +23,6 @@ void registerWarehouseScreens()
     ScreenRegistry::add(ScreenRegistry::Storage, 5, [] { return new InventoryScreen; });
     ScreenRegistry::add(ScreenRegistry::Storage, 6, [] { return new StockAlarmScreen; });
     ScreenRegistry::add(ScreenRegistry::Storage, 7, [] { return new StoreUntreadScreen; });
+    ScreenRegistry::add(ScreenRegistry::Storage, 8, [] { return new SupplierQuoteScreen; });
+    EntryRegistry::add(EntryRegistry::SelectSupplierQuote, selectSupplierQuote);
 }

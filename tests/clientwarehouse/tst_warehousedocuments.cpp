@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "forms/shareddata.h"
 #include "messages.h"
+#include "purchasedialog.h"
 #include "receiptlinepicker.h"
 #include "shiftmovedialog.h"
 #include "shiftmovescreen.h"
@@ -13,6 +14,10 @@
 #include "storagelossscreen.h"
 #include "storeuntreaddialog.h"
 #include "storeuntreadscreen.h"
+#include "supplierquotedialog.h"
+#include "supplierquotepicker.h"
+#include "supplierquotequeryscreen.h"
+#include "supplierquotescreen.h"
 #include "testdatabase.h"
 #include "warehousefixture.h"
 
@@ -40,6 +45,8 @@ private slots:
     void transferPricesAndWarehouses();
     void supplierReturn_data() { kinds(); }
     void supplierReturn();
+    void supplierQuote_data() { kinds(); }
+    void supplierQuote();
 
 private:
     // The server of the row's database.
@@ -420,6 +427,144 @@ void WarehouseScreensTest::supplierReturn()
     QCOMPARE(screen.dataset()->recordCount(), 0);
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
              stockBefore);
+}
+
+// A supplier quote: attn and remark from the chosen supplier, quoted lines of raw materials, the
+// price the receipt dialog then proposes and picks, the quote query, editing and deletion.
+void WarehouseScreensTest::supplierQuote()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(exec(session->connection,
+                 QStringLiteral("UPDATE 供应商 SET 联系人 = ?, 付款 = ?, 发票 = ?, 币别 = ? "
+                                "WHERE 编号 = 1"),
+                 {QStringLiteral("王五"),
+                  QStringLiteral("月结"),
+                  QStringLiteral("增值税"),
+                  QStringLiteral("RMB")}));
+    MessageRecorder messages;
+    SupplierQuoteScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(screen.dataset()->hasField(QStringLiteral("报价单号")));
+    QCOMPARE(screen.supplierCombo()->objectName(), QStringLiteral("frmComboBox"));
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+
+    QString number;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<SupplierQuoteDialog *>(dialog);
+        QCOMPARE(entry->edit(QStringLiteral("fm"))->text(), clientState().lastUser);
+        QVERIFY(entry->edit(QStringLiteral("attn"))->text().isEmpty());
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().value(0), QStringLiteral("报价单号不能为空！"));
+        click(dialog, "BtnAuto");
+        number = entry->edit(QStringLiteral("报价单号"))->text();
+        QVERIFY(!number.isEmpty());
+        QComboBox *supplier = entry->combo(QStringLiteral("供应商"));
+        const int index = supplier->findText(QStringLiteral("华彩化工"));
+        supplier->setCurrentIndex(index);
+        emit supplier->activated(index);
+        QCOMPARE(entry->edit(QStringLiteral("attn"))->text(), QStringLiteral("王五"));
+        QCOMPARE(entry->edit(QStringLiteral("备注"))->text(),
+                 QStringLiteral("付款:月结 发票:增值税 币别:RMB"));
+
+        entry->articleEdit()->setText(QStringLiteral("Y001"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(messages.texts().value(1), QStringLiteral("资料录入不完整！"));
+        entry->priceEdit()->setText(QStringLiteral("30"));
+        entry->unitCombo()->setCurrentText(QStringLiteral("公斤"));
+        click(dialog, "BtnAdd");
+        click(dialog, "BtnAdd");
+        QCOMPARE(messages.texts().value(2), QStringLiteral("明细资料有重复更新不成功！"));
+        // A premix is not quoted by suppliers.
+        entry->articleEdit()->setText(QStringLiteral("P001"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(messages.texts().value(3), QStringLiteral("货号[P001]不存在！"));
+        entry->articleEdit()->setText(QStringLiteral("Y002"));
+        entry->priceEdit()->setText(QStringLiteral("abc"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("单价")).toDouble(), 0.0);
+        QVERIFY(!entry->lines()->isFieldVisible(QStringLiteral("物料编号")));
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addRecord();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts().size(), 4);
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("供应商名称")), QStringLiteral("华彩化工"));
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("attn")), QStringLiteral("王五"));
+    screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
+    screen.loadDetails();
+    QCOMPARE(screen.lines()->recordCount(), 2);
+
+    // The receipt dialog proposes the quoted price per gram and picks it from the quote list.
+    {
+        PurchaseDialog receipt(QStringLiteral("新增进仓单"));
+        receipt.loadLines(QStringLiteral("-1"));
+        receipt.combo(QStringLiteral("供应商"))->setCurrentText(QStringLiteral("华彩化工"));
+        receipt.unitCombo()->setCurrentText(QStringLiteral("公斤"));
+        receipt.articleEdit()->setText(QStringLiteral("Y001"));
+        receipt.proposePrice();
+        QCOMPARE(receipt.priceEdit()->text(), QStringLiteral("0.03"));
+        receipt.priceEdit()->clear();
+        DialogScript pick;
+        pick.add([&](QDialog *dialog) {
+            auto *picker = static_cast<SupplierQuotePicker *>(dialog);
+            QCOMPARE(picker->dataset()->recordCount(), 1);
+            QCOMPARE(picker->dataset()->text(0, QStringLiteral("报价单号")), number);
+            picker->grid()->selectRow(0);
+            picker->choose();
+        });
+        receipt.pickQuote();
+        QVERIFY(waitForSteps(pick));
+        QCOMPARE(receipt.priceEdit()->text(), QStringLiteral("0.03"));
+    }
+
+    // The query lists the quote's lines.
+    screen.showQuery();
+    QVERIFY(screen.queryScreen());
+    QCOMPARE(screen.queryScreen()->dataset()->recordCount(), 2);
+    QCOMPARE(screen.queryScreen()->statusText(), QStringLiteral("记录总数：2"));
+    screen.queryScreen()->supplierCombo()->setCurrentText(QStringLiteral("远东颜料"));
+    screen.queryScreen()->runQuery();
+    QCOMPARE(screen.queryScreen()->dataset()->recordCount(), 0);
+    screen.queryScreen()->hide();
+
+    // Edited: number and supplier stay; attn and the lines change.
+    DialogScript edit;
+    edit.add([](QDialog *dialog) {
+        auto *entry = static_cast<SupplierQuoteDialog *>(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("修改报价单"));
+        QVERIFY(!entry->edit(QStringLiteral("报价单号"))->isEnabled());
+        QVERIFY(!entry->combo(QStringLiteral("供应商"))->isEnabled());
+        QCOMPARE(entry->combo(QStringLiteral("供应商"))->currentText(), QStringLiteral("华彩化工"));
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        entry->edit(QStringLiteral("attn"))->setText(QStringLiteral("赵六"));
+        entry->linesGrid()->selectAll();
+        click(dialog, "BtnDel");
+        entry->articleEdit()->setText(QStringLiteral("Y002"));
+        entry->priceEdit()->setText(QStringLiteral("45"));
+        click(dialog, "BtnAdd");
+        click(dialog, "BtnOk");
+    });
+    screen.grid()->clearSelection();
+    screen.grid()->selectRow(0);
+    screen.editRecord();
+    QVERIFY(waitForSteps(edit));
+    QCOMPARE(messages.texts().size(), 4);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("attn")), QStringLiteral("赵六"));
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("报价单号")), number);
+    screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
+    screen.loadDetails();
+    QCOMPARE(screen.lines()->recordCount(), 1);
+
+    messages.queueAnswer(QMessageBox::Yes);
+    screen.selectAll();
+    screen.deleteRecords();
+    QCOMPARE(screen.dataset()->recordCount(), 0);
 }
 
 QTEST_MAIN(WarehouseScreensTest)

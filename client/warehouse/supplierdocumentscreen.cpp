@@ -1,0 +1,36 @@
+#include "supplierdocumentscreen.h"
+
+#include "paramdoc.h"
+#include "supplierfilter.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+SupplierDocumentScreen::SupplierDocumentScreen(const DocumentScreenConfig &config,
+                                               const QString &comboName,
+                                               QWidget *parent)
+    : DocumentScreen(config, parent)
+    , m_supplier(new QComboBox(this))
+{
+    m_supplier->setObjectName(comboName);
+    m_supplier->setEditable(true);
+    m_supplier->setMinimumWidth(140);
+    // After the search box.
+    m_toolbar->insertWidget(2, new QLabel(QStringLiteral("供应商："), this));
+    m_toolbar->insertWidget(3, m_supplier);
+}
+
+void SupplierDocumentScreen::onShown()
+{
+    SupplierFilter::fill(m_supplier, model());
+    DocumentScreen::onShown();
+}
+
+void SupplierDocumentScreen::addPageFilters(QString &request) const
+{
+    // sKey first, then the supplier, then the date range.
+    ParamDoc::setParam(request, QStringLiteral("sKey"), QString());
+    ParamDoc::setParam(request, QStringLiteral("供应商"), SupplierFilter::value(m_supplier));
+    DocumentScreen::addPageFilters(request);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "models/storagemodel.h"
+
+#include <QComboBox>
+
+// The supplier filter of the warehouse lists: an editable combo box with "全部供应商" first.
+namespace SupplierFilter {
+
+inline const QString All = QStringLiteral("全部供应商");
+
+inline void fill(QComboBox *combo, StorageModel &model)
+{
+    combo->clear();
+    combo->addItem(All);
+    QStringList names;
+    model.getSupplierNames(names);
+    combo->addItems(names);
+    combo->setCurrentIndex(0);
+}
+
+// "%" for every supplier; any other text, also a name typed in that the list does not hold, is
+// sent as it stands.
+inline QString value(const QComboBox *combo)
+{
+    const QString text = combo->currentText();
+    return text == All ? QStringLiteral("%") : text;
+}
+
+} // namespace SupplierFilter
