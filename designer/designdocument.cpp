@@ -349,3 +349,21 @@ bool DesignDocument::remove(const DesignRef &ref)
     reread();
     return true;
 }
+
+DesignRef DesignDocument::moveToBand(const DesignRef &object, int band)
+{
+    if (!object.isObject() || !contains(object) || !contains({object.page, band}))
+        return {};
+    if (band == object.band)
+        return object;
+    const ReportPage &page = m_report.pages().at(object.page);
+    XmlNode &pageNode = m_root.children[page.node];
+    XmlNode &from = pageNode.children[page.bands.at(object.band).node];
+    XmlNode &to = pageNode.children[page.bands.at(band).node];
+    const int index = page.bands.at(object.band).objects.at(object.object).node;
+    to.children.append(from.children.takeAt(index));
+    m_modified = true;
+    reread();
+    return {
+        object.page, band, int(m_report.pages().at(object.page).bands.at(band).objects.size()) - 1};
+}

@@ -53,6 +53,8 @@ public:
     // Adds an object at the top left of the band; returns it.
     DesignRef addObject(const DesignRef &band, ReportObject::Kind kind);
     bool remove(const DesignRef &ref);
+    // Moves an object into another band of its page, as its last object; returns it there.
+    DesignRef moveToBand(const DesignRef &object, int band);
 
     // A name not yet used by any element of the template: prefix followed by 1, 2, ...
     QString uniqueName(const QString &prefix) const;

@@ -391,9 +391,21 @@ void PageView::mouseReleaseEvent(QMouseEvent *event)
         m_document->setAttribute(ref, QStringLiteral("Height"), DesignDocument::number(r.height()));
         return;
     }
-    const QPointF origin = unitRect({ref.page, ref.band}).topLeft();
+    // An object dropped with its centre on another band goes into that band.
+    DesignRef target = ref;
+    const ReportPage *p = currentPage();
+    for (int b = 0; m_edges == Move && b < p->bands.size(); ++b) {
+        if (b != ref.band && bandRect(p->bands.at(b)).contains(r.center()))
+            target = DesignRef{ref.page, b, ref.object};
+    }
+    const QPointF origin = unitRect({ref.page, target.band}).topLeft();
     const QRectF local = r.translated(-origin);
-    m_document->setAttributes(ref,
+    if (target.band != ref.band) {
+        target = m_document->moveToBand(ref, target.band);
+        m_selection = target;
+        emit selectionChanged(target);
+    }
+    m_document->setAttributes(target,
                               {{QStringLiteral("Left"), DesignDocument::number(local.left())},
                                {QStringLiteral("Top"), DesignDocument::number(local.top())},
                                {QStringLiteral("Width"), DesignDocument::number(local.width())},

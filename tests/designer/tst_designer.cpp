@@ -283,12 +283,19 @@ void TestDesigner::mouseMovesAndResizes_data()
     QTest::addColumn<QString>("grip"); // where the drag starts
     QTest::addColumn<QPoint>("drag");  // pixels at zoom 100 %
     QTest::addColumn<QRectF>("result");
+    QTest::addColumn<QString>("band");
 
     // MemoNo sits at 0,2 size 240x20 in its band.
-    QTest::newRow("move") << "centre" << QPoint(30, 12) << QRectF(30, 14, 240, 20);
-    QTest::newRow("resize corner") << "bottomRight" << QPoint(20, 10) << QRectF(0, 2, 260, 30);
-    QTest::newRow("resize left") << "left" << QPoint(40, 0) << QRectF(40, 2, 200, 20);
-    QTest::newRow("not below nothing") << "top" << QPoint(0, 50) << QRectF(0, 20, 240, 2);
+    QTest::newRow("move") << "centre" << QPoint(30, 12) << QRectF(30, 14, 240, 20) << "MasterData1";
+    QTest::newRow("resize corner")
+        << "bottomRight" << QPoint(20, 10) << QRectF(0, 2, 260, 30) << "MasterData1";
+    QTest::newRow("resize left") << "left" << QPoint(40, 0) << QRectF(40, 2, 200, 20)
+                                 << "MasterData1";
+    QTest::newRow("not below nothing")
+        << "top" << QPoint(0, 50) << QRectF(0, 20, 240, 2) << "MasterData1";
+    // The page header lies 100 units above the data band (top 20 against 120).
+    QTest::newRow("into the band above")
+        << "centre" << QPoint(0, -90) << QRectF(0, 12, 240, 20) << "PageHeader1";
 }
 
 void TestDesigner::mouseMovesAndResizes()
@@ -321,8 +328,15 @@ void TestDesigner::mouseMovesAndResizes()
     QApplication::sendEvent(view, &move);
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + drag);
 
+    QFETCH(QString, band);
     ReportTemplate report = window->document()->report();
     QCOMPARE(report.findObject(QStringLiteral("MemoNo"))->rect, result);
+    const DesignRef moved = window->pageView()->selection();
+    QVERIFY(moved.isObject());
+    const ReportBand &owner = report.pages().first().bands.at(moved.band);
+    QCOMPARE(owner.name, band);
+    QCOMPARE(owner.objects.at(moved.object).name, QStringLiteral("MemoNo"));
+    QCOMPARE(window->propertyTable()->target(), moved);
     QVERIFY(window->document()->isModified());
 }
 
