@@ -4,6 +4,7 @@
 #include "reportoutput.h"
 #include "rtfcodec.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
@@ -410,4 +411,46 @@ void PageView::mouseReleaseEvent(QMouseEvent *event)
                                {QStringLiteral("Top"), DesignDocument::number(local.top())},
                                {QStringLiteral("Width"), DesignDocument::number(local.width())},
                                {QStringLiteral("Height"), DesignDocument::number(local.height())}});
+}
+
+void PageView::keyPressEvent(QKeyEvent *event)
+{
+    QPointF step;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        step = QPointF(-1, 0);
+        break;
+    case Qt::Key_Right:
+        step = QPointF(1, 0);
+        break;
+    case Qt::Key_Up:
+        step = QPointF(0, -1);
+        break;
+    case Qt::Key_Down:
+        step = QPointF(0, 1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!m_selection.isObject() || !m_document->contains(m_selection))
+        return;
+    const ReportObject &o = m_document->report()
+                                .pages()
+                                .at(m_selection.page)
+                                .bands.at(m_selection.band)
+                                .objects.at(m_selection.object);
+    QRectF r = o.rect;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        const double min = o.kind == ReportObject::Line ? 0 : kMinSize;
+        r.setWidth(qMax(min, r.width() + step.x()));
+        r.setHeight(qMax(min, r.height() + step.y()));
+    } else {
+        r.translate(step);
+    }
+    m_document->setAttributes(m_selection,
+                              {{QStringLiteral("Left"), DesignDocument::number(r.left())},
+                               {QStringLiteral("Top"), DesignDocument::number(r.top())},
+                               {QStringLiteral("Width"), DesignDocument::number(r.width())},
+                               {QStringLiteral("Height"), DesignDocument::number(r.height())}});
 }

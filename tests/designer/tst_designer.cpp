@@ -103,6 +103,8 @@ private slots:
     void editKeepsUnknownElements();
     void mouseMovesAndResizes_data();
     void mouseMovesAndResizes();
+    void keysMoveAndResize_data();
+    void keysMoveAndResize();
     void refusedPropertyValues_data();
     void refusedPropertyValues();
     void pageSetup();
@@ -338,6 +340,33 @@ void TestDesigner::mouseMovesAndResizes()
     QCOMPARE(owner.objects.at(moved.object).name, QStringLiteral("MemoNo"));
     QCOMPARE(window->propertyTable()->target(), moved);
     QVERIFY(window->document()->isModified());
+}
+
+void TestDesigner::keysMoveAndResize_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QRectF>("result");
+
+    // MemoNo: 0,2 size 240x20.
+    QTest::newRow("left") << int(Qt::Key_Left) << false << QRectF(-1, 2, 240, 20);
+    QTest::newRow("down") << int(Qt::Key_Down) << false << QRectF(0, 3, 240, 20);
+    QTest::newRow("wider") << int(Qt::Key_Right) << true << QRectF(0, 2, 241, 20);
+    QTest::newRow("lower") << int(Qt::Key_Up) << true << QRectF(0, 2, 240, 19);
+}
+
+void TestDesigner::keysMoveAndResize()
+{
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    QFETCH(QRectF, result);
+
+    const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    auto window = start({path});
+    window->select({0, 1, 0});
+    QTest::keyClick(window->pageView(), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+    ReportTemplate report = window->document()->report();
+    QCOMPARE(report.findObject(QStringLiteral("MemoNo"))->rect, result);
 }
 
 void TestDesigner::refusedPropertyValues_data()
