@@ -1,8 +1,11 @@
 #include "datasetlist.h"
 
+#include "textcodec.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace DatasetList {
 
@@ -28,6 +31,16 @@ bool isValidName(const QString &name)
 
 namespace {
 
+// Lists written by hand may be UTF-8 (with or without a byte order mark) or in the ANSI code page.
+QString decode(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? TextCodec::fromAnsi(bytes) : text;
+}
+
 bool readLines(const QString &path, QStringList *lines, QString *error)
 {
     QFile f(path);
@@ -37,7 +50,7 @@ bool readLines(const QString &path, QStringList *lines, QString *error)
         *error = QStringLiteral("无法读取数据集列表“%1”：%2").arg(path, f.errorString());
         return false;
     }
-    QString text = QString::fromUtf8(f.readAll());
+    QString text = decode(f.readAll());
     if (text.isEmpty())
         return true;
     // A last line break ends the last line; it does not start an empty one.

@@ -1,6 +1,5 @@
 #include "designdocument.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>

@@ -164,6 +164,13 @@ void TestDesigner::datasetList_data()
                                                QStringLiteral("masterdata"),
                                                QStringLiteral("产品_2")}
                                 << QByteArray("userdata\r\nmasterdata\r\n产品_2\r\n") << QString();
+    QTest::newRow("byte order mark")
+        << true << QByteArray("\xEF\xBB\xBFuserdata\nmasterdata\n") << two
+        << QByteArray("\xEF\xBB\xBFuserdata\nmasterdata\n") << QString();
+    QTest::newRow("ANSI code page")
+        << true << QByteArray("userdata\n\xB2\xFA\xC6\xB7\n")
+        << QStringList{QStringLiteral("userdata"), QStringLiteral("产品")}
+        << QByteArray("userdata\n\xB2\xFA\xC6\xB7\n") << QString();
     QTest::newRow("empty line") << true << QByteArray("userdata\n\nmasterdata\n") << QStringList()
                                 << QByteArray() << QStringLiteral("第 2 行");
     QTest::newRow("blank inside") << true << QByteArray("user data\n") << QStringList()
