@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -98,6 +99,8 @@ private slots:
     void listBesideProgram();
     void datasetList_data();
     void datasetList();
+    void programStart_data();
+    void programStart();
     void startWithoutTemplate_data();
     void startWithoutTemplate();
     void editKeepsUnknownElements();
@@ -223,6 +226,50 @@ void TestDesigner::datasetList()
         items.append(combo->itemText(i));
     QCOMPARE(combo->itemText(0), QString());
     QCOMPARE(items, offered);
+}
+
+void TestDesigner::programStart_data()
+{
+    QTest::addColumn<QByteArray>("list"); // empty: no list file
+    QTest::addColumn<QString>("expect");  // what the list file or the error output shows
+
+    QTest::newRow("first start") << QByteArray() << "userdata\nmasterdata\n";
+    QTest::newRow("repeated name") << QByteArray("userdata\nuserdata\n") << "重复";
+}
+
+void TestDesigner::programStart()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, expect);
+
+    const QString bin = qEnvironmentVariable("TINTORA_BIN_DIR");
+    if (bin.isEmpty())
+        QSKIP("TINTORA_BIN_DIR not set");
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("layoro"));
+    QVERIFY(QFile::copy(bin + QStringLiteral("/layoro"), program));
+    const QString listPath = dir.filePath(QStringLiteral("layoro.txt"));
+    if (!list.isEmpty())
+        writeFile(dir, QStringLiteral("layoro.txt"), list);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    QVERIFY(process.waitForStarted());
+    // The designer (or the error box) waits for the user; what matters comes before it.
+    QString seen;
+    for (int i = 0; i < 200 && !seen.contains(expect); ++i) {
+        process.waitForReadyRead(50);
+        seen += QString::fromUtf8(process.readAllStandardError());
+        QFile f(listPath);
+        if (list.isEmpty() && f.open(QIODevice::ReadOnly))
+            seen = QString::fromUtf8(f.readAll());
+    }
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(seen.contains(expect), qPrintable(seen));
 }
 
 void TestDesigner::startWithoutTemplate_data()
