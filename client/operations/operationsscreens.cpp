@@ -1,9 +1,14 @@
 #include "operationsscreens.h"
 
+#include "productiondialog.h"
+#include "productionscreen.h"
+#include "screens/entryregistry.h"
 #include "screens/screenregistry.h"
 #include "weighingboard.h"
 
 void registerOperationsScreens()
 {
+    ScreenRegistry::add(ScreenRegistry::Production, 0, [] { return new ProductionScreen; });
     ScreenRegistry::add(ScreenRegistry::Production, 3, [] { return new WeighingBoard; });
+    EntryRegistry::add(EntryRegistry::NewProduction, newProduction, ProductionModel::FunctionCode);
 }

@@ -1,25 +1,32 @@
-// The production screens against a real server on a fresh database of each kind: the weighing
-// board with a pseudo-terminal standing in for the scale. Skipped when the server program has
-// not been built.
+// The production screens against a real server on a fresh database of each kind: orders through
+// their dialog and list, the weighing board with a pseudo-terminal standing in for the scale.
+// Skipped when the server program has not been built.
 #include "clientapp.h"
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
+#include "forms/shareddata.h"
 #include "messages.h"
 #include "models/productionmodel.h"
 #include "operationsfixture.h"
 #include "paramdoc.h"
 #include "portsearchdialog.h"
+#include "productiondialog.h"
+#include "productionscreen.h"
 #include "ptypair.h"
 #include "scaleport.h"
 #include "weighingboard.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -71,6 +78,14 @@ QString weighed(WeighingBoard &board, const QString &article)
     return QStringLiteral("<no line>");
 }
 
+// Lets the event loop run until the queued dialogs of a script have all run.
+bool waitForSteps(const DialogScript &script)
+{
+    for (int i = 0; i < 200 && script.pendingSteps() > 0; ++i)
+        QTest::qWait(50);
+    return script.pendingSteps() == 0;
+}
+
 } // namespace
 
 class OperationsServerTest : public QObject
@@ -80,6 +95,13 @@ class OperationsServerTest : public QObject
 private slots:
     void initTestCase();
     void cleanup() { ScalePortTable::setConfiguredPaths({}); }
+    void orderDialogChecks_data() { kinds(); }
+    void orderDialogChecks();
+    void orderWeights_data();
+    void orderWeights();
+    void ordersAddEditPrintDelete_data() { kinds(); }
+    void ordersAddEditPrintDelete();
+    void printList();
     void weighingBoard_data() { kinds(); }
     void weighingBoard();
 
@@ -109,6 +131,264 @@ void OperationsServerTest::kinds()
         QTest::newRow(qPrintable(kind)) << kind;
 }
 
+// Fills a new order of SF-1 in an open dialog: number from the server, the formula's lines.
+void fillOrder(ProductionDialog *dialog)
+{
+    dialog->findChild<QPushButton *>(QStringLiteral("BtnSelFirst"))->click();
+    dialog->formulaEdit()->setText(QStringLiteral("SF-1"));
+    dialog->loadFormula();
+}
+
+void OperationsServerTest::orderDialogChecks()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    clientState().lastCustomer = QStringLiteral("华彩");
+    ProductionDialog dialog(QStringLiteral("新增生产单"));
+    dialog.initControls();
+    dialog.applyTemplate(QString());
+    QCOMPARE(dialog.promptLabel()->text(), QStringLiteral("注：默认单位为克"));
+    QCOMPARE(dialog.unitCombo()->itemText(0), QStringLiteral("份"));
+    QCOMPARE(dialog.unitCombo()->currentText(), QStringLiteral("份"));
+    QCOMPARE(dialog.customerCombo()->currentText(), QStringLiteral("华彩"));
+    QVERIFY(dialog.lines()->isActive());
+    QCOMPARE(dialog.lines()->recordCount(), 0);
+
+    // Each check in its order; the dialog stays open until all pass.
+    const auto ok = [&](const QString &expected) {
+        messages.clear();
+        const bool passed = dialog.checkInput();
+        return passed ? expected.isEmpty() : messages.texts() == QStringList{expected};
+    };
+    QVERIFY(ok(QStringLiteral("生产单号不能为空！")));
+    dialog.findChild<QPushButton *>(QStringLiteral("BtnSelFirst"))->click();
+    QVERIFY(!dialog.edit(QStringLiteral("生产单号"))->text().isEmpty());
+    dialog.quantityEdit()->setText(QStringLiteral(" "));
+    QVERIFY(ok(QStringLiteral("数量不能为空！")));
+    dialog.quantityEdit()->setText(QStringLiteral("1"));
+    dialog.batchesEdit()->clear();
+    QVERIFY(ok(QStringLiteral("配料次数不能为空！")));
+    dialog.batchesEdit()->setText(QStringLiteral("1"));
+    QVERIFY(ok(QStringLiteral("配方编号不能为空！")));
+    dialog.formulaEdit()->setText(QStringLiteral("NOSUCH"));
+    dialog.loadFormula(); // no formula: no lines
+    dialog.customerCombo()->setEditText(QStringLiteral("无名"));
+    QVERIFY(ok(QStringLiteral("客户名称不正确！")));
+    dialog.customerCombo()->setEditText(QStringLiteral("华彩"));
+    QVERIFY(ok(QStringLiteral("明细不能为空！")));
+    dialog.formulaEdit()->setText(QStringLiteral("SF-1"));
+    dialog.loadFormula();
+    QCOMPARE(dialog.quoteLabel()->text(), QStringLiteral("配方报价：无"));
+    QVERIFY(ok(QString()));
+
+    // The read-back keeps the order for the next new one.
+    const QString order = dialog.readDocument();
+    QCOMPARE(ParamDoc::getParam(order, QStringLiteral("物料编号")),
+             QString::number(OperationsServer::F));
+    QCOMPARE(ParamDoc::getParam(order, QStringLiteral("客户")), QStringLiteral("1"));
+    QCOMPARE(clientState().productionTemplate, order);
+    QCOMPARE(clientState().defaultStorge, QStringLiteral("主仓库"));
+}
+
+void OperationsServerTest::orderWeights_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("batches");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("single");
+    QTest::addColumn<double>("pigmentNet");
+    QTest::addColumn<double>("fillerNet");
+    for (const QString &kind : TestDatabases::kinds()) {
+        const auto row = [&](const char *name) {
+            return std::ref(QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
+                            << kind);
+        };
+        row("one portion") << "份"
+                           << "1"
+                           << "1"
+                           << "1000"
+                           << "1000" << 12.5 << 500.0;
+        row("kilograms in batches") << "公斤"
+                                    << "2"
+                                    << "4"
+                                    << "2000"
+                                    << "500" << 6.25 << 250.0;
+        row("quantity 0 becomes 1") << "份"
+                                    << "0"
+                                    << "0"
+                                    << "1000"
+                                    << "1000" << 12.5 << 500.0;
+        row("unknown unit") << "磅"
+                            << "3"
+                            << "1"
+                            << "0"
+                            << "0" << 0.0 << 0.0;
+    }
+}
+
+void OperationsServerTest::orderWeights()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, unit);
+    QFETCH(QString, quantity);
+    QFETCH(QString, batches);
+    QVERIFY(m_servers.use(kind));
+    MessageRecorder messages;
+    ProductionDialog dialog(QStringLiteral("新增生产单"));
+    dialog.initControls();
+    dialog.applyTemplate(QString());
+    dialog.formulaEdit()->setText(QStringLiteral("SF-1"));
+    dialog.loadFormula();
+    QCOMPARE(dialog.portionEdit()->text(), QStringLiteral("1000"));
+    QCOMPARE(dialog.lines()->recordCount(), 2);
+    if (dialog.unitCombo()->findText(unit) < 0)
+        dialog.unitCombo()->addItem(unit);
+    dialog.unitCombo()->setCurrentIndex(dialog.unitCombo()->findText(unit));
+    dialog.quantityEdit()->setText(quantity);
+    dialog.batchesEdit()->setText(batches);
+    dialog.quantityExit();
+    dialog.batchesExit();
+    QTEST(dialog.totalEdit()->text(), "total");
+    QTEST(dialog.singleEdit()->text(), "single");
+    QTEST(dialog.lines()->value(0, QStringLiteral("净重")).toDouble(), "pigmentNet");
+    QTEST(dialog.lines()->value(1, QStringLiteral("净重")).toDouble(), "fillerNet");
+    // Cost per gram of the formula: (12.5 + 500) × 2 / 1000.
+    QCOMPARE(dialog.price(), 1.025);
+}
+
+void OperationsServerTest::ordersAddEditPrintDelete()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    MessageRecorder messages;
+    QString printed;
+    QString printFilter;
+    SharedData::instance(); // the data module installs its own print handler when first made
+    ClientModel::setPrintHandler(
+        [&](DataSetModel *, DataSetModel *, const QString &name, bool, const QString &filter) {
+            printed = name;
+            printFilter = filter;
+        });
+    const auto stock = [&](int item) {
+        return server
+            ->scalar(QStringLiteral("select 仓存量 from 物料仓库明细 where 物料编号=? and "
+                                    "仓库='主仓库'"),
+                     {item})
+            .toDouble();
+    };
+    const double fillerBefore = stock(OperationsServer::T);
+    const double productBefore = stock(OperationsServer::F);
+
+    ProductionScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QString number;
+    {
+        DialogScript script;
+        script.add([&](QDialog *d) {
+            auto *dialog = static_cast<ProductionDialog *>(d);
+            fillOrder(dialog);
+            dialog->batchesEdit()->setText(QStringLiteral("2"));
+            dialog->batchesExit();
+            // Step mark on the filler line.
+            dialog->linesGrid()->selectRow(1);
+            dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+            number = dialog->edit(QStringLiteral("生产单号"))->text();
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        });
+        script.add([](QDialog *) {}); // the next new order is cancelled
+        screen.addRecord();
+        QVERIFY(waitForSteps(script));
+    }
+    QVERIFY(messages.texts().isEmpty());
+    QCOMPARE(
+        server->scalar(QStringLiteral("select 打粉次数 from 生产主表 where 生产单号=?"), {number})
+            .toInt(),
+        2);
+    // The filler goes out by batches × net per batch, the product comes in.
+    QCOMPARE(stock(OperationsServer::T), fillerBefore - 500);
+    QCOMPARE(stock(OperationsServer::F), productBefore + 1000);
+    QCOMPARE(server
+                 ->scalar(QStringLiteral("select 说明 from 配方明细 where 物料编号=?"),
+                          {int(OperationsServer::T)})
+                 .toString(),
+             QStringLiteral("2"));
+
+    // Edit: the order's own lines and number stay; quantity 2 portions in one batch.
+    int row = -1;
+    for (int r = 0; r < screen.dataset()->recordCount(); ++r) {
+        if (screen.dataset()->text(r, QStringLiteral("生产单号")) == number)
+            row = r;
+    }
+    QVERIFY(row >= 0);
+    screen.grid()->selectRow(row);
+    {
+        DialogScript script;
+        script.add([&](QDialog *d) {
+            auto *dialog = static_cast<ProductionDialog *>(d);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("修改生产单"));
+            QVERIFY(!dialog->formulaEdit()->isEnabled());
+            QCOMPARE(dialog->edit(QStringLiteral("生产单号"))->text(), number);
+            QCOMPARE(dialog->customerCombo()->currentText(), QStringLiteral("华彩"));
+            QCOMPARE(dialog->lines()->recordCount(), 2);
+            dialog->quantityEdit()->setText(QStringLiteral("2"));
+            dialog->batchesEdit()->setText(QStringLiteral("1"));
+            dialog->quantityExit();
+            dialog->batchesExit();
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        });
+        screen.editRecord();
+        QVERIFY(waitForSteps(script));
+    }
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u',')));
+    QCOMPARE(server->scalar(QStringLiteral("select 净重 from 生产主表 where 生产单号=?"), {number})
+                 .toDouble(),
+             2000.0);
+    QCOMPARE(stock(OperationsServer::F), productBefore + 2000);
+
+    // Print: nothing selected, then the selected order only.
+    screen.grid()->clearSelection();
+    screen.printSelected(0);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("未选定要打印的记录！")});
+    for (int r = 0; r < screen.dataset()->recordCount(); ++r) {
+        if (screen.dataset()->text(r, QStringLiteral("生产单号")) == number)
+            screen.grid()->selectRow(r);
+    }
+    screen.printSelected(0);
+    QCOMPARE(printed, QStringLiteral("生产单"));
+    QCOMPARE(printFilter, QStringLiteral("生产单号='%1'").arg(number));
+    ClientModel::setPrintHandler({});
+
+    // Delete after the question; the stock goes back.
+    messages.clear();
+    screen.deleteRecords();
+    QCOMPARE(messages.messages().first().text,
+             QStringLiteral("确定要删除[ %1 ]这条记录吗？或者取消删除过程？").arg(number));
+    QCOMPARE(
+        server->scalar(QStringLiteral("select count(*) from 生产主表 where 生产单号=?"), {number})
+            .toInt(),
+        0);
+    QCOMPARE(stock(OperationsServer::F), productBefore);
+    QCOMPARE(stock(OperationsServer::T), fillerBefore);
+}
+
+void OperationsServerTest::printList()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    QCOMPARE(ProductionScreen::printNames(folder),
+             (QStringList{"生产单", "产品标签", "纸箱标签A"}));
+    QFile file(folder + QStringLiteral("生产.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("出库单\n生产单\n");
+    file.close();
+    // A name the file already holds keeps its place; the missing fixed names go on top.
+    QCOMPARE(ProductionScreen::printNames(folder),
+             (QStringList{"产品标签", "纸箱标签A", "出库单", "生产单"}));
+}
+
 void OperationsServerTest::weighingBoard()
 {
     OperationsServer *server = use();
@@ -127,8 +407,10 @@ void OperationsServerTest::weighingBoard()
     QCOMPARE(script.ran(), QStringList{QStringLiteral("PortSearchDialog")});
     QCOMPARE(board.openPortCount(), 1);
 
-    QVERIFY(board.dataset()->recordCount() >= 1);
-    board.grid()->selectRow(0);
+    for (int row = 0; row < board.dataset()->recordCount(); ++row) {
+        if (board.dataset()->text(row, QStringLiteral("生产单号")) == QStringLiteral("SC-W1"))
+            board.grid()->selectRow(row);
+    }
     QCOMPARE(board.field("Edit_number")->text(), QStringLiteral("SF-1"));
     QCOMPARE(board.field("Edit_Qt")->text(), QStringLiteral("1份"));
     QCOMPARE(board.field("Edit_single")->text(), QStringLiteral("单次重量：500"));

@@ -1,0 +1,458 @@
+#include "productiondialog.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/gridmodel.h"
+#include "messages.h"
+#include "models/productionmodel.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "screens/entryregistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <cmath>
+
+namespace {
+
+const QString Number = QStringLiteral("生产单号");
+const QString Formula = QStringLiteral("色粉编号");
+const QString Customer = QStringLiteral("客户");
+const QString Unit = QStringLiteral("单位");
+const QString Warehouse = QStringLiteral("仓库");
+const QString Remark = QStringLiteral("备注");
+const QString Portion = QStringLiteral("份");
+
+DocumentField field(const QString &element,
+                    const char *object,
+                    const char *label,
+                    DocumentField::Control control,
+                    int maxLength = 0)
+{
+    DocumentField f;
+    f.element = element;
+    f.object = QString::fromLatin1(object);
+    f.label = QString::fromUtf8(label);
+    f.control = control;
+    f.maxLength = maxLength;
+    return f;
+}
+
+DocumentDialogConfig productionConfig()
+{
+    DocumentDialogConfig config;
+    config.functionCode = ProductionModel::FunctionCode;
+    config.linesElement = QStringLiteral("生产明细");
+    config.numberElement = Number;
+    config.numberMessage = QStringLiteral("生产单号不能为空！");
+    config.size = QSize(688, 449);
+
+    DocumentField number = field(Number, "Edit_No", "生产单号：", DocumentField::Number);
+    DocumentField formula = field(Formula, "Edit_Number", "配方编号：", DocumentField::Edit, 12);
+    formula.fixedOnEdit = true;
+    DocumentField customer = field(Customer, "Edit_Customer", "客户名称：", DocumentField::Party);
+    customer.lookup = &StorageModel::getCustomerNames;
+    customer.findParty = &StorageModel::findCustomer;
+    customer.fixedOnEdit = true;
+    DocumentField quantity
+        = field(QStringLiteral("数量"), "Edit_Qt", "数量：", DocumentField::Edit);
+    DocumentField unit = field(Unit, "Edit_Unit", "单位：", DocumentField::ListCombo);
+    DocumentField warehouse = field(Warehouse, "Edit_CK", "仓库：", DocumentField::ListCombo);
+    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.preferDefaultWarehouse = true;
+    DocumentField batches
+        = field(QStringLiteral("打粉次数"), "Edit_cQt", "配料次数：", DocumentField::Edit);
+    DocumentField packing
+        = field(QStringLiteral("包装规格"), "Edit_bQt", "包装规格：", DocumentField::Edit);
+    DocumentField remark = field(Remark, "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+    DocumentField date
+        = field(QStringLiteral("生产日期"), "frmDateTime", "日期：", DocumentField::Date);
+    config.fields
+        = {number, formula, customer, quantity, unit, warehouse, batches, packing, remark, date};
+    return config;
+}
+
+double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double value = NumberText::toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString param(const QString &row, const char *name)
+{
+    return ParamDoc::getParam(row, QString::fromUtf8(name));
+}
+
+void selectText(QComboBox *box, const QString &text)
+{
+    box->setCurrentIndex(box->findText(text));
+}
+
+// An editable combo shows the text, selected when it is one of the entries.
+void setComboText(QComboBox *box, const QString &text)
+{
+    box->setCurrentIndex(box->findText(text));
+    if (box->currentIndex() < 0)
+        box->setEditText(text);
+}
+
+} // namespace
+
+const QString ProductionDialog::FormulaPicker = QStringLiteral("SelectFinished");
+
+ProductionDialog::ProductionDialog(const QString &caption, QWidget *parent)
+    : DocumentDialog(productionConfig(), parent)
+    , m_formula(edit(Formula))
+    , m_colour(new QLineEdit(this))
+    , m_use(new QLineEdit(this))
+    , m_portion(new QLineEdit(this))
+    , m_quantity(edit(QStringLiteral("数量")))
+    , m_batches(edit(QStringLiteral("打粉次数")))
+    , m_packing(edit(QStringLiteral("包装规格")))
+    , m_single(new QLineEdit(this))
+    , m_total(new QLineEdit(this))
+    , m_prompt(new QLabel(this))
+    , m_quote(new QLabel(QStringLiteral("配方报价：0/份"), this))
+{
+    setObjectName(QStringLiteral("frmProductionInput"));
+    setWindowTitle(caption);
+    const struct
+    {
+        QLineEdit *edit;
+        const char *name;
+    } formulaData[] = {{m_colour, "Edit_Color"},
+                       {m_use, "Edit_Use"},
+                       {m_portion, "Edit_fQt"},
+                       {m_single, "Edit_sQt"},
+                       {m_total, "Edit_zQt"}};
+    for (const auto &d : formulaData) {
+        d.edit->setObjectName(QString::fromLatin1(d.name));
+        d.edit->setEnabled(false);
+    }
+    m_single->setReadOnly(true);
+    m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
+    m_quote->setObjectName(QStringLiteral("Label_cb"));
+
+    auto button = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *find = button("BtnFind", QStringLiteral("*"));
+    find->setMaximumWidth(28);
+    QPushButton *step1 = button("Button1", QStringLiteral("步骤1"));
+    QPushButton *step2 = button("Button2", QStringLiteral("步骤2"));
+    connect(find, &QPushButton::clicked, this, &ProductionDialog::pickFormula);
+    connect(step1, &QPushButton::clicked, this, [this] { markStep(QStringLiteral("1")); });
+    connect(step2, &QPushButton::clicked, this, [this] { markStep(QStringLiteral("2")); });
+
+    QGridLayout *area = lineArea();
+    area->addWidget(find, 0, 0);
+    area->addWidget(new QLabel(QStringLiteral("颜色："), this), 0, 1);
+    area->addWidget(m_colour, 0, 2);
+    area->addWidget(new QLabel(QStringLiteral("用料："), this), 0, 3);
+    area->addWidget(m_use, 0, 4);
+    area->addWidget(new QLabel(QStringLiteral("份重："), this), 0, 5);
+    area->addWidget(m_portion, 0, 6);
+    area->addWidget(new QLabel(QStringLiteral("单次重："), this), 1, 1);
+    area->addWidget(m_single, 1, 2);
+    area->addWidget(new QLabel(QStringLiteral("总重量："), this), 1, 3);
+    area->addWidget(m_total, 1, 4);
+    area->addWidget(step1, 1, 5);
+    area->addWidget(step2, 1, 6);
+    area->addWidget(m_prompt, 2, 0, 1, 4);
+    area->addWidget(m_quote, 2, 4, 1, 3);
+    finishSetup();
+    linesGrid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    for (QWidget *w : {static_cast<QWidget *>(m_formula),
+                       static_cast<QWidget *>(warehouseCombo()),
+                       static_cast<QWidget *>(customerCombo()),
+                       static_cast<QWidget *>(m_quantity),
+                       static_cast<QWidget *>(unitCombo()),
+                       static_cast<QWidget *>(m_batches)}) {
+        w->installEventFilter(this);
+    }
+}
+
+QComboBox *ProductionDialog::unitCombo() const
+{
+    return combo(Unit);
+}
+
+QComboBox *ProductionDialog::warehouseCombo() const
+{
+    return combo(Warehouse);
+}
+
+QComboBox *ProductionDialog::customerCombo() const
+{
+    return combo(Customer);
+}
+
+bool ProductionDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_formula || watched == warehouseCombo())
+            loadFormula();
+        else if (watched == customerCombo())
+            showQuotePrice();
+        else if (watched == m_quantity)
+            quantityExit();
+        else if (watched == unitCombo())
+            recalculate();
+        else if (watched == m_batches)
+            batchesExit();
+    }
+    return DocumentDialog::eventFilter(watched, event);
+}
+
+void ProductionDialog::initControls()
+{
+    initHeader(); // empties the edits, fills customers and warehouses
+    m_colour->clear();
+    m_use->clear();
+    m_quantity->setText(QStringLiteral("1"));
+    m_batches->setText(QStringLiteral("1"));
+    m_single->clear();
+    m_portion->clear();
+    m_total->clear();
+    m_packing->setText(QStringLiteral("1"));
+    m_price = 0;
+    m_prompt->setText(QStringLiteral("注：默认单位为") + clientState().baseUnit);
+    QComboBox *unit = unitCombo();
+    unit->clear();
+    QStringList units;
+    model().getUnitNames(units);
+    unit->addItem(Portion);
+    unit->addItems(units);
+    unit->setCurrentIndex(0);
+    if (!clientState().gramIsBase)
+        selectText(unit, clientState().baseUnit);
+}
+
+void ProductionDialog::applyTemplate(const QString &last)
+{
+    selectText(customerCombo(), clientState().lastCustomer);
+    if (!last.isEmpty()) {
+        selectText(warehouseCombo(), ParamDoc::getParam(last, Warehouse));
+        edit(Remark)->setText(ParamDoc::getParam(last, Remark));
+    }
+    loadLines(QStringLiteral("-1"));
+}
+
+void ProductionDialog::loadOrder(const QString &order)
+{
+    loadDocument(order);
+    m_price = numberOf(ParamDoc::getParam(order, QStringLiteral("单价")));
+    loadFormula();
+    setComboText(customerCombo(), ParamDoc::getParam(order, QStringLiteral("客户名称")));
+    loadLines(edit(Number)->text());
+}
+
+void ProductionDialog::loadFormula()
+{
+    QString formula;
+    if (!model().findFinished(m_formula->text(), true, formula)) {
+        loadLines(QStringLiteral("-1"));
+        return;
+    }
+    const QString materialNo = param(formula, "物料编号");
+    const double portion = numberOf(param(formula, "份重"));
+    double stock = 0;
+    // A formula without a portion weight has no stock in portions to tell.
+    if (clientState().showStock && portion != 0 && model().getFinishedStock(materialNo, stock)) {
+        Messages::info(this,
+                       QStringLiteral("当前配方尚有库存：")
+                           + QString::asprintf("%.1f", stock / portion) + Portion);
+    }
+    showQuotePrice();
+    QString hint;
+    if (clientState().scpfcwts && model().getFinishedReturnHint(materialNo, hint))
+        Messages::info(this, hint, QStringLiteral("错粉提示"));
+    m_colour->setText(param(formula, "颜色"));
+    m_use->setText(param(formula, "用料"));
+    setComboText(customerCombo(), param(formula, "客户名称"));
+    m_portion->setText(param(formula, "份重"));
+    edit(Remark)->setText(param(formula, "备注"));
+    selectText(unitCombo(),
+               param(formula, "分类") == QStringLiteral("色粉") ? Portion : QStringLiteral("公斤"));
+    loadFormulaLines(materialNo);
+    recalculate();
+}
+
+void ProductionDialog::loadFormulaLines(const QString &materialNo)
+{
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), ProductionModel::FunctionCode);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 300003);
+    ParamDoc::setParam(request, QStringLiteral("物料编号"), materialNo);
+    ParamDoc::setParam(request, Warehouse, warehouseCombo()->currentText());
+    if (model().requestInto(request, *lines())) {
+        lines()->setEditable(true);
+        afterLinesLoaded();
+    }
+}
+
+void ProductionDialog::afterLinesLoaded()
+{
+    lines()->hideFields(
+        {QStringLiteral("物料编号"), QStringLiteral("单价"), QStringLiteral("行号")});
+}
+
+void ProductionDialog::recalculate()
+{
+    const double quantity = numberOf(m_quantity->text());
+    const int batches = NumberText::toIntDef(m_batches->text().trimmed(), 1);
+    const double portion = numberOf(m_portion->text());
+    double total = 0;
+    if (unitCombo()->currentText().compare(Portion, Qt::CaseInsensitive) == 0) {
+        total = quantity * portion;
+    } else {
+        QString unit;
+        if (model().findUnit(unitCombo()->currentText(), unit))
+            total = quantity * numberOf(param(unit, "比率"));
+    }
+    m_total->setText(NumberText::general(total));
+    // No batches or no portion weight: the division has no value, and what was written stays.
+    if (batches == 0)
+        return;
+    m_single->setText(NumberText::general(total / batches));
+    if (portion == 0 || !lines()->isActive())
+        return;
+    double sum = 0;
+    for (int row = 0; row < lines()->recordCount(); ++row) {
+        const double weight = lines()->value(row, QStringLiteral("重量")).toDouble();
+        sum += weight * lines()->value(row, QStringLiteral("单价")).toDouble();
+        lines()->setValue(row, QStringLiteral("净重"), total * weight / portion / batches);
+    }
+    m_price = sum / portion;
+}
+
+void ProductionDialog::showQuotePrice()
+{
+    if (m_formula->text().isEmpty())
+        return;
+    const QString customer = customerCombo()->currentText();
+    QString row;
+    if (model().findQuotePrice(m_formula->text(), customer, row)
+        || model().findLastDeliveryPrice(
+            m_formula->text(), customer, warehouseCombo()->currentText(), row)) {
+        m_quote->setText(
+            QStringLiteral("配方报价：%1/%2").arg(param(row, "单价"), param(row, "单位")));
+        return;
+    }
+    m_quote->setText(QStringLiteral("配方报价：无"));
+}
+
+void ProductionDialog::quantityExit()
+{
+    normalizeFloatEdit(m_quantity);
+    if (m_quantity->text() == QStringLiteral("0"))
+        m_quantity->setText(QStringLiteral("1"));
+    recalculate();
+}
+
+void ProductionDialog::batchesExit()
+{
+    normalizeIntegerEdit(m_batches);
+    if (m_batches->text() == QStringLiteral("0"))
+        m_batches->setText(QStringLiteral("1"));
+    recalculate();
+}
+
+void ProductionDialog::markStep(const QString &step)
+{
+    if (!lines()->isActive())
+        return;
+    for (int row : GridModel::selectedRows(linesGrid()))
+        lines()->setValue(row, QStringLiteral("说明"), step);
+}
+
+void ProductionDialog::pickFormula()
+{
+    const EntryRegistry::Entry picker = EntryRegistry::find(FormulaPicker);
+    if (!m_formula->isEnabled() || !picker.routine)
+        return;
+    QString row;
+    if (!picker.routine(row))
+        return;
+    m_formula->setText(ParamDoc::getParam(row, Formula));
+    m_formula->setFocus();
+}
+
+bool ProductionDialog::checkInput()
+{
+    if (!DocumentDialog::checkInput())
+        return false;
+    if (m_quantity->text().trimmed().isEmpty())
+        return refuse(m_quantity, QStringLiteral("数量不能为空！"));
+    if (m_batches->text().trimmed().isEmpty())
+        return refuse(m_batches, QStringLiteral("配料次数不能为空！"));
+    if (m_formula->text().trimmed().isEmpty())
+        return refuse(m_formula, QStringLiteral("配方编号不能为空！"));
+    if (!model().customerExists(customerCombo()->currentText()))
+        return refuse(customerCombo(), QStringLiteral("客户名称不正确！"));
+    if (!lines()->isActive() || lines()->recordCount() == 0)
+        return refuse(m_formula, QStringLiteral("明细不能为空！"));
+    return true;
+}
+
+QString ProductionDialog::readDocument()
+{
+    QString order;
+    if (lines()->isActive() && lines()->recordCount() > 0)
+        ParamDoc::setParam(order, QStringLiteral("生产明细"), lines()->toXml());
+    ParamDoc::setParam(order, Number, edit(Number)->text());
+    ParamDoc::setParam(order, Formula, m_formula->text());
+    QString row;
+    if (model().findFinished(m_formula->text(), true, row))
+        ParamDoc::setParam(order, QStringLiteral("物料编号"), param(row, "物料编号"));
+    if (model().findCustomer(customerCombo()->currentText(), row))
+        ParamDoc::setParam(order, Customer, param(row, "编号"));
+    ParamDoc::setParam(order, QStringLiteral("数量"), m_quantity->text());
+    ParamDoc::setParam(order, Unit, unitCombo()->currentText());
+    ParamDoc::setParam(order, QStringLiteral("净重"), m_total->text());
+    ParamDoc::setParam(order, QStringLiteral("单价"), m_price);
+    ParamDoc::setParam(order, QStringLiteral("打粉次数"), m_batches->text());
+    ParamDoc::setParam(order, QStringLiteral("包装规格"), m_packing->text());
+    ParamDoc::setParam(order, Warehouse, warehouseCombo()->currentText());
+    ParamDoc::setParam(order, Remark, edit(Remark)->text());
+    ParamDoc::setParam(
+        order, QStringLiteral("生产日期"), dateEdit(QStringLiteral("生产日期"))->date());
+    clientState().defaultStorge = warehouseCombo()->currentText();
+    clientState().productionTemplate = order;
+    clientState().lastCustomer = customerCombo()->currentText();
+    return order;
+}
+
+bool newProduction(QString &order)
+{
+    ProductionDialog dialog(QStringLiteral("新增生产单"), QApplication::activeWindow());
+    dialog.initControls();
+    dialog.applyTemplate(clientState().productionTemplate);
+    DialogRunner::exec(&dialog);
+    order = dialog.readDocument();
+    return dialog.accepted();
+}
+
+bool editProduction(QString &order)
+{
+    ProductionDialog dialog(QStringLiteral("修改生产单"), QApplication::activeWindow());
+    dialog.initControls();
+    dialog.loadOrder(order);
+    DialogRunner::exec(&dialog);
+    order = dialog.readDocument();
+    return dialog.accepted();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "screens/documentdialog.h"
+
+class QLabel;
+class QLineEdit;
+
+// The production order dialog: the user names a formula, a customer, a quantity in a unit and the
+// number of batches; the lines are the formula's materials in the chosen warehouse, each with the
+// net weight that one batch takes. Hints about stock, earlier returns and the customer's price
+// for the formula are shown on the way.
+class ProductionDialog : public DocumentDialog
+{
+    Q_OBJECT
+public:
+    // The registered routine name of the formula picker the "*" beside the formula opens.
+    static const QString FormulaPicker;
+
+    explicit ProductionDialog(const QString &caption, QWidget *parent = nullptr);
+
+    void initControls();
+    // Prefills a new order from the last one closed (warehouse and remark) and the last customer.
+    void applyTemplate(const QString &last);
+    // Fills the dialog from an order of the list: its own number, customer and lines, the formula
+    // data and the computed weights from the formula as it is now.
+    void loadOrder(const QString &order);
+    void loadFormula();
+    void loadFormulaLines(const QString &materialNo);
+    void recalculate();
+    void showQuotePrice();
+    void quantityExit();
+    void batchesExit();
+    // Step marks: 说明 of every selected line becomes "1" or "2".
+    void markStep(const QString &step);
+    void pickFormula();
+
+    bool checkInput() override;
+    QString readDocument() override;
+
+    double price() const { return m_price; }
+    QLineEdit *formulaEdit() const { return m_formula; }
+    QLineEdit *quantityEdit() const { return m_quantity; }
+    QLineEdit *batchesEdit() const { return m_batches; }
+    QLineEdit *portionEdit() const { return m_portion; }
+    QLineEdit *singleEdit() const { return m_single; }
+    QLineEdit *totalEdit() const { return m_total; }
+    QComboBox *unitCombo() const;
+    QComboBox *warehouseCombo() const;
+    QComboBox *customerCombo() const;
+    QLabel *quoteLabel() const { return m_quote; }
+    QLabel *promptLabel() const { return m_prompt; }
+
+protected:
+    void afterLinesLoaded() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *m_formula;
+    QLineEdit *m_colour;
+    QLineEdit *m_use;
+    QLineEdit *m_portion;
+    QLineEdit *m_quantity;
+    QLineEdit *m_batches;
+    QLineEdit *m_packing;
+    QLineEdit *m_single;
+    QLineEdit *m_total;
+    QLabel *m_prompt;
+    QLabel *m_quote;
+    double m_price = 0;
+};
+
+bool newProduction(QString &order);
+bool editProduction(QString &order);

@@ -1,0 +1,109 @@
+#include "productionscreen.h"
+
+#include "clientapp.h"
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "forms/gridmodel.h"
+#include "messages.h"
+#include "productiondialog.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTextStream>
+
+namespace {
+
+DocumentScreenConfig productionConfig()
+{
+    DocumentScreenConfig config = ProductionListScreen::baseConfig();
+    config.list.caption = QStringLiteral("生产管理");
+    config.list.size = QSize(754, 494);
+    config.list.newEntry = newProduction;
+    config.list.editEntry = editProduction;
+    config.headerFields = {QStringLiteral("生产单号"),
+                           QStringLiteral("色粉编号"),
+                           QStringLiteral("客户名称"),
+                           QStringLiteral("数量"),
+                           QStringLiteral("单位"),
+                           QStringLiteral("净重"),
+                           QStringLiteral("单价"),
+                           QStringLiteral("打粉次数"),
+                           QStringLiteral("仓库"),
+                           QStringLiteral("包装规格"),
+                           QStringLiteral("备注"),
+                           QStringLiteral("生产日期")};
+    return config;
+}
+
+} // namespace
+
+ProductionScreen::ProductionScreen(QWidget *parent)
+    : ProductionListScreen(productionConfig(), parent)
+    , m_printList(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("frmProduction"));
+    QPushButton *print = addToolButton(QStringLiteral("BtnPrint"), QStringLiteral("打印"));
+    print->setProperty("tag", 0);
+    m_printList->setObjectName(QStringLiteral("PrintComboBox"));
+    m_toolbar->addWidget(m_printList);
+    m_printLabel = addToolButton(QStringLiteral("BtnPrintEx"), QStringLiteral("打印标签"));
+    m_printLabel->setProperty("tag", 1);
+    connect(print, &QPushButton::clicked, this, [this] { printSelected(0); });
+    connect(m_printLabel, &QPushButton::clicked, this, [this] { printSelected(1); });
+    // With the print buttons on, BtnPrint prints the first entry and BtnPrintEx the second.
+    m_printLabel->setVisible(clientState().productButton);
+    m_printList->setVisible(!clientState().productButton);
+}
+
+QStringList ProductionScreen::printNames(const QString &programDir)
+{
+    QStringList names;
+    QFile file(programDir + QStringLiteral("生产.txt"));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            if (!line.isEmpty())
+                names.append(line);
+        }
+    }
+    for (const char *name : {"纸箱标签A", "产品标签", "生产单"}) {
+        const QString text = QString::fromUtf8(name);
+        if (!names.contains(text))
+            names.prepend(text);
+    }
+    return names;
+}
+
+void ProductionScreen::onShown()
+{
+    m_printList->clear();
+    m_printList->addItems(printNames(ClientApp::programDir()));
+    m_printList->setCurrentIndex(0);
+    ProductionListScreen::onShown();
+}
+
+void ProductionScreen::printSelected(int tag)
+{
+    const QList<int> rows = GridModel::selectedRows(grid());
+    if (rows.isEmpty()) {
+        Messages::info(this, QStringLiteral("未选定要打印的记录！"));
+        return;
+    }
+    if (!dataset()->isActive())
+        return;
+    grid()->setEnabled(false);
+    const auto enable = qScopeGuard([this] { grid()->setEnabled(true); });
+    const QString filter = selectedRowsFilter(grid(), QStringLiteral("生产单号"));
+    if (clientState().productButton && tag < m_printList->count())
+        m_printList->setCurrentIndex(tag);
+    model().print(dataset(),
+                  lines()->isActive() ? lines() : nullptr,
+                  m_printList->currentText(),
+                  false,
+                  filter);
+}
