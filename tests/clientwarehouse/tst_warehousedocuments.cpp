@@ -4,7 +4,6 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
-#include "forms/shareddata.h"
 #include "messages.h"
 #include "purchasedialog.h"
 #include "receiptlinepicker.h"
@@ -379,19 +378,12 @@ void WarehouseScreensTest::supplierReturn()
     QCOMPARE(screen.dataset()->recordCount(), 1);
 
     // Printed with the lines of the current return.
-    const QString pdf = session->server.folder() + QStringLiteral("/return.pdf");
-    SharedData::instance().setPdfTarget(pdf);
     screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
     screen.loadDetails();
     QCOMPARE(screen.lines()->recordCount(), 1);
     QVERIFY(!screen.lines()->isFieldVisible(QStringLiteral("进仓单号")));
-    screen.print();
-    SharedData::instance().setPdfTarget(QString());
-    QFile file(pdf);
-    QVERIFY2(file.open(QIODevice::ReadOnly),
-             qPrintable(clientState().logList.join(QLatin1Char('\n'))));
-    QVERIFY(file.read(5).startsWith("%PDF"));
-    file.close();
+    QVERIFY(printsPdf([&] { screen.print(); },
+                      session->server.folder() + QStringLiteral("/return.pdf")));
 
     // Edited: the number stays, the supplier may change, its own receipt line is accepted.
     DialogScript edit;
@@ -499,6 +491,8 @@ void WarehouseScreensTest::supplierQuote()
     screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
     screen.loadDetails();
     QCOMPARE(screen.lines()->recordCount(), 2);
+    QVERIFY(printsPdf([&] { screen.print(); },
+                      session->server.folder() + QStringLiteral("/quote.pdf")));
 
     // The receipt dialog proposes the quoted price per gram and picks it from the quote list.
     {
@@ -528,6 +522,8 @@ void WarehouseScreensTest::supplierQuote()
     QVERIFY(screen.queryScreen());
     QCOMPARE(screen.queryScreen()->dataset()->recordCount(), 2);
     QCOMPARE(screen.queryScreen()->statusText(), QStringLiteral("记录总数：2"));
+    QVERIFY(printsPdf([&] { screen.queryScreen()->print(); },
+                      session->server.folder() + QStringLiteral("/quotes.pdf")));
     screen.queryScreen()->supplierCombo()->setCurrentText(QStringLiteral("远东颜料"));
     screen.queryScreen()->runQuery();
     QCOMPARE(screen.queryScreen()->dataset()->recordCount(), 0);

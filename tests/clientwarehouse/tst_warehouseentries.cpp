@@ -4,7 +4,6 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
-#include "forms/shareddata.h"
 #include "inventoryscreen.h"
 #include "messages.h"
 #include "semifinishedmakescreen.h"
@@ -20,25 +19,6 @@
 #include <QTest>
 
 using namespace Fixture;
-
-namespace {
-
-// Prints the screen's current page to a PDF in folder; true when a PDF came out.
-bool printsPdf(DocumentScreen &screen, const QString &folder, const QString &name)
-{
-    const QString pdf = folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
-    SharedData::instance().setPdfTarget(pdf);
-    screen.print();
-    SharedData::instance().setPdfTarget(QString());
-    QFile file(pdf);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << clientState().logList.join(QLatin1Char('\n'));
-        return false;
-    }
-    return file.read(5).startsWith("%PDF");
-}
-
-} // namespace
 
 class WarehouseEntriesTest : public QObject
 {
@@ -158,7 +138,8 @@ void WarehouseEntriesTest::stockCounts()
     QCOMPARE(screen.dataset()->value(0, QStringLiteral("盘点数量")).toDouble(), 80.0 - before);
     QCOMPARE(screen.dataset()->text(0, QStringLiteral("备注")), QStringLiteral("袋破\n盘亏"));
     screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
-    QVERIFY(printsPdf(screen, session->server.folder(), QStringLiteral("stocktake")));
+    QVERIFY(printsPdf([&] { screen.print(); },
+                      session->server.folder() + QStringLiteral("/stocktake.pdf")));
 
     const QString number = screen.dataset()->text(0, QStringLiteral("序号"));
     messages.queueAnswer(QMessageBox::Yes);
@@ -296,7 +277,8 @@ void WarehouseEntriesTest::premixMaking()
     QCOMPARE(screen.dataset()->text(0, QStringLiteral("原粉货号")), QStringLiteral("Y001"));
     QCOMPARE(screen.dataset()->text(0, QStringLiteral("附粉货号")), QStringLiteral("Y002"));
     screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
-    QVERIFY(printsPdf(screen, session->server.folder(), QStringLiteral("premix")));
+    QVERIFY(printsPdf([&] { screen.print(); },
+                      session->server.folder() + QStringLiteral("/premix.pdf")));
 
     DialogScript edit;
     edit.add([](QDialog *dialog) {

@@ -28,7 +28,9 @@ class WarehouseQueriesTest : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup() { ClientModel::setPrintHandler({}); }
+    // Runs first: the later cases replace the printing with their own.
+    void printouts_data() { kinds(); }
+    void printouts();
     void stockQueries_data() { kinds(); }
     void stockQueries();
     void stockAlarm_data() { kinds(); }
@@ -47,9 +49,62 @@ void WarehouseQueriesTest::initTestCase()
     if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
         QSKIP("corvesta has not been built");
     startClient();
-    // The shared data module installs the real printing when it is first made; the cases
-    // replace it with their own.
+    // The shared data module installs the real printing when it is first made.
     SharedData::instance();
+}
+
+// Every query and the alarm print to PDF through their report templates.
+void WarehouseQueriesTest::printouts()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(seedReceipts(session->connection));
+    // One row for each of the other queries, in January.
+    const QDate day(2026, 1, 10);
+    const QString &db = session->connection;
+    QVERIFY(exec(db,
+                 QStringLiteral("INSERT INTO 物料转移主表 (转移单号, 原仓库, 目标仓库, 转移日期) "
+                                "VALUES ('ZY-Q1', '主仓库', '副仓库', ?)"),
+                 {day}));
+    QVERIFY(exec(db,
+                 QStringLiteral("INSERT INTO 物料转移明细 (转移单号, 物料编号, 单价, 数量, 单位, "
+                                "净重) VALUES ('ZY-Q1', 1, 0.02, 5, '克', 5)")));
+    QVERIFY(exec(db,
+                 QStringLiteral("INSERT INTO 物料报损主表 (报损单号, 仓库, 报损日期) VALUES "
+                                "('BS-Q1', '主仓库', ?)"),
+                 {day}));
+    QVERIFY(exec(db,
+                 QStringLiteral("INSERT INTO 物料报损明细 (报损单号, 物料编号, 单价, 数量, 单位, "
+                                "净重) VALUES ('BS-Q1', 2, 0.04, 1, '克', 1)")));
+    QVERIFY(exec(db,
+                 QStringLiteral("INSERT INTO 配粉明细 (物料编号, 原粉单价, 附粉单价, 净重, 单价, "
+                                "仓库, 配粉日期) VALUES (3, 0.02, 0.04, 8, 0.025, '主仓库', ?)"),
+                 {day}));
+    QVERIFY(exec(db,
+                 QStringLiteral("INSERT INTO 库存变动 (物料编号, 数量, 仓库, 日期) VALUES "
+                                "(1, 5, '主仓库', ?), (1, -2, '主仓库', ?)"),
+                 {day, day}));
+    StockQueryScreen queries;
+    queries.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&queries));
+    queries.firstDate()->setDate(QDate(2026, 1, 1));
+    auto printed = [&](QueryScreen &screen, const QString &name) {
+        return printsPdf([&] { screen.print(); },
+                         session->server.folder() + QLatin1Char('/') + name
+                             + QStringLiteral(".pdf"));
+    };
+    for (int index = 0; index < 7; ++index) {
+        queries.searchCombo()->setCurrentIndex(index);
+        queries.runQuery();
+        QVERIFY(queries.dataset()->recordCount() > 0);
+        QVERIFY2(printed(queries, QStringLiteral("query%1").arg(index)),
+                 qPrintable(StockQueryScreen::queryReportName(index)));
+    }
+    QVERIFY(exec(db, QStringLiteral("UPDATE 物料仓库主表 SET 最小库存 = 150 WHERE 货号 = 'Y001'")));
+    StockAlarmScreen alarm;
+    alarm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&alarm));
+    QVERIFY(printed(alarm, QStringLiteral("alarm")));
 }
 
 // Each showing lists the stock of the default warehouse; choosing a query runs it at once; the
