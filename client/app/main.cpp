@@ -3,6 +3,7 @@
 #include "clientapplication.h"
 #include "clientstate.h"
 #include "forms/shareddata.h"
+#include "formulascreens.h"
 #include "operationsscreens.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     registerBasicScreens();
     registerWarehouseScreens();
     registerOperationsScreens();
+    registerFormulaScreens();
 
     showLoginDialog();
     int result = 0;

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "forms/basicdbform.h"
+
+#include <memory>
+
+class CommandModel;
+class DataSetModel;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableView;
+
+// The formula editor: the header of one colour formula (number, category, kind, colour, use,
+// customer, product data, weights, date, colour-matching notes, attachments), its lines of
+// materials by weight with the figures derived from them, and an optional sale price that the
+// server turns into a quote line. It never saves: the caller sends the read-back.
+class FormulaEditor : public BasicDBForm
+{
+    Q_OBJECT
+public:
+    static constexpr int FunctionCode = 100016;
+    static constexpr int QuoteFunctionCode = 100018;
+    static const QStringList &kinds(); // 色粉, 色母, 抽粒, 涂料
+
+    FormulaEditor(const QString &caption, bool editing, QWidget *parent = nullptr);
+    ~FormulaEditor() override;
+
+    // A new formula: the customer last used and the header of the last formula dialog closed.
+    void prefill();
+    // A stored formula from a list row, with its lines and last quoted price.
+    void loadFormula(const QString &document);
+    void loadLines(const QString &materialNo);
+    QString readDocument();
+    bool checkInput();
+    bool accepted() const { return m_accepted; }
+
+    QString kind() const;
+    void setKind(const QString &kind);
+
+    // Line commands and the figures of the lines.
+    void addLine(bool editing);
+    void deleteSelectedLines();
+    void lineClicked();
+    void pickArticle();
+    void recalcWeights();
+    void showCostTotals();
+    void toggleTotals();
+    void showSalePrice();
+    // Rescales every weight to the answer as the new portion weight (nothing unless both the
+    // answer and the current portion weight are greater than 0).
+    void rescaleLines(const QString &answer);
+    void fetchNumber();
+    void checkNumber();
+    void editAttachments();
+
+    DataSetModel *lines() const { return m_lines; }
+    QTableView *linesGrid() const { return m_grid; }
+    QString attachments() const { return m_attachments; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void initControls();
+    void kindChanged();
+    void pickCustomer();
+    bool refuse(QWidget *focus, const QString &message);
+    QComboBox *editableList(const char *name, int maxLength, const QStringList &items = {});
+
+    bool m_editing;
+    bool m_accepted = false;
+    bool m_totalsOn = false;
+    QString m_attachments;
+    std::unique_ptr<CommandModel> m_model;
+    DataSetModel *m_lines;
+    QTableView *m_grid;
+    QLineEdit *m_number;
+    QComboBox *m_type;
+    QComboBox *m_colour;
+    QComboBox *m_use;
+    QRadioButton *m_kinds[4];
+    QLineEdit *m_colourNo;
+    QLineEdit *m_productNo;
+    QLineEdit *m_productName;
+    QLineEdit *m_customer;
+    QLineEdit *m_realWeight;
+    QLineEdit *m_portion;
+    QLineEdit *m_price;
+    QComboBox *m_priceUnit;
+    QLabel *m_converted;
+    QComboBox *m_scale;
+    QComboBox *m_master;
+    QComboBox *m_place;
+    QComboBox *m_protection;
+    QLineEdit *m_remark;
+    QDateEdit *m_date;
+    QLabel *m_prompt;
+    QLineEdit *m_article;
+    QLineEdit *m_quantity;
+    QComboBox *m_wise;
+    QComboBox *m_other;
+    QLabel *m_totals;
+};
+
+// Open the editor for a new or a stored formula; document receives the read-back after every
+// close; true only after OK with the checks passed.
+bool newFinished(QString &document);
+bool editFinished(QString &document);

@@ -1,0 +1,186 @@
+#include "formulascreen.h"
+
+#include "datasetmodel.h"
+#include "forms/gridmodel.h"
+#include "formulaeditor.h"
+#include "paramdoc.h"
+#include "screens/pickers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+
+namespace {
+
+DocumentScreenConfig formulaScreenConfig(bool history)
+{
+    DocumentScreenConfig config;
+    ListScreenConfig &list = config.list;
+    list.caption = history ? QStringLiteral("历史配方管理") : QStringLiteral("配方管理");
+    list.functionCode = FormulaEditor::FunctionCode;
+    list.keyField = QStringLiteral("物料编号");
+    list.nameField = QStringLiteral("色粉编号");
+    list.hiddenFields = {QStringLiteral("物料编号"), QStringLiteral("客户")};
+    for (const char *field : {"物料编号",
+                              "色粉编号",
+                              "颜色",
+                              "用料",
+                              "类别",
+                              "分类",
+                              "国际色号",
+                              "客户名称",
+                              "产品编号",
+                              "产品名称",
+                              "实际称重",
+                              "份重",
+                              "配料比例",
+                              "配色师傅",
+                              "配色场地",
+                              "备注",
+                              "环保",
+                              "多媒体",
+                              "配方日期"})
+        list.editFields.append(QString::fromUtf8(field));
+    list.deleteFields = {QStringLiteral("物料编号"), QStringLiteral("色粉编号")};
+    list.size = QSize(800, 520);
+    if (!history)
+        list.newEntry = newFinished;
+    list.editEntry = editFinished;
+    config.numberField = QStringLiteral("物料编号");
+    config.linesNumberElement = QStringLiteral("物料编号");
+    config.hiddenLineFields = {QStringLiteral("物料编号"), QStringLiteral("行号")};
+    config.warehouseFilter = false;
+    return config;
+}
+
+} // namespace
+
+FormulaScreen::FormulaScreen(bool history, QWidget *parent)
+    : DocumentScreen(formulaScreenConfig(history), parent)
+    , m_history(history)
+    , m_kind(new QComboBox(this))
+    , m_report(new QComboBox(this))
+{
+    setObjectName(history ? QStringLiteral("frmHisFinished") : QStringLiteral("frmFinished"));
+    setWindowTitle(config().caption);
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("客户："), this));
+    if (history) {
+        m_customerCombo = new QComboBox(this);
+        m_customerCombo->setObjectName(QStringLiteral("ComboCustmer"));
+        filters->addWidget(m_customerCombo);
+    } else {
+        m_customerEdit = new QLineEdit(this);
+        m_customerEdit->setObjectName(QStringLiteral("Edit_Custmer"));
+        m_customerEdit->installEventFilter(this);
+        filters->addWidget(m_customerEdit);
+    }
+    m_kind->setObjectName(QStringLiteral("ComboBoxFenLei"));
+    m_report->setObjectName(QStringLiteral("frmComboBox"));
+    filters->addWidget(m_kind);
+    filters->addStretch(1);
+    filters->addWidget(m_report);
+    m_layout->insertLayout(0, filters);
+
+    connect(addToolButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),
+            &QPushButton::clicked,
+            this,
+            &FormulaScreen::printFormulas);
+    if (history) {
+        if (auto *add = findChild<QPushButton *>(QStringLiteral("BtnAdd")))
+            add->hide();
+        if (auto *edit = findChild<QPushButton *>(QStringLiteral("BtnEdit")))
+            edit->setText(QStringLiteral("恢复"));
+    } else {
+        connect(addToolButton(QStringLiteral("BtnHistory"), QStringLiteral("历史配方")),
+                &QPushButton::clicked,
+                this,
+                &FormulaScreen::showHistory);
+    }
+}
+
+void FormulaScreen::onShown()
+{
+    m_kind->clear();
+    m_kind->addItem(QStringLiteral("全部"));
+    m_kind->addItems(FormulaEditor::kinds());
+    m_report->clear();
+    m_report->addItems(
+        {QStringLiteral("配方报表"), QStringLiteral("配方单"), QStringLiteral("配方标签")});
+    if (m_history) {
+        m_customerCombo->clear();
+        m_customerCombo->addItem(QStringLiteral("全部客户"));
+        QStringList names;
+        model().getCustomerNames(names);
+        m_customerCombo->addItems(names);
+    } else {
+        m_report->addItem(QStringLiteral("配方记录卡"));
+        m_customerEdit->clear();
+    }
+    DocumentScreen::onShown();
+}
+
+bool FormulaScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_customerEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            QString customer;
+            if (selectCustomer(customer, m_customerEdit->text()))
+                m_customerEdit->setText(ParamDoc::getParam(customer, QStringLiteral("名称")));
+            return true;
+        }
+    }
+    return DocumentScreen::eventFilter(watched, event);
+}
+
+void FormulaScreen::addPageFilters(QString &request) const
+{
+    DocumentScreen::addPageFilters(request);
+    QString customer = QStringLiteral("%");
+    if (m_customerEdit && !m_customerEdit->text().isEmpty())
+        customer = m_customerEdit->text();
+    if (m_customerCombo && m_customerCombo->currentIndex() > 0)
+        customer = m_customerCombo->currentText();
+    ParamDoc::setParam(request, QStringLiteral("客户"), customer);
+    ParamDoc::setParam(request,
+                       QStringLiteral("分类"),
+                       m_kind->currentIndex() > 0 ? m_kind->currentText() : QStringLiteral("%"));
+    ParamDoc::setParam(request, QStringLiteral("operation"), m_history ? 300003 : 300001);
+}
+
+void FormulaScreen::editRecord()
+{
+    // Only one formula is changed at a time: several selected rows change none.
+    if (GridModel::selectedRows(grid()).size() != 1)
+        return;
+    ListScreen::editRecord();
+}
+
+void FormulaScreen::printFormulas()
+{
+    if (!dataset()->isActive())
+        return;
+    const QString filter
+        = m_history ? QString() : selectedRowsFilter(grid(), QStringLiteral("色粉编号"));
+    grid()->setUpdatesEnabled(false);
+    const auto enable = qScopeGuard([this] { grid()->setUpdatesEnabled(true); });
+    model().print(
+        dataset(), lines()->isActive() ? lines() : nullptr, m_report->currentText(), false, filter);
+}
+
+void FormulaScreen::showHistory()
+{
+    static QPointer<FormulaScreen> history;
+    if (!history)
+        history = new FormulaScreen(true);
+    history->show();
+    history->raise();
+}

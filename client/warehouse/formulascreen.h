@@ -1,0 +1,38 @@
+#pragma once
+
+#include "screens/documentscreen.h"
+
+class QComboBox;
+class QLineEdit;
+
+// The formula list ("配方管理") and the formula history ("历史配方管理"): paged formulas with
+// their lines, filtered by customer, kind and date; the list adds, changes, deletes and prints
+// formulas, the history restores (changes) and deletes superseded versions.
+class FormulaScreen : public DocumentScreen
+{
+    Q_OBJECT
+public:
+    explicit FormulaScreen(bool history = false, QWidget *parent = nullptr);
+
+    bool isHistory() const { return m_history; }
+    void editRecord() override;
+    void printFormulas();
+    void showHistory();
+
+    QComboBox *kindCombo() const { return m_kind; }
+    QComboBox *reportCombo() const { return m_report; }
+    QLineEdit *customerEdit() const { return m_customerEdit; }
+    QComboBox *customerCombo() const { return m_customerCombo; }
+
+protected:
+    void addPageFilters(QString &request) const override;
+    void onShown() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_history;
+    QLineEdit *m_customerEdit = nullptr;
+    QComboBox *m_customerCombo = nullptr;
+    QComboBox *m_kind;
+    QComboBox *m_report;
+};

@@ -1,0 +1,14 @@
+#include "formulascreens.h"
+
+#include "formulacopyscreen.h"
+#include "formulaeditor.h"
+#include "formulascreen.h"
+#include "screens/entryregistry.h"
+#include "screens/screenregistry.h"
+
+void registerFormulaScreens()
+{
+    ScreenRegistry::add(ScreenRegistry::Formula, 0, [] { return new FormulaScreen; });
+    ScreenRegistry::add(ScreenRegistry::Formula, 1, [] { return new FormulaCopyScreen; });
+    EntryRegistry::add(EntryRegistry::NewFinished, newFinished, FormulaEditor::FunctionCode);
+}

@@ -1,0 +1,376 @@
+// The formula screens against a real server on a fresh database of each kind: a formula entered
+// with its lines and figures, changed in place, given a new version by a change of its lines,
+// restored from the history, and the editor's refusals.
+// Skipped when the server program has not been built.
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "formulacopydialog.h"
+#include "formulacopyscreen.h"
+#include "formulaeditor.h"
+#include "formulascreen.h"
+#include "messages.h"
+#include "screens/commandmodel.h"
+#include "testdatabase.h"
+#include "warehousefixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+
+using namespace Fixture;
+
+namespace {
+
+const QString Customer = QStringLiteral("甲客户");
+
+void fillHeader(FormulaEditor *editor, const QString &number, const char *kindButton)
+{
+    type(editor, "Edit_No", number);
+    child<QComboBox>(editor, "Edit_Color")->setEditText(QStringLiteral("红"));
+    child<QComboBox>(editor, "Edit_Use")->setEditText(QStringLiteral("PP"));
+    type(editor, "Edit_Custmer", Customer);
+    child<QRadioButton>(editor, kindButton)->setChecked(true);
+}
+
+void addLine(FormulaEditor *editor, const QString &article, const QString &weight)
+{
+    type(editor, "Edit_Number", article);
+    type(editor, "Edit_Quantity", weight);
+    editor->addLine(false);
+}
+
+int rowOf(const DataSetModel *dataset, const QString &number)
+{
+    for (int r = 0; r < dataset->recordCount(); ++r) {
+        if (dataset->text(r, QStringLiteral("色粉编号")) == number)
+            return r;
+    }
+    return -1;
+}
+
+} // namespace
+
+class FormulaScreensTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void editorRefusals_data();
+    void editorRefusals();
+    void lineRefusals_data();
+    void lineRefusals();
+    void formulaVersions_data() { kinds(); }
+    void formulaVersions();
+
+private:
+    // The server of the row's database, with the customer the formulas belong to.
+    static Session *use()
+    {
+        QFETCH(QString, kind);
+        Session *session = Fixture::use(kind);
+        static QSet<QString> seeded;
+        if (session && !seeded.contains(kind)) {
+            if (!exec(session->connection,
+                      QStringLiteral("INSERT INTO 客户资料 (编号, 名称) VALUES (10000, ?)"),
+                      {Customer}))
+                return nullptr;
+            seeded.insert(kind);
+        }
+        return session;
+    }
+};
+
+void FormulaScreensTest::initTestCase()
+{
+    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+        QSKIP("corvesta has not been built");
+    startClient();
+}
+
+// The checks on OK, in order, each with its message; the portion rule holds every kind but 色粉
+// to the Finished setting, and only while CheckFinished is on.
+void FormulaScreensTest::editorRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    for (const QString &kind : TestDatabases::kinds()) {
+        auto row = [&](const char *name, const char *message) {
+            QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name)))
+                << kind << QString::fromLatin1(name) << QString::fromUtf8(message);
+        };
+        row("no number", "配方编号不能为空！");
+        row("no colour", "颜色不能为空！");
+        row("no use", "用料不能为空！");
+        row("no measured weight", "实际称重不能为空！");
+        row("unknown customer", "客户名称不正确！");
+        row("no lines", "明细不能为空！");
+        row("masterbatch 999.5", "色母或抽粒的份重必需是1000克！");
+        row("coating 999.5", "色母或抽粒的份重必需是1000克！");
+        row("masterbatch unchecked", "");
+        row("powder 999.5", "");
+    }
+}
+
+void FormulaScreensTest::editorRefusals()
+{
+    QVERIFY(use());
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    clientState().checkFinished = situation != QLatin1String("masterbatch unchecked");
+    MessageRecorder messages;
+    FormulaEditor editor(QStringLiteral("新增配方"), false);
+    editor.prefill();
+    const char *kind = situation.startsWith(QLatin1String("powder"))    ? "RB_SF"
+                       : situation.startsWith(QLatin1String("coating")) ? "RB_TN"
+                                                                        : "RB_SM";
+    fillHeader(&editor, QStringLiteral("CHK-1"), kind);
+    if (situation != QLatin1String("no lines")) {
+        addLine(&editor, QStringLiteral("Y001"), QStringLiteral("599.5"));
+        addLine(&editor, QStringLiteral("Y002"), QStringLiteral("400"));
+    }
+    if (situation == QLatin1String("no number"))
+        type(&editor, "Edit_No", QStringLiteral("  "));
+    else if (situation == QLatin1String("no colour"))
+        child<QComboBox>(&editor, "Edit_Color")->setEditText(QString());
+    else if (situation == QLatin1String("no use"))
+        child<QComboBox>(&editor, "Edit_Use")->setEditText(QStringLiteral(" "));
+    else if (situation == QLatin1String("no measured weight"))
+        type(&editor, "Edit_RealQt", QString());
+    else if (situation == QLatin1String("unknown customer"))
+        type(&editor, "Edit_Custmer", QStringLiteral("无名"));
+    QCOMPARE(editor.checkInput(), message.isEmpty());
+    QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    clientState().checkFinished = true;
+}
+
+// The line editor refuses a line with its message and keeps the lines as they were; a 色粉
+// formula takes no formula as an item.
+void FormulaScreensTest::lineRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("weight");
+    QTest::addColumn<QString>("message");
+    const QString incomplete = QStringLiteral("资料录入不完整！");
+    for (const QString &kind : TestDatabases::kinds()) {
+        auto row = [&](const char *name) {
+            return std::ref(QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name)))
+                            << kind);
+        };
+        row("no article") << QStringLiteral(" ") << QStringLiteral("1") << incomplete;
+        row("no weight") << QStringLiteral("Y002") << QString() << incomplete;
+        row("zero") << QStringLiteral("Y002") << QStringLiteral("0") << incomplete;
+        row("not a number") << QStringLiteral("Y002") << QStringLiteral("abc") << incomplete;
+        row("unknown") << QStringLiteral("Y999") << QStringLiteral("1")
+                       << QStringLiteral("货号[Y999]不存在！");
+        row("duplicate") << QStringLiteral("Y001") << QStringLiteral("3")
+                         << QStringLiteral("明细资料有重复更新不成功！");
+    }
+}
+
+void FormulaScreensTest::lineRefusals()
+{
+    QVERIFY(use());
+    QFETCH(QString, article);
+    QFETCH(QString, weight);
+    QFETCH(QString, message);
+    MessageRecorder messages;
+    FormulaEditor editor(QStringLiteral("新增配方"), false);
+    editor.prefill();
+    addLine(&editor, QStringLiteral("Y001"), QStringLiteral("600"));
+    QVERIFY(messages.texts().isEmpty());
+    addLine(&editor, article, weight);
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(editor.lines()->recordCount(), 1);
+    QCOMPARE(child<QLineEdit>(&editor, "Edit_Qt")->text(), QStringLiteral("600"));
+}
+
+// A formula from entry through the list: its figures in the editor, a change that keeps its
+// article number, a change of its lines that makes a new version with a history row, and the
+// restore of that version from the history.
+void FormulaScreensTest::formulaVersions()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    clientState().finishedTemplate.clear();
+    FormulaScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *editor = static_cast<FormulaEditor *>(dialog);
+        fillHeader(editor, QStringLiteral("F-100"), "RB_SM");
+        addLine(editor, QStringLiteral("Y001"), QStringLiteral("600"));
+        addLine(editor, QStringLiteral("Y002"), QStringLiteral("400"));
+        QCOMPARE(child<QLineEdit>(editor, "Edit_Qt")->text(), QStringLiteral("1000"));
+        QCOMPARE(child<QLineEdit>(editor, "Edit_RealQt")->text(), QStringLiteral("1000"));
+        QCOMPARE(editor->lines()->value(1, QStringLiteral("行号")).toInt(), 2);
+        // 600 × 0.02 + 400 × 0.04 = 28 per portion of 1000 g.
+        editor->toggleTotals();
+        QCOMPARE(child<QLabel>(editor, "Label15")->text(),
+                 QStringLiteral("合计：28.00/份 28.00/KG"));
+        type(editor, "Edit_Quote", QStringLiteral("38"));
+        editor->showSalePrice();
+        QCOMPARE(child<QLabel>(editor, "Label18")->text(), QStringLiteral("38.00/KG"));
+        child<QComboBox>(editor, "ComboBoxUnit")->setCurrentText(QStringLiteral("公斤"));
+        editor->showSalePrice();
+        QCOMPARE(child<QLabel>(editor, "Label18")->text(), QStringLiteral("38.00/份"));
+        click(dialog, "BtnOk");
+    });
+    // Saving opens the next formula at once, prefilled from the one just saved.
+    script.add([](QDialog *dialog) {
+        QCOMPARE(child<QLineEdit>(dialog, "Edit_No")->text(), QString());
+        QCOMPARE(child<QComboBox>(dialog, "Edit_Color")->currentText(), QStringLiteral("红"));
+        QVERIFY(child<QRadioButton>(dialog, "RB_SM")->isChecked());
+        QCOMPARE(static_cast<FormulaEditor *>(dialog)->lines()->recordCount(), 0);
+        click(dialog, "BtnCancel");
+    });
+    screen.addRecord();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts(), QStringList());
+    int row = rowOf(screen.dataset(), QStringLiteral("F-100"));
+    QVERIFY(row >= 0);
+    const QString firstId = screen.dataset()->text(row, QStringLiteral("物料编号"));
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("分类")), QStringLiteral("色母"));
+
+    // The sale price became a quote line of the customer, which the editor shows again.
+    QString quote;
+    CommandModel lookups(FormulaEditor::FunctionCode);
+    QVERIFY(lookups.findQuotePrice(QStringLiteral("F-100"), Customer, quote));
+
+    // Changed without touching the lines: the same article, updated in place.
+    DialogScript inPlace;
+    inPlace.add([&](QDialog *dialog) {
+        auto *editor = static_cast<FormulaEditor *>(dialog);
+        QCOMPARE(editor->lines()->recordCount(), 2);
+        QCOMPARE(child<QLineEdit>(editor, "Edit_Quote")->text(), QStringLiteral("38"));
+        QCOMPARE(child<QComboBox>(editor, "ComboBoxUnit")->currentText(), QStringLiteral("公斤"));
+        QVERIFY(child<QRadioButton>(editor, "RB_SM")->isChecked());
+        type(editor, "Edit_ReMark", QStringLiteral("改过"));
+        type(editor, "Edit_Quote", QStringLiteral("0"));
+        click(dialog, "BtnOk");
+    });
+    screen.grid()->clearSelection();
+    screen.grid()->selectRow(row);
+    screen.editRecord();
+    QVERIFY(waitForSteps(inPlace));
+    QCOMPARE(messages.texts(), QStringList());
+    row = rowOf(screen.dataset(), QStringLiteral("F-100"));
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("物料编号")), firstId);
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("备注")), QStringLiteral("改过"));
+
+    // Rescaled lines: a new current formula, the old one kept as version @V001.
+    DialogScript rescaled;
+    rescaled.add([&](QDialog *dialog) {
+        auto *editor = static_cast<FormulaEditor *>(dialog);
+        editor->rescaleLines(QStringLiteral("abc"));
+        QCOMPARE(child<QLineEdit>(editor, "Edit_Qt")->text(), QStringLiteral("1000"));
+        editor->rescaleLines(QStringLiteral("500"));
+        QCOMPARE(child<QLineEdit>(editor, "Edit_Qt")->text(), QStringLiteral("500"));
+        child<QRadioButton>(editor, "RB_SF")->setChecked(true);
+        // No sale price: no quote line, so nothing holds the formula when it is deleted.
+        type(editor, "Edit_Quote", QStringLiteral("0"));
+        click(dialog, "BtnOk");
+    });
+    screen.grid()->clearSelection();
+    screen.grid()->selectRow(row);
+    screen.editRecord();
+    QVERIFY(waitForSteps(rescaled));
+    QCOMPARE(messages.texts(), QStringList());
+    row = rowOf(screen.dataset(), QStringLiteral("F-100"));
+    QVERIFY(row >= 0);
+    QVERIFY(screen.dataset()->text(row, QStringLiteral("物料编号")) != firstId);
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("份重")).toDouble(), 500.0);
+    QCOMPARE(rowOf(screen.dataset(), QStringLiteral("F-100@V001")), -1);
+
+    FormulaScreen history(true);
+    history.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&history));
+    const int version = rowOf(history.dataset(), QStringLiteral("F-100@V001"));
+    QVERIFY(version >= 0);
+    QCOMPARE(history.dataset()->text(version, QStringLiteral("物料编号")), firstId);
+
+    // Restored without new lines under a new number: the version becomes current again.
+    DialogScript restore;
+    restore.add([&](QDialog *dialog) {
+        auto *editor = static_cast<FormulaEditor *>(dialog);
+        QCOMPARE(editor->lines()->recordCount(), 2);
+        QCOMPARE(editor->lines()->value(0, QStringLiteral("重量")).toDouble(), 600.0);
+        type(editor, "Edit_No", QStringLiteral("F-100-OLD"));
+        click(dialog, "BtnOk");
+    });
+    history.grid()->clearSelection();
+    history.grid()->selectRow(version);
+    history.editRecord();
+    QVERIFY(waitForSteps(restore));
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(rowOf(history.dataset(), QStringLiteral("F-100@V001")), -1);
+    screen.loadPage(1);
+    row = rowOf(screen.dataset(), QStringLiteral("F-100-OLD"));
+    QVERIFY(row >= 0);
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("物料编号")), firstId);
+
+    // Two selected rows change nothing: no dialog runs.
+    DialogScript none;
+    screen.grid()->clearSelection();
+    screen.grid()->selectAll();
+    screen.editRecord();
+    QVERIFY(none.ran().isEmpty());
+
+    // Deleted after its question: the formula is kept as a copy.
+    messages.queueAnswer(QMessageBox::Yes);
+    screen.grid()->clearSelection();
+    screen.grid()->selectRow(rowOf(screen.dataset(), QStringLiteral("F-100")));
+    screen.deleteRecords();
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("确定要删除[ F-100 ]这条记录吗？或者取消删除过程？")});
+    QCOMPARE(rowOf(screen.dataset(), QStringLiteral("F-100")), -1);
+    messages.clear();
+
+    FormulaCopyScreen copies;
+    copies.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&copies));
+    const int copy = rowOf(copies.dataset(), QStringLiteral("F-100"));
+    QVERIFY(copy >= 0);
+
+    // Restored under a number in use: refused; under a free one: a formula again, the copy gone.
+    DialogScript restoreCopy;
+    for (const QString &number : {QStringLiteral("F-100-OLD"), QStringLiteral("F-200")}) {
+        restoreCopy.add([number](QDialog *dialog) {
+            auto *entry = static_cast<FormulaCopyDialog *>(dialog);
+            QCOMPARE(entry->lines()->recordCount(), 2);
+            QVERIFY(!child<QLineEdit>(dialog, "Edit_Qt")->isEnabled());
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Qt")->text(), QStringLiteral("500"));
+            type(dialog, "Edit_No", number);
+            click(dialog, "BtnOk");
+        });
+    }
+    copies.grid()->clearSelection();
+    copies.grid()->selectRow(copy);
+    copies.editRecord();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("记录已经存在!")});
+    copies.grid()->selectRow(copy);
+    copies.editRecord();
+    QVERIFY(waitForSteps(restoreCopy));
+    QCOMPARE(rowOf(copies.dataset(), QStringLiteral("F-100")), -1);
+    screen.loadPage(1);
+    row = rowOf(screen.dataset(), QStringLiteral("F-200"));
+    QVERIFY(row >= 0);
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("分类")), QStringLiteral("色粉"));
+    screen.grid()->setCurrentIndex(QModelIndex());
+    screen.grid()->selectRow(row);
+    screen.loadDetails();
+    QCOMPARE(screen.lines()->recordCount(), 2);
+}
+
+QTEST_MAIN(FormulaScreensTest)
+#include "tst_formulascreens.moc"
