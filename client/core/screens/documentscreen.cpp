@@ -24,14 +24,15 @@
 
 namespace {
 
-// Draws the rows whose paid element reads "已付款" on green.
+// Draws the rows whose paid element reads the kind's paid value ("已付款", "已收款") on green.
 class PaidRowDelegate : public QStyledItemDelegate
 {
 public:
-    PaidRowDelegate(QTableView *grid, QString field, QObject *parent)
+    PaidRowDelegate(QTableView *grid, QString field, QString paid, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_grid(grid)
         , m_field(std::move(field))
+        , m_paid(std::move(paid))
     {}
 
 protected:
@@ -40,8 +41,7 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         const DataSetModel *dataset = GridModel::datasetOf(m_grid);
         const int row = GridModel::datasetRow(m_grid, index.row());
-        if (dataset && dataset->hasField(m_field)
-            && dataset->text(row, m_field) == QStringLiteral("已付款")) {
+        if (dataset && dataset->hasField(m_field) && dataset->text(row, m_field) == m_paid) {
             option->backgroundBrush = DocumentScreen::paidColour();
         }
     }
@@ -49,6 +49,7 @@ protected:
 private:
     QTableView *m_grid;
     QString m_field;
+    QString m_paid;
 };
 
 QString filterValue(const QComboBox *combo)
@@ -114,7 +115,11 @@ DocumentScreen::DocumentScreen(const DocumentScreenConfig &config, QWidget *pare
             this,
             &DocumentScreen::loadDetails);
     if (!config.paidElement.isEmpty())
-        headers->setItemDelegate(new PaidRowDelegate(headers, config.paidElement, this));
+        headers->setItemDelegate(
+            new PaidRowDelegate(headers,
+                                config.paidElement,
+                                config.paidValues.value(0, QStringLiteral("已付款")),
+                                this));
 
     m_linesGrid->setObjectName(QStringLiteral("frmDBGridDetia"));
     auto *linesModel = attachGrid(m_linesGrid, m_lines);
