@@ -5,6 +5,7 @@
 #include "forms/shareddata.h"
 #include "formulascreens.h"
 #include "operationsscreens.h"
+#include "salesscreens.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
 #include "warehousescreens.h"
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     registerWarehouseScreens();
     registerOperationsScreens();
     registerFormulaScreens();
+    registerSalesScreens();
 
     showLoginDialog();
     int result = 0;

@@ -1,0 +1,69 @@
+#include "customerreturnscreen.h"
+
+#include "customerreturndialog.h"
+#include "paramdoc.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+DocumentScreenConfig customerReturnScreenConfig()
+{
+    const QString number = QStringLiteral("退货单号");
+    DocumentScreenConfig config;
+    ListScreenConfig &list = config.list;
+    list.caption = QStringLiteral("退货管理");
+    list.functionCode = CustomerReturnDialog::FunctionCode;
+    list.keyField = number;
+    list.nameField = number;
+    list.deleteFields = {number};
+    list.size = QSize(754, 496);
+    list.newEntry = newCustomerReturn;
+    list.editEntry = editCustomerReturn;
+    config.numberField = number;
+    config.headerFields
+        = {number, QStringLiteral("客户名称"), QStringLiteral("备注"), QStringLiteral("退货日期")};
+    config.linesNumberElement = number;
+    config.hiddenLineFields
+        = {QStringLiteral("物料编号"), QStringLiteral("送货单号"), QStringLiteral("单价")};
+    config.warehouseFilter = false;
+    return config;
+}
+
+} // namespace
+
+CustomerReturnScreen::CustomerReturnScreen(QWidget *parent)
+    : DocumentScreen(customerReturnScreenConfig(), parent)
+    , m_customer(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("frmUntread"));
+    m_customer->setObjectName(QStringLiteral("ComboCustmer"));
+    m_customer->setEditable(true);
+    m_customer->setMinimumWidth(140);
+    m_toolbar->insertWidget(2, new QLabel(QStringLiteral("客户："), this));
+    m_toolbar->insertWidget(3, m_customer);
+}
+
+void CustomerReturnScreen::onShown()
+{
+    m_customer->clear();
+    m_customer->addItem(QStringLiteral("全部客户"));
+    QStringList names;
+    model().getCustomerNames(names);
+    m_customer->addItems(names);
+    m_customer->setCurrentIndex(0);
+    DocumentScreen::onShown();
+}
+
+void CustomerReturnScreen::addPageFilters(QString &request) const
+{
+    ParamDoc::setParam(request, QStringLiteral("sKey"), QString());
+    // Item 0 lists every customer; any other text, chosen or typed, goes as it is.
+    ParamDoc::setParam(request,
+                       QStringLiteral("客户"),
+                       m_customer->currentIndex() == 0 ? QStringLiteral("%")
+                                                       : m_customer->currentText());
+    DocumentScreen::addPageFilters(request);
+}

@@ -1,0 +1,373 @@
+#include "deliverydialog.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "datetext.h"
+#include "deliveryfields.h"
+#include "dialogrunner.h"
+#include "forms/gridmodel.h"
+#include "screens/entryregistry.h"
+#include "screens/pickers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+using namespace DeliveryFields;
+
+namespace {
+
+const QString Number = QStringLiteral("送货单号");
+const QString Warehouse = QStringLiteral("仓库");
+const QString Customer = QStringLiteral("客户");
+const QString Paid = QStringLiteral("收款");
+const QString Portion = QStringLiteral("份");
+// The customer-quote picker, when the quotes screen has registered it.
+const QString SelectCustomerQuote = QStringLiteral("SelectCustomerQuote");
+
+DocumentDialogConfig deliveryConfig()
+{
+    DocumentDialogConfig config;
+    config.functionCode = DeliveryDialog::FunctionCode;
+    config.linesElement = QStringLiteral("送货明细");
+    config.numberElement = Number;
+    config.numberMessage = QStringLiteral("送货单号不能为空！");
+    config.size = QSize(700, 470);
+
+    DocumentField number = field(Number, "Edit_No", "送货单号：", DocumentField::Number);
+    DocumentField warehouse
+        = field(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
+    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.preferDefaultWarehouse = true;
+    warehouse.fixedOnEdit = true;
+    DocumentField customer = field(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
+    customer.lookup = &StorageModel::getCustomerNames;
+    customer.findParty = &StorageModel::findCustomer;
+    DocumentField order = field(QStringLiteral("PoNo"), "Edit_PoNo", "PONO：", DocumentField::Edit);
+    DocumentField paid = field(Paid, "Edit_Gather", "收款：", DocumentField::ListCombo);
+    paid.items = {QStringLiteral("未收款"), QStringLiteral("已收款")};
+    DocumentField remark
+        = field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+    DocumentField pack
+        = field(QStringLiteral("包装费"), "Edit_Pack", "包装费：", DocumentField::Edit, 16);
+    DocumentField transport
+        = field(QStringLiteral("运输费"), "Edit_Transport", "运输费：", DocumentField::Edit, 16);
+    DocumentField date
+        = field(QStringLiteral("送货日期"), "frmDateTime", "日期：", DocumentField::Date);
+    config.fields = {number, warehouse, customer, order, paid, remark, pack, transport, date};
+    return config;
+}
+
+void selectText(QComboBox *box, const QString &text)
+{
+    box->setCurrentIndex(box->findText(text));
+}
+
+} // namespace
+
+DeliveryDialog::DeliveryDialog(const QString &caption, QWidget *parent)
+    : DocumentDialog(deliveryConfig(), parent)
+    , m_article(new QLineEdit(this))
+    , m_quantity(new QLineEdit(this))
+    , m_unit(new QComboBox(this))
+    , m_price(new QLineEdit(this))
+    , m_priceUnit(new QComboBox(this))
+    , m_rebate(new QLineEdit(this))
+    , m_remark(new QLineEdit(this))
+{
+    setWindowTitle(caption);
+    m_article->setObjectName(QStringLiteral("Edit_Number"));
+    m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
+    m_unit->setObjectName(QStringLiteral("Edit_Unit"));
+    m_price->setObjectName(QStringLiteral("Edit_Price"));
+    m_priceUnit->setObjectName(QStringLiteral("Edit_PriceUnit"));
+    m_rebate->setObjectName(QStringLiteral("Edit_Rebate"));
+    m_remark->setObjectName(QStringLiteral("EDIT_ReMarks"));
+
+    QPushButton *find = button(this, "BtnFind", QStringLiteral("*"));
+    QPushButton *quote = button(this, "BtnSelect", QStringLiteral("*"));
+    QPushButton *add = button(this, "BtnAdd", QStringLiteral("添加明细"));
+    QPushButton *change = button(this, "BtnEdit", QStringLiteral("修改"));
+    QPushButton *remove = button(this, "BtnDel", QStringLiteral("删除"));
+    find->setMaximumWidth(28);
+    quote->setMaximumWidth(28);
+    connect(find, &QPushButton::clicked, this, &DeliveryDialog::pickArticle);
+    connect(quote, &QPushButton::clicked, this, &DeliveryDialog::pickQuote);
+    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
+    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
+    connect(remove, &QPushButton::clicked, this, &DeliveryDialog::deleteSelectedLines);
+    for (QPushButton *b : {add, change, remove}) {
+        // Lines are typed in a run: after a line command the article edit has the focus again.
+        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
+    }
+    connect(linesGrid(), &QTableView::clicked, this, &DeliveryDialog::lineSelected);
+
+    QGridLayout *area = lineArea();
+    area->addWidget(new QLabel(QStringLiteral("货号："), this), 0, 0);
+    area->addWidget(m_article, 0, 1);
+    area->addWidget(find, 0, 2);
+    area->addWidget(new QLabel(QStringLiteral("数量："), this), 0, 3);
+    area->addWidget(m_quantity, 0, 4);
+    area->addWidget(m_unit, 0, 5);
+    area->addWidget(new QLabel(QStringLiteral("报价："), this), 0, 6);
+    area->addWidget(m_price, 0, 7);
+    area->addWidget(quote, 0, 8);
+    area->addWidget(m_priceUnit, 0, 9);
+    area->addWidget(new QLabel(QStringLiteral("返利价："), this), 1, 0);
+    area->addWidget(m_rebate, 1, 1);
+    area->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 3);
+    area->addWidget(m_remark, 1, 4, 1, 2);
+    area->addWidget(add, 1, 7);
+    area->addWidget(change, 1, 8);
+    area->addWidget(remove, 1, 9);
+    finishSetup();
+
+    edit(Number)->setReadOnly(!clientState().customNumber);
+    for (const char *name : {"包装费", "运输费"})
+        edit(QString::fromUtf8(name))->setText(QStringLiteral("0"));
+    m_rebate->setText(QStringLiteral("0"));
+    QStringList units;
+    model().getUnitNames(units);
+    units.prepend(Portion);
+    for (QComboBox *box : {m_unit, m_priceUnit}) {
+        box->addItems(units);
+        box->setCurrentIndex(0);
+        if (!clientState().gramIsBase)
+            selectText(box, clientState().baseUnit);
+    }
+}
+
+void DeliveryDialog::prefill(const QString &templateDocument)
+{
+    QComboBox *customer = combo(Customer);
+    customer->setCurrentIndex(customer->findText(clientState().lastCustomer));
+    if (customer->currentIndex() < 0)
+        customer->setEditText(QString());
+    if (templateDocument.isEmpty())
+        return;
+    selectText(combo(Warehouse), ParamDoc::getParam(templateDocument, Warehouse));
+    selectText(combo(Paid), ParamDoc::getParam(templateDocument, Paid));
+    for (const char *name : {"PoNo", "备注", "包装费", "运输费"}) {
+        const QString element = QString::fromUtf8(name);
+        edit(element)->setText(ParamDoc::getParam(templateDocument, element));
+    }
+    const QString date = ParamDoc::getParam(templateDocument, QStringLiteral("送货日期"));
+    if (!date.isEmpty())
+        dateEdit(QStringLiteral("送货日期"))->setDate(DateText::toDateOrToday(date));
+}
+
+void DeliveryDialog::afterLinesLoaded()
+{
+    lines()->hideFields({QStringLiteral("物料编号"),
+                         QStringLiteral("单价"),
+                         QStringLiteral("用料"),
+                         QStringLiteral("国际色号"),
+                         QStringLiteral("产品编号"),
+                         QStringLiteral("产品名称"),
+                         QStringLiteral("类别"),
+                         QStringLiteral("份重"),
+                         QStringLiteral("实际称重"),
+                         QStringLiteral("配料比例"),
+                         QStringLiteral("分类"),
+                         QStringLiteral("Price")});
+}
+
+bool DeliveryDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_remark && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addLine(false);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_article)
+            proposePrice();
+        else if (watched == m_quantity || watched == m_price || watched == m_rebate
+                 || watched == edit(QStringLiteral("包装费"))
+                 || watched == edit(QStringLiteral("运输费")))
+            normalizeFloatEdit(static_cast<QLineEdit *>(watched));
+    }
+    return DocumentDialog::eventFilter(watched, event);
+}
+
+void DeliveryDialog::applyQuote(const QString &row)
+{
+    m_price->setText(param(row, "单价"));
+    const QString unit = param(row, "单位");
+    selectText(m_priceUnit, unit);
+    selectText(m_unit, unit);
+}
+
+void DeliveryDialog::proposePrice()
+{
+    const QString article = m_article->text();
+    const QString customer = combo(Customer)->currentText();
+    QString row;
+    if (model().findLastDeliveryPrice(article, customer, combo(Warehouse)->currentText(), row)
+        || model().findQuotePrice(article, customer, row)) {
+        applyQuote(row);
+        return;
+    }
+    m_price->setText(QStringLiteral("0"));
+    m_priceUnit->setCurrentIndex(m_priceUnit->count() > 0 ? 0 : -1);
+    m_unit->setCurrentIndex(m_unit->count() > 0 ? 0 : -1);
+}
+
+void DeliveryDialog::pickQuote()
+{
+    const EntryRegistry::Entry picker = EntryRegistry::find(SelectCustomerQuote);
+    const QString customer = combo(Customer)->currentText();
+    if (!picker.routine || m_article->text().trimmed().isEmpty()
+        || !model().customerExists(customer))
+        return;
+    QString quote;
+    ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
+    ParamDoc::setParam(quote, Customer, customer);
+    if (picker.routine(quote))
+        applyQuote(quote);
+}
+
+QString DeliveryDialog::customerNumber()
+{
+    QString row;
+    if (!model().findCustomer(combo(Customer)->currentText(), row))
+        return QString();
+    return param(row, "编号");
+}
+
+void DeliveryDialog::pickArticle()
+{
+    MaterialPicker picker(5, false, customerNumber().toInt(), this);
+    DialogRunner::exec(&picker);
+    if (!picker.chosen())
+        return;
+    const QString row = picker.readChoice();
+    m_article->setText(param(row, "货号"));
+    m_quantity->setText(param(row, "数量"));
+    m_article->setFocus();
+}
+
+bool DeliveryDialog::checkLine()
+{
+    if (m_article->text().trimmed().isEmpty()) {
+        m_article->setFocus();
+        return false;
+    }
+    if (m_quantity->text().trimmed().isEmpty() || numberOf(m_quantity->text()) <= 0) {
+        m_quantity->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void DeliveryDialog::addLine(bool editing)
+{
+    if (!checkLine()) {
+        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+        return;
+    }
+    QString article;
+    if (!model().findMaterielInStore(
+            m_article->text(), combo(Warehouse)->currentText(), 1006, true, article)) {
+        refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
+        return;
+    }
+    if (!lineIsNew(article, editing)) {
+        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+        return;
+    }
+    QString priceUnit = m_priceUnit->currentText();
+    double factor = 1.0;
+    if (priceUnit.compare(Portion, Qt::CaseInsensitive) == 0) {
+        QString formula;
+        if (param(article, "类型") != QStringLiteral("配方"))
+            priceUnit = clientState().baseUnit;
+        else if (model().findFinished(m_article->text(), true, formula))
+            factor = numberOf(param(formula, "份重"));
+    } else {
+        QString unit;
+        if (model().findUnit(m_unit->currentText(), unit))
+            factor = numberOf(param(unit, "比率"));
+    }
+    const double quantity = numberOf(m_quantity->text());
+    const QVariantMap values{
+        {QStringLiteral("物料编号"), param(article, "物料编号")},
+        {QStringLiteral("货号"), m_article->text()},
+        {QStringLiteral("颜色"), param(article, "颜色")},
+        {QStringLiteral("环保"), param(article, "环保")},
+        {QStringLiteral("数量"), quantity},
+        {QStringLiteral("单位"), m_unit->currentText()},
+        {QStringLiteral("单价"), param(article, "单价")},
+        {QStringLiteral("报价"), numberOf(m_price->text())},
+        {QStringLiteral("报价单位"), priceUnit},
+        {QStringLiteral("返利价"), m_rebate->text()},
+        {QStringLiteral("备注"), m_remark->text()},
+        {QStringLiteral("Price"), factor},
+        {QStringLiteral("净重"), quantity * factor},
+    };
+    const int current = currentLine();
+    if (!editing || current < 0) {
+        lines()->appendRecord(values);
+        return;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        lines()->setValue(current, it.key(), it.value());
+}
+
+void DeliveryDialog::lineSelected()
+{
+    const QList<int> rows = GridModel::selectedRows(linesGrid());
+    if (rows.size() != 1)
+        return;
+    const int row = rows.first();
+    m_article->setText(lines()->text(row, QStringLiteral("货号")));
+    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
+    selectText(m_unit, lines()->text(row, QStringLiteral("单位")));
+    selectText(m_priceUnit, lines()->text(row, QStringLiteral("报价单位")));
+    m_price->setText(lines()->text(row, QStringLiteral("报价")));
+    m_remark->setText(lines()->text(row, QStringLiteral("备注")));
+}
+
+bool DeliveryDialog::checkInput()
+{
+    if (!DocumentDialog::checkInput())
+        return false;
+    if (!model().customerExists(combo(Customer)->currentText()))
+        return refuse(combo(Customer), QStringLiteral("客户资料不正确！"));
+    if (!lines()->isActive() || lines()->recordCount() == 0)
+        return refuse(m_article, QStringLiteral("没有送货明细！"));
+    return true;
+}
+
+QString DeliveryDialog::readDocument()
+{
+    const QString document = DocumentDialog::readDocument();
+    ClientState &state = clientState();
+    state.defaultStorge = combo(Warehouse)->currentText();
+    state.deliveryTemplate = document;
+    state.lastCustomer = combo(Customer)->currentText();
+    return document;
+}
+
+bool newDelivery(QString &document)
+{
+    DeliveryDialog dialog(QStringLiteral("新增送货单"), QApplication::activeWindow());
+    dialog.prefill(clientState().deliveryTemplate);
+    return runDocumentDialog(dialog, document, false);
+}
+
+bool editDelivery(QString &document)
+{
+    DeliveryDialog dialog(QStringLiteral("修改送货单"), QApplication::activeWindow());
+    // The list names the customer under 客户名称; the dialog selects it by that name.
+    ParamDoc::setParam(
+        document, Customer, ParamDoc::getParam(document, QStringLiteral("客户名称")));
+    return runDocumentDialog(dialog, document, true);
+}

@@ -1,0 +1,127 @@
+#include "deliveryscreen.h"
+
+#include "datasetmodel.h"
+#include "deliverydialog.h"
+#include "paramdoc.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+
+namespace {
+
+const QString AllCustomers = QStringLiteral("全部客户");
+
+DocumentScreenConfig deliveryScreenConfig()
+{
+    const QString number = QStringLiteral("送货单号");
+    DocumentScreenConfig config;
+    ListScreenConfig &list = config.list;
+    list.caption = QStringLiteral("送货管理");
+    list.functionCode = DeliveryDialog::FunctionCode;
+    list.keyField = number;
+    list.nameField = number;
+    list.deleteFields = {number};
+    list.size = QSize(800, 560);
+    list.newEntry = newDelivery;
+    list.editEntry = editDelivery;
+    config.numberField = number;
+    config.headerFields = {number,
+                           QStringLiteral("仓库"),
+                           QStringLiteral("客户名称"),
+                           QStringLiteral("收款"),
+                           QStringLiteral("PoNo"),
+                           QStringLiteral("包装费"),
+                           QStringLiteral("运输费"),
+                           QStringLiteral("备注"),
+                           QStringLiteral("送货日期")};
+    config.linesNumberElement = number;
+    config.hiddenLineFields = {QStringLiteral("物料编号"), QStringLiteral("Price")};
+    config.warehouseFilter = false;
+    config.paidElement = QStringLiteral("收款");
+    config.paidValues = {QStringLiteral("已收款"), QStringLiteral("未收款")};
+    config.showLines = true;
+    return config;
+}
+
+} // namespace
+
+DeliveryScreen::DeliveryScreen(QWidget *parent)
+    : DocumentScreen(deliveryScreenConfig(), parent)
+    , m_customer(new QComboBox(this))
+    , m_printList(new QComboBox(this))
+{
+    setObjectName(QStringLiteral("frmDelivery"));
+    m_customer->setObjectName(QStringLiteral("ComboCustmer"));
+    m_customer->setEditable(true);
+    m_customer->setMinimumWidth(140);
+    m_toolbar->insertWidget(2, new QLabel(QStringLiteral("客户："), this));
+    m_toolbar->insertWidget(3, m_customer);
+    m_printList->setObjectName(QStringLiteral("PrintComboBox"));
+    m_toolbar->addWidget(m_printList);
+    connect(addToolButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),
+            &QPushButton::clicked,
+            this,
+            &DeliveryScreen::printSelected);
+}
+
+QStringList DeliveryScreen::printNames(const QString &listFile)
+{
+    QStringList names;
+    QFile file(listFile);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QStringList read = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (const QString &line : read) {
+            const QString name = line.trimmed();
+            if (!name.isEmpty())
+                names.append(name);
+        }
+    }
+    for (const char *standard : {"快递单", "纸箱标签", "送货单"}) {
+        const QString name = QString::fromUtf8(standard);
+        if (!names.contains(name))
+            names.prepend(name);
+    }
+    return names;
+}
+
+void DeliveryScreen::onShown()
+{
+    m_customer->clear();
+    m_customer->addItem(AllCustomers);
+    QStringList names;
+    model().getCustomerNames(names);
+    m_customer->addItems(names);
+    m_customer->setCurrentIndex(0);
+    m_printList->clear();
+    m_printList->addItems(
+        printNames(QCoreApplication::applicationDirPath() + QStringLiteral("/送货.txt")));
+    m_printList->setCurrentIndex(0);
+    DocumentScreen::onShown();
+}
+
+void DeliveryScreen::addPageFilters(QString &request) const
+{
+    ParamDoc::setParam(request, QStringLiteral("sKey"), QString());
+    // The first item lists every customer; a name chosen or typed filters by it.
+    const QString customer = m_customer->currentText();
+    const bool all = m_customer->currentIndex() == 0 && customer == AllCustomers;
+    ParamDoc::setParam(request,
+                       QStringLiteral("客户"),
+                       all || customer.isEmpty() ? QStringLiteral("%") : customer);
+    DocumentScreen::addPageFilters(request);
+}
+
+void DeliveryScreen::printSelected()
+{
+    if (!dataset()->isActive())
+        return;
+    grid()->setUpdatesEnabled(false);
+    const auto enable = qScopeGuard([this] { grid()->setUpdatesEnabled(true); });
+    model().print(dataset(), lines()->isActive() ? lines() : nullptr, m_printList->currentText());
+}

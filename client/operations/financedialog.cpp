@@ -1,0 +1,434 @@
+#include "financedialog.h"
+
+#include "datasetmodel.h"
+#include "datetext.h"
+#include "deliveryfields.h"
+#include "dialogrunner.h"
+#include "financeallocation.h"
+#include "forms/gridmodel.h"
+#include "messages.h"
+#include "paramdoc.h"
+#include "paymentsupplierpicker.h"
+#include "screens/pickers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace DeliveryFields;
+
+namespace {
+
+const QString Share = QStringLiteral("金额");
+const QString Remark = QStringLiteral("备注");
+
+QString fenText(qint64 fen)
+{
+    return QString::asprintf("%.2f", FinanceAllocation::fromFen(fen));
+}
+
+} // namespace
+
+const FinanceSide &receiptSide()
+{
+    static const FinanceSide side = [] {
+        FinanceSide s;
+        s.functionCode = 100027;
+        s.linesElement = QStringLiteral("收款明细");
+        s.numberElement = QStringLiteral("收款编号");
+        s.payeeElement = QStringLiteral("收款人");
+        s.amountElement = QStringLiteral("收款金额");
+        s.dateElement = QStringLiteral("收款日期");
+        s.partyElement = QStringLiteral("客户");
+        s.partyNameElement = QStringLiteral("客户名称");
+        s.openColumn = QStringLiteral("未收金额");
+        s.numberMessage = QStringLiteral("收款单号不能为空！");
+        s.totalFormat = QStringLiteral("未收金额合计：%1");
+        s.newCaption = QStringLiteral("新增收款单");
+        s.editCaption = QStringLiteral("修改收款单");
+        s.numberLabel = QStringLiteral("收款单号：");
+        s.partyLabel = QStringLiteral("客户：");
+        s.payeeLabel = QStringLiteral("收款人：");
+        s.amountLabel = QStringLiteral("收款金额：");
+        s.payees = [](StorageModel &model, QStringList &list) {
+            return model.getFinanceFieldValues(list, QStringLiteral("收款人"));
+        };
+        s.findParty = &StorageModel::findCustomer;
+        s.pickParty = [](QString &row, const QString &key) {
+            return selectCustomer(row, key);
+        };
+        return s;
+    }();
+    return side;
+}
+
+const FinanceSide &paymentSide()
+{
+    static const FinanceSide side = [] {
+        FinanceSide s;
+        s.functionCode = 100028;
+        s.linesElement = QStringLiteral("付款明细");
+        s.numberElement = QStringLiteral("付款编号");
+        s.payeeElement = QStringLiteral("付款人");
+        s.amountElement = QStringLiteral("付款金额");
+        s.dateElement = QStringLiteral("付款日期");
+        s.partyElement = QStringLiteral("供应商");
+        s.partyNameElement = QStringLiteral("供应商名称");
+        s.openColumn = QStringLiteral("未付金额");
+        s.numberMessage = QStringLiteral("付款单号不能为空！");
+        s.totalFormat = QStringLiteral("未付金额合计：%1");
+        s.newCaption = QStringLiteral("新增付款单");
+        s.editCaption = QStringLiteral("修改付款单");
+        s.numberLabel = QStringLiteral("付款单号：");
+        s.partyLabel = QStringLiteral("供应商：");
+        s.payeeLabel = QStringLiteral("付款人：");
+        s.amountLabel = QStringLiteral("付款金额：");
+        s.payees = [](StorageModel &model, QStringList &list) {
+            return model.getPaymentFieldValues(list, QStringLiteral("付款人"));
+        };
+        s.findParty = &StorageModel::findSupplier;
+        s.pickParty = [](QString &row, const QString &key) {
+            return selectSupplier(row, key);
+        };
+        return s;
+    }();
+    return side;
+}
+
+FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QWidget *parent)
+    : BasicDBForm(parent)
+    , m_side(side)
+    , m_model(std::make_unique<CommandModel>(side.functionCode))
+    , m_lines(new DataSetModel(this))
+    , m_grid(new QTableView(this))
+    , m_number(new QLineEdit(this))
+    , m_date(new QDateEdit(this))
+    , m_party(new QLineEdit(this))
+    , m_payee(new QComboBox(this))
+    , m_amount(new QLineEdit(this))
+    , m_remark(new QLineEdit(this))
+    , m_money(new QLineEdit(this))
+    , m_text(new QLineEdit(this))
+    , m_total(new QLabel(this))
+{
+    setWindowTitle(caption);
+    m_number->setObjectName(QStringLiteral("Edit_No"));
+    m_number->setReadOnly(true);
+    m_date->setObjectName(QStringLiteral("frmDateTime"));
+    m_date->setProperty("tag", 0);
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_party->setObjectName(QStringLiteral("Edit_Custmer"));
+    m_payee->setObjectName(QStringLiteral("Edit_Billing"));
+    m_payee->setEditable(true);
+    m_payee->lineEdit()->setMaxLength(24);
+    m_amount->setObjectName(QStringLiteral("Edit_TMoney"));
+    m_amount->setEnabled(false);
+    m_remark->setObjectName(QStringLiteral("Edit_ReMark"));
+    m_remark->setMaxLength(64);
+    m_money->setObjectName(QStringLiteral("Edit_Money"));
+    m_text->setObjectName(QStringLiteral("Edit_Text"));
+    m_total->setObjectName(QStringLiteral("Label_Total"));
+    m_grid->setObjectName(QStringLiteral("frmDBGrid"));
+    GridModel *gridModel = attachGrid(m_grid, m_lines);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_grid->horizontalHeader(),
+            &QHeaderView::sectionClicked,
+            gridModel,
+            &GridModel::sortByColumn);
+    connect(m_grid, &QTableView::clicked, this, &FinanceDialog::lineSelected);
+
+    QPushButton *numberButton = button(this, "BtnSelFirst", QStringLiteral("*"));
+    numberButton->setMaximumWidth(28);
+    connect(numberButton, &QPushButton::clicked, this, &FinanceDialog::fetchNumber);
+    QPushButton *change = button(this, "BtnEdit", QStringLiteral("修改"));
+    connect(change, &QPushButton::clicked, this, &FinanceDialog::changeLine);
+    QPushButton *ok = button(this, "BtnOk", QStringLiteral("确定"));
+    QPushButton *cancel = button(this, "BtnCancel", QStringLiteral("取消"));
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (checkInput()) {
+            m_accepted = true;
+            accept();
+        }
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *header = new QGridLayout;
+    auto *numberCell = new QHBoxLayout;
+    numberCell->addWidget(m_number, 1);
+    numberCell->addWidget(numberButton);
+    header->addWidget(new QLabel(side.numberLabel, this), 0, 0, Qt::AlignRight);
+    header->addLayout(numberCell, 0, 1);
+    header->addWidget(new QLabel(QStringLiteral("日期："), this), 0, 2, Qt::AlignRight);
+    header->addWidget(m_date, 0, 3);
+    header->addWidget(new QLabel(side.partyLabel, this), 0, 4, Qt::AlignRight);
+    header->addWidget(m_party, 0, 5);
+    header->addWidget(new QLabel(side.payeeLabel, this), 1, 0, Qt::AlignRight);
+    header->addWidget(m_payee, 1, 1);
+    header->addWidget(new QLabel(side.amountLabel, this), 1, 2, Qt::AlignRight);
+    header->addWidget(m_amount, 1, 3);
+    header->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 4, Qt::AlignRight);
+    header->addWidget(m_remark, 1, 5);
+    auto *line = new QHBoxLayout;
+    line->addWidget(new QLabel(QStringLiteral("金额："), this));
+    line->addWidget(m_money);
+    line->addWidget(new QLabel(QStringLiteral("备注："), this));
+    line->addWidget(m_text, 1);
+    line->addWidget(change);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_total, 1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(line);
+    layout->addLayout(buttons);
+    resize(660, 440);
+    setupForm();
+
+    QStringList payees;
+    if (side.payees)
+        side.payees(*m_model, payees);
+    m_payee->addItems(payees);
+    m_payee->setCurrentIndex(payees.isEmpty() ? -1 : 0);
+}
+
+FinanceDialog::~FinanceDialog() = default;
+
+bool FinanceDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_party && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            pickParty();
+            return true;
+        }
+    }
+    if (watched == m_amount && event->type() == QEvent::FocusOut)
+        allocate();
+    return BasicDBForm::eventFilter(watched, event);
+}
+
+void FinanceDialog::loadDocumentLines(const QString &number)
+{
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), m_side.functionCode);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, m_side.numberElement, number);
+    if (m_model->requestInto(request, *m_lines)) {
+        m_lines->setEditable(true);
+        hideField(QStringLiteral("物料编号"), m_lines);
+    }
+    updateTotals();
+}
+
+void FinanceDialog::loadOpenLines(const QString &parties)
+{
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), m_side.functionCode);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 300003);
+    ParamDoc::setParam(request, m_side.partyElement, parties);
+    if (m_model->requestInto(request, *m_lines))
+        afterOpenLoad();
+    updateTotals();
+}
+
+void FinanceDialog::afterOpenLoad()
+{
+    m_lines->setEditable(true);
+    QApplication::processEvents();
+    fitGridColumns(m_grid);
+    hideField(QStringLiteral("物料编号"), m_lines);
+}
+
+void FinanceDialog::startFor(const QString &name)
+{
+    m_party->setText(name);
+    QString row;
+    if (m_side.findParty && m_side.findParty(*m_model, name, row)) {
+        m_amount->setEnabled(true);
+        loadOpenLines(param(row, "编号"));
+        return;
+    }
+    loadDocumentLines(QStringLiteral("-1"));
+}
+
+void FinanceDialog::loadDocument(const QString &document)
+{
+    m_number->setText(ParamDoc::getParam(document, m_side.numberElement));
+    m_payee->setEditText(ParamDoc::getParam(document, m_side.payeeElement));
+    m_amount->setText(ParamDoc::getParam(document, m_side.amountElement));
+    m_party->setText(ParamDoc::getParam(document, m_side.partyNameElement));
+    m_remark->setText(ParamDoc::getParam(document, Remark));
+    m_date->setDate(DateText::toDateOrToday(ParamDoc::getParam(document, m_side.dateElement)));
+    loadDocumentLines(m_number->text());
+    m_amount->setEnabled(true);
+    m_number->setEnabled(false);
+}
+
+void FinanceDialog::fetchNumber()
+{
+    if (!m_number->isEnabled())
+        return;
+    QString number = m_number->text();
+    if (m_model->getAutoNumber(m_side.functionCode, number))
+        m_number->setText(number);
+}
+
+void FinanceDialog::pickParty()
+{
+    QString row;
+    if (!m_side.pickParty || !m_side.pickParty(row, m_party->text()))
+        return;
+    m_party->setText(param(row, "名称"));
+    loadOpenLines(param(row, "编号"));
+    m_amount->setEnabled(true);
+    m_amount->setFocus();
+}
+
+void FinanceDialog::allocate()
+{
+    normalizeFloatEdit(m_amount);
+    const qint64 wanted = FinanceAllocation::toFen(m_amount->text());
+    const qint64 amount = std::clamp<qint64>(wanted, 0, m_openTotal);
+    m_amount->setText(NumberText::general(FinanceAllocation::fromFen(amount)));
+    if (!m_lines->isActive())
+        return;
+    // The lines in the order the grid shows them (the server's, unless sorted by a title).
+    QList<int> order;
+    QList<qint64> open;
+    for (int view = 0; view < m_lines->recordCount(); ++view) {
+        const int row = GridModel::datasetRow(m_grid, view);
+        order.append(row);
+        open.append(FinanceAllocation::toFen(m_lines->value(row, m_side.openColumn)));
+    }
+    const QList<qint64> shares = FinanceAllocation::spread(amount, open);
+    m_grid->setUpdatesEnabled(false);
+    for (int i = 0; i < order.size(); ++i)
+        m_lines->setValue(order.at(i), Share, FinanceAllocation::fromFen(shares.at(i)));
+    m_grid->setUpdatesEnabled(true);
+    updateTotals();
+}
+
+void FinanceDialog::changeLine()
+{
+    const int row = GridModel::currentRow(m_grid);
+    if (row >= 0 && m_lines->isActive()) {
+        const qint64 share = FinanceAllocation::toFen(m_money->text());
+        const qint64 open = FinanceAllocation::toFen(m_lines->value(row, m_side.openColumn));
+        if (share >= 0 && share <= open) {
+            m_lines->setValue(row, Share, FinanceAllocation::fromFen(share));
+            m_lines->setValue(row, Remark, m_text->text());
+        }
+    }
+    updateTotals();
+}
+
+void FinanceDialog::lineSelected()
+{
+    const QList<int> rows = GridModel::selectedRows(m_grid);
+    if (rows.size() != 1)
+        return;
+    m_money->setText(m_lines->text(rows.first(), Share));
+    m_text->setText(m_lines->text(rows.first(), Remark));
+}
+
+void FinanceDialog::updateTotals()
+{
+    qint64 open = 0;
+    qint64 applied = 0;
+    for (int row = 0; row < m_lines->recordCount(); ++row) {
+        open += FinanceAllocation::toFen(m_lines->value(row, m_side.openColumn));
+        applied += FinanceAllocation::toFen(m_lines->value(row, Share));
+    }
+    m_openTotal = open;
+    m_total->setText(m_side.totalFormat.arg(fenText(open - applied)));
+    m_amount->setText(fenText(applied));
+}
+
+bool FinanceDialog::refuse(QWidget *focus, const QString &message)
+{
+    if (focus)
+        focus->setFocus();
+    Messages::info(this, message);
+    return false;
+}
+
+bool FinanceDialog::checkInput()
+{
+    if (m_number->text().trimmed().isEmpty())
+        return refuse(m_number, m_side.numberMessage);
+    if (FinanceAllocation::toFen(m_amount->text()) <= 0)
+        return refuse(m_amount, QStringLiteral("金额必需有意义！"));
+    if (!m_lines->isActive() || m_lines->recordCount() == 0)
+        return refuse(m_party, QStringLiteral("明细不能为空！"));
+    return true;
+}
+
+QString FinanceDialog::readDocument()
+{
+    QString document;
+    if (m_lines->isActive() && m_lines->recordCount() > 0)
+        ParamDoc::setParam(document, m_side.linesElement, m_lines->toXml());
+    ParamDoc::setParam(document, m_side.numberElement, m_number->text());
+    ParamDoc::setParam(document, m_side.payeeElement, m_payee->currentText());
+    ParamDoc::setParam(document, m_side.amountElement, m_amount->text());
+    QString row;
+    if (m_side.findParty && m_side.findParty(*m_model, m_party->text(), row))
+        ParamDoc::setParam(document, m_side.partyElement, param(row, "编号"));
+    ParamDoc::setParam(document, Remark, m_remark->text());
+    ParamDoc::setParam(document, m_side.dateElement, DateText::dateText(m_date->date()));
+    return document;
+}
+
+namespace {
+
+bool run(FinanceDialog &dialog, QString &document)
+{
+    DialogRunner::exec(&dialog);
+    document = dialog.readDocument();
+    return dialog.accepted();
+}
+
+} // namespace
+
+bool newFinanceDocument(const FinanceSide &side, const QString &party, QString &document)
+{
+    FinanceDialog dialog(side, side.newCaption, QApplication::activeWindow());
+    dialog.startFor(party);
+    return run(dialog, document);
+}
+
+bool newReceiptForSelected(const QString &party,
+                           const DataSetModel &rows,
+                           const QList<int> &selected,
+                           QString &document)
+{
+    FinanceDialog dialog(receiptSide(), receiptSide().newCaption, QApplication::activeWindow());
+    dialog.partyEdit()->setText(party);
+    dialog.amountEdit()->setEnabled(true);
+    QStringList numbers;
+    for (int row : selected) {
+        QString customer;
+        if (dialog.model().findCustomer(rows.text(row, QStringLiteral("客户名称")), customer))
+            numbers.append(param(customer, "编号"));
+    }
+    dialog.loadOpenLines(numbers.join(QLatin1Char(',')));
+    return run(dialog, document);
+}
+
+bool editFinanceDocument(const FinanceSide &side, QString &document)
+{
+    FinanceDialog dialog(side, side.editCaption, QApplication::activeWindow());
+    dialog.loadDocument(document);
+    return run(dialog, document);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "forms/basicdbform.h"
+#include "screens/commandmodel.h"
+
+#include <functional>
+#include <memory>
+
+class DataSetModel;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+// The names of one side of the money documents: receipts from customers or payments to
+// suppliers. Both sides share the dialog, the list and the statistics.
+struct FinanceSide
+{
+    int functionCode = 0;
+    QString linesElement;     // 收款明细
+    QString numberElement;    // 收款编号
+    QString payeeElement;     // 收款人
+    QString amountElement;    // 收款金额
+    QString dateElement;      // 收款日期
+    QString partyElement;     // 客户: the party's number, or several joined by commas
+    QString partyNameElement; // 客户名称
+    QString openColumn;       // 未收金额
+    QString numberMessage;    // "收款单号不能为空！"
+    QString totalFormat;      // "未收金额合计：%1"
+    QString newCaption;
+    QString editCaption;
+    QString numberLabel;
+    QString partyLabel;
+    QString payeeLabel;
+    QString amountLabel;
+    std::function<bool(StorageModel &, QStringList &)> payees;
+    std::function<bool(StorageModel &, const QString &, QString &)> findParty;
+    // The party picker: true when a row was chosen into row.
+    std::function<bool(QString &row, const QString &key)> pickParty;
+};
+
+const FinanceSide &receiptSide();
+const FinanceSide &paymentSide();
+
+// The receipt or payment dialog: the party's open lines, an amount spread over them in order,
+// a manual share per line, and the read-back of the document with the shares as one lines
+// packet.
+class FinanceDialog : public BasicDBForm
+{
+    Q_OBJECT
+public:
+    FinanceDialog(const FinanceSide &side, const QString &caption, QWidget *parent = nullptr);
+    ~FinanceDialog() override;
+
+    void loadDocumentLines(const QString &number);
+    // Open lines of the parties whose numbers are joined by commas.
+    void loadOpenLines(const QString &parties);
+    void loadDocument(const QString &document);
+    // Opens the party of the name: its open lines when it exists, no lines otherwise.
+    void startFor(const QString &name);
+    QString readDocument();
+    bool checkInput();
+    bool accepted() const { return m_accepted; }
+
+    void fetchNumber();
+    void pickParty();
+    void allocate();
+    void changeLine();
+    void lineSelected();
+    void updateTotals();
+
+    DataSetModel *lines() const { return m_lines; }
+    QTableView *linesGrid() const { return m_grid; }
+    QLineEdit *numberEdit() const { return m_number; }
+    QLineEdit *partyEdit() const { return m_party; }
+    QLineEdit *amountEdit() const { return m_amount; }
+    QLineEdit *moneyEdit() const { return m_money; }
+    QLineEdit *textEdit() const { return m_text; }
+    QLabel *totalLabel() const { return m_total; }
+    CommandModel &model() { return *m_model; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool refuse(QWidget *focus, const QString &message);
+    void afterOpenLoad();
+
+    const FinanceSide &m_side;
+    std::unique_ptr<CommandModel> m_model;
+    DataSetModel *m_lines;
+    QTableView *m_grid;
+    QLineEdit *m_number;
+    QDateEdit *m_date;
+    QLineEdit *m_party;
+    QComboBox *m_payee;
+    QLineEdit *m_amount;
+    QLineEdit *m_remark;
+    QLineEdit *m_money;
+    QLineEdit *m_text;
+    QLabel *m_total;
+    qint64 m_openTotal = 0; // fen
+    bool m_accepted = false;
+};
+
+bool newFinanceDocument(const FinanceSide &side, const QString &party, QString &document);
+// The open lines of every customer named in the given rows (column 客户名称).
+bool newReceiptForSelected(const QString &party,
+                           const DataSetModel &rows,
+                           const QList<int> &selected,
+                           QString &document);
+bool editFinanceDocument(const FinanceSide &side, QString &document);

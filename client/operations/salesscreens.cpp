@@ -1,0 +1,18 @@
+#include "salesscreens.h"
+
+#include "customerreturnscreen.h"
+#include "deliveryscreen.h"
+#include "deliverystatisticsscreen.h"
+#include "financescreen.h"
+#include "screens/screenregistry.h"
+
+void registerSalesScreens()
+{
+    ScreenRegistry::add(ScreenRegistry::Delivery, 0, [] { return new DeliveryScreen; });
+    ScreenRegistry::add(ScreenRegistry::Delivery, 1, [] { return new CustomerReturnScreen; });
+    ScreenRegistry::add(ScreenRegistry::Delivery, 2, [] { return new DeliveryStatisticsScreen; });
+    ScreenRegistry::add(
+        ScreenRegistry::Finance, 0, [] { return new FinanceScreen(receiptSide()); });
+    ScreenRegistry::add(
+        ScreenRegistry::Finance, 1, [] { return new FinanceScreen(paymentSide()); });
+}

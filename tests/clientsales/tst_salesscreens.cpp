@@ -1,0 +1,460 @@
+// The delivery and finance screens against a real server on a fresh database of each kind:
+// deliveries with their lines and received state, customer returns from delivery lines, receipts
+// and payments spread over open lines, and a delivery statistic. Skipped when the server program
+// has not been built.
+#include "clientstate.h"
+#include "customerreturndialog.h"
+#include "customerreturnscreen.h"
+#include "datasetmodel.h"
+#include "deliverydialog.h"
+#include "deliverylinepicker.h"
+#include "deliveryscreen.h"
+#include "deliverystatisticsscreen.h"
+#include "dialogrunner.h"
+#include "financedialog.h"
+#include "financescreen.h"
+#include "messages.h"
+#include "paymentsupplierpicker.h"
+#include "salesfixture.h"
+#include "screens/pickers.h"
+#include "testdatabase.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Fixture;
+
+class SalesScreensTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void printList();
+    void deliveryWithLines_data() { kinds(); }
+    void deliveryWithLines();
+    void customerReturn_data() { kinds(); }
+    void customerReturn();
+    void receiptOverTwoDeliveries_data() { kinds(); }
+    void receiptOverTwoDeliveries();
+    void supplierPayment_data() { kinds(); }
+    void supplierPayment();
+    void deliveryStatistic_data() { kinds(); }
+    void deliveryStatistic();
+
+private:
+    static Session *use()
+    {
+        QFETCH(QString, kind);
+        return Fixture::use(kind);
+    }
+};
+
+namespace {
+
+// A delivery note of one line, stored directly: the open amount of the line is amount.
+bool seedDelivery(const QString &connection,
+                  const QString &number,
+                  int customer,
+                  const QDate &date,
+                  int article,
+                  double amount)
+{
+    return exec(connection,
+                QStringLiteral("INSERT INTO 送货主表 (送货单号, 仓库, 客户, 送货日期, 收款) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {number, QStringLiteral("主仓库"), customer, date, QStringLiteral("未收款")})
+           && exec(
+               connection,
+               QStringLiteral("INSERT INTO 送货明细 (送货单号, 物料编号, 报价单位, 报价, Price, "
+                              "单价, 数量, 单位, 净重, 返利价, 金额, 已收金额) "
+                              "VALUES (?, ?, ?, ?, 1, 0.02, 100, ?, 100, 0, ?, 0)"),
+               {number, article, QStringLiteral("克"), amount / 100, QStringLiteral("克"), amount});
+}
+
+// Selects the first row of a list whose field reads value; false when none does.
+bool selectRow(ListScreen *list, const QString &field, const QString &value)
+{
+    for (int row = 0; row < list->dataset()->recordCount(); ++row) {
+        if (list->dataset()->text(row, field) == value) {
+            list->grid()->selectRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void SalesScreensTest::initTestCase()
+{
+    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+        QSKIP("corvesta has not been built");
+    startClient();
+}
+
+// Without a list file the printouts read 送货单, 纸箱标签, 快递单; a file keeps its own order and
+// only the names it lacks are put on top.
+void SalesScreensTest::printList()
+{
+    QCOMPARE(DeliveryScreen::printNames(QStringLiteral("/nonexistent/送货.txt")),
+             (QStringList{
+                 QStringLiteral("送货单"), QStringLiteral("纸箱标签"), QStringLiteral("快递单")}));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("送货.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("发票\n纸箱标签\n").toUtf8());
+    file.close();
+    QCOMPARE(DeliveryScreen::printNames(file.fileName()),
+             (QStringList{QStringLiteral("送货单"),
+                          QStringLiteral("快递单"),
+                          QStringLiteral("发票"),
+                          QStringLiteral("纸箱标签")}));
+}
+
+// A delivery note through the dialog's checks and line rules: a quantity unit with its ratio, a
+// raw material priced per "份" at the base unit; the stock goes out, the server prices the lines,
+// and the received-state command marks the note.
+void SalesScreensTest::deliveryWithLines()
+{
+    Session *session = use();
+    QVERIFY(session);
+    MessageRecorder messages;
+    DeliveryScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const double y001
+        = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001"));
+    const double y002
+        = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002"));
+
+    QString number;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<DeliveryDialog *>(dialog);
+        QCOMPARE(entry->windowTitle(), QStringLiteral("新增送货单"));
+        QCOMPARE(entry->unitCombo()->itemText(0), QStringLiteral("份"));
+        click(dialog, "BtnOk");
+        click(dialog, "BtnSelFirst");
+        number = entry->edit(QStringLiteral("送货单号"))->text();
+        QComboBox *customer = entry->combo(QStringLiteral("客户"));
+        customer->setEditText(QStringLiteral("无此客户"));
+        click(dialog, "BtnOk");
+        customer->setCurrentIndex(customer->findText(QStringLiteral("蓝天涂料")));
+        click(dialog, "BtnOk");
+
+        entry->articleEdit()->setText(QStringLiteral("Z999"));
+        entry->quantityEdit()->setText(QStringLiteral("1"));
+        click(dialog, "BtnAdd");
+        entry->articleEdit()->setText(QStringLiteral("Y001"));
+        entry->quantityEdit()->setText(QStringLiteral("0"));
+        click(dialog, "BtnAdd");
+
+        entry->quantityEdit()->setText(QStringLiteral("2"));
+        entry->unitCombo()->setCurrentText(QStringLiteral("公斤"));
+        entry->priceEdit()->setText(QStringLiteral("30"));
+        entry->priceUnitCombo()->setCurrentText(QStringLiteral("公斤"));
+        click(dialog, "BtnAdd");
+        entry->articleEdit()->setText(QStringLiteral("Y002"));
+        entry->quantityEdit()->setText(QStringLiteral("3"));
+        entry->unitCombo()->setCurrentText(QStringLiteral("克"));
+        entry->priceEdit()->setText(QStringLiteral("5"));
+        entry->priceUnitCombo()->setCurrentText(QStringLiteral("份"));
+        click(dialog, "BtnAdd");
+        click(dialog, "BtnAdd");
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("Price")).toDouble(), 1000.0);
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("净重")).toDouble(), 2000.0);
+        QCOMPARE(entry->lines()->text(1, QStringLiteral("报价单位")), QStringLiteral("克"));
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("Price")).toDouble(), 1.0);
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("净重")).toDouble(), 3.0);
+        entry->edit(QStringLiteral("PoNo"))->setText(QStringLiteral("PO-7"));
+        click(dialog, "BtnOk");
+    });
+    // Saving opens the next note at once, prefilled from this one; cancelling it ends the run.
+    script.add([](QDialog *dialog) {
+        auto *entry = static_cast<DeliveryDialog *>(dialog);
+        QCOMPARE(entry->combo(QStringLiteral("客户"))->currentText(), QStringLiteral("蓝天涂料"));
+        QCOMPARE(entry->edit(QStringLiteral("PoNo"))->text(), QStringLiteral("PO-7"));
+        click(dialog, "BtnCancel");
+    });
+    screen.addRecord();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts(),
+             (QStringList{QStringLiteral("送货单号不能为空！"),
+                          QStringLiteral("客户资料不正确！"),
+                          QStringLiteral("没有送货明细！"),
+                          QStringLiteral("货号[Z999]不存在！"),
+                          QStringLiteral("资料录入不完整！"),
+                          QStringLiteral("明细资料有重复更新不成功！")}));
+    QVERIFY(!number.isEmpty());
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
+             y001 - 2000);
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")),
+             y002 - 3);
+    // 30 per 公斤 for 2 公斤 and 5 per 克 for 3 克.
+    QCOMPARE(scalar(session->connection,
+                    QStringLiteral("SELECT SUM(金额) FROM 送货明细 WHERE 送货单号 = ?"),
+                    {number})
+                 .toDouble(),
+             75.0);
+
+    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    screen.loadDetails();
+    QCOMPARE(screen.lines()->recordCount(), 2);
+    QVERIFY(!screen.lines()->isFieldVisible(QStringLiteral("Price")));
+    messages.clear();
+    screen.setPaid(0);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("确定要将当前选中的记录设为已收款吗？")});
+    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    QCOMPARE(screen.dataset()->text(screen.grid()->currentIndex().row(), QStringLiteral("收款")),
+             QStringLiteral("已收款"));
+}
+
+// A return takes a line of a delivery through the picker; back into stock it raises the stock,
+// the same article twice is refused, and another return cannot take the same delivery line.
+void SalesScreensTest::customerReturn()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-R1"), 1, QDate(2026, 1, 5), 2, 100));
+    const double before
+        = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002"));
+    MessageRecorder messages;
+    CustomerReturnScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    const auto pick = [](QDialog *dialog) {
+        auto *picker = static_cast<DeliveryLinePicker *>(dialog);
+        QVERIFY(selectRow(picker, QStringLiteral("送货单号"), QStringLiteral("SH-R1")));
+        picker->choose();
+    };
+    QString number;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<CustomerReturnDialog *>(dialog);
+        click(dialog, "BtnSelFirst");
+        number = entry->edit(QStringLiteral("退货单号"))->text();
+        QComboBox *customer = entry->combo(QStringLiteral("客户"));
+        customer->setCurrentIndex(customer->findText(QStringLiteral("蓝天涂料")));
+        // Typed without a delivery line: incomplete.
+        entry->articleEdit()->setText(QStringLiteral("Y002"));
+        entry->quantityEdit()->setText(QStringLiteral("40"));
+        click(dialog, "BtnAdd");
+        click(dialog, "BtnFind");
+        QCOMPARE(entry->deliveryEdit()->text(), QStringLiteral("SH-R1"));
+        QCOMPARE(entry->articleEdit()->text(), QStringLiteral("Y002"));
+        entry->quantityEdit()->setText(QStringLiteral("40"));
+        entry->unitCombo()->setCurrentText(QStringLiteral("克"));
+        entry->operationCombo()->setCurrentText(QStringLiteral("退回仓库"));
+        click(dialog, "BtnAdd");
+        click(dialog, "BtnAdd");
+        QCOMPARE(entry->lines()->recordCount(), 1);
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("净重")).toDouble(), 40.0);
+        QCOMPARE(entry->lines()->text(0, QStringLiteral("仓库")), QStringLiteral("主仓库"));
+        click(dialog, "BtnOk");
+    });
+    script.add(pick);
+    // The next return: the same delivery line is already returned.
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<CustomerReturnDialog *>(dialog);
+        click(dialog, "BtnSelFirst");
+        click(dialog, "BtnFind");
+        entry->quantityEdit()->setText(QStringLiteral("1"));
+        click(dialog, "BtnAdd");
+        QCOMPARE(entry->lines()->recordCount(), 0);
+        click(dialog, "BtnCancel");
+    });
+    script.add(pick);
+    screen.addRecord();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts(),
+             (QStringList{QStringLiteral("资料录入不完整！"),
+                          QStringLiteral("明细资料有重复更新不成功！"),
+                          QStringLiteral("明细资料已经存在于其它退货单更新不成功！")}));
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")),
+             before + 40);
+    QVERIFY(selectRow(&screen, QStringLiteral("退货单号"), number));
+    QCOMPARE(
+        screen.dataset()->text(screen.grid()->currentIndex().row(), QStringLiteral("客户名称")),
+        QStringLiteral("蓝天涂料"));
+}
+
+// 100 received from a customer with two open notes of 60 and 40 pays both in full; a manual
+// share above a line's open amount is ignored; the notes become received.
+void SalesScreensTest::receiptOverTwoDeliveries()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-A1"), 2, QDate(2026, 2, 1), 1, 60));
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-A2"), 2, QDate(2026, 2, 2), 2, 40));
+    MessageRecorder messages;
+    FinanceScreen screen(receiptSide());
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    QString number;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<FinanceDialog *>(dialog);
+        QVERIFY(!entry->amountEdit()->isEnabled());
+        click(dialog, "BtnOk");
+        click(dialog, "BtnSelFirst");
+        number = entry->numberEdit()->text();
+        click(dialog, "BtnOk");
+        entry->partyEdit()->setText(QStringLiteral("星河"));
+        QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+        QCOMPARE(entry->partyEdit()->text(), QStringLiteral("星河塑料"));
+        QVERIFY(entry->amountEdit()->isEnabled());
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        QCOMPARE(entry->lines()->text(0, QStringLiteral("送货单号")), QStringLiteral("SH-A1"));
+
+        entry->amountEdit()->setText(QStringLiteral("100"));
+        entry->allocate();
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("金额")).toDouble(), 60.0);
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 40.0);
+        QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未收金额合计：0.00"));
+        QCOMPARE(entry->amountEdit()->text(), QStringLiteral("100.00"));
+
+        entry->linesGrid()->selectRow(1);
+        entry->moneyEdit()->setText(QStringLiteral("50"));
+        click(dialog, "BtnEdit");
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 40.0);
+        entry->moneyEdit()->setText(QStringLiteral("30"));
+        click(dialog, "BtnEdit");
+        QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未收金额合计：10.00"));
+        QCOMPARE(entry->amountEdit()->text(), QStringLiteral("90.00"));
+
+        // An amount above everything open is cut to the open total.
+        entry->amountEdit()->setText(QStringLiteral("500"));
+        entry->allocate();
+        QCOMPARE(entry->amountEdit()->text(), QStringLiteral("100.00"));
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) {
+        auto *picker = static_cast<CustomerPicker *>(dialog);
+        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("星河塑料")));
+        picker->choose();
+    });
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addDocument();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(
+        messages.texts(),
+        (QStringList{QStringLiteral("收款单号不能为空！"), QStringLiteral("金额必需有意义！")}));
+    for (const auto &[note, received] : {std::pair{"SH-A1", 60.0}, std::pair{"SH-A2", 40.0}}) {
+        const QString name = QString::fromLatin1(note);
+        QCOMPARE(scalar(session->connection,
+                        QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = ?"),
+                        {name})
+                     .toDouble(),
+                 received);
+        QCOMPARE(scalar(session->connection,
+                        QStringLiteral("SELECT 收款 FROM 送货主表 WHERE 送货单号 = ?"),
+                        {name})
+                     .toString(),
+                 QStringLiteral("已收款"));
+    }
+    screen.partyEdit()->setText(QStringLiteral("星河塑料"));
+    screen.loadPage(1);
+    QVERIFY(selectRow(&screen, QStringLiteral("收款编号"), number));
+}
+
+// A payment of 4 over a supplier's receipt lines of 3.00 and 2.00 pays the first in full and 1.00
+// of the second.
+void SalesScreensTest::supplierPayment()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(exec(session->connection,
+                 QStringLiteral("INSERT INTO 物料进仓主表 (进仓单号, 仓库, 供应商, 进仓日期, 收款) "
+                                "VALUES ('JH-P1', ?, 1, ?, ?)"),
+                 {QStringLiteral("主仓库"), QDate(2026, 3, 1), QStringLiteral("未付款")}));
+    QVERIFY(
+        exec(session->connection,
+             QStringLiteral("INSERT INTO 物料进仓明细 (进仓单号, 物料编号, 单价, 数量, 单位, "
+                            "净重, 金额, 已付金额) VALUES ('JH-P1', 1, 0.03, 100, ?, 100, 3, 0), "
+                            "('JH-P1', 2, 0.04, 50, ?, 50, 2, 0)"),
+             {QStringLiteral("克"), QStringLiteral("克")}));
+    MessageRecorder messages;
+    FinanceScreen screen(paymentSide());
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<FinanceDialog *>(dialog);
+        QCOMPARE(entry->windowTitle(), QStringLiteral("新增付款单"));
+        click(dialog, "BtnSelFirst");
+        entry->partyEdit()->setText(QStringLiteral("华彩"));
+        QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        entry->amountEdit()->setText(QStringLiteral("4"));
+        entry->allocate();
+        QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未付金额合计：1.00"));
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) {
+        auto *picker = static_cast<PaymentSupplierPicker *>(dialog);
+        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("华彩化工")));
+        picker->choose();
+    });
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addDocument();
+    QVERIFY(waitForSteps(script));
+    QVERIFY(messages.texts().isEmpty());
+    QCOMPARE(scalar(session->connection,
+                    QStringLiteral("SELECT 已付金额 FROM 物料进仓明细 WHERE 进仓单号 = 'JH-P1' "
+                                   "AND 物料编号 = 1"))
+                 .toDouble(),
+             3.0);
+    QCOMPARE(scalar(session->connection,
+                    QStringLiteral("SELECT 已付金额 FROM 物料进仓明细 WHERE 进仓单号 = 'JH-P1' "
+                                   "AND 物料编号 = 2"))
+                 .toDouble(),
+             1.0);
+    QCOMPARE(scalar(session->connection,
+                    QStringLiteral("SELECT 收款 FROM 物料进仓主表 WHERE 进仓单号 = 'JH-P1'"))
+                 .toString(),
+             QStringLiteral("未付款"));
+}
+
+// The per-customer summary runs as soon as it is chosen and counts its rows in the status line.
+void SalesScreensTest::deliveryStatistic()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-S1"), 1, QDate::currentDate(), 1, 10));
+    DeliveryStatisticsScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.reportName(), QStringLiteral("对帐单"));
+    screen.kindCombo()->setCurrentIndex(3);
+    emit screen.kindCombo()->activated(3);
+    QCOMPARE(screen.reportName(), QStringLiteral("汇总表"));
+    QVERIFY(screen.dataset()->isActive());
+    QVERIFY(screen.dataset()->hasField(QStringLiteral("总利润")));
+    QCOMPARE(screen.statusBar()->currentMessage(),
+             QStringLiteral("记录总数：%1").arg(screen.dataset()->recordCount()));
+    bool found = false;
+    for (int row = 0; row < screen.dataset()->recordCount(); ++row)
+        found = found
+                || screen.dataset()->text(row, QStringLiteral("客户名称"))
+                       == QStringLiteral("蓝天涂料");
+    QVERIFY(found);
+}
+
+QTEST_MAIN(SalesScreensTest)
+#include "tst_salesscreens.moc"
