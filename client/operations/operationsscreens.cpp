@@ -1,6 +1,7 @@
 #include "operationsscreens.h"
 
 #include "productiondialog.h"
+#include "productionlossscreen.h"
 #include "productionscreen.h"
 #include "screens/entryregistry.h"
 #include "screens/screenregistry.h"
@@ -9,6 +10,7 @@
 void registerOperationsScreens()
 {
     ScreenRegistry::add(ScreenRegistry::Production, 0, [] { return new ProductionScreen; });
+    ScreenRegistry::add(ScreenRegistry::Production, 1, [] { return new ProductionLossScreen; });
     ScreenRegistry::add(ScreenRegistry::Production, 3, [] { return new WeighingBoard; });
     EntryRegistry::add(EntryRegistry::NewProduction, newProduction, ProductionModel::FunctionCode);
 }

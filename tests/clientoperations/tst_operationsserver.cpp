@@ -13,6 +13,9 @@
 #include "paramdoc.h"
 #include "portsearchdialog.h"
 #include "productiondialog.h"
+#include "productionlossdialog.h"
+#include "productionlossscreen.h"
+#include "productionpicker.h"
 #include "productionscreen.h"
 #include "ptypair.h"
 #include "scaleport.h"
@@ -102,6 +105,8 @@ private slots:
     void ordersAddEditPrintDelete_data() { kinds(); }
     void ordersAddEditPrintDelete();
     void printList();
+    void writeOffs_data() { kinds(); }
+    void writeOffs();
     void weighingBoard_data() { kinds(); }
     void weighingBoard();
 
@@ -387,6 +392,104 @@ void OperationsServerTest::printList()
     // A name the file already holds keeps its place; the missing fixed names go on top.
     QCOMPARE(ProductionScreen::printNames(folder),
              (QStringList{"产品标签", "纸箱标签A", "出库单", "生产单"}));
+}
+
+void OperationsServerTest::writeOffs()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    QVERIFY(addOrder(QStringLiteral("SC-L1"), QStringLiteral("1"), QStringLiteral("1")));
+    MessageRecorder messages;
+    const auto productStock = [&] {
+        return server
+            ->scalar(QStringLiteral("select 仓存量 from 物料仓库明细 where 物料编号=? and "
+                                    "仓库='主仓库'"),
+                     {int(OperationsServer::F)})
+            .toDouble();
+    };
+    const double before = productStock();
+
+    ProductionLossScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QString number;
+    {
+        DialogScript script;
+        script.add([&](QDialog *d) {
+            auto *dialog = static_cast<ProductionLossDialog *>(d);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("新增生产报损单"));
+            QCOMPARE(dialog->unitCombo()->currentText(), QStringLiteral("份"));
+            messages.clear();
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnSelFirst"))->click();
+            number = dialog->edit(QStringLiteral("报损单号"))->text();
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+            // Refused lines, each with its message; the lines stay as they were.
+            for (const auto &[order, quantity] : {std::pair{"SC-L1", "0"},
+                                                  {"SC-L1", "-1"},
+                                                  {"SC-L1", "x"},
+                                                  {"", "1"},
+                                                  {"NOPE", "1"}}) {
+                dialog->orderEdit()->setText(QString::fromUtf8(order));
+                dialog->quantityEdit()->setText(QString::fromUtf8(quantity));
+                dialog->addLine(false);
+            }
+            // 2 portions of 份重 1000.
+            dialog->orderEdit()->setText(QStringLiteral("SC-L1"));
+            dialog->quantityEdit()->setText(QStringLiteral("2"));
+            QTest::keyClick(dialog->unitCombo(), Qt::Key_Return);
+            QCOMPARE(dialog->lines()->recordCount(), 1);
+            QCOMPARE(dialog->lines()->value(0, QStringLiteral("净重")).toDouble(), 2000.0);
+            dialog->addLine(false); // the same product again
+            QCOMPARE(dialog->lines()->recordCount(), 1);
+            // Editing the line keeps its product: 1 公斤 = 1000 g.
+            dialog->linesGrid()->selectRow(0);
+            dialog->quantityEdit()->setText(QStringLiteral("1"));
+            dialog->unitCombo()->setCurrentIndex(
+                dialog->unitCombo()->findText(QStringLiteral("公斤")));
+            dialog->addLine(true);
+            QCOMPARE(dialog->lines()->recordCount(), 1);
+            QCOMPARE(dialog->lines()->value(0, QStringLiteral("净重")).toDouble(), 1000.0);
+            QCOMPARE(dialog->lines()->text(0, QStringLiteral("仓库")), QStringLiteral("主仓库"));
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        });
+        script.add([](QDialog *) {});
+        screen.addRecord();
+        QVERIFY(waitForSteps(script));
+    }
+    QCOMPARE(messages.texts(),
+             (QStringList{"报损单号不能为空！", "明细不能为空！"} << "资料录入不完整！"
+                                                                  << "资料录入不完整！"
+                                                                  << "资料录入不完整！"
+                                                                  << "资料录入不完整！"
+                                                                  << "生产单号[NOPE]不存在！"
+                                                                  << "明细资料有重复更新不成功！"));
+    QCOMPARE(productStock(), before - 1000);
+
+    // The write-off in the list, with its lines; deleting it returns the stock.
+    int row = -1;
+    for (int r = 0; r < screen.dataset()->recordCount(); ++r) {
+        if (screen.dataset()->text(r, QStringLiteral("报损单号")) == number)
+            row = r;
+    }
+    QVERIFY(row >= 0);
+    screen.grid()->selectRow(row);
+    QCOMPARE(screen.lines()->recordCount(), 1);
+    QCOMPARE(screen.lines()->text(0, QStringLiteral("生产单号")), QStringLiteral("SC-L1"));
+    messages.clear();
+    screen.deleteRecords();
+    QCOMPARE(productStock(), before);
+
+    // The picker: only a double click chooses; closing it otherwise chooses nothing.
+    ProductionPicker picker;
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    picker.keyEdit()->setText(QStringLiteral("F-1"));
+    picker.query();
+    QVERIFY(picker.dataset()->recordCount() >= 1);
+    picker.grid()->selectRow(0);
+    QVERIFY(!ParamDoc::getParam(picker.readRow(), QStringLiteral("生产单号")).isEmpty());
+    QVERIFY(!picker.chosen());
 }
 
 void OperationsServerTest::weighingBoard()

@@ -1,0 +1,258 @@
+#include "productionlossdialog.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/gridmodel.h"
+#include "models/productionmodel.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "productionpicker.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <cmath>
+
+namespace {
+
+const QString Number = QStringLiteral("报损单号");
+const QString Portion = QStringLiteral("份");
+
+DocumentDialogConfig lossConfig()
+{
+    DocumentDialogConfig config;
+    config.functionCode = ProductionLossModel::FunctionCode;
+    config.linesElement = QStringLiteral("报损明细");
+    config.numberElement = Number;
+    config.numberMessage = QStringLiteral("报损单号不能为空！");
+    config.size = QSize(688, 449);
+    const auto field = [](const QString &element,
+                          const char *object,
+                          const char *label,
+                          DocumentField::Control control,
+                          int maxLength = 0) {
+        DocumentField f;
+        f.element = element;
+        f.object = QString::fromLatin1(object);
+        f.label = QString::fromUtf8(label);
+        f.control = control;
+        f.maxLength = maxLength;
+        return f;
+    };
+    config.fields = {
+        field(Number, "Edit_No", "报损单号：", DocumentField::Number),
+        field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64),
+        field(QStringLiteral("报损日期"), "frmDateTime", "日期：", DocumentField::Date),
+    };
+    return config;
+}
+
+double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double value = NumberText::toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString param(const QString &row, const char *name)
+{
+    return ParamDoc::getParam(row, QString::fromUtf8(name));
+}
+
+} // namespace
+
+ProductionLossDialog::ProductionLossDialog(const QString &caption, QWidget *parent)
+    : DocumentDialog(lossConfig(), parent)
+    , m_order(new QLineEdit(this))
+    , m_quantity(new QLineEdit(this))
+    , m_unit(new QComboBox(this))
+    , m_prompt(new QLabel(this))
+{
+    setObjectName(QStringLiteral("frmProductionLossInput"));
+    setWindowTitle(caption);
+    m_order->setObjectName(QStringLiteral("Edit_Number"));
+    m_quantity->setObjectName(QStringLiteral("Edit_Qt"));
+    m_unit->setObjectName(QStringLiteral("Edit_Unit"));
+    m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
+
+    auto button = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *find = button("BtnFind", QStringLiteral("*"));
+    find->setMaximumWidth(28);
+    QPushButton *add = button("BtnAdd", QStringLiteral("添加明细"));
+    QPushButton *change = button("BtnEdit", QStringLiteral("修改"));
+    QPushButton *remove = button("BtnDel", QStringLiteral("删除"));
+    connect(find, &QPushButton::clicked, this, &ProductionLossDialog::pickProduction);
+    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
+    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
+    connect(remove, &QPushButton::clicked, this, &ProductionLossDialog::deleteSelectedLines);
+    // Lines are typed in a run: after adding, the order number has the focus again.
+    connect(add, &QPushButton::released, m_order, [this] { m_order->setFocus(); });
+    connect(linesGrid(), &QTableView::clicked, this, &ProductionLossDialog::lineSelected);
+    m_unit->installEventFilter(this);
+
+    QGridLayout *area = lineArea();
+    area->addWidget(new QLabel(QStringLiteral("生产单号："), this), 0, 0);
+    area->addWidget(m_order, 0, 1);
+    area->addWidget(find, 0, 2);
+    area->addWidget(new QLabel(QStringLiteral("数量："), this), 0, 3);
+    area->addWidget(m_quantity, 0, 4);
+    area->addWidget(new QLabel(QStringLiteral("单位："), this), 0, 5);
+    area->addWidget(m_unit, 0, 6);
+    area->addWidget(m_prompt, 1, 0, 1, 4);
+    area->addWidget(add, 1, 4);
+    area->addWidget(change, 1, 5);
+    area->addWidget(remove, 1, 6);
+    finishSetup();
+    linesGrid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+void ProductionLossDialog::initControls()
+{
+    initHeader();
+    m_order->clear();
+    m_quantity->setText(QStringLiteral("1"));
+    m_prompt->setText(QStringLiteral("注：默认单位为") + clientState().baseUnit);
+    m_unit->clear();
+    m_unit->addItem(Portion);
+    QStringList units;
+    model().getUnitNames(units);
+    m_unit->addItems(units);
+    m_unit->setCurrentIndex(0);
+}
+
+void ProductionLossDialog::afterLinesLoaded()
+{
+    lines()->hideFields({QStringLiteral("物料编号"), QStringLiteral("单价")});
+}
+
+bool ProductionLossDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_unit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addLine(false);
+            m_order->setFocus();
+            return true;
+        }
+    }
+    return DocumentDialog::eventFilter(watched, event);
+}
+
+bool ProductionLossDialog::checkLine()
+{
+    if (m_order->text().trimmed().isEmpty()) {
+        m_order->setFocus();
+        return false;
+    }
+    if (m_quantity->text().trimmed().isEmpty() || numberOf(m_quantity->text()) <= 0) {
+        m_quantity->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void ProductionLossDialog::addLine(bool editing)
+{
+    if (!checkLine()) {
+        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+        return;
+    }
+    QString order;
+    if (!model().findProduction(m_order->text(), order)) {
+        refuse(nullptr,
+               QStringLiteral("生产单号[") + m_order->text() + QStringLiteral("]不存在！"));
+        return;
+    }
+    if (!lineIsNew(order, editing)) {
+        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+        return;
+    }
+    const double quantity = numberOf(m_quantity->text());
+    double net = 0;
+    if (m_unit->currentText().compare(Portion, Qt::CaseInsensitive) == 0) {
+        net = quantity * numberOf(param(order, "份重"));
+    } else {
+        QString unit;
+        if (model().findUnit(m_unit->currentText(), unit))
+            net = quantity * numberOf(param(unit, "比率"));
+    }
+    const QVariantMap values{
+        {QStringLiteral("生产单号"), m_order->text()},
+        {QStringLiteral("物料编号"), param(order, "物料编号")},
+        {QStringLiteral("色粉编号"), param(order, "色粉编号")},
+        {QStringLiteral("仓库"), param(order, "仓库")},
+        {QStringLiteral("颜色"), param(order, "颜色")},
+        {QStringLiteral("数量"), quantity},
+        {QStringLiteral("单位"), m_unit->currentText()},
+        {QStringLiteral("单价"), param(order, "单价")},
+        {QStringLiteral("净重"), net},
+    };
+    const int current = currentLine();
+    if (!editing || current < 0) {
+        lines()->appendRecord(values);
+        return;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        lines()->setValue(current, it.key(), it.value());
+}
+
+void ProductionLossDialog::lineSelected()
+{
+    const QList<int> rows = GridModel::selectedRows(linesGrid());
+    if (rows.size() != 1)
+        return;
+    const int row = rows.first();
+    m_order->setText(lines()->text(row, QStringLiteral("生产单号")));
+    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
+    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
+}
+
+void ProductionLossDialog::pickProduction()
+{
+    QString row;
+    if (!m_order->isEnabled() || !selectProduction(row))
+        return;
+    m_order->setText(ParamDoc::getParam(row, QStringLiteral("生产单号")));
+    m_quantity->setFocus();
+}
+
+bool ProductionLossDialog::checkInput()
+{
+    if (!DocumentDialog::checkInput())
+        return false;
+    if (!lines()->isActive() || lines()->recordCount() == 0)
+        return refuse(m_order, QStringLiteral("明细不能为空！"));
+    return true;
+}
+
+bool newProductionLoss(QString &document)
+{
+    ProductionLossDialog dialog(QStringLiteral("新增生产报损单"), QApplication::activeWindow());
+    dialog.initControls();
+    dialog.loadLines(QStringLiteral("-1"));
+    DialogRunner::exec(&dialog);
+    document = dialog.readDocument();
+    return dialog.accepted();
+}
+
+bool editProductionLoss(QString &document)
+{
+    ProductionLossDialog dialog(QStringLiteral("修改生产报损单"), QApplication::activeWindow());
+    dialog.initControls();
+    dialog.loadDocument(document);
+    DialogRunner::exec(&dialog);
+    document = dialog.readDocument();
+    return dialog.accepted();
+}
