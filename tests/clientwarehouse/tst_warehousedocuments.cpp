@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "purchasedialog.h"
 #include "receiptlinepicker.h"
+#include "screens/screenregistry.h"
 #include "shiftmovedialog.h"
 #include "shiftmovescreen.h"
 #include "storagelossdialog.h"
@@ -36,6 +37,8 @@ class WarehouseScreensTest : public QObject
 
 private slots:
     void initTestCase();
+    void screensRegistered_data();
+    void screensRegistered();
     void stockLineRefusals_data();
     void stockLineRefusals();
     void stockDocuments_data();
@@ -61,6 +64,34 @@ void WarehouseScreensTest::initTestCase()
     if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
         QSKIP("corvesta has not been built");
     startClient();
+}
+
+// The main window's warehouse menu opens these screens by their tags.
+void WarehouseScreensTest::screensRegistered_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("form");
+    const char *const forms[] = {"frmPurchase",
+                                 "frmSemifinishedMake",
+                                 "frmStorageLoss",
+                                 "frmShiftMove",
+                                 "frmStorage",
+                                 "frmInventory",
+                                 "frmWarning",
+                                 "frmStoreUntread",
+                                 "frmSupplierQuote"};
+    for (int tag = 0; tag < 9; ++tag)
+        QTest::newRow(forms[tag]) << tag << QString::fromLatin1(forms[tag]);
+}
+
+void WarehouseScreensTest::screensRegistered()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, form);
+    const ScreenRegistry::Factory make = ScreenRegistry::factory(ScreenRegistry::Storage, tag);
+    QVERIFY(make);
+    std::unique_ptr<QWidget> screen(make());
+    QCOMPARE(screen->objectName(), form);
 }
 
 // The line editor of transfers and write-offs refuses a line with its message and keeps the
@@ -246,6 +277,14 @@ void WarehouseScreensTest::transferPricesAndWarehouses()
             dialog.quantityEdit()->setText(QStringLiteral("1"));
             dialog.addLine(false);
         }
+        // Enter in the quantity adds the line, as 添加明细 does.
+        dialog.articleEdit()->setText(QStringLiteral("P001"));
+        dialog.quantityEdit()->setText(QStringLiteral("2"));
+        QTest::keyClick(dialog.quantityEdit(), Qt::Key_Return);
+        QCOMPARE(dialog.lines()->recordCount(), 3);
+        dialog.linesGrid()->selectRow(2);
+        click(&dialog, "BtnDel");
+        QCOMPARE(dialog.lines()->recordCount(), 2);
         dialog.combo(QStringLiteral("原仓库"))->setCurrentText(QStringLiteral("副仓库"));
         QCOMPARE(dialog.lines()->value(0, QStringLiteral("单价")).toDouble(), 0.05);
         QCOMPARE(dialog.lines()->value(1, QStringLiteral("单价")).toDouble(), 0.04);
