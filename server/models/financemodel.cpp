@@ -2,12 +2,11 @@
 
 #include "allocation.h"
 #include "datetext.h"
-#include "linespacket.h"
 #include "modelregistry.h"
+#include "moneydocuments.h"
 #include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "transaction.h"
 
 TINTORA_REGISTER_MODEL(100027, FinanceModel)
 
@@ -21,23 +20,18 @@ QString u(const char *text)
 }
 
 const QString NumberKey = u("收款编号");
-const QString SharesElement = u("收款明细");
 
-int receipts(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 收款主表 where 收款编号=:n"), {{":n", number}});
-}
-
-// 收款日期 is kept with its time of day when the client sends one.
-QVariant receiptDate(const QString &params)
-{
-    const QString text = Param::text(params, u("收款日期"));
-    bool ok = false;
-    const QDateTime dateTime = DateText::parseDateTime(text, &ok);
-    if (ok)
-        return dateTime;
-    return DateText::toDateOrToday(text);
-}
+const MoneyDocumentKind Receipts{&Allocation::deliveries,
+                                 u("收款主表"),
+                                 NumberKey,
+                                 u("收款明细"),
+                                 u("收款人"),
+                                 u("收款金额"),
+                                 u("客户"),
+                                 u("收款日期"),
+                                 u("收款"),
+                                 u("送货单明细不存在!"),
+                                 u("收款金额超过未收金额!")};
 
 // The customer columns a search key is compared with, plus the given document columns.
 QStringList customerColumns(const QString &customer, const QStringList &more)
@@ -82,85 +76,14 @@ FinanceModel::FinanceModel()
                  })
 {}
 
-QString FinanceModel::write(const QString &params, bool adding)
+MoneyDocuments FinanceModel::documents()
 {
-    const QString number = Param::text(params, NumberKey);
-    const Money amount = Money::fromValue(Param::text(params, u("收款金额")));
-    const QVariantMap values{{":n", number},
-                             {":payee", textParam(params, u("收款人"))},
-                             {":amount", amount.toDouble()},
-                             {":c", Param::integer(params, u("客户"))},
-                             {":d", receiptDate(params)},
-                             {":r", textParam(params, u("备注"))}};
-    if (adding) {
-        execSql(db(),
-                u("insert into 收款主表(收款编号,收款人,收款金额,客户,收款日期,备注) "
-                  "values(:n,:payee,:amount,:c,:d,:r)"),
-                values);
-    } else {
-        execSql(db(),
-                u("update 收款主表 set 收款人=:payee,收款金额=:amount,客户=:c,收款日期=:d,"
-                  "备注=:r where 收款编号=:n"),
-                values);
-    }
-    Allocation allocation(db(), Allocation::deliveries());
-    const QList<Allocation::Share> shares = allocation.sharesOf(LinesPacket(params, SharesElement));
-    Money total;
-    for (const Allocation::Share &share : shares)
-        total += share.amount;
-    if (total > amount)
-        return u("分配金额超过收款金额!");
-    QStringList touched = allocation.documentsOf(number);
-    switch (allocation.replace(number, shares)) {
-    case Allocation::Problem::None:
-        break;
-    case Allocation::Problem::UnknownLine:
-        return u("送货单明细不存在!");
-    case Allocation::Problem::NegativeShare:
-        return u("分配金额不能为负数!");
-    case Allocation::Problem::Overpaid:
-        return u("收款金额超过未收金额!");
-    }
-    // Notes touched before or now get the state their lines show.
-    for (const QString &document : allocation.documentsOf(number)) {
-        if (!touched.contains(document))
-            touched << document;
-    }
-    for (const QString &document : touched)
-        allocation.updateState(document);
-    return {};
-}
-
-bool FinanceModel::save(const QString &params, QString &msg, bool adding)
-{
-    const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, SharesElement);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        if (adding)
-            return receipts(db(), number) != 0 ? u("记录已经存在!") : QString();
-        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    QString refusal;
-    const auto body = [&] {
-        refusal = write(params, adding);
-        if (!refusal.isEmpty())
-            throw DbError(refusal);
-    };
-    if (!checkedWrite(
-            db(), msg, adding ? u("收款建立时更新错误!") : u("收款修改时更新错误!"), check, body)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog((adding ? u("添加收款:") : u("修改收款:")) + number);
-    return true;
+    return MoneyDocuments(*this, db(), Receipts);
 }
 
 bool FinanceModel::add(const QString &params, QString &msg)
 {
-    return save(params, msg, true);
+    return documents().save(params, msg, true);
 }
 
 // The stored shares are replaced by the sent ones, also when a note they touch is marked
@@ -168,45 +91,18 @@ bool FinanceModel::add(const QString &params, QString &msg)
 // consistent.
 bool FinanceModel::modify(const QString &params, QString &msg)
 {
-    return save(params, msg, false);
+    return documents().save(params, msg, false);
 }
 
 bool FinanceModel::remove(const QString &params, QString &msg)
 {
-    const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto body = [&] {
-        Allocation(db(), Allocation::deliveries()).remove(number);
-        execSql(db(), u("delete from 收款主表 where 收款编号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("收款删除时更新错误!"), check, body))
-        return false;
-    writeUserLog(u("删除收款:") + number);
-    return true;
+    return documents().remove(params, msg);
 }
 
 // Each note the receipt touches gets the state its lines show, one transaction each.
 bool FinanceModel::updatePaidState(const QString &params, QString &msg)
 {
-    msg = u("记录不存在!");
-    Allocation allocation(db(), Allocation::deliveries());
-    const QStringList notes = allocation.documentsOf(Param::text(params, NumberKey));
-    bool result = false;
-    for (const QString &note : notes) {
-        try {
-            Transaction transaction(db());
-            allocation.updateState(note);
-            transaction.commit();
-        } catch (const std::exception &) {
-            msg = u("更新收款状态时错误!");
-            continue;
-        }
-        writeUserLog(u("更新收款状态"));
-        result = true;
-    }
-    return result;
+    return documents().updateState(params, msg);
 }
 
 // Receipts newest first; sKey matches the customer's contacts and address or the receipt's

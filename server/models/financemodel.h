@@ -1,5 +1,6 @@
 #pragma once
 
+#include "moneydocuments.h"
 #include "tablemodel.h"
 
 // Function 100027: receipts from customers (收款主表) and their shares over delivery lines
@@ -21,9 +22,5 @@ private:
     void openDeliveries(const QString &params, int &recordCount);
     void receivables(const QString &params, int &recordCount);
 
-    // Writes header and shares of add (adding true) or modify; returns the refusal text of shares
-    // that would leave the figures unsound, after which the caller rolls back.
-    QString write(const QString &params, bool adding);
-    // add and modify around write().
-    bool save(const QString &params, QString &msg, bool adding);
+    MoneyDocuments documents();
 };

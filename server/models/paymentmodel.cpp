@@ -1,13 +1,11 @@
 #include "paymentmodel.h"
 
 #include "allocation.h"
-#include "datetext.h"
-#include "linespacket.h"
 #include "listfilters.h"
 #include "modelregistry.h"
+#include "moneydocuments.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "transaction.h"
 
 TINTORA_REGISTER_MODEL(100028, PaymentModel)
 
@@ -21,23 +19,18 @@ QString u(const char *text)
 }
 
 const QString NumberKey = u("付款编号");
-const QString SharesElement = u("付款明细");
 
-int payments(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 付款主表 where 付款编号=:n"), {{":n", number}});
-}
-
-// 付款日期 is kept with its time of day when the client sends one.
-QVariant paymentDate(const QString &params)
-{
-    const QString text = Param::text(params, u("付款日期"));
-    bool ok = false;
-    const QDateTime dateTime = DateText::parseDateTime(text, &ok);
-    if (ok)
-        return dateTime;
-    return DateText::toDateOrToday(text);
-}
+const MoneyDocumentKind Payments{&Allocation::purchases,
+                                 u("付款主表"),
+                                 NumberKey,
+                                 u("付款明细"),
+                                 u("付款人"),
+                                 u("付款金额"),
+                                 u("供应商"),
+                                 u("付款日期"),
+                                 u("付款"),
+                                 u("进仓单明细不存在!"),
+                                 u("付款金额超过未付金额!")};
 
 // The supplier and key filter shared by the payment list and the open receipts.
 QString supplierFilter(const Database &db,
@@ -78,130 +71,32 @@ PaymentModel::PaymentModel()
                  })
 {}
 
-QString PaymentModel::write(const QString &params, const LinesPacket &lines, bool adding)
+MoneyDocuments PaymentModel::documents()
 {
-    const QString number = Param::text(params, NumberKey);
-    const Money amount = Money::fromValue(Param::text(params, u("付款金额")));
-    const QVariantMap values{{":n", number},
-                             {":payer", textParam(params, u("付款人"))},
-                             {":amount", amount.toDouble()},
-                             {":s", Param::integer(params, u("供应商"))},
-                             {":d", paymentDate(params)},
-                             {":r", textParam(params, u("备注"))}};
-    if (adding) {
-        execSql(db(),
-                u("insert into 付款主表(付款编号,付款人,付款金额,供应商,付款日期,备注) "
-                  "values(:n,:payer,:amount,:s,:d,:r)"),
-                values);
-    } else {
-        execSql(db(),
-                u("update 付款主表 set 付款人=:payer,付款金额=:amount,供应商=:s,付款日期=:d,"
-                  "备注=:r where 付款编号=:n"),
-                values);
-    }
-    Allocation allocation(db(), Allocation::purchases());
-    const QList<Allocation::Share> shares = allocation.sharesOf(lines);
-    Money total;
-    for (const Allocation::Share &share : shares)
-        total += share.amount;
-    if (total > amount)
-        return u("分配金额超过付款金额!");
-    QStringList touched = allocation.documentsOf(number);
-    switch (allocation.replace(number, shares)) {
-    case Allocation::Problem::None:
-        break;
-    case Allocation::Problem::UnknownLine:
-        return u("进仓单明细不存在!");
-    case Allocation::Problem::NegativeShare:
-        return u("分配金额不能为负数!");
-    case Allocation::Problem::Overpaid:
-        return u("付款金额超过未付金额!");
-    }
-    // Receipts touched before or now get the state their lines show.
-    for (const QString &document : allocation.documentsOf(number)) {
-        if (!touched.contains(document))
-            touched << document;
-    }
-    for (const QString &document : touched)
-        allocation.updateState(document);
-    return {};
+    return MoneyDocuments(*this, db(), Payments);
 }
 
 bool PaymentModel::add(const QString &params, QString &msg)
 {
-    return save(params, msg, true);
+    return documents().save(params, msg, true);
 }
 
 // The stored shares are replaced by the sent ones, also when a receipt they touch is marked paid:
 // the paid amounts and states are derived again from all payments, so they stay consistent.
 bool PaymentModel::modify(const QString &params, QString &msg)
 {
-    return save(params, msg, false);
-}
-
-bool PaymentModel::save(const QString &params, QString &msg, bool adding)
-{
-    const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, SharesElement);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        if (adding)
-            return payments(db(), number) != 0 ? u("记录已经存在!") : QString();
-        return payments(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    QString refusal;
-    const auto body = [&] {
-        refusal = write(params, lines, adding);
-        if (!refusal.isEmpty())
-            throw DbError(refusal);
-    };
-    const QString errorText = adding ? u("付款建立时更新错误!") : u("付款修改时更新错误!");
-    if (!checkedWrite(db(), msg, errorText, check, body)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog((adding ? u("添加付款:") : u("修改付款:")) + number);
-    return true;
+    return documents().save(params, msg, false);
 }
 
 bool PaymentModel::remove(const QString &params, QString &msg)
 {
-    const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return payments(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto body = [&] {
-        Allocation(db(), Allocation::purchases()).remove(number);
-        execSql(db(), u("delete from 付款主表 where 付款编号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("付款删除时更新错误!"), check, body))
-        return false;
-    writeUserLog(u("删除付款:") + number);
-    return true;
+    return documents().remove(params, msg);
 }
 
 // Each receipt the payment touches gets the state its lines show, one transaction each.
 bool PaymentModel::updatePaidState(const QString &params, QString &msg)
 {
-    msg = u("记录不存在!");
-    Allocation allocation(db(), Allocation::purchases());
-    const QStringList receipts = allocation.documentsOf(Param::text(params, NumberKey));
-    bool result = false;
-    for (const QString &receipt : receipts) {
-        try {
-            Transaction transaction(db());
-            allocation.updateState(receipt);
-            transaction.commit();
-        } catch (const std::exception &) {
-            msg = u("更新付款状态时错误!");
-            continue;
-        }
-        writeUserLog(u("更新付款状态"));
-        result = true;
-    }
-    return result;
+    return documents().updateState(params, msg);
 }
 
 void PaymentModel::list(const QString &params, int &recordCount)

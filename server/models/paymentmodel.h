@@ -1,8 +1,7 @@
 #pragma once
 
+#include "moneydocuments.h"
 #include "tablemodel.h"
-
-class LinesPacket;
 
 // Function 100028: payments to suppliers (付款主表) and their shares over purchase-receipt lines
 // (付款明细), kept by the allocation engine so that every line's 已付金额 equals the shares naming
@@ -23,9 +22,5 @@ private:
     void openReceipts(const QString &params, int &recordCount);
     void payables(const QString &params, int &recordCount);
 
-    // Add (adding true) or modify: checks, one transaction, user log.
-    bool save(const QString &params, QString &msg, bool adding);
-    // Writes header and shares; returns the refusal text of shares that would leave the figures
-    // unsound, after which the caller rolls back.
-    QString write(const QString &params, const LinesPacket &lines, bool adding);
+    MoneyDocuments documents();
 };

@@ -1,0 +1,169 @@
+#include "moneydocuments.h"
+
+#include "allocation.h"
+#include "datetext.h"
+#include "linespacket.h"
+#include "model.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+#include "transaction.h"
+
+using namespace RegisterHelpers;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The date is kept with its time of day when the client sends one.
+QVariant documentDate(const QString &params, const QString &name)
+{
+    const QString text = Param::text(params, name);
+    bool ok = false;
+    const QDateTime dateTime = DateText::parseDateTime(text, &ok);
+    if (ok)
+        return dateTime;
+    return DateText::toDateOrToday(text);
+}
+
+} // namespace
+
+MoneyDocuments::MoneyDocuments(Model &model, Database &db, const MoneyDocumentKind &kind)
+    : m_model(model)
+    , m_db(db)
+    , m_kind(kind)
+{}
+
+int MoneyDocuments::stored(const QString &number)
+{
+    return count(m_db,
+                 u("select count(*) from %1 where %2=:n").arg(m_kind.header, m_kind.number),
+                 {{":n", number}});
+}
+
+QString MoneyDocuments::write(const QString &params, const LinesPacket &lines, bool adding)
+{
+    const QString number = Param::text(params, m_kind.number);
+    const Money amount = Money::fromValue(Param::text(params, m_kind.amount));
+    const QVariantMap values{{":n", number},
+                             {":person", textParam(params, m_kind.person)},
+                             {":amount", amount.toDouble()},
+                             {":partner", Param::integer(params, m_kind.partner)},
+                             {":d", documentDate(params, m_kind.date)},
+                             {":r", textParam(params, u("备注"))}};
+    if (adding) {
+        execSql(m_db,
+                u("insert into %1(%2,%3,%4,%5,%6,备注) values(:n,:person,:amount,:partner,:d,:r)")
+                    .arg(m_kind.header,
+                         m_kind.number,
+                         m_kind.person,
+                         m_kind.amount,
+                         m_kind.partner,
+                         m_kind.date),
+                values);
+    } else {
+        execSql(m_db,
+                u("update %1 set %3=:person,%4=:amount,%5=:partner,%6=:d,备注=:r where %2=:n")
+                    .arg(m_kind.header,
+                         m_kind.number,
+                         m_kind.person,
+                         m_kind.amount,
+                         m_kind.partner,
+                         m_kind.date),
+                values);
+    }
+    Allocation allocation(m_db, m_kind.tables());
+    const QList<Allocation::Share> shares = allocation.sharesOf(lines);
+    Money total;
+    for (const Allocation::Share &share : shares)
+        total += share.amount;
+    if (total > amount)
+        return u("分配金额超过") + m_kind.amount + u("!");
+    QStringList touched = allocation.documentsOf(number);
+    switch (allocation.replace(number, shares)) {
+    case Allocation::Problem::None:
+        break;
+    case Allocation::Problem::UnknownLine:
+        return m_kind.unknownLine;
+    case Allocation::Problem::NegativeShare:
+        return u("分配金额不能为负数!");
+    case Allocation::Problem::Overpaid:
+        return m_kind.overpaid;
+    }
+    // Documents touched before or now get the state their lines show.
+    for (const QString &document : allocation.documentsOf(number)) {
+        if (!touched.contains(document))
+            touched << document;
+    }
+    for (const QString &document : touched)
+        allocation.updateState(document);
+    return {};
+}
+
+bool MoneyDocuments::save(const QString &params, QString &msg, bool adding)
+{
+    const QString number = Param::text(params, m_kind.number);
+    const LinesPacket lines(params, m_kind.sharesElement);
+    const auto check = [&] {
+        if (lines.isEmpty())
+            return u("没有明细记录!");
+        if (adding)
+            return stored(number) != 0 ? u("记录已经存在!") : QString();
+        return stored(number) != 1 ? u("记录不存在!") : QString();
+    };
+    QString refusal;
+    const auto body = [&] {
+        refusal = write(params, lines, adding);
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
+    };
+    const QString errorText = m_kind.noun + (adding ? u("建立时更新错误!") : u("修改时更新错误!"));
+    if (!checkedWrite(m_db, msg, errorText, check, body)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    m_model.writeUserLog((adding ? u("添加") : u("修改")) + m_kind.noun + u(":") + number);
+    return true;
+}
+
+bool MoneyDocuments::remove(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, m_kind.number);
+    const auto check = [&] {
+        return stored(number) != 1 ? u("记录不存在!") : QString();
+    };
+    const auto body = [&] {
+        Allocation(m_db, m_kind.tables()).remove(number);
+        execSql(m_db,
+                u("delete from %1 where %2=:n").arg(m_kind.header, m_kind.number),
+                {{":n", number}});
+    };
+    if (!checkedWrite(m_db, msg, m_kind.noun + u("删除时更新错误!"), check, body))
+        return false;
+    m_model.writeUserLog(u("删除") + m_kind.noun + u(":") + number);
+    return true;
+}
+
+bool MoneyDocuments::updateState(const QString &params, QString &msg)
+{
+    msg = u("记录不存在!");
+    Allocation allocation(m_db, m_kind.tables());
+    const QStringList documents = allocation.documentsOf(Param::text(params, m_kind.number));
+    bool result = false;
+    for (const QString &document : documents) {
+        try {
+            Transaction transaction(m_db);
+            allocation.updateState(document);
+            transaction.commit();
+        } catch (const std::exception &) {
+            msg = u("更新") + m_kind.noun + u("状态时错误!");
+            continue;
+        }
+        m_model.writeUserLog(u("更新") + m_kind.noun + u("状态"));
+        result = true;
+    }
+    return result;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+class LinesPacket;
+class Model;
+struct AllocationTables;
+
+// Receipts from customers and payments to suppliers: a header row with its shares over the lines
+// of the documents it settles, kept by the allocation engine. The two differ only in tables and
+// texts, which MoneyDocumentKind names.
+struct MoneyDocumentKind
+{
+    const AllocationTables &(*tables)(); // Allocation::deliveries or Allocation::purchases
+    QString header;                      // 收款主表
+    QString number;                      // 收款编号
+    QString sharesElement;               // 收款明细
+    QString person;                      // 收款人
+    QString amount;                      // 收款金额
+    QString partner;                     // 客户
+    QString date;                        // 收款日期
+    QString noun;                        // 收款, for the log entries and error texts
+    QString unknownLine;                 // refusal for a share naming no line
+    QString overpaid;                    // refusal for shares above a line group's open amount
+};
+
+// The write operations of one money document model, each answering as the model's operation.
+class MoneyDocuments
+{
+public:
+    MoneyDocuments(Model &model, Database &db, const MoneyDocumentKind &kind);
+
+    // Add (adding true) or modify: checks, one transaction, user log. The stored shares are
+    // replaced by the sent ones; the settled amounts and states of every document named before or
+    // now are derived again from all shares, so they stay consistent.
+    bool save(const QString &params, QString &msg, bool adding);
+    bool remove(const QString &params, QString &msg);
+    // Each document the money document names gets the state its lines show, one transaction each.
+    bool updateState(const QString &params, QString &msg);
+
+private:
+    // Writes header and shares; returns the refusal text of shares that would leave the figures
+    // unsound, after which the caller rolls back.
+    QString write(const QString &params, const LinesPacket &lines, bool adding);
+    int stored(const QString &number);
+
+    Model &m_model;
+    Database &m_db;
+    const MoneyDocumentKind &m_kind;
+};
