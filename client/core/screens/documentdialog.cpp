@@ -203,6 +203,7 @@ void DocumentDialog::loadLines(const QString &number)
     ParamDoc::setParam(request, QStringLiteral("function"), m_config.functionCode);
     ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
     ParamDoc::setParam(request, m_config.numberElement, number);
+    addLinesRequestElements(request);
     if (m_model->requestInto(request, *m_lines)) {
         m_lines->setEditable(true);
         afterLinesLoaded();

@@ -95,6 +95,8 @@ protected:
     void finishSetup();
     // Runs after the lines are (re)loaded: the kind hides its columns.
     virtual void afterLinesLoaded() {}
+    // Adds the kind's own elements to the lines request (beyond the document number).
+    virtual void addLinesRequestElements(QString &request) const { Q_UNUSED(request) }
     // Shows the message, focuses the control and answers false.
     bool refuse(QWidget *focus, const QString &message);
     void initHeader();

@@ -221,6 +221,7 @@ void DocumentScreen::loadDetails()
     ParamDoc::setParam(request, QStringLiteral("function"), m_doc.list.functionCode);
     ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
     ParamDoc::setParam(request, m_doc.linesNumberElement, dataset()->text(row, m_doc.numberField));
+    addLinesRequestElements(request);
     if (model().requestInto(request, *m_lines)) {
         for (const QString &field : std::as_const(m_doc.hiddenLineFields))
             hideField(field, m_lines);

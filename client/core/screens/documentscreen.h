@@ -53,6 +53,8 @@ protected:
     void beforePageLoad() override;
     void onShown() override;
     void onDoubleClick() override;
+    // Adds the kind's own elements to the lines request (beyond the document number).
+    virtual void addLinesRequestElements(QString &request) const { Q_UNUSED(request) }
     // The button row; kinds add their own buttons (after the standard ones).
     QPushButton *addToolButton(const QString &name, const QString &caption)
     {
