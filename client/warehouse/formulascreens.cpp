@@ -3,6 +3,7 @@
 #include "formulacopyscreen.h"
 #include "formulaeditor.h"
 #include "formulascreen.h"
+#include "quotescreen.h"
 #include "screens/entryregistry.h"
 #include "screens/screenregistry.h"
 
@@ -10,5 +11,6 @@ void registerFormulaScreens()
 {
     ScreenRegistry::add(ScreenRegistry::Formula, 0, [] { return new FormulaScreen; });
     ScreenRegistry::add(ScreenRegistry::Formula, 1, [] { return new FormulaCopyScreen; });
+    ScreenRegistry::add(ScreenRegistry::Formula, 2, [] { return new QuoteScreen; });
     EntryRegistry::add(EntryRegistry::NewFinished, newFinished, FormulaEditor::FunctionCode);
 }

@@ -1,0 +1,375 @@
+#include "quotedialog.h"
+
+#include "clientstate.h"
+#include "datasetmodel.h"
+#include "datetext.h"
+#include "dialogrunner.h"
+#include "forms/gridmodel.h"
+#include "formulalines.h"
+#include "numbertext.h"
+#include "paramdoc.h"
+#include "screens/pickers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+const QString Number = QStringLiteral("报价单号");
+const QString Customer = QStringLiteral("客户");
+const QString Warehouse = QStringLiteral("仓库");
+const QString Formula = QStringLiteral("配方");
+
+QString param(const QString &row, const char *name)
+{
+    return ParamDoc::getParam(row, QString::fromUtf8(name));
+}
+
+DocumentField field(const QString &element,
+                    const char *object,
+                    const char *label,
+                    DocumentField::Control control,
+                    int maxLength = 0)
+{
+    DocumentField f;
+    f.element = element;
+    f.object = QString::fromLatin1(object);
+    f.label = QString::fromUtf8(label);
+    f.control = control;
+    f.maxLength = maxLength;
+    return f;
+}
+
+DocumentDialogConfig quoteConfig()
+{
+    DocumentDialogConfig config;
+    config.functionCode = QuoteDialog::FunctionCode;
+    config.linesElement = QStringLiteral("报价明细");
+    config.numberElement = Number;
+    config.numberMessage = QStringLiteral("报价单号不能为空！");
+    DocumentField customer = field(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
+    customer.lookup = &StorageModel::getCustomerNames;
+    customer.findParty = &StorageModel::findCustomer;
+    customer.fixedOnEdit = true;
+    DocumentField warehouse
+        = field(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
+    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.preferDefaultWarehouse = true;
+    config.fields
+        = {field(Number, "Edit_No", "报价单号：", DocumentField::Number),
+           customer,
+           field(QStringLiteral("attn"), "Edit_CPNum", "attn：", DocumentField::Edit, 64),
+           field(QStringLiteral("fm"), "Edit_CPName", "fm：", DocumentField::Edit, 64),
+           warehouse,
+           field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64),
+           field(QStringLiteral("报价日期"), "frmDateTime", "日期：", DocumentField::Date)};
+    config.size = QSize(720, 460);
+    return config;
+}
+
+} // namespace
+
+QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
+    : DocumentDialog(quoteConfig(), parent)
+    , m_article(new QLineEdit(this))
+    , m_price(new QLineEdit(this))
+    , m_unit(new QComboBox(this))
+    , m_cost(new QLineEdit(this))
+    , m_lineRemark(new QLineEdit(this))
+{
+    setWindowTitle(caption);
+    m_article->setObjectName(QStringLiteral("Edit_Number"));
+    m_price->setObjectName(QStringLiteral("Edit_Price"));
+    m_unit->setObjectName(QStringLiteral("Edit_Other"));
+    m_cost->setObjectName(QStringLiteral("Edit_CB"));
+    m_cost->setEnabled(false);
+    m_lineRemark->setObjectName(QStringLiteral("Edit_ReMarks"));
+    m_lineRemark->setMaxLength(64);
+
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *find = button("BtnFind", QStringLiteral("*"));
+    find->setMaximumWidth(28);
+    QPushButton *add = button("BtnAdd", QStringLiteral("添加明细"));
+    QPushButton *change = button("BtnEdit", QStringLiteral("修改"));
+    QPushButton *remove = button("BtnDel", QStringLiteral("删除"));
+    connect(find, &QPushButton::clicked, this, [this] {
+        QString item;
+        if (!selectMateriel(item, 3, true))
+            return;
+        m_article->setText(param(item, "货号"));
+        m_article->setFocus();
+    });
+    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
+    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
+    connect(remove, &QPushButton::clicked, this, &QuoteDialog::deleteSelectedLines);
+    for (QPushButton *b : {add, change, remove}) {
+        // Lines are typed in a run: after a line command the article edit has the focus again.
+        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
+    }
+    connect(linesGrid(), &QTableView::clicked, this, &QuoteDialog::lineClicked);
+
+    QGridLayout *area = lineArea();
+    area->addWidget(new QLabel(QStringLiteral("配方编号："), this), 0, 0);
+    area->addWidget(m_article, 0, 1);
+    area->addWidget(find, 0, 2);
+    area->addWidget(new QLabel(QStringLiteral("单价："), this), 0, 3);
+    area->addWidget(m_price, 0, 4);
+    area->addWidget(new QLabel(QStringLiteral("单位："), this), 0, 5);
+    area->addWidget(m_unit, 0, 6);
+    area->addWidget(new QLabel(QStringLiteral("成本："), this), 1, 0);
+    area->addWidget(m_cost, 1, 1, 1, 2);
+    area->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 3);
+    area->addWidget(m_lineRemark, 1, 4);
+    area->addWidget(add, 1, 5);
+    area->addWidget(change, 1, 6);
+    area->addWidget(remove, 1, 7);
+    finishSetup();
+
+    edit(QStringLiteral("fm"))->setText(clientState().lastUser);
+    QStringList units;
+    model().getUnitNames(units);
+    units.prepend(QStringLiteral("份"));
+    m_unit->addItems(units);
+    m_unit->setCurrentIndex(0);
+    if (!clientState().gramIsBase && m_unit->findText(clientState().baseUnit) >= 0)
+        m_unit->setCurrentIndex(m_unit->findText(clientState().baseUnit));
+    for (QWidget *w : {static_cast<QWidget *>(m_article),
+                       static_cast<QWidget *>(m_price),
+                       static_cast<QWidget *>(m_unit),
+                       static_cast<QWidget *>(m_lineRemark)})
+        w->installEventFilter(this);
+    connect(combo(Customer), &QComboBox::textActivated, this, &QuoteDialog::customerChosen);
+}
+
+void hideQuoteLineFields(DataSetModel *lines)
+{
+    for (const char *name :
+         {"物料编号", "国际色号", "产品编号", "产品名称", "用料", "份重", "类别"})
+        BasicDBForm::hideField(QString::fromUtf8(name), lines);
+    if (!clientState().priceRight) {
+        BasicDBForm::hideField(QStringLiteral("成本"), lines);
+        BasicDBForm::hideField(QStringLiteral("单价"), lines);
+    }
+}
+
+void QuoteDialog::afterLinesLoaded()
+{
+    hideQuoteLineFields(lines());
+}
+
+void QuoteDialog::addLinesRequestElements(QString &request) const
+{
+    ParamDoc::setParam(request, Warehouse, combo(Warehouse)->currentText());
+}
+
+bool QuoteDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter)
+            && (watched == m_unit || watched == m_lineRemark)) {
+            addLine(false);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_price)
+            normalizeFloatEdit(m_price);
+        else if (watched == m_article)
+            showCost();
+    }
+    return DocumentDialog::eventFilter(watched, event);
+}
+
+void QuoteDialog::prefill()
+{
+    const ClientState &state = clientState();
+    QComboBox *customer = combo(Customer);
+    customer->setCurrentIndex(customer->findText(state.lastCustomer));
+    if (customer->currentIndex() < 0)
+        customer->setEditText(QString());
+    const QString t = state.quoteTemplate;
+    if (!t.isEmpty()) {
+        edit(QStringLiteral("attn"))->setText(param(t, "attn"));
+        edit(QStringLiteral("fm"))->setText(param(t, "fm"));
+        edit(QStringLiteral("备注"))->setText(param(t, "备注"));
+        dateEdit(QStringLiteral("报价日期"))
+            ->setDate(DateText::toDateOrToday(param(t, "报价日期")));
+    }
+    loadLines(QStringLiteral("-1"));
+}
+
+void QuoteDialog::loadQuote(const QString &document)
+{
+    // The stored quote names no warehouse: the lines are costed in the one preselected.
+    QString quote = document;
+    ParamDoc::setParam(quote, Warehouse, combo(Warehouse)->currentText());
+    loadDocument(quote);
+    QComboBox *customer = combo(Customer);
+    customer->setCurrentIndex(customer->findText(param(document, "客户名称")));
+}
+
+QString QuoteDialog::formulaUnit(const QString &formula)
+{
+    return param(formula, "分类") == QStringLiteral("色粉") ? QStringLiteral("份")
+                                                            : QStringLiteral("公斤");
+}
+
+void QuoteDialog::showCost()
+{
+    QString item;
+    if (!model().findMaterielInStore(
+            m_article->text(), combo(Warehouse)->currentText(), 1006, true, item)) {
+        m_cost->clear();
+        return;
+    }
+    if (!clientState().priceRight)
+        return;
+    const double price = FormulaLines::numberOf(param(item, "单价"));
+    QString formula;
+    QString unit = clientState().baseUnit;
+    double cost = price;
+    if (model().findFinished(m_article->text(), true, formula)) {
+        unit = formulaUnit(formula);
+        cost = price * FormulaLines::numberOf(param(formula, "份重"));
+    }
+    m_cost->setText(NumberText::general(cost) + QLatin1Char('/') + unit);
+    m_unit->setCurrentIndex(m_unit->findText(unit));
+    m_price->setFocus();
+}
+
+void QuoteDialog::addLine(bool editing)
+{
+    if (m_article->text().trimmed().isEmpty()) {
+        refuse(m_article, QStringLiteral("资料录入不完整！"));
+        return;
+    }
+    if (m_price->text().trimmed().isEmpty()) {
+        refuse(m_price, QStringLiteral("资料录入不完整！"));
+        return;
+    }
+    QString item;
+    if (!model().findMaterielInStore(
+            m_article->text(), combo(Warehouse)->currentText(), 1006, true, item)) {
+        refuse(nullptr,
+               QStringLiteral("配方编号[") + m_article->text() + QStringLiteral("]不存在！"));
+        return;
+    }
+    if (!lineIsNew(item, editing)) {
+        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+        return;
+    }
+    const double stockPrice = FormulaLines::numberOf(param(item, "单价"));
+    QString unit = m_unit->currentText();
+    if (unit == QStringLiteral("份") && param(item, "类型") != Formula)
+        unit = clientState().baseUnit; // only formulas are quoted per portion
+    QVariantMap values{
+        {QStringLiteral("物料编号"), param(item, "物料编号")},
+        {QStringLiteral("颜色"), param(item, "颜色")},
+        {QStringLiteral("类型"), param(item, "类型")},
+        {QStringLiteral("分类"), param(item, "分类")},
+        {QStringLiteral("适用范围"), param(item, "适用范围")},
+        {QStringLiteral("货号"), m_article->text()},
+        {QStringLiteral("单价"), FormulaLines::numberOf(m_price->text())},
+        {QStringLiteral("单位"), unit},
+        {QStringLiteral("备注"), m_lineRemark->text()},
+        {QStringLiteral("成本"), stockPrice},
+    };
+    QString formula;
+    if (model().findFinished(m_article->text(), true, formula)) {
+        const double portion = FormulaLines::numberOf(param(formula, "份重"));
+        values.insert(QStringLiteral("份重"), portion);
+        values.insert(QStringLiteral("成本"), stockPrice * portion);
+    }
+    const int current = currentLine();
+    if (!editing) {
+        lines()->appendRecord(values);
+        return;
+    }
+    if (current < 0)
+        return;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        lines()->setValue(current, it.key(), it.value());
+}
+
+void QuoteDialog::lineClicked()
+{
+    const QList<int> rows = GridModel::selectedRows(linesGrid());
+    if (rows.size() != 1)
+        return;
+    const int row = rows.first();
+    DataSetModel *l = lines();
+    m_article->setText(l->text(row, QStringLiteral("货号")));
+    m_unit->setCurrentIndex(m_unit->findText(l->text(row, QStringLiteral("单位"))));
+    m_price->setText(l->text(row, QStringLiteral("单价")));
+    QString unit = clientState().baseUnit;
+    if (l->text(row, QStringLiteral("类型")) == Formula) {
+        QString formula;
+        model().findFinished(m_article->text(), true, formula);
+        unit = formulaUnit(formula);
+    }
+    m_cost->setText(l->text(row, QStringLiteral("成本")) + QLatin1Char('/') + unit);
+    m_lineRemark->setText(l->text(row, QStringLiteral("备注")));
+}
+
+void QuoteDialog::customerChosen()
+{
+    QString row;
+    if (!model().findCustomer(combo(Customer)->currentText(), row))
+        return;
+    edit(QStringLiteral("attn"))->setText(param(row, "联系人"));
+    edit(QStringLiteral("备注"))
+        ->setText(QStringLiteral("付款:") + param(row, "付款") + QStringLiteral(" 发票:")
+                  + param(row, "发票") + QStringLiteral(" 币别:") + param(row, "币别"));
+}
+
+bool QuoteDialog::checkInput()
+{
+    if (!DocumentDialog::checkInput())
+        return false;
+    if (!lines()->isActive() || lines()->recordCount() == 0)
+        return refuse(m_article, QStringLiteral("明细不能为空！"));
+    if (!model().customerExists(combo(Customer)->currentText()))
+        return refuse(combo(Customer), QStringLiteral("客户名称不正确！"));
+    return true;
+}
+
+QString QuoteDialog::readDocument()
+{
+    const QString document = DocumentDialog::readDocument();
+    ClientState &state = clientState();
+    state.defaultStorge = combo(Warehouse)->currentText();
+    state.quoteTemplate = document;
+    state.lastCustomer = combo(Customer)->currentText();
+    return document;
+}
+
+bool newQuote(QString &document)
+{
+    QuoteDialog dialog(QStringLiteral("新增报价单"), QApplication::activeWindow());
+    dialog.prefill();
+    DialogRunner::exec(&dialog);
+    document = dialog.readDocument();
+    return dialog.accepted();
+}
+
+bool editQuote(QString &document)
+{
+    QuoteDialog dialog(QStringLiteral("修改报价单"), QApplication::activeWindow());
+    dialog.loadQuote(document);
+    DialogRunner::exec(&dialog);
+    document = dialog.readDocument();
+    return dialog.accepted();
+}
