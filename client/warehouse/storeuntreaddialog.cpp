@@ -128,7 +128,9 @@ bool StoreUntreadDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_unit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Adds the line; the focus goes back to the article for the next line.
             addLine(false);
+            m_article->setFocus();
             return true;
         }
     }

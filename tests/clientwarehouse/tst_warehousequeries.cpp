@@ -15,9 +15,11 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Fixture;
@@ -164,6 +166,16 @@ void WarehouseQueriesTest::stockQueries()
     QCOMPARE(screen.dataset()->recordCount(), 3);
     screen.print();
     QCOMPARE(printed, QStringLiteral("进仓对帐单"));
+    // Exported under the same name.
+    {
+        QTemporaryDir folder;
+        DialogScript script;
+        script.addPath(folder.path() + QLatin1Char('/'));
+        // The progress dialog closes itself once the workbook is written.
+        script.add([](QDialog *dialog) { QTRY_VERIFY(!dialog->isVisible()); });
+        screen.exportRows();
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("进仓对帐单_*.xlsx")}).size(), 1);
+    }
 
     // A second showing starts from the first query again.
     screen.hide();
