@@ -2,6 +2,7 @@
 
 #include "productiondialog.h"
 #include "productionlossscreen.h"
+#include "productionqueryscreen.h"
 #include "productionscreen.h"
 #include "screens/entryregistry.h"
 #include "screens/screenregistry.h"
@@ -11,6 +12,7 @@ void registerOperationsScreens()
 {
     ScreenRegistry::add(ScreenRegistry::Production, 0, [] { return new ProductionScreen; });
     ScreenRegistry::add(ScreenRegistry::Production, 1, [] { return new ProductionLossScreen; });
+    ScreenRegistry::add(ScreenRegistry::Production, 2, [] { return new ProductionQueryScreen; });
     ScreenRegistry::add(ScreenRegistry::Production, 3, [] { return new WeighingBoard; });
     EntryRegistry::add(EntryRegistry::NewProduction, newProduction, ProductionModel::FunctionCode);
 }

@@ -16,6 +16,7 @@
 #include "productionlossdialog.h"
 #include "productionlossscreen.h"
 #include "productionpicker.h"
+#include "productionqueryscreen.h"
 #include "productionscreen.h"
 #include "ptypair.h"
 #include "scaleport.h"
@@ -23,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +109,8 @@ private slots:
     void printList();
     void writeOffs_data() { kinds(); }
     void writeOffs();
+    void queries_data() { kinds(); }
+    void queries();
     void weighingBoard_data() { kinds(); }
     void weighingBoard();
 
@@ -490,6 +494,61 @@ void OperationsServerTest::writeOffs()
     picker.grid()->selectRow(0);
     QVERIFY(!ParamDoc::getParam(picker.readRow(), QStringLiteral("生产单号")).isEmpty());
     QVERIFY(!picker.chosen());
+}
+
+void OperationsServerTest::queries()
+{
+    QVERIFY(use());
+    QVERIFY(addOrder(QStringLiteral("SC-Q1"), QStringLiteral("1"), QStringLiteral("1")));
+    MessageRecorder messages;
+    SharedData::instance();
+    QStringList printed;
+    ClientModel::setPrintHandler([&](DataSetModel *master,
+                                     DataSetModel *detail,
+                                     const QString &name,
+                                     bool,
+                                     const QString &) {
+        if (master && !detail)
+            printed.append(name);
+    });
+    ProductionQueryScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.kindCombo()->count(), 6);
+    QCOMPARE(screen.customerCombo()->itemText(0), QStringLiteral("全部客户"));
+    QCOMPARE(screen.warehouseCombo()->currentText(), QStringLiteral("主仓库"));
+    screen.firstDate()->setDate(QDate::currentDate().addDays(-1));
+    screen.secondDate()->setDate(QDate::currentDate().addDays(1));
+
+    // Every kind answers with its own report; each prints under its report name.
+    for (int kind = 0; kind < 6; ++kind) {
+        screen.kindCombo()->setCurrentIndex(kind);
+        emit screen.kindCombo()->activated(kind);
+        QVERIFY2(screen.dataset()->isActive(), ProductionQueryScreen::Kinds[kind].name);
+        screen.print();
+    }
+    QCOMPARE(printed,
+             (QStringList{"生产用料查询表",
+                          "生产用料汇总",
+                          "生产成品查询表",
+                          "成品仓库查询表",
+                          "生产报损查询表",
+                          "生产成本查询表"}));
+    ClientModel::setPrintHandler({});
+
+    // The material report by key: contains-pattern, or the exact text when ticked.
+    screen.kindCombo()->setCurrentIndex(0);
+    const auto rowsFor = [&](const QString &key, bool exact) {
+        screen.keyEdit()->setText(key);
+        screen.exactBox()->setChecked(exact);
+        screen.query();
+        return screen.dataset()->recordCount();
+    };
+    QVERIFY(rowsFor(QStringLiteral("SF"), false) > 0);
+    QCOMPARE(rowsFor(QStringLiteral("SF"), true), 0);
+    QVERIFY(rowsFor(QStringLiteral("SF-1"), true) > 0);
+    QVERIFY(rowsFor(QString(), true) > 0);
+    QVERIFY(messages.texts().isEmpty());
 }
 
 void OperationsServerTest::weighingBoard()
