@@ -4,6 +4,8 @@
 #include "deliveryscreen.h"
 #include "deliverystatisticsscreen.h"
 #include "financescreen.h"
+#include "financestatisticsscreen.h"
+#include "financesummaryscreen.h"
 #include "screens/screenregistry.h"
 
 void registerSalesScreens()
@@ -15,4 +17,9 @@ void registerSalesScreens()
         ScreenRegistry::Finance, 0, [] { return new FinanceScreen(receiptSide()); });
     ScreenRegistry::add(
         ScreenRegistry::Finance, 1, [] { return new FinanceScreen(paymentSide()); });
+    ScreenRegistry::add(ScreenRegistry::Finance, 2, [] { return new FinanceSummaryScreen; });
+    ScreenRegistry::add(
+        ScreenRegistry::Finance, 3, [] { return new FinanceStatisticsScreen(receiptSide()); });
+    ScreenRegistry::add(
+        ScreenRegistry::Finance, 4, [] { return new FinanceStatisticsScreen(paymentSide()); });
 }

@@ -78,8 +78,12 @@ bool seed(const QString &connection)
                    QStringLiteral("INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES "
                                   "('克', 1, 1), ('公斤', 1000, 0)"))
            && exec(connection,
-                   QStringLiteral("INSERT INTO 客户资料 (编号, 名称) VALUES (1, ?), (2, ?)"),
-                   {QStringLiteral("蓝天涂料"), QStringLiteral("星河塑料")})
+                   QStringLiteral(
+                       "INSERT INTO 客户资料 (编号, 名称, 联系人) VALUES (1, ?, ?), (2, ?, ?)"),
+                   {QStringLiteral("蓝天涂料"),
+                    QStringLiteral("王工"),
+                    QStringLiteral("星河塑料"),
+                    QStringLiteral("李工")})
            && exec(connection,
                    QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?)"),
                    {QStringLiteral("华彩化工")})

@@ -11,16 +11,21 @@
 #include "deliveryscreen.h"
 #include "deliverystatisticsscreen.h"
 #include "dialogrunner.h"
+#include "financedateprompt.h"
 #include "financedialog.h"
 #include "financescreen.h"
+#include "financestatisticsscreen.h"
+#include "financesummaryscreen.h"
 #include "messages.h"
 #include "paymentsupplierpicker.h"
 #include "salesfixture.h"
 #include "screens/pickers.h"
 #include "testdatabase.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +53,10 @@ private slots:
     void supplierPayment();
     void deliveryStatistic_data() { kinds(); }
     void deliveryStatistic();
+    void datePresets_data();
+    void datePresets();
+    void receivables_data() { kinds(); }
+    void receivables();
 
 private:
     static Session *use()
@@ -80,7 +89,7 @@ bool seedDelivery(const QString &connection,
 }
 
 // Selects the first row of a list whose field reads value; false when none does.
-bool selectRow(ListScreen *list, const QString &field, const QString &value)
+template <typename Screen> bool selectRow(Screen *list, const QString &field, const QString &value)
 {
     for (int row = 0; row < list->dataset()->recordCount(); ++row) {
         if (list->dataset()->text(row, field) == value) {
@@ -454,6 +463,114 @@ void SalesScreensTest::deliveryStatistic()
                 || screen.dataset()->text(row, QStringLiteral("客户名称"))
                        == QStringLiteral("蓝天涂料");
     QVERIFY(found);
+}
+
+void SalesScreensTest::datePresets_data()
+{
+    QTest::addColumn<bool>("coming");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("second");
+    QTest::addColumn<bool>("checked");
+    const QDate kept(2020, 6, 1);
+    QTest::newRow("上月 in a leap year") << false << QStringLiteral("上月") << QDate(2028, 3, 15)
+                                         << QDate(2028, 2, 1) << QDate(2028, 2, 29) << true;
+    QTest::newRow("上月 in January") << false << QStringLiteral("上月") << QDate(2027, 1, 10)
+                                     << QDate(2026, 12, 1) << QDate(2026, 12, 31) << true;
+    QTest::newRow("前天") << false << QStringLiteral("前天") << QDate(2027, 3, 1)
+                          << QDate(2027, 2, 27) << QDate(2027, 2, 27) << true;
+    QTest::newRow("全部 looking back") << false << QStringLiteral("全部") << QDate(2027, 3, 1)
+                                       << QDate(2000, 1, 1) << QDate(2027, 3, 1) << false;
+    QTest::newRow("一周 moves only the second date")
+        << true << QStringLiteral("一周") << QDate(2027, 3, 1) << kept << QDate(2027, 3, 8) << true;
+    QTest::newRow("后天") << true << QStringLiteral("后天") << QDate(2027, 2, 27)
+                          << QDate(2027, 3, 1) << QDate(2027, 3, 1) << true;
+    QTest::newRow("全部 looking ahead keeps the first date")
+        << true << QStringLiteral("全部") << QDate(2027, 3, 1) << kept << QDate(2027, 3, 1)
+        << false;
+}
+
+void SalesScreensTest::datePresets()
+{
+    QFETCH(bool, coming);
+    QFETCH(QString, item);
+    QFETCH(QDate, today);
+    QFETCH(QDate, first);
+    QFETCH(QDate, second);
+    QFETCH(bool, checked);
+    QCheckBox check;
+    QDateEdit from(QDate(2020, 6, 1));
+    QDateEdit to(QDate(2020, 6, 1));
+    if (coming)
+        applyComingPreset(item, today, &check, &from, &to);
+    else
+        applyPastPreset(item, today, &check, &from, &to);
+    QCOMPARE(from.date(), first);
+    QCOMPARE(to.date(), second);
+    QCOMPARE(check.isChecked(), checked);
+}
+
+// The receivables: open notes with their sums; a receipt created from rows of two customers offers
+// the open lines of both; the statement day command is refused by the server with its text. The
+// summary lists the customers still owing.
+void SalesScreensTest::receivables()
+{
+    Session *session = use();
+    QVERIFY(session);
+    // Due the day after tomorrow, which the look-ahead preset 后天 covers alone.
+    const QDate due = QDate::currentDate().addDays(2);
+    QVERIFY(seedDelivery(session->connection, QStringLiteral("SH-Q1"), 1, due, 1, 12.5));
+    QVERIFY(seedDelivery(session->connection, QStringLiteral("SH-Q2"), 2, due, 2, 7.25));
+    MessageRecorder messages;
+    FinanceStatisticsScreen screen(receiptSide());
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(screen.timeCombo()->currentText(), QStringLiteral("今天"));
+    QVERIFY(screen.dateCheck()->isChecked());
+    screen.timeCombo()->setCurrentText(QStringLiteral("后天"));
+    screen.applyPreset();
+    QCOMPARE(screen.firstDate()->date(), due);
+    screen.query();
+    const DataSetModel *rows = screen.dataset();
+    QCOMPARE(rows->recordCount(), 2);
+    QCOMPARE(screen.statusBar()->currentMessage(),
+             QStringLiteral("合计应收款：19.75、合计已收金额：0.00、合计未收金额：19.75"));
+
+    QStringList notes;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<FinanceDialog *>(dialog);
+        QVERIFY(entry->amountEdit()->isEnabled());
+        for (int row = 0; row < entry->lines()->recordCount(); ++row)
+            notes << entry->lines()->text(row, QStringLiteral("送货单号"));
+        click(dialog, "BtnCancel");
+    });
+    screen.grid()->selectAll();
+    screen.createDocument();
+    QVERIFY(waitForSteps(script));
+    QVERIFY(notes.contains(QStringLiteral("SH-Q1")));
+    QVERIFY(notes.contains(QStringLiteral("SH-Q2")));
+
+    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), QStringLiteral("SH-Q1")));
+    DialogScript prompt;
+    prompt.add([](QDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("设置结帐日"));
+        auto *date = static_cast<FinanceDatePrompt *>(dialog);
+        date->picker()->setDate(QDate::currentDate().addDays(10));
+        click(dialog, "BtnOk");
+    });
+    screen.setCheckDay();
+    QVERIFY(waitForSteps(prompt));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("您没有使用这项功能的权限!")});
+
+    FinanceSummaryScreen summary;
+    summary.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&summary));
+    QCOMPARE(summary.reportName(), QStringLiteral("应收款汇总"));
+    QVERIFY(summary.dataset()->hasField(QStringLiteral("客户名称")));
+    QVERIFY(!summary.dataset()->isFieldVisible(QStringLiteral("金额")));
+    QVERIFY(summary.statusBar()->currentMessage().startsWith(QStringLiteral("合计应收款：")));
 }
 
 QTEST_MAIN(SalesScreensTest)
