@@ -5,11 +5,15 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "formulaattachments.h"
 #include "formulacopydialog.h"
 #include "formulacopyscreen.h"
 #include "formulaeditor.h"
+#include "formulapickers.h"
 #include "formulascreen.h"
 #include "messages.h"
+#include "models/othermodel.h"
+#include "paramdoc.h"
 #include "screens/commandmodel.h"
 #include "testdatabase.h"
 #include "warehousefixture.h"
@@ -21,7 +25,9 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace Fixture;
 
@@ -68,6 +74,10 @@ private slots:
     void lineRefusals();
     void formulaVersions_data() { kinds(); }
     void formulaVersions();
+    void formulaPicker_data() { kinds(); }
+    void formulaPicker();
+    void attachments_data() { kinds(); }
+    void attachments();
 
 private:
     // The server of the row's database, with the customer the formulas belong to.
@@ -370,6 +380,77 @@ void FormulaScreensTest::formulaVersions()
     screen.grid()->selectRow(row);
     screen.loadDetails();
     QCOMPARE(screen.lines()->recordCount(), 2);
+}
+
+// The picker answers true only after a double click; the caller's document holds the current row
+// either way.
+void FormulaScreensTest::formulaPicker()
+{
+    QVERIFY(use());
+    for (const bool choose : {true, false}) {
+        DialogScript script;
+        script.add([choose](QDialog *dialog) {
+            auto *picker = static_cast<FormulaPicker *>(dialog);
+            picker->keyEdit()->setText(QStringLiteral("F-200"));
+            picker->loadPage(1);
+            QCOMPARE(picker->dataset()->recordCount(), 1);
+            QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("物料编号")));
+            picker->grid()->setCurrentIndex(picker->grid()->model()->index(0, 0));
+            if (choose)
+                emit picker->grid()->doubleClicked(picker->grid()->currentIndex());
+        });
+        QString row;
+        QCOMPARE(selectFinished(row), choose);
+        QCOMPARE(ParamDoc::getParam(row, QStringLiteral("色粉编号")), QStringLiteral("F-200"));
+        QCOMPARE(ParamDoc::getParam(row, QStringLiteral("客户名称")), Customer);
+    }
+}
+
+// The attachment list: names from the text, a name listed in another letter case refused with
+// the rest of that choice, removal renumbers, and 提交 uploads the added files into the formula's
+// folder; closing without 提交 leaves the caller's text as it was.
+void FormulaScreensTest::attachments()
+{
+    QVERIFY(use());
+    QTemporaryDir dir;
+    const QString folder
+        = QStringLiteral("AT-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    auto file = [&dir](const char *name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("data of ") + name);
+        return f.fileName();
+    };
+    MessageRecorder messages;
+    FormulaAttachments dialog(folder, QStringLiteral("a.png|b.txt"));
+    QCOMPARE(dialog.names(), QStringList({QStringLiteral("a.png"), QStringLiteral("b.txt")}));
+    QCOMPARE(dialog.view()->topLevelItem(1)->text(0), QStringLiteral("2"));
+    dialog.addFiles({file("c.txt"), file("A.PNG"), file("d.txt")});
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("文件已存在！")});
+    QCOMPARE(dialog.names().size(), 3);
+    dialog.addFiles({file("d.txt")});
+    dialog.view()->topLevelItem(0)->setSelected(true);
+    dialog.removeSelected();
+    QCOMPARE(dialog.view()->topLevelItem(0)->text(0), QStringLiteral("1"));
+    QCOMPARE(dialog.view()->topLevelItem(2)->text(0), QStringLiteral("3"));
+
+    DialogScript progress;
+    progress.add([](QDialog *d) { QTRY_VERIFY(!d->isVisible()); });
+    dialog.submit();
+    QVERIFY(dialog.accepted());
+    QCOMPARE(dialog.listText(), QStringLiteral("b.txt|c.txt|d.txt"));
+    OtherModel model;
+    const QString fetched = model.getAttachment(folder, QStringLiteral("d.txt"));
+    QFile stored(fetched);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), QByteArray("data of d.txt"));
+
+    DialogScript closed;
+    closed.add(
+        [&](QDialog *d) { static_cast<FormulaAttachments *>(d)->addFiles({file("e.txt")}); });
+    QString list = QStringLiteral("b.txt");
+    QVERIFY(!showAttachments(folder, list));
+    QCOMPARE(list, QStringLiteral("b.txt"));
 }
 
 QTEST_MAIN(FormulaScreensTest)

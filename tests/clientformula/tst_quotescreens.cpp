@@ -6,7 +6,9 @@
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "formulaeditor.h"
+#include "formulapickers.h"
 #include "messages.h"
+#include "paramdoc.h"
 #include "quotedialog.h"
 #include "quotescreen.h"
 #include "screens/commandmodel.h"
@@ -171,6 +173,21 @@ void QuoteScreensTest::quoteLifecycle()
     query.query();
     QCOMPARE(query.dataset()->recordCount(), 2);
     QCOMPARE(query.statusText(), QStringLiteral("记录总数：2"));
+
+    // The quote-line picker lists the article's quoted lines with the price to take over.
+    DialogScript pick;
+    pick.add([](QDialog *dialog) {
+        auto *picker = static_cast<QuotePicker *>(dialog);
+        QCOMPARE(picker->dataset()->recordCount(), 1);
+        picker->grid()->setCurrentIndex(picker->grid()->model()->index(0, 0));
+        emit picker->grid()->doubleClicked(picker->grid()->currentIndex());
+    });
+    QString picked;
+    ParamDoc::setParam(picked, QStringLiteral("货号"), QStringLiteral("QF-1"));
+    ParamDoc::setParam(picked, QStringLiteral("客户名称"), Customer);
+    QVERIFY(selectQuote(picked));
+    QCOMPARE(ParamDoc::getParam(picked, QStringLiteral("单价")).toDouble(), 40.0);
+    QCOMPARE(ParamDoc::getParam(picked, QStringLiteral("单位")), QStringLiteral("公斤"));
 
     // Edited: the customer is fixed, the remark changes.
     messages.clear();
