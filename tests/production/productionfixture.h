@@ -1,20 +1,11 @@
 #pragma once
 
-#include "datapacket.h"
-#include "sessionfixture.h"
-#include "sqlquery.h"
-#include "stockchecks.h"
-
-#include <QStringList>
-#include <QTest>
-
-#include <initializer_list>
-#include <utility>
+#include "loggedinfixture.h"
 
 // A logged-in session (account "system", every right) on a new database with two warehouses, two
 // customers, two materials A and B and a formula F of them (customer 1, 份重 2), with opening
 // stock: A 100 and B 50 in W1, A 10 and B 5 in W2, F nothing.
-struct ProductionFixture : SessionFixture
+struct ProductionFixture : LoggedInFixture
 {
     enum { Customer = 1, OtherCustomer = 2, A = 10000, B = 10001, F = 10002 };
     inline static const QString W1 = QStringLiteral("一仓");
@@ -29,10 +20,8 @@ struct ProductionFixture : SessionFixture
     };
 
     explicit ProductionFixture(const QString &connection)
-        : SessionFixture(connection)
+        : LoggedInFixture(connection)
     {
-        if (!login())
-            qFatal("login as system failed");
         for (const QString &w : {W1, W2})
             exec("insert into 仓库资料(仓库名,isDefault) values(:n,0)", {{":n", w}});
         exec("insert into 客户资料(编号,名称,备注) values(1,'华彩','老客户')");
@@ -53,21 +42,6 @@ struct ProductionFixture : SessionFixture
         setOpening(B, W2, 5);
     }
 
-    Database &db() { return *session->database(); }
-
-    void exec(const QString &sql, const QVariantMap &values = {}) { execSql(db(), sql, values); }
-    QVariant scalar(const QString &sql, const QVariantMap &values = {})
-    {
-        SqlQuery query(db(), sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            query.bind(it.key(), it.value());
-        return query.scalar();
-    }
-    int count(const QString &sql, const QVariantMap &values = {})
-    {
-        return scalar(sql, values).toInt();
-    }
-
     void addItem(int number, const char *code, const char *type, const char *colour)
     {
         exec("insert into 物料仓库主表(物料编号,货号,类型,颜色,原货号,分类,适用范围,环保,货价,"
@@ -86,12 +60,6 @@ struct ProductionFixture : SessionFixture
              {{":q", quantity}, {":i", item}, {":w", warehouse}});
     }
 
-    double stock(int item, const QString &warehouse)
-    {
-        return scalar("select 仓存量 from 物料仓库明细 where 物料编号=:i and 仓库=:w",
-                      {{":i", item}, {":w", warehouse}})
-            .toDouble();
-    }
     // Stock of A, B and F in both warehouses, for comparing whole states.
     QList<double> stockState()
     {
@@ -101,22 +69,7 @@ struct ProductionFixture : SessionFixture
                 state << stock(item, w);
         return state;
     }
-    int journalMismatches() { return StockChecks::journalMismatches(db()); }
 
-    // A lines packet with text fields, as loose as a client may send it.
-    static QString packet(const QStringList &fields, const QList<QVariantList> &rows)
-    {
-        DataPacket p;
-        for (const QString &field : fields)
-            p.addField(field, DataPacket::FieldType::String, 64);
-        for (const QVariantList &row : rows) {
-            QVariantList texts;
-            for (const QVariant &value : row)
-                texts << value.toString();
-            p.appendRow(texts);
-        }
-        return p.toXml();
-    }
     static QString code(int item) { return item == A ? "A-1" : item == B ? "B-2" : "F-3"; }
     static QString orderLines(const QList<Line> &lines)
     {
@@ -130,22 +83,6 @@ struct ProductionFixture : SessionFixture
                                  QString::fromUtf8(l.way),
                                  QString::fromUtf8(l.remark)};
         return packet({"物料编号", "货号", "重量", "单价", "净重", "方式", "说明"}, rows);
-    }
-
-    // Process with function and operation; msg receives the reply text.
-    bool call(int function,
-              int operation,
-              std::initializer_list<std::pair<QString, QVariant>> values,
-              QString *msg = nullptr)
-    {
-        QString document = doc({{"function", function}, {"operation", operation}});
-        for (const auto &[name, value] : values)
-            ParamDoc::setParam(document, name, value);
-        QString reply;
-        const bool ok = process(document, &reply);
-        if (msg)
-            *msg = reply;
-        return ok;
     }
 
     // Adds (200401) or modifies (200402) an order of the formula F for customer 1.
@@ -196,34 +133,5 @@ struct ProductionFixture : SessionFixture
                     operation,
                     {{"报损单号", number}, {"报损日期", day}, {"备注", "损"}, {"报损明细", lines}},
                     msg);
-    }
-
-    using Values = QList<std::pair<QString, QVariant>>;
-
-    // Request as the client sends it; the reply's data packet (the page of a paged reply).
-    DataPacket list(int function, int operation, const Values &values, int *recordCount = nullptr)
-    {
-        QString document = doc({{"function", function}, {"operation", operation}});
-        for (const auto &[name, value] : values)
-            ParamDoc::setParam(document, name, value);
-        QString reply;
-        if (!request(document, &reply))
-            qWarning("request failed: %s", qPrintable(reply));
-        if (ParamDoc::hasParam(reply, "RecordDetia")) {
-            if (recordCount)
-                *recordCount = ParamDoc::getParam(reply, "RecordCount").toInt();
-            reply = ParamDoc::getParam(reply, "RecordDetia");
-        }
-        DataPacket packet;
-        packet.fromXml(reply);
-        return packet;
-    }
-
-    static QStringList column(const DataPacket &packet, const QString &field)
-    {
-        QStringList values;
-        for (const DataPacket::Row &row : packet.rows())
-            values << packet.value(row, field).toString();
-        return values;
     }
 };

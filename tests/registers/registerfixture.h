@@ -1,25 +1,11 @@
 #pragma once
 
-#include "datapacket.h"
-#include "sessionfixture.h"
-#include "sqlquery.h"
-
-#include <QStringList>
-#include <QTest>
-
-#include <utility>
+#include "loggedinfixture.h"
 
 // A logged-in session whose rights the test sets, and readers of what a call left behind.
-struct RegisterFixture : SessionFixture
+struct RegisterFixture : LoggedInFixture
 {
-    explicit RegisterFixture(const QString &connection)
-        : SessionFixture(connection)
-    {
-        if (!login())
-            qFatal("login as system failed");
-    }
-
-    Database &db() { return *session->database(); }
+    using LoggedInFixture::LoggedInFixture;
 
     // Leaves the session with exactly the listed rights of table authority (and no administrator flag).
     void grantOnly(const QList<std::pair<QString, QString>> &rights)
@@ -37,8 +23,6 @@ struct RegisterFixture : SessionFixture
         session->userInfo().authority = authority;
     }
 
-    int count(const QString &sql) { return SqlQuery(db(), sql).scalar().toInt(); }
-
     QStringList userLogs()
     {
         QStringList texts;
@@ -47,28 +31,5 @@ struct RegisterFixture : SessionFixture
         while (query.next())
             texts << query.value(0).toString();
         return texts;
-    }
-
-    // Request as the client sends it; the reply's data packet (the page of a paged reply).
-    DataPacket list(const QString &document, int *recordCount = nullptr)
-    {
-        QString reply;
-        if (!request(document, &reply))
-            qWarning("request failed: %s", qPrintable(reply));
-        DataPacket packet;
-        if (recordCount) {
-            *recordCount = ParamDoc::getParam(reply, "RecordCount").toInt();
-            reply = ParamDoc::getParam(reply, "RecordDetia");
-        }
-        packet.fromXml(reply);
-        return packet;
-    }
-
-    static QStringList column(const DataPacket &packet, const QString &field)
-    {
-        QStringList values;
-        for (const DataPacket::Row &row : packet.rows())
-            values << packet.value(row, field).toString();
-        return values;
     }
 };

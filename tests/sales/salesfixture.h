@@ -99,26 +99,8 @@ struct SalesFixture : PurchasingFixture
     // Delivery line groups whose received amounts differ from the receipts naming them.
     int receivedMismatches()
     {
-        QHash<QString, Money> received;
-        SqlQuery lines(db(), "select 送货单号,物料编号,已收金额 from 送货明细");
-        lines.exec();
-        while (lines.next()) {
-            received[lines.value(0).toString() + QLatin1Char('/') + lines.value(1).toString()]
-                += Money::fromValue(lines.value(2));
-        }
-        QHash<QString, Money> shares;
-        SqlQuery rows(db(), "select 送货单号,物料编号,金额 from 收款明细");
-        rows.exec();
-        while (rows.next()) {
-            shares[rows.value(0).toString() + QLatin1Char('/') + rows.value(1).toString()]
-                += Money::fromValue(rows.value(2));
-        }
-        int mismatches = 0;
-        for (auto it = received.cbegin(); it != received.cend(); ++it)
-            mismatches += it.value() != shares.value(it.key()) ? 1 : 0;
-        for (auto it = shares.cbegin(); it != shares.cend(); ++it)
-            mismatches += received.contains(it.key()) ? 0 : 1;
-        return mismatches;
+        return settledMismatches("select 送货单号,物料编号,已收金额 from 送货明细",
+                                 "select 送货单号,物料编号,金额 from 收款明细");
     }
 
     // Everything a refused write must leave as it was: row counts, stock, amounts, states.

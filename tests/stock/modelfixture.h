@@ -1,7 +1,6 @@
 #pragma once
 
 #include "registerfixture.h"
-#include "stockchecks.h"
 
 #include <QVariant>
 
@@ -18,21 +17,6 @@ struct ModelFixture : RegisterFixture
             execSql(db(),
                     "insert into 仓库资料(仓库名,isDefault) values(:n,0)",
                     {{":n", QString::fromUtf8(name)}});
-    }
-
-    // Process on function/operation with the given elements; reply holds the message.
-    bool call(int function,
-              int operation,
-              std::initializer_list<std::pair<QString, QVariant>> values,
-              QString *reply = nullptr)
-    {
-        QString text;
-        ParamDoc::setParam(text, "function", function);
-        ParamDoc::setParam(text, "operation", operation);
-        for (const auto &[name, value] : values)
-            ParamDoc::setParam(text, name, value);
-        QString ignored;
-        return process(text, reply ? reply : &ignored);
     }
 
     bool addMaterial(const QString &code, double cost, QString *reply = nullptr)
@@ -82,6 +66,4 @@ struct ModelFixture : RegisterFixture
             .scalar()
             .toDouble();
     }
-    int staleStockRows() { return StockChecks::staleStockRows(db()); }
-    int journalMismatches() { return StockChecks::journalMismatches(db()); }
 };

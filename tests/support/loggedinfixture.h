@@ -1,0 +1,119 @@
+#pragma once
+
+#include "datapacket.h"
+#include "sessionfixture.h"
+#include "sqlquery.h"
+#include "stockchecks.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <initializer_list>
+#include <utility>
+
+// A session logged in as "system" (every right) on a new database of the test row: the calls a
+// model test makes as the client does, and readers of what a call left behind.
+struct LoggedInFixture : SessionFixture
+{
+    using Values = QList<std::pair<QString, QVariant>>;
+
+    explicit LoggedInFixture(const QString &connection)
+        : SessionFixture(connection)
+    {
+        if (!login())
+            qFatal("login as system failed");
+    }
+
+    Database &db() { return *session->database(); }
+
+    void exec(const QString &sql, const QVariantMap &values = {}) { execSql(db(), sql, values); }
+    QVariant scalar(const QString &sql, const QVariantMap &values = {})
+    {
+        SqlQuery query(db(), sql);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            query.bind(it.key(), it.value());
+        return query.scalar();
+    }
+    int count(const QString &sql, const QVariantMap &values = {})
+    {
+        return scalar(sql, values).toInt();
+    }
+
+    // Process with function and operation; msg receives the reply text.
+    bool call(int function,
+              int operation,
+              std::initializer_list<std::pair<QString, QVariant>> values,
+              QString *msg = nullptr)
+    {
+        QString document = doc({{"function", function}, {"operation", operation}});
+        for (const auto &[name, value] : values)
+            ParamDoc::setParam(document, name, value);
+        QString reply;
+        const bool ok = process(document, &reply);
+        if (msg)
+            *msg = reply;
+        return ok;
+    }
+
+    // Request as the client sends it: the reply's data packet (the page of a paged reply, whose
+    // count goes to recordCount). ok is false when the session answered false; the packet is then
+    // empty. Without ok a refused request is a warning.
+    DataPacket list(const QString &document, int *recordCount = nullptr, bool *ok = nullptr)
+    {
+        QString reply;
+        const bool done = request(document, &reply);
+        if (ok)
+            *ok = done;
+        else if (!done)
+            qWarning("request failed: %s", qPrintable(reply));
+        DataPacket packet;
+        if (!done)
+            return packet;
+        if (recordCount || ParamDoc::hasParam(reply, "RecordDetia")) {
+            if (recordCount)
+                *recordCount = ParamDoc::getParam(reply, "RecordCount").toInt();
+            reply = ParamDoc::getParam(reply, "RecordDetia");
+        }
+        packet.fromXml(reply);
+        return packet;
+    }
+    DataPacket list(int function, int operation, const Values &values, int *recordCount = nullptr)
+    {
+        QString document = doc({{"function", function}, {"operation", operation}});
+        for (const auto &[name, value] : values)
+            ParamDoc::setParam(document, name, value);
+        return list(document, recordCount);
+    }
+
+    static QStringList column(const DataPacket &packet, const QString &field)
+    {
+        QStringList values;
+        for (const DataPacket::Row &row : packet.rows())
+            values << packet.value(row, field).toString();
+        return values;
+    }
+
+    // A lines packet with text fields, as loose as a client may send it.
+    static QString packet(const QStringList &fields, const QList<QVariantList> &rows)
+    {
+        DataPacket p;
+        for (const QString &field : fields)
+            p.addField(field, DataPacket::FieldType::String, 64);
+        for (const QVariantList &row : rows) {
+            QVariantList texts;
+            for (const QVariant &value : row)
+                texts << value.toString();
+            p.appendRow(texts);
+        }
+        return p.toXml();
+    }
+
+    double stock(int item, const QString &warehouse)
+    {
+        return scalar("select 仓存量 from 物料仓库明细 where 物料编号=:i and 仓库=:w",
+                      {{":i", item}, {":w", warehouse}})
+            .toDouble();
+    }
+    int staleStockRows() { return StockChecks::staleStockRows(db()); }
+    int journalMismatches() { return StockChecks::journalMismatches(db()); }
+};
