@@ -5,6 +5,7 @@
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "screens/documentscreen.h"
 #include "supplierfilter.h"
 
 #include <QComboBox>
@@ -60,7 +61,7 @@ protected:
         const int row = GridModel::datasetRow(m_grid, index.row());
         if (dataset && dataset->hasField(paid)
             && dataset->text(row, paid) == QStringLiteral("已付款")) {
-            option->backgroundBrush = QColor(0, 128, 0);
+            option->backgroundBrush = DocumentScreen::paidColour();
         }
     }
 

@@ -17,12 +17,35 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Fixture;
+
+namespace {
+
+// The colour the grid's delegate paints behind the first cell of a row.
+QColor background(QTableView *grid, int row)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.rect = image.rect();
+    option.state &= ~QStyle::State_Selected;
+    const QModelIndex index = grid->model()->index(row, 0);
+    grid->itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    return image.pixelColor(1, 1);
+}
+
+} // namespace
 
 class WarehouseQueriesTest : public QObject
 {
@@ -159,6 +182,20 @@ void WarehouseQueriesTest::stockQueries()
     screen.runQuery();
     QCOMPARE(screen.dataset()->recordCount(), 0);
     screen.paidCombo()->setCurrentIndex(0);
+
+    // Paid receipt lines are drawn on green, the others as usual.
+    QVERIFY(exec(session->connection,
+                 QStringLiteral("UPDATE 物料进仓主表 SET 收款 = ? WHERE 进仓单号 = 'JH-R2'"),
+                 {QStringLiteral("已付款")}));
+    screen.runQuery();
+    for (int row = 0; row < screen.dataset()->recordCount(); ++row) {
+        const bool paid
+            = screen.dataset()->text(row, QStringLiteral("进仓单号")) == QStringLiteral("JH-R2");
+        QCOMPARE(background(screen.grid(), row), paid ? QColor(0, 128, 0) : QColor(Qt::white));
+    }
+    QVERIFY(exec(session->connection,
+                 QStringLiteral("UPDATE 物料进仓主表 SET 收款 = ? WHERE 进仓单号 = 'JH-R2'"),
+                 {QStringLiteral("未付款")}));
 
     // The supplier statement prints under its own report name.
     screen.searchCombo()->setCurrentIndex(6);
