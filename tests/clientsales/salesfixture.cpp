@@ -3,6 +3,7 @@
 #include "clientapp.h"
 #include "clientstate.h"
 #include "dialogrunner.h"
+#include "forms/shareddata.h"
 #include "models/othermodel.h"
 #include "paramdoc.h"
 #include "salesscreens.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -203,6 +205,19 @@ double stock(const QString &connection, const QString &warehouse, const QString 
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
     return value;
+}
+
+bool printsPdf(const std::function<void()> &print, const QString &path)
+{
+    SharedData::instance().setPdfTarget(path);
+    print();
+    SharedData::instance().setPdfTarget(QString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << clientState().logList.join(QLatin1Char('\n'));
+        return false;
+    }
+    return file.read(5).startsWith("%PDF");
 }
 
 bool waitForSteps(const DialogScript &script)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class DialogScript;
 
 // One server per database kind, kept for the whole run, on a database seeded with a warehouse,
@@ -51,6 +53,9 @@ inline void type(QWidget *parent, const char *name, const QString &text)
     if (auto *edit = child<QLineEdit>(parent, name))
         edit->setText(text);
 }
+
+// Runs print with the printout sent to the PDF file at path; true when a PDF came out.
+bool printsPdf(const std::function<void()> &print, const QString &path);
 
 // Lets the event loop run until the queued dialogs of a script have all run.
 bool waitForSteps(const DialogScript &script);

@@ -219,6 +219,12 @@ void SalesScreensTest::deliveryWithLines()
     screen.loadDetails();
     QCOMPARE(screen.lines()->recordCount(), 2);
     QVERIFY(!screen.lines()->isFieldVisible(QStringLiteral("Price")));
+    for (int index = 0; index < screen.printCombo()->count(); ++index) {
+        screen.printCombo()->setCurrentIndex(index);
+        QVERIFY2(printsPdf([&] { screen.printSelected(); },
+                           session->server.folder() + QStringLiteral("/note%1.pdf").arg(index)),
+                 qPrintable(screen.printCombo()->currentText()));
+    }
     messages.clear();
     screen.setPaid(0);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("确定要将当前选中的记录设为已收款吗？")});
@@ -453,6 +459,15 @@ void SalesScreensTest::deliveryStatistic()
     screen.kindCombo()->setCurrentIndex(3);
     emit screen.kindCombo()->activated(3);
     QCOMPARE(screen.reportName(), QStringLiteral("汇总表"));
+    for (int index = 0; index < screen.kindCombo()->count(); ++index) {
+        screen.kindCombo()->setCurrentIndex(index);
+        screen.query();
+        QVERIFY2(printsPdf([&] { screen.print(); },
+                           session->server.folder() + QStringLiteral("/kind%1.pdf").arg(index)),
+                 qPrintable(screen.reportName()));
+    }
+    screen.kindCombo()->setCurrentIndex(3);
+    screen.query();
     QVERIFY(screen.dataset()->isActive());
     QVERIFY(screen.dataset()->hasField(QStringLiteral("总利润")));
     QCOMPARE(screen.statusBar()->currentMessage(),
@@ -571,6 +586,8 @@ void SalesScreensTest::receivables()
     QVERIFY(summary.dataset()->hasField(QStringLiteral("客户名称")));
     QVERIFY(!summary.dataset()->isFieldVisible(QStringLiteral("金额")));
     QVERIFY(summary.statusBar()->currentMessage().startsWith(QStringLiteral("合计应收款：")));
+    QVERIFY(printsPdf([&] { summary.print(); },
+                      session->server.folder() + QStringLiteral("/receivables.pdf")));
 }
 
 QTEST_MAIN(SalesScreensTest)
