@@ -100,6 +100,9 @@ class OperationsServerTest : public QObject
 private slots:
     void initTestCase();
     void cleanup() { ScalePortTable::setConfiguredPaths({}); }
+    // Runs first: the later cases replace the printing with their own.
+    void printouts_data() { kinds(); }
+    void printouts();
     void orderDialogChecks_data() { kinds(); }
     void orderDialogChecks();
     void orderWeights_data();
@@ -146,6 +149,65 @@ void fillOrder(ProductionDialog *dialog)
     dialog->findChild<QPushButton *>(QStringLiteral("BtnSelFirst"))->click();
     dialog->formulaEdit()->setText(QStringLiteral("SF-1"));
     dialog->loadFormula();
+}
+
+// Prints through the data module into a PDF file; true when the file is a PDF.
+bool printsPdf(const std::function<void()> &print, const QString &path)
+{
+    SharedData::instance().setPdfTarget(path);
+    print();
+    SharedData::instance().setPdfTarget(QString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << clientState().logList.join(QLatin1Char('\n'));
+        return false;
+    }
+    return file.read(5).startsWith("%PDF");
+}
+
+// Every printout of the production screens and reports renders to PDF through its template.
+void OperationsServerTest::printouts()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    QVERIFY(addOrder(QStringLiteral("SC-P1"), QStringLiteral("1"), QStringLiteral("1")));
+    // A write-off of the order, so that every report has a row.
+    QVERIFY(
+        server->sql({{QStringLiteral("insert into 报损主表(报损单号,报损日期) values('BS-P1',?)"),
+                      {QDate::currentDate().toString(Qt::ISODate)}},
+                     {QStringLiteral("insert into 报损明细(报损单号,生产单号,数量,单位,净重,单价) "
+                                     "values('BS-P1','SC-P1',1,'份',1000,2)"),
+                      {}}}));
+    MessageRecorder messages;
+    SharedData::instance();
+    const QString folder = server->server.folder() + QLatin1Char('/');
+
+    ProductionScreen orders;
+    orders.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&orders));
+    QVERIFY(orders.dataset()->recordCount() > 0);
+    orders.grid()->selectRow(0);
+    QCOMPARE(orders.lines()->recordCount(), 2);
+    for (int entry = 0; entry < orders.printCombo()->count(); ++entry) {
+        orders.printCombo()->setCurrentIndex(entry);
+        QVERIFY2(printsPdf([&] { orders.printSelected(0); },
+                           folder + QStringLiteral("order%1.pdf").arg(entry)),
+                 qPrintable(orders.printCombo()->currentText()));
+    }
+
+    ProductionQueryScreen reports;
+    reports.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reports));
+    reports.firstDate()->setDate(QDate::currentDate().addDays(-1));
+    reports.secondDate()->setDate(QDate::currentDate().addDays(1));
+    for (int kind = 0; kind < 6; ++kind) {
+        reports.kindCombo()->setCurrentIndex(kind);
+        emit reports.kindCombo()->activated(kind);
+        QVERIFY2(
+            printsPdf([&] { reports.print(); }, folder + QStringLiteral("report%1.pdf").arg(kind)),
+            ProductionQueryScreen::Kinds[kind].reportName);
+    }
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u',')));
 }
 
 void OperationsServerTest::orderDialogChecks()
