@@ -208,7 +208,8 @@ void FormulaScreensTest::lineRefusals()
 // restore of that version from the history.
 void FormulaScreensTest::formulaVersions()
 {
-    QVERIFY(use());
+    Session *session = use();
+    QVERIFY(session);
     MessageRecorder messages;
     clientState().finishedTemplate.clear();
     FormulaScreen screen;
@@ -251,6 +252,19 @@ void FormulaScreensTest::formulaVersions()
     QVERIFY(row >= 0);
     const QString firstId = screen.dataset()->text(row, QStringLiteral("物料编号"));
     QCOMPARE(screen.dataset()->text(row, QStringLiteral("分类")), QStringLiteral("色母"));
+
+    // Each printout of the selected formula with its lines.
+    screen.grid()->clearSelection();
+    screen.grid()->selectRow(row);
+    screen.loadDetails();
+    for (int i = 0; i < screen.reportCombo()->count(); ++i) {
+        screen.reportCombo()->setCurrentIndex(i);
+        const QString report = screen.reportCombo()->currentText();
+        QVERIFY2(printsPdf([&] { screen.printFormulas(); },
+                           session->server.folder() + QLatin1Char('/') + report
+                               + QStringLiteral(".pdf")),
+                 qPrintable(report));
+    }
 
     // The sale price became a quote line of the customer, which the editor shows again.
     QString quote;

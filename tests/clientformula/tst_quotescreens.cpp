@@ -101,7 +101,8 @@ void QuoteScreensTest::initTestCase()
 
 void QuoteScreensTest::quoteLifecycle()
 {
-    QVERIFY(use());
+    Session *session = use();
+    QVERIFY(session);
     MessageRecorder messages;
     clientState().quoteTemplate.clear();
     clientState().defaultStorge = QStringLiteral("主仓库");
@@ -173,6 +174,10 @@ void QuoteScreensTest::quoteLifecycle()
     query.query();
     QCOMPARE(query.dataset()->recordCount(), 2);
     QCOMPARE(query.statusText(), QStringLiteral("记录总数：2"));
+    QVERIFY(printsPdf([&] { screen.print(); },
+                      session->server.folder() + QStringLiteral("/quote.pdf")));
+    QVERIFY(printsPdf([&] { query.print(); },
+                      session->server.folder() + QStringLiteral("/quotelines.pdf")));
 
     // The quote-line picker lists the article's quoted lines with the price to take over.
     DialogScript pick;
