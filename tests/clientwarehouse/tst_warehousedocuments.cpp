@@ -5,6 +5,7 @@
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "messages.h"
+#include "paramdoc.h"
 #include "purchasedialog.h"
 #include "receiptlinepicker.h"
 #include "screens/screenregistry.h"
@@ -451,6 +452,24 @@ void WarehouseScreensTest::supplierReturn()
     QCOMPARE(screen.dataset()->text(0, QStringLiteral("备注")), QStringLiteral("色差"));
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
              stockBefore - 500);
+
+    // A return naming a supplier that is gone opens with an empty supplier, which OK refuses.
+    DialogScript gone;
+    gone.add([&](QDialog *dialog) {
+        auto *entry = static_cast<StoreUntreadDialog *>(dialog);
+        QVERIFY(entry->combo(QStringLiteral("供应商"))->currentText().isEmpty());
+        QCOMPARE(entry->lines()->recordCount(), 1);
+        click(dialog, "BtnOk");
+    });
+    QString document;
+    for (const char *field : {"退货单号", "备注", "退货日期"}) {
+        const QString name = QString::fromUtf8(field);
+        ParamDoc::setParam(document, name, screen.dataset()->text(0, name));
+    }
+    ParamDoc::setParam(document, QStringLiteral("供应商名称"), QStringLiteral("已删供应商"));
+    QVERIFY(!editStoreUntread(document));
+    QVERIFY(waitForSteps(gone));
+    QCOMPARE(messages.texts().value(6), QStringLiteral("供应商名称不正确！"));
 
     messages.queueAnswer(QMessageBox::Yes);
     screen.selectAll();
