@@ -1,6 +1,7 @@
 #include "productionlossmodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "productionstatistics.h"
@@ -21,10 +22,7 @@ QString u(const char *text)
 const QString NumberKey = u("报损单号");
 const QString Lines = u("报损明细");
 
-int writeOffs(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 报损主表 where 报损单号=:n"), {{":n", number}});
-}
+const QString Header = u("报损主表");
 
 } // namespace
 
@@ -102,69 +100,79 @@ bool ProductionLossModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        if (writeOffs(db(), number) != 0)
-            return u("记录已经存在!");
-        return unknownOrder(lines);
-    };
-    const auto write = [&] {
-        execSql(db(),
-                u("insert into 报损主表(报损单号,报损日期,备注) values(:n,:d,:r)"),
-                {{":n", number},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
-                 {":r", textParam(params, u("备注"))}});
-        insertLines(number, lines);
-    };
-    if (!checkedWrite(db(), msg, u("生产报损建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("添加生产报损:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("生产报损建立时更新错误!"),
+         u("添加生产报损:") + number,
+         [&] {
+             return unknownOrder(lines);
+         }},
+        [&] {
+            execSql(db(),
+                    u("insert into 报损主表(报损单号,报损日期,备注) values(:n,:d,:r)"),
+                    {{":n", number},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
+                     {":r", textParam(params, u("备注"))}});
+            insertLines(number, lines);
+        });
 }
 
 bool ProductionLossModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        if (writeOffs(db(), number) != 1)
-            return u("记录不存在!");
-        return unknownOrder(lines);
-    };
-    const auto write = [&] {
-        execSql(db(),
-                u("update 报损主表 set 报损日期=:d,备注=:r where 报损单号=:n"),
-                {{":n", number},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
-                 {":r", textParam(params, u("备注"))}});
-        reverseStored(number);
-        execSql(db(), u("delete from 报损明细 where 报损单号=:n"), {{":n", number}});
-        insertLines(number, lines);
-    };
-    if (!checkedWrite(db(), msg, u("生产报损单修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("修改生产报损:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("生产报损单修改时更新错误!"),
+         u("修改生产报损:") + number,
+         [&] {
+             return unknownOrder(lines);
+         }},
+        [&] {
+            execSql(db(),
+                    u("update 报损主表 set 报损日期=:d,备注=:r where 报损单号=:n"),
+                    {{":n", number},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
+                     {":r", textParam(params, u("备注"))}});
+            reverseStored(number);
+            execSql(db(), u("delete from 报损明细 where 报损单号=:n"), {{":n", number}});
+            insertLines(number, lines);
+        });
 }
 
 bool ProductionLossModel::remove(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return writeOffs(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        reverseStored(number);
-        execSql(db(), u("delete from 报损明细 where 报损单号=:n"), {{":n", number}});
-        execSql(db(), u("delete from 报损主表 where 报损单号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("生产报损单删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("删除生产报损:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         nullptr,
+         u("生产报损单删除时更新错误!"),
+         u("删除生产报损:") + number},
+        [&] {
+            reverseStored(number);
+            execSql(db(), u("delete from 报损明细 where 报损单号=:n"), {{":n", number}});
+            execSql(db(), u("delete from 报损主表 where 报损单号=:n"), {{":n", number}});
+        });
 }
 
 void ProductionLossModel::list(const QString &params, int &recordCount)

@@ -1,6 +1,7 @@
 #include "quotemodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "linespacket.h"
 #include "modelregistry.h"
 #include "numbertext.h"
@@ -21,10 +22,7 @@ QString u(const char *text)
 const QString Lines = u("报价明细");
 const QString NumberKey = u("报价单号");
 
-int quotes(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 报价主表 where 报价单号=:n"), {{":n", number}});
-}
+const QString Header = u("报价主表");
 
 QVariantMap headerValues(const QString &params)
 {
@@ -73,28 +71,29 @@ bool QuoteModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return quotes(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    const auto write = [&] {
-        const qint64 customer = Param::integer(params, u("客户"));
-        QVariantMap values = headerValues(params);
-        values.insert(":c", customer);
-        execSql(db(),
-                u("insert into 报价主表(报价单号,客户,attn,fm,报价日期,备注) "
-                  "values(:n,:c,:attn,:fm,:d,:r)"),
-                values);
-        execSql(db(),
-                u("update 客户资料 set 更新日期=:t where 编号=:c"),
-                {{":t", QDateTime::currentDateTime()}, {":c", customer}});
-        insertLines(db(), number, lines);
-    };
-    if (!checkedWrite(db(), msg, u("配方报价建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("添加配方报价:") + number);
-    return true;
+    return writeDocument(*this,
+                         db(),
+                         msg,
+                         {Header,
+                          NumberKey,
+                          number,
+                          DocumentWrite::New,
+                          &lines,
+                          u("配方报价建立时更新错误!"),
+                          u("添加配方报价:") + number},
+                         [&] {
+                             const qint64 customer = Param::integer(params, u("客户"));
+                             QVariantMap values = headerValues(params);
+                             values.insert(":c", customer);
+                             execSql(db(),
+                                     u("insert into 报价主表(报价单号,客户,attn,fm,报价日期,备注) "
+                                       "values(:n,:c,:attn,:fm,:d,:r)"),
+                                     values);
+                             execSql(db(),
+                                     u("update 客户资料 set 更新日期=:t where 编号=:c"),
+                                     {{":t", QDateTime::currentDateTime()}, {":c", customer}});
+                             insertLines(db(), number, lines);
+                         });
 }
 
 // The customer of a quote stays; its lines are replaced by the sent ones.
@@ -102,38 +101,45 @@ bool QuoteModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return quotes(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        execSql(db(), u("delete from 报价明细 where 报价单号=:n"), {{":n", number}});
-        execSql(db(),
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("配方报价修改时更新错误!"),
+         u("修改配方报价:") + number},
+        [&] {
+            execSql(db(), u("delete from 报价明细 where 报价单号=:n"), {{":n", number}});
+            execSql(
+                db(),
                 u("update 报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r where 报价单号=:n"),
                 headerValues(params));
-        insertLines(db(), number, lines);
-    };
-    if (!checkedWrite(db(), msg, u("配方报价修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("修改配方报价:") + number);
-    return true;
+            insertLines(db(), number, lines);
+        });
 }
 
 bool QuoteModel::remove(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return quotes(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        execSql(db(), u("delete from 报价明细 where 报价单号=:n"), {{":n", number}});
-        execSql(db(), u("delete from 报价主表 where 报价单号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("配方报价删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("删除配方报价:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         nullptr,
+         u("配方报价删除时更新错误!"),
+         u("删除配方报价:") + number},
+        [&] {
+            execSql(db(), u("delete from 报价明细 where 报价单号=:n"), {{":n", number}});
+            execSql(db(), u("delete from 报价主表 where 报价单号=:n"), {{":n", number}});
+        });
 }
 
 // Quotes newest first; sKey matches the header's texts, the customer's contacts, or an article

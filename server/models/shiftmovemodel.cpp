@@ -1,6 +1,7 @@
 #include "shiftmovemodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "linespacket.h"
 #include "listfilters.h"
 #include "modelregistry.h"
@@ -21,10 +22,7 @@ QString u(const char *text)
 const QString Lines = u("转移明细");
 const QString NumberKey = u("转移单号");
 
-int transfers(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 物料转移主表 where 转移单号=:n"), {{":n", number}});
-}
+const QString Header = u("物料转移主表");
 
 } // namespace
 
@@ -92,28 +90,30 @@ bool ShiftMoveModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return transfers(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    const auto write = [&] {
-        const QString source = textParam(params, u("原仓库"));
-        const QString target = textParam(params, u("目标仓库"));
-        execSql(db(),
-                u("insert into 物料转移主表(转移单号,原仓库,目标仓库,转移日期,备注) "
-                  "values(:n,:from,:to,:d,:r)"),
-                {{":n", number},
-                 {":from", source},
-                 {":to", target},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("转移日期")))},
-                 {":r", textParam(params, u("备注"))}});
-        insertLines(number, source, target, lines);
-    };
-    if (!checkedWrite(db(), msg, u("物料转移单建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("添加物料转移:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("物料转移单建立时更新错误!"),
+         u("添加物料转移:") + number},
+        [&] {
+            const QString source = textParam(params, u("原仓库"));
+            const QString target = textParam(params, u("目标仓库"));
+            execSql(db(),
+                    u("insert into 物料转移主表(转移单号,原仓库,目标仓库,转移日期,备注) "
+                      "values(:n,:from,:to,:d,:r)"),
+                    {{":n", number},
+                     {":from", source},
+                     {":to", target},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("转移日期")))},
+                     {":r", textParam(params, u("备注"))}});
+            insertLines(number, source, target, lines);
+        });
 }
 
 // The warehouses of a transfer never change: the stored ones serve both the reversal and the new
@@ -122,47 +122,53 @@ bool ShiftMoveModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return transfers(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        SqlQuery header(db(), u("select 原仓库,目标仓库 from 物料转移主表 where 转移单号=:n"));
-        header.bind(":n", number).exec();
-        header.next();
-        const QString source = header.value(0).toString();
-        const QString target = header.value(1).toString();
-        reverseLines(number);
-        execSql(db(), u("delete from 物料转移明细 where 转移单号=:n"), {{":n", number}});
-        execSql(db(),
-                u("update 物料转移主表 set 备注=:r,转移日期=:d where 转移单号=:n"),
-                {{":n", number},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("转移日期")))},
-                 {":r", textParam(params, u("备注"))}});
-        insertLines(number, source, target, lines);
-    };
-    if (!checkedWrite(db(), msg, u("物料转移单修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("修改物料转移:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("物料转移单修改时更新错误!"),
+         u("修改物料转移:") + number},
+        [&] {
+            SqlQuery header(db(), u("select 原仓库,目标仓库 from 物料转移主表 where 转移单号=:n"));
+            header.bind(":n", number).exec();
+            header.next();
+            const QString source = header.value(0).toString();
+            const QString target = header.value(1).toString();
+            reverseLines(number);
+            execSql(db(), u("delete from 物料转移明细 where 转移单号=:n"), {{":n", number}});
+            execSql(db(),
+                    u("update 物料转移主表 set 备注=:r,转移日期=:d where 转移单号=:n"),
+                    {{":n", number},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("转移日期")))},
+                     {":r", textParam(params, u("备注"))}});
+            insertLines(number, source, target, lines);
+        });
 }
 
 bool ShiftMoveModel::remove(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return transfers(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        reverseLines(number);
-        execSql(db(), u("delete from 物料转移明细 where 转移单号=:n"), {{":n", number}});
-        execSql(db(), u("delete from 物料转移主表 where 转移单号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("物料转移单删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("删除物料转移:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         nullptr,
+         u("物料转移单删除时更新错误!"),
+         u("删除物料转移:") + number},
+        [&] {
+            reverseLines(number);
+            execSql(db(), u("delete from 物料转移明细 where 转移单号=:n"), {{":n", number}});
+            execSql(db(), u("delete from 物料转移主表 where 转移单号=:n"), {{":n", number}});
+        });
 }
 
 // Transfers from or into a warehouse, newest first; sKey matches a line's article number or

@@ -1,6 +1,7 @@
 #include "storagelossmodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "productionstatistics.h"
@@ -21,10 +22,7 @@ QString u(const char *text)
 const QString NumberKey = u("报损单号");
 const QString Lines = u("报损明细");
 
-int writeOffs(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 物料报损主表 where 报损单号=:n"), {{":n", number}});
-}
+const QString Header = u("物料报损主表");
 
 // The stored lines were taken out of the header's warehouse.
 StoredLines storedLines()
@@ -75,25 +73,27 @@ bool StorageLossModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return writeOffs(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    const auto write = [&] {
-        const QString warehouse = textParam(params, u("仓库"));
-        execSql(db(),
-                u("insert into 物料报损主表(报损单号,仓库,报损日期,备注) values(:n,:w,:d,:r)"),
-                {{":n", number},
-                 {":w", warehouse},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
-                 {":r", textParam(params, u("备注"))}});
-        insertLines(number, warehouse, lines);
-    };
-    if (!checkedWrite(db(), msg, u("物料报损单建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("添加物料报损:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("物料报损单建立时更新错误!"),
+         u("添加物料报损:") + number},
+        [&] {
+            const QString warehouse = textParam(params, u("仓库"));
+            execSql(db(),
+                    u("insert into 物料报损主表(报损单号,仓库,报损日期,备注) values(:n,:w,:d,:r)"),
+                    {{":n", number},
+                     {":w", warehouse},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
+                     {":r", textParam(params, u("备注"))}});
+            insertLines(number, warehouse, lines);
+        });
 }
 
 // The write-off keeps its warehouse: the stored lines go back into it and the new lines are taken
@@ -102,47 +102,53 @@ bool StorageLossModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return writeOffs(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        const QString warehouse
-            = SqlQuery(db(), u("select 仓库 from 物料报损主表 where 报损单号=:n"))
-                  .bind(":n", number)
-                  .scalar()
-                  .toString();
-        reverseStoredLines(*this, db(), storedLines(), number);
-        execSql(db(), u("delete from 物料报损明细 where 报损单号=:n"), {{":n", number}});
-        execSql(db(),
-                u("update 物料报损主表 set 备注=:r,报损日期=:d where 报损单号=:n"),
-                {{":n", number},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
-                 {":r", textParam(params, u("备注"))}});
-        insertLines(number, warehouse, lines);
-    };
-    if (!checkedWrite(db(), msg, u("物料报损单修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("修改物料报损:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("物料报损单修改时更新错误!"),
+         u("修改物料报损:") + number},
+        [&] {
+            const QString warehouse
+                = SqlQuery(db(), u("select 仓库 from 物料报损主表 where 报损单号=:n"))
+                      .bind(":n", number)
+                      .scalar()
+                      .toString();
+            reverseStoredLines(*this, db(), storedLines(), number);
+            execSql(db(), u("delete from 物料报损明细 where 报损单号=:n"), {{":n", number}});
+            execSql(db(),
+                    u("update 物料报损主表 set 备注=:r,报损日期=:d where 报损单号=:n"),
+                    {{":n", number},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
+                     {":r", textParam(params, u("备注"))}});
+            insertLines(number, warehouse, lines);
+        });
 }
 
 bool StorageLossModel::remove(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return writeOffs(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        reverseStoredLines(*this, db(), storedLines(), number);
-        execSql(db(), u("delete from 物料报损明细 where 报损单号=:n"), {{":n", number}});
-        execSql(db(), u("delete from 物料报损主表 where 报损单号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("物料报损单删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("删除物料报损:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         nullptr,
+         u("物料报损单删除时更新错误!"),
+         u("删除物料报损:") + number},
+        [&] {
+            reverseStoredLines(*this, db(), storedLines(), number);
+            execSql(db(), u("delete from 物料报损明细 where 报损单号=:n"), {{":n", number}});
+            execSql(db(), u("delete from 物料报损主表 where 报损单号=:n"), {{":n", number}});
+        });
 }
 
 // A write-off is listed when one of its lines has a known material and that material's 货号 or

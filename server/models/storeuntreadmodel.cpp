@@ -1,6 +1,7 @@
 #include "storeuntreadmodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "linespacket.h"
 #include "listfilters.h"
 #include "modelregistry.h"
@@ -23,10 +24,7 @@ const QString NumberKey = u("退货单号");
 const QString UnknownReceipt = u("进仓单号不存在!");
 const QString UnknownReceiptLine = u("进仓单明细不存在!");
 
-int returns(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 物料退货主表 where 退货单号=:n"), {{":n", number}});
-}
+const QString Header = u("物料退货主表");
 
 // The stored lines went out of the warehouse of their receipt.
 StoredLines storedLines()
@@ -97,73 +95,74 @@ bool StoreUntreadModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return returns(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    QString refusal;
-    const auto write = [&] {
-        execSql(db(),
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("退货单建立时更新错误!"),
+         u("添加仓库退货:") + number},
+        [&] {
+            execSql(
+                db(),
                 u("insert into 物料退货主表(退货单号,供应商,退货日期,备注) values(:n,:s,:d,:r)"),
                 headerValues(params));
-        refusal = insertLines(number, lines);
-        if (!refusal.isEmpty())
-            throw DbError(refusal);
-    };
-    if (!checkedWrite(db(), msg, u("退货单建立时更新错误!"), check, write)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog(u("添加仓库退货:") + number);
-    return true;
+            const QString refusal = insertLines(number, lines);
+            if (!refusal.isEmpty())
+                throw Refusal{refusal};
+        });
 }
 
 bool StoreUntreadModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return returns(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    QString refusal;
-    const auto write = [&] {
-        reverseStoredLines(*this, db(), storedLines(), number);
-        execSql(db(), u("delete from 物料退货明细 where 退货单号=:n"), {{":n", number}});
-        execSql(db(),
-                u("update 物料退货主表 set 供应商=:s,备注=:r,退货日期=:d where 退货单号=:n"),
-                headerValues(params));
-        refusal = insertLines(number, lines);
-        if (!refusal.isEmpty())
-            throw DbError(refusal);
-    };
-    if (!checkedWrite(db(), msg, u("退货单修改时更新错误!"), check, write)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog(u("修改物料退货:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("退货单修改时更新错误!"),
+         u("修改物料退货:") + number},
+        [&] {
+            reverseStoredLines(*this, db(), storedLines(), number);
+            execSql(db(), u("delete from 物料退货明细 where 退货单号=:n"), {{":n", number}});
+            execSql(db(),
+                    u("update 物料退货主表 set 供应商=:s,备注=:r,退货日期=:d where 退货单号=:n"),
+                    headerValues(params));
+            const QString refusal = insertLines(number, lines);
+            if (!refusal.isEmpty())
+                throw Refusal{refusal};
+        });
 }
 
 bool StoreUntreadModel::remove(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return returns(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        reverseStoredLines(*this, db(), storedLines(), number);
-        execSql(db(), u("delete from 物料退货明细 where 退货单号=:n"), {{":n", number}});
-        execSql(db(), u("delete from 物料退货主表 where 退货单号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("退货单删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("删除物料退货:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         nullptr,
+         u("退货单删除时更新错误!"),
+         u("删除物料退货:") + number},
+        [&] {
+            reverseStoredLines(*this, db(), storedLines(), number);
+            execSql(db(), u("delete from 物料退货明细 where 退货单号=:n"), {{":n", number}});
+            execSql(db(), u("delete from 物料退货主表 where 退货单号=:n"), {{":n", number}});
+        });
 }
 
 // Returns of a supplier, newest first; sKey matches a line's article number, colour, use or

@@ -1,6 +1,7 @@
 #include "supplierquotemodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "linespacket.h"
 #include "listfilters.h"
 #include "modelregistry.h"
@@ -21,10 +22,7 @@ QString u(const char *text)
 const QString Lines = u("报价明细");
 const QString NumberKey = u("报价单号");
 
-int quotes(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 供应商报价主表 where 报价单号=:n"), {{":n", number}});
-}
+const QString Header = u("供应商报价主表");
 
 } // namespace
 
@@ -58,27 +56,29 @@ bool SupplierQuoteModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return quotes(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    const auto write = [&] {
-        execSql(db(),
-                u("insert into 供应商报价主表(报价单号,供应商,attn,fm,报价日期,备注) "
-                  "values(:n,:s,:attn,:fm,:d,:r)"),
-                {{":n", number},
-                 {":s", Param::integer(params, u("供应商"))},
-                 {":attn", textParam(params, u("attn"))},
-                 {":fm", textParam(params, u("fm"))},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
-                 {":r", textParam(params, u("备注"))}});
-        insertLines(number, lines);
-    };
-    if (!checkedWrite(db(), msg, u("供应商报价建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("添加供应商报价:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("供应商报价建立时更新错误!"),
+         u("添加供应商报价:") + number},
+        [&] {
+            execSql(db(),
+                    u("insert into 供应商报价主表(报价单号,供应商,attn,fm,报价日期,备注) "
+                      "values(:n,:s,:attn,:fm,:d,:r)"),
+                    {{":n", number},
+                     {":s", Param::integer(params, u("供应商"))},
+                     {":attn", textParam(params, u("attn"))},
+                     {":fm", textParam(params, u("fm"))},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
+                     {":r", textParam(params, u("备注"))}});
+            insertLines(number, lines);
+        });
 }
 
 // The quote keeps its supplier.
@@ -86,43 +86,49 @@ bool SupplierQuoteModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return quotes(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        execSql(db(), u("delete from 供应商报价明细 where 报价单号=:n"), {{":n", number}});
-        execSql(db(),
-                u("update 供应商报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r "
-                  "where 报价单号=:n"),
-                {{":n", number},
-                 {":attn", textParam(params, u("attn"))},
-                 {":fm", textParam(params, u("fm"))},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
-                 {":r", textParam(params, u("备注"))}});
-        insertLines(number, lines);
-    };
-    if (!checkedWrite(db(), msg, u("供应商报价修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("修改供应商报价:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("供应商报价修改时更新错误!"),
+         u("修改供应商报价:") + number},
+        [&] {
+            execSql(db(), u("delete from 供应商报价明细 where 报价单号=:n"), {{":n", number}});
+            execSql(db(),
+                    u("update 供应商报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r "
+                      "where 报价单号=:n"),
+                    {{":n", number},
+                     {":attn", textParam(params, u("attn"))},
+                     {":fm", textParam(params, u("fm"))},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
+                     {":r", textParam(params, u("备注"))}});
+            insertLines(number, lines);
+        });
 }
 
 bool SupplierQuoteModel::remove(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return quotes(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        execSql(db(), u("delete from 供应商报价明细 where 报价单号=:n"), {{":n", number}});
-        execSql(db(), u("delete from 供应商报价主表 where 报价单号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("供应商报价删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("删除供应商报价:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         nullptr,
+         u("供应商报价删除时更新错误!"),
+         u("删除供应商报价:") + number},
+        [&] {
+            execSql(db(), u("delete from 供应商报价明细 where 报价单号=:n"), {{":n", number}});
+            execSql(db(), u("delete from 供应商报价主表 where 报价单号=:n"), {{":n", number}});
+        });
 }
 
 void SupplierQuoteModel::list(const QString &params, int &recordCount)

@@ -1,6 +1,7 @@
 #include "untreadmodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "linespacket.h"
 #include "modelregistry.h"
 #include "numbertext.h"
@@ -23,10 +24,7 @@ const QString NumberKey = u("退货单号");
 const QString BackToStock = u("退回仓库");
 const QString UnknownDelivery = u("送货单号不存在!");
 
-int returns(Database &db, const QString &number)
-{
-    return count(db, u("select count(*) from 退货主表 where 退货单号=:n"), {{":n", number}});
-}
+const QString Header = u("退货主表");
 
 // The stored lines taken back into stock went into the warehouse of their delivery note.
 StoredLines storedLines()
@@ -95,73 +93,71 @@ bool UntreadModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return returns(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    bool unknownDelivery = false;
-    const auto write = [&] {
-        execSql(db(),
-                u("insert into 退货主表(退货单号,客户,退货日期,备注) values(:n,:c,:d,:r)"),
-                headerValues(params));
-        unknownDelivery = !insertLines(number, lines);
-        if (unknownDelivery)
-            throw DbError(UnknownDelivery);
-    };
-    if (!checkedWrite(db(), msg, u("退货单建立时更新错误!"), check, write)) {
-        if (unknownDelivery)
-            msg = UnknownDelivery;
-        return false;
-    }
-    writeUserLog(u("添加退货:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("退货单建立时更新错误!"),
+         u("添加退货:") + number},
+        [&] {
+            execSql(db(),
+                    u("insert into 退货主表(退货单号,客户,退货日期,备注) values(:n,:c,:d,:r)"),
+                    headerValues(params));
+            if (!insertLines(number, lines))
+                throw Refusal{UnknownDelivery};
+        });
 }
 
 bool UntreadModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return returns(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    bool unknownDelivery = false;
-    const auto write = [&] {
-        reverseStoredLines(*this, db(), storedLines(), number);
-        execSql(db(), u("delete from 退货明细 where 退货单号=:n"), {{":n", number}});
-        execSql(db(),
-                u("update 退货主表 set 客户=:c,备注=:r,退货日期=:d where 退货单号=:n"),
-                headerValues(params));
-        unknownDelivery = !insertLines(number, lines);
-        if (unknownDelivery)
-            throw DbError(UnknownDelivery);
-    };
-    if (!checkedWrite(db(), msg, u("退货单修改时更新错误!"), check, write)) {
-        if (unknownDelivery)
-            msg = UnknownDelivery;
-        return false;
-    }
-    writeUserLog(u("修改退货:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("退货单修改时更新错误!"),
+         u("修改退货:") + number},
+        [&] {
+            reverseStoredLines(*this, db(), storedLines(), number);
+            execSql(db(), u("delete from 退货明细 where 退货单号=:n"), {{":n", number}});
+            execSql(db(),
+                    u("update 退货主表 set 客户=:c,备注=:r,退货日期=:d where 退货单号=:n"),
+                    headerValues(params));
+            if (!insertLines(number, lines))
+                throw Refusal{UnknownDelivery};
+        });
 }
 
 bool UntreadModel::remove(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const auto check = [&] {
-        return returns(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        reverseStoredLines(*this, db(), storedLines(), number);
-        execSql(db(), u("delete from 退货明细 where 退货单号=:n"), {{":n", number}});
-        execSql(db(), u("delete from 退货主表 where 退货单号=:n"), {{":n", number}});
-    };
-    if (!checkedWrite(db(), msg, u("退货单删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("删除退货:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         nullptr,
+         u("退货单删除时更新错误!"),
+         u("删除退货:") + number},
+        [&] {
+            reverseStoredLines(*this, db(), storedLines(), number);
+            execSql(db(), u("delete from 退货明细 where 退货单号=:n"), {{":n", number}});
+            execSql(db(), u("delete from 退货主表 where 退货单号=:n"), {{":n", number}});
+        });
 }
 
 // Returns newest first; sKey matches the number, the remark, or an article number or colour of

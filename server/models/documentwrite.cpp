@@ -1,0 +1,44 @@
+#include "documentwrite.h"
+
+#include "linespacket.h"
+#include "model.h"
+#include "registerhelpers.h"
+#include "sqlquery.h"
+
+bool writeDocument(Model &model,
+                   Database &db,
+                   QString &msg,
+                   const DocumentWrite &write,
+                   const std::function<void()> &body)
+{
+    const auto check = [&] {
+        if (write.lines && write.lines->isEmpty())
+            return QString::fromUtf8("没有明细记录!");
+        const int stored
+            = RegisterHelpers::count(db,
+                                     QStringLiteral("select count(*) from %1 where %2=:n")
+                                         .arg(write.header, write.numberColumn),
+                                     {{":n", write.number}});
+        if (write.expect == DocumentWrite::New && stored != 0)
+            return QString::fromUtf8("记录已经存在!");
+        if (write.expect == DocumentWrite::Stored && stored != 1)
+            return QString::fromUtf8("记录不存在!");
+        return write.moreChecks ? write.moreChecks() : QString();
+    };
+    QString refusal;
+    const auto guarded = [&] {
+        try {
+            body();
+        } catch (const Refusal &r) {
+            refusal = r.text;
+            throw DbError(r.text);
+        }
+    };
+    if (!RegisterHelpers::checkedWrite(db, msg, write.errorText, check, guarded)) {
+        if (!refusal.isEmpty())
+            msg = refusal;
+        return false;
+    }
+    model.writeUserLog(write.logText);
+    return true;
+}
