@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,7 +203,13 @@ QComboBox *ProductionDialog::customerCombo() const
 
 bool ProductionDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // Only a move to another control of the dialog counts as leaving a box: the hint boxes that
+    // leaving a box may show take the focus from the window and must not run it again.
+    const auto reason = event->type() == QEvent::FocusOut
+                            ? static_cast<QFocusEvent *>(event)->reason()
+                            : Qt::OtherFocusReason;
+    if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason
+        && reason != Qt::PopupFocusReason) {
         if (watched == m_formula || watched == warehouseCombo())
             loadFormula();
         else if (watched == customerCombo())

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -251,6 +252,24 @@ void OperationsServerTest::orderDialogChecks()
     dialog.loadFormula();
     QCOMPARE(dialog.quoteLabel()->text(), QStringLiteral("配方报价：无"));
     QVERIFY(ok(QString()));
+
+    // With the stock hint on, the product's stock is told in portions of the formula.
+    QVERIFY(use()->sql({{QStringLiteral("update 物料仓库明细 set 仓存量=2500 where 物料编号=?"),
+                         {int(OperationsServer::F)}}}));
+    clientState().showStock = true;
+    messages.clear();
+    dialog.loadFormula();
+    clientState().showStock = false;
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("当前配方尚有库存：2.5份")});
+    // Leaving the formula box for a message box does not load the formula again.
+    dialog.show();
+    dialog.formulaEdit()->setFocus();
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    clientState().showStock = true;
+    messages.clear();
+    QCoreApplication::sendEvent(dialog.formulaEdit(), &away);
+    clientState().showStock = false;
+    QVERIFY(messages.texts().isEmpty());
 
     // The read-back keeps the order for the next new one.
     const QString order = dialog.readDocument();
