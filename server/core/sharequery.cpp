@@ -57,6 +57,10 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     DataPacket packet;
     const QSqlRecord record = query.raw().record();
     QList<int> widths(record.count(), 0);
+    // SQLite types a computed column by the value of its first row; a column of integers that
+    // holds a floating-point value further down is a floating-point column, so no amount loses
+    // its fraction.
+    QList<bool> fractional(record.count(), false);
     QList<QVariantList> rows;
     while (query.next()) {
         QVariantList row;
@@ -66,12 +70,17 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
             row << (value.isNull() ? QVariant() : value);
             if (value.typeId() == QMetaType::QString)
                 widths[i] = qMax(widths[i], value.toString().size());
+            else if (value.typeId() == QMetaType::Double)
+                fractional[i] = true;
         }
         rows << row;
     }
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
-        const DataPacket::FieldType type = fieldType(field);
+        DataPacket::FieldType type = fieldType(field);
+        if (fractional[i]
+            && (type == DataPacket::FieldType::Int32 || type == DataPacket::FieldType::Int64))
+            type = DataPacket::FieldType::Double;
         const int width = type == DataPacket::FieldType::String
                               ? qMax(field.length() > 0 ? field.length() : 0, qMax(widths[i], 1))
                               : 0;
