@@ -386,8 +386,8 @@ void SalesScreensTest::receiptOverTwoDeliveries()
     QVERIFY(selectRow(&screen, QStringLiteral("收款编号"), number));
 }
 
-// A payment of 4 over a supplier's receipt lines of 3.00 and 2.00 pays the first in full and 1.00
-// of the second.
+// A payment of 4.29 over a supplier's receipt lines of 3 and 2.71 pays the first in full and 1.29
+// of the second, to the fen.
 void SalesScreensTest::supplierPayment()
 {
     Session *session = use();
@@ -400,7 +400,7 @@ void SalesScreensTest::supplierPayment()
         exec(session->connection,
              QStringLiteral("INSERT INTO 物料进仓明细 (进仓单号, 物料编号, 单价, 数量, 单位, "
                             "净重, 金额, 已付金额) VALUES ('JH-P1', 1, 0.03, 100, ?, 100, 3, 0), "
-                            "('JH-P1', 2, 0.04, 50, ?, 50, 2, 0)"),
+                            "('JH-P1', 2, 0.0542, 50, ?, 50, 2.71, 0)"),
              {QStringLiteral("克"), QStringLiteral("克")}));
     MessageRecorder messages;
     FinanceScreen screen(paymentSide());
@@ -415,9 +415,9 @@ void SalesScreensTest::supplierPayment()
         entry->partyEdit()->setText(QStringLiteral("华彩"));
         QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
         QCOMPARE(entry->lines()->recordCount(), 2);
-        entry->amountEdit()->setText(QStringLiteral("4"));
+        entry->amountEdit()->setText(QStringLiteral("4.29"));
         entry->allocate();
-        QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未付金额合计：1.00"));
+        QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未付金额合计：1.42"));
         click(dialog, "BtnOk");
     });
     script.add([](QDialog *dialog) {
@@ -438,7 +438,7 @@ void SalesScreensTest::supplierPayment()
                     QStringLiteral("SELECT 已付金额 FROM 物料进仓明细 WHERE 进仓单号 = 'JH-P1' "
                                    "AND 物料编号 = 2"))
                  .toDouble(),
-             1.0);
+             1.29);
     QCOMPARE(scalar(session->connection,
                     QStringLiteral("SELECT 收款 FROM 物料进仓主表 WHERE 进仓单号 = 'JH-P1'"))
                  .toString(),
