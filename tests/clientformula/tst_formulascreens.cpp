@@ -74,6 +74,8 @@ private slots:
     void lineRefusals();
     void formulaVersions_data() { kinds(); }
     void formulaVersions();
+    void editorReadBack_data() { kinds(); }
+    void editorReadBack();
     void formulaPicker_data() { kinds(); }
     void formulaPicker();
     void attachments_data() { kinds(); }
@@ -394,6 +396,72 @@ void FormulaScreensTest::formulaVersions()
     screen.grid()->selectRow(row);
     screen.loadDetails();
     QCOMPARE(screen.lines()->recordCount(), 2);
+}
+
+// What a closed editor hands back and keeps: a cancelled new formula still becomes the template
+// (without its number, remark and price) and sets the last customer; a positive sale price asks
+// for a quote with a fresh quote number, a price of 0 or a non-number asks for none; a number in
+// use is reported on leaving the field of a new formula only.
+void FormulaScreensTest::editorReadBack()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    clientState().finishedTemplate.clear();
+    clientState().lastCustomer.clear();
+    QString document;
+    DialogScript first;
+    first.add([](QDialog *dialog) {
+        fillHeader(static_cast<FormulaEditor *>(dialog), QStringLiteral("T-1"), "RB_CN");
+        type(dialog, "Edit_ReMark", QStringLiteral("样"));
+        type(dialog, "Edit_Quote", QStringLiteral("12.5"));
+        click(dialog, "BtnCancel");
+    });
+    QVERIFY(!newFinished(document));
+    QCOMPARE(ParamDoc::getParam(document, QStringLiteral("创建报价单")), QStringLiteral("True"));
+    QVERIFY(!ParamDoc::getParam(document, QStringLiteral("报价单号")).isEmpty());
+    QCOMPARE(ParamDoc::getParam(document, QStringLiteral("报价单位")), QStringLiteral("份"));
+    QCOMPARE(ParamDoc::getParam(document, QStringLiteral("客户")), QStringLiteral("10000"));
+    QCOMPARE(clientState().finishedTemplate, document);
+    QCOMPARE(clientState().lastCustomer, Customer);
+
+    for (const QString &price : {QStringLiteral("0"), QStringLiteral("abc")}) {
+        DialogScript next;
+        next.add([price](QDialog *dialog) {
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_No")->text(), QString());
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_ReMark")->text(), QString());
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Quote")->text(), QStringLiteral("0"));
+            QCOMPARE(child<QLineEdit>(dialog, "Edit_Custmer")->text(), Customer);
+            QCOMPARE(child<QComboBox>(dialog, "Edit_Color")->currentText(), QStringLiteral("红"));
+            QVERIFY(child<QRadioButton>(dialog, "RB_CN")->isChecked());
+            QVERIFY(child<QComboBox>(dialog, "ComboBoxWise")->isEnabled());
+            type(dialog, "Edit_Quote", price);
+        });
+        QVERIFY(!newFinished(document));
+        QCOMPARE(ParamDoc::getParam(document, QStringLiteral("创建报价单")),
+                 QStringLiteral("False"));
+        QVERIFY(!document.contains(QStringLiteral("报价单号")));
+    }
+
+    FormulaEditor fresh(QStringLiteral("新增配方"), false);
+    type(&fresh, "Edit_No", QStringLiteral("F-200"));
+    fresh.checkNumber();
+    FormulaEditor existing(QStringLiteral("修改配方"), true);
+    type(&existing, "Edit_No", QStringLiteral("F-200"));
+    existing.checkNumber();
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("配方编号已经存在！")});
+
+    // With the kilogram as base unit a first new formula is a 色母 priced per kilogram.
+    clientState().finishedTemplate.clear();
+    clientState().gramIsBase = false;
+    clientState().baseUnit = QStringLiteral("公斤");
+    FormulaEditor kilogram(QStringLiteral("新增配方"), false);
+    kilogram.prefill();
+    clientState().gramIsBase = true;
+    clientState().baseUnit = QStringLiteral("克");
+    QVERIFY(child<QRadioButton>(&kilogram, "RB_SM")->isChecked());
+    QCOMPARE(child<QComboBox>(&kilogram, "ComboBoxUnit")->currentText(), QStringLiteral("公斤"));
+    QCOMPARE(child<QLabel>(&kilogram, "Lab_Prompt")->text(),
+             QStringLiteral("注意：明细计量单位为公斤"));
 }
 
 // The picker answers true only after a double click; the caller's document holds the current row
