@@ -231,6 +231,38 @@ void SalesScreensTest::deliveryWithLines()
     QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
     QCOMPARE(screen.dataset()->text(screen.grid()->currentIndex().row(), QStringLiteral("收款")),
              QStringLiteral("已收款"));
+
+    // Edited: number and warehouse stay, the customer is selected by name, the remark changes.
+    DialogScript edit;
+    edit.add([](QDialog *dialog) {
+        auto *entry = static_cast<DeliveryDialog *>(dialog);
+        QCOMPARE(entry->windowTitle(), QStringLiteral("修改送货单"));
+        QVERIFY(!entry->edit(QStringLiteral("送货单号"))->isEnabled());
+        QVERIFY(!entry->combo(QStringLiteral("仓库"))->isEnabled());
+        QCOMPARE(entry->combo(QStringLiteral("客户"))->currentText(), QStringLiteral("蓝天涂料"));
+        QCOMPARE(entry->edit(QStringLiteral("PoNo"))->text(), QStringLiteral("PO-7"));
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        entry->edit(QStringLiteral("备注"))->setText(QStringLiteral("加急"));
+        click(dialog, "BtnOk");
+    });
+    screen.grid()->clearSelection();
+    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    screen.editRecord();
+    QVERIFY(waitForSteps(edit));
+    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    QCOMPARE(screen.dataset()->text(screen.grid()->currentIndex().row(), QStringLiteral("备注")),
+             QStringLiteral("加急"));
+
+    // Deleted after its question: the stock comes back.
+    messages.clear();
+    messages.queueAnswer(QMessageBox::Yes);
+    screen.grid()->clearSelection();
+    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    screen.deleteRecords();
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("确定要删除[ ") + number
+                         + QStringLiteral(" ]这条记录吗？或者取消删除过程？")});
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")), y001);
 }
 
 // A return takes a line of a delivery through the picker; back into stock it raises the stock,
@@ -384,6 +416,46 @@ void SalesScreensTest::receiptOverTwoDeliveries()
     screen.partyEdit()->setText(QStringLiteral("星河塑料"));
     screen.loadPage(1);
     QVERIFY(selectRow(&screen, QStringLiteral("收款编号"), number));
+
+    // Edited down to 70: the receipt's own lines offer their shares again, the second note is
+    // left 10 received and open again.
+    DialogScript edit;
+    edit.add([](QDialog *dialog) {
+        auto *entry = static_cast<FinanceDialog *>(dialog);
+        QCOMPARE(entry->windowTitle(), QStringLiteral("修改收款单"));
+        QVERIFY(!entry->numberEdit()->isEnabled());
+        QCOMPARE(entry->partyEdit()->text(), QStringLiteral("星河塑料"));
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        QCOMPARE(entry->amountEdit()->text(), QStringLiteral("100.00"));
+        entry->amountEdit()->setText(QStringLiteral("70"));
+        entry->allocate();
+        click(dialog, "BtnOk");
+    });
+    screen.editRecord();
+    QVERIFY(waitForSteps(edit));
+    const auto received = [&](const char *note) {
+        return scalar(session->connection,
+                      QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = ?"),
+                      {QString::fromLatin1(note)})
+            .toDouble();
+    };
+    const auto state = [&](const char *note) {
+        return scalar(session->connection,
+                      QStringLiteral("SELECT 收款 FROM 送货主表 WHERE 送货单号 = ?"),
+                      {QString::fromLatin1(note)})
+            .toString();
+    };
+    QCOMPARE(received("SH-A2"), 10.0);
+    QCOMPARE(state("SH-A1"), QStringLiteral("已收款"));
+    QCOMPARE(state("SH-A2"), QStringLiteral("未收款"));
+
+    // Deleted: both notes are open again.
+    messages.clear();
+    messages.queueAnswer(QMessageBox::Yes);
+    QVERIFY(selectRow(&screen, QStringLiteral("收款编号"), number));
+    screen.deleteRecords();
+    QCOMPARE(received("SH-A1"), 0.0);
+    QCOMPARE(state("SH-A1"), QStringLiteral("未收款"));
 }
 
 // A payment of 4.29 over a supplier's receipt lines of 3 and 2.71 pays the first in full and 1.29
