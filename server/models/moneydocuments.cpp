@@ -2,6 +2,7 @@
 
 #include "allocation.h"
 #include "datetext.h"
+#include "documentwrite.h"
 #include "linespacket.h"
 #include "model.h"
 #include "registerhelpers.h"
@@ -35,13 +36,6 @@ MoneyDocuments::MoneyDocuments(Model &model, Database &db, const MoneyDocumentKi
     , m_db(db)
     , m_kind(kind)
 {}
-
-int MoneyDocuments::stored(const QString &number)
-{
-    return count(m_db,
-                 u("select count(*) from %1 where %2=:n").arg(m_kind.header, m_kind.number),
-                 {{":n", number}});
-}
 
 QString MoneyDocuments::write(const QString &params, const LinesPacket &lines, bool adding)
 {
@@ -106,45 +100,43 @@ bool MoneyDocuments::save(const QString &params, QString &msg, bool adding)
 {
     const QString number = Param::text(params, m_kind.number);
     const LinesPacket lines(params, m_kind.sharesElement);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        if (adding)
-            return stored(number) != 0 ? u("记录已经存在!") : QString();
-        return stored(number) != 1 ? u("记录不存在!") : QString();
-    };
-    QString refusal;
-    const auto body = [&] {
-        refusal = write(params, lines, adding);
-        if (!refusal.isEmpty())
-            throw DbError(refusal);
-    };
-    const QString errorText = m_kind.noun + (adding ? u("建立时更新错误!") : u("修改时更新错误!"));
-    if (!checkedWrite(m_db, msg, errorText, check, body)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    m_model.writeUserLog((adding ? u("添加") : u("修改")) + m_kind.noun + u(":") + number);
-    return true;
+    return writeDocument(m_model,
+                         m_db,
+                         msg,
+                         {m_kind.header,
+                          m_kind.number,
+                          number,
+                          adding ? DocumentWrite::New : DocumentWrite::Stored,
+                          &lines,
+                          m_kind.noun + (adding ? u("建立时更新错误!") : u("修改时更新错误!")),
+                          (adding ? u("添加") : u("修改")) + m_kind.noun + u(":") + number},
+                         [&] {
+                             const QString refusal = write(params, lines, adding);
+                             if (!refusal.isEmpty())
+                                 throw Refusal{refusal};
+                         });
 }
 
 bool MoneyDocuments::remove(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, m_kind.number);
-    const auto check = [&] {
-        return stored(number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto body = [&] {
-        Allocation(m_db, m_kind.tables()).remove(number);
-        execSql(m_db,
-                u("delete from %1 where %2=:n").arg(m_kind.header, m_kind.number),
-                {{":n", number}});
-    };
-    if (!checkedWrite(m_db, msg, m_kind.noun + u("删除时更新错误!"), check, body))
-        return false;
-    m_model.writeUserLog(u("删除") + m_kind.noun + u(":") + number);
-    return true;
+    return writeDocument(m_model,
+                         m_db,
+                         msg,
+                         {m_kind.header,
+                          m_kind.number,
+                          number,
+                          DocumentWrite::Stored,
+                          nullptr,
+                          m_kind.noun + u("删除时更新错误!"),
+                          u("删除") + m_kind.noun + u(":") + number},
+                         [&] {
+                             Allocation(m_db, m_kind.tables()).remove(number);
+                             execSql(
+                                 m_db,
+                                 u("delete from %1 where %2=:n").arg(m_kind.header, m_kind.number),
+                                 {{":n", number}});
+                         });
 }
 
 bool MoneyDocuments::updateState(const QString &params, QString &msg)

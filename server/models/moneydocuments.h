@@ -43,7 +43,6 @@ private:
     // Writes header and shares; returns the refusal text of shares that would leave the figures
     // unsound, after which the caller rolls back.
     QString write(const QString &params, const LinesPacket &lines, bool adding);
-    int stored(const QString &number);
 
     Model &m_model;
     Database &m_db;
