@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -157,8 +158,12 @@ ProductionDialog::ProductionDialog(const QString &caption, QWidget *parent)
     connect(step1, &QPushButton::clicked, this, [this] { markStep(QStringLiteral("1")); });
     connect(step2, &QPushButton::clicked, this, [this] { markStep(QStringLiteral("2")); });
 
+    // The "*" stands beside the formula number.
+    for (QHBoxLayout *cell : findChildren<QHBoxLayout *>()) {
+        if (cell->indexOf(m_formula) >= 0)
+            cell->addWidget(find);
+    }
     QGridLayout *area = lineArea();
-    area->addWidget(find, 0, 0);
     area->addWidget(new QLabel(QStringLiteral("颜色："), this), 0, 1);
     area->addWidget(m_colour, 0, 2);
     area->addWidget(new QLabel(QStringLiteral("用料："), this), 0, 3);

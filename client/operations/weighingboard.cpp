@@ -9,8 +9,10 @@
 #include "scaleport.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +121,9 @@ WeighingBoard::WeighingBoard(QWidget *parent)
     QFont listFont = font();
     listFont.setPixelSize(27);
     grid()->setFont(listFont);
+    // Rows as high as their large type.
+    lineGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(linesFont).height() + 6);
+    grid()->verticalHeader()->setDefaultSectionSize(QFontMetrics(listFont).height() + 6);
 
     // The order and its lines on the left, the order list on the right.
     m_layout->removeWidget(grid());

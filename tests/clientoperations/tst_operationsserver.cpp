@@ -84,6 +84,17 @@ QString weighed(WeighingBoard &board, const QString &article)
     return QStringLiteral("<no line>");
 }
 
+// With TINTORA_SCREENSHOTS naming a folder, the screens are saved there as pictures.
+void screenshot(QWidget *widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("TINTORA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(50);
+    widget->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)
+                        + QStringLiteral(".png"));
+}
+
 // Lets the event loop run until the queued dialogs of a script have all run.
 bool waitForSteps(const DialogScript &script)
 {
@@ -386,6 +397,7 @@ void OperationsServerTest::ordersAddEditPrintDelete()
             dialog->linesGrid()->selectRow(1);
             dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
             number = dialog->edit(QStringLiteral("生产单号"))->text();
+            screenshot(dialog, "production-dialog");
             dialog->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
         });
         script.add([](QDialog *) {}); // the next new order is cancelled
@@ -671,6 +683,7 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(scale.write("55g\r\n"));
     QTRY_COMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.55"));
     QCOMPARE(board.field("Edit_log")->text(), QStringLiteral("色粉12.55，皮重39.6 ，合计52.15 "));
+    screenshot(&board, "weighing-board");
     // Kilograms on the filler line (500 ± 20); the pigment total is unchanged.
     QVERIFY(scale.write("ST,NT,+  0.515kg\r\n"));
     QTRY_COMPARE(weighed(board, QStringLiteral("T-1")), QStringLiteral("515"));
