@@ -4,6 +4,7 @@
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "datetext.h"
+#include "financemodel.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
@@ -165,11 +166,7 @@ QString FinanceScreen::pageRequest(int page) const
 
 void FinanceScreen::updatePaidState(const QString &document)
 {
-    QString request;
-    ParamDoc::setParam(
-        request, m_side.numberElement, ParamDoc::getParam(document, m_side.numberElement));
-    QString reply;
-    model().send(200406, request, reply);
+    FinanceModel(m_side.functionCode, m_side.numberElement).updatePaidState(document);
 }
 
 void FinanceScreen::addDocument()

@@ -4,6 +4,7 @@
 #include "datasetmodel.h"
 #include "datetext.h"
 #include "financedateprompt.h"
+#include "financemodel.h"
 #include "financescreen.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
@@ -300,16 +301,13 @@ void FinanceStatisticsScreen::createDocument()
     }
     if (!accepted)
         return;
-    CommandModel model(m_side.functionCode);
+    FinanceModel model(m_side.functionCode, m_side.numberElement);
     QString reply;
     if (!model.add(document, reply)) {
         Messages::info(this, reply);
         return;
     }
-    QString paid;
-    ParamDoc::setParam(
-        paid, m_side.numberElement, ParamDoc::getParam(document, m_side.numberElement));
-    model.send(200406, paid, reply);
+    model.updatePaidState(document);
     query();
 }
 
@@ -327,9 +325,8 @@ void FinanceStatisticsScreen::setCheckDay()
     ParamDoc::setParam(
         document, QStringLiteral("送货单号"), m_dataset->text(row, QStringLiteral("送货单号")));
     ParamDoc::setParam(document, QStringLiteral("结帐日"), std::abs(delivered.daysTo(chosen)));
-    CommandModel deliveries(100021);
     QString reply;
-    if (deliveries.send(200407, document, reply))
+    if (FinanceModel::setCheckDay(document, reply))
         query();
     else
         Messages::info(this, reply);
