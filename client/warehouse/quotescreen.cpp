@@ -88,6 +88,12 @@ void QuoteScreen::onShown()
 {
     fillCustomers(model(), m_customer);
     DocumentScreen::onShown();
+    // The warehouse only chooses where the lines are costed: "all warehouses" costs nothing.
+    QComboBox *warehouse = warehouseCombo();
+    if (warehouse->count() > 1 && warehouse->itemText(0) == QStringLiteral("全部仓库")) {
+        warehouse->removeItem(0);
+        loadDetails();
+    }
 }
 
 void QuoteScreen::addPageFilters(QString &request) const

@@ -110,6 +110,8 @@ void QuoteScreensTest::quoteLifecycle()
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     const int before = screen.dataset()->recordCount();
+    QCOMPARE(screen.warehouseCombo()->findText(QStringLiteral("全部仓库")), -1);
+    QCOMPARE(screen.warehouseCombo()->currentText(), QStringLiteral("主仓库"));
 
     QString number;
     DialogScript script;
@@ -147,6 +149,17 @@ void QuoteScreensTest::quoteLifecycle()
         QCOMPARE(entry->lines()->value(1, QStringLiteral("份重")).toDouble(), 1000.0);
         addQuoteLine(entry, QStringLiteral("Y001"), QStringLiteral("1"));
         QCOMPARE(entry->lines()->recordCount(), 2);
+        // Without the price right leaving the article shows no cost; a click on a line does.
+        const QString shown = entry->costEdit()->text();
+        clientState().priceRight = false;
+        entry->articleEdit()->setText(QStringLiteral("Y002"));
+        entry->showCost();
+        QCOMPARE(entry->costEdit()->text(), shown);
+        entry->linesGrid()->selectRow(1);
+        entry->lineClicked();
+        clientState().priceRight = true;
+        QCOMPARE(entry->articleEdit()->text(), QStringLiteral("QF-1"));
+        QVERIFY(entry->costEdit()->text().endsWith(QStringLiteral("/公斤")));
         click(dialog, "BtnOk");
     });
     // Saving opens the next quote at once; cancelling it ends the run.
