@@ -16,6 +16,7 @@
 #include "financescreen.h"
 #include "financestatisticsscreen.h"
 #include "financesummaryscreen.h"
+#include "forms/gridmodel.h"
 #include "messages.h"
 #include "paymentsupplierpicker.h"
 #include "salesfixture.h"
@@ -382,6 +383,15 @@ void SalesScreensTest::receiptOverTwoDeliveries()
         click(dialog, "BtnEdit");
         QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未收金额合计：10.00"));
         QCOMPARE(entry->amountEdit()->text(), QStringLiteral("90.00"));
+
+        // Sorted by the open amount, the smaller note is filled first.
+        auto *grid = static_cast<GridModel *>(entry->linesGrid()->model());
+        grid->sortByColumn(entry->lines()->columnOfField(QStringLiteral("未收金额")));
+        entry->amountEdit()->setText(QStringLiteral("50"));
+        entry->allocate();
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 40.0);
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("金额")).toDouble(), 10.0);
+        grid->clearSort();
 
         // An amount above everything open is cut to the open total.
         entry->amountEdit()->setText(QStringLiteral("500"));
