@@ -7,6 +7,7 @@
 namespace {
 
 const QString FrameStart = QStringLiteral("ST,NT,+");
+constexpr int FrameLength = 16; // start, weight and unit
 
 } // namespace
 
@@ -46,6 +47,12 @@ QList<QString> ScaleFrameBuffer::feed(const QByteArray &bytes)
         if (m_pending.size() >= MaxFrameLength)
             m_pending.clear();
         m_pending.append(c);
+        // A reading is whole once its unit has arrived, whether or not a line end follows.
+        if (m_pending.size() == FrameLength
+            && QString::fromLatin1(m_pending).startsWith(FrameStart, Qt::CaseInsensitive)) {
+            frames.append(QString::fromLatin1(m_pending));
+            m_pending.clear();
+        }
     }
     return frames;
 }

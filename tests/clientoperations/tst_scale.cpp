@@ -70,6 +70,11 @@ void ScaleTest::frameBuffer_data()
     QTest::newRow("split between CR and LF, two frames in one read")
         << QList<QByteArray>{"ST,NT,+  1.000kg\r", "\nST,NT,+  2.000kg\r\nST,N"}
         << QStringList{"ST,NT,+  1.000kg", "ST,NT,+  2.000kg"};
+    QTest::newRow("readings without line ends, split anywhere")
+        << QList<QByteArray>{"ST,NT,+  1.000kgst,nt", ",+  250.0 gUS,NT,+  3.000kg\r\n"}
+        << QStringList{"ST,NT,+  1.000kg", "st,nt,+  250.0 g", "US,NT,+  3.000kg"};
+    QTest::newRow("text after the unit comes as its own line")
+        << QList<QByteArray>{"ST,NT,+  1.000kg  #7\r\n"} << QStringList{"ST,NT,+  1.000kg", "  #7"};
     QTest::newRow("zero byte ends a frame")
         << QList<QByteArray>{QByteArray("ST,NT,+ 250.0 g \0junk", 21)}
         << QStringList{"ST,NT,+ 250.0 g "};
