@@ -1,6 +1,7 @@
 #include "deliverymodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "linespacket.h"
 #include "modelregistry.h"
 #include "numbertext.h"
@@ -27,6 +28,8 @@ int notes(Database &db, const QString &number)
 {
     return count(db, u("select count(*) from 送货主表 where 送货单号=:n"), {{":n", number}});
 }
+
+const QString Header = u("送货主表");
 
 int returnLines(Database &db, const QString &number)
 {
@@ -115,35 +118,32 @@ bool DeliveryModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return notes(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    QString refusal;
-    const auto write = [&] {
-        const QString warehouse = textParam(params, u("仓库"));
-        QVariantMap values = headerValues(params);
-        values.insert(":w", warehouse);
-        execSql(db(),
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("送货单建立时更新错误!"),
+         u("添加送货单:") + number},
+        [&] {
+            const QString warehouse = textParam(params, u("仓库"));
+            QVariantMap values = headerValues(params);
+            values.insert(":w", warehouse);
+            execSql(
+                db(),
                 u("insert into 送货主表(送货单号,仓库,客户,PoNo,送货日期,备注,收款,运输费,包装费) "
                   "values(:n,:w,:c,:po,:d,:r,:p,:freight,:packing)"),
                 values);
-        execSql(db(),
-                u("update 客户资料 set 更新日期=:t where 编号=:c"),
-                {{":t", QDateTime::currentDateTime()}, {":c", values.value(":c")}});
-        if (!insertLines(number, warehouse, lines)) {
-            refusal = ZeroDivisor;
-            throw DbError(refusal);
-        }
-    };
-    if (!checkedWrite(db(), msg, u("送货单建立时更新错误!"), check, write)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog(u("添加送货单:") + number);
-    return true;
+            execSql(db(),
+                    u("update 客户资料 set 更新日期=:t where 编号=:c"),
+                    {{":t", QDateTime::currentDateTime()}, {":c", values.value(":c")}});
+            if (!insertLines(number, warehouse, lines))
+                throw Refusal{ZeroDivisor};
+        });
 }
 
 // The lines are replaced whole in the note's stored warehouse (the request's warehouse is not

@@ -1,6 +1,7 @@
 #include "productionmodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "globals.h"
 #include "modelregistry.h"
 #include "numbertext.h"
@@ -31,6 +32,8 @@ int orders(Database &db, const QString &number)
 {
     return count(db, u("select count(*) from 生产主表 where 生产单号=:n"), {{":n", number}});
 }
+
+const QString Header = u("生产主表");
 
 bool takesStock(const LinesPacket &lines, int row)
 {
@@ -174,24 +177,30 @@ bool ProductionModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, u("生产明细"));
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return orders(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    QString refusal;
-    const auto write = [&] {
-        const QString warehouse = textParam(params, u("仓库"));
-        const qint64 batches = Param::integer(params, u("打粉次数"));
-        if (Globals::instance().settings().counterType) {
-            refusal = shortage(lines, warehouse, batches);
-            if (!refusal.isEmpty())
-                throw DbError(refusal);
-        }
-        const qint64 product = Param::integer(params, u("物料编号"));
-        const qint64 customer = Param::integer(params, u("客户"));
-        const double weight = Param::number(params, u("净重"));
-        execSql(db(),
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("生产单建立时更新错误!"),
+         u("添加生产单:") + number},
+        [&] {
+            const QString warehouse = textParam(params, u("仓库"));
+            const qint64 batches = Param::integer(params, u("打粉次数"));
+            if (Globals::instance().settings().counterType) {
+                const QString refusal = shortage(lines, warehouse, batches);
+                if (!refusal.isEmpty())
+                    throw Refusal{refusal};
+            }
+            const qint64 product = Param::integer(params, u("物料编号"));
+            const qint64 customer = Param::integer(params, u("客户"));
+            const double weight = Param::number(params, u("净重"));
+            execSql(
+                db(),
                 u("insert into 生产主表(生产单号,物料编号,数量,单位,净重,单价,打粉次数,仓库,客户,"
                   "生产日期,包装规格,备注) values(:n,:item,:qty,:unit,:net,:price,:batches,:w,"
                   ":customer,:day,:size,:remark)"),
@@ -207,19 +216,12 @@ bool ProductionModel::add(const QString &params, QString &msg)
                  {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
                  {":size", Param::numberOr(params, u("包装规格"), 0)},
                  {":remark", textParam(params, u("备注"))}});
-        execSql(db(),
-                u("update 客户资料 set 更新日期=:now where 编号=:c"),
-                {{":now", QDateTime::currentDateTime()}, {":c", customer}});
-        updateStock(product, warehouse, weight, false);
-        insertLines(number, product, warehouse, batches, lines);
-    };
-    if (!checkedWrite(db(), msg, u("生产单建立时更新错误!"), check, write)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog(u("添加生产单:") + number);
-    return true;
+            execSql(db(),
+                    u("update 客户资料 set 更新日期=:now where 编号=:c"),
+                    {{":now", QDateTime::currentDateTime()}, {":c", customer}});
+            updateStock(product, warehouse, weight, false);
+            insertLines(number, product, warehouse, batches, lines);
+        });
 }
 
 // The order keeps its formula and customer; its stored bookings are reversed in its stored
@@ -229,48 +231,46 @@ bool ProductionModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, u("生产明细"));
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return orders(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    QString refusal;
-    const auto write = [&] {
-        const QString warehouse = textParam(params, u("仓库"));
-        const qint64 batches = Param::integer(params, u("打粉次数"));
-        const double weight = Param::number(params, u("净重"));
-        const qint64 product = readOrder(db(), number).product;
-        reverseStored(number);
-        execSql(db(), u("delete from 生产明细 where 生产单号=:n"), {{":n", number}});
-        execSql(db(),
-                u("update 生产主表 set 数量=:qty,单位=:unit,净重=:net,单价=:price,"
-                  "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
-                  "where 生产单号=:n"),
-                {{":n", number},
-                 {":qty", Param::number(params, u("数量"))},
-                 {":unit", textParam(params, u("单位"))},
-                 {":net", weight},
-                 {":price", Param::number(params, u("单价"))},
-                 {":batches", batches},
-                 {":size", Param::numberOr(params, u("包装规格"), 0)},
-                 {":w", warehouse},
-                 {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
-                 {":remark", textParam(params, u("备注"))}});
-        updateStock(product, warehouse, weight, false);
-        if (Globals::instance().settings().counterType) {
-            refusal = shortage(lines, warehouse, batches);
-            if (!refusal.isEmpty())
-                throw DbError(refusal);
-        }
-        insertLines(number, product, warehouse, batches, lines);
-    };
-    if (!checkedWrite(db(), msg, u("生产单修改时更新错误!"), check, write)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog(u("修改生产单:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("生产单修改时更新错误!"),
+         u("修改生产单:") + number},
+        [&] {
+            const QString warehouse = textParam(params, u("仓库"));
+            const qint64 batches = Param::integer(params, u("打粉次数"));
+            const double weight = Param::number(params, u("净重"));
+            const qint64 product = readOrder(db(), number).product;
+            reverseStored(number);
+            execSql(db(), u("delete from 生产明细 where 生产单号=:n"), {{":n", number}});
+            execSql(db(),
+                    u("update 生产主表 set 数量=:qty,单位=:unit,净重=:net,单价=:price,"
+                      "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
+                      "where 生产单号=:n"),
+                    {{":n", number},
+                     {":qty", Param::number(params, u("数量"))},
+                     {":unit", textParam(params, u("单位"))},
+                     {":net", weight},
+                     {":price", Param::number(params, u("单价"))},
+                     {":batches", batches},
+                     {":size", Param::numberOr(params, u("包装规格"), 0)},
+                     {":w", warehouse},
+                     {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
+                     {":remark", textParam(params, u("备注"))}});
+            updateStock(product, warehouse, weight, false);
+            if (Globals::instance().settings().counterType) {
+                const QString refusal = shortage(lines, warehouse, batches);
+                if (!refusal.isEmpty())
+                    throw Refusal{refusal};
+            }
+            insertLines(number, product, warehouse, batches, lines);
+        });
 }
 
 bool ProductionModel::recordWeighing(const QString &params, QString &msg)

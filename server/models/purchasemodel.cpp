@@ -1,6 +1,7 @@
 #include "purchasemodel.h"
 
 #include "datetext.h"
+#include "documentwrite.h"
 #include "linespacket.h"
 #include "listfilters.h"
 #include "modelregistry.h"
@@ -25,6 +26,8 @@ int receipts(Database &db, const QString &number)
 {
     return count(db, u("select count(*) from 物料进仓主表 where 进仓单号=:n"), {{":n", number}});
 }
+
+const QString Header = u("物料进仓主表");
 
 StoredLines storedLines()
 {
@@ -82,28 +85,30 @@ bool PurchaseModel::add(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return receipts(db(), number) != 0 ? u("记录已经存在!") : QString();
-    };
-    const auto write = [&] {
-        const QString warehouse = textParam(params, u("仓库"));
-        execSql(db(),
-                u("insert into 物料进仓主表(进仓单号,仓库,供应商,进仓日期,备注,收款) "
-                  "values(:n,:w,:s,:d,:r,:p)"),
-                {{":n", number},
-                 {":w", warehouse},
-                 {":s", Param::integer(params, u("供应商"))},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("进仓日期")))},
-                 {":r", textParam(params, u("备注"))},
-                 {":p", textParam(params, u("收款"))}});
-        insertLines(number, warehouse, lines);
-    };
-    if (!checkedWrite(db(), msg, u("物料进仓单建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("添加物料进仓:") + number);
-    return true;
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::New,
+         &lines,
+         u("物料进仓单建立时更新错误!"),
+         u("添加物料进仓:") + number},
+        [&] {
+            const QString warehouse = textParam(params, u("仓库"));
+            execSql(db(),
+                    u("insert into 物料进仓主表(进仓单号,仓库,供应商,进仓日期,备注,收款) "
+                      "values(:n,:w,:s,:d,:r,:p)"),
+                    {{":n", number},
+                     {":w", warehouse},
+                     {":s", Param::integer(params, u("供应商"))},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("进仓日期")))},
+                     {":r", textParam(params, u("备注"))},
+                     {":p", textParam(params, u("收款"))}});
+            insertLines(number, warehouse, lines);
+        });
 }
 
 // The lines are replaced whole in the receipt's stored warehouse (the request's warehouse is not
@@ -114,59 +119,56 @@ bool PurchaseModel::modify(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
-    const auto check = [&] {
-        if (lines.isEmpty())
-            return u("没有明细记录!");
-        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    QString refusal;
-    const auto write = [&] {
-        const QString warehouse
-            = SqlQuery(db(), u("select 仓库 from 物料进仓主表 where 进仓单号=:n"))
-                  .bind(":n", number)
-                  .scalar()
-                  .toString();
-        reverseStoredLines(*this, db(), storedLines(), number);
-        execSql(db(), u("delete from 物料进仓明细 where 进仓单号=:n"), {{":n", number}});
-        execSql(db(),
-                u("update 物料进仓主表 set 供应商=:s,备注=:r,收款=:p,进仓日期=:d "
-                  "where 进仓单号=:n"),
-                {{":n", number},
-                 {":s", Param::integer(params, u("供应商"))},
-                 {":d", DateText::toDateOrToday(Param::text(params, u("进仓日期")))},
-                 {":r", textParam(params, u("备注"))},
-                 {":p", textParam(params, u("收款"))}});
-        const QHash<qint64, Money> amounts = insertLines(number, warehouse, lines);
+    return writeDocument(
+        *this,
+        db(),
+        msg,
+        {Header,
+         NumberKey,
+         number,
+         DocumentWrite::Stored,
+         &lines,
+         u("物料进仓单修改时更新错误!"),
+         u("修改物料进仓:") + number},
+        [&] {
+            const QString warehouse
+                = SqlQuery(db(), u("select 仓库 from 物料进仓主表 where 进仓单号=:n"))
+                      .bind(":n", number)
+                      .scalar()
+                      .toString();
+            reverseStoredLines(*this, db(), storedLines(), number);
+            execSql(db(), u("delete from 物料进仓明细 where 进仓单号=:n"), {{":n", number}});
+            execSql(db(),
+                    u("update 物料进仓主表 set 供应商=:s,备注=:r,收款=:p,进仓日期=:d "
+                      "where 进仓单号=:n"),
+                    {{":n", number},
+                     {":s", Param::integer(params, u("供应商"))},
+                     {":d", DateText::toDateOrToday(Param::text(params, u("进仓日期")))},
+                     {":r", textParam(params, u("备注"))},
+                     {":p", textParam(params, u("收款"))}});
+            const QHash<qint64, Money> amounts = insertLines(number, warehouse, lines);
 
-        SqlQuery returned(db(), u("select distinct 物料编号 from 物料退货明细 where 进仓单号=:n"));
-        returned.bind(":n", number).exec();
-        while (returned.next()) {
-            if (!amounts.contains(returned.value(0).toLongLong())) {
-                refusal = u("该进仓单已经退货，明细必须保留已退货的物料!");
-                throw DbError(refusal);
+            SqlQuery returned(db(),
+                              u("select distinct 物料编号 from 物料退货明细 where 进仓单号=:n"));
+            returned.bind(":n", number).exec();
+            while (returned.next()) {
+                if (!amounts.contains(returned.value(0).toLongLong())) {
+                    throw Refusal{u("该进仓单已经退货，明细必须保留已退货的物料!")};
+                }
             }
-        }
 
-        Allocation allocation(db(), Allocation::purchases());
-        if (!allocation.isCovered(number))
-            return;
-        const QHash<qint64, Money> paid = allocation.sharesByItem(number);
-        for (auto it = paid.cbegin(); it != paid.cend(); ++it) {
-            if (amounts.value(it.key()) < it.value()) {
-                refusal = u("该进仓单已经付款，明细金额不能少于已付金额!");
-                throw DbError(refusal);
+            Allocation allocation(db(), Allocation::purchases());
+            if (!allocation.isCovered(number))
+                return;
+            const QHash<qint64, Money> paid = allocation.sharesByItem(number);
+            for (auto it = paid.cbegin(); it != paid.cend(); ++it) {
+                if (amounts.value(it.key()) < it.value()) {
+                    throw Refusal{u("该进仓单已经付款，明细金额不能少于已付金额!")};
+                }
             }
-        }
-        allocation.rederive(number);
-        allocation.updateState(number);
-    };
-    if (!checkedWrite(db(), msg, u("物料进仓单修改时更新错误!"), check, write)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog(u("修改物料进仓:") + number);
-    return true;
+            allocation.rederive(number);
+            allocation.updateState(number);
+        });
 }
 
 // A receipt that a return to a supplier or a payment refers to stays.
