@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-// Shared pieces of the delivery, return and finance dialogs.
+// Helpers shared by the delivery, return and finance dialogs.
 namespace DeliveryFields {
 
 inline DocumentField field(const QString &element,
