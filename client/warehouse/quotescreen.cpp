@@ -119,6 +119,11 @@ void QuoteScreen::editRecord()
         grid()->setCurrentIndex(grid()->model()->index(position, 0));
 }
 
+void QuoteScreen::onDoubleClick()
+{
+    showRecordDetailView(grid(), linesGrid(), [this](QWidget *) { editRecord(); });
+}
+
 void QuoteScreen::showQuery()
 {
     static QPointer<QuoteQueryScreen> query;

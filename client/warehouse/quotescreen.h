@@ -25,6 +25,7 @@ protected:
     void addPageFilters(QString &request) const override;
     void addLinesRequestElements(QString &request) const override;
     void onShown() override;
+    void onDoubleClick() override;
 
 private:
     QComboBox *m_customer;
