@@ -1,5 +1,6 @@
 // The scale frames, the port table, the port search and a scale port read through a
 // pseudo-terminal pair standing in for the scale.
+#include "clientapp.h"
 #include "clientstate.h"
 #include "dialogrunner.h"
 #include "portsearchdialog.h"
@@ -7,9 +8,11 @@
 #include "scaleframe.h"
 #include "scaleport.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class ScaleTest : public QObject
@@ -107,6 +110,17 @@ void ScaleTest::portTable()
     QVERIFY(ScalePortTable::devicePath(QStringLiteral("COM4")).isEmpty());
     QVERIFY(!probeSerialPort(QStringLiteral("COM4")));
     QVERIFY(!probeSerialPort(QStringLiteral("COM2"))); // no such device
+
+    // The setting in the settings file beside the program.
+    ScalePortTable::setConfiguredPaths({});
+    QTemporaryDir dir;
+    ClientApp::startUp(dir.filePath(QStringLiteral("palvora")));
+    QFile ini(ClientApp::settingsFilePath());
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Scale]\nScalePorts=/dev/ttyACM0; /dev/ttyACM1\n");
+    ini.close();
+    QCOMPARE(ScalePortTable::configuredPaths(), (QStringList{"/dev/ttyACM0", "/dev/ttyACM1"}));
+    QCOMPARE(ScalePortTable::devicePath(QStringLiteral("COM3")), QStringLiteral("/dev/ttyACM1"));
 }
 
 void ScaleTest::searchFindsHighestAnsweringPort()
