@@ -193,6 +193,18 @@ void SalesScreensTest::deliveryWithLines()
         auto *entry = static_cast<DeliveryDialog *>(dialog);
         QCOMPARE(entry->combo(QStringLiteral("客户"))->currentText(), QStringLiteral("蓝天涂料"));
         QCOMPARE(entry->edit(QStringLiteral("PoNo"))->text(), QStringLiteral("PO-7"));
+        // The price proposal: the last delivery of the article to the customer, else "0" on "份".
+        entry->articleEdit()->setText(QStringLiteral("Y001"));
+        entry->proposePrice();
+        QCOMPARE(entry->priceEdit()->text(), QStringLiteral("30"));
+        QCOMPARE(entry->priceUnitCombo()->currentText(), QStringLiteral("公斤"));
+        QCOMPARE(entry->unitCombo()->currentText(), QStringLiteral("公斤"));
+        QComboBox *customer = entry->combo(QStringLiteral("客户"));
+        customer->setCurrentIndex(customer->findText(QStringLiteral("星河塑料")));
+        entry->proposePrice();
+        QCOMPARE(entry->priceEdit()->text(), QStringLiteral("0"));
+        QCOMPARE(entry->priceUnitCombo()->currentText(), QStringLiteral("份"));
+        QCOMPARE(entry->unitCombo()->currentText(), QStringLiteral("份"));
         click(dialog, "BtnCancel");
     });
     screen.addRecord();
