@@ -126,6 +126,15 @@ QVariantMap bound(std::initializer_list<std::pair<const char *, QVariant>> pairs
 
 // Suppliers, customers, units and warehouses.
 
+void PublicModel::rowsNamed(const QString &params, int &recordCount, const QString &table)
+{
+    openList(params,
+             recordCount,
+             QStringLiteral("select * from %1 where 名称=:name").arg(table),
+             bound({{":name", Param::text(params, QStringLiteral("名称"))}}),
+             false);
+}
+
 void PublicModel::allSuppliers(const QString &params, int &recordCount)
 {
     openList(params,
@@ -137,11 +146,7 @@ void PublicModel::allSuppliers(const QString &params, int &recordCount)
 
 void PublicModel::supplierByName(const QString &params, int &recordCount)
 {
-    openList(params,
-             recordCount,
-             QStringLiteral("select * from 供应商 where 名称=:name"),
-             bound({{":name", Param::text(params, QStringLiteral("名称"))}}),
-             false);
+    rowsNamed(params, recordCount, QStringLiteral("供应商"));
 }
 
 void PublicModel::searchSuppliers(const QString &params, int &recordCount)
@@ -171,11 +176,7 @@ void PublicModel::allUnits(const QString &params, int &recordCount)
 
 void PublicModel::unitByName(const QString &params, int &recordCount)
 {
-    openList(params,
-             recordCount,
-             QStringLiteral("select * from 计量单位 where 名称=:name"),
-             bound({{":name", Param::text(params, QStringLiteral("名称"))}}),
-             false);
+    rowsNamed(params, recordCount, QStringLiteral("计量单位"));
 }
 
 void PublicModel::allCustomers(const QString &params, int &recordCount)
@@ -195,11 +196,7 @@ void PublicModel::allCustomers(const QString &params, int &recordCount)
 
 void PublicModel::customerByName(const QString &params, int &recordCount)
 {
-    openList(params,
-             recordCount,
-             QStringLiteral("select * from 客户资料 where 名称=:name"),
-             bound({{":name", Param::text(params, QStringLiteral("名称"))}}),
-             false);
+    rowsNamed(params, recordCount, QStringLiteral("客户资料"));
 }
 
 void PublicModel::searchCustomers(const QString &params, int &recordCount)

@@ -29,6 +29,8 @@ private:
     void customerByName(const QString &params, int &recordCount);
     void searchCustomers(const QString &params, int &recordCount);
     void warehouseNames(const QString &params, int &recordCount);
+    // Every row of a register table whose 名称 is the request's, unpaged.
+    void rowsNamed(const QString &params, int &recordCount, const QString &table);
 
     // Distinct values of a column, for typing aids.
     void materialValues(const QString &params, int &recordCount);
