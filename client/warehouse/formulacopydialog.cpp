@@ -54,13 +54,7 @@ FormulaCopyDialog::FormulaCopyDialog(QWidget *parent)
     m_type = combo("Edit_Type", false);
     m_colour = edit("Edit_Color", 20);
     m_use = edit("Edit_Use", 20);
-    const char *kindNames[4] = {"RB_SF", "RB_SM", "RB_CN", "RB_TN"};
-    auto *kindRow = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        m_kinds[i] = new QRadioButton(FormulaEditor::kinds().at(i), this);
-        m_kinds[i]->setObjectName(QString::fromLatin1(kindNames[i]));
-        kindRow->addWidget(m_kinds[i]);
-    }
+    QHBoxLayout *kindRow = addKindButtons(this, m_kinds, m_number);
     m_colourNo = edit("Edit_GJNo", 16);
     m_productNo = edit("Edit_CPNum", 16);
     m_productName = edit("Edit_CPName", 64);

@@ -65,7 +65,51 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
+// Selects a kind when its caption is clicked.
+class CaptionClick : public QObject
+{
+public:
+    CaptionClick(QRadioButton *radio, QWidget *focus)
+        : QObject(radio)
+        , m_radio(radio)
+        , m_focus(focus)
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(watched, event);
+        m_radio->setChecked(true);
+        m_focus->setFocus();
+        return true;
+    }
+
+private:
+    QRadioButton *m_radio;
+    QWidget *m_focus;
+};
+
 } // namespace
+
+QHBoxLayout *addKindButtons(QWidget *parent, QRadioButton *buttons[4], QWidget *focusOnCaption)
+{
+    const char *const radios[4] = {"RB_SF", "RB_SM", "RB_CN", "RB_TN"};
+    const char *const captions[4] = {"Label_SF", "Label_SM", "Label_CN", "Label19"};
+    auto *row = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        buttons[i] = new QRadioButton(parent);
+        buttons[i]->setObjectName(QString::fromLatin1(radios[i]));
+        auto *caption = new QLabel(FormulaEditor::kinds().at(i), parent);
+        caption->setObjectName(QString::fromLatin1(captions[i]));
+        caption->setCursor(Qt::PointingHandCursor);
+        caption->installEventFilter(new CaptionClick(buttons[i], focusOnCaption));
+        row->addWidget(buttons[i]);
+        row->addWidget(caption);
+    }
+    row->addStretch(1);
+    return row;
+}
 
 const QStringList &FormulaEditor::kinds()
 {
@@ -117,16 +161,12 @@ void FormulaEditor::buildLayout()
     m_type->setObjectName(QStringLiteral("Edit_Type"));
     m_colour = editableList("Edit_Color", 20);
     m_use = editableList("Edit_Use", 20);
-    const char *kindNames[4] = {"RB_SF", "RB_SM", "RB_CN", "RB_TN"};
-    auto *kindRow = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        m_kinds[i] = new QRadioButton(kinds().at(i), this);
-        m_kinds[i]->setObjectName(QString::fromLatin1(kindNames[i]));
-        connect(m_kinds[i], &QRadioButton::toggled, this, [this](bool on) {
+    QHBoxLayout *kindRow = addKindButtons(this, m_kinds, m_number);
+    for (QRadioButton *radio : m_kinds) {
+        connect(radio, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 kindChanged();
         });
-        kindRow->addWidget(m_kinds[i]);
     }
     m_colourNo = edit("Edit_GJNo", 16);
     m_productNo = edit("Edit_CPNum", 16);

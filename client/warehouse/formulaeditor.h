@@ -8,6 +8,7 @@ class CommandModel;
 class DataSetModel;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -105,6 +106,10 @@ private:
     QComboBox *m_other;
     QLabel *m_totals;
 };
+
+// The four kind radio buttons, each followed by its caption; a click on a caption selects its kind
+// and moves the focus to focusOnCaption.
+QHBoxLayout *addKindButtons(QWidget *parent, QRadioButton *buttons[4], QWidget *focusOnCaption);
 
 // Open the editor for a new or a stored formula; document receives the read-back after every
 // close; true only after OK with the checks passed.

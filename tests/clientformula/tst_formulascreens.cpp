@@ -376,6 +376,11 @@ void FormulaScreensTest::formulaVersions()
             QCOMPARE(entry->lines()->recordCount(), 2);
             QVERIFY(!child<QLineEdit>(dialog, "Edit_Qt")->isEnabled());
             QCOMPARE(child<QLineEdit>(dialog, "Edit_Qt")->text(), QStringLiteral("500"));
+            QComboBox *customer = child<QComboBox>(dialog, "Edit_Custmer");
+            QCOMPARE(customer->currentText(), Customer);
+            customer->setEditText(QStringLiteral("无名"));
+            QVERIFY(!entry->checkInput());
+            customer->setEditText(Customer);
             type(dialog, "Edit_No", number);
             click(dialog, "BtnOk");
         });
@@ -383,7 +388,8 @@ void FormulaScreensTest::formulaVersions()
     copies.grid()->clearSelection();
     copies.grid()->selectRow(copy);
     copies.editRecord();
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("记录已经存在!")});
+    QCOMPARE(messages.texts(),
+             QStringList({QStringLiteral("客户名称不正确！"), QStringLiteral("记录已经存在!")}));
     copies.grid()->selectRow(copy);
     copies.editRecord();
     QVERIFY(waitForSteps(restoreCopy));
@@ -459,6 +465,13 @@ void FormulaScreensTest::editorReadBack()
     clientState().gramIsBase = true;
     clientState().baseUnit = QStringLiteral("克");
     QVERIFY(child<QRadioButton>(&kilogram, "RB_SM")->isChecked());
+    // A click on a caption selects its kind; only 色粉 leaves the 方式 list disabled.
+    QTest::mouseClick(child<QLabel>(&kilogram, "Label_SF"), Qt::LeftButton);
+    QVERIFY(child<QRadioButton>(&kilogram, "RB_SF")->isChecked());
+    QVERIFY(!child<QComboBox>(&kilogram, "ComboBoxWise")->isEnabled());
+    QTest::mouseClick(child<QLabel>(&kilogram, "Label19"), Qt::LeftButton);
+    QVERIFY(child<QRadioButton>(&kilogram, "RB_TN")->isChecked());
+    QVERIFY(child<QComboBox>(&kilogram, "ComboBoxWise")->isEnabled());
     QCOMPARE(child<QComboBox>(&kilogram, "ComboBoxUnit")->currentText(), QStringLiteral("公斤"));
     QCOMPARE(child<QLabel>(&kilogram, "Lab_Prompt")->text(),
              QStringLiteral("注意：明细计量单位为公斤"));
