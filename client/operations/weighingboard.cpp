@@ -224,31 +224,34 @@ void WeighingBoard::handleFrame(const QString &frame)
         matchWeight(reading.weightText, reading.unitText);
 }
 
+int WeighingBoard::matchingLine(const DataSetModel &lines, double grams)
+{
+    for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row) {
+        const double tolerance = lines.text(row, QStringLiteral("分类")) == Pigment ? 0.1 : 20.0;
+        const double planned = numberOf(lines.text(row, QStringLiteral("净重")));
+        // A small allowance keeps the edge of the range inside despite binary fractions.
+        if (std::abs(planned - grams) <= tolerance + 1e-9)
+            return row;
+    }
+    return -1;
+}
+
 void WeighingBoard::matchWeight(const QString &weightText, const QString &unitText)
 {
     const double weight = ScaleReading::toGrams(weightText, unitText);
     const int order = GridModel::currentRow(grid());
-    DataSetModel *orderLines = lines();
-    if (order >= 0 && dataset()->isActive() && orderLines->isActive()) {
-        for (int row = 0; row < orderLines->recordCount(); ++row) {
-            const double tolerance
-                = orderLines->text(row, QStringLiteral("分类")) == Pigment ? 0.1 : 20.0;
-            const double planned = numberOf(orderLines->text(row, QStringLiteral("净重")));
-            // A small allowance keeps the edge of the range inside despite binary fractions.
-            if (std::abs(planned - weight) > tolerance + 1e-9)
-                continue;
-            QString document;
-            ParamDoc::setParam(document,
-                               QStringLiteral("生产单号"),
-                               dataset()->text(order, QStringLiteral("生产单号")));
-            ParamDoc::setParam(document,
-                               QStringLiteral("物料编号"),
-                               orderLines->text(row, QStringLiteral("物料编号")));
-            ParamDoc::setParam(document, QStringLiteral("称重"), weight);
-            QString reply;
-            m_production.saveWeighing(document, reply);
-            break;
-        }
+    const int line = dataset()->isActive() && order >= 0 ? matchingLine(*lines(), weight) : -1;
+    if (line >= 0) {
+        QString document;
+        ParamDoc::setParam(document,
+                           QStringLiteral("生产单号"),
+                           dataset()->text(order, QStringLiteral("生产单号")));
+        ParamDoc::setParam(
+            document, QStringLiteral("物料编号"), lines()->text(line, QStringLiteral("物料编号")));
+        ParamDoc::setParam(document, QStringLiteral("称重"), weight);
+        // A refused weight shows nothing: the refreshed lines simply lack it.
+        QString reply;
+        m_production.saveWeighing(document, reply);
     }
     loadDetails();
     showOrder();

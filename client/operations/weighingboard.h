@@ -5,6 +5,7 @@
 
 #include <QList>
 
+class DataSetModel;
 class QCheckBox;
 class QLineEdit;
 class ScalePort;
@@ -32,6 +33,9 @@ public:
 
     // A frame from the scale; dropped unless the board is the active window.
     void frameReceived(const QString &frame);
+    // The first line whose planned net weight the weight matches (within 0.1 g for pigments,
+    // 20 g otherwise), or -1.
+    static int matchingLine(const DataSetModel &lines, double grams);
     // Puts the weight on the first matching line of the current order and refreshes the order.
     void matchWeight(const QString &weightText, const QString &unitText);
     void showOrder();

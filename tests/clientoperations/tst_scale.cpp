@@ -2,11 +2,13 @@
 // pseudo-terminal pair standing in for the scale.
 #include "clientapp.h"
 #include "clientstate.h"
+#include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "portsearchdialog.h"
 #include "ptypair.h"
 #include "scaleframe.h"
 #include "scaleport.h"
+#include "weighingboard.h"
 
 #include <QFile>
 #include <QLabel>
@@ -26,6 +28,8 @@ private slots:
     void parseFrame();
     void frameBuffer_data();
     void frameBuffer();
+    void matchingLine_data();
+    void matchingLine();
     void portTable();
     void searchFindsHighestAnsweringPort();
     void searchWithoutPortsAndCancel();
@@ -97,6 +101,42 @@ void ScaleTest::frameBuffer()
         got += buffer.feed(read);
     QCOMPARE(got, frames);
     QVERIFY(buffer.pending().size() <= ScaleFrameBuffer::MaxFrameLength);
+}
+
+void ScaleTest::matchingLine_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<int>("line");
+
+    // Lines: pigment 12.5, filler 500, filler 510, filler 15.
+    QTest::newRow("pigment low edge") << "ST,NT,+  12.45g" << 0;
+    QTest::newRow("pigment high edge") << "ST,NT,+  12.55g" << 0;
+    QTest::newRow("past the pigment, within 20 g of the small filler") << "ST,NT,+  12.65g" << 3;
+    QTest::newRow("no line within range") << "ST,NT,+  0.300kg" << -1;
+    QTest::newRow("filler low edge") << "ST,NT,+  0.480kg" << 1;
+    QTest::newRow("two lines fit: the first") << "ST,NT,+  505.0g" << 1;
+    QTest::newRow("only the second fits") << "ST,NT,+  0.525kg" << 2;
+    QTest::newRow("filler out of range") << "ST,NT,+  0.531kg" << -1;
+    QTest::newRow("not a number counts 0") << "ST,NT,+ ------g" << 3;
+}
+
+void ScaleTest::matchingLine()
+{
+    QFETCH(QString, frame);
+    QFETCH(int, line);
+    DataPacket packet;
+    packet.addField(QStringLiteral("物料编号"), DataPacket::FieldType::Int32);
+    packet.addField(QStringLiteral("分类"), DataPacket::FieldType::String, 20);
+    packet.addField(QStringLiteral("净重"), DataPacket::FieldType::Double);
+    packet.appendRow({1, QStringLiteral("颜料"), 12.5});
+    packet.appendRow({2, QStringLiteral("填料"), 500.0});
+    packet.appendRow({3, QStringLiteral("填料"), 510.0});
+    packet.appendRow({4, QStringLiteral("填料"), 15.0});
+    DataSetModel lines;
+    lines.setPacket(packet);
+    const ScaleReading reading = ScaleReading::parse(frame);
+    QVERIFY(reading.valid);
+    QCOMPARE(WeighingBoard::matchingLine(lines, reading.grams), line);
 }
 
 void ScaleTest::portTable()
