@@ -144,7 +144,7 @@ bool selectFinished(QString &document)
 bool selectQuote(QString &document)
 {
     QuotePicker picker(ParamDoc::getParam(document, QStringLiteral("货号")),
-                       ParamDoc::getParam(document, QStringLiteral("客户名称")),
+                       ParamDoc::getParam(document, QStringLiteral("客户")),
                        QApplication::activeWindow());
     DialogRunner::exec(&picker);
     document = picker.readChoice();

@@ -49,6 +49,6 @@ private:
 
 // Both answer true when the user chose a row; document receives the row that was current when
 // the picker closed (by choice or not). selectQuote takes the article number 货号 and the
-// customer name 客户名称 from document.
+// customer name 客户 from document.
 bool selectFinished(QString &document);
 bool selectQuote(QString &document);

@@ -17,5 +17,5 @@ void registerFormulaScreens()
     // The pickers other dialogs open: a formula (production orders) and a quoted price
     // (deliveries).
     EntryRegistry::add(QStringLiteral("SelectFinished"), selectFinished);
-    EntryRegistry::add(QStringLiteral("SelectQuote"), selectQuote);
+    EntryRegistry::add(QStringLiteral("SelectCustomerQuote"), selectQuote);
 }

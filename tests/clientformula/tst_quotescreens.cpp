@@ -202,7 +202,7 @@ void QuoteScreensTest::quoteLifecycle()
     });
     QString picked;
     ParamDoc::setParam(picked, QStringLiteral("货号"), QStringLiteral("QF-1"));
-    ParamDoc::setParam(picked, QStringLiteral("客户名称"), Customer);
+    ParamDoc::setParam(picked, QStringLiteral("客户"), Customer);
     QVERIFY(selectQuote(picked));
     QCOMPARE(ParamDoc::getParam(picked, QStringLiteral("单价")).toDouble(), 40.0);
     QCOMPARE(ParamDoc::getParam(picked, QStringLiteral("单位")), QStringLiteral("公斤"));
