@@ -20,6 +20,7 @@
 #include "productionscreen.h"
 #include "ptypair.h"
 #include "scaleport.h"
+#include "screens/entryregistry.h"
 #include "weighingboard.h"
 
 #include <QCheckBox>
@@ -259,7 +260,13 @@ void OperationsServerTest::orderDialogChecks()
     QVERIFY(ok(QStringLiteral("客户名称不正确！")));
     dialog.customerCombo()->setEditText(QStringLiteral("华彩"));
     QVERIFY(ok(QStringLiteral("明细不能为空！")));
-    dialog.formulaEdit()->setText(QStringLiteral("SF-1"));
+    // The "*" takes the formula number of the row the formula picker hands back.
+    EntryRegistry::add(QStringLiteral("SelectFinished"), [](QString &row) {
+        ParamDoc::setParam(row, QStringLiteral("色粉编号"), QStringLiteral("SF-1"));
+        return true;
+    });
+    dialog.findChild<QPushButton *>(QStringLiteral("BtnFind"))->click();
+    QCOMPARE(dialog.formulaEdit()->text(), QStringLiteral("SF-1"));
     dialog.loadFormula();
     QCOMPARE(dialog.quoteLabel()->text(), QStringLiteral("配方报价：无"));
     QVERIFY(ok(QString()));
