@@ -2,6 +2,7 @@
 
 #include "costrollup.h"
 #include "formularows.h"
+#include "itemrows.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
@@ -46,7 +47,7 @@ bool FinishedCopyModel::restore(const QString &params, QString &msg)
     const std::optional<qint64> copy = integerParam(params, QStringLiteral("序号"));
     const QString code = textParam(params, QStringLiteral("色粉编号"));
     const auto check = [&] {
-        if (FormulaRows::codeCount(db(), code) != 0)
+        if (ItemRows::codeCount(db(), code) != 0)
             return QStringLiteral("记录已经存在!");
         // Without its copy a restore would only make an empty formula.
         return copyExists(db(), copy) ? QString() : Missing;

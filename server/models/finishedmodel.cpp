@@ -3,6 +3,7 @@
 #include "costrollup.h"
 #include "datetext.h"
 #include "formularows.h"
+#include "itemrows.h"
 #include "linespacket.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
@@ -62,7 +63,7 @@ bool FinishedModel::add(const QString &params, QString &msg)
     const auto check = [&] {
         if (packet.isEmpty())
             return NoLines;
-        if (FormulaRows::codeCount(db(), code) != 0)
+        if (ItemRows::codeCount(db(), code) != 0)
             return QStringLiteral("记录已经存在!");
         return QString();
     };
@@ -94,7 +95,7 @@ bool FinishedModel::modify(const QString &params, QString &msg)
         // The last failed check names the refusal.
         if (packet.isEmpty())
             return NoLines;
-        if (FormulaRows::codeCount(db(), code, id ? QVariant(*id) : QVariant(-1)) != 0)
+        if (ItemRows::codeCount(db(), code, id ? QVariant(*id) : QVariant(-1)) != 0)
             return QStringLiteral("已经有相同的货号存在!");
         return formulaExists(db(), id) ? QString() : Missing;
     };
@@ -109,7 +110,7 @@ bool FinishedModel::modify(const QString &params, QString &msg)
         } else {
             // The old recipe becomes the first free history version of the (new) code.
             int n = 1;
-            while (FormulaRows::codeCount(db(), versionCode(code, n)) != 0)
+            while (ItemRows::codeCount(db(), versionCode(code, n)) != 0)
                 ++n;
             const QString history = versionCode(code, n);
             execSql(db(),

@@ -82,20 +82,6 @@ QVariant optionalInteger(const QString &params, const QString &name)
     return value;
 }
 
-int codeCount(Database &db, const QString &code, const QVariant &exclude)
-{
-    if (exclude.isNull()) {
-        return RegisterHelpers::count(
-            db,
-            QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code"),
-            {{":code", code}});
-    }
-    return RegisterHelpers::count(db,
-                                  QStringLiteral("select count(*) from 物料仓库主表 where "
-                                                 "货号=:code and 物料编号<>:id"),
-                                  {{":code", code}, {":id", exclude}});
-}
-
 void insertFormula(Database &db, qint64 id, const QString &params, const QDate &date)
 {
     QVariantMap item = itemValues(id, params);

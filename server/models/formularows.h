@@ -21,9 +21,6 @@ const QStringList &headerColumns();
 // A whole-number request element; null for an empty or absent element, DbError for other text.
 QVariant optionalInteger(const QString &params, const QString &name);
 
-// How many items carry the article number; with exclude, items other than that one.
-int codeCount(Database &db, const QString &code, const QVariant &exclude = {});
-
 // Creates formula id from the request's header elements: item row (货价 0), header row with
 // 配方日期 date and 历史 "否", and an empty stock row in every warehouse.
 void insertFormula(Database &db, qint64 id, const QString &params, const QDate &date);

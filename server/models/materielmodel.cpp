@@ -1,6 +1,7 @@
 #include "materielmodel.h"
 
 #include "costrollup.h"
+#include "itemrows.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
@@ -37,11 +38,7 @@ bool MaterielModel::add(const QString &params, QString &msg)
 {
     const QString code = Param::text(params, QStringLiteral("货号"));
     const auto check = [&] {
-        const int taken
-            = count(db(),
-                    QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code"),
-                    {{":code", code}});
-        return taken != 0 ? QStringLiteral("记录已经存在！") : QString();
+        return ItemRows::codeCount(db(), code) != 0 ? QStringLiteral("记录已经存在！") : QString();
     };
     const auto write = [&] {
         const double cost = Param::number(params, QStringLiteral("货价"));
@@ -63,10 +60,7 @@ bool MaterielModel::add(const QString &params, QString &msg)
              {":least", Param::number(params, QStringLiteral("最小库存"))},
              {":cost", cost},
              {":remark", Param::text(params, QStringLiteral("备注"))}});
-        execSql(db(),
-                QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
-                               "select 仓库名,:id,0,:cost,0 from 仓库资料"),
-                {{":id", id}, {":cost", cost}});
+        ItemRows::addStockRows(db(), id, cost);
     };
     if (!checkedWrite(db(), msg, QStringLiteral("物料建立时更新错误！"), check, write))
         return false;
@@ -87,11 +81,7 @@ bool MaterielModel::modify(const QString &params, QString &msg)
                        {{":id", *id}, {":kind", Raw}})
                      == 1;
         // A number no row carries excludes no row from the article-number check.
-        const int twins = count(db(),
-                                QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code "
-                                               "and 物料编号<>:id"),
-                                {{":code", code}, {":id", id.value_or(-1)}});
-        if (twins != 0)
+        if (ItemRows::codeCount(db(), code, id.value_or(-1)) != 0)
             return QStringLiteral("已经有相同的货号存在！");
         return exists ? QString() : Missing;
     };
@@ -139,23 +129,13 @@ bool MaterielModel::remove(const QString &params, QString &msg)
     const auto check = [&] {
         if (!id)
             return Missing;
-        const QVariantMap key{{":id", *id}};
         const bool exists
             = count(db(),
                     QStringLiteral(
                         "select count(*) from 物料仓库主表 where 物料编号=:id and 类型=:kind"),
                     {{":id", *id}, {":kind", Raw}})
               == 1;
-        const int uses
-            = count(db(),
-                    QStringLiteral(
-                        "select count(*) from 配粉主表 where 原粉编号=:id or 附粉编号=:id2"),
-                    {{":id", *id}, {":id2", *id}})
-              + count(db(), QStringLiteral("select count(*) from 配方明细 where 物料编号=:id"), key)
-              + count(db(), QStringLiteral("select count(*) from 副本明细 where 物料编号=:id"), key)
-              + count(
-                  db(), QStringLiteral("select count(*) from 库存变动 where 物料编号=:id"), key);
-        if (uses != 0)
+        if (ItemRows::uses(db(), *id) != 0)
             return QStringLiteral("该货号已经在使用中不能删除！");
         return exists ? QString() : Missing;
     };

@@ -1,5 +1,6 @@
 #include "semifinishedmodel.h"
 
+#include "itemrows.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
@@ -107,10 +108,7 @@ bool SemifinishedModel::add(const QString &params, QString &msg)
                 QStringLiteral("insert into 配粉主表(物料编号,原粉编号,附粉编号,比例,比值) "
                                "values(:id,:a,:b,:r,:s)"),
                 {{":id", id}, {":a", main.id}, {":b", second.id}, {":r", ratio}, {":s", s}});
-        execSql(db(),
-                QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
-                               "select 仓库名,:id,0,:cost,0 from 仓库资料"),
-                {{":id", id}, {":cost", cost}});
+        ItemRows::addStockRows(db(), id, cost);
     };
     if (!checkedWrite(db(), msg, QStringLiteral("配粉建立时更新错误!"), check, write))
         return false;
@@ -129,11 +127,7 @@ bool SemifinishedModel::modify(const QString &params, QString &msg)
                        QStringLiteral("select count(*) from 配粉主表 where 物料编号=:id"),
                        {{":id", *id}})
                      == 1;
-        const int twins = count(db(),
-                                QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code "
-                                               "and 物料编号<>:id"),
-                                {{":code", code}, {":id", id.value_or(-1)}});
-        if (twins != 0)
+        if (ItemRows::codeCount(db(), code, id.value_or(-1)) != 0)
             return QStringLiteral("已经有相同的货号存在!");
         return exists ? QString() : Missing;
     };
@@ -164,16 +158,7 @@ bool SemifinishedModel::remove(const QString &params, QString &msg)
         const bool exists
             = count(db(), QStringLiteral("select count(*) from 配粉主表 where 物料编号=:id"), key)
               == 1;
-        const int uses
-            = count(db(),
-                    QStringLiteral(
-                        "select count(*) from 配粉主表 where 原粉编号=:id or 附粉编号=:id2"),
-                    {{":id", *id}, {":id2", *id}})
-              + count(db(), QStringLiteral("select count(*) from 配方明细 where 物料编号=:id"), key)
-              + count(db(), QStringLiteral("select count(*) from 副本明细 where 物料编号=:id"), key)
-              + count(
-                  db(), QStringLiteral("select count(*) from 库存变动 where 物料编号=:id"), key);
-        if (uses != 0)
+        if (ItemRows::uses(db(), *id) != 0)
             return QStringLiteral("该配粉已经在使用中不能删除!");
         return exists ? QString() : Missing;
     };
