@@ -402,6 +402,19 @@ void FormulaScreensTest::formulaVersions()
     screen.grid()->selectRow(row);
     screen.loadDetails();
     QCOMPARE(screen.lines()->recordCount(), 2);
+
+    // The kind and customer filters.
+    screen.kindCombo()->setCurrentText(QStringLiteral("色母"));
+    screen.loadPage(1);
+    QVERIFY(rowOf(screen.dataset(), QStringLiteral("F-100-OLD")) >= 0);
+    QCOMPARE(rowOf(screen.dataset(), QStringLiteral("F-200")), -1);
+    screen.kindCombo()->setCurrentIndex(0);
+    screen.customerEdit()->setText(QStringLiteral("无名"));
+    screen.loadPage(1);
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+    screen.customerEdit()->setText(Customer);
+    screen.loadPage(1);
+    QVERIFY(rowOf(screen.dataset(), QStringLiteral("F-200")) >= 0);
 }
 
 // What a closed editor hands back and keeps: a cancelled new formula still becomes the template
