@@ -1,0 +1,355 @@
+#include "accountscreen.h"
+
+#include "checklabel.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/inputdialog.h"
+#include "messages.h"
+#include "paramdoc.h"
+#include "textcodec.h"
+#include "widgets/rightstree.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const int IdRole = Qt::UserRole;
+
+// The two password dialogs: two boxes of at most 16 characters and OK / cancel; Enter in the
+// second box confirms like OK. OK with a blank box fails when both are required.
+class PasswordPairDialog : public BasicFormEx
+{
+public:
+    PasswordPairDialog(const QString &caption,
+                       const char *const names[2],
+                       const char *const labels[2],
+                       bool firstIsPassword,
+                       const QString &okText,
+                       bool bothRequired)
+        : BasicFormEx(QApplication::activeWindow())
+    {
+        setWindowTitle(caption);
+        auto *grid = new QGridLayout;
+        for (int i = 0; i < 2; ++i) {
+            m_edits[i] = new QLineEdit(this);
+            m_edits[i]->setObjectName(QString::fromLatin1(names[i]));
+            m_edits[i]->setMaxLength(16);
+            if (i == 1 || firstIsPassword)
+                m_edits[i]->setEchoMode(QLineEdit::Password);
+            grid->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), i, 0);
+            grid->addWidget(m_edits[i], i, 1);
+        }
+        auto *ok = new QPushButton(okText, this);
+        ok->setObjectName(QStringLiteral("BtnOk"));
+        auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+        cancel->setObjectName(QStringLiteral("BtnCancel"));
+        ok->setAutoDefault(false);
+        cancel->setAutoDefault(false);
+        connect(ok, &QPushButton::clicked, this, [this, bothRequired] {
+            m_ok = !bothRequired
+                   || (!m_edits[0]->text().trimmed().isEmpty()
+                       && !m_edits[1]->text().trimmed().isEmpty());
+            accept();
+        });
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        auto *layout = new QVBoxLayout(this);
+        layout->addLayout(grid);
+        layout->addLayout(buttons);
+        setupForm();
+        unwire(m_edits[1]);
+        connect(m_edits[1], &QLineEdit::returnPressed, ok, &QPushButton::click);
+    }
+
+    QLineEdit *m_edits[2];
+    bool m_ok = false;
+};
+
+bool runPair(PasswordPairDialog &dialog, QString &first, QString &second)
+{
+    DialogRunner::exec(&dialog);
+    first = dialog.m_edits[0]->text();
+    second = dialog.m_edits[1]->text();
+    return dialog.m_ok;
+}
+
+} // namespace
+
+bool newAccount(QString &uid, QString &password)
+{
+    static const char *const names[] = {"edUid", "edPwd"};
+    static const char *const labels[] = {"帐号：", "密码："};
+    PasswordPairDialog dialog(
+        QStringLiteral("新建帐号"), names, labels, false, QStringLiteral("确认"), false);
+    return runPair(dialog, uid, password);
+}
+
+bool editPassword(QString &oldPassword, QString &newPassword)
+{
+    static const char *const names[] = {"edOldPwd", "edNewPwd"};
+    static const char *const labels[] = {"旧密码：", "新密码："};
+    PasswordPairDialog dialog(
+        QStringLiteral("修改密码"), names, labels, true, QStringLiteral("确定"), true);
+    return runPair(dialog, oldPassword, newPassword);
+}
+
+AccountScreen::AccountScreen(QWidget *parent)
+    : BasicDBForm(parent)
+    , m_dataset(new DataSetModel(this))
+    , m_accounts(new QTreeWidget(this))
+    , m_rights(new RightsTree(this))
+    , m_all(new QCheckBox(this))
+{
+    setObjectName(QStringLiteral("frmAccountManager"));
+    setWindowTitle(QStringLiteral("帐号管理"));
+    m_accounts->setObjectName(QStringLiteral("frmListView"));
+    m_accounts->setRootIsDecorated(false);
+    m_accounts->setHeaderLabels({QStringLiteral("帐号"), QStringLiteral("等级")});
+    m_accounts->setColumnWidth(0, 150);
+    m_accounts->setColumnWidth(1, 60);
+    m_accounts->header()->setSectionResizeMode(QHeaderView::Fixed);
+    m_accounts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_accounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_accounts, &QTreeWidget::itemClicked, this, &AccountScreen::accountChosen);
+    m_rights->setObjectName(QStringLiteral("frmTreeView"));
+    m_rights->setHeaderHidden(true);
+    m_all->setObjectName(QStringLiteral("frmCheckBox"));
+    connect(m_all, &QCheckBox::clicked, this, &AccountScreen::selectAll);
+    auto *allLabel = new CheckLabel(QStringLiteral("全选"), m_all, this);
+    allLabel->setObjectName(QStringLiteral("Lab_Check"));
+
+    auto *accountBox = new QGroupBox(QStringLiteral("帐号"), this);
+    accountBox->setObjectName(QStringLiteral("AccountGroupBox"));
+    (new QVBoxLayout(accountBox))->addWidget(m_accounts);
+    auto *rightsBox = new QGroupBox(QStringLiteral("功能权限"), this);
+    rightsBox->setObjectName(QStringLiteral("frmGroupBox"));
+    (new QVBoxLayout(rightsBox))->addWidget(m_rights);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_all);
+    buttons->addWidget(allLabel);
+    buttons->addStretch(1);
+    const auto button
+        = [this, buttons](const char *name, const char *caption, void (AccountScreen::*slot)()) {
+              auto *b = new QPushButton(QString::fromUtf8(caption), this);
+              b->setObjectName(QString::fromLatin1(name));
+              b->setAutoDefault(false);
+              connect(b, &QPushButton::clicked, this, slot);
+              buttons->addWidget(b);
+          };
+    button("BtnAdd", "添加帐号", &AccountScreen::addAccount);
+    button("BtnDel", "删除帐号", &AccountScreen::deleteAccount);
+    button("BtnReSet", "密码重置", &AccountScreen::resetPassword);
+    button("BtnSave", "权限修改", &AccountScreen::saveRights);
+
+    auto *boxes = new QHBoxLayout;
+    boxes->addWidget(accountBox);
+    boxes->addWidget(rightsBox, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(boxes, 1);
+    layout->addLayout(buttons);
+    resize(560, 420);
+    setupForm();
+}
+
+void AccountScreen::showEvent(QShowEvent *event)
+{
+    BasicDBForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    loadCatalogue();
+    loadAccounts();
+}
+
+void AccountScreen::loadAccounts()
+{
+    m_accounts->clear();
+    QStringList names;
+    m_model.getAccountNames(names);
+    for (const QString &name : std::as_const(names)) {
+        const bool system = name.compare(QStringLiteral("system"), Qt::CaseInsensitive) == 0;
+        new QTreeWidgetItem(m_accounts,
+                            {name, system ? QStringLiteral("系统") : QStringLiteral("普通")});
+    }
+}
+
+QTreeWidgetItem *AccountScreen::findModuleNode(const QString &module)
+{
+    for (int i = 0; i < m_rights->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *node = m_rights->topLevelItem(i);
+        if (node->text(0).compare(module, Qt::CaseInsensitive) == 0)
+            return node;
+    }
+    return m_rights->addNode(nullptr, module);
+}
+
+void AccountScreen::loadCatalogue()
+{
+    m_rights->clear();
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), 100002);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 200101);
+    if (!m_model.requestInto(request, *m_dataset))
+        return;
+    QTreeWidgetItem *module = nullptr;
+    for (int row = 0; row < m_dataset->recordCount(); ++row) {
+        const QString name = m_dataset->text(row, QStringLiteral("ModuleName"));
+        if (!module || module->text(0).compare(name, Qt::CaseInsensitive) != 0)
+            module = findModuleNode(name);
+        QTreeWidgetItem *function
+            = m_rights->addNode(module, m_dataset->text(row, QStringLiteral("FunctionName")));
+        function->setData(0, IdRole, m_dataset->value(row, QStringLiteral("ID")).toInt());
+    }
+    m_rights->expandAll();
+}
+
+QString AccountScreen::selectedAccount() const
+{
+    const QList<QTreeWidgetItem *> selected = m_accounts->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text(0);
+}
+
+void AccountScreen::accountChosen()
+{
+    if (m_accounts->selectedItems().isEmpty())
+        return;
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), 100002);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, QStringLiteral("uid"), selectedAccount());
+    if (!m_model.requestInto(request, *m_dataset))
+        return;
+    applyAuthority(m_dataset->recordCount() == 1 ? m_dataset->text(0, QStringLiteral("authority"))
+                                                 : QString(AuthorityLength, QLatin1Char('0')));
+}
+
+void AccountScreen::applyAuthority(const QString &authority)
+{
+    m_rights->clearSelection();
+    for (int i = 0; i < m_rights->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *module = m_rights->topLevelItem(i);
+        for (int j = 0; j < module->childCount(); ++j) {
+            QTreeWidgetItem *function = module->child(j);
+            const int id = function->data(0, IdRole).toInt();
+            m_rights->setChecked(function,
+                                 id >= 1 && id <= authority.size()
+                                     && authority.at(id - 1) == QLatin1Char('1'));
+        }
+    }
+}
+
+QString AccountScreen::collectAuthority() const
+{
+    QString authority(AuthorityLength, QLatin1Char('0'));
+    for (int i = 0; i < m_rights->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *module = m_rights->topLevelItem(i);
+        for (int j = 0; j < module->childCount(); ++j) {
+            const QTreeWidgetItem *function = module->child(j);
+            const int id = function->data(0, IdRole).toInt();
+            if (RightsTree::isChecked(function) && id >= 1 && id <= AuthorityLength)
+                authority[id - 1] = QLatin1Char('1');
+        }
+    }
+    return authority;
+}
+
+void AccountScreen::selectAll(bool all)
+{
+    applyAuthority(QString(AuthorityLength, all ? QLatin1Char('1') : QLatin1Char('0')));
+}
+
+void AccountScreen::saveRights()
+{
+    const QString name = selectedAccount();
+    if (name.isEmpty()) {
+        Messages::info(this, QStringLiteral("未选定要修改权限的帐号！"));
+        return;
+    }
+    QString doc;
+    ParamDoc::setParam(doc, QStringLiteral("Uid"), name);
+    ParamDoc::setParam(doc, QStringLiteral("Authority"), collectAuthority());
+    QString reply;
+    if (m_model.saveAuthority(doc, reply))
+        Messages::info(this,
+                       QStringLiteral("帐号[ ") + name + QStringLiteral(" ]的权限修改成功！"));
+    else
+        Messages::info(this, reply);
+}
+
+void AccountScreen::addAccount()
+{
+    QString name;
+    QString password;
+    if (!newAccount(name, password))
+        return;
+    QString doc;
+    ParamDoc::setParam(doc, QStringLiteral("Uid"), name);
+    ParamDoc::setParam(doc, QStringLiteral("Pwd"), md5Hex(password));
+    QString reply;
+    if (m_model.addAccount(doc, reply)) {
+        loadAccounts();
+        Messages::info(this, QStringLiteral("帐号[ ") + name + QStringLiteral(" ]的创建成功！"));
+    } else {
+        Messages::info(this, reply);
+    }
+}
+
+void AccountScreen::deleteAccount()
+{
+    const QString name = selectedAccount();
+    if (name.isEmpty()) {
+        Messages::info(this, QStringLiteral("未选定要删除的帐号！"));
+        return;
+    }
+    if (Messages::ask(this,
+                      QStringLiteral("确定要删除帐号[ ") + name + QStringLiteral(" ]吗？"),
+                      QMessageBox::Ok | QMessageBox::Cancel,
+                      QMessageBox::Ok)
+        != QMessageBox::Ok)
+        return;
+    QString doc;
+    ParamDoc::setParam(doc, QStringLiteral("uid"), name);
+    QString reply;
+    if (m_model.deleteAccount(doc, reply)) {
+        loadAccounts();
+        Messages::info(this, QStringLiteral("帐号[ ") + name + QStringLiteral(" ]的删除成功！"));
+    } else {
+        Messages::info(this, reply);
+    }
+}
+
+void AccountScreen::resetPassword()
+{
+    const QString name = selectedAccount();
+    if (name.isEmpty()) {
+        Messages::info(this, QStringLiteral("未选定要重置密码的帐号！"));
+        return;
+    }
+    QString password;
+    if (!inputPassword(QStringLiteral("重置帐号[ ") + name + QStringLiteral(" ]的密码"),
+                       QStringLiteral("请输入新的初始密码"),
+                       password))
+        return;
+    QString doc;
+    ParamDoc::setParam(doc, QStringLiteral("uid"), name);
+    ParamDoc::setParam(doc, QStringLiteral("pwd"), md5Hex(password));
+    QString reply;
+    if (m_model.resetPassword(doc, reply))
+        Messages::info(this,
+                       QStringLiteral("帐号[ ") + name + QStringLiteral(" ]的密码重置成功！"));
+    else
+        Messages::info(this, reply);
+}

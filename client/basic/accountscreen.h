@@ -1,0 +1,57 @@
+#pragma once
+
+#include "forms/basicdbform.h"
+#include "models/accountsmodel.h"
+
+class DataSetModel;
+class QCheckBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+class RightsTree;
+
+// "新建帐号": the name and password as typed, whatever the result; true after "确认" (or Enter in
+// the password box).
+bool newAccount(QString &uid, QString &password);
+// "修改密码": true only after OK with both boxes holding more than blanks; the texts untrimmed.
+bool editPassword(QString &oldPassword, QString &newPassword);
+
+// The account manager: the accounts, the right catalogue as a tree of modules and functions,
+// and the commands that create and delete accounts, reset a password and save the rights.
+class AccountScreen : public BasicDBForm
+{
+    Q_OBJECT
+public:
+    static constexpr int AuthorityLength = 128;
+
+    explicit AccountScreen(QWidget *parent = nullptr);
+
+    void loadAccounts();
+    void loadCatalogue();
+    // Shows the rights of the selected account.
+    void accountChosen();
+    void addAccount();
+    void deleteAccount();
+    void resetPassword();
+    void saveRights();
+    void selectAll(bool all);
+
+    QString collectAuthority() const;
+    void applyAuthority(const QString &authority);
+
+    QTreeWidget *accounts() const { return m_accounts; }
+    RightsTree *rights() const { return m_rights; }
+    QCheckBox *allBox() const { return m_all; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QTreeWidgetItem *findModuleNode(const QString &module);
+    QString selectedAccount() const;
+
+    AccountsModel m_model;
+    DataSetModel *m_dataset;
+    QTreeWidget *m_accounts;
+    RightsTree *m_rights;
+    QCheckBox *m_all;
+};
