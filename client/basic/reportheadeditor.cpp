@@ -1,0 +1,269 @@
+#include "reportheadeditor.h"
+
+#include "clientstate.h"
+#include "dialogrunner.h"
+#include "messages.h"
+#include "paramdoc.h"
+#include "rtfcodec.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+ReportHeadEditor::ReportHeadEditor(QWidget *parent)
+    : QDialog(parent)
+    , m_editor(new QTextEdit(this))
+    , m_title(new QLineEdit(this))
+    , m_fontName(new QComboBox(this))
+    , m_fontSize(new QSpinBox(this))
+    , m_status(new QStatusBar(this))
+{
+    setObjectName(QStringLiteral("frmReportSetInput"));
+    setWindowTitle(QStringLiteral("自定义表头"));
+    m_editor->setObjectName(QStringLiteral("frmRichEdit"));
+    m_editor->setAcceptRichText(true);
+    m_title->setObjectName(QStringLiteral("frmEdit"));
+    m_status->setObjectName(QStringLiteral("frmStatusBar"));
+    m_status->setSizeGripEnabled(false);
+
+    auto *toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("StandardToolBar"));
+    toolbar->addAction(action("NewButton", QStringLiteral("重新加载")));
+    toolbar->addAction(action("OpenButton", QStringLiteral("打开")));
+    toolbar->addAction(action("CutButton", QStringLiteral("剪切")));
+    toolbar->addAction(action("CopyButton", QStringLiteral("复制")));
+    toolbar->addAction(action("PasteButton", QStringLiteral("粘贴")));
+    toolbar->addAction(action("UndoButton", QStringLiteral("撤消")));
+    m_fontName->setObjectName(QStringLiteral("FontName"));
+    m_fontName->setMaxVisibleItems(10);
+    m_fontName->setToolTip(QStringLiteral("选择字体"));
+    m_fontName->addItems(QFontDatabase::families());
+    m_fontSize->setObjectName(QStringLiteral("FontSize"));
+    m_fontSize->setRange(1, 999);
+    m_fontSize->setValue(10);
+    m_fontSize->setToolTip(QStringLiteral("选择字体大小"));
+    toolbar->addWidget(m_fontName);
+    toolbar->addWidget(m_fontSize);
+    m_bold = action("BoldButton", QStringLiteral("加粗"), true);
+    m_italic = action("ItalicButton", QStringLiteral("斜体"), true);
+    m_underline = action("UnderlineButton", QStringLiteral("下划线"), true);
+    toolbar->addAction(m_bold);
+    toolbar->addAction(m_italic);
+    toolbar->addAction(m_underline);
+    auto *alignGroup = new QActionGroup(this);
+    const char *const alignNames[] = {"LeftAlign", "CenterAlign", "RightAlign"};
+    const char *const alignTexts[] = {"居左", "居中", "居右"};
+    const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    for (int i = 0; i < 3; ++i) {
+        m_align[i] = action(alignNames[i], QString::fromUtf8(alignTexts[i]), true);
+        alignGroup->addAction(m_align[i]);
+        toolbar->addAction(m_align[i]);
+        const Qt::Alignment alignment = alignments[i];
+        connect(m_align[i], &QAction::triggered, this, [this, alignment] {
+            if (!m_updating)
+                m_editor->setAlignment(alignment);
+        });
+    }
+    toolbar->addWidget(m_title);
+
+    const auto format = [this](auto apply) {
+        if (m_updating)
+            return;
+        QTextCharFormat change;
+        apply(change);
+        m_editor->mergeCurrentCharFormat(change);
+    };
+    connect(m_bold, &QAction::triggered, this, [format](bool on) {
+        format([on](QTextCharFormat &f) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    });
+    connect(m_italic, &QAction::triggered, this, [format](bool on) {
+        format([on](QTextCharFormat &f) { f.setFontItalic(on); });
+    });
+    connect(m_underline, &QAction::triggered, this, [format](bool on) {
+        format([on](QTextCharFormat &f) { f.setFontUnderline(on); });
+    });
+    connect(m_fontName, &QComboBox::textActivated, this, [format](const QString &family) {
+        format([family](QTextCharFormat &f) { f.setFontFamilies({family}); });
+    });
+    connect(m_fontSize, &QSpinBox::valueChanged, this, [format](int size) {
+        format([size](QTextCharFormat &f) { f.setFontPointSize(size > 0 ? size : 9); });
+    });
+    connect(findChild<QAction *>(QStringLiteral("NewButton")),
+            &QAction::triggered,
+            this,
+            &ReportHeadEditor::loadDefaultHead);
+    connect(findChild<QAction *>(QStringLiteral("OpenButton")),
+            &QAction::triggered,
+            this,
+            &ReportHeadEditor::openRtfFile);
+    connect(findChild<QAction *>(QStringLiteral("CutButton")),
+            &QAction::triggered,
+            m_editor,
+            &QTextEdit::cut);
+    connect(findChild<QAction *>(QStringLiteral("CopyButton")),
+            &QAction::triggered,
+            m_editor,
+            &QTextEdit::copy);
+    connect(findChild<QAction *>(QStringLiteral("PasteButton")),
+            &QAction::triggered,
+            m_editor,
+            &QTextEdit::paste);
+    connect(findChild<QAction *>(QStringLiteral("UndoButton")),
+            &QAction::triggered,
+            m_editor,
+            &QTextEdit::undo);
+    connect(m_editor, &QTextEdit::cursorPositionChanged, this, &ReportHeadEditor::updateToolbar);
+    connect(m_editor, &QTextEdit::selectionChanged, this, &ReportHeadEditor::updateToolbar);
+    connect(
+        m_title, &QLineEdit::textEdited, this, [this] { m_editor->document()->setModified(true); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addWidget(m_editor, 1);
+    layout->addWidget(m_status);
+    resize(720, 360);
+    updateToolbar();
+}
+
+QAction *ReportHeadEditor::action(const char *name, const QString &text, bool checkable)
+{
+    auto *item = new QAction(text, this);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setCheckable(checkable);
+    item->setToolTip(text);
+    return item;
+}
+
+void ReportHeadEditor::updateToolbar()
+{
+    m_updating = true;
+    const QTextCharFormat format = m_editor->currentCharFormat();
+    m_bold->setChecked(format.fontWeight() >= QFont::Bold);
+    m_italic->setChecked(format.fontItalic());
+    m_underline->setChecked(format.fontUnderline());
+    if (format.fontPointSize() > 0)
+        m_fontSize->setValue(int(format.fontPointSize()));
+    const QStringList families = format.fontFamilies().toStringList();
+    m_fontName->setCurrentIndex(families.isEmpty() ? -1 : m_fontName->findText(families.first()));
+    const Qt::Alignment alignment = m_editor->alignment();
+    m_align[0]->setChecked(alignment & Qt::AlignLeft);
+    m_align[1]->setChecked(alignment & Qt::AlignHCenter);
+    m_align[2]->setChecked(alignment & Qt::AlignRight);
+    showCaretPos();
+    m_updating = false;
+}
+
+void ReportHeadEditor::showCaretPos()
+{
+    m_status->showMessage(caretText());
+}
+
+QString ReportHeadEditor::caretText() const
+{
+    const QTextCursor cursor = m_editor->textCursor();
+    const int start = cursor.selectionStart();
+    const QTextBlock block = m_editor->document()->findBlock(start);
+    return QStringLiteral("第: %1 行   第: %2 列")
+        .arg(block.blockNumber() + 1, 3)
+        .arg(start - block.position() + 1, 3);
+}
+
+void ReportHeadEditor::loadFields(const QString &params)
+{
+    m_title->setText(ParamDoc::getParam(params, QStringLiteral("标题")));
+    const QString content = ParamDoc::getParam(params, QStringLiteral("内容"));
+    if (!content.isEmpty())
+        RtfCodec::toDocument(content, m_editor->document());
+    m_editor->document()->setModified(false);
+}
+
+QString ReportHeadEditor::readFields() const
+{
+    QString params;
+    if (m_editor->toPlainText().isEmpty())
+        return params;
+    ParamDoc::setParam(
+        params, QStringLiteral("内容"), RtfCodec::fromDocument(*m_editor->document()));
+    ParamDoc::setParam(params, QStringLiteral("标题"), m_title->text());
+    return params;
+}
+
+bool ReportHeadEditor::isModified() const
+{
+    return m_editor->document()->isModified();
+}
+
+void ReportHeadEditor::loadDefaultHead()
+{
+    const QString head = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("ReportHead"));
+    if (!head.isEmpty()) {
+        RtfCodec::toDocument(head, m_editor->document());
+        m_editor->document()->setModified(true);
+    }
+}
+
+void ReportHeadEditor::openRtfFile()
+{
+    const QString path = DialogRunner::openFileName(
+        this, QStringLiteral("打开"), QString(), QStringLiteral("RTF文档 (*.rtf)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    bool loaded = false;
+    if (file.open(QIODevice::ReadOnly))
+        loaded = RtfCodec::toDocument(QString::fromLatin1(file.readAll()), m_editor->document());
+    if (!loaded)
+        m_editor->clear();
+    m_editor->document()->setModified(true);
+}
+
+void ReportHeadEditor::done(int code)
+{
+    if (!m_closing) {
+        m_closing = true;
+        if (isModified())
+            m_result = Messages::question(this, QStringLiteral("是否保存修改"));
+    }
+    QDialog::done(code);
+}
+
+namespace {
+
+bool runEditor(const QString &caption, QString &params, bool existing)
+{
+    ReportHeadEditor editor(QApplication::activeWindow());
+    editor.setWindowTitle(caption);
+    if (existing) {
+        editor.loadFields(params);
+    } else {
+        editor.titleEdit()->setText(QStringLiteral("默认表头"));
+        editor.editor()->document()->setModified(false);
+    }
+    DialogRunner::exec(&editor);
+    params = editor.readFields();
+    return editor.result();
+}
+
+} // namespace
+
+bool newReportHead(QString &params)
+{
+    return runEditor(QStringLiteral("新建报表头"), params, false);
+}
+
+bool editReportHead(QString &params)
+{
+    return runEditor(QStringLiteral("修改报表头"), params, true);
+}

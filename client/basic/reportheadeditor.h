@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+class QStatusBar;
+class QTextEdit;
+
+// A small word processor for one report header: a title and an RTF text. It has no OK button:
+// closing it after a change asks "是否保存修改", and Yes is its result.
+class ReportHeadEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ReportHeadEditor(QWidget *parent = nullptr);
+
+    // 标题 into the title box, 内容 (RTF) into the editor; the editor is then unmodified.
+    void loadFields(const QString &params);
+    // Empty when the editor holds no text; otherwise 内容 as RTF and 标题.
+    QString readFields() const;
+    bool result() const { return m_result; }
+    bool isModified() const;
+
+    QTextEdit *editor() const { return m_editor; }
+    QLineEdit *titleEdit() const { return m_title; }
+    QString caretText() const;
+
+    void loadDefaultHead();
+    void openRtfFile();
+
+    void done(int code) override;
+
+private:
+    void updateToolbar();
+    void showCaretPos();
+    QAction *action(const char *name, const QString &text, bool checkable = false);
+
+    QTextEdit *m_editor;
+    QLineEdit *m_title;
+    QComboBox *m_fontName;
+    QSpinBox *m_fontSize;
+    QStatusBar *m_status;
+    QAction *m_bold;
+    QAction *m_italic;
+    QAction *m_underline;
+    QAction *m_align[3]; // left, centre, right
+    bool m_updating = false;
+    bool m_result = false;
+    bool m_closing = false;
+};
+
+// Both answer the editor's result; params receives its read-back in every case.
+bool newReportHead(QString &params);
+bool editReportHead(QString &params);
