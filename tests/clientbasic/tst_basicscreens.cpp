@@ -9,15 +9,12 @@
 #include "materielscreen.h"
 #include "messages.h"
 #include "models/materielmodel.h"
-#include "models/othermodel.h"
 #include "paramdoc.h"
 #include "screens/entryregistry.h"
+#include "screentest.h"
 #include "semifinishedscreen.h"
-#include "serverprocess.h"
 #include "storehousescreen.h"
 #include "supplierscreen.h"
-#include "testdatabase.h"
-#include "transport.h"
 #include "unitsscreen.h"
 
 #include <QCheckBox>
@@ -26,135 +23,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
-namespace {
-
-template <typename T> T *child(QWidget *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no control %s", name);
-    return found;
-}
-
-void click(QWidget *parent, const char *name)
-{
-    if (auto *button = child<QPushButton>(parent, name))
-        button->click();
-}
-
-void type(QWidget *parent, const char *name, const QString &text)
-{
-    if (auto *edit = child<QLineEdit>(parent, name))
-        edit->setText(text);
-}
-
-QString comboText(QWidget *parent, const char *name)
-{
-    auto *combo = child<QComboBox>(parent, name);
-    return combo ? combo->currentText() : QString();
-}
-
-bool waitForSteps(const DialogScript &script)
-{
-    for (int i = 0; i < 200 && script.pendingSteps() > 0; ++i)
-        QTest::qWait(50);
-    return script.pendingSteps() == 0;
-}
-
-// The row of the dataset whose field holds value; -1 when none does.
-int findRow(const DataSetModel *dataset, const QString &field, const QString &value)
-{
-    for (int row = 0; row < dataset->recordCount(); ++row) {
-        if (dataset->text(row, field) == value)
-            return row;
-    }
-    return -1;
-}
-
-void selectRow(QTableView *grid, int row)
-{
-    grid->setCurrentIndex(grid->model()->index(row, 0));
-}
-
-bool login()
-{
-    OtherModel model;
-    model.connect();
-    QString reply;
-    if (!model.connected()
-        || !model.login(QStringLiteral("system"), QStringLiteral("system"), reply)) {
-        qWarning() << "login failed:" << reply;
-        return false;
-    }
-    clientState().sessionToken = ParamDoc::getParam(reply, QStringLiteral("sToken"));
-    clientState().priceRight = true;
-    return true;
-}
-
-QSqlDatabase openSeed(const QString &connection)
-{
-    QHash<QString, QString> keys;
-    for (const QString &part : connection.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const int eq = int(part.indexOf(QLatin1Char('=')));
-        if (eq > 0)
-            keys.insert(part.left(eq).trimmed().toLower(), part.mid(eq + 1).trimmed());
-    }
-    const bool postgres = keys.value(QStringLiteral("provider"))
-                              .compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive)
-                          == 0;
-    QSqlDatabase db = QSqlDatabase::addDatabase(
-        postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("seed"));
-    if (postgres) {
-        db.setHostName(keys.value(QStringLiteral("host")));
-        db.setPort(keys.value(QStringLiteral("port"), QStringLiteral("5432")).toInt());
-        db.setDatabaseName(keys.value(QStringLiteral("database")));
-        db.setUserName(keys.value(QStringLiteral("user id")));
-        db.setPassword(keys.value(QStringLiteral("password")));
-    } else {
-        db.setDatabaseName(keys.value(QStringLiteral("data source")));
-    }
-    db.open();
-    return db;
-}
-
-// The default warehouse and unit that every database starts with.
-bool seed(const QString &connection)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = openSeed(connection);
-        QSqlQuery query(db);
-        ok = db.isOpen();
-        for (const char *sql :
-             {"DELETE FROM 仓库资料",
-              "INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('主仓库', 1)",
-              "DELETE FROM 计量单位",
-              "INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES ('克', 1, 1)"}) {
-            if (ok && !query.exec(QString::fromUtf8(sql))) {
-                qWarning() << sql << query.lastError().text();
-                ok = false;
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
-    return ok;
-}
-
-struct Session
-{
-    ServerProcess server;
-    QString connection;
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
-};
-
-} // namespace
+using namespace ScreenTest;
 
 class BasicScreensTest : public QObject
 {
@@ -181,10 +54,9 @@ private slots:
     void premixes();
 
 private:
-    static void kinds();
-    Session *use();
+    Session *use() { return m_sessions.use(); }
 
-    std::map<QString, std::unique_ptr<Session>> m_sessions;
+    Sessions m_sessions;
 };
 
 void BasicScreensTest::initTestCase()
@@ -202,32 +74,6 @@ void BasicScreensTest::init()
     clientState().semifinishedTemplate.clear();
     clientState().sysInfo.clear();
     clientState().lookupCache.clear();
-}
-
-void BasicScreensTest::kinds()
-{
-    QTest::addColumn<QString>("kind");
-    for (const QString &kind : TestDatabases::kinds())
-        QTest::newRow(qPrintable(kind)) << kind;
-}
-
-Session *BasicScreensTest::use()
-{
-    QFETCH(QString, kind);
-    std::unique_ptr<Session> &session = m_sessions[kind];
-    if (!session) {
-        session = std::make_unique<Session>();
-        session->connection = TestDatabases::fresh(kind);
-        if (!session->server.start(session->connection) || !seed(session->connection)) {
-            qWarning() << session->server.error();
-            session.reset();
-            return nullptr;
-        }
-    }
-    Transport::closeRpc();
-    Transport::setRpcHost(session->host());
-    clientState().remoteComputer = session->host();
-    return login() ? session.get() : nullptr;
 }
 
 void BasicScreensTest::suppliers()
