@@ -38,12 +38,10 @@ QVariantMap period(const QString &params)
             {":d2", DateText::toDateOrToday(Param::text(params, u("结束日期")))}};
 }
 
-} // namespace
-
-// One row per delivery line delivered in the period and one per return line returned in it.
-void DeliveryModel::statement(const QString &params, int &recordCount)
+// The period and the filters of the per-line statements: customer, paid state, statement day,
+// salesman, and the key over note number or article number.
+QVariantMap lineFilters(const QString &params)
 {
-    const Database &d = db();
     QVariantMap values = period(params);
     const QString key = Param::text(params, u("sKey"));
     values.insert(":name", Param::text(params, u("客户")));
@@ -52,6 +50,31 @@ void DeliveryModel::statement(const QString &params, int &recordCount)
     values.insert(":sales", Param::text(params, u("业务员")));
     values.insert(":number", key);
     values.insert(":code", key);
+    return values;
+}
+
+// The conditions over the values of lineFilters, for the aliases of the customer, the delivery
+// note (or a row carrying its 收款 and 送货单号) and the item.
+QString lineConditions(const Database &db,
+                       const QString &customer,
+                       const QString &note,
+                       const QString &item)
+{
+    return matches(db, customer + u(".名称"), u(":name")) + u(" and ")
+           + matches(db, note + u(".收款"), u(":paid")) + u(" and ")
+           + matches(db, customer + u(".对帐日"), u(":day")) + u(" and ")
+           + matches(db, customer + u(".业务员"), u(":sales")) + u(" and (")
+           + matches(db, note + u(".送货单号"), u(":number")) + u(" or ")
+           + matches(db, item + u(".货号"), u(":code")) + u(")");
+}
+
+} // namespace
+
+// One row per delivery line delivered in the period and one per return line returned in it.
+void DeliveryModel::statement(const QString &params, int &recordCount)
+{
+    const Database &d = db();
+    const QVariantMap values = lineFilters(params);
     const QString sql
         = u("select l.送货单号,n.名称 as 客户名称,l.送货日期,m.货号,m.颜色,m.分类,l.数量,l.单位,"
             "l.退货数量,l.退货单位,l.报价,l.报价单位,l.金额,l.备注,n.付款,n.发票,n.币别,n.对帐日,"
@@ -76,12 +99,8 @@ void DeliveryModel::statement(const QString &params, int &recordCount)
               "where d.退货日期>=:d1 and d.退货日期<=:d2) as l "
               "inner join 物料仓库主表 as m on m.物料编号=l.物料编号) "
               "inner join 客户资料 as n on n.编号=l.客户 where ")
-          + matches(d, u("n.名称"), u(":name")) + u(" and ") + matches(d, u("l.收款"), u(":paid"))
-          + u(" and ") + matches(d, u("n.对帐日"), u(":day")) + u(" and ")
-          + matches(d, u("n.业务员"), u(":sales")) + u(" and (")
-          + matches(d, u("l.送货单号"), u(":number")) + u(" or ")
-          + matches(d, u("m.货号"), u(":code"))
-          + u(") order by n.名称,l.送货日期,l.送货单号,m.货号");
+          + lineConditions(d, u("n"), u("l"), u("m"))
+          + u(" order by n.名称,l.送货日期,l.送货单号,m.货号");
     openList(params, recordCount, sql, values, false);
 }
 
@@ -89,14 +108,7 @@ void DeliveryModel::statement(const QString &params, int &recordCount)
 void DeliveryModel::profit(const QString &params, int &recordCount)
 {
     const Database &d = db();
-    QVariantMap values = period(params);
-    const QString key = Param::text(params, u("sKey"));
-    values.insert(":name", Param::text(params, u("客户")));
-    values.insert(":paid", Param::text(params, u("收款")));
-    values.insert(":day", Param::text(params, u("结帐日")));
-    values.insert(":sales", Param::text(params, u("业务员")));
-    values.insert(":number", key);
-    values.insert(":code", key);
+    const QVariantMap values = lineFilters(params);
     const QString kept = u("(b.净重-coalesce(h.净重,0))");
     const QString sql
         = u("select a.送货单号,g.名称 as 客户名称,a.送货日期,c.货号,c.颜色,c.分类,b.数量,b.单位,"
@@ -111,12 +123,8 @@ void DeliveryModel::profit(const QString &params, int &recordCount)
           + ReturnsPerLine
           + u(" as h on h.送货单号=b.送货单号 and h.物料编号=b.物料编号 "
               "where (a.送货日期>=:d1 and a.送货日期<=:d2) and ")
-          + matches(d, u("a.收款"), u(":paid")) + u(" and ") + matches(d, u("g.对帐日"), u(":day"))
-          + u(" and ") + matches(d, u("g.名称"), u(":name")) + u(" and ")
-          + matches(d, u("g.业务员"), u(":sales")) + u(" and (")
-          + matches(d, u("a.送货单号"), u(":number")) + u(" or ")
-          + matches(d, u("c.货号"), u(":code"))
-          + u(") order by g.名称,a.送货日期,a.送货单号,c.货号");
+          + lineConditions(d, u("g"), u("a"), u("c"))
+          + u(" order by g.名称,a.送货日期,a.送货单号,c.货号");
     openList(params, recordCount, sql, values, false);
 }
 
