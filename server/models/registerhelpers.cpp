@@ -74,12 +74,13 @@ QString searchCondition(const Database &db,
                         const QString &pattern,
                         QVariantMap &values)
 {
-    // PostgreSQL would otherwise treat a backslash in the pattern as an escape character.
+    // PostgreSQL would otherwise treat a backslash in the pattern as an escape character. An
+    // empty column counts as empty text, so "%" finds a record whose searched columns are empty.
     const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
     QStringList terms;
     for (int i = 0; i < columns.size(); ++i) {
         const QString placeholder = QStringLiteral(":k%1").arg(i);
-        terms << QStringLiteral("%1 %2 %3%4")
+        terms << QStringLiteral("COALESCE(%1,'') %2 %3%4")
                      .arg(columns.at(i), db.likeOperator(), placeholder, escape);
         values.insert(placeholder, pattern);
     }

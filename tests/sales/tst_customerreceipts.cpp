@@ -204,6 +204,13 @@ private slots:
         const DataPacket list
             = f.list(100027, 300001, {{"RecNo", 0}, {"客户", "%"}, {"sKey", "%"}});
         QCOMPARE(F::column(list, u("收款编号")), (QStringList{"SK1"}));
+        // "%" also finds a receipt whose searched columns are all empty.
+        f.exec(u("update 收款主表 set 备注=NULL,收款人=NULL"));
+        f.exec(u("update 客户资料 set 财务联系人=NULL,邮箱=NULL,传真=NULL,地址=NULL,标记=NULL,"
+                 "联系人=NULL,电话=NULL,手机=NULL"));
+        QCOMPARE(F::column(f.list(100027, 300001, {{"RecNo", 0}, {"客户", "%"}, {"sKey", "%"}}),
+                           u("收款编号")),
+                 (QStringList{"SK1"}));
         QCOMPARE(f.list(100027,
                         300001,
                         {{"客户", "%"},
