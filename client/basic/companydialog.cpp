@@ -6,7 +6,6 @@
 #include "messages.h"
 #include "paramdoc.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -200,13 +199,6 @@ void CompanyDialog::save()
     } else {
         Messages::info(this, reply);
     }
-}
-
-void editCompany()
-{
-    CompanyDialog dialog(QApplication::activeWindow());
-    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    DialogRunner::exec(&dialog);
 }
 
 AutoNumberDialog::AutoNumberDialog(QWidget *parent)

@@ -38,9 +38,6 @@ private:
     QImage m_logo;
 };
 
-// Opens the company dialog modally (the main window's first start without system information).
-void editCompany();
-
 // Per document kind, date numbers ("日期序号") or running numbers ("自动编号").
 class AutoNumberDialog : public BasicFormEx
 {

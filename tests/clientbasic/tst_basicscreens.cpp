@@ -428,6 +428,22 @@ void BasicScreensTest::materials()
     QCOMPARE(ParamDoc::getParam(clientState().materielTemplate, QStringLiteral("同步")).toLower(),
              QStringLiteral("true"));
 
+    // Printing hands the page on screen to the "货号表" report.
+    QString report;
+    int printed = -1;
+    ClientModel::setPrintHandler([&](DataSetModel *master,
+                                     DataSetModel *detail,
+                                     const QString &name,
+                                     bool,
+                                     const QString &) {
+        report = name;
+        printed = detail ? -1 : master->recordCount();
+    });
+    screen.print();
+    ClientModel::setPrintHandler({});
+    QCOMPARE(report, QStringLiteral("货号表"));
+    QCOMPARE(printed, screen.dataset()->recordCount());
+
     messages.clear();
     screen.refreshPrices(true);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("刷新完成")});
