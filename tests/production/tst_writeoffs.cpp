@@ -40,6 +40,32 @@ QString storageLines(const QList<std::pair<int, double>> &lines)
     return F::packet({"物料编号", "单价", "数量", "单位", "净重"}, rows);
 }
 
+// One refused write: the operation, the number and lines sent, and the answer.
+struct RefusalCase
+{
+    const char *name;
+    int operation;
+    const char *number;
+    QString lines;
+    const char *message;
+};
+
+// The data table of a refusals test: every case on every database.
+void addRefusalRows(const QList<RefusalCase> &cases)
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("message");
+    for (const QString &kind : TestDatabases::kinds()) {
+        for (const RefusalCase &c : cases)
+            QTest::newRow(qPrintable(kind + ": " + c.name))
+                << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
+                << c.lines << QString::fromUtf8(c.message);
+    }
+}
+
 bool storageLoss(F &f,
                  int operation,
                  const QString &number,
@@ -104,24 +130,11 @@ void WriteOffsTest::productionLossStock()
 
 void WriteOffsTest::productionLossRefusals_data()
 {
-    TestDatabases::addColumn();
-    QTest::addColumn<int>("operation");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("lines");
-    QTest::addColumn<QString>("message");
     const QString one = F::lossLines({{"SC1", 1}});
     const QString none = F::lossLines({});
     const QString unknown = F::lossLines({{"SC1", 1}, {"SC9", 1}});
     const QString badWeight = F::packet({"生产单号", "净重"}, {{"SC1", "x1"}});
-    struct Case
-    {
-        const char *name;
-        int operation;
-        const char *number;
-        QString lines;
-        const char *message;
-    };
-    const QList<Case> cases{
+    addRefusalRows({
         {"add: number used", 200401, "BS0", one, "记录已经存在!"},
         {"add: no lines wins", 200401, "BS0", none, "没有明细记录!"},
         {"add: unknown order", 200401, "BS2", unknown, "生产单号不存在!"},
@@ -131,13 +144,7 @@ void WriteOffsTest::productionLossRefusals_data()
         {"modify: unknown order", 200402, "BS0", unknown, "生产单号不存在!"},
         {"modify: weight no number", 200402, "BS0", badWeight, "生产报损单修改时更新错误!"},
         {"delete: missing", 200403, "BS9", one, "记录不存在!"},
-    };
-    for (const QString &kind : TestDatabases::kinds()) {
-        for (const Case &c : cases)
-            QTest::newRow(qPrintable(kind + ": " + c.name))
-                << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                << c.lines << QString::fromUtf8(c.message);
-    }
+    });
 }
 
 void WriteOffsTest::productionLossRefusals()
@@ -227,24 +234,11 @@ void WriteOffsTest::storageLossStock()
 
 void WriteOffsTest::storageLossRefusals_data()
 {
-    TestDatabases::addColumn();
-    QTest::addColumn<int>("operation");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("lines");
-    QTest::addColumn<QString>("message");
     const QString one = storageLines({{F::A, 1}});
     const QString none = storageLines({});
     const QString badWeight = F::packet({"物料编号", "净重"}, {{int(F::A), "1..5"}});
     const QString badItem = F::packet({"物料编号", "净重"}, {{"A-1", "1"}});
-    struct Case
-    {
-        const char *name;
-        int operation;
-        const char *number;
-        QString lines;
-        const char *message;
-    };
-    const QList<Case> cases{
+    addRefusalRows({
         {"add: number used", 200401, "SL0", one, "记录已经存在!"},
         {"add: no lines wins", 200401, "SL0", none, "没有明细记录!"},
         {"add: weight no number", 200401, "SL2", badWeight, "物料报损单建立时更新错误!"},
@@ -253,13 +247,7 @@ void WriteOffsTest::storageLossRefusals_data()
         {"modify: no lines", 200402, "SL0", none, "没有明细记录!"},
         {"modify: weight no number", 200402, "SL0", badWeight, "物料报损单修改时更新错误!"},
         {"delete: missing", 200403, "SL9", one, "记录不存在!"},
-    };
-    for (const QString &kind : TestDatabases::kinds()) {
-        for (const Case &c : cases)
-            QTest::newRow(qPrintable(kind + ": " + c.name))
-                << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                << c.lines << QString::fromUtf8(c.message);
-    }
+    });
 }
 
 void WriteOffsTest::storageLossRefusals()
