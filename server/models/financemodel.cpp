@@ -1,7 +1,7 @@
 #include "financemodel.h"
 
 #include "allocation.h"
-#include "datetext.h"
+#include "listfilters.h"
 #include "modelregistry.h"
 #include "moneydocuments.h"
 #include "numbertext.h"
@@ -41,22 +41,6 @@ QStringList customerColumns(const QString &customer, const QStringList &more)
          {"财务联系人", "邮箱", "传真", "地址", "标记", "联系人", "电话", "手机"})
         columns << customer + QLatin1Char('.') + u(column);
     return columns + more;
-}
-
-QString like(const Database &db, const QString &column, const QString &placeholder)
-{
-    return column + QLatin1Char(' ') + db.likeOperator() + QLatin1Char(' ') + placeholder
-           + (db.isPostgres() ? u(" ESCAPE ''") : QString());
-}
-
-QString dateRange(const QString &column, const QString &params, QVariantMap &values)
-{
-    if (!NumberText::toBool(Param::text(params, u("日期范围")), false))
-        return {};
-    values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
-    // The whole last day, also for a column that keeps the time of day.
-    values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))).addDays(1));
-    return u(" and (%1>=:d1 and %1<:d2)").arg(column);
 }
 
 } // namespace
@@ -109,16 +93,17 @@ bool FinanceModel::updatePaidState(const QString &params, QString &msg)
 // remark or payee.
 void FinanceModel::list(const QString &params, int &recordCount)
 {
-    QVariantMap values{{":name", Param::text(params, u("客户"))}};
+    QVariantMap values;
     const QString sql
         = u("select a.收款编号,b.名称 as 客户名称,a.收款人,a.收款金额,a.收款日期,a.备注 "
             "from 收款主表 as a left join 客户资料 as b on a.客户=b.编号 where ")
-          + like(db(), u("b.名称"), u(":name")) + u(" and ")
+          + ListFilters::optionalPeriod(params, u("a.收款日期"), values)
+          + ListFilters::like(db(), u("b.名称"), u(":name"), Param::text(params, u("客户")), values)
+          + u(" and ")
           + searchCondition(db(),
                             customerColumns(u("b"), {u("a.备注"), u("a.收款人")}),
                             Param::text(params, u("sKey")),
                             values)
-          + dateRange(u("a.收款日期"), params, values)
           + u(" order by a.收款日期 desc,a.收款编号 desc");
     openList(params, recordCount, sql, values);
 }
@@ -176,7 +161,7 @@ void FinanceModel::openLines(const QString &params, int &recordCount)
 // Receivables per open note (sums over its open lines), newest first.
 void FinanceModel::openDeliveries(const QString &params, int &recordCount)
 {
-    QVariantMap values{{":open", u("未收款")}, {":name", Param::text(params, u("客户"))}};
+    QVariantMap values{{":open", u("未收款")}};
     const QString sql
         = u("select d.名称 as 客户名称,sum(b.金额) as 金额,sum(b.已收金额) as 已收金额,"
             "sum(b.金额-b.已收金额) as 未收金额,a.送货单号,a.送货日期 "
@@ -184,10 +169,11 @@ void FinanceModel::openDeliveries(const QString &params, int &recordCount)
             "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
             "left join 客户资料 as d on d.编号=a.客户 "
             "where b.金额-b.已收金额>0 and a.收款=:open and ")
-          + like(db(), u("d.名称"), u(":name")) + u(" and ")
+          + ListFilters::optionalPeriod(params, u("a.送货日期"), values)
+          + ListFilters::like(db(), u("d.名称"), u(":name"), Param::text(params, u("客户")), values)
+          + u(" and ")
           + searchCondition(
               db(), customerColumns(u("d"), {u("a.备注")}), Param::text(params, u("sKey")), values)
-          + dateRange(u("a.送货日期"), params, values)
           + u(" group by d.名称,a.送货单号,a.送货日期 order by a.送货日期 desc,a.送货单号 desc");
     openList(params, recordCount, sql, values, false);
 }
