@@ -3,6 +3,7 @@
 // server program has not been built.
 #include "basicscreens.h"
 #include "clientapp.h"
+#include "clientsession.h"
 #include "clientstate.h"
 #include "customerscreen.h"
 #include "datasetmodel.h"
@@ -10,7 +11,6 @@
 #include "forms/gridmodel.h"
 #include "forms/shareddata.h"
 #include "messages.h"
-#include "models/othermodel.h"
 #include "paramdoc.h"
 #include "purchasedialog.h"
 #include "purchasescreen.h"
@@ -19,43 +19,19 @@
 #include "screens/mainwindow.h"
 #include "screens/pickers.h"
 #include "serverprocess.h"
-#include "testdatabase.h"
-#include "transport.h"
 #include "warehousescreens.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
+using namespace Fixture;
+
 namespace {
-
-template <typename T> T *child(QWidget *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no control %s", name);
-    return found;
-}
-
-void click(QWidget *parent, const char *name)
-{
-    if (auto *button = child<QPushButton>(parent, name))
-        button->click();
-}
-
-void type(QWidget *parent, const char *name, const QString &text)
-{
-    if (auto *edit = child<QLineEdit>(parent, name))
-        edit->setText(text);
-}
 
 // With TINTORA_SCREENSHOTS naming a folder, the screens are saved there as pictures.
 void screenshot(QWidget *widget, const char *name)
@@ -68,24 +44,7 @@ void screenshot(QWidget *widget, const char *name)
                         + QStringLiteral(".png"));
 }
 
-// Lets the event loop run until the queued dialogs of a script have all run.
-bool waitForSteps(const DialogScript &script)
-{
-    for (int i = 0; i < 200 && script.pendingSteps() > 0; ++i)
-        QTest::qWait(50);
-    return script.pendingSteps() == 0;
-}
-
 } // namespace
-
-// One server per database kind, kept for the whole run so the cases build on each other.
-struct Session
-{
-    ServerProcess server;
-    QString connection;
-    bool seeded = false;
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
-};
 
 class ClientServerTest : public QObject
 {
@@ -107,111 +66,42 @@ private slots:
     void serverGoneAway();
 
 private:
-    static void kinds();
-    // The server of the row's database, started and seeded on first use, with a logged-in
-    // session of "system".
-    Session *use();
-
-    std::map<QString, std::unique_ptr<Session>> m_sessions;
+    // The server of the row's database, kept for the whole run so the cases build on each
+    // other, started and seeded on first use, with a logged-in session of "system".
+    static Session *use();
 };
 
 namespace {
-
-bool login()
-{
-    OtherModel model;
-    model.connect();
-    QString reply;
-    if (!model.connected()
-        || !model.login(QStringLiteral("system"), QStringLiteral("system"), reply)) {
-        qWarning() << "login failed:" << reply;
-        return false;
-    }
-    clientState().sessionToken = ParamDoc::getParam(reply, QStringLiteral("sToken"));
-    clientState().priceRight = true;
-    clientState().lastUser = QStringLiteral("system");
-    return true;
-}
-
-// Opens the database of an ADO-style connection string for seeding.
-QSqlDatabase openSeed(const QString &connection)
-{
-    QHash<QString, QString> keys;
-    for (const QString &part : connection.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const int eq = int(part.indexOf(QLatin1Char('=')));
-        if (eq > 0)
-            keys.insert(part.left(eq).trimmed().toLower(), part.mid(eq + 1).trimmed());
-    }
-    const bool postgres = keys.value(QStringLiteral("provider"))
-                              .compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive)
-                          == 0;
-    QSqlDatabase db = QSqlDatabase::addDatabase(
-        postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("seed"));
-    if (postgres) {
-        db.setHostName(keys.value(QStringLiteral("host")));
-        db.setPort(keys.value(QStringLiteral("port"), QStringLiteral("5432")).toInt());
-        db.setDatabaseName(keys.value(QStringLiteral("database")));
-        db.setUserName(keys.value(QStringLiteral("user id")));
-        db.setPassword(keys.value(QStringLiteral("password")));
-    } else {
-        db.setDatabaseName(keys.value(QStringLiteral("data source")));
-    }
-    db.open();
-    return db;
-}
-
-bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        qWarning() << sql << query.lastError().text();
-        return false;
-    }
-    return true;
-}
 
 // Basic data the receipt needs: a supplier, the units and two raw materials in the main
 // warehouse; Y002 is below its minimum stock until the receipt arrives.
 bool seed(const QString &connection)
 {
-    bool ok = true;
-    {
-        QSqlDatabase db = openSeed(connection);
-        ok = db.isOpen();
-        if (ok && db.driverName() == QLatin1String("QSQLITE"))
-            ok = exec(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
-        ok = ok && exec(db, QStringLiteral("DELETE FROM 仓库资料"))
+    bool ok
+        = exec(connection, QStringLiteral("DELETE FROM 仓库资料"))
+          && exec(connection,
+                  QStringLiteral("INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('主仓库', 1)"))
+          && exec(connection, QStringLiteral("DELETE FROM 计量单位"))
+          && exec(connection,
+                  QStringLiteral("INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES "
+                                 "('克', 1, 1), ('公斤', 1000, 0)"))
+          && exec(connection,
+                  QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?)"),
+                  {QStringLiteral("华彩化工")});
+    int number = 1;
+    for (const char *article : {"Y001", "Y002"}) {
+        ok = ok
              && exec(
-                 db,
-                 QStringLiteral("INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('主仓库', 1)"))
-             && exec(db, QStringLiteral("DELETE FROM 计量单位"))
-             && exec(db,
-                     QStringLiteral("INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES "
-                                    "('克', 1, 1), ('公斤', 1000, 0)"))
-             && exec(db,
-                     QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?)"),
-                     {QStringLiteral("华彩化工")});
-        int number = 1;
-        for (const char *article : {"Y001", "Y002"}) {
-            ok = ok
-                 && exec(db,
-                         QStringLiteral("INSERT INTO 物料仓库主表 (物料编号, 货号, 颜色, 类型, "
-                                        "货价, 最小库存) VALUES (?, ?, ?, '原材料', 0.02, ?)"),
-                         {number,
-                          QString::fromLatin1(article),
-                          QStringLiteral("红"),
-                          number == 2 ? 10 : 0})
-                 && exec(db,
-                         QStringLiteral("INSERT INTO 物料仓库明细 (仓库, 物料编号, 仓存量, 单价) "
-                                        "VALUES ('主仓库', ?, 0, 0.02)"),
-                         {number});
-            ++number;
-        }
+                 connection,
+                 QStringLiteral("INSERT INTO 物料仓库主表 (物料编号, 货号, 颜色, 类型, "
+                                "货价, 最小库存) VALUES (?, ?, ?, '原材料', 0.02, ?)"),
+                 {number, QString::fromLatin1(article), QStringLiteral("红"), number == 2 ? 10 : 0})
+             && exec(connection,
+                     QStringLiteral("INSERT INTO 物料仓库明细 (仓库, 物料编号, 仓存量, 单价) "
+                                    "VALUES ('主仓库', ?, 0, 0.02)"),
+                     {number});
+        ++number;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
     return ok;
 }
 
@@ -228,37 +118,10 @@ void ClientServerTest::initTestCase()
     registerWarehouseScreens();
 }
 
-void ClientServerTest::kinds()
-{
-    QTest::addColumn<QString>("kind");
-    for (const QString &kind : TestDatabases::kinds())
-        QTest::newRow(qPrintable(kind)) << kind;
-}
-
 Session *ClientServerTest::use()
 {
     QFETCH(QString, kind);
-    std::unique_ptr<Session> &session = m_sessions[kind];
-    if (!session) {
-        session = std::make_unique<Session>();
-        session->connection = TestDatabases::fresh(kind);
-        if (!session->server.start(session->connection)) {
-            qWarning() << session->server.error();
-            return nullptr;
-        }
-    }
-    // The main window closes the connection when it goes: every case logs in afresh.
-    Transport::closeRpc();
-    Transport::setRpcHost(session->host());
-    clientState().remoteComputer = session->host();
-    if (!login())
-        return nullptr;
-    if (!session->seeded) {
-        if (!seed(session->connection))
-            return nullptr;
-        session->seeded = true;
-    }
-    return session.get();
+    return Fixture::use(kind, seed);
 }
 
 void ClientServerTest::loginDialog()
@@ -507,7 +370,8 @@ void ClientServerTest::pickers()
             QCOMPARE(picker->addRecordButton()->text(), QStringLiteral("新增物料"));
             picker->addRecordButton()->click();
             QCOMPARE(entries, 1);
-            EntryRegistry::add(EntryRegistry::NewMateriel, registered.routine, registered.functionCode);
+            EntryRegistry::add(
+                EntryRegistry::NewMateriel, registered.routine, registered.functionCode);
             picker->grid()->setCurrentIndex(picker->grid()->model()->index(1, 0));
             emit picker->grid()->doubleClicked(picker->grid()->currentIndex());
         });

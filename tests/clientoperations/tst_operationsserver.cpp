@@ -36,6 +36,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using Fixture::kinds;
+using Fixture::waitForSteps;
+
 namespace {
 
 // Adds an order of formula SF-1 through the client model, with the formula's lines as the
@@ -96,14 +99,6 @@ void screenshot(QWidget *widget, const char *name)
                         + QStringLiteral(".png"));
 }
 
-// Lets the event loop run until the queued dialogs of a script have all run.
-bool waitForSteps(const DialogScript &script)
-{
-    for (int i = 0; i < 200 && script.pendingSteps() > 0; ++i)
-        QTest::qWait(50);
-    return script.pendingSteps() == 0;
-}
-
 } // namespace
 
 class OperationsServerTest : public QObject
@@ -131,14 +126,11 @@ private slots:
     void weighingBoard();
 
 private:
-    static void kinds();
-    OperationsServer *use()
+    static OperationsServer *use()
     {
         QFETCH(QString, kind);
-        return m_servers.use(kind);
+        return useOperations(kind);
     }
-
-    OperationsServers m_servers;
 };
 
 void OperationsServerTest::initTestCase()
@@ -147,13 +139,6 @@ void OperationsServerTest::initTestCase()
     if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
         QSKIP("corvesta has not been built");
     ClientApp::startUp(QCoreApplication::applicationFilePath());
-}
-
-void OperationsServerTest::kinds()
-{
-    QTest::addColumn<QString>("kind");
-    for (const QString &kind : TestDatabases::kinds())
-        QTest::newRow(qPrintable(kind)) << kind;
 }
 
 // Fills a new order of SF-1 in an open dialog: number from the server, the formula's lines.
@@ -342,7 +327,7 @@ void OperationsServerTest::orderWeights()
     QFETCH(QString, unit);
     QFETCH(QString, quantity);
     QFETCH(QString, batches);
-    QVERIFY(m_servers.use(kind));
+    QVERIFY(useOperations(kind));
     MessageRecorder messages;
     ProductionDialog dialog(QStringLiteral("新增生产单"));
     dialog.initControls();

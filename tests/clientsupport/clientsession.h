@@ -1,0 +1,91 @@
+#pragma once
+
+#include "serverprocess.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class DialogScript;
+
+// A server on a fresh database of one kind, kept for the whole run.
+struct Session
+{
+    ServerProcess server;
+    QString connection;
+    bool seeded = false;
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
+};
+
+namespace Fixture {
+
+// Fills a session's database with what a test's screens need; false on failure.
+using Seed = std::function<bool(const QString &connection)>;
+
+// Starts the program's client side once (report folder), then registers the test's screens.
+void startClient(const std::function<void()> &registerScreens);
+// Starts the server of a session on a fresh database of a kind; false (with a warning) on failure.
+bool startSession(Session &session, const QString &kind);
+// Points the transport at the session's server and logs in "system"; seeds its database on first
+// use.
+bool connectSession(Session &session, const Seed &seed);
+
+// The server of a database kind, started on first use and kept for the run, with the transport
+// pointed at it and "system" logged in; its database is seeded on first use. Null on failure.
+// S is Session or a test's extension of it.
+template <typename S = Session> S *use(const QString &kind, const Seed &seed)
+{
+    static std::map<QString, std::unique_ptr<S>> sessions;
+    std::unique_ptr<S> &session = sessions[kind];
+    if (!session) {
+        session = std::make_unique<S>();
+        if (!startSession(*session, kind)) {
+            session.reset();
+            return nullptr;
+        }
+    }
+    return connectSession(*session, seed) ? session.get() : nullptr;
+}
+// The database kinds as the rows of a data table (column "kind").
+void kinds();
+// Runs one statement on the session's database (values bound in order).
+bool exec(const QString &connection, const QString &sql, const QVariantList &values = {});
+// One value of the first row of a query (values bound in order); invalid when there is none.
+QVariant scalar(const QString &connection, const QString &sql, const QVariantList &values = {});
+// The stock of an article in a warehouse, or -1 when it has no stock row.
+double stock(const QString &connection, const QString &warehouse, const QString &article);
+
+// The control of a name; warns when there is none.
+template <typename T> T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning("no control %s", name);
+    return found;
+}
+
+inline void click(QWidget *parent, const char *name)
+{
+    if (auto *button = child<QPushButton>(parent, name))
+        button->click();
+}
+
+inline void type(QWidget *parent, const char *name, const QString &text)
+{
+    if (auto *edit = child<QLineEdit>(parent, name))
+        edit->setText(text);
+}
+
+// Runs print with the printout sent to the PDF file at path; true when a PDF came out.
+bool printsPdf(const std::function<void()> &print, const QString &path);
+
+// Lets the event loop run until the queued dialogs of a script have all run.
+bool waitForSteps(const DialogScript &script);
+
+} // namespace Fixture
