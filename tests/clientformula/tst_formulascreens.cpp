@@ -115,8 +115,7 @@ void FormulaScreensTest::editorRefusals_data()
     QTest::addColumn<QString>("message");
     for (const QString &kind : TestDatabases::kinds()) {
         auto row = [&](const char *name, const char *message) {
-            QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name)))
-                << kind << QString::fromLatin1(name) << QString::fromUtf8(message);
+            kindRow(kind, name) << QString::fromLatin1(name) << QString::fromUtf8(message);
         };
         row("no number", "配方编号不能为空！");
         row("no colour", "颜色不能为空！");
@@ -173,18 +172,15 @@ void FormulaScreensTest::lineRefusals_data()
     QTest::addColumn<QString>("message");
     const QString incomplete = QStringLiteral("资料录入不完整！");
     for (const QString &kind : TestDatabases::kinds()) {
-        auto row = [&](const char *name) {
-            return std::ref(QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name)))
-                            << kind);
-        };
-        row("no article") << QStringLiteral(" ") << QStringLiteral("1") << incomplete;
-        row("no weight") << QStringLiteral("Y002") << QString() << incomplete;
-        row("zero") << QStringLiteral("Y002") << QStringLiteral("0") << incomplete;
-        row("not a number") << QStringLiteral("Y002") << QStringLiteral("abc") << incomplete;
-        row("unknown") << QStringLiteral("Y999") << QStringLiteral("1")
-                       << QStringLiteral("货号[Y999]不存在！");
-        row("duplicate") << QStringLiteral("Y001") << QStringLiteral("3")
-                         << QStringLiteral("明细资料有重复更新不成功！");
+        kindRow(kind, "no article") << QStringLiteral(" ") << QStringLiteral("1") << incomplete;
+        kindRow(kind, "no weight") << QStringLiteral("Y002") << QString() << incomplete;
+        kindRow(kind, "zero") << QStringLiteral("Y002") << QStringLiteral("0") << incomplete;
+        kindRow(kind, "not a number")
+            << QStringLiteral("Y002") << QStringLiteral("abc") << incomplete;
+        kindRow(kind, "unknown") << QStringLiteral("Y999") << QStringLiteral("1")
+                                 << QStringLiteral("货号[Y999]不存在！");
+        kindRow(kind, "duplicate") << QStringLiteral("Y001") << QStringLiteral("3")
+                                   << QStringLiteral("明细资料有重复更新不成功！");
     }
 }
 

@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using Fixture::kindRow;
 using Fixture::kinds;
 using Fixture::waitForSteps;
 
@@ -294,30 +295,26 @@ void OperationsServerTest::orderWeights_data()
     QTest::addColumn<double>("pigmentNet");
     QTest::addColumn<double>("fillerNet");
     for (const QString &kind : TestDatabases::kinds()) {
-        const auto row = [&](const char *name) {
-            return std::ref(QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
-                            << kind);
-        };
-        row("one portion") << "份"
-                           << "1"
-                           << "1"
-                           << "1000"
-                           << "1000" << 12.5 << 500.0;
-        row("kilograms in batches") << "公斤"
-                                    << "2"
-                                    << "4"
-                                    << "2000"
-                                    << "500" << 6.25 << 250.0;
-        row("quantity 0 becomes 1") << "份"
-                                    << "0"
-                                    << "0"
-                                    << "1000"
-                                    << "1000" << 12.5 << 500.0;
-        row("unknown unit") << "磅"
-                            << "3"
-                            << "1"
-                            << "0"
-                            << "0" << 0.0 << 0.0;
+        kindRow(kind, "one portion") << "份"
+                                     << "1"
+                                     << "1"
+                                     << "1000"
+                                     << "1000" << 12.5 << 500.0;
+        kindRow(kind, "kilograms in batches") << "公斤"
+                                              << "2"
+                                              << "4"
+                                              << "2000"
+                                              << "500" << 6.25 << 250.0;
+        kindRow(kind, "quantity 0 becomes 1") << "份"
+                                              << "0"
+                                              << "0"
+                                              << "1000"
+                                              << "1000" << 12.5 << 500.0;
+        kindRow(kind, "unknown unit") << "磅"
+                                      << "3"
+                                      << "1"
+                                      << "0"
+                                      << "0" << 0.0 << 0.0;
     }
 }
 

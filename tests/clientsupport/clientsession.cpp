@@ -131,6 +131,11 @@ void kinds()
         QTest::newRow(qPrintable(kind)) << kind;
 }
 
+QTestData &kindRow(const QString &kind, const char *name)
+{
+    return QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name))) << kind;
+}
+
 bool exec(const QString &connection, const QString &sql, const QVariantList &values)
 {
     return withQuery(connection, sql, values, [](QSqlQuery &) {});

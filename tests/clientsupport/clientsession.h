@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTestData>
 #include <QVariant>
 #include <QWidget>
 
@@ -54,6 +55,8 @@ template <typename S = Session> S *use(const QString &kind, const Seed &seed)
 }
 // The database kinds as the rows of a data table (column "kind").
 void kinds();
+// A row of a data table whose first column is "kind", named "kind/name", with kind filled in.
+QTestData &kindRow(const QString &kind, const char *name);
 // Runs one statement on the session's database (values bound in order).
 bool exec(const QString &connection, const QString &sql, const QVariantList &values = {});
 // One value of the first row of a query (values bound in order); invalid when there is none.

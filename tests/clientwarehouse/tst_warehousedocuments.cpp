@@ -105,19 +105,16 @@ void WarehouseScreensTest::stockLineRefusals_data()
     QTest::addColumn<QString>("message");
     const QString incomplete = QStringLiteral("资料录入不完整！");
     for (const QString &kind : TestDatabases::kinds()) {
-        auto row = [&](const char *name) {
-            return std::ref(QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name)))
-                            << kind);
-        };
-        row("no article") << QStringLiteral(" ") << QStringLiteral("1") << incomplete;
-        row("no quantity") << QStringLiteral("Y001") << QString() << incomplete;
-        row("zero") << QStringLiteral("Y001") << QStringLiteral("0") << incomplete;
-        row("negative") << QStringLiteral("Y001") << QStringLiteral("-1") << incomplete;
-        row("not a number") << QStringLiteral("Y001") << QStringLiteral("abc") << incomplete;
-        row("unknown") << QStringLiteral("Y999") << QStringLiteral("1")
-                       << QStringLiteral("货号[Y999]不存在！");
-        row("duplicate") << QStringLiteral("Y002") << QStringLiteral("3")
-                         << QStringLiteral("明细资料有重复更新不成功！");
+        kindRow(kind, "no article") << QStringLiteral(" ") << QStringLiteral("1") << incomplete;
+        kindRow(kind, "no quantity") << QStringLiteral("Y001") << QString() << incomplete;
+        kindRow(kind, "zero") << QStringLiteral("Y001") << QStringLiteral("0") << incomplete;
+        kindRow(kind, "negative") << QStringLiteral("Y001") << QStringLiteral("-1") << incomplete;
+        kindRow(kind, "not a number")
+            << QStringLiteral("Y001") << QStringLiteral("abc") << incomplete;
+        kindRow(kind, "unknown") << QStringLiteral("Y999") << QStringLiteral("1")
+                                 << QStringLiteral("货号[Y999]不存在！");
+        kindRow(kind, "duplicate") << QStringLiteral("Y002") << QStringLiteral("3")
+                                   << QStringLiteral("明细资料有重复更新不成功！");
     }
 }
 

@@ -61,21 +61,18 @@ void WarehouseEntriesTest::countRefusals_data()
     QTest::addColumn<QString>("counted"); // "=" types the current stock as shown
     QTest::addColumn<QString>("message");
     for (const QString &kind : TestDatabases::kinds()) {
-        auto row = [&](const char *name) {
-            return std::ref(QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name)))
-                            << kind);
-        };
         const QString main = QStringLiteral("主仓库");
-        row("no article") << main << QStringLiteral(" ") << QStringLiteral("5")
-                          << QStringLiteral("货号不能为空！");
-        row("unknown article") << main << QStringLiteral("Y404") << QStringLiteral("5")
-                               << QStringLiteral("现有库存不能为空！");
-        row("no stock row") << QStringLiteral("副仓库") << QStringLiteral("Y002")
-                            << QStringLiteral("5") << QStringLiteral("现有库存不能为空！");
-        row("no count") << main << QStringLiteral("Y001") << QString()
-                        << QStringLiteral("实际库存不能为空！");
-        row("unchanged") << main << QStringLiteral("Y001") << QStringLiteral("=")
-                         << QStringLiteral("实际库存不能与现有库存相等！");
+        kindRow(kind, "no article") << main << QStringLiteral(" ") << QStringLiteral("5")
+                                    << QStringLiteral("货号不能为空！");
+        kindRow(kind, "unknown article") << main << QStringLiteral("Y404") << QStringLiteral("5")
+                                         << QStringLiteral("现有库存不能为空！");
+        kindRow(kind, "no stock row")
+            << QStringLiteral("副仓库") << QStringLiteral("Y002") << QStringLiteral("5")
+            << QStringLiteral("现有库存不能为空！");
+        kindRow(kind, "no count") << main << QStringLiteral("Y001") << QString()
+                                  << QStringLiteral("实际库存不能为空！");
+        kindRow(kind, "unchanged") << main << QStringLiteral("Y001") << QStringLiteral("=")
+                                   << QStringLiteral("实际库存不能与现有库存相等！");
     }
 }
 
@@ -203,16 +200,13 @@ void WarehouseEntriesTest::premixRefusals_data()
     QTest::addColumn<QString>("message");
     const QString noQuantity = QStringLiteral("数量不能为空！");
     for (const QString &kind : TestDatabases::kinds()) {
-        auto row = [&](const char *name) {
-            return std::ref(QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name)))
-                            << kind);
-        };
-        row("no article") << QString() << QStringLiteral("1")
-                          << QStringLiteral("原粉货号不能为空！");
-        row("no quantity") << QStringLiteral("P001") << QStringLiteral(" ") << noQuantity;
-        row("zero") << QStringLiteral("P001") << QStringLiteral("0") << noQuantity;
-        row("negative") << QStringLiteral("P001") << QStringLiteral("-2") << noQuantity;
-        row("not a number") << QStringLiteral("P001") << QStringLiteral("abc") << noQuantity;
+        kindRow(kind, "no article")
+            << QString() << QStringLiteral("1") << QStringLiteral("原粉货号不能为空！");
+        kindRow(kind, "no quantity") << QStringLiteral("P001") << QStringLiteral(" ") << noQuantity;
+        kindRow(kind, "zero") << QStringLiteral("P001") << QStringLiteral("0") << noQuantity;
+        kindRow(kind, "negative") << QStringLiteral("P001") << QStringLiteral("-2") << noQuantity;
+        kindRow(kind, "not a number")
+            << QStringLiteral("P001") << QStringLiteral("abc") << noQuantity;
     }
 }
 
