@@ -63,19 +63,11 @@ CustomerReturnDialog::CustomerReturnDialog(const QString &caption, QWidget *pare
     m_operation->addItems({QStringLiteral("直接报废"), QStringLiteral("退回仓库")});
     m_operation->setCurrentIndex(0);
 
-    QPushButton *find = button(this, "BtnFind", QStringLiteral("*"));
-    QPushButton *add = button(this, "BtnAdd", QStringLiteral("添加明细"));
-    QPushButton *change = button(this, "BtnEdit", QStringLiteral("修改"));
-    QPushButton *remove = button(this, "BtnDel", QStringLiteral("删除"));
+    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
+    const auto [add, change, remove]
+        = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
     find->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &CustomerReturnDialog::pickDeliveryLine);
-    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
-    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
-    connect(remove, &QPushButton::clicked, this, &CustomerReturnDialog::deleteSelectedLines);
-    for (QPushButton *b : {add, change, remove}) {
-        // Lines are typed in a run: after a line command the article edit has the focus again.
-        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
-    }
     connect(linesGrid(), &QTableView::clicked, this, &CustomerReturnDialog::lineSelected);
 
     QGridLayout *area = lineArea();

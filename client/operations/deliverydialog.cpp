@@ -89,22 +89,14 @@ DeliveryDialog::DeliveryDialog(const QString &caption, QWidget *parent)
     m_rebate->setObjectName(QStringLiteral("Edit_Rebate"));
     m_remark->setObjectName(QStringLiteral("EDIT_ReMarks"));
 
-    QPushButton *find = button(this, "BtnFind", QStringLiteral("*"));
-    QPushButton *quote = button(this, "BtnSelect", QStringLiteral("*"));
-    QPushButton *add = button(this, "BtnAdd", QStringLiteral("添加明细"));
-    QPushButton *change = button(this, "BtnEdit", QStringLiteral("修改"));
-    QPushButton *remove = button(this, "BtnDel", QStringLiteral("删除"));
+    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
+    QPushButton *quote = LineEditor::button(this, "BtnSelect", QStringLiteral("*"));
+    const auto [add, change, remove]
+        = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
     find->setMaximumWidth(28);
     quote->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &DeliveryDialog::pickArticle);
     connect(quote, &QPushButton::clicked, this, &DeliveryDialog::pickQuote);
-    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
-    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
-    connect(remove, &QPushButton::clicked, this, &DeliveryDialog::deleteSelectedLines);
-    for (QPushButton *b : {add, change, remove}) {
-        // Lines are typed in a run: after a line command the article edit has the focus again.
-        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
-    }
     connect(linesGrid(), &QTableView::clicked, this, &DeliveryDialog::lineSelected);
 
     QGridLayout *area = lineArea();

@@ -1,12 +1,7 @@
 #pragma once
 
-#include "numbertext.h"
-#include "paramdoc.h"
 #include "screens/documentdialog.h"
-
-#include <QPushButton>
-
-#include <cmath>
+#include "screens/lineeditor.h"
 
 // Helpers shared by the delivery, return and finance dialogs.
 namespace DeliveryFields {
@@ -26,25 +21,8 @@ inline DocumentField field(const QString &element,
     return f;
 }
 
-// The number of a text, 0 when it is not a (finite) number.
-inline double numberOf(const QString &text)
-{
-    bool ok = false;
-    const double value = NumberText::toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
-inline QString param(const QString &row, const char *name)
-{
-    return ParamDoc::getParam(row, QString::fromUtf8(name));
-}
-
-inline QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using LineEditor::button;
+using LineEditor::numberOf;
+using LineEditor::param;
 
 } // namespace DeliveryFields

@@ -8,6 +8,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "productionpicker.h"
+#include "screens/lineeditor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,17 +55,8 @@ DocumentDialogConfig lossConfig()
     return config;
 }
 
-double numberOf(const QString &text)
-{
-    bool ok = false;
-    const double value = NumberText::toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
-QString param(const QString &row, const char *name)
-{
-    return ParamDoc::getParam(row, QString::fromUtf8(name));
-}
+using LineEditor::numberOf;
+using LineEditor::param;
 
 } // namespace
 
@@ -82,21 +74,11 @@ ProductionLossDialog::ProductionLossDialog(const QString &caption, QWidget *pare
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
 
-    auto button = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton *find = button("BtnFind", QStringLiteral("*"));
+    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
     find->setMaximumWidth(28);
-    QPushButton *add = button("BtnAdd", QStringLiteral("添加明细"));
-    QPushButton *change = button("BtnEdit", QStringLiteral("修改"));
-    QPushButton *remove = button("BtnDel", QStringLiteral("删除"));
+    const auto [add, change, remove]
+        = makeLineCommands([this](bool editing) { addLine(editing); }, nullptr);
     connect(find, &QPushButton::clicked, this, &ProductionLossDialog::pickProduction);
-    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
-    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
-    connect(remove, &QPushButton::clicked, this, &ProductionLossDialog::deleteSelectedLines);
     // Lines are typed in a run: after adding, the order number has the focus again.
     connect(add, &QPushButton::released, m_order, [this] { m_order->setFocus(); });
     connect(linesGrid(), &QTableView::clicked, this, &ProductionLossDialog::lineSelected);

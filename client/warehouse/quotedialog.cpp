@@ -8,6 +8,7 @@
 #include "formulalines.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "screens/lineeditor.h"
 #include "screens/pickers.h"
 
 #include <QApplication>
@@ -27,10 +28,7 @@ const QString Customer = QStringLiteral("客户");
 const QString Warehouse = QStringLiteral("仓库");
 const QString Formula = QStringLiteral("配方");
 
-QString param(const QString &row, const char *name)
-{
-    return ParamDoc::getParam(row, QString::fromUtf8(name));
-}
+using LineEditor::param;
 
 DocumentField field(const QString &element,
                     const char *object,
@@ -93,17 +91,10 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
     m_lineRemark->setObjectName(QStringLiteral("Edit_ReMarks"));
     m_lineRemark->setMaxLength(64);
 
-    auto button = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton *find = button("BtnFind", QStringLiteral("*"));
+    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
     find->setMaximumWidth(28);
-    QPushButton *add = button("BtnAdd", QStringLiteral("添加明细"));
-    QPushButton *change = button("BtnEdit", QStringLiteral("修改"));
-    QPushButton *remove = button("BtnDel", QStringLiteral("删除"));
+    const auto [add, change, remove]
+        = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
     connect(find, &QPushButton::clicked, this, [this] {
         QString item;
         if (!selectMateriel(item, 3, true))
@@ -111,13 +102,6 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
         m_article->setText(param(item, "货号"));
         m_article->setFocus();
     });
-    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
-    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
-    connect(remove, &QPushButton::clicked, this, &QuoteDialog::deleteSelectedLines);
-    for (QPushButton *b : {add, change, remove}) {
-        // Lines are typed in a run: after a line command the article edit has the focus again.
-        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
-    }
     connect(linesGrid(), &QTableView::clicked, this, &QuoteDialog::lineClicked);
 
     QGridLayout *area = lineArea();

@@ -6,6 +6,7 @@
 #include "forms/gridmodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "screens/lineeditor.h"
 #include "screens/pickers.h"
 
 #include <QApplication>
@@ -53,17 +54,8 @@ DocumentDialogConfig supplierQuoteConfig()
     return config;
 }
 
-double numberOf(const QString &text)
-{
-    bool ok = false;
-    const double value = NumberText::toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
-QString param(const QString &row, const char *name)
-{
-    return ParamDoc::getParam(row, QString::fromUtf8(name));
-}
+using LineEditor::numberOf;
+using LineEditor::param;
 
 } // namespace
 
@@ -81,25 +73,11 @@ SupplierQuoteDialog::SupplierQuoteDialog(const QString &caption, QWidget *parent
     if (auto *number = findChild<QPushButton *>(QStringLiteral("BtnSelFirst")))
         number->setObjectName(QStringLiteral("BtnAuto"));
 
-    auto button = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton *find = button("BtnFind", QStringLiteral("*"));
-    QPushButton *add = button("BtnAdd", QStringLiteral("添加明细"));
-    QPushButton *change = button("BtnEdit", QStringLiteral("修改"));
-    QPushButton *remove = button("BtnDel", QStringLiteral("删除"));
+    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
+    const auto [add, change, remove]
+        = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
     find->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &SupplierQuoteDialog::pickArticle);
-    connect(add, &QPushButton::clicked, this, [this] { addLine(false); });
-    connect(change, &QPushButton::clicked, this, [this] { addLine(true); });
-    connect(remove, &QPushButton::clicked, this, &SupplierQuoteDialog::deleteSelectedLines);
-    for (QPushButton *b : {add, change, remove}) {
-        // Lines are typed in a run: after a line command the article edit has the focus again.
-        connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
-    }
     connect(linesGrid(), &QTableView::clicked, this, &SupplierQuoteDialog::lineSelected);
     connect(combo(Supplier), &QComboBox::activated, this, [this](int index) {
         supplierChosen(combo(Supplier)->itemText(index));

@@ -5,6 +5,7 @@
 #include "datetext.h"
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
+#include "lineeditor.h"
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -255,6 +256,22 @@ bool DocumentDialog::lineIsNew(const QString &row, bool editing) const
             return false;
     }
     return true;
+}
+
+DocumentDialog::LineCommands
+DocumentDialog::makeLineCommands(const std::function<void(bool)> &addLine, QWidget *focus)
+{
+    const LineCommands commands{LineEditor::button(this, "BtnAdd", QStringLiteral("添加明细")),
+                                LineEditor::button(this, "BtnEdit", QStringLiteral("修改")),
+                                LineEditor::button(this, "BtnDel", QStringLiteral("删除"))};
+    connect(commands.add, &QPushButton::clicked, this, [addLine] { addLine(false); });
+    connect(commands.change, &QPushButton::clicked, this, [addLine] { addLine(true); });
+    connect(commands.remove, &QPushButton::clicked, this, &DocumentDialog::deleteSelectedLines);
+    if (focus) {
+        for (QPushButton *b : {commands.add, commands.change, commands.remove})
+            connect(b, &QPushButton::released, focus, [focus] { focus->setFocus(); });
+    }
+    return commands;
 }
 
 void DocumentDialog::deleteSelectedLines()

@@ -102,6 +102,18 @@ protected:
     void initHeader();
     int currentLine() const;
 
+    // The line editor's commands 添加明细, 修改 and 删除.
+    struct LineCommands
+    {
+        QPushButton *add;
+        QPushButton *change;
+        QPushButton *remove;
+    };
+    // Makes the line commands: add and change call addLine(false) and addLine(true), delete
+    // removes the selected lines. Lines are typed in a run: after each command focus (when
+    // given) has the focus again.
+    LineCommands makeLineCommands(const std::function<void(bool)> &addLine, QWidget *focus);
+
 private:
     DocumentDialogConfig m_config;
     std::unique_ptr<CommandModel> m_model;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "numbertext.h"
+#include "paramdoc.h"
+
+#include <QPushButton>
+
+#include <cmath>
+
+// Helpers of the line editors under the document dialogs' lines grid.
+namespace LineEditor {
+
+// The number of a text, 0 when it is not a (finite) number.
+inline double numberOf(const QString &text)
+{
+    bool ok = false;
+    const double value = NumberText::toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+inline QString param(const QString &row, const char *name)
+{
+    return ParamDoc::getParam(row, QString::fromUtf8(name));
+}
+
+// A push button that is never the default button, so Enter in an edit does not press it.
+inline QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace LineEditor
