@@ -177,13 +177,7 @@ void CustomerReturnDialog::addLine(bool editing)
         {QStringLiteral("操作"), m_operation->currentText()},
         {QStringLiteral("净重"), net},
     };
-    const int current = currentLine();
-    if (!editing || current < 0) {
-        lines()->appendRecord(values);
-        return;
-    }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        lines()->setValue(current, it.key(), it.value());
+    storeLine(values, editing);
 }
 
 void CustomerReturnDialog::lineSelected()

@@ -304,13 +304,7 @@ void DeliveryDialog::addLine(bool editing)
         {QStringLiteral("Price"), factor},
         {QStringLiteral("净重"), quantity * factor},
     };
-    const int current = currentLine();
-    if (!editing || current < 0) {
-        lines()->appendRecord(values);
-        return;
-    }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        lines()->setValue(current, it.key(), it.value());
+    storeLine(values, editing);
 }
 
 void DeliveryDialog::lineSelected()

@@ -207,13 +207,7 @@ void PurchaseDialog::addLine(bool editing)
         {QStringLiteral("单价"), numberOf(m_price->text())},
         {QStringLiteral("净重"), net},
     };
-    const int current = currentLine();
-    if (!editing || current < 0) {
-        lines()->appendRecord(values);
-        return;
-    }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        lines()->setValue(current, it.key(), it.value());
+    storeLine(values, editing);
 }
 
 void PurchaseDialog::lineSelected()

@@ -141,13 +141,7 @@ void StockLinesDialog::addLine(bool editing)
         {QStringLiteral("单价"), 0.0},
         {QStringLiteral("净重"), net},
     };
-    const int current = currentLine();
-    if (!editing || current < 0) {
-        lines()->appendRecord(values);
-    } else {
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            lines()->setValue(current, it.key(), it.value());
-    }
+    storeLine(values, editing);
     refreshLinePrices();
 }
 

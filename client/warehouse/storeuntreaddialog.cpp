@@ -167,13 +167,7 @@ void StoreUntreadDialog::addLine(bool editing)
         {QStringLiteral("单价"), numberOf(param(found, "单价"))},
         {QStringLiteral("净重"), net},
     };
-    const int current = currentLine();
-    if (!editing || current < 0) {
-        lines()->appendRecord(values);
-        return;
-    }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        lines()->setValue(current, it.key(), it.value());
+    storeLine(values, editing);
 }
 
 void StoreUntreadDialog::lineSelected()

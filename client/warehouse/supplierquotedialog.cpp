@@ -172,13 +172,7 @@ void SupplierQuoteDialog::addLine(bool editing)
         {QStringLiteral("单价"), numberOf(m_price->text())},
         {QStringLiteral("单位"), m_unit->currentText()},
     };
-    const int current = currentLine();
-    if (!editing || current < 0) {
-        lines()->appendRecord(values);
-        return;
-    }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        lines()->setValue(current, it.key(), it.value());
+    storeLine(values, editing);
 }
 
 void SupplierQuoteDialog::lineSelected()

@@ -274,6 +274,17 @@ DocumentDialog::makeLineCommands(const std::function<void(bool)> &addLine, QWidg
     return commands;
 }
 
+void DocumentDialog::storeLine(const QVariantMap &values, bool editing)
+{
+    const int current = currentLine();
+    if (!editing || current < 0) {
+        m_lines->appendRecord(values);
+        return;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_lines->setValue(current, it.key(), it.value());
+}
+
 void DocumentDialog::deleteSelectedLines()
 {
     QList<int> rows = GridModel::selectedRows(m_grid);

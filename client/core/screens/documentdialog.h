@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -113,6 +114,8 @@ protected:
     // removes the selected lines. Lines are typed in a run: after each command focus (when
     // given) has the focus again.
     LineCommands makeLineCommands(const std::function<void(bool)> &addLine, QWidget *focus);
+    // Appends the line, or when editing with a current line, overwrites that line's values.
+    void storeLine(const QVariantMap &values, bool editing);
 
 private:
     DocumentDialogConfig m_config;
