@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -103,12 +102,9 @@ void CustomerReturnDialog::afterLinesLoaded()
 
 bool CustomerReturnDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_operation && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            addLine(false);
-            return true;
-        }
+    if (watched == m_operation && LineEditor::isEnterPress(event)) {
+        addLine(false);
+        return true;
     }
     if (watched == m_quantity && event->type() == QEvent::FocusOut)
         normalizeFloatEdit(m_quantity);

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -171,12 +170,9 @@ void DeliveryDialog::afterLinesLoaded()
 
 bool DeliveryDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_remark && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            addLine(false);
-            return true;
-        }
+    if (watched == m_remark && LineEditor::isEnterPress(event)) {
+        addLine(false);
+        return true;
     }
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_article)

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,13 +120,10 @@ void ProductionLossDialog::afterLinesLoaded()
 
 bool ProductionLossDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_unit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            addLine(false);
-            m_order->setFocus();
-            return true;
-        }
+    if (watched == m_unit && LineEditor::isEnterPress(event)) {
+        addLine(false);
+        m_order->setFocus();
+        return true;
     }
     return DocumentDialog::eventFilter(watched, event);
 }

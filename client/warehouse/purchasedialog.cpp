@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,12 +136,9 @@ void PurchaseDialog::afterLinesLoaded()
 
 bool PurchaseDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_price && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            addLine(false);
-            return true;
-        }
+    if (watched == m_price && LineEditor::isEnterPress(event)) {
+        addLine(false);
+        return true;
     }
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_article)

@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,13 +159,9 @@ void QuoteDialog::addLinesRequestElements(QString &request) const
 
 bool QuoteDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter)
-            && (watched == m_unit || watched == m_lineRemark)) {
-            addLine(false);
-            return true;
-        }
+    if ((watched == m_unit || watched == m_lineRemark) && LineEditor::isEnterPress(event)) {
+        addLine(false);
+        return true;
     }
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_price)

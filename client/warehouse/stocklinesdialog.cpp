@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,14 +82,11 @@ void StockLinesDialog::afterLinesLoaded()
 
 bool StockLinesDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_quantity || watched == m_unit) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Adds the line; the focus goes back to the article for the next line.
-            addLine(false);
-            m_article->setFocus();
-            return true;
-        }
+    if ((watched == m_quantity || watched == m_unit) && LineEditor::isEnterPress(event)) {
+        // Adds the line; the focus goes back to the article for the next line.
+        addLine(false);
+        m_article->setFocus();
+        return true;
     }
     if (watched == m_quantity && event->type() == QEvent::FocusOut)
         normalizeFloatEdit(m_quantity);

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,14 +102,11 @@ void StoreUntreadDialog::afterLinesLoaded()
 
 bool StoreUntreadDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_unit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Adds the line; the focus goes back to the article for the next line.
-            addLine(false);
-            m_article->setFocus();
-            return true;
-        }
+    if (watched == m_unit && LineEditor::isEnterPress(event)) {
+        // Adds the line; the focus goes back to the article for the next line.
+        addLine(false);
+        m_article->setFocus();
+        return true;
     }
     if (watched == m_quantity && event->type() == QEvent::FocusOut)
         normalizeFloatEdit(m_quantity);

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,14 +109,11 @@ void SupplierQuoteDialog::afterLinesLoaded()
 
 bool SupplierQuoteDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_unit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Adds the line; the focus goes back to the article for the next line.
-            addLine(false);
-            m_article->setFocus();
-            return true;
-        }
+    if (watched == m_unit && LineEditor::isEnterPress(event)) {
+        // Adds the line; the focus goes back to the article for the next line.
+        addLine(false);
+        m_article->setFocus();
+        return true;
     }
     if (watched == m_price && event->type() == QEvent::FocusOut)
         normalizeFloatEdit(m_price);

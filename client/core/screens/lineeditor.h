@@ -3,6 +3,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <cmath>
@@ -30,6 +31,15 @@ inline QPushButton *button(QWidget *parent, const char *name, const QString &cap
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
+}
+
+// True for a press of Return or Enter: in the last box of a line editor it adds the line.
+inline bool isEnterPress(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace LineEditor
