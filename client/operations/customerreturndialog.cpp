@@ -156,9 +156,7 @@ void CustomerReturnDialog::addLine(bool editing)
         else if (model().findFinished(m_article->text(), true, formula))
             net = quantity * numberOf(param(formula, "份重"));
     } else {
-        QString unit;
-        if (model().findUnit(unitName, unit))
-            net = quantity * numberOf(param(unit, "比率"));
+        net = quantity * unitRatio(unitName, 1.0);
     }
     const QVariantMap values{
         {QStringLiteral("送货单号"), m_delivery->text()},

@@ -280,9 +280,7 @@ void DeliveryDialog::addLine(bool editing)
         else if (model().findFinished(m_article->text(), true, formula))
             factor = numberOf(param(formula, "份重"));
     } else {
-        QString unit;
-        if (model().findUnit(m_unit->currentText(), unit))
-            factor = numberOf(param(unit, "比率"));
+        factor = unitRatio(m_unit->currentText(), 1.0);
     }
     const double quantity = numberOf(m_quantity->text());
     const QVariantMap values{

@@ -162,9 +162,7 @@ void ProductionLossDialog::addLine(bool editing)
     if (m_unit->currentText().compare(Portion, Qt::CaseInsensitive) == 0) {
         net = quantity * numberOf(param(order, "份重"));
     } else {
-        QString unit;
-        if (model().findUnit(m_unit->currentText(), unit))
-            net = quantity * numberOf(param(unit, "比率"));
+        net = quantity * unitRatio(m_unit->currentText(), 0);
     }
     const QVariantMap values{
         {QStringLiteral("生产单号"), m_order->text()},

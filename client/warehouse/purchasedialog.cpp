@@ -186,10 +186,7 @@ void PurchaseDialog::addLine(bool editing)
         return;
     }
     const double quantity = numberOf(m_quantity->text());
-    double net = 0;
-    QString unit;
-    if (model().findUnit(m_unit->currentText(), unit))
-        net = quantity * numberOf(param(unit, "比率"));
+    const double net = quantity * unitRatio(m_unit->currentText(), 0);
     QVariantMap values{
         {QStringLiteral("物料编号"), param(article, "物料编号")},
         {QStringLiteral("原货号"), param(article, "原货号")},
@@ -233,11 +230,9 @@ void PurchaseDialog::proposePrice()
 
 void PurchaseDialog::applyPrice(const QString &row)
 {
-    QString unit;
-    if (!model().findUnit(m_unit->currentText(), unit))
-        return;
-    const double ratio = numberOf(param(unit, "比率"));
-    // A unit without a ratio leaves the price as it is rather than dividing by zero.
+    const double ratio = unitRatio(m_unit->currentText(), 0);
+    // An unknown unit or one without a ratio leaves the price as it is rather than dividing by
+    // zero.
     if (ratio == 0)
         return;
     m_price->setText(NumberText::general(numberOf(param(row, "单价")) / ratio));

@@ -122,10 +122,7 @@ void StockLinesDialog::addLine(bool editing)
         return;
     }
     const double quantity = numberOf(m_quantity->text());
-    double net = 0;
-    QString unit;
-    if (model().findUnit(m_unit->currentText(), unit))
-        net = quantity * numberOf(param(unit, "比率"));
+    const double net = quantity * unitRatio(m_unit->currentText(), 0);
     const QVariantMap values{
         {QStringLiteral("物料编号"), param(article, "物料编号")},
         {QStringLiteral("货号"), m_article->text()},

@@ -146,10 +146,7 @@ void StoreUntreadDialog::addLine(bool editing)
         return;
     }
     const double quantity = numberOf(m_quantity->text());
-    double net = 0;
-    QString unit;
-    if (model().findUnit(m_unit->currentText(), unit))
-        net = quantity * numberOf(param(unit, "比率"));
+    const double net = quantity * unitRatio(m_unit->currentText(), 0);
     const QVariantMap values{
         {QStringLiteral("进仓单号"), m_receipt},
         {QStringLiteral("物料编号"), param(found, "物料编号")},

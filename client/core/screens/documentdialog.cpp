@@ -285,6 +285,14 @@ void DocumentDialog::storeLine(const QVariantMap &values, bool editing)
         m_lines->setValue(current, it.key(), it.value());
 }
 
+double DocumentDialog::unitRatio(const QString &unitName, double fallback)
+{
+    QString unit;
+    if (!m_model->findUnit(unitName, unit))
+        return fallback;
+    return LineEditor::numberOf(LineEditor::param(unit, "比率"));
+}
+
 void DocumentDialog::deleteSelectedLines()
 {
     QList<int> rows = GridModel::selectedRows(m_grid);

@@ -116,6 +116,8 @@ protected:
     LineCommands makeLineCommands(const std::function<void(bool)> &addLine, QWidget *focus);
     // Appends the line, or when editing with a current line, overwrites that line's values.
     void storeLine(const QVariantMap &values, bool editing);
+    // The ratio (比率) of the named unit to the base unit; fallback when there is no such unit.
+    double unitRatio(const QString &unitName, double fallback);
 
 private:
     DocumentDialogConfig m_config;
