@@ -113,18 +113,9 @@ bool CustomerReturnDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool CustomerReturnDialog::checkLine()
 {
-    if (m_article->text().trimmed().isEmpty()) {
-        m_article->setFocus();
-        return false;
-    }
     // The note number is set by the picker only; the box cannot take the focus.
-    if (m_delivery->text().trimmed().isEmpty())
-        return false;
-    if (m_quantity->text().trimmed().isEmpty() || numberOf(m_quantity->text()) <= 0) {
-        m_quantity->setFocus();
-        return false;
-    }
-    return true;
+    return LineEditor::requireText(m_article) && !m_delivery->text().trimmed().isEmpty()
+           && LineEditor::requirePositive(m_quantity);
 }
 
 void CustomerReturnDialog::addLine(bool editing)

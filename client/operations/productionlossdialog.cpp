@@ -130,15 +130,7 @@ bool ProductionLossDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool ProductionLossDialog::checkLine()
 {
-    if (m_order->text().trimmed().isEmpty()) {
-        m_order->setFocus();
-        return false;
-    }
-    if (m_quantity->text().trimmed().isEmpty() || numberOf(m_quantity->text()) <= 0) {
-        m_quantity->setFocus();
-        return false;
-    }
-    return true;
+    return LineEditor::requireText(m_order) && LineEditor::requirePositive(m_quantity);
 }
 
 void ProductionLossDialog::addLine(bool editing)

@@ -151,23 +151,9 @@ bool PurchaseDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool PurchaseDialog::checkLine()
 {
-    if (m_article->text().trimmed().isEmpty()) {
-        m_article->setFocus();
-        return false;
-    }
-    if (m_quantity->text().trimmed().isEmpty()) {
-        m_quantity->setFocus();
-        return false;
-    }
-    if (m_price->text().trimmed().isEmpty()) {
-        m_price->setFocus();
-        return false;
-    }
-    if (numberOf(m_quantity->text()) <= 0) {
-        m_quantity->setFocus();
-        return false;
-    }
-    return true;
+    using namespace LineEditor;
+    return requireText(m_article) && requireText(m_quantity) && requireText(m_price)
+           && requirePositive(m_quantity);
 }
 
 void PurchaseDialog::addLine(bool editing)

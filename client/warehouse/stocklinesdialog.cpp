@@ -95,15 +95,7 @@ bool StockLinesDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool StockLinesDialog::checkLine()
 {
-    if (m_article->text().trimmed().isEmpty()) {
-        m_article->setFocus();
-        return false;
-    }
-    if (m_quantity->text().trimmed().isEmpty() || numberOf(m_quantity->text()) <= 0) {
-        m_quantity->setFocus();
-        return false;
-    }
-    return true;
+    return LineEditor::requireText(m_article) && LineEditor::requirePositive(m_quantity);
 }
 
 void StockLinesDialog::addLine(bool editing)

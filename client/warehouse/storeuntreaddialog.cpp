@@ -115,15 +115,7 @@ bool StoreUntreadDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool StoreUntreadDialog::checkLine()
 {
-    if (m_article->text().trimmed().isEmpty()) {
-        m_article->setFocus();
-        return false;
-    }
-    if (m_quantity->text().trimmed().isEmpty() || numberOf(m_quantity->text()) <= 0) {
-        m_quantity->setFocus();
-        return false;
-    }
-    return true;
+    return LineEditor::requireText(m_article) && LineEditor::requirePositive(m_quantity);
 }
 
 void StoreUntreadDialog::addLine(bool editing)

@@ -133,15 +133,7 @@ void SupplierQuoteDialog::supplierChosen(const QString &name)
 
 bool SupplierQuoteDialog::checkLine()
 {
-    if (m_article->text().trimmed().isEmpty()) {
-        m_article->setFocus();
-        return false;
-    }
-    if (m_price->text().trimmed().isEmpty()) {
-        m_price->setFocus();
-        return false;
-    }
-    return true;
+    return LineEditor::requireText(m_article) && LineEditor::requireText(m_price);
 }
 
 void SupplierQuoteDialog::addLine(bool editing)

@@ -4,6 +4,7 @@
 #include "paramdoc.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <cmath>
@@ -31,6 +32,24 @@ inline QPushButton *button(QWidget *parent, const char *name, const QString &cap
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
+}
+
+// The checks of a line's boxes before it is added: each answers false and puts the focus on
+// the box when the box is empty, or holds no number above 0.
+inline bool requireText(QLineEdit *edit)
+{
+    if (!edit->text().trimmed().isEmpty())
+        return true;
+    edit->setFocus();
+    return false;
+}
+
+inline bool requirePositive(QLineEdit *edit)
+{
+    if (!edit->text().trimmed().isEmpty() && numberOf(edit->text()) > 0)
+        return true;
+    edit->setFocus();
+    return false;
 }
 
 // True for a press of Return or Enter: in the last box of a line editor it adds the line.
