@@ -120,19 +120,15 @@ bool CustomerReturnDialog::checkLine()
 
 void CustomerReturnDialog::addLine(bool editing)
 {
-    if (!checkLine()) {
-        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+    if (!lineComplete(checkLine()))
         return;
-    }
     QString found;
     if (!model().findDeliveryLine(m_delivery->text(), m_article->text(), found)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
-    if (!lineIsNew(found, editing)) {
-        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+    if (!lineUnique(found, editing))
         return;
-    }
     if (model().findReturnedDeliveryLine(found, edit(Number)->text())) {
         refuse(nullptr, QStringLiteral("明细资料已经存在于其它退货单更新不成功！"));
         return;

@@ -249,20 +249,16 @@ bool DeliveryDialog::checkLine()
 
 void DeliveryDialog::addLine(bool editing)
 {
-    if (!checkLine()) {
-        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+    if (!lineComplete(checkLine()))
         return;
-    }
     QString article;
     if (!model().findMaterielInStore(
             m_article->text(), combo(Warehouse)->currentText(), 1006, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
-    if (!lineIsNew(article, editing)) {
-        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+    if (!lineUnique(article, editing))
         return;
-    }
     QString priceUnit = m_priceUnit->currentText();
     double factor = 1.0;
     if (priceUnit.compare(Portion, Qt::CaseInsensitive) == 0) {

@@ -135,20 +135,16 @@ bool ProductionLossDialog::checkLine()
 
 void ProductionLossDialog::addLine(bool editing)
 {
-    if (!checkLine()) {
-        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+    if (!lineComplete(checkLine()))
         return;
-    }
     QString order;
     if (!model().findProduction(m_order->text(), order)) {
         refuse(nullptr,
                QStringLiteral("生产单号[") + m_order->text() + QStringLiteral("]不存在！"));
         return;
     }
-    if (!lineIsNew(order, editing)) {
-        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+    if (!lineUnique(order, editing))
         return;
-    }
     const double quantity = numberOf(m_quantity->text());
     double net = 0;
     if (m_unit->currentText().compare(Portion, Qt::CaseInsensitive) == 0) {

@@ -158,19 +158,15 @@ bool PurchaseDialog::checkLine()
 
 void PurchaseDialog::addLine(bool editing)
 {
-    if (!checkLine()) {
-        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+    if (!lineComplete(checkLine()))
         return;
-    }
     QString article;
     if (!model().findMateriel(m_article->text(), 1002, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
-    if (!lineIsNew(article, editing)) {
-        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+    if (!lineUnique(article, editing))
         return;
-    }
     const double quantity = numberOf(m_quantity->text());
     const double net = quantity * unitRatio(m_unit->currentText(), 0);
     QVariantMap values{

@@ -246,10 +246,8 @@ void QuoteDialog::addLine(bool editing)
                QStringLiteral("配方编号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
-    if (!lineIsNew(item, editing)) {
-        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+    if (!lineUnique(item, editing))
         return;
-    }
     const double stockPrice = FormulaLines::numberOf(param(item, "单价"));
     QString unit = m_unit->currentText();
     if (unit == QStringLiteral("份") && param(item, "类型") != Formula)

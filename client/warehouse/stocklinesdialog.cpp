@@ -100,19 +100,15 @@ bool StockLinesDialog::checkLine()
 
 void StockLinesDialog::addLine(bool editing)
 {
-    if (!checkLine()) {
-        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+    if (!lineComplete(checkLine()))
         return;
-    }
     QString article;
     if (!model().findMateriel(m_article->text(), StockKinds, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
-    if (!lineIsNew(article, editing)) {
-        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+    if (!lineUnique(article, editing))
         return;
-    }
     const double quantity = numberOf(m_quantity->text());
     const double net = quantity * unitRatio(m_unit->currentText(), 0);
     const QVariantMap values{

@@ -138,19 +138,15 @@ bool SupplierQuoteDialog::checkLine()
 
 void SupplierQuoteDialog::addLine(bool editing)
 {
-    if (!checkLine()) {
-        refuse(nullptr, QStringLiteral("资料录入不完整！"));
+    if (!lineComplete(checkLine()))
         return;
-    }
     QString article;
     if (!model().findMateriel(m_article->text(), RawMaterials, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
-    if (!lineIsNew(article, editing)) {
-        refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+    if (!lineUnique(article, editing))
         return;
-    }
     const QVariantMap values{
         {QStringLiteral("物料编号"), param(article, "物料编号")},
         {QStringLiteral("货号"), m_article->text()},

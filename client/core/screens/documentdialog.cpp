@@ -293,6 +293,16 @@ double DocumentDialog::unitRatio(const QString &unitName, double fallback)
     return LineEditor::numberOf(LineEditor::param(unit, "比率"));
 }
 
+bool DocumentDialog::lineComplete(bool complete)
+{
+    return complete || refuse(nullptr, QStringLiteral("资料录入不完整！"));
+}
+
+bool DocumentDialog::lineUnique(const QString &row, bool editing)
+{
+    return lineIsNew(row, editing) || refuse(nullptr, QStringLiteral("明细资料有重复更新不成功！"));
+}
+
 void DocumentDialog::deleteSelectedLines()
 {
     QList<int> rows = GridModel::selectedRows(m_grid);

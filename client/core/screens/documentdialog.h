@@ -80,6 +80,10 @@ public:
     // The duplicate rule: a document holds each article (物料编号) at most once; a changed line
     // may keep its own article.
     bool lineIsNew(const QString &row, bool editing) const;
+    // The line editor's standing refusals: an incomplete line (资料录入不完整！) and a line whose
+    // article the document holds already; each answers whether the line may be stored.
+    bool lineComplete(bool complete);
+    bool lineUnique(const QString &row, bool editing);
 
     QWidget *control(const QString &element) const;
     QComboBox *combo(const QString &element) const;
