@@ -291,10 +291,9 @@ void DeliveryDialog::addLine(bool editing)
 
 void DeliveryDialog::lineSelected()
 {
-    const QList<int> rows = GridModel::selectedRows(linesGrid());
-    if (rows.size() != 1)
+    const int row = singleSelectedLine();
+    if (row < 0)
         return;
-    const int row = rows.first();
     m_article->setText(lines()->text(row, QStringLiteral("货号")));
     m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
     selectText(m_unit, lines()->text(row, QStringLiteral("单位")));

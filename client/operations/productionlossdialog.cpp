@@ -168,10 +168,9 @@ void ProductionLossDialog::addLine(bool editing)
 
 void ProductionLossDialog::lineSelected()
 {
-    const QList<int> rows = GridModel::selectedRows(linesGrid());
-    if (rows.size() != 1)
+    const int row = singleSelectedLine();
+    if (row < 0)
         return;
-    const int row = rows.first();
     m_order->setText(lines()->text(row, QStringLiteral("生产单号")));
     m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
     m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));

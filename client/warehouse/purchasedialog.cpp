@@ -187,10 +187,9 @@ void PurchaseDialog::addLine(bool editing)
 
 void PurchaseDialog::lineSelected()
 {
-    const QList<int> rows = GridModel::selectedRows(linesGrid());
-    if (rows.size() != 1)
+    const int row = singleSelectedLine();
+    if (row < 0)
         return;
-    const int row = rows.first();
     m_article->setText(lines()->text(row, QStringLiteral("货号")));
     m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
     m_price->setText(lines()->text(row, QStringLiteral("单价")));

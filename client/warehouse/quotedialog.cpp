@@ -283,10 +283,9 @@ void QuoteDialog::addLine(bool editing)
 
 void QuoteDialog::lineClicked()
 {
-    const QList<int> rows = GridModel::selectedRows(linesGrid());
-    if (rows.size() != 1)
+    const int row = singleSelectedLine();
+    if (row < 0)
         return;
-    const int row = rows.first();
     DataSetModel *l = lines();
     m_article->setText(l->text(row, QStringLiteral("货号")));
     m_unit->setCurrentIndex(m_unit->findText(l->text(row, QStringLiteral("单位"))));

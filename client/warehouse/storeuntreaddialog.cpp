@@ -153,10 +153,9 @@ void StoreUntreadDialog::addLine(bool editing)
 
 void StoreUntreadDialog::lineSelected()
 {
-    const QList<int> rows = GridModel::selectedRows(linesGrid());
-    if (rows.size() != 1)
+    const int row = singleSelectedLine();
+    if (row < 0)
         return;
-    const int row = rows.first();
     m_article->setText(lines()->text(row, QStringLiteral("货号")));
     m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
     m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));

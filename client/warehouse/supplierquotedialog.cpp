@@ -161,10 +161,9 @@ void SupplierQuoteDialog::addLine(bool editing)
 
 void SupplierQuoteDialog::lineSelected()
 {
-    const QList<int> rows = GridModel::selectedRows(linesGrid());
-    if (rows.size() != 1)
+    const int row = singleSelectedLine();
+    if (row < 0)
         return;
-    const int row = rows.first();
     m_article->setText(lines()->text(row, QStringLiteral("货号")));
     m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
     m_price->setText(lines()->text(row, QStringLiteral("单价")));

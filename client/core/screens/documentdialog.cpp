@@ -242,6 +242,12 @@ int DocumentDialog::currentLine() const
     return GridModel::currentRow(m_grid);
 }
 
+int DocumentDialog::singleSelectedLine() const
+{
+    const QList<int> rows = GridModel::selectedRows(m_grid);
+    return rows.size() == 1 ? rows.first() : -1;
+}
+
 bool DocumentDialog::lineIsNew(const QString &row, bool editing) const
 {
     bool ok = false;

@@ -106,6 +106,9 @@ protected:
     bool refuse(QWidget *focus, const QString &message);
     void initHeader();
     int currentLine() const;
+    // The one selected line that a click loads into the line editor; -1 unless exactly one line
+    // is selected.
+    int singleSelectedLine() const;
 
     // The line editor's commands 添加明细, 修改 and 删除.
     struct LineCommands
