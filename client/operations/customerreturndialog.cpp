@@ -29,14 +29,15 @@ DocumentDialogConfig customerReturnConfig()
     config.numberElement = Number;
     config.numberMessage = QStringLiteral("退货单号不能为空！");
     config.size = QSize(640, 450);
-    DocumentField number = field(Number, "Edit_No", "退货单号：", DocumentField::Number);
-    DocumentField customer = field(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
+    DocumentField number = documentField(Number, "Edit_No", "退货单号：", DocumentField::Number);
+    DocumentField customer
+        = documentField(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
     customer.lookup = &StorageModel::getCustomerNames;
     customer.findParty = &StorageModel::findCustomer;
     DocumentField remark
-        = field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
     DocumentField date
-        = field(QStringLiteral("退货日期"), "frmDateTime", "日期：", DocumentField::Date);
+        = documentField(QStringLiteral("退货日期"), "frmDateTime", "日期：", DocumentField::Date);
     config.fields = {number, customer, remark, date};
     return config;
 }

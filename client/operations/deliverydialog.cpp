@@ -38,26 +38,28 @@ DocumentDialogConfig deliveryConfig()
     config.numberMessage = QStringLiteral("送货单号不能为空！");
     config.size = QSize(700, 470);
 
-    DocumentField number = field(Number, "Edit_No", "送货单号：", DocumentField::Number);
+    DocumentField number = documentField(Number, "Edit_No", "送货单号：", DocumentField::Number);
     DocumentField warehouse
-        = field(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
+        = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
     warehouse.lookup = &StorageModel::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     warehouse.fixedOnEdit = true;
-    DocumentField customer = field(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
+    DocumentField customer
+        = documentField(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
     customer.lookup = &StorageModel::getCustomerNames;
     customer.findParty = &StorageModel::findCustomer;
-    DocumentField order = field(QStringLiteral("PoNo"), "Edit_PoNo", "PONO：", DocumentField::Edit);
-    DocumentField paid = field(Paid, "Edit_Gather", "收款：", DocumentField::ListCombo);
+    DocumentField order
+        = documentField(QStringLiteral("PoNo"), "Edit_PoNo", "PONO：", DocumentField::Edit);
+    DocumentField paid = documentField(Paid, "Edit_Gather", "收款：", DocumentField::ListCombo);
     paid.items = {QStringLiteral("未收款"), QStringLiteral("已收款")};
     DocumentField remark
-        = field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
     DocumentField pack
-        = field(QStringLiteral("包装费"), "Edit_Pack", "包装费：", DocumentField::Edit, 16);
-    DocumentField transport
-        = field(QStringLiteral("运输费"), "Edit_Transport", "运输费：", DocumentField::Edit, 16);
+        = documentField(QStringLiteral("包装费"), "Edit_Pack", "包装费：", DocumentField::Edit, 16);
+    DocumentField transport = documentField(
+        QStringLiteral("运输费"), "Edit_Transport", "运输费：", DocumentField::Edit, 16);
     DocumentField date
-        = field(QStringLiteral("送货日期"), "frmDateTime", "日期：", DocumentField::Date);
+        = documentField(QStringLiteral("送货日期"), "frmDateTime", "日期：", DocumentField::Date);
     config.fields = {number, warehouse, customer, order, paid, remark, pack, transport, date};
     return config;
 }

@@ -33,21 +33,6 @@ const QString Warehouse = QStringLiteral("仓库");
 const QString Remark = QStringLiteral("备注");
 const QString Portion = QStringLiteral("份");
 
-DocumentField field(const QString &element,
-                    const char *object,
-                    const char *label,
-                    DocumentField::Control control,
-                    int maxLength = 0)
-{
-    DocumentField f;
-    f.element = element;
-    f.object = QString::fromLatin1(object);
-    f.label = QString::fromUtf8(label);
-    f.control = control;
-    f.maxLength = maxLength;
-    return f;
-}
-
 DocumentDialogConfig productionConfig()
 {
     DocumentDialogConfig config;
@@ -57,26 +42,29 @@ DocumentDialogConfig productionConfig()
     config.numberMessage = QStringLiteral("生产单号不能为空！");
     config.size = QSize(688, 449);
 
-    DocumentField number = field(Number, "Edit_No", "生产单号：", DocumentField::Number);
-    DocumentField formula = field(Formula, "Edit_Number", "配方编号：", DocumentField::Edit, 12);
+    DocumentField number = documentField(Number, "Edit_No", "生产单号：", DocumentField::Number);
+    DocumentField formula
+        = documentField(Formula, "Edit_Number", "配方编号：", DocumentField::Edit, 12);
     formula.fixedOnEdit = true;
-    DocumentField customer = field(Customer, "Edit_Customer", "客户名称：", DocumentField::Party);
+    DocumentField customer
+        = documentField(Customer, "Edit_Customer", "客户名称：", DocumentField::Party);
     customer.lookup = &StorageModel::getCustomerNames;
     customer.findParty = &StorageModel::findCustomer;
     customer.fixedOnEdit = true;
     DocumentField quantity
-        = field(QStringLiteral("数量"), "Edit_Qt", "数量：", DocumentField::Edit);
-    DocumentField unit = field(Unit, "Edit_Unit", "单位：", DocumentField::ListCombo);
-    DocumentField warehouse = field(Warehouse, "Edit_CK", "仓库：", DocumentField::ListCombo);
+        = documentField(QStringLiteral("数量"), "Edit_Qt", "数量：", DocumentField::Edit);
+    DocumentField unit = documentField(Unit, "Edit_Unit", "单位：", DocumentField::ListCombo);
+    DocumentField warehouse
+        = documentField(Warehouse, "Edit_CK", "仓库：", DocumentField::ListCombo);
     warehouse.lookup = &StorageModel::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     DocumentField batches
-        = field(QStringLiteral("打粉次数"), "Edit_cQt", "配料次数：", DocumentField::Edit);
+        = documentField(QStringLiteral("打粉次数"), "Edit_cQt", "配料次数：", DocumentField::Edit);
     DocumentField packing
-        = field(QStringLiteral("包装规格"), "Edit_bQt", "包装规格：", DocumentField::Edit);
-    DocumentField remark = field(Remark, "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+        = documentField(QStringLiteral("包装规格"), "Edit_bQt", "包装规格：", DocumentField::Edit);
+    DocumentField remark = documentField(Remark, "Edit_ReMark", "备注：", DocumentField::Edit, 64);
     DocumentField date
-        = field(QStringLiteral("生产日期"), "frmDateTime", "日期：", DocumentField::Date);
+        = documentField(QStringLiteral("生产日期"), "frmDateTime", "日期：", DocumentField::Date);
     config.fields
         = {number, formula, customer, quantity, unit, warehouse, batches, packing, remark, date};
     return config;

@@ -27,21 +27,6 @@ const QString Number = QStringLiteral("进仓单号");
 const QString Warehouse = QStringLiteral("仓库");
 const QString Supplier = QStringLiteral("供应商");
 
-DocumentField field(const QString &element,
-                    const char *object,
-                    const char *label,
-                    DocumentField::Control control,
-                    int maxLength = 0)
-{
-    DocumentField f;
-    f.element = element;
-    f.object = QString::fromLatin1(object);
-    f.label = QString::fromUtf8(label);
-    f.control = control;
-    f.maxLength = maxLength;
-    return f;
-}
-
 DocumentDialogConfig purchaseConfig()
 {
     DocumentDialogConfig config;
@@ -50,22 +35,23 @@ DocumentDialogConfig purchaseConfig()
     config.numberElement = Number;
     config.numberMessage = QStringLiteral("进仓单号不能为空！");
 
-    DocumentField number = field(Number, "Edit_No", "进仓单号：", DocumentField::Number);
+    DocumentField number = documentField(Number, "Edit_No", "进仓单号：", DocumentField::Number);
     DocumentField warehouse
-        = field(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
+        = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
     warehouse.lookup = &StorageModel::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     warehouse.fixedOnEdit = true;
-    DocumentField supplier = field(Supplier, "Edit_Supplier", "供应商：", DocumentField::Party);
+    DocumentField supplier
+        = documentField(Supplier, "Edit_Supplier", "供应商：", DocumentField::Party);
     supplier.lookup = &StorageModel::getSupplierNames;
     supplier.findParty = &StorageModel::findSupplier;
     DocumentField remark
-        = field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
     DocumentField paid
-        = field(QStringLiteral("收款"), "Edit_Gather", "收款：", DocumentField::ListCombo);
+        = documentField(QStringLiteral("收款"), "Edit_Gather", "收款：", DocumentField::ListCombo);
     paid.items = {QStringLiteral("未付款"), QStringLiteral("已付款")};
     DocumentField date
-        = field(QStringLiteral("进仓日期"), "frmDateTime", "日期：", DocumentField::Date);
+        = documentField(QStringLiteral("进仓日期"), "frmDateTime", "日期：", DocumentField::Date);
     config.fields = {number, warehouse, supplier, remark, paid, date};
     return config;
 }

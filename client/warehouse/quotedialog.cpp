@@ -29,21 +29,6 @@ const QString Formula = QStringLiteral("配方");
 
 using LineEditor::param;
 
-DocumentField field(const QString &element,
-                    const char *object,
-                    const char *label,
-                    DocumentField::Control control,
-                    int maxLength = 0)
-{
-    DocumentField f;
-    f.element = element;
-    f.object = QString::fromLatin1(object);
-    f.label = QString::fromUtf8(label);
-    f.control = control;
-    f.maxLength = maxLength;
-    return f;
-}
-
 DocumentDialogConfig quoteConfig()
 {
     DocumentDialogConfig config;
@@ -51,22 +36,23 @@ DocumentDialogConfig quoteConfig()
     config.linesElement = QStringLiteral("报价明细");
     config.numberElement = Number;
     config.numberMessage = QStringLiteral("报价单号不能为空！");
-    DocumentField customer = field(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
+    DocumentField customer
+        = documentField(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
     customer.lookup = &StorageModel::getCustomerNames;
     customer.findParty = &StorageModel::findCustomer;
     customer.fixedOnEdit = true;
     DocumentField warehouse
-        = field(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
+        = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
     warehouse.lookup = &StorageModel::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     config.fields
-        = {field(Number, "Edit_No", "报价单号：", DocumentField::Number),
+        = {documentField(Number, "Edit_No", "报价单号：", DocumentField::Number),
            customer,
-           field(QStringLiteral("attn"), "Edit_CPNum", "attn：", DocumentField::Edit, 64),
-           field(QStringLiteral("fm"), "Edit_CPName", "fm：", DocumentField::Edit, 64),
+           documentField(QStringLiteral("attn"), "Edit_CPNum", "attn：", DocumentField::Edit, 64),
+           documentField(QStringLiteral("fm"), "Edit_CPName", "fm：", DocumentField::Edit, 64),
            warehouse,
-           field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64),
-           field(QStringLiteral("报价日期"), "frmDateTime", "日期：", DocumentField::Date)};
+           documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64),
+           documentField(QStringLiteral("报价日期"), "frmDateTime", "日期：", DocumentField::Date)};
     config.size = QSize(720, 460);
     return config;
 }

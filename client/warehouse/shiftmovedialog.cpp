@@ -1,7 +1,5 @@
 #include "shiftmovedialog.h"
 
-#include "documentfields.h"
-
 #include <QApplication>
 #include <QComboBox>
 

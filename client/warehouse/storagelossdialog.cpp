@@ -1,7 +1,6 @@
 #include "storagelossdialog.h"
 
 #include "clientstate.h"
-#include "documentfields.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,6 @@
 #include "storeuntreaddialog.h"
 
 #include "datasetmodel.h"
-#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"

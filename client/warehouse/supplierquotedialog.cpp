@@ -2,7 +2,6 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
-#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"

@@ -43,6 +43,22 @@ struct DocumentField
     bool fixedOnEdit = false; // disabled when an existing document is edited
 };
 
+// One header field of a document dialog's field table.
+inline DocumentField documentField(const QString &element,
+                                   const char *object,
+                                   const char *label,
+                                   DocumentField::Control control,
+                                   int maxLength = 0)
+{
+    DocumentField f;
+    f.element = element;
+    f.object = QString::fromLatin1(object);
+    f.label = QString::fromUtf8(label);
+    f.control = control;
+    f.maxLength = maxLength;
+    return f;
+}
+
 // What a document dialog needs to know of its kind.
 struct DocumentDialogConfig
 {
