@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,16 +85,11 @@ private:
     static Session *use()
     {
         QFETCH(QString, kind);
-        Session *session = Fixture::use(kind);
-        static QSet<QString> seeded;
-        if (session && !seeded.contains(kind)) {
-            if (!exec(session->connection,
-                      QStringLiteral("INSERT INTO 客户资料 (编号, 名称) VALUES (10000, ?)"),
-                      {Customer}))
-                return nullptr;
-            seeded.insert(kind);
-        }
-        return session;
+        return useWith(kind, [](const QString &connection) {
+            return exec(connection,
+                        QStringLiteral("INSERT INTO 客户资料 (编号, 名称) VALUES (10000, ?)"),
+                        {Customer});
+        });
     }
 };
 

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSet>
 #include <QTableView>
 #include <QTest>
 
@@ -73,22 +72,18 @@ private:
     static Session *use()
     {
         QFETCH(QString, kind);
-        Session *session = Fixture::use(kind);
-        static QSet<QString> seeded;
-        if (session && !seeded.contains(kind)) {
-            if (!exec(session->connection,
-                      QStringLiteral("INSERT INTO 客户资料 (编号, 名称, 联系人, 付款, 发票, 币别) "
-                                     "VALUES (10001, ?, ?, ?, ?, ?)"),
-                      {Customer,
-                       QStringLiteral("王经理"),
-                       QStringLiteral("月结"),
-                       QStringLiteral("普通"),
-                       QStringLiteral("人民币")})
-                || !addFormula())
-                return nullptr;
-            seeded.insert(kind);
-        }
-        return session;
+        return useWith(kind, [](const QString &connection) {
+            return exec(
+                       connection,
+                       QStringLiteral("INSERT INTO 客户资料 (编号, 名称, 联系人, 付款, 发票, 币别) "
+                                      "VALUES (10001, ?, ?, ?, ?, ?)"),
+                       {Customer,
+                        QStringLiteral("王经理"),
+                        QStringLiteral("月结"),
+                        QStringLiteral("普通"),
+                        QStringLiteral("人民币")})
+                   && addFormula();
+        });
     }
 };
 

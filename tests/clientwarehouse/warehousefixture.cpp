@@ -79,6 +79,13 @@ Session *use(const QString &kind)
     return use(kind, seed);
 }
 
+Session *useWith(const QString &kind, const Seed &extra)
+{
+    return use(kind, [&extra](const QString &connection) {
+        return seed(connection) && extra(connection);
+    });
+}
+
 bool seedReceipts(const QString &connection)
 {
     return exec(connection,
