@@ -86,8 +86,7 @@ CustomerReturnDialog::CustomerReturnDialog(const QString &caption, QWidget *pare
     area->addWidget(remove, 2, 4);
     finishSetup();
 
-    QStringList units;
-    model().getUnitNames(units);
+    QStringList units = unitNames();
     units.append(Portion);
     m_unit->addItems(units);
     m_unit->setCurrentIndex(0);
@@ -188,7 +187,7 @@ bool CustomerReturnDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     if (!model().customerExists(combo(Customer)->currentText()))
         return refuse(combo(Customer), QStringLiteral("客户名称不正确！"));

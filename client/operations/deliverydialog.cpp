@@ -124,8 +124,7 @@ DeliveryDialog::DeliveryDialog(const QString &caption, QWidget *parent)
     for (const char *name : {"包装费", "运输费"})
         edit(QString::fromUtf8(name))->setText(QStringLiteral("0"));
     m_rebate->setText(QStringLiteral("0"));
-    QStringList units;
-    model().getUnitNames(units);
+    QStringList units = unitNames();
     units.prepend(Portion);
     for (QComboBox *box : {m_unit, m_priceUnit}) {
         box->addItems(units);
@@ -310,7 +309,7 @@ bool DeliveryDialog::checkInput()
         return false;
     if (!model().customerExists(combo(Customer)->currentText()))
         return refuse(combo(Customer), QStringLiteral("客户资料不正确！"));
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_article, QStringLiteral("没有送货明细！"));
     return true;
 }

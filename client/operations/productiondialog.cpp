@@ -232,8 +232,7 @@ void ProductionDialog::initControls()
     m_prompt->setText(QStringLiteral("注：默认单位为") + clientState().baseUnit);
     QComboBox *unit = unitCombo();
     unit->clear();
-    QStringList units;
-    model().getUnitNames(units);
+    const QStringList units = unitNames();
     unit->addItem(Portion);
     unit->addItems(units);
     unit->setCurrentIndex(0);
@@ -403,7 +402,7 @@ bool ProductionDialog::checkInput()
         return refuse(m_formula, QStringLiteral("配方编号不能为空！"));
     if (!model().customerExists(customerCombo()->currentText()))
         return refuse(customerCombo(), QStringLiteral("客户名称不正确！"));
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_formula, QStringLiteral("明细不能为空！"));
     return true;
 }

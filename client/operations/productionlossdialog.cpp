@@ -107,8 +107,7 @@ void ProductionLossDialog::initControls()
     m_prompt->setText(QStringLiteral("注：默认单位为") + clientState().baseUnit);
     m_unit->clear();
     m_unit->addItem(Portion);
-    QStringList units;
-    model().getUnitNames(units);
+    const QStringList units = unitNames();
     m_unit->addItems(units);
     m_unit->setCurrentIndex(0);
 }
@@ -189,7 +188,7 @@ bool ProductionLossDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_order, QStringLiteral("明细不能为空！"));
     return true;
 }

@@ -105,8 +105,7 @@ PurchaseDialog::PurchaseDialog(const QString &caption, QWidget *parent)
 
     m_prompt->setText(QStringLiteral("注意：单价以") + clientState().baseUnit
                       + QStringLiteral("为单位"));
-    QStringList units;
-    model().getUnitNames(units);
+    const QStringList units = unitNames();
     m_unit->addItems(units);
     m_unit->setCurrentIndex(units.isEmpty() ? -1 : 0);
 }
@@ -232,7 +231,7 @@ bool PurchaseDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     if (!model().supplierExists(combo(Supplier)->currentText()))
         return refuse(combo(Supplier), QStringLiteral("供应商名称不正确！"));

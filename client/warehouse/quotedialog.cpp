@@ -107,8 +107,7 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
     finishSetup();
 
     edit(QStringLiteral("fm"))->setText(clientState().lastUser);
-    QStringList units;
-    model().getUnitNames(units);
+    QStringList units = unitNames();
     units.prepend(QStringLiteral("份"));
     m_unit->addItems(units);
     m_unit->setCurrentIndex(0);
@@ -301,7 +300,7 @@ bool QuoteDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     if (!model().customerExists(combo(Customer)->currentText()))
         return refuse(combo(Customer), QStringLiteral("客户名称不正确！"));

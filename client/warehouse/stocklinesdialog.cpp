@@ -65,8 +65,7 @@ StockLinesDialog::StockLinesDialog(const DocumentDialogConfig &config,
 
     m_prompt->setText(QStringLiteral("注意：单价以") + clientState().baseUnit
                       + QStringLiteral("为单位"));
-    QStringList units;
-    model().getUnitNames(units);
+    const QStringList units = unitNames();
     m_unit->addItems(units);
     m_unit->setCurrentIndex(units.isEmpty() ? -1 : 0);
     connect(combo(m_warehouseElement),
@@ -166,7 +165,7 @@ bool StockLinesDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     return true;
 }

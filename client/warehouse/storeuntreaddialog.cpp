@@ -79,8 +79,7 @@ StoreUntreadDialog::StoreUntreadDialog(const QString &caption, QWidget *parent)
     area->addWidget(remove, 1, 5);
     finishSetup();
 
-    QStringList units;
-    model().getUnitNames(units);
+    const QStringList units = unitNames();
     m_unit->addItems(units);
     m_unit->setCurrentIndex(units.isEmpty() ? -1 : 0);
 }
@@ -175,7 +174,7 @@ bool StoreUntreadDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     if (!model().supplierExists(combo(Supplier)->currentText()))
         return refuse(combo(Supplier), QStringLiteral("供应商名称不正确！"));

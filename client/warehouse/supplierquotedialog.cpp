@@ -95,8 +95,7 @@ SupplierQuoteDialog::SupplierQuoteDialog(const QString &caption, QWidget *parent
     finishSetup();
 
     edit(QStringLiteral("fm"))->setText(clientState().lastUser);
-    QStringList units;
-    model().getUnitNames(units);
+    const QStringList units = unitNames();
     m_unit->addItems(units);
     m_unit->setCurrentIndex(units.isEmpty() ? -1 : 0);
 }
@@ -181,7 +180,7 @@ bool SupplierQuoteDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!lines()->isActive() || lines()->recordCount() == 0)
+    if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     if (!model().supplierExists(combo(Supplier)->currentText()))
         return refuse(combo(Supplier), QStringLiteral("供应商名称不正确！"));

@@ -242,6 +242,18 @@ int DocumentDialog::currentLine() const
     return GridModel::currentRow(m_grid);
 }
 
+bool DocumentDialog::hasLines() const
+{
+    return m_lines->isActive() && m_lines->recordCount() > 0;
+}
+
+QStringList DocumentDialog::unitNames()
+{
+    QStringList units;
+    m_model->getUnitNames(units);
+    return units;
+}
+
 int DocumentDialog::singleSelectedLine() const
 {
     const QList<int> rows = GridModel::selectedRows(m_grid);

@@ -125,6 +125,10 @@ protected:
     // The one selected line that a click loads into the line editor; -1 unless exactly one line
     // is selected.
     int singleSelectedLine() const;
+    // True when the document holds at least one line.
+    bool hasLines() const;
+    // The names of the units, for the line editor's unit box.
+    QStringList unitNames();
 
     // The line editor's commands 添加明细, 修改 and 删除.
     struct LineCommands
