@@ -31,21 +31,6 @@
 
 using namespace Fixture;
 
-namespace {
-
-// With TINTORA_SCREENSHOTS naming a folder, the screens are saved there as pictures.
-void screenshot(QWidget *widget, const char *name)
-{
-    const QString folder = qEnvironmentVariable("TINTORA_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)
-                        + QStringLiteral(".png"));
-}
-
-} // namespace
-
 class ClientServerTest : public QObject
 {
     Q_OBJECT

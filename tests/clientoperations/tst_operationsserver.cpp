@@ -38,6 +38,7 @@
 
 using Fixture::kindRow;
 using Fixture::kinds;
+using Fixture::screenshot;
 using Fixture::waitForSteps;
 
 namespace {
@@ -87,17 +88,6 @@ QString weighed(WeighingBoard &board, const QString &article)
             return lines->text(row, QStringLiteral("称重"));
     }
     return QStringLiteral("<no line>");
-}
-
-// With TINTORA_SCREENSHOTS naming a folder, the screens are saved there as pictures.
-void screenshot(QWidget *widget, const char *name)
-{
-    const QString folder = qEnvironmentVariable("TINTORA_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)
-                        + QStringLiteral(".png"));
 }
 
 } // namespace

@@ -185,4 +185,14 @@ bool waitForSteps(const DialogScript &script)
     return script.pendingSteps() == 0;
 }
 
+void screenshot(QWidget *widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("TINTORA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(50);
+    widget->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)
+                        + QStringLiteral(".png"));
+}
+
 } // namespace Fixture

@@ -91,4 +91,7 @@ bool printsPdf(const std::function<void()> &print, const QString &path);
 // Lets the event loop run until the queued dialogs of a script have all run.
 bool waitForSteps(const DialogScript &script);
 
+// With TINTORA_SCREENSHOTS naming a folder, the widget is saved there as a picture.
+void screenshot(QWidget *widget, const char *name);
+
 } // namespace Fixture
