@@ -63,10 +63,9 @@ CustomerReturnDialog::CustomerReturnDialog(const QString &caption, QWidget *pare
     m_operation->addItems({QStringLiteral("直接报废"), QStringLiteral("退回仓库")});
     m_operation->setCurrentIndex(0);
 
-    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
     const auto [add, change, remove]
         = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
-    find->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &CustomerReturnDialog::pickDeliveryLine);
     connect(linesGrid(), &QTableView::clicked, this, &CustomerReturnDialog::lineSelected);
 

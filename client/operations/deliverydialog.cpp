@@ -90,12 +90,10 @@ DeliveryDialog::DeliveryDialog(const QString &caption, QWidget *parent)
     m_rebate->setObjectName(QStringLiteral("Edit_Rebate"));
     m_remark->setObjectName(QStringLiteral("EDIT_ReMarks"));
 
-    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
-    QPushButton *quote = LineEditor::button(this, "BtnSelect", QStringLiteral("*"));
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
+    QPushButton *quote = LineEditor::finder(this, "BtnSelect");
     const auto [add, change, remove]
         = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
-    find->setMaximumWidth(28);
-    quote->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &DeliveryDialog::pickArticle);
     connect(quote, &QPushButton::clicked, this, &DeliveryDialog::pickQuote);
     connect(linesGrid(), &QTableView::clicked, this, &DeliveryDialog::lineSelected);

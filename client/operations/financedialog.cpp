@@ -146,8 +146,7 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
             &GridModel::sortByColumn);
     connect(m_grid, &QTableView::clicked, this, &FinanceDialog::lineSelected);
 
-    QPushButton *numberButton = button(this, "BtnSelFirst", QStringLiteral("*"));
-    numberButton->setMaximumWidth(28);
+    QPushButton *numberButton = LineEditor::finder(this, "BtnSelFirst");
     connect(numberButton, &QPushButton::clicked, this, &FinanceDialog::fetchNumber);
     QPushButton *change = button(this, "BtnEdit", QStringLiteral("修改"));
     connect(change, &QPushButton::clicked, this, &FinanceDialog::changeLine);

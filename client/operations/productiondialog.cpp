@@ -9,6 +9,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "screens/entryregistry.h"
+#include "screens/lineeditor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -132,16 +133,9 @@ ProductionDialog::ProductionDialog(const QString &caption, QWidget *parent)
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
     m_quote->setObjectName(QStringLiteral("Label_cb"));
 
-    auto button = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton *find = button("BtnFind", QStringLiteral("*"));
-    find->setMaximumWidth(28);
-    QPushButton *step1 = button("Button1", QStringLiteral("步骤1"));
-    QPushButton *step2 = button("Button2", QStringLiteral("步骤2"));
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
+    QPushButton *step1 = LineEditor::button(this, "Button1", QStringLiteral("步骤1"));
+    QPushButton *step2 = LineEditor::button(this, "Button2", QStringLiteral("步骤2"));
     connect(find, &QPushButton::clicked, this, &ProductionDialog::pickFormula);
     connect(step1, &QPushButton::clicked, this, [this] { markStep(QStringLiteral("1")); });
     connect(step2, &QPushButton::clicked, this, [this] { markStep(QStringLiteral("2")); });

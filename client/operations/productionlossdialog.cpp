@@ -73,8 +73,7 @@ ProductionLossDialog::ProductionLossDialog(const QString &caption, QWidget *pare
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
 
-    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
-    find->setMaximumWidth(28);
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
     const auto [add, change, remove]
         = makeLineCommands([this](bool editing) { addLine(editing); }, nullptr);
     connect(find, &QPushButton::clicked, this, &ProductionLossDialog::pickProduction);

@@ -77,12 +77,10 @@ PurchaseDialog::PurchaseDialog(const QString &caption, QWidget *parent)
     m_price->setObjectName(QStringLiteral("Edit_Price"));
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
 
-    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
-    QPushButton *findQuote = LineEditor::button(this, "BtnFindEx", QStringLiteral("*"));
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
+    QPushButton *findQuote = LineEditor::finder(this, "BtnFindEx");
     const auto [add, change, remove]
         = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
-    find->setMaximumWidth(28);
-    findQuote->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &PurchaseDialog::pickArticle);
     connect(findQuote, &QPushButton::clicked, this, &PurchaseDialog::pickQuote);
     connect(linesGrid(), &QTableView::clicked, this, &PurchaseDialog::lineSelected);

@@ -76,8 +76,7 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
     m_lineRemark->setObjectName(QStringLiteral("Edit_ReMarks"));
     m_lineRemark->setMaxLength(64);
 
-    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
-    find->setMaximumWidth(28);
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
     const auto [add, change, remove]
         = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
     connect(find, &QPushButton::clicked, this, [this] {

@@ -6,6 +6,7 @@
 #include "models/storagemodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "screens/lineeditor.h"
 #include "screens/pickers.h"
 
 #include <QApplication>
@@ -71,10 +72,7 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     if (kind != Premix)
         m_quantity->setMaxLength(32);
 
-    auto *pick = new QPushButton(QStringLiteral("*"), this);
-    pick->setObjectName(QStringLiteral("BtnSelFirst"));
-    pick->setAutoDefault(false);
-    pick->setMaximumWidth(28);
+    QPushButton *pick = LineEditor::finder(this, "BtnSelFirst");
     connect(pick, &QPushButton::clicked, this, &StockEntryDialog::pickArticle);
 
     auto *grid = new QGridLayout;

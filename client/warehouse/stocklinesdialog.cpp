@@ -43,10 +43,9 @@ StockLinesDialog::StockLinesDialog(const DocumentDialogConfig &config,
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
 
-    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
     const auto [add, change, remove]
         = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
-    find->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &StockLinesDialog::pickArticle);
     connect(linesGrid(), &QTableView::clicked, this, &StockLinesDialog::lineSelected);
 

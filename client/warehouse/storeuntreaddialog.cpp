@@ -60,10 +60,9 @@ StoreUntreadDialog::StoreUntreadDialog(const QString &caption, QWidget *parent)
     m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
 
-    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
     const auto [add, change, remove]
         = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
-    find->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &StoreUntreadDialog::pickReceiptLine);
     connect(linesGrid(), &QTableView::clicked, this, &StoreUntreadDialog::lineSelected);
 

@@ -71,10 +71,9 @@ SupplierQuoteDialog::SupplierQuoteDialog(const QString &caption, QWidget *parent
     if (auto *number = findChild<QPushButton *>(QStringLiteral("BtnSelFirst")))
         number->setObjectName(QStringLiteral("BtnAuto"));
 
-    QPushButton *find = LineEditor::button(this, "BtnFind", QStringLiteral("*"));
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
     const auto [add, change, remove]
         = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
-    find->setMaximumWidth(28);
     connect(find, &QPushButton::clicked, this, &SupplierQuoteDialog::pickArticle);
     connect(linesGrid(), &QTableView::clicked, this, &SupplierQuoteDialog::lineSelected);
     connect(combo(Supplier), &QComboBox::activated, this, [this](int index) {

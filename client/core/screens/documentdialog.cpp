@@ -41,10 +41,7 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
             auto *edit = new QLineEdit(this);
             edit->setReadOnly(true);
             control = edit;
-            m_numberButton = new QPushButton(QStringLiteral("*"), this);
-            m_numberButton->setObjectName(QStringLiteral("BtnSelFirst"));
-            m_numberButton->setAutoDefault(false);
-            m_numberButton->setMaximumWidth(28);
+            m_numberButton = LineEditor::finder(this, "BtnSelFirst");
             connect(m_numberButton, &QPushButton::clicked, this, &DocumentDialog::fetchNumber);
             break;
         }

@@ -34,6 +34,14 @@ inline QPushButton *button(QWidget *parent, const char *name, const QString &cap
     return b;
 }
 
+// The narrow "*" button beside a box that picks its value from a list.
+inline QPushButton *finder(QWidget *parent, const char *name)
+{
+    QPushButton *b = button(parent, name, QStringLiteral("*"));
+    b->setMaximumWidth(28);
+    return b;
+}
+
 // The checks of a line's boxes before it is added: each answers false and puts the focus on
 // the box when the box is empty, or holds no number above 0.
 inline bool requireText(QLineEdit *edit)
