@@ -332,8 +332,5 @@ bool newDelivery(QString &document)
 bool editDelivery(QString &document)
 {
     DeliveryDialog dialog(QStringLiteral("修改送货单"), QApplication::activeWindow());
-    // The list names the customer under 客户名称; the dialog selects it by that name.
-    ParamDoc::setParam(
-        document, Customer, ParamDoc::getParam(document, QStringLiteral("客户名称")));
-    return runDocumentDialog(dialog, document, true);
+    return runDocumentDialogByPartyName(dialog, document, Customer, QStringLiteral("客户名称"));
 }

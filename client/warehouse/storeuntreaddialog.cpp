@@ -189,8 +189,5 @@ bool newStoreUntread(QString &document)
 bool editStoreUntread(QString &document)
 {
     StoreUntreadDialog dialog(QStringLiteral("修改退货单"), QApplication::activeWindow());
-    // The list names the supplier under 供应商名称; the dialog selects it by that name.
-    ParamDoc::setParam(
-        document, Supplier, ParamDoc::getParam(document, QStringLiteral("供应商名称")));
-    return runDocumentDialog(dialog, document, true);
+    return runDocumentDialogByPartyName(dialog, document, Supplier, QStringLiteral("供应商名称"));
 }

@@ -195,8 +195,5 @@ bool newSupplierQuote(QString &document)
 bool editSupplierQuote(QString &document)
 {
     SupplierQuoteDialog dialog(QStringLiteral("修改报价单"), QApplication::activeWindow());
-    // The list names the supplier under 供应商名称; the dialog selects it by that name.
-    ParamDoc::setParam(
-        document, Supplier, ParamDoc::getParam(document, QStringLiteral("供应商名称")));
-    return runDocumentDialog(dialog, document, true);
+    return runDocumentDialogByPartyName(dialog, document, Supplier, QStringLiteral("供应商名称"));
 }

@@ -365,3 +365,12 @@ bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing)
     document = dialog.readDocument();
     return dialog.accepted();
 }
+
+bool runDocumentDialogByPartyName(DocumentDialog &dialog,
+                                  QString &document,
+                                  const QString &element,
+                                  const QString &nameElement)
+{
+    ParamDoc::setParam(document, element, ParamDoc::getParam(document, nameElement));
+    return runDocumentDialog(dialog, document, true);
+}

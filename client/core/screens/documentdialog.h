@@ -161,3 +161,9 @@ private:
 // Runs a document dialog modally: new (empty) or existing (filled from document); document
 // receives the read-back after every close; true only after OK with the checks passed.
 bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing);
+// Runs a document dialog on an existing document from a list, which names the party under
+// nameElement; the dialog selects the party (element) by that name.
+bool runDocumentDialogByPartyName(DocumentDialog &dialog,
+                                  QString &document,
+                                  const QString &element,
+                                  const QString &nameElement);
