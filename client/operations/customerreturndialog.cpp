@@ -30,10 +30,7 @@ DocumentDialogConfig customerReturnConfig()
     config.numberMessage = QStringLiteral("退货单号不能为空！");
     config.size = QSize(640, 450);
     DocumentField number = documentField(Number, "Edit_No", "退货单号：", DocumentField::Number);
-    DocumentField customer
-        = documentField(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
-    customer.lookup = &StorageModel::getCustomerNames;
-    customer.findParty = &StorageModel::findCustomer;
+    DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
     DocumentField remark
         = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
     DocumentField date

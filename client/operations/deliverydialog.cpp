@@ -44,10 +44,7 @@ DocumentDialogConfig deliveryConfig()
     warehouse.lookup = &StorageModel::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     warehouse.fixedOnEdit = true;
-    DocumentField customer
-        = documentField(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
-    customer.lookup = &StorageModel::getCustomerNames;
-    customer.findParty = &StorageModel::findCustomer;
+    DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
     DocumentField order
         = documentField(QStringLiteral("PoNo"), "Edit_PoNo", "PONO：", DocumentField::Edit);
     DocumentField paid = documentField(Paid, "Edit_Gather", "收款：", DocumentField::ListCombo);

@@ -47,10 +47,7 @@ DocumentDialogConfig productionConfig()
     DocumentField formula
         = documentField(Formula, "Edit_Number", "配方编号：", DocumentField::Edit, 12);
     formula.fixedOnEdit = true;
-    DocumentField customer
-        = documentField(Customer, "Edit_Customer", "客户名称：", DocumentField::Party);
-    customer.lookup = &StorageModel::getCustomerNames;
-    customer.findParty = &StorageModel::findCustomer;
+    DocumentField customer = customerField(Customer, "Edit_Customer", "客户名称：");
     customer.fixedOnEdit = true;
     DocumentField quantity
         = documentField(QStringLiteral("数量"), "Edit_Qt", "数量：", DocumentField::Edit);

@@ -41,10 +41,7 @@ DocumentDialogConfig purchaseConfig()
     warehouse.lookup = &StorageModel::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     warehouse.fixedOnEdit = true;
-    DocumentField supplier
-        = documentField(Supplier, "Edit_Supplier", "供应商：", DocumentField::Party);
-    supplier.lookup = &StorageModel::getSupplierNames;
-    supplier.findParty = &StorageModel::findSupplier;
+    DocumentField supplier = supplierField(Supplier, "Edit_Supplier", "供应商：");
     DocumentField remark
         = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
     DocumentField paid

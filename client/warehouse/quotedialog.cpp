@@ -36,10 +36,7 @@ DocumentDialogConfig quoteConfig()
     config.linesElement = QStringLiteral("报价明细");
     config.numberElement = Number;
     config.numberMessage = QStringLiteral("报价单号不能为空！");
-    DocumentField customer
-        = documentField(Customer, "Edit_Custmer", "客户：", DocumentField::Party);
-    customer.lookup = &StorageModel::getCustomerNames;
-    customer.findParty = &StorageModel::findCustomer;
+    DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
     customer.fixedOnEdit = true;
     DocumentField warehouse
         = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);

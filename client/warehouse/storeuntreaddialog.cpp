@@ -31,10 +31,7 @@ DocumentDialogConfig storeUntreadConfig()
     config.numberMessage = QStringLiteral("退货单号不能为空！");
     config.size = QSize(624, 445);
     DocumentField number = documentField(Number, "Edit_No", "退货单号：", DocumentField::Number);
-    DocumentField supplier
-        = documentField(Supplier, "Edit_Supplier", "供应商：", DocumentField::Party);
-    supplier.lookup = &StorageModel::getSupplierNames;
-    supplier.findParty = &StorageModel::findSupplier;
+    DocumentField supplier = supplierField(Supplier, "Edit_Supplier", "供应商：");
     DocumentField remark
         = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
     DocumentField date

@@ -37,10 +37,7 @@ DocumentDialogConfig supplierQuoteConfig()
     config.numberMessage = QStringLiteral("报价单号不能为空！");
     config.size = QSize(688, 449);
     DocumentField number = documentField(Number, "Edit_No", "报价单号：", DocumentField::Number);
-    DocumentField supplier
-        = documentField(Supplier, "Edit_Custmer", "供应商：", DocumentField::Party);
-    supplier.lookup = &StorageModel::getSupplierNames;
-    supplier.findParty = &StorageModel::findSupplier;
+    DocumentField supplier = supplierField(Supplier, "Edit_Custmer", "供应商：");
     supplier.fixedOnEdit = true;
     DocumentField attn = documentField(Attn, "Edit_CPNum", "attn：", DocumentField::Edit, 64);
     DocumentField fm

@@ -59,6 +59,23 @@ inline DocumentField documentField(const QString &element,
     return f;
 }
 
+// Party fields that list and find the suppliers, or the customers.
+inline DocumentField supplierField(const QString &element, const char *object, const char *label)
+{
+    DocumentField f = documentField(element, object, label, DocumentField::Party);
+    f.lookup = &StorageModel::getSupplierNames;
+    f.findParty = &StorageModel::findSupplier;
+    return f;
+}
+
+inline DocumentField customerField(const QString &element, const char *object, const char *label)
+{
+    DocumentField f = documentField(element, object, label, DocumentField::Party);
+    f.lookup = &StorageModel::getCustomerNames;
+    f.findParty = &StorageModel::findCustomer;
+    return f;
+}
+
 // What a document dialog needs to know of its kind.
 struct DocumentDialogConfig
 {
