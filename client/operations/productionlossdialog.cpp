@@ -5,7 +5,6 @@
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "models/productionmodel.h"
-#include "numbertext.h"
 #include "paramdoc.h"
 #include "productionpicker.h"
 #include "screens/lineeditor.h"
@@ -17,8 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-
-#include <cmath>
 
 namespace {
 

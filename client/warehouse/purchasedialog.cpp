@@ -19,8 +19,6 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include <cmath>
-
 namespace {
 
 const QString Number = QStringLiteral("进仓单号");

@@ -2,8 +2,6 @@
 
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
-#include "numbertext.h"
-#include "paramdoc.h"
 #include "receiptlinepicker.h"
 #include "screens/lineeditor.h"
 
@@ -14,8 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-
-#include <cmath>
 
 namespace {
 

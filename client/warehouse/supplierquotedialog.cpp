@@ -3,8 +3,6 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
-#include "numbertext.h"
-#include "paramdoc.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
 
@@ -15,8 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-
-#include <cmath>
 
 namespace {
 
