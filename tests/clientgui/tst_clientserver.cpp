@@ -62,17 +62,10 @@ namespace {
 // warehouse; Y002 is below its minimum stock until the receipt arrives.
 bool seed(const QString &connection)
 {
-    bool ok
-        = exec(connection, QStringLiteral("DELETE FROM 仓库资料"))
-          && exec(connection,
-                  QStringLiteral("INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('主仓库', 1)"))
-          && exec(connection, QStringLiteral("DELETE FROM 计量单位"))
-          && exec(connection,
-                  QStringLiteral("INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES "
-                                 "('克', 1, 1), ('公斤', 1000, 0)"))
-          && exec(connection,
-                  QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?)"),
-                  {QStringLiteral("华彩化工")});
+    bool ok = seedWarehouseAndUnits(connection)
+              && exec(connection,
+                      QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?)"),
+                      {QStringLiteral("华彩化工")});
     int number = 1;
     for (const char *article : {"Y001", "Y002"}) {
         ok = ok

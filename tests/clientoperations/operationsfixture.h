@@ -52,33 +52,28 @@ struct OperationsServer : Session
                                "values('主仓库',?,?,2,?)"),
                 {number, quantity, quantity}};
         };
-        return run(
-            connection,
-            {
-                {QStringLiteral("delete from 仓库资料"), {}},
-                {QStringLiteral("insert into 仓库资料(仓库名,isDefault) values('主仓库',1)"), {}},
-                {QStringLiteral("delete from 计量单位"), {}},
-                {QStringLiteral("insert into 计量单位(名称,比率,isDefault) values('克',1,1),"
-                                "('公斤',1000,0)"),
-                 {}},
-                {QStringLiteral("insert into 客户资料(编号,名称) values(1,'华彩')"), {}},
-                item(P, "P-1", "颜料"),
-                item(T, "T-1", "填料"),
-                item(F, "F-1", "色粉"),
-                stock(P, 100000),
-                stock(T, 100000),
-                stock(F, 0),
-                {QStringLiteral(
-                     "insert into 配方主表(物料编号,色粉编号,颜色,用料,客户,份重,分类,备注) "
-                     "values(?,'SF-1','绿','PP',1,1000,'色粉','配方甲')"),
-                 {int(F)}},
-                {QStringLiteral("insert into 配方明细(序号,物料编号,重量,方式,说明,行号) "
-                                "values(?,?,12.5,'代料','',1)"),
-                 {int(F), int(P)}},
-                {QStringLiteral("insert into 配方明细(序号,物料编号,重量,方式,说明,行号) "
-                                "values(?,?,500,'代料','',2)"),
-                 {int(F), int(T)}},
-            });
+        return Fixture::seedWarehouseAndUnits(connection)
+               && run(
+                   connection,
+                   {
+                       {QStringLiteral("insert into 客户资料(编号,名称) values(1,'华彩')"), {}},
+                       item(P, "P-1", "颜料"),
+                       item(T, "T-1", "填料"),
+                       item(F, "F-1", "色粉"),
+                       stock(P, 100000),
+                       stock(T, 100000),
+                       stock(F, 0),
+                       {QStringLiteral(
+                            "insert into 配方主表(物料编号,色粉编号,颜色,用料,客户,份重,分类,备注) "
+                            "values(?,'SF-1','绿','PP',1,1000,'色粉','配方甲')"),
+                        {int(F)}},
+                       {QStringLiteral("insert into 配方明细(序号,物料编号,重量,方式,说明,行号) "
+                                       "values(?,?,12.5,'代料','',1)"),
+                        {int(F), int(P)}},
+                       {QStringLiteral("insert into 配方明细(序号,物料编号,重量,方式,说明,行号) "
+                                       "values(?,?,500,'代料','',2)"),
+                        {int(F), int(T)}},
+                   });
     }
 };
 

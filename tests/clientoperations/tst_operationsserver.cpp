@@ -38,6 +38,7 @@
 
 using Fixture::kindRow;
 using Fixture::kinds;
+using Fixture::printsPdf;
 using Fixture::screenshot;
 using Fixture::waitForSteps;
 
@@ -138,20 +139,6 @@ void fillOrder(ProductionDialog *dialog)
     dialog->findChild<QPushButton *>(QStringLiteral("BtnSelFirst"))->click();
     dialog->formulaEdit()->setText(QStringLiteral("SF-1"));
     dialog->loadFormula();
-}
-
-// Prints through the data module into a PDF file; true when the file is a PDF.
-bool printsPdf(const std::function<void()> &print, const QString &path)
-{
-    SharedData::instance().setPdfTarget(path);
-    print();
-    SharedData::instance().setPdfTarget(QString());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << clientState().logList.join(QLatin1Char('\n'));
-        return false;
-    }
-    return file.read(5).startsWith("%PDF");
 }
 
 // Every printout of the production screens and reports renders to PDF through its template.

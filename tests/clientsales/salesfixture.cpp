@@ -7,13 +7,7 @@ namespace {
 bool seed(const QString &connection)
 {
     using Fixture::exec;
-    return exec(connection, QStringLiteral("DELETE FROM 仓库资料"))
-           && exec(connection,
-                   QStringLiteral("INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('主仓库', 1)"))
-           && exec(connection, QStringLiteral("DELETE FROM 计量单位"))
-           && exec(connection,
-                   QStringLiteral("INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES "
-                                  "('克', 1, 1), ('公斤', 1000, 0)"))
+    return Fixture::seedWarehouseAndUnits(connection)
            && exec(connection,
                    QStringLiteral(
                        "INSERT INTO 客户资料 (编号, 名称, 联系人) VALUES (1, ?, ?), (2, ?, ?)"),

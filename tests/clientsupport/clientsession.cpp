@@ -151,6 +151,17 @@ QVariant scalar(const QString &connection, const QString &sql, const QVariantLis
     return value;
 }
 
+bool seedWarehouseAndUnits(const QString &connection)
+{
+    return exec(connection, QStringLiteral("DELETE FROM 仓库资料"))
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('主仓库', 1)"))
+           && exec(connection, QStringLiteral("DELETE FROM 计量单位"))
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES "
+                                  "('克', 1, 1), ('公斤', 1000, 0)"));
+}
+
 double stock(const QString &connection, const QString &warehouse, const QString &article)
 {
     double value = -1;

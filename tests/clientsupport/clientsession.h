@@ -61,6 +61,9 @@ QTestData &kindRow(const QString &kind, const char *name);
 bool exec(const QString &connection, const QString &sql, const QVariantList &values = {});
 // One value of the first row of a query (values bound in order); invalid when there is none.
 QVariant scalar(const QString &connection, const QString &sql, const QVariantList &values = {});
+// Replaces the warehouses and units a new database starts with by the default warehouse 主仓库
+// and the units 克 (default) and 公斤 (1000 克).
+bool seedWarehouseAndUnits(const QString &connection);
 // The stock of an article in a warehouse, or -1 when it has no stock row.
 double stock(const QString &connection, const QString &warehouse, const QString &article);
 

@@ -27,17 +27,13 @@ const Article Articles[] = {
 bool seed(const QString &connection)
 {
     using Fixture::exec;
-    bool ok = exec(connection, QStringLiteral("DELETE FROM 仓库资料"))
-              && exec(connection,
-                      QStringLiteral("INSERT INTO 仓库资料 (仓库名, isDefault) VALUES "
-                                     "('主仓库', 1), ('副仓库', 0)"))
-              && exec(connection, QStringLiteral("DELETE FROM 计量单位"))
-              && exec(connection,
-                      QStringLiteral("INSERT INTO 计量单位 (名称, 比率, isDefault) VALUES "
-                                     "('克', 1, 1), ('公斤', 1000, 0)"))
-              && exec(connection,
-                      QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?), (2, ?)"),
-                      {QStringLiteral("华彩化工"), QStringLiteral("远东颜料")});
+    bool ok
+        = Fixture::seedWarehouseAndUnits(connection)
+          && exec(connection,
+                  QStringLiteral("INSERT INTO 仓库资料 (仓库名, isDefault) VALUES ('副仓库', 0)"))
+          && exec(connection,
+                  QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?), (2, ?)"),
+                  {QStringLiteral("华彩化工"), QStringLiteral("远东颜料")});
     for (const Article &a : Articles) {
         ok = ok
              && exec(connection,
