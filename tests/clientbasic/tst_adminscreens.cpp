@@ -55,7 +55,7 @@ private:
 void AdminScreensTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     ClientApp::startUp(QCoreApplication::applicationFilePath());
     registerBasicScreens();

@@ -62,7 +62,7 @@ private:
 void BasicScreensTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     ClientApp::startUp(QCoreApplication::applicationFilePath());
     registerBasicScreens();

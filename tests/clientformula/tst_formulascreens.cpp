@@ -95,7 +95,7 @@ private:
 
 void FormulaScreensTest::initTestCase()
 {
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     startClient();
 }

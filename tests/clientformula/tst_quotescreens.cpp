@@ -89,7 +89,7 @@ private:
 
 void QuoteScreensTest::initTestCase()
 {
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     startClient();
 }

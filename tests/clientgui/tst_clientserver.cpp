@@ -88,7 +88,7 @@ bool seed(const QString &connection)
 void ClientServerTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     // The program folder is the test's own, where the report templates are copied.
     ClientApp::startUp(QCoreApplication::applicationFilePath());

@@ -128,7 +128,7 @@ private:
 void OperationsServerTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     ClientApp::startUp(QCoreApplication::applicationFilePath());
 }

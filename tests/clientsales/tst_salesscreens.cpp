@@ -105,7 +105,7 @@ template <typename Screen> bool selectRow(Screen *list, const QString &field, co
 
 void SalesScreensTest::initTestCase()
 {
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     startClient();
 }

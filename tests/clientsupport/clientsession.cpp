@@ -91,6 +91,11 @@ bool withQuery(const QString &connection,
 
 namespace Fixture {
 
+bool serverBuilt()
+{
+    return QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta"));
+}
+
 void startClient(const std::function<void()> &registerScreens)
 {
     QStandardPaths::setTestModeEnabled(true);

@@ -29,6 +29,8 @@ namespace Fixture {
 // Fills a session's database with what a test's screens need; false on failure.
 using Seed = std::function<bool(const QString &connection)>;
 
+// True when the server program has been built; the tests that need it are skipped otherwise.
+bool serverBuilt();
 // Starts the program's client side once (report folder), then registers the test's screens.
 void startClient(const std::function<void()> &registerScreens);
 // Starts the server of a session on a fresh database of a kind; false (with a warning) on failure.

@@ -62,7 +62,7 @@ private:
 
 void WarehouseScreensTest::initTestCase()
 {
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     startClient();
 }

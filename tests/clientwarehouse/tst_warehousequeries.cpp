@@ -71,7 +71,7 @@ private:
 
 void WarehouseQueriesTest::initTestCase()
 {
-    if (!QFile::exists(ServerProcess::binDir() + QStringLiteral("/corvesta")))
+    if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
     startClient();
     // The shared data module installs the real printing when it is first made.
