@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStandardPaths>

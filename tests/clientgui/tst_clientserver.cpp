@@ -18,7 +18,6 @@
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
 #include "screens/pickers.h"
-#include "serverprocess.h"
 #include "warehousescreens.h"
 
 #include <QComboBox>

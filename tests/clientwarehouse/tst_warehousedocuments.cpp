@@ -23,7 +23,6 @@
 #include "warehousefixture.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>

@@ -12,7 +12,6 @@
 #include "warehousefixture.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
