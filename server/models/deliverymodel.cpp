@@ -229,18 +229,21 @@ bool DeliveryModel::setPaidState(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const QString state = textParam(params, u("收款"));
-    const auto check = [&] {
-        return notes(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        execSql(db(),
-                u("update 送货主表 set 收款=:p where 送货单号=:n"),
-                {{":n", number}, {":p", state}});
-    };
-    if (!checkedWrite(db(), msg, u("送货单设置时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("设置送货单:") + number + u(" 状态: ") + state);
-    return true;
+    return writeDocument(*this,
+                         db(),
+                         msg,
+                         {Header,
+                          NumberKey,
+                          number,
+                          DocumentWrite::Stored,
+                          nullptr,
+                          u("送货单设置时更新错误!"),
+                          u("设置送货单:") + number + u(" 状态: ") + state},
+                         [&] {
+                             execSql(db(),
+                                     u("update 送货主表 set 收款=:p where 送货单号=:n"),
+                                     {{":n", number}, {":p", state}});
+                         });
 }
 
 // Notes newest first; sKey matches the number, the remark, or an article number or colour of a

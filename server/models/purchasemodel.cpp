@@ -199,18 +199,21 @@ bool PurchaseModel::setPaidState(const QString &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const QString state = textParam(params, u("收款"));
-    const auto check = [&] {
-        return receipts(db(), number) != 1 ? u("记录不存在!") : QString();
-    };
-    const auto write = [&] {
-        execSql(db(),
-                u("update 物料进仓主表 set 收款=:p where 进仓单号=:n"),
-                {{":n", number}, {":p", state}});
-    };
-    if (!checkedWrite(db(), msg, u("进仓单设置时更新错误!"), check, write))
-        return false;
-    writeUserLog(u("设置进仓单:") + number + u(" 状态: ") + state);
-    return true;
+    return writeDocument(*this,
+                         db(),
+                         msg,
+                         {Header,
+                          NumberKey,
+                          number,
+                          DocumentWrite::Stored,
+                          nullptr,
+                          u("进仓单设置时更新错误!"),
+                          u("设置进仓单:") + number + u(" 状态: ") + state},
+                         [&] {
+                             execSql(db(),
+                                     u("update 物料进仓主表 set 收款=:p where 进仓单号=:n"),
+                                     {{":n", number}, {":p", state}});
+                         });
 }
 
 // Receipts of a supplier, newest first; sKey matches a line's article number, colour, use or
