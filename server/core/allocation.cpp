@@ -3,17 +3,13 @@
 #include "linespacket.h"
 #include "numbertext.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Whole part up to 15 digits keeps every amount far inside qint64 thousandths.
 constexpr int MaxWholeDigits = 15;

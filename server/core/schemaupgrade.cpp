@@ -3,6 +3,7 @@
 #include "schemadefs.h"
 #include "sqlquery.h"
 #include "transaction.h"
+#include "utf8.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -26,11 +27,6 @@ struct AddedColumn
     QString column;
     QList<Statement> fill;
 };
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // "UPDATE table SET column=:v" with one value.
 AddedColumn setTo(const char *table, const char *column, const QVariant &value)

@@ -7,17 +7,13 @@
 #include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 TINTORA_REGISTER_MODEL(100021, DeliveryModel)
 
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString Lines = u("送货明细");
 const QString NumberKey = u("送货单号");

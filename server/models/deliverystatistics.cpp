@@ -5,13 +5,9 @@
 #include "datetext.h"
 #include "deliverymodel.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // column LIKE :placeholder (ILIKE on PostgreSQL, backslash not special), null read as ''.
 QString matches(const Database &db, const QString &column, const QString &placeholder)

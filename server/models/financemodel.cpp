@@ -7,17 +7,13 @@
 #include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 TINTORA_REGISTER_MODEL(100027, FinanceModel)
 
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString NumberKey = u("收款编号");
 

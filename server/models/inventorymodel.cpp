@@ -4,6 +4,7 @@
 #include "modelregistry.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 #include <QDate>
 
@@ -12,11 +13,6 @@ TINTORA_REGISTER_MODEL(100014, InventoryModel)
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString UnknownCode = u("货号不存在!");
 

@@ -8,15 +8,11 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 #include "transaction.h"
+#include "utf8.h"
 
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The date is kept with its time of day when the client sends one.
 QVariant documentDate(const QString &params, const QString &name)

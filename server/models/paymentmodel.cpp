@@ -6,17 +6,13 @@
 #include "moneydocuments.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 TINTORA_REGISTER_MODEL(100028, PaymentModel)
 
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString NumberKey = u("付款编号");
 

@@ -7,17 +7,13 @@
 #include "productionstatistics.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 TINTORA_REGISTER_MODEL(100020, ProductionLossModel)
 
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString NumberKey = u("报损单号");
 const QString Lines = u("报损明细");

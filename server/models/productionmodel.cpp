@@ -8,6 +8,7 @@
 #include "productionstatistics.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,11 +20,6 @@ TINTORA_REGISTER_MODEL(100019, ProductionModel)
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString NumberKey = u("生产单号");
 const QString CustomerSupplied = u("客供");

@@ -2,13 +2,9 @@
 
 #include "datetext.h"
 #include "model.h"
+#include "utf8.h"
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString text(const QString &params, const char *name)
 {

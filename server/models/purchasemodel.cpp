@@ -7,17 +7,13 @@
 #include "modelregistry.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 TINTORA_REGISTER_MODEL(100011, PurchaseModel)
 
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString Lines = u("进仓明细");
 const QString NumberKey = u("进仓单号");

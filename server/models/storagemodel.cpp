@@ -3,17 +3,13 @@
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
+#include "utf8.h"
 
 TINTORA_REGISTER_MODEL(100010, StorageModel)
 
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString text(const QString &params, const char *name)
 {

@@ -7,17 +7,13 @@
 #include "modelregistry.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 TINTORA_REGISTER_MODEL(100025, SupplierQuoteModel)
 
 using namespace RegisterHelpers;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString Lines = u("报价明细");
 const QString NumberKey = u("报价单号");

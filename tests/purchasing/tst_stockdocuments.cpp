@@ -1,5 +1,6 @@
 #include "purchasingfixture.h"
 #include "testdatabase.h"
+#include "utf8.h"
 
 #include <QDate>
 #include <QTest>
@@ -7,11 +8,6 @@
 using F = PurchasingFixture;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString returnLines(const QList<QVariantList> &rows) // item, receipt, qty, unit, net, price
 {

@@ -1,5 +1,6 @@
 #include "purchasingfixture.h"
 #include "testdatabase.h"
+#include "utf8.h"
 
 #include <QDate>
 #include <QTest>
@@ -7,11 +8,6 @@
 using F = PurchasingFixture;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The documents of March 2026 (range 03-01 .. 03-31), worked out by hand:
 //   R1 一仓 03-01 华'彩: A 10 @2, A 10 @2 (two equal lines), B 4 @5

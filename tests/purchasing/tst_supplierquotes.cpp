@@ -1,16 +1,12 @@
 #include "purchasingfixture.h"
 #include "testdatabase.h"
+#include "utf8.h"
 
 #include <QTest>
 
 using F = PurchasingFixture;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString quoteLines(const QList<QVariantList> &rows) // item, price, unit
 {

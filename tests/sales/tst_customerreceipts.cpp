@@ -1,16 +1,12 @@
 #include "salesfixture.h"
 #include "testdatabase.h"
+#include "utf8.h"
 
 #include <QTest>
 
 using F = SalesFixture;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 Money yuan(qint64 whole)
 {

@@ -1,16 +1,12 @@
 #include "salesfixture.h"
 #include "testdatabase.h"
+#include "utf8.h"
 
 #include <QTest>
 
 using F = SalesFixture;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The lines packet of a client that edited its first row (a change log with one entry).
 QString editedLines(const QList<QVariantList> &rows, const QVariantList &firstRow)

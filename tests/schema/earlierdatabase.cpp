@@ -3,17 +3,13 @@
 #include "database.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
+#include "utf8.h"
 
 #include <QSet>
 
 using namespace Schema;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QStringList absentTables = {u("自定义表头"),
                                   u("付款主表"),
