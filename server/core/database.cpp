@@ -1,10 +1,12 @@
 #include "database.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QThread>
 
 namespace {
 
@@ -83,7 +85,7 @@ Database::Database(const QString &connectionString)
         throw DbError(message.isEmpty() ? QStringLiteral("Cannot open the database") : message);
     }
     if (isSQLite()) {
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        enableWal();
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
@@ -106,6 +108,24 @@ Database::~Database()
 QSqlDatabase Database::handle() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+// Switching a new file to WAL needs it alone for a moment; SQLite answers "database is locked"
+// at once (without its busy handler) while several first connections open it together, so wait
+// for the others as the busy timeout would.
+void Database::enableWal()
+{
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        try {
+            exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            return;
+        } catch (const DbError &) {
+            if (deadline.hasExpired())
+                throw;
+            QThread::msleep(20);
+        }
+    }
 }
 
 void Database::exec(const QString &sql)

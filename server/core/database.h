@@ -65,6 +65,8 @@ public:
     bool columnExists(const QString &table, const QString &column) const;
 
 private:
+    void enableWal();
+
     ConnectionInfo m_info;
     QString m_name;
     bool m_offsetPaging = false;
