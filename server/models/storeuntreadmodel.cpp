@@ -6,6 +6,7 @@
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
+#include "returnlimits.h"
 #include "sqlquery.h"
 #include "utf8.h"
 
@@ -21,6 +22,16 @@ const QString UnknownReceipt = u("进仓单号不存在!");
 const QString UnknownReceiptLine = u("进仓单明细不存在!");
 
 const QString Header = u("物料退货主表");
+
+const ReturnSource Receipts{u("物料进仓主表"),
+                            u("物料进仓明细"),
+                            u("进仓单号"),
+                            u("供应商"),
+                            u("物料退货明细"),
+                            UnknownReceipt,
+                            UnknownReceiptLine,
+                            u("进仓单不属于该供应商!"),
+                            u("退货数量超过进仓数量!")};
 
 // The stored lines went out of the warehouse of their receipt.
 StoredLines storedLines()
@@ -55,8 +66,11 @@ StoreUntreadModel::StoreUntreadModel()
                  })
 {}
 
-QString StoreUntreadModel::insertLines(const QString &number, const LinesPacket &lines)
+// Each line goes out of the warehouse of its receipt; all returns of a receipt line together
+// stay within what it received, and every receipt belongs to the return's supplier.
+QString StoreUntreadModel::insertLines(const QString &params, const LinesPacket &lines)
 {
+    const QString number = Param::text(params, NumberKey);
     SqlQuery insert(db(),
                     u("insert into 物料退货明细(退货单号,物料编号,进仓单号,数量,单位,净重,单价) "
                       "values(:n,:item,:receipt,:qty,:unit,:net,:price)"));
@@ -67,12 +81,6 @@ QString StoreUntreadModel::insertLines(const QString &number, const LinesPacket 
         if (!warehouse.next())
             return UnknownReceipt;
         const qint64 item = lines.integer(row, u("物料编号"));
-        if (count(db(),
-                  u("select count(*) from 物料进仓明细 where 进仓单号=:r and 物料编号=:i"),
-                  {{":r", receipt}, {":i", item}})
-            == 0) {
-            return UnknownReceiptLine;
-        }
         const double net = lines.number(row, u("净重"));
         insert.bind(":n", number)
             .bind(":item", item)
@@ -84,7 +92,7 @@ QString StoreUntreadModel::insertLines(const QString &number, const LinesPacket 
             .exec();
         updateStock(item, warehouse.value(0).toString(), net, true);
     }
-    return {};
+    return checkReturnLimits(db(), Receipts, lines, Param::integer(params, u("供应商")));
 }
 
 bool StoreUntreadModel::add(const QString &params, QString &msg)
@@ -107,7 +115,7 @@ bool StoreUntreadModel::add(const QString &params, QString &msg)
                 db(),
                 u("insert into 物料退货主表(退货单号,供应商,退货日期,备注) values(:n,:s,:d,:r)"),
                 headerValues(params));
-            const QString refusal = insertLines(number, lines);
+            const QString refusal = insertLines(params, lines);
             if (!refusal.isEmpty())
                 throw Refusal{refusal};
         });
@@ -134,7 +142,7 @@ bool StoreUntreadModel::modify(const QString &params, QString &msg)
             execSql(db(),
                     u("update 物料退货主表 set 供应商=:s,备注=:r,退货日期=:d where 退货单号=:n"),
                     headerValues(params));
-            const QString refusal = insertLines(number, lines);
+            const QString refusal = insertLines(params, lines);
             if (!refusal.isEmpty())
                 throw Refusal{refusal};
         });

@@ -20,7 +20,7 @@ private:
     void lines(const QString &params, int &recordCount);
 
     // Inserts the lines and takes them out of stock; returns the refusal text (having written
-    // part of them) when a line names no receipt or no line of it, after which the caller rolls
-    // back.
-    QString insertLines(const QString &number, const LinesPacket &lines);
+    // part of them) when a line names no receipt line of the return's supplier or returns more
+    // than it received, after which the caller rolls back.
+    QString insertLines(const QString &params, const LinesPacket &lines);
 };

@@ -6,6 +6,7 @@
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "registerhelpers.h"
+#include "returnlimits.h"
 #include "sqlquery.h"
 #include "utf8.h"
 
@@ -21,6 +22,16 @@ const QString BackToStock = u("退回仓库");
 const QString UnknownDelivery = u("送货单号不存在!");
 
 const QString Header = u("退货主表");
+
+const ReturnSource Deliveries{u("送货主表"),
+                              u("送货明细"),
+                              u("送货单号"),
+                              u("客户"),
+                              u("退货明细"),
+                              UnknownDelivery,
+                              u("送货单明细不存在!"),
+                              u("送货单不属于该客户!"),
+                              u("退货数量超过送货数量!")};
 
 // The stored lines taken back into stock went into the warehouse of their delivery note.
 StoredLines storedLines()
@@ -56,8 +67,12 @@ UntreadModel::UntreadModel()
                  })
 {}
 
-bool UntreadModel::insertLines(const QString &number, const LinesPacket &lines)
+// Lines taken back into stock go into the warehouse of their delivery note; all returns of a
+// delivery line together stay within what it delivered, and every note belongs to the return's
+// customer.
+QString UntreadModel::insertLines(const QString &params, const LinesPacket &lines)
 {
+    const QString number = Param::text(params, NumberKey);
     SqlQuery insert(db(),
                     u("insert into 退货明细(退货单号,物料编号,送货单号,数量,单位,净重,单价,操作) "
                       "values(:n,:item,:note,:qty,:unit,:net,:price,:act)"));
@@ -66,7 +81,7 @@ bool UntreadModel::insertLines(const QString &number, const LinesPacket &lines)
         SqlQuery warehouse(db(), u("select 仓库 from 送货主表 where 送货单号=:d"));
         warehouse.bind(":d", note).exec();
         if (!warehouse.next())
-            return false;
+            return UnknownDelivery;
         const qint64 item = lines.integer(row, u("物料编号"));
         const double net = lines.number(row, u("净重"));
         const QString action = lines.text(row, u("操作"));
@@ -82,7 +97,7 @@ bool UntreadModel::insertLines(const QString &number, const LinesPacket &lines)
         if (action == BackToStock)
             updateStock(item, warehouse.value(0).toString(), net, false);
     }
-    return true;
+    return checkReturnLimits(db(), Deliveries, lines, Param::integer(params, u("客户")));
 }
 
 bool UntreadModel::add(const QString &params, QString &msg)
@@ -104,8 +119,9 @@ bool UntreadModel::add(const QString &params, QString &msg)
             execSql(db(),
                     u("insert into 退货主表(退货单号,客户,退货日期,备注) values(:n,:c,:d,:r)"),
                     headerValues(params));
-            if (!insertLines(number, lines))
-                throw Refusal{UnknownDelivery};
+            const QString refusal = insertLines(params, lines);
+            if (!refusal.isEmpty())
+                throw Refusal{refusal};
         });
 }
 
@@ -130,8 +146,9 @@ bool UntreadModel::modify(const QString &params, QString &msg)
             execSql(db(),
                     u("update 退货主表 set 客户=:c,备注=:r,退货日期=:d where 退货单号=:n"),
                     headerValues(params));
-            if (!insertLines(number, lines))
-                throw Refusal{UnknownDelivery};
+            const QString refusal = insertLines(params, lines);
+            if (!refusal.isEmpty())
+                throw Refusal{refusal};
         });
 }
 

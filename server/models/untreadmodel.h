@@ -19,7 +19,8 @@ private:
     void list(const QString &params, int &recordCount);
     void lines(const QString &params, int &recordCount);
 
-    // Inserts the lines and books the returned ones into stock; false when a line names no
-    // delivery note (the caller rolls back).
-    bool insertLines(const QString &number, const LinesPacket &lines);
+    // Inserts the lines and books the returned ones into stock; the refusal text when a line
+    // names no delivery line of the return's customer or returns more than it delivered (the
+    // caller rolls back), else an empty text.
+    QString insertLines(const QString &params, const LinesPacket &lines);
 };

@@ -11,15 +11,18 @@ namespace {
 const QString Back = QString::fromUtf8("退回仓库");
 const QString Scrap = QString::fromUtf8("直接报废");
 
-// SH1 from W1 (A 10 kg, B 2 kg), SH2 from W2 (A 5 kg); stock starts at 50 kg everywhere.
+// SH1 from W1 (A 10 kg, B 2 kg), SH2 from W2 (A 5 kg), both to the returning customer; SH3 from
+// W2 to another customer (B 3 kg). Stock starts at 50 kg everywhere.
 void addDeliveries(F &f)
 {
     f.exec("update 物料仓库明细 set 仓存量=50000,初始库存=50000");
     QVERIFY(f.delivery(
         200401, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 10000), F::kgLine(F::B, 1, 2000)})));
+    QVERIFY(f.delivery(
+        200401, "SH2", F::deliveryLines({F::kgLine(F::A, 5, 5000)}), nullptr, F::W2, "2026-03-12"));
     QVERIFY(f.delivery(200401,
-                       "SH2",
-                       F::deliveryLines({F::kgLine(F::A, 5, 5000)}),
+                       "SH3",
+                       F::deliveryLines({F::kgLine(F::B, 5, 3000)}),
                        nullptr,
                        F::W2,
                        "2026-03-12",
@@ -121,6 +124,37 @@ private slots:
              F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back},
                              {"SH9", F::A, 1, "kg", 1000, 0.01, Back}}),
              "送货单号不存在!"},
+            {"article not on the note",
+             200401,
+             "TH2",
+             F::returnLines({{"SH2", F::B, 1, "kg", 1000, 0.01, Back}}),
+             "送货单明细不存在!"},
+            {"another customer's note",
+             200401,
+             "TH2",
+             F::returnLines({{"SH3", F::B, 1, "kg", 1000, 0.01, Scrap}}),
+             "送货单不属于该客户!"},
+            {"more than delivered",
+             200401,
+             "TH2",
+             F::returnLines({{"SH1", F::A, 10.001, "kg", 10001, 0.01, Scrap}}),
+             "退货数量超过送货数量!"},
+            {"two lines more than delivered",
+             200401,
+             "TH2",
+             F::returnLines({{"SH1", F::A, 6, "kg", 6000, 0.01, Back},
+                             {"SH1", F::A, 5, "kg", 5000, 0.01, Scrap}}),
+             "退货数量超过送货数量!"},
+            {"with another return more than delivered",
+             200401,
+             "TH2",
+             F::returnLines({{"SH2", F::A, 4.001, "kg", 4001, 0.01, Back}}),
+             "退货数量超过送货数量!"},
+            {"modified to more than delivered",
+             200402,
+             "TH1",
+             F::returnLines({{"SH2", F::A, 5.001, "kg", 5001, 0.01, Back}}),
+             "退货数量超过送货数量!"},
             {"net weight no number",
              200402,
              "TH1",
@@ -156,6 +190,34 @@ private slots:
         QVERIFY(!f.customerReturn(operation, number, lines, &msg));
         QCOMPARE(msg, message);
         QCOMPARE(f.snapshot(), before);
+    }
+
+    // A note's line may be returned up to what it delivered, over several returns; a modified
+    // return replaces its own stored lines in that sum.
+    void returnUpToDelivered_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void returnUpToDelivered()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addDeliveries(f);
+        QString msg;
+        QVERIFY2(f.customerReturn(
+                     200401, "TH1", F::returnLines({{"SH1", F::A, 4, "kg", 4000, 0.01, Back}}), &msg),
+                 qPrintable(msg));
+        QVERIFY2(f.customerReturn(200401,
+                                  "TH2",
+                                  F::returnLines({{"SH1", F::A, 5, "kg", 5000, 0.01, Back},
+                                                  {"SH1", F::A, 1, "kg", 1000, 0.01, Scrap}}),
+                                  &msg),
+                 qPrintable(msg));
+        QVERIFY2(f.customerReturn(
+                     200402, "TH1", F::returnLines({{"SH1", F::A, 4, "kg", 4000, 0.01, Scrap}}), &msg),
+                 qPrintable(msg));
+        QVERIFY(!f.customerReturn(
+            200402, "TH1", F::returnLines({{"SH1", F::A, 4.5, "kg", 4500, 0.01, Scrap}}), &msg));
+        QCOMPARE(msg, u("退货数量超过送货数量!"));
+        QCOMPARE(f.stock(F::A, F::W1), 45000.0);
+        QCOMPARE(f.journalMismatches(), 0);
     }
 
     // The list finds a return by number, remark or any line's article; keys are bound values.
