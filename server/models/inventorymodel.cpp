@@ -58,8 +58,8 @@ std::optional<qint64> InventoryModel::stockItem(const QString &params)
     return item;
 }
 
-// The counted quantity replaces the stock; the difference to the stock read inside the
-// transaction is kept in 库存盘点 and journaled.
+// The counted quantity replaces the stock outright; the difference to the stock read inside the
+// transaction is kept in 库存盘点. A stocktake is no stock posting and journals nothing.
 bool InventoryModel::addStocktake(const QString &params, QString &msg)
 {
     std::optional<qint64> item;
@@ -82,7 +82,6 @@ bool InventoryModel::addStocktake(const QString &params, QString &msg)
         execSql(db(),
                 u("update 物料仓库明细 set 仓存量=:q where 物料编号=:i and 仓库=:w"),
                 {{":q", counted}, {":i", *item}, {":w", warehouse}});
-        logStockChange(*item, warehouse, difference);
     };
     if (!checkedWrite(db(), msg, u("物料盘点建立时更新错误!"), check, write))
         return false;
@@ -90,8 +89,8 @@ bool InventoryModel::addStocktake(const QString &params, QString &msg)
     return true;
 }
 
-// 初始库存 and 仓存量 move together by the change of the opening stock, so every movement since
-// stays counted; the journal holds movements only.
+// The change of the opening stock is posted into stock like any movement, journaled even when it
+// is 0, so every movement since stays counted and the in-use checks of warehouse and item see it.
 bool InventoryModel::setOpeningStock(const QString &params, QString &msg)
 {
     std::optional<qint64> item;
@@ -103,10 +102,10 @@ bool InventoryModel::setOpeningStock(const QString &params, QString &msg)
         const QString warehouse = Param::text(params, u("仓库"));
         const double opening = Param::number(params, u("初始库存"));
         const double change = opening - stockOf(db(), *item, warehouse, "初始库存");
+        updateStock(*item, warehouse, change, false);
         execSql(db(),
-                u("update 物料仓库明细 set 仓存量=COALESCE(仓存量,0)+:c,初始库存=:o "
-                  "where 物料编号=:i and 仓库=:w"),
-                {{":c", change}, {":o", opening}, {":i", *item}, {":w", warehouse}});
+                u("update 物料仓库明细 set 初始库存=:o where 物料编号=:i and 仓库=:w"),
+                {{":o", opening}, {":i", *item}, {":w", warehouse}});
     };
     if (!checkedWrite(db(), msg, u("库存初始化时更新错误!"), check, write))
         return false;
@@ -114,8 +113,8 @@ bool InventoryModel::setOpeningStock(const QString &params, QString &msg)
     return true;
 }
 
-// The stocktake's difference is taken back out of whatever the stock is now (and journaled);
-// a stock row that no longer exists is left alone.
+// The stocktake's difference is taken back out of whatever the stock is now, again without a
+// journal row; a stock row that no longer exists is left alone.
 bool InventoryModel::deleteStocktake(const QString &params, QString &msg)
 {
     const std::optional<qint64> number = integerParam(params, u("序号"));
@@ -130,15 +129,10 @@ bool InventoryModel::deleteStocktake(const QString &params, QString &msg)
         SqlQuery stored(db(), u("select 物料编号,盘点数量,盘点仓库 from 库存盘点 where 序号=:n"));
         stored.bind(":n", *number).exec();
         stored.next();
-        const QVariant item = stored.value(0);
         const double difference = stored.value(1).isNull() ? 0 : Param::toNumber(stored.value(1));
-        const QString warehouse = stored.value(2).toString();
-        const int changed
-            = execSql(db(),
-                      u("update 物料仓库明细 set 仓存量=仓存量-:q where 物料编号=:i and 仓库=:w"),
-                      {{":q", difference}, {":i", item}, {":w", warehouse}});
-        if (changed > 0)
-            logStockChange(item, warehouse, -difference);
+        execSql(db(),
+                u("update 物料仓库明细 set 仓存量=仓存量-:q where 物料编号=:i and 仓库=:w"),
+                {{":q", difference}, {":i", stored.value(0)}, {":w", stored.value(2).toString()}});
         execSql(db(), u("delete from 库存盘点 where 序号=:n"), {{":n", *number}});
     };
     if (!checkedWrite(db(), msg, u("物料盘点删除时更新错误!"), check, write))

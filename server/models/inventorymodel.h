@@ -5,8 +5,8 @@
 #include <optional>
 
 // Function 100014: opening stock and stocktakes of one raw material or premix in one warehouse.
-// Stock always equals the opening stock plus the journal 库存变动: opening stock moves 初始库存 and
-// 仓存量 together, and a stocktake (or its deletion) journals the difference it makes.
+// Opening stock posts the change of 初始库存 into 仓存量 and the journal 库存变动; a stocktake sets
+// 仓存量 to the count and keeps the difference in 库存盘点 only, which its deletion takes back.
 class InventoryModel : public TableModel<InventoryModel>
 {
 public:

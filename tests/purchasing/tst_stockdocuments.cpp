@@ -220,6 +220,24 @@ private slots:
              "T1",
              returnLines({{F::A, "R9", 1, "kg", 1, 2}}),
              "进仓单号不存在!"},
+            {"return of another supplier's receipt",
+             100023,
+             200401,
+             "T2",
+             returnLines({{F::B, "R2", 1, "kg", 1, 2}}),
+             "进仓单不属于该供应商!"},
+            {"return of more than received",
+             100023,
+             200401,
+             "T2",
+             returnLines({{F::A, "R1", 6.5, "kg", 6.5, 2}}),
+             "退货数量超过进仓数量!"},
+            {"return modified to more than received",
+             100023,
+             200402,
+             "T1",
+             returnLines({{F::A, "R1", 6, "kg", 6, 2}, {F::A, "R1", 4.5, "kg", 4.5, 2}}),
+             "退货数量超过进仓数量!"},
             {"return existing", 100023, 200401, "T1", ret, "记录已经存在!"},
             {"return without lines", 100023, 200401, "T2", returnLines({}), "没有明细记录!"},
             {"return modify missing", 100023, 200402, "T2", ret, "记录不存在!"},
@@ -264,6 +282,8 @@ private slots:
         QFETCH(QString, message);
         F f(connection);
         QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
+        QVERIFY(f.receipt(200401, "R2", F::receiptLines({{F::B, 2, 10, "kg", 10}})));
+        f.exec("update 物料进仓主表 set 供应商=:s where 进仓单号='R2'", {{":s", F::OtherSupplier}});
         QVERIFY(stockReturn(f, 200401, "T1", returnLines({{F::A, "R1", 4, "kg", 4, 2}})));
         QVERIFY(transfer(f, 200401, "Z1", transferLines({{F::A, 1, 3, "kg", 3}})));
         const int journalRows = f.journalRows();
@@ -282,7 +302,8 @@ private slots:
         QCOMPARE(f.journalRows(), journalRows);
     }
 
-    // Opening stock and stocktakes keep stock = opening + journal at every step.
+    // Opening stock posts its change into stock and the journal (a change of 0 too); a stocktake
+    // and its deletion move stock without a journal row.
     void stocktake_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void stocktake()
     {
@@ -298,11 +319,13 @@ private slots:
         QCOMPARE(f.stock(F::A, F::W1), 130.0);
         QVERIFY2(opening("80"), qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 110.0);
+        QVERIFY2(opening("80"), qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 110.0);
         QCOMPARE(f.scalar("select 初始库存 from 物料仓库明细 where 物料编号=10000 and 仓库=:w",
                           {{":w", F::W1}})
                      .toDouble(),
                  80.0);
-        QCOMPARE(f.journalMismatches(), 0);
+        QCOMPARE(journal(f), (QList<double>{30, 100, -20, 0}));
 
         QVERIFY2(
             inventory(f,
@@ -312,7 +335,7 @@ private slots:
             qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 95.0);
         QCOMPARE(f.scalar("select 盘点数量 from 库存盘点").toDouble(), -15.0);
-        QCOMPARE(f.journalMismatches(), 0);
+        QCOMPARE(f.journalRows(), 4);
 
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         const DataPacket listed = f.list(100014,
@@ -330,15 +353,35 @@ private slots:
         QVERIFY(f.receipt(200401, "R2", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
         QVERIFY2(inventory(f, 200403, {{"序号", number}, {"货号", "A-1"}}, &msg), qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 120.0);
-        QCOMPARE(f.journalMismatches(), 0);
+        QCOMPARE(f.journalRows(), 5);
         QVERIFY(!inventory(f, 200403, {{"序号", number}, {"货号", "A-1"}}, &msg));
         QCOMPARE(msg, u("记录不存在!"));
+        QCOMPARE(f.stock(F::A, F::W1), 120.0);
+    }
 
-        // Receipts modified and deleted on top keep it too.
-        QVERIFY(f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 5, "kg", 5}})));
-        QVERIFY(f.call(100011, 200403, {{"进仓单号", "R2"}}));
-        QCOMPARE(f.stock(F::A, F::W1), 85.0);
-        QCOMPARE(f.journalMismatches(), 0);
+    // Opening stock is a movement: the warehouse and the item that hold it are in use. A count
+    // alone is none, so a warehouse whose stock was only counted is deleted with its stock rows.
+    void openingStockInUse_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void openingStockInUse()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        QString msg;
+        QVERIFY2(inventory(f, 200402, {{"货号", "A-1"}, {"仓库", F::W2}, {"初始库存", "50"}}, &msg),
+                 qPrintable(msg));
+        QVERIFY2(inventory(f, 200401, {{"货号", "B-2"}, {"仓库", F::W1}, {"实际库存", "10"}}, &msg),
+                 qPrintable(msg));
+
+        QVERIFY(!f.call(100004, 200403, {{"仓库名", F::W2}}, &msg));
+        QCOMPARE(msg, u("该仓库已经在使用中不能删除！"));
+        QVERIFY(!f.call(100007, 200403, {{"物料编号", F::A}, {"货号", "A-1"}}, &msg));
+        QCOMPARE(msg, u("该货号已经在使用中不能删除！"));
+        QCOMPARE(f.stock(F::A, F::W2), 50.0);
+        QCOMPARE(f.count("select count(*) from 物料仓库主表 where 物料编号=10000"), 1);
+
+        QVERIFY2(f.call(100004, 200403, {{"仓库名", F::W1}}, &msg), qPrintable(msg));
+        QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库='一仓'"), 0);
+        QCOMPARE(f.count("select count(*) from 库存盘点"), 1);
     }
 
     void inventoryRefusals_data()

@@ -220,6 +220,61 @@ private slots:
         QCOMPARE(report(300201, {{"sKey", "R1' or '1'='1"}}).rows().size(), 0);
     }
 
+    // Stock movements count opening stock as posted, its changes included, and stocktakes not.
+    // Worked out by hand (today):
+    //   A 一仓: opening 100 (+100), receipt 30 (+30), opening 80 (-20), counted 95 (none)
+    //   B 二仓: opening 5 (+5), opening 5 again (0), counted 12 (none), opening 2 (-3)
+    //   A 二仓: counted 7 only, so no row of its own
+    // 入库数/出库数: A 130/-20, B 5/-3; stock A 一仓 95, A 二仓 7, B 二仓 9.
+    void movementsAfterOpeningStock_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void movementsAfterOpeningStock()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        QString msg;
+        const auto inventory = [&](int operation, const char *code, const QString &warehouse,
+                                   const char *quantity) {
+            const bool done = f.call(100014,
+                                     operation,
+                                     {{"货号", code},
+                                      {"仓库", warehouse},
+                                      {"初始库存", quantity},
+                                      {"实际库存", quantity}},
+                                     &msg);
+            if (!done)
+                qWarning("inventory refused: %s", qPrintable(msg));
+            return done;
+        };
+        QVERIFY(inventory(200402, "A-1", F::W1, "100"));
+        QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 30, "kg", 30}})));
+        QVERIFY(inventory(200402, "A-1", F::W1, "80"));
+        QVERIFY(inventory(200401, "A-1", F::W1, "95"));
+        QVERIFY(inventory(200402, "B-2", F::W2, "5"));
+        QVERIFY(inventory(200402, "B-2", F::W2, "5"));
+        QVERIFY(inventory(200401, "B-2", F::W2, "12"));
+        QVERIFY(inventory(200402, "B-2", F::W2, "2"));
+        QVERIFY(inventory(200401, "A-1", F::W2, "7"));
+
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const auto movements = [&](const QString &warehouse) {
+            return rows(f.list(100010,
+                               300106,
+                               {{"开始日期", today},
+                                {"结束日期", today},
+                                {"仓库", warehouse},
+                                {"sKey", "%"}}),
+                        {u("货号"), u("入库数"), u("出库数")});
+        };
+        QCOMPARE(movements("%"), (QStringList{"A-1/130/-20", "B-2/5/-3"}));
+        QCOMPARE(movements(F::W2), QStringList{"B-2/5/-3"});
+        QCOMPARE(rows(f.list(100010, 300101, {{"仓库", "%"}, {"sKey", "%"}}),
+                      {u("货号"), u("仓库"), u("初始库存"), u("仓存量")}),
+                 (QStringList{u("A-1/一仓/80/95"),
+                              u("A-1/二仓/0/7"),
+                              u("B-2/一仓/0/0"),
+                              u("B-2/二仓/2/9")}));
+    }
+
     // The reports answer no command, and without the right a report is the no-permission packet.
     void rights_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void rights()
