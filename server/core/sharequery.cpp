@@ -34,6 +34,57 @@ DataPacket::FieldType fieldType(const QSqlField &field)
     }
 }
 
+// The kinds of values one result column holds.
+struct ValueKinds
+{
+    bool text = false;
+    bool bytes = false;
+    bool number = false;
+    bool fraction = false;
+
+    void add(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            text = true;
+            break;
+        case QMetaType::QByteArray:
+            bytes = true;
+            break;
+        case QMetaType::Double:
+            fraction = true;
+            number = true;
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            number = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A computed SQLite column has no declared type: one holding numbers is a floating-point
+    // column whatever its values, so an amount that happens to be whole never types it integer.
+    DataPacket::FieldType computedType() const
+    {
+        if (text)
+            return DataPacket::FieldType::String;
+        if (bytes)
+            return DataPacket::FieldType::Blob;
+        return number ? DataPacket::FieldType::Double : DataPacket::FieldType::String;
+    }
+
+    // SQLite stores whatever a column is given: a declared integer column that holds a fraction
+    // is typed floating-point, so no value loses it.
+    DataPacket::FieldType declaredType(DataPacket::FieldType declared) const
+    {
+        const bool integer = declared == DataPacket::FieldType::Int32
+                             || declared == DataPacket::FieldType::Int64;
+        return integer && fraction ? DataPacket::FieldType::Double : declared;
+    }
+};
+
 } // namespace
 
 ShareQuery::ShareQuery(Database &db)
@@ -57,10 +108,7 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     DataPacket packet;
     const QSqlRecord record = query.raw().record();
     QList<int> widths(record.count(), 0);
-    // SQLite types a computed column by the value of its first row; a column of integers that
-    // holds a floating-point value further down is a floating-point column, so no amount loses
-    // its fraction.
-    QList<bool> fractional(record.count(), false);
+    QList<ValueKinds> kinds(record.count());
     QList<QVariantList> rows;
     while (query.next()) {
         QVariantList row;
@@ -68,19 +116,20 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
         for (int i = 0; i < record.count(); ++i) {
             const QVariant value = query.value(i);
             row << (value.isNull() ? QVariant() : value);
+            kinds[i].add(value);
             if (value.typeId() == QMetaType::QString)
                 widths[i] = qMax(widths[i], value.toString().size());
-            else if (value.typeId() == QMetaType::Double)
-                fractional[i] = true;
         }
         rows << row;
     }
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
-        DataPacket::FieldType type = fieldType(field);
-        if (fractional[i]
-            && (type == DataPacket::FieldType::Int32 || type == DataPacket::FieldType::Int64))
-            type = DataPacket::FieldType::Double;
+        // PostgreSQL types every result column, computed ones too. SQLite declares the type of a
+        // table's column only; for a computed column (no table) Qt would take the type of the
+        // first row's value, so a sum of whole amounts became an integer column.
+        const bool computed = !m_db.isPostgres() && field.tableName().isEmpty();
+        const DataPacket::FieldType type = computed ? kinds.at(i).computedType()
+                                                    : kinds.at(i).declaredType(fieldType(field));
         const int width = type == DataPacket::FieldType::String
                               ? qMax(field.length() > 0 ? field.length() : 0, qMax(widths[i], 1))
                               : 0;

@@ -50,6 +50,8 @@ private slots:
     void customerReturn();
     void receiptOverTwoDeliveries_data() { kinds(); }
     void receiptOverTwoDeliveries();
+    void receiptOfFractionOverWholeLines_data() { kinds(); }
+    void receiptOfFractionOverWholeLines();
     void supplierPayment_data() { kinds(); }
     void supplierPayment();
     void deliveryStatistic_data() { kinds(); }
@@ -478,6 +480,55 @@ void SalesScreensTest::receiptOverTwoDeliveries()
     screen.deleteRecords();
     QCOMPARE(received("SH-A1"), 0.0);
     QCOMPARE(state("SH-A1"), QStringLiteral("未收款"));
+}
+
+// 50.5 received over open lines of 100 and 30, amounts that are whole: the share columns take the
+// fraction, so the first line gets 50.5 and the second nothing.
+void SalesScreensTest::receiptOfFractionOverWholeLines()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-F1"), 2, QDate(2026, 2, 1), 1, 100));
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-F2"), 2, QDate(2026, 2, 2), 2, 30));
+    MessageRecorder messages;
+    FinanceScreen screen(receiptSide());
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<FinanceDialog *>(dialog);
+        click(dialog, "BtnSelFirst");
+        entry->partyEdit()->setText(QStringLiteral("星河"));
+        QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        entry->amountEdit()->setText(QStringLiteral("50.5"));
+        entry->allocate();
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("金额")).toDouble(), 50.5);
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 0.0);
+        QCOMPARE(entry->amountEdit()->text(), QStringLiteral("50.50"));
+        QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未收金额合计：79.50"));
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) {
+        auto *picker = static_cast<CustomerPicker *>(dialog);
+        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("星河塑料")));
+        picker->choose();
+    });
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addDocument();
+    QVERIFY(waitForSteps(script));
+    QVERIFY(messages.texts().isEmpty());
+    const auto received = [&](const char *note) {
+        return scalar(session->connection,
+                      QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = ?"),
+                      {QString::fromLatin1(note)})
+            .toDouble();
+    };
+    QCOMPARE(received("SH-F1"), 50.5);
+    QCOMPARE(received("SH-F2"), 0.0);
 }
 
 // A payment of 4.29 over a supplier's receipt lines of 3 and 2.71 pays the first in full and 1.29
