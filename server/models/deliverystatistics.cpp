@@ -100,7 +100,8 @@ void DeliveryModel::statement(const QString &params, int &recordCount)
     openList(params, recordCount, sql, values, false);
 }
 
-// One row per delivery line delivered in the period, net of its returns.
+// One row per delivery line delivered in the period, net of its returns. The cost columns are the
+// stored cost prices as they are; rounding them is left to the display.
 void DeliveryModel::profit(const QString &params, int &recordCount)
 {
     const Database &d = db();
@@ -110,8 +111,8 @@ void DeliveryModel::profit(const QString &params, int &recordCount)
         = u("select a.送货单号,g.名称 as 客户名称,a.送货日期,c.货号,c.颜色,c.分类,b.数量,b.单位,"
             "coalesce(h.数量,0) as 退货数量,coalesce(h.单位,b.单位) as 退货单位,b.报价,b.报价单位,")
           + money(d, u("b.报价*%1/nullif(b.Price,0)").arg(kept)) + u(" as 金额,")
-          + money(d, u("b.单价*b.Price")) + u(" as 成本单价,") + money(d, u("b.单价*%1").arg(kept))
-          + u(" as 成本,b.返利价,") + money(d, u("b.返利价*%1/nullif(b.Price,0)").arg(kept))
+          + u("b.单价*b.Price as 成本单价,b.单价*%1 as 成本,b.返利价,").arg(kept)
+          + money(d, u("b.返利价*%1/nullif(b.Price,0)").arg(kept))
           + u(" as 返利,g.付款,g.发票,g.币别,a.pono,g.对帐日,g.业务员,g.联系人,g.电话,g.传真,"
               "a.收款 from ((送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
               "inner join 物料仓库主表 as c on b.物料编号=c.物料编号) "

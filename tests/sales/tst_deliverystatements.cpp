@@ -148,6 +148,13 @@ private slots:
         QCOMPARE(Money::fromValue(profit.value(profit.rows().first(), u("成本单价"))), yuan(0.5));
         QCOMPARE(report(f, 300202, u("%"), u("%"), u("王")).rows().size(), 2);
 
+        // Cost prices are answered as stored, not rounded to three decimals.
+        f.exec("update 送货明细 set 单价=0.0012345,Price=2 where 送货单号='SH2'");
+        const DataPacket exact = report(f, 300202, u("南%"));
+        QCOMPARE(exact.rows().size(), 1);
+        QCOMPARE(exact.value(exact.rows().first(), u("成本单价")).toDouble(), 0.0012345 * 2);
+        QCOMPARE(exact.value(exact.rows().first(), u("成本")).toDouble(), 0.0012345 * 100);
+
         const DataPacket returned = report(f, 300203);
         QCOMPARE(rows(returned, {u("客户名称"), u("货号")}, u("成本")),
                  (QStringList{u("东'方 A-1 150.000"), u("东'方 B-2 25.000")}));
