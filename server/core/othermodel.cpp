@@ -135,8 +135,20 @@ bool OtherModel::readCompany(const QString &, QString &msg)
     return true;
 }
 
+// The company information, numbering and options are the system settings: changing them needs
+// the right the client's settings screens need.
+bool OtherModel::maySaveSettings(QString &msg)
+{
+    if (hasRight(QStringLiteral("系统设置"), QStringLiteral("修改")))
+        return true;
+    msg = NoPermissionWide;
+    return false;
+}
+
 bool OtherModel::saveCompanyInfo(const QString &params, QString &msg)
 {
+    if (!maySaveSettings(msg))
+        return false;
     msg = SaveFailed;
     const int count = ParamDoc::getChildCount(params, "Request");
     if (count < 3)
@@ -161,15 +173,18 @@ bool OtherModel::saveCompanyInfo(const QString &params, QString &msg)
                     {{":n", name}, {":t", value.toString()}});
         }
     });
-    if (ok)
-        writeUserLog(QStringLiteral("系统初始化."));
-    return ok;
+    if (!ok)
+        return false;
+    msg.clear();
+    writeUserLog(QStringLiteral("系统初始化."));
+    return true;
 }
 
 bool OtherModel::saveOptions(const QString &params, QString &msg, const QStringList &names)
 {
-    msg = SaveFailed;
-    return runWrite(msg, SaveFailed, [&] {
+    if (!maySaveSettings(msg))
+        return false;
+    const bool ok = runWrite(msg, SaveFailed, [&] {
         for (const QString &name : names)
             execSql(db(), "Delete from Company where Valname=:n", {{":n", name}});
         for (const QString &name : names) {
@@ -178,6 +193,9 @@ bool OtherModel::saveOptions(const QString &params, QString &msg, const QStringL
                     {{":n", name}, {":t", Param::text(params, name)}});
         }
     });
+    if (ok)
+        msg.clear();
+    return ok;
 }
 
 bool OtherModel::saveAutoNumberFlags(const QString &params, QString &msg)

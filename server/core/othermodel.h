@@ -3,8 +3,8 @@
 #include "tablemodel.h"
 
 // Function 100001: login, password change, server date, system options and company data
-// (table Company), and the user log. It checks no rights; the user-log deletes need an
-// administrator.
+// (table Company), and the user log. The writes of company data and options need the right
+// (系统设置, 修改); the user-log deletes need an administrator; nothing else checks rights.
 class OtherModel : public TableModel<OtherModel>
 {
 public:
@@ -25,5 +25,6 @@ private:
     void listCompany(const QString &params, int &recordCount);
 
     bool checkLogin(const QString &params, QString &msg);
+    bool maySaveSettings(QString &msg);
     bool saveOptions(const QString &params, QString &msg, const QStringList &names);
 };

@@ -34,6 +34,7 @@ constexpr int Storehouses = 100004;
 constexpr int Units = 100003;
 constexpr int ReportSet = 100024;
 constexpr int Accounts = 100002;
+constexpr int Other = 100001;
 
 } // namespace
 
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void reportHeaders();
     void rights_data();
     void rights();
+    void settingsWrites_data();
+    void settingsWrites();
     void accounts_data()
     {
         TestDatabases::addColumn();
@@ -352,6 +355,58 @@ void TestRegisters::rights()
                                                       : "自定义表头")));
     QVERIFY(!f.process(addDocument, &reply));
     QCOMPARE(reply, Model::NoPermissionWide);
+}
+
+void TestRegisters::settingsWrites_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("name"); // a Company row the write sets
+    QTest::addColumn<QString>("value");
+    for (const QString &db : TestDatabases::kinds()) {
+        const QByteArray d = db.toUtf8();
+        QTest::newRow(d + " company")
+            << TestDatabases::fresh(db) << call(Other, 200203, {{"Name", "岚泽"}, {"Tel", "1"}})
+            << "name"
+            << "岚泽";
+        QTest::newRow(d + " numbering") << TestDatabases::fresh(db)
+                                        << call(Other, 200204, {{"AutoNumber", "10000000"}})
+                                        << "AutoNumber"
+                                        << "10000000";
+        QTest::newRow(d + " report head") << TestDatabases::fresh(db)
+                                          << call(Other, 200207, {{"ReportHead", "抬头"}})
+                                          << "ReportHead"
+                                          << "抬头";
+        QTest::newRow(d + " options") << TestDatabases::fresh(db)
+                                      << call(Other, 200208, {{"TenPrefix", "T"}})
+                                      << "TenPrefix"
+                                      << "T";
+    }
+}
+
+// Company data, numbering and options change only with the settings screens' right (系统设置,
+// 修改), and a saved change is not answered with the failure text.
+void TestRegisters::settingsWrites()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, document);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    RegisterFixture f(connection);
+    const auto stored = [&] {
+        return rows(f,
+                    QStringLiteral("select ValText from Company where ValName='%1'").arg(name));
+    };
+    f.grantOnly({{"系统设置", "查看"}, {"系统设置", "新增"}, {"系统设置", "删除"}});
+    QString reply;
+    QVERIFY(!f.process(document, &reply));
+    QCOMPARE(reply, Model::NoPermissionWide);
+    QCOMPARE(stored(), QStringList());
+
+    f.grantOnly({{"系统设置", "修改"}});
+    QVERIFY2(f.process(document, &reply), qPrintable(reply));
+    QVERIFY2(!reply.contains(QStringLiteral("失败")), qPrintable(reply));
+    QCOMPARE(stored(), QStringList{value});
 }
 
 void TestRegisters::accounts()
