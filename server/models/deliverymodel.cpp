@@ -9,6 +9,8 @@
 #include "sqlquery.h"
 #include "utf8.h"
 
+#include <limits>
+
 TINTORA_REGISTER_MODEL(100021, DeliveryModel)
 
 using namespace RegisterHelpers;
@@ -65,6 +67,7 @@ DeliveryModel::DeliveryModel()
                      {200402, "送货管理", "修改", &DeliveryModel::modify},
                      {200403, "送货管理", "删除", &DeliveryModel::remove},
                      {200404, "送货管理", "统计", &DeliveryModel::setPaidState},
+                     {200407, "送货管理", "修改", &DeliveryModel::setCheckDay},
                      {300001, "送货管理", "查看", nullptr, &DeliveryModel::list},
                      {300002, "送货管理", "查看", nullptr, &DeliveryModel::lines},
                      {300201, "送货管理", "统计", nullptr, &DeliveryModel::statement},
@@ -239,6 +242,31 @@ bool DeliveryModel::setPaidState(const QString &params, QString &msg)
                              execSql(db(),
                                      u("update 送货主表 set 收款=:p where 送货单号=:n"),
                                      {{":n", number}, {":p", state}});
+                         });
+}
+
+// The statement day of one note, 结帐日: the number of days after its delivery date by which it
+// is to be paid, which the receivables count its overdue days from. Only the header changes.
+bool DeliveryModel::setCheckDay(const QString &params, QString &msg)
+{
+    const QString number = Param::text(params, NumberKey);
+    return writeDocument(*this,
+                         db(),
+                         msg,
+                         {Header,
+                          NumberKey,
+                          number,
+                          DocumentWrite::Stored,
+                          nullptr,
+                          u("送货单设置时更新错误!"),
+                          u("设置结帐日:") + number},
+                         [&] {
+                             const qint64 days = Param::integer(params, u("结帐日"));
+                             if (days < 0 || days > std::numeric_limits<int>::max())
+                                 throw DbError(u("结帐日 out of range"));
+                             execSql(db(),
+                                     u("update 送货主表 set 结帐日=:days where 送货单号=:n"),
+                                     {{":n", number}, {":days", days}});
                          });
 }
 

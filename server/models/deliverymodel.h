@@ -21,6 +21,7 @@ private:
     bool modify(const QString &params, QString &msg);
     bool remove(const QString &params, QString &msg);
     bool setPaidState(const QString &params, QString &msg);
+    bool setCheckDay(const QString &params, QString &msg);
     void list(const QString &params, int &recordCount);
     void lines(const QString &params, int &recordCount);
 

@@ -9,6 +9,8 @@
 #include "sqlquery.h"
 #include "utf8.h"
 
+#include <QDate>
+
 TINTORA_REGISTER_MODEL(100027, FinanceModel)
 
 using namespace RegisterHelpers;
@@ -154,13 +156,20 @@ void FinanceModel::openLines(const QString &params, int &recordCount)
         false);
 }
 
-// Receivables per open note (sums over its open lines), newest first.
+// Receivables per open note (sums over its open lines), newest first. A note with a statement day
+// (结帐日, days after delivery) shows how many days it is overdue today (negative: not yet due).
 void FinanceModel::openDeliveries(const QString &params, int &recordCount)
 {
-    QVariantMap values{{":open", u("未收款")}};
+    QVariantMap values{{":open", u("未收款")}, {":today", QDate::currentDate()}};
+    const QString overdue
+        = db().isPostgres()
+              ? u("CAST(:today AS date)-a.送货日期-a.结帐日")
+              : u("CAST(julianday(:today)-julianday(a.送货日期) AS integer)-a.结帐日");
     const QString sql
         = u("select d.名称 as 客户名称,sum(b.金额) as 金额,sum(b.已收金额) as 已收金额,"
-            "sum(b.金额-b.已收金额) as 未收金额,a.送货单号,a.送货日期 "
+            "sum(b.金额-b.已收金额) as 未收金额,a.送货单号,a.送货日期,a.结帐日,")
+          + overdue
+          + u(" as 超期天数 "
             "from ((送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
             "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
             "left join 客户资料 as d on d.编号=a.客户 "
@@ -170,7 +179,8 @@ void FinanceModel::openDeliveries(const QString &params, int &recordCount)
           + u(" and ")
           + searchCondition(
               db(), customerColumns(u("d"), {u("a.备注")}), Param::text(params, u("sKey")), values)
-          + u(" group by d.名称,a.送货单号,a.送货日期 order by a.送货日期 desc,a.送货单号 desc");
+          + u(" group by d.名称,a.送货单号,a.送货日期,a.结帐日 "
+              "order by a.送货日期 desc,a.送货单号 desc");
     openList(params, recordCount, sql, values, false);
 }
 

@@ -2,7 +2,10 @@
 #include "testdatabase.h"
 #include "utf8.h"
 
+#include <QDate>
 #include <QTest>
+
+#include <tuple>
 
 using F = SalesFixture;
 
@@ -217,6 +220,72 @@ private slots:
                      .rows()
                      .size(),
                  1);
+    }
+
+    // The open amounts and shares offered for a receipt or payment are floating-point columns
+    // also when every amount is whole, so a share of 50.5 fits them.
+    void openAmountTypes_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void openAmountTypes()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addDeliveries(f);
+        QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
+        const auto typeOf = [](const DataPacket &packet, const char *name) {
+            const int index = packet.fieldIndex(u(name));
+            return index < 0 ? DataPacket::FieldType::Blob : packet.fields().at(index).type;
+        };
+        const DataPacket notes = f.list(100027, 300003, {{"客户", QString::number(F::Customer)}});
+        QCOMPARE(F::column(notes, u("未收金额")), QStringList{"60"});
+        QCOMPARE(typeOf(notes, "未收金额"), DataPacket::FieldType::Double);
+        QCOMPARE(typeOf(notes, "金额"), DataPacket::FieldType::Double);
+        const DataPacket receipts = f.list(100028, 300003, {{"供应商", F::Supplier}});
+        QCOMPARE(F::column(receipts, u("未付金额")), QStringList{"20"});
+        QCOMPARE(typeOf(receipts, "未付金额"), DataPacket::FieldType::Double);
+        QCOMPARE(typeOf(receipts, "金额"), DataPacket::FieldType::Double);
+    }
+
+    // A note's statement day (days after delivery) is stored with the note, and the receivables
+    // show it with the days the note is overdue today; a negative count is not yet due.
+    void statementDay_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void statementDay()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addDeliveries(f);
+        QString msg;
+        QVERIFY2(f.call(100021, 200407, {{"送货单号", "SH1"}, {"结帐日", 20}}, &msg),
+                 qPrintable(msg));
+        QVERIFY2(f.call(100021, 200407, {{"送货单号", "SH2"}, {"结帐日", 100000}}, &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.scalar("select 结帐日 from 送货主表 where 送货单号='SH1'").toInt(), 20);
+        QCOMPARE(f.count("select count(*) from UserLogs where 描述='设置结帐日:SH1'"), 1);
+
+        const DataPacket notes = f.list(100027, 300004, {{"客户", "%"}, {"sKey", "%"}});
+        const auto field = [&](const QString &note, const char *name) {
+            for (const DataPacket::Row &row : notes.rows()) {
+                if (notes.value(row, u("送货单号")).toString() == note)
+                    return notes.value(row, u(name));
+            }
+            return QVariant();
+        };
+        const QDate today = QDate::currentDate();
+        QCOMPARE(field("SH1", "结帐日").toInt(), 20);
+        QCOMPARE(field("SH1", "超期天数").toInt(), QDate(2026, 3, 30).daysTo(today));
+        QCOMPARE(field("SH2", "超期天数").toInt(), QDate(2026, 3, 12).addDays(100000).daysTo(today));
+        QVERIFY(field("SH3", "超期天数").isNull());
+
+        for (const auto &[note, days, refusal] :
+             {std::tuple{"SH9", "5", "记录不存在!"},
+              std::tuple{"SH1", "-1", "送货单设置时更新错误!"},
+              std::tuple{"SH1", "x", "送货单设置时更新错误!"}}) {
+            QVERIFY(!f.call(100021, 200407, {{"送货单号", note}, {"结帐日", days}}, &msg));
+            QCOMPARE(msg, u(refusal));
+        }
+        f.session->userInfo().authority = QString(128, QLatin1Char('0'));
+        QVERIFY(!f.call(100021, 200407, {{"送货单号", "SH1"}, {"结帐日", 3}}, &msg));
+        QCOMPARE(msg, u("您没有使用这项功能的权限!"));
+        QCOMPARE(f.scalar("select 结帐日 from 送货主表 where 送货单号='SH1'").toInt(), 20);
     }
 
     // Refused receipts leave nothing behind: the stored receipt SK1 (30 on SH1's A) stays.

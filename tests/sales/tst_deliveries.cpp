@@ -219,7 +219,7 @@ private slots:
              F::deliveryLines({F::kgLine(F::B, 50, 10000)}),
              "0",
              "该送货单已经收款，明细金额不能少于已收金额!"},
-            {"settlement day", 200407, "SH1", QString(), "0", "您没有使用这项功能的权限!"},
+            {"settlement day without days", 200407, "SH1", QString(), "0", "送货单设置时更新错误!"},
             {"statement as command", 300201, "SH1", QString(), "0", "不能识别的操作标识！"},
         };
         for (const QString &kind : TestDatabases::kinds()) {
