@@ -488,10 +488,13 @@ void SalesScreensTest::receiptOfFractionOverWholeLines()
 {
     Session *session = use();
     QVERIFY(session);
+    QVERIFY(exec(session->connection,
+                 QStringLiteral("INSERT INTO 客户资料 (编号, 名称) VALUES (3, ?)"),
+                 {QStringLiteral("晨光化工")}));
     QVERIFY(
-        seedDelivery(session->connection, QStringLiteral("SH-F1"), 2, QDate(2026, 2, 1), 1, 100));
+        seedDelivery(session->connection, QStringLiteral("SH-F1"), 3, QDate(2026, 2, 1), 1, 100));
     QVERIFY(
-        seedDelivery(session->connection, QStringLiteral("SH-F2"), 2, QDate(2026, 2, 2), 2, 30));
+        seedDelivery(session->connection, QStringLiteral("SH-F2"), 3, QDate(2026, 2, 2), 2, 30));
     MessageRecorder messages;
     FinanceScreen screen(receiptSide());
     screen.show();
@@ -501,7 +504,7 @@ void SalesScreensTest::receiptOfFractionOverWholeLines()
     script.add([&](QDialog *dialog) {
         auto *entry = static_cast<FinanceDialog *>(dialog);
         click(dialog, "BtnSelFirst");
-        entry->partyEdit()->setText(QStringLiteral("星河"));
+        entry->partyEdit()->setText(QStringLiteral("晨光"));
         QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
         QCOMPARE(entry->lines()->recordCount(), 2);
         entry->amountEdit()->setText(QStringLiteral("50.5"));
@@ -514,7 +517,7 @@ void SalesScreensTest::receiptOfFractionOverWholeLines()
     });
     script.add([](QDialog *dialog) {
         auto *picker = static_cast<CustomerPicker *>(dialog);
-        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("星河塑料")));
+        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("晨光化工")));
         picker->choose();
     });
     script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
@@ -672,8 +675,8 @@ void SalesScreensTest::datePresets()
 }
 
 // The receivables: open notes with their sums; a receipt created from rows of two customers offers
-// the open lines of both; the statement day command is refused by the server with its text. The
-// summary lists the customers still owing.
+// the open lines of both; the statement day is stored with the note, which then shows the days it
+// is overdue. The summary lists the customers still owing.
 void SalesScreensTest::receivables()
 {
     Session *session = use();
@@ -722,7 +725,17 @@ void SalesScreensTest::receivables()
     });
     screen.setCheckDay();
     QVERIFY(waitForSteps(prompt));
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("您没有使用这项功能的权限!")});
+    QVERIFY(messages.texts().isEmpty());
+    // Ten days from today is eight after the delivery date; the note is ten days from being due.
+    QCOMPARE(scalar(session->connection,
+                    QStringLiteral("SELECT 结帐日 FROM 送货主表 WHERE 送货单号 = 'SH-Q1'"))
+                 .toInt(),
+             8);
+    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), QStringLiteral("SH-Q1")));
+    QCOMPARE(screen.dataset()
+                 ->value(screen.grid()->currentIndex().row(), QStringLiteral("超期天数"))
+                 .toInt(),
+             -10);
 
     FinanceSummaryScreen summary;
     summary.show();
