@@ -98,7 +98,7 @@ bool seedReceipts(const QString &connection)
                 QStringLiteral("未付款")})
            && exec(connection,
                    QStringLiteral("INSERT INTO 物料进仓明细 (进仓单号, 物料编号, 单价, 数量, 单位, "
-                                  "净重) VALUES ('JH-R1', 1, 0.03, 100, '克', 100), "
+                                  "净重) VALUES ('JH-R1', 1, 0.03, 5000, '克', 5000), "
                                   "('JH-R1', 2, 0.04, 50, '克', 50), "
                                   "('JH-R2', 1, 0.05, 20, '克', 20)"));
 }
