@@ -6,6 +6,7 @@
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "registerhelpers.h"
+#include "returnlimits.h"
 #include "sqlquery.h"
 #include "utf8.h"
 
@@ -146,7 +147,8 @@ bool DeliveryModel::add(const QString &params, QString &msg)
 }
 
 // The lines are replaced whole in the note's stored warehouse (the request's warehouse is not
-// used). Receipts that cover the note stay valid: the new lines of each item must carry at least
+// used). Returns that name the note keep its customer. Receipts that cover the note stay valid:
+// the new lines of each item must carry at least
 // what was received on it, and the received amounts and the state are derived again from the
 // receipts' allocation rows.
 bool DeliveryModel::modify(const QString &params, QString &msg)
@@ -179,6 +181,14 @@ bool DeliveryModel::modify(const QString &params, QString &msg)
         const auto amounts = insertLines(number, warehouse, lines);
         if (!amounts)
             refuse(ZeroDivisor);
+        const QString returnRefusal
+            = checkReturnedDocument(db(),
+                                    ReturnLimits::deliveries(),
+                                    number,
+                                    u("该送货单已经退货，不能更改客户!"),
+                                    u("该送货单号已经被使用不能修改明细！"));
+        if (!returnRefusal.isEmpty())
+            refuse(returnRefusal);
 
         Allocation allocation(db(), Allocation::deliveries());
         if (!allocation.isCovered(number))

@@ -6,6 +6,7 @@
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
+#include "returnlimits.h"
 #include "sqlquery.h"
 #include "utf8.h"
 
@@ -108,7 +109,8 @@ bool PurchaseModel::add(const QString &params, QString &msg)
 }
 
 // The lines are replaced whole in the receipt's stored warehouse (the request's warehouse is not
-// used). Documents that refer to the receipt stay valid: every item a return names keeps a line;
+// used). Documents that refer to the receipt stay valid: every item a return names keeps a line
+// holding at least what was returned, and the returns keep the receipt's supplier;
 // the new lines of each paid item must carry at least what was paid on it, and the settled amounts
 // and the paid state are derived again from the payments.
 bool PurchaseModel::modify(const QString &params, QString &msg)
@@ -152,6 +154,14 @@ bool PurchaseModel::modify(const QString &params, QString &msg)
                     throw Refusal{u("该进仓单已经退货，明细必须保留已退货的物料!")};
                 }
             }
+            const QString returnRefusal
+                = checkReturnedDocument(db(),
+                                        ReturnLimits::receipts(),
+                                        number,
+                                        u("该进仓单已经退货，不能更改供应商!"),
+                                        u("该进仓单已经退货，明细数量不能少于已退货数量!"));
+            if (!returnRefusal.isEmpty())
+                throw Refusal{returnRefusal};
 
             Allocation allocation(db(), Allocation::purchases());
             if (!allocation.isCovered(number))

@@ -13,6 +13,40 @@ constexpr double WeightTolerance = 0.0000005;
 
 } // namespace
 
+namespace ReturnLimits {
+
+const ReturnSource &receipts()
+{
+    static const ReturnSource source{QStringLiteral("物料进仓主表"),
+                                     QStringLiteral("物料进仓明细"),
+                                     QStringLiteral("进仓单号"),
+                                     QStringLiteral("供应商"),
+                                     QStringLiteral("物料退货主表"),
+                                     QStringLiteral("物料退货明细"),
+                                     QStringLiteral("进仓单号不存在!"),
+                                     QStringLiteral("进仓单明细不存在!"),
+                                     QStringLiteral("进仓单不属于该供应商!"),
+                                     QStringLiteral("退货数量超过进仓数量!")};
+    return source;
+}
+
+const ReturnSource &deliveries()
+{
+    static const ReturnSource source{QStringLiteral("送货主表"),
+                                     QStringLiteral("送货明细"),
+                                     QStringLiteral("送货单号"),
+                                     QStringLiteral("客户"),
+                                     QStringLiteral("退货主表"),
+                                     QStringLiteral("退货明细"),
+                                     QStringLiteral("送货单号不存在!"),
+                                     QStringLiteral("送货单明细不存在!"),
+                                     QStringLiteral("送货单不属于该客户!"),
+                                     QStringLiteral("退货数量超过送货数量!")};
+    return source;
+}
+
+} // namespace ReturnLimits
+
 QString
 checkReturnLimits(Database &db, const ReturnSource &source, const LinesPacket &lines, qint64 party)
 {
@@ -47,6 +81,41 @@ checkReturnLimits(Database &db, const ReturnSource &source, const LinesPacket &l
         const double returned = Param::toNumber(weights.value(2));
         if (returned > moved + WeightTolerance)
             return source.overReturn;
+    }
+    return {};
+}
+
+QString checkReturnedDocument(Database &db,
+                              const ReturnSource &source,
+                              const QString &number,
+                              const QString &otherParty,
+                              const QString &belowReturned)
+{
+    const int foreign
+        = SqlQuery(db,
+                   QStringLiteral("select count(*) from (%1 as r inner join %2 as h "
+                                  "on h.退货单号=r.退货单号) inner join %3 as d on d.%4=r.%4 "
+                                  "where r.%4=:n and (h.%5 is null or d.%5 is null or h.%5<>d.%5)")
+                       .arg(source.returnLines,
+                            source.returnHeader,
+                            source.header,
+                            source.number,
+                            source.party))
+              .bind(":n", number)
+              .scalar()
+              .toInt();
+    if (foreign != 0)
+        return otherParty;
+    SqlQuery returned(db,
+                      QStringLiteral("select sum(r.净重),(select coalesce(sum(l.净重),0) from %1 "
+                                     "as l where l.%3=:n2 and l.物料编号=r.物料编号) from %2 as r "
+                                     "where r.%3=:n group by r.物料编号")
+                          .arg(source.lines, source.returnLines, source.number));
+    returned.bind(":n", number).bind(":n2", number).exec();
+    while (returned.next()) {
+        const double back = returned.value(0).isNull() ? 0 : Param::toNumber(returned.value(0));
+        if (back > Param::toNumber(returned.value(1)) + WeightTolerance)
+            return belowReturned;
     }
     return {};
 }

@@ -15,7 +15,8 @@ struct ReturnSource
     QString header;          // document header table, e.g. "物料进仓主表"
     QString lines;           // its line table, e.g. "物料进仓明细"
     QString number;          // the number column of both, which the return lines use too
-    QString party;           // the header's party column, e.g. "供应商"
+    QString party;           // the party column of the document and the return headers
+    QString returnHeader;    // the return header table, e.g. "物料退货主表"
     QString returnLines;     // the return line table, e.g. "物料退货明细"
     QString unknownDocument; // refusal: no such document
     QString unknownLine;     // refusal: the document has no line of the item
@@ -23,9 +24,25 @@ struct ReturnSource
     QString overReturn;      // refusal: more taken back than the document moved
 };
 
+namespace ReturnLimits {
+const ReturnSource &receipts();   // returns to suppliers of purchase receipts
+const ReturnSource &deliveries(); // customer returns of delivery notes
+} // namespace ReturnLimits
+
 // Checks every (document, item) that the sent lines name against the stored return lines, so it
 // runs inside the write after the return's own lines are stored (those of a modified return
 // replaced). Returns the refusal text, or an empty text when the lines keep within the limits.
 // Throws DbError.
-QString
-checkReturnLimits(Database &db, const ReturnSource &source, const LinesPacket &lines, qint64 party);
+QString checkReturnLimits(Database &db,
+                          const ReturnSource &source,
+                          const LinesPacket &lines,
+                          qint64 party);
+
+// The same limits seen from a changed document: the returns that name it must still belong to
+// its party (else otherParty) and take back no more of an item than its lines now move (else
+// belowReturned). Runs inside the document's write, after its new header and lines are stored.
+QString checkReturnedDocument(Database &db,
+                              const ReturnSource &source,
+                              const QString &number,
+                              const QString &otherParty,
+                              const QString &belowReturned);

@@ -19,19 +19,8 @@ namespace {
 const QString Lines = u("退货明细");
 const QString NumberKey = u("退货单号");
 const QString UnknownReceipt = u("进仓单号不存在!");
-const QString UnknownReceiptLine = u("进仓单明细不存在!");
 
 const QString Header = u("物料退货主表");
-
-const ReturnSource Receipts{u("物料进仓主表"),
-                            u("物料进仓明细"),
-                            u("进仓单号"),
-                            u("供应商"),
-                            u("物料退货明细"),
-                            UnknownReceipt,
-                            UnknownReceiptLine,
-                            u("进仓单不属于该供应商!"),
-                            u("退货数量超过进仓数量!")};
 
 // The stored lines went out of the warehouse of their receipt.
 StoredLines storedLines()
@@ -92,7 +81,7 @@ QString StoreUntreadModel::insertLines(const QString &params, const LinesPacket 
             .exec();
         updateStock(item, warehouse.value(0).toString(), net, true);
     }
-    return checkReturnLimits(db(), Receipts, lines, Param::integer(params, u("供应商")));
+    return checkReturnLimits(db(), ReturnLimits::receipts(), lines, Param::integer(params, u("供应商")));
 }
 
 bool StoreUntreadModel::add(const QString &params, QString &msg)

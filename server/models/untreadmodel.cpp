@@ -23,16 +23,6 @@ const QString UnknownDelivery = u("送货单号不存在!");
 
 const QString Header = u("退货主表");
 
-const ReturnSource Deliveries{u("送货主表"),
-                              u("送货明细"),
-                              u("送货单号"),
-                              u("客户"),
-                              u("退货明细"),
-                              UnknownDelivery,
-                              u("送货单明细不存在!"),
-                              u("送货单不属于该客户!"),
-                              u("退货数量超过送货数量!")};
-
 // The stored lines taken back into stock went into the warehouse of their delivery note.
 StoredLines storedLines()
 {
@@ -97,7 +87,7 @@ QString UntreadModel::insertLines(const QString &params, const LinesPacket &line
         if (action == BackToStock)
             updateStock(item, warehouse.value(0).toString(), net, false);
     }
-    return checkReturnLimits(db(), Deliveries, lines, Param::integer(params, u("客户")));
+    return checkReturnLimits(db(), ReturnLimits::deliveries(), lines, Param::integer(params, u("客户")));
 }
 
 bool UntreadModel::add(const QString &params, QString &msg)

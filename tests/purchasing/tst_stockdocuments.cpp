@@ -106,6 +106,18 @@ private slots:
         // The receipt may change, but keeps a line of the returned item.
         QVERIFY(!f.receipt(200402, "R1", F::receiptLines({{F::B, 2, 10, "kg", 10}}), &msg));
         QCOMPARE(msg, u("该进仓单已经退货，明细必须保留已退货的物料!"));
+        // Nor may it hold less than was returned, or change to another supplier.
+        QVERIFY(!f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 3.5, "kg", 3.5}}), &msg));
+        QCOMPARE(msg, u("该进仓单已经退货，明细数量不能少于已退货数量!"));
+        QVERIFY(!f.call(100011,
+                        200402,
+                        {{"进仓单号", "R1"},
+                         {"供应商", F::OtherSupplier},
+                         {"进仓日期", "2026-03-10"},
+                         {"收款", "未付款"},
+                         {"进仓明细", F::receiptLines({{F::A, 2, 10, "kg", 10}})}},
+                        &msg));
+        QCOMPARE(msg, u("该进仓单已经退货，不能更改供应商!"));
         QCOMPARE(f.stock(F::A, F::W1), 6.0);
         QCOMPARE(f.stock(F::B, F::W1), 0.0);
         QVERIFY2(f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}}), &msg),

@@ -193,7 +193,7 @@ private slots:
     }
 
     // A note's line may be returned up to what it delivered, over several returns; a modified
-    // return replaces its own stored lines in that sum.
+    // return replaces its own stored lines in that sum. The note keeps its customer.
     void returnUpToDelivered_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void returnUpToDelivered()
     {
@@ -218,6 +218,16 @@ private slots:
         QCOMPARE(msg, u("退货数量超过送货数量!"));
         QCOMPARE(f.stock(F::A, F::W1), 45000.0);
         QCOMPARE(f.journalMismatches(), 0);
+
+        // The returned note keeps its customer.
+        QVERIFY(!f.delivery(200402,
+                            "SH1",
+                            F::deliveryLines({F::kgLine(F::A, 5, 10000), F::kgLine(F::B, 1, 2000)}),
+                            &msg,
+                            F::W1,
+                            "2026-03-10",
+                            F::NoSalesman));
+        QCOMPARE(msg, u("该送货单已经退货，不能更改客户!"));
     }
 
     // The list finds a return by number, remark or any line's article; keys are bound values.

@@ -2,6 +2,7 @@
 #include "testdatabase.h"
 #include "utf8.h"
 
+#include <QDate>
 #include <QTest>
 
 using F = SalesFixture;
@@ -104,8 +105,8 @@ private slots:
         QCOMPARE(f.journalMismatches(), 0);
     }
 
-    // A note with a customer return keeps its lines but may change its header; the manual state
-    // switch leaves the received amounts alone.
+    // A note with a customer return keeps its lines and customer but may change the rest of its
+    // header; the manual state switch leaves the received amounts alone.
     void returnsAndState_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void returnsAndState()
     {
@@ -125,14 +126,15 @@ private slots:
                         200402,
                         {{"送货单号", "SH1"},
                          {"仓库", F::W1},
-                         {"客户", F::NoSalesman},
+                         {"客户", F::Customer},
                          {"送货日期", "2026-04-01"},
                          {"收款", "已收款"},
                          {"运输费", "12.5"},
                          {"送货明细", F::deliveryLines(rows)}},
                         &msg),
                  qPrintable(msg));
-        QCOMPARE(f.scalar("select 客户 from 送货主表").toInt(), int(F::NoSalesman));
+        QCOMPARE(f.scalar("select 运输费 from 送货主表").toDouble(), 12.5);
+        QCOMPARE(f.scalar("select 送货日期 from 送货主表").toDate(), QDate(2026, 4, 1));
         QCOMPARE(f.receivedState("SH1"), u("已收款"));
         QCOMPARE(f.stock(F::A, F::W1), -9000.0);
 
