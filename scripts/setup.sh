@@ -8,6 +8,7 @@ packages=(
     zlib1g-dev libxlsxwriter-dev libcpp-httplib-dev libssl-dev
     postgresql-15 postgresql-client-15
     fonts-noto-cjk poppler-utils xvfb xauth python3-zeep socat
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
