@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <limits>
+
 #include <zlib.h>
 
 namespace {
@@ -83,6 +85,11 @@ QString unpack(const QString &envelope, const QString &keyText)
     return TextCodec::fromAnsi(decompress(decryptBase64(envelope, keyText)));
 }
 
+QString unpackLimited(const QString &envelope, qsizetype maxSize)
+{
+    return TextCodec::fromAnsi(decompress(decryptBase64(envelope, keyText()), maxSize));
+}
+
 QByteArray keyBytes(const QString &keyText)
 {
     QByteArray key = TextCodec::toAnsi(keyText.left(8)).left(8);
@@ -142,6 +149,11 @@ QByteArray compress(const QByteArray &data)
 
 QByteArray decompress(const QByteArray &data)
 {
+    return decompress(data, std::numeric_limits<qsizetype>::max() - 1);
+}
+
+QByteArray decompress(const QByteArray &data, qsizetype maxSize)
+{
     z_stream zs{};
     if (const int rc = inflateInit(&zs); rc != Z_OK)
         throwZlib(rc);
@@ -151,7 +163,11 @@ QByteArray decompress(const QByteArray &data)
     int rc = Z_OK;
     do {
         const qsizetype done = out.size();
-        out.resize(done + qMax<qsizetype>(kChunk, done));
+        // One byte of room beyond the limit tells a stream that passes it from one that fits.
+        const qsizetype room = qMin<qsizetype>(qMax<qsizetype>(kChunk, done), maxSize + 1 - done);
+        if (room <= 0)
+            break;
+        out.resize(done + room);
         zs.next_out = reinterpret_cast<Bytef *>(out.data() + done);
         zs.avail_out = uInt(out.size() - done);
         rc = inflate(&zs, Z_NO_FLUSH);
@@ -159,6 +175,9 @@ QByteArray decompress(const QByteArray &data)
         // With all input used and room left, another call can only report the stream as cut off.
     } while (rc == Z_OK);
     inflateEnd(&zs);
+    if (out.size() > maxSize)
+        throw EnvelopeError(
+            QStringLiteral("The unpacked envelope exceeds %1 bytes").arg(maxSize).toStdString());
     if (rc != Z_STREAM_END)
         throwZlib(rc);
     return out;

@@ -28,6 +28,14 @@ QString unpack(const QString &envelope); // throws EnvelopeError
 QString pack(const QString &text, const QString &keyText);
 QString unpack(const QString &envelope, const QString &keyText);
 
+// Largest unpacked request a server reads, in bytes before the text conversion: after a login,
+// and before it (the login and the account names are a few kilobytes).
+inline constexpr qsizetype MaxUnpackedSize = 32 * 1024 * 1024;
+inline constexpr qsizetype MaxUnpackedLoginSize = 64 * 1024;
+// unpack() that stops inflating at maxSize bytes and throws EnvelopeError beyond it, so that a
+// small compressed envelope cannot unfold into gigabytes.
+QString unpackLimited(const QString &envelope, qsizetype maxSize);
+
 // The layers one by one, for attachments and streams that use them alone.
 // The DES key: the GB18030 bytes of the first eight characters of the key text, zero-completed.
 QByteArray keyBytes(const QString &keyText);
@@ -42,6 +50,8 @@ QByteArray decryptBase64(const QString &text, const QString &keyText);
 // also fails on a stream that ends before its end mark ("buffer error").
 QByteArray compress(const QByteArray &data);
 QByteArray decompress(const QByteArray &data);
+// Throws EnvelopeError as soon as the output would pass maxSize bytes.
+QByteArray decompress(const QByteArray &data, qsizetype maxSize);
 
 // Base64 with CR LF after every 76th character (also at the very end).
 QString toBase64Lines(const QByteArray &data);

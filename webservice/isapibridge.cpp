@@ -49,6 +49,7 @@ WebRequest readRequest(EXTENSION_CONTROL_BLOCK *ecb)
     request.serverName = serverVariable(ecb, "SERVER_NAME");
     request.serverPort = serverVariable(ecb, "SERVER_PORT");
     request.remoteAddress = serverVariable(ecb, "REMOTE_ADDR");
+    request.soapAction = serverVariable(ecb, "HTTP_SOAPACTION");
 
     request.body = QByteArray(reinterpret_cast<const char *>(ecb->lpbData), ecb->cbAvailable);
     const qint64 total = ecb->cbTotalBytes;

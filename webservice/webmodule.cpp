@@ -71,6 +71,14 @@ WebResponse WebModule::dispatchSoap(const WebRequest &request) const
 {
     try {
         const Soap::Call call = Soap::parseCall(request.body);
+        QString action = request.soapAction.trimmed();
+        if (action.size() >= 2 && action.startsWith(u'"') && action.endsWith(u'"'))
+            action = action.mid(1, action.size() - 2);
+        if (action != call.operation->soapAction()) {
+            return fault(QStringLiteral("Client"),
+                         QStringLiteral("SOAPAction \"%1\" does not name the operation %2")
+                             .arg(action, call.operation->name));
+        }
         const Soap::Values answer
             = call.operation->invoke(m_service, call.args, CallerInfo{request.remoteAddress});
         return {200, XmlType, Soap::responseEnvelope(*call.operation, answer, call.encoded), {}};

@@ -14,6 +14,7 @@ struct WebRequest
     QString serverName; // the local address and port, for a request without a usable Host
     QString serverPort;
     QString remoteAddress;
+    QString soapAction; // the SOAPAction header, quotes and all
     QByteArray body;
 };
 
@@ -27,7 +28,9 @@ struct WebResponse
 
 // Routes one HTTP request: "/" (and "/wsdl") to the service page, "/wsdl/ITintoraWeb" to the
 // WSDL, "/soap..." to the SOAP dispatcher that runs an operation of the service. Paths are
-// matched without regard to letter case. Safe to use from several threads at a time.
+// matched without regard to letter case. A SOAP call runs only when its SOAPAction header (with
+// or without quotes) names the operation of its body, as the WSDL publishes it; anything else is
+// a Client fault. Safe to use from several threads at a time.
 class WebModule
 {
 public:

@@ -33,7 +33,8 @@ void ensureLoaded()
             settings.connectType = false;
             settings.dataConnectStr.clear();
         }
-        // Attachments live in "多媒体" below the library's folder; there are no backups here.
+        // Attachments live in the folder of AttachmentPath, which the server writes into its copy
+        // of the file; without it in "多媒体" below the library's folder. There are no backups here.
         settings.backupPath = folder;
         if (!settings.envelopeKey.isEmpty())
             Envelope::setKeyText(settings.envelopeKey);

@@ -31,6 +31,15 @@ HostSettings HostSettings::load(const QString &path, const QString &programFolde
     settings.threads = int(number(ini, QStringLiteral("Threads"), settings.threads, 1, 1024));
     settings.maxRequestBytes = number(
         ini, QStringLiteral("MaxRequestBytes"), settings.maxRequestBytes, 1024, 0xFFFFFFFFLL);
+    settings.maxConnections = int(
+        number(ini, QStringLiteral("MaxConnections"), settings.maxConnections, 1, 100000));
+    settings.maxConnectionsPerAddress = int(number(ini,
+                                                   QStringLiteral("MaxConnectionsPerAddress"),
+                                                   settings.maxConnectionsPerAddress,
+                                                   1,
+                                                   100000));
+    settings.headerTimeout
+        = int(number(ini, QStringLiteral("HeaderTimeout"), settings.headerTimeout, 1, 3600));
     const QString folder = ini.value(Section, QStringLiteral("Folder")).trimmed();
     if (!folder.isEmpty())
         settings.folder = QDir::cleanPath(QDir(programFolder).absoluteFilePath(folder));

@@ -11,6 +11,9 @@ struct HostSettings
     QString folder;                    // extension libraries; empty: the program's folder
     int threads = 16;                  // requests served at the same time
     qint64 maxRequestBytes = 30000000; // larger requests are answered 413
+    int maxConnections = 512;          // connections open at the same time
+    int maxConnectionsPerAddress = 32; // of them from one client address
+    int headerTimeout = 10;            // seconds for a whole request header
 
     // Reads the file; missing keys and a missing file keep the defaults. Values out of range
     // fall back to the defaults.

@@ -1,5 +1,8 @@
 #include "webhost.h"
 
+#include "clientstream.h"
+#include "requestgate.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -8,7 +11,62 @@
 #include <map>
 #include <string>
 
+#include <sys/resource.h>
+
+// The HTTP library's server with its accept loop kept and its per-connection loop replaced:
+// every accepted socket goes to the request gate at once, and requests are served one at a time
+// by processRequest() on the host's workers.
+class HostServer : public httplib::Server
+{
+public:
+    explicit HostServer(std::function<void(int)> admit)
+        : m_admit(std::move(admit))
+    {
+        // Accepted sockets are handed over on the accepting thread itself.
+        new_task_queue = [] { return new InlineQueue; };
+    }
+
+    bool processRequest(httplib::Stream &stream, bool closeAfter, bool &closedByClient)
+    {
+        return process_request(stream, closeAfter, closedByClient, nullptr);
+    }
+
+private:
+    struct InlineQueue : httplib::TaskQueue
+    {
+        void enqueue(std::function<void()> job) override { job(); }
+        void shutdown() override {}
+    };
+
+    bool process_and_close_socket(socket_t socket) override
+    {
+        m_admit(socket);
+        return true;
+    }
+
+    std::function<void(int)> m_admit;
+};
+
 namespace {
+
+// Requests served on one connection before the host closes it.
+constexpr int KeepAliveRequests = 100;
+constexpr int ReadTimeoutMs = 30000;
+constexpr int WriteTimeoutMs = 30000;
+// File descriptors kept free for the extensions' databases and files; each connection is counted
+// with the socket and a share of what its request may open.
+constexpr int ReservedDescriptors = 64;
+constexpr int DescriptorsPerConnection = 2;
+
+int connectionRoom(int wanted)
+{
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    const rlim_t usable
+        = limit.rlim_cur > rlim_t(ReservedDescriptors) ? limit.rlim_cur - ReservedDescriptors : 0;
+    return std::max(1, int(std::min<rlim_t>(rlim_t(wanted), usable / DescriptorsPerConnection)));
+}
 
 // Bytes of the body handed over in lpbData; the extension reads the rest with ReadClient.
 constexpr size_t FirstChunk = 48 * 1024;
@@ -140,16 +198,21 @@ bool startsWithIgnoringCase(const std::string &text, const std::string &prefix)
 
 WebHost::WebHost(const HostSettings &settings)
     : m_settings(settings)
-    , m_server(std::make_unique<httplib::Server>())
     , m_extensions(settings.folder)
 {
-    const size_t threads = size_t(std::max(1, settings.threads));
-    m_server->new_task_queue = [threads] {
-        return new httplib::ThreadPool(threads);
-    };
+    RequestGate::Limits limits;
+    limits.maxConnections = connectionRoom(settings.maxConnections);
+    limits.maxPerAddress = settings.maxConnectionsPerAddress;
+    limits.headerTimeout = std::chrono::seconds(settings.headerTimeout);
+    limits.maxRequestBytes = uint64_t(settings.maxRequestBytes);
+    m_gate = std::make_unique<RequestGate>(
+        limits, [this](int socket, std::string readAhead, int served) {
+            m_workers->enqueue([this, socket, readAhead = std::move(readAhead), served] {
+                serveConnection(socket, readAhead, served);
+            });
+        });
+    m_server = std::make_unique<HostServer>([this](int socket) { m_gate->admit(socket); });
     m_server->set_payload_max_length(size_t(settings.maxRequestBytes));
-    m_server->set_read_timeout(30);
-    m_server->set_write_timeout(30);
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
         serve(request, request.body, response);
     };
@@ -205,7 +268,23 @@ int WebHost::bind()
 
 bool WebHost::run()
 {
-    return m_server->listen_after_bind();
+    m_workers = std::make_unique<httplib::ThreadPool>(size_t(std::max(1, m_settings.threads)));
+    m_gate->start();
+    const bool served = m_server->listen_after_bind();
+    m_gate->stop();
+    m_workers->shutdown();
+    return served;
+}
+
+void WebHost::serveConnection(int socket, const std::string &readAhead, int served)
+{
+    ClientStream stream(socket, readAhead, ReadTimeoutMs, WriteTimeoutMs);
+    const bool last = served + 1 >= KeepAliveRequests;
+    bool closedByClient = false;
+    if (m_server->processRequest(stream, last, closedByClient) && !closedByClient && !last)
+        m_gate->resume(socket, stream.unread(), served + 1);
+    else
+        m_gate->close(socket);
 }
 
 void WebHost::stop()

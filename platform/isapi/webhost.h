@@ -8,14 +8,20 @@
 
 namespace httplib {
 class Server;
+class ThreadPool;
 struct Request;
 struct Response;
 } // namespace httplib
 
+class HostServer;
+class RequestGate;
+
 // The HTTP/1.1 server that runs extension libraries: a request for
 // /WebService/<Name>.dll/<path> goes to HttpExtensionProc of lib<Name>.so from the settings'
-// folder, on one of the server's worker threads; <path> is its PATH_INFO. Requests larger than
-// the settings' limit are answered 413 without reaching an extension.
+// folder, on one of the server's worker threads; <path> is its PATH_INFO. Connections wait for
+// their request headers at the request gate, which holds no worker thread and enforces the
+// connection limits and the header time-out; requests larger than the settings' limit are
+// answered 413 without reaching an extension.
 class WebHost
 {
 public:
@@ -38,8 +44,12 @@ public:
 private:
     void
     serve(const httplib::Request &request, const std::string &body, httplib::Response &response);
+    // On a worker: one request of a connection whose header the gate has read.
+    void serveConnection(int socket, const std::string &readAhead, int served);
 
     HostSettings m_settings;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<HostServer> m_server;
+    std::unique_ptr<RequestGate> m_gate;
+    std::unique_ptr<httplib::ThreadPool> m_workers;
     ExtensionRegistry m_extensions;
 };

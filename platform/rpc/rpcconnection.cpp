@@ -1,116 +1,93 @@
 #include "rpcconnection.h"
 
+#include "rpcdispatch.h"
 #include "rpcworker.h"
 
-#include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTcpSocket>
 
 #include <exception>
+#include <malloc.h>
+
+// What a connection and its session's thread share. The session is used on that thread alone;
+// connection is cleared (under the mutex) when the connection goes, so late replies are dropped.
+struct RpcSessionSlot
+{
+    QObject *context = nullptr;
+    std::unique_ptr<RpcSession> session;
+    std::mutex mutex;
+    RpcConnection *connection = nullptr;
+
+    // From the session's thread: hands a reply to the connection if it is still there.
+    void deliver(const QByteArray &frame, bool sessionUp, bool loggedIn)
+    {
+        std::lock_guard lock(mutex);
+        if (!connection)
+            return;
+        RpcConnection *target = connection;
+        QMetaObject::invokeMethod(
+            target,
+            [target, frame, sessionUp, loggedIn] { target->takeReply(frame, sessionUp, loggedIn); },
+            Qt::QueuedConnection);
+    }
+};
 
 namespace {
 
-// The client's address as text; IPv4 clients of a dual-stack listener appear in IPv4 form, so
-// that peer lists written as "127.0.0.1" match them.
-QString peerText(const QHostAddress &address)
+// Freed memory goes back to the system after replies of this size and when a session ends, so
+// that a burst of large replies does not stay in the process.
+constexpr qsizetype TrimAfterBytes = 1024 * 1024;
+
+// Qt reads at most this much ahead of the frames; the kernel holds the rest of a busy client's
+// stream and slows it down.
+constexpr qint64 ReadAheadBytes = 256 * 1024;
+
+// The client would refuse a frame above the limit and lose the stream; tell it why instead.
+QByteArray replyFrame(const QJsonObject &message)
 {
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+    if (message.isEmpty())
+        return {};
+    const QByteArray frame = Rpc::encodeFrame(message);
+    if (Rpc::frameBodySize(frame) <= Rpc::MaxFrameSize)
+        return frame;
+    return Rpc::encodeFrame(Rpc::errorMessage(
+        message.value("id"),
+        Rpc::FrameTooLarge,
+        QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
+            .arg(Rpc::frameBodySize(frame))
+            .arg(Rpc::MaxFrameSize)));
 }
-
-QJsonObject resultMessage(const QJsonValue &id, const QJsonObject &result)
-{
-    return QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
-}
-
-// Reads the parameters of one call, by name from an object or by position from an array.
-class CallParams
-{
-public:
-    explicit CallParams(const QJsonValue &params)
-        : m_params(params)
-    {}
-
-    bool text(const char *name, int index, QString &out)
-    {
-        const QJsonValue value = find(name, index);
-        if (!value.isString())
-            return fail(QStringLiteral("%1 must be a string").arg(QLatin1String(name)));
-        out = value.toString();
-        return true;
-    }
-
-    // Base64 text; a missing optional value gives an empty array.
-    bool bytes(const char *name, int index, bool required, QByteArray &out)
-    {
-        const QJsonValue value = find(name, index);
-        if (value.isUndefined() && !required) {
-            out.clear();
-            return true;
-        }
-        if (!value.isString())
-            return fail(QStringLiteral("%1 must be Base64 text").arg(QLatin1String(name)));
-        const QString text = value.toString();
-        auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
-        // toLatin1 turns characters outside Latin-1 into '?', which the decoder refuses.
-        if (!decoded)
-            return fail(QStringLiteral("%1 must be Base64 text").arg(QLatin1String(name)));
-        out = std::move(*decoded);
-        return true;
-    }
-
-    QString error() const { return QStringLiteral("Invalid params: ") + m_error; }
-
-private:
-    QJsonValue find(const char *name, int index) const
-    {
-        if (m_params.isObject())
-            return m_params.toObject().value(QLatin1String(name));
-        if (m_params.isArray()) {
-            const QJsonArray array = m_params.toArray();
-            if (index < array.size())
-                return array.at(index);
-        }
-        return QJsonValue(QJsonValue::Undefined);
-    }
-
-    bool fail(const QString &text)
-    {
-        m_error = text;
-        return false;
-    }
-
-    QJsonValue m_params;
-    QString m_error;
-};
 
 } // namespace
 
 RpcConnection::RpcConnection(QTcpSocket *socket,
                              quint64 id,
+                             const QString &peer,
                              std::shared_ptr<RpcServerShared> shared,
-                             QObject *parent)
-    : QObject(parent)
+                             RpcWorker *worker)
+    : QObject(worker)
     , m_socket(socket)
     , m_id(id)
-    , m_peer(peerText(socket->peerAddress()))
+    , m_peer(peer)
     , m_shared(std::move(shared))
+    , m_worker(worker)
+    , m_reader(Rpc::MaxLoginFrameSize, &m_shared->budget)
 {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(ReadAheadBytes);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &RpcConnection::idleTimeout);
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, &RpcConnection::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &RpcConnection::readFrames);
     connect(m_socket, &QTcpSocket::disconnected, this, &RpcConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
             finish();
     });
-    restartIdleTimer();
+    m_idleTimer.start(m_shared->idleTimeoutMs.load());
+    m_connectTimer.start(m_shared->connectTimeoutMs.load());
 }
 
 RpcConnection::~RpcConnection()
@@ -126,11 +103,8 @@ void RpcConnection::abort()
 
 void RpcConnection::idleTimeout()
 {
-    // The timer may have run out while another connection's call held this thread, with this
-    // client's next request already waiting in the socket: read it instead of closing.
-    if (m_socket->waitForReadyRead(0))
-        return;
-    abort();
+    if (!m_busy)
+        abort();
 }
 
 void RpcConnection::finish()
@@ -139,192 +113,196 @@ void RpcConnection::finish()
         return;
     m_finished = true;
     m_idleTimer.stop();
+    m_connectTimer.stop();
     endSession();
     deleteLater();
 }
 
+// The session is destroyed on its own thread once the call under way there has ended; the
+// thread is then free for another session.
 void RpcConnection::endSession()
 {
-    if (!m_session)
+    if (!m_slot)
         return;
-    m_session.reset();
-    --m_shared->sessionCount;
-    emit sessionEnded(m_id, m_peer);
-}
-
-void RpcConnection::restartIdleTimer()
-{
-    m_idleTimer.start(m_shared->idleTimeoutMs.load());
-}
-
-void RpcConnection::send(const QJsonObject &message)
-{
-    QByteArray frame = Rpc::encodeFrame(message);
-    // The client would refuse a larger frame and lose the stream; tell it why instead.
-    if (Rpc::frameBodySize(frame) > Rpc::MaxFrameSize) {
-        frame = Rpc::encodeFrame(
-            Rpc::errorMessage(message.value("id"),
-                              Rpc::FrameTooLarge,
-                              QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
-                                  .arg(Rpc::frameBodySize(frame))
-                                  .arg(Rpc::MaxFrameSize)));
+    {
+        std::lock_guard lock(m_slot->mutex);
+        m_slot->connection = nullptr;
     }
+    QMetaObject::invokeMethod(
+        m_slot->context,
+        [slot = m_slot, shared = m_shared, worker = m_worker, id = m_id, peer = m_peer] {
+            if (slot->session) {
+                slot->session.reset();
+                --shared->sessionCount;
+                emit worker->sessionEnded(id, peer);
+            }
+            malloc_trim(0);
+            shared->sessionThreads.release(slot->context);
+        },
+        Qt::QueuedConnection);
+    m_slot.reset();
+    m_sessionUp = false;
+    m_busy = false;
+}
+
+void RpcConnection::send(const QByteArray &frame)
+{
     m_socket->write(frame);
     m_socket->flush();
 }
 
+void RpcConnection::sendMessage(const QJsonObject &message)
+{
+    send(replyFrame(message));
+}
+
+// The stream cannot go on: answer, end the session and close once the answer is out; a peer that
+// does not read it is dropped after the connect time-out.
+void RpcConnection::closeAfterReply(const QJsonObject &message)
+{
+    sendMessage(message);
+    endSession();
+    m_closing = true;
+    m_idleTimer.stop();
+    m_connectTimer.start(m_shared->connectTimeoutMs.load());
+    m_socket->disconnectFromHost();
+}
+
 void RpcConnection::readFrames()
 {
-    if (m_finished)
+    if (m_finished || m_closing || m_busy)
         return;
-    restartIdleTimer();
     m_reader.append(m_socket->readAll());
     QByteArray body;
     qint64 announced = 0;
-    while (!m_finished) {
+    while (!m_finished && !m_closing && !m_busy) {
         switch (m_reader.next(body, &announced)) {
         case Rpc::FrameReader::Event::NeedMore:
-            restartIdleTimer();
+            m_idleTimer.start(m_shared->idleTimeoutMs.load());
             return;
-        case Rpc::FrameReader::Event::Frame: {
-            const QJsonObject reply = answer(body);
-            if (!reply.isEmpty() && !m_finished)
-                send(reply);
+        case Rpc::FrameReader::Event::Frame:
+            if (m_sessionUp)
+                dispatch(body);
+            else
+                answerWithoutSession(body);
             break;
-        }
         case Rpc::FrameReader::Event::TooLarge:
-            send(Rpc::errorMessage(
-                QJsonValue::Null,
-                Rpc::FrameTooLarge,
-                QStringLiteral("Message of %1 bytes exceeds the limit of %2 bytes")
-                    .arg(announced)
-                    .arg(Rpc::MaxFrameSize)));
+            if (announced > m_reader.maxFrameSize() && m_reader.maxFrameSize() < Rpc::MaxFrameSize) {
+                closeAfterReply(Rpc::errorMessage(
+                    QJsonValue::Null,
+                    Rpc::FrameTooLarge,
+                    QStringLiteral("Message of %1 bytes exceeds the limit of %2 bytes before login")
+                        .arg(announced)
+                        .arg(m_reader.maxFrameSize())));
+                return;
+            }
+            sendMessage(announced > m_reader.maxFrameSize()
+                            ? Rpc::errorMessage(
+                                QJsonValue::Null,
+                                Rpc::FrameTooLarge,
+                                QStringLiteral("Message of %1 bytes exceeds the limit of %2 bytes")
+                                    .arg(announced)
+                                    .arg(m_reader.maxFrameSize()))
+                            : Rpc::errorMessage(
+                                QJsonValue::Null,
+                                Rpc::ServerBusy,
+                                QStringLiteral("The server is busy: message of %1 bytes refused")
+                                    .arg(announced)));
             break;
         case Rpc::FrameReader::Event::BadHeader:
-            // Without a frame boundary nothing further can be read: answer, end the session and
-            // close once the answer is out (the idle timer aborts a peer that does not read it).
-            send(Rpc::errorMessage(
+            closeAfterReply(Rpc::errorMessage(
                 QJsonValue::Null, Rpc::BadFrameHeader, QStringLiteral("Malformed message header")));
-            endSession();
-            m_socket->disconnectFromHost();
             return;
         }
     }
 }
 
-QJsonObject RpcConnection::answer(const QByteArray &body)
+void RpcConnection::answerWithoutSession(const QByteArray &body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        return Rpc::errorMessage(QJsonValue::Null,
-                                 Rpc::ParseError,
-                                 QStringLiteral("Parse error: ") + parseError.errorString());
-    }
-    if (!document.isObject()) {
-        return Rpc::errorMessage(QJsonValue::Null,
-                                 Rpc::InvalidRequest,
-                                 QStringLiteral("Invalid request: not a JSON object"));
-    }
-    const QJsonObject message = document.object();
-    const QJsonValue id = message.value("id");
-    const bool idValid = id.isUndefined() || id.isNull() || id.isString() || id.isDouble();
-    const QJsonValue replyId = idValid && !id.isUndefined() ? id : QJsonValue(QJsonValue::Null);
-    const QJsonValue params = message.value("params");
-    if (!idValid || message.value("jsonrpc") != QLatin1String("2.0")
-        || !message.value("method").isString()) {
-        return Rpc::errorMessage(replyId, Rpc::InvalidRequest, QStringLiteral("Invalid request"));
-    }
-
-    const QString name = message.value("method").toString();
-    const std::optional<Rpc::Method> method = Rpc::methodFromName(name);
-    QJsonObject reply;
-    if (!method) {
-        reply = Rpc::errorMessage(
-            replyId, Rpc::MethodNotFound, QStringLiteral("Method not found: ") + name);
-    } else if (!(params.isUndefined() || params.isObject() || params.isArray())) {
-        reply = Rpc::errorMessage(
-            replyId, Rpc::InvalidParams, QStringLiteral("Invalid params: not an object or array"));
-    } else if (*method == Rpc::Method::Connect) {
-        reply = connectSession(replyId, params);
-    } else if (!m_session) {
-        reply = Rpc::errorMessage(replyId,
-                                  Rpc::NotConnected,
-                                  QStringLiteral("Not connected: the first call must be Connect"));
-    } else {
-        reply = callSession(*method, replyId, params);
-    }
-    // A notification (no id) is carried out but never answered.
-    return id.isUndefined() ? QJsonObject() : reply;
-}
-
-QJsonObject RpcConnection::connectSession(const QJsonValue &id, const QJsonValue &params)
-{
-    CallParams call(params);
-    QString progId;
-    QString clsId;
-    if (!call.text("ProgID", 0, progId) || !call.text("CLSID", 1, clsId))
-        return Rpc::errorMessage(id, Rpc::InvalidParams, call.error());
-    if (progId.compare(QLatin1String(Rpc::ProgId), Qt::CaseInsensitive) != 0
-        || clsId.compare(QLatin1String(Rpc::ClsId), Qt::CaseInsensitive) != 0) {
-        return Rpc::errorMessage(id, Rpc::WrongClass, QStringLiteral("Class not registered"));
-    }
-    if (m_session) {
-        return Rpc::errorMessage(
-            id, Rpc::InvalidRequest, QStringLiteral("This connection already has a session"));
-    }
-    try {
-        m_session = m_shared->factory();
-    } catch (const std::exception &e) {
-        return Rpc::errorMessage(id, Rpc::MethodFailed, QString::fromUtf8(e.what()));
-    } catch (...) {
-        return Rpc::errorMessage(id, Rpc::MethodFailed, QStringLiteral("Unknown error"));
-    }
-    if (!m_session) {
-        return Rpc::errorMessage(
-            id, Rpc::MethodFailed, QStringLiteral("The server could not start a session"));
-    }
-    ++m_shared->sessionCount;
-    emit sessionStarted(m_id, m_peer);
-    return resultMessage(id, QJsonObject{{"bRet", true}});
-}
-
-QJsonObject
-RpcConnection::callSession(Rpc::Method method, const QJsonValue &id, const QJsonValue &params)
-{
-    CallParams call(params);
-    QJsonObject result;
-    try {
-        if (method == Rpc::Method::Process || method == Rpc::Method::Request) {
-            QString text;
-            if (!call.text("Params", 0, text))
-                return Rpc::errorMessage(id, Rpc::InvalidParams, call.error());
-            QString reply;
-            const bool ok = method == Rpc::Method::Process ? m_session->process(text, reply)
-                                                           : m_session->request(text, reply);
-            result = {{"bRet", ok}, {"sResult", reply}};
-        } else if (method == Rpc::Method::DataSynch) {
-            QString text;
-            if (!call.text("Params", 0, text))
-                return Rpc::errorMessage(id, Rpc::InvalidParams, call.error());
-            result = {{"bRet", m_session->dataSynch(text, m_peer)}};
-        } else {
-            const bool sending = method == Rpc::Method::SendAttachment;
-            QString name;
-            QByteArray data;
-            if (!call.text("sFileName", 0, name) || !call.bytes("Attachment", 1, sending, data))
-                return Rpc::errorMessage(id, Rpc::InvalidParams, call.error());
-            if (sending) {
-                result = {{"bRet", m_session->sendAttachment(name, data)}};
-            } else {
-                const bool ok = m_session->getAttachment(name, data);
-                result = {{"bRet", ok}, {"Attachment", QString::fromLatin1(data.toBase64())}};
-            }
+    const Rpc::Call call = Rpc::parseCall(body);
+    QJsonObject reply = call.refusal;
+    if (reply.isEmpty()) {
+        if (call.method != Rpc::Method::Connect) {
+            reply = Rpc::errorMessage(call.id,
+                                      Rpc::NotConnected,
+                                      QStringLiteral("Not connected: the first call must be Connect"));
+        } else if (reply = Rpc::checkConnect(call); reply.isEmpty()) {
+            startSession(call.notification ? QJsonValue(QJsonValue::Undefined) : call.id);
+            return;
         }
-    } catch (const std::exception &e) {
-        return Rpc::errorMessage(id, Rpc::MethodFailed, QString::fromUtf8(e.what()));
-    } catch (...) {
-        return Rpc::errorMessage(id, Rpc::MethodFailed, QStringLiteral("Unknown error"));
     }
-    return resultMessage(id, result);
+    if (!call.notification)
+        sendMessage(reply);
+}
+
+// The factory runs on the session's thread, so the session's resources belong to that thread.
+void RpcConnection::startSession(const QJsonValue &id)
+{
+    m_slot = std::make_shared<RpcSessionSlot>();
+    m_slot->connection = this;
+    m_slot->context = m_shared->sessionThreads.acquire();
+    m_busy = true;
+    m_connectTimer.stop();
+    m_idleTimer.stop();
+    QMetaObject::invokeMethod(
+        m_slot->context,
+        [slot = m_slot, shared = m_shared, worker = m_worker, connectionId = m_id, peer = m_peer, id] {
+            QJsonObject reply;
+            try {
+                slot->session = shared->factory();
+            } catch (const std::exception &e) {
+                reply = Rpc::errorMessage(id, Rpc::MethodFailed, QString::fromUtf8(e.what()));
+            } catch (...) {
+                reply = Rpc::errorMessage(id, Rpc::MethodFailed, QStringLiteral("Unknown error"));
+            }
+            if (slot->session) {
+                ++shared->sessionCount;
+                emit worker->sessionStarted(connectionId, peer);
+                reply = Rpc::resultMessage(id, QJsonObject{{"bRet", true}});
+            } else if (reply.isEmpty()) {
+                reply = Rpc::errorMessage(id,
+                                          Rpc::MethodFailed,
+                                          QStringLiteral("The server could not start a session"));
+            }
+            const bool up = slot->session != nullptr;
+            slot->deliver(id.isUndefined() ? QByteArray() : replyFrame(reply),
+                          up,
+                          up && slot->session->isLoggedIn());
+        },
+        Qt::QueuedConnection);
+}
+
+void RpcConnection::dispatch(const QByteArray &body)
+{
+    m_busy = true;
+    m_idleTimer.stop();
+    QMetaObject::invokeMethod(
+        m_slot->context,
+        [slot = m_slot, body, peer = m_peer] {
+            const QByteArray frame = replyFrame(Rpc::answer(*slot->session, body, peer));
+            slot->deliver(frame, true, slot->session->isLoggedIn());
+            if (frame.size() >= TrimAfterBytes || body.size() >= TrimAfterBytes)
+                malloc_trim(0);
+        },
+        Qt::QueuedConnection);
+}
+
+void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool loggedIn)
+{
+    if (m_finished || m_closing)
+        return;
+    m_busy = false;
+    if (!frame.isEmpty())
+        send(frame);
+    if (!m_sessionUp) {
+        if (sessionUp) {
+            m_sessionUp = true;
+        } else {
+            endSession();
+            m_connectTimer.start(m_shared->connectTimeoutMs.load());
+        }
+    }
+    m_reader.setMaxFrameSize(loggedIn ? Rpc::MaxFrameSize : Rpc::MaxLoginFrameSize);
+    m_idleTimer.start(m_shared->idleTimeoutMs.load());
+    readFrames();
 }

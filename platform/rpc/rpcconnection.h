@@ -1,7 +1,6 @@
 #pragma once
 
 #include "rpcprotocol.h"
-#include "rpcsession.h"
 
 #include <QObject>
 #include <QTimer>
@@ -9,10 +8,15 @@
 #include <memory>
 
 class QTcpSocket;
+class RpcWorker;
 struct RpcServerShared;
+struct RpcSessionSlot;
 
-// One client connection on its worker thread: frames the byte stream, answers the JSON-RPC calls
-// and owns the session that Connect created. It deletes itself once the socket is closed.
+// One client connection on its I/O thread: frames the byte stream, answers what needs no
+// session, and hands each call of its session to the session's own thread, one call at a time;
+// while a call runs, no further frame is read. Until the session is logged in only small frames
+// are read, and a connection that has not called Connect in time is closed. It deletes itself
+// once the socket is closed; the session then ends on its thread.
 class RpcConnection : public QObject
 {
     Q_OBJECT
@@ -20,35 +24,41 @@ class RpcConnection : public QObject
 public:
     RpcConnection(QTcpSocket *socket,
                   quint64 id,
+                  const QString &peer,
                   std::shared_ptr<RpcServerShared> shared,
-                  QObject *parent = nullptr);
+                  RpcWorker *worker);
     ~RpcConnection() override;
 
     // Drops the connection at once and ends its session.
     void abort();
-
-signals:
-    void sessionStarted(quint64 connectionId, const QString &peer);
-    void sessionEnded(quint64 connectionId, const QString &peer);
 
 private:
     void readFrames();
     void idleTimeout();
     void finish();
     void endSession();
-    void restartIdleTimer();
-    void send(const QJsonObject &message);
-    // The reply to one frame body; empty for a notification.
-    QJsonObject answer(const QByteArray &body);
-    QJsonObject connectSession(const QJsonValue &id, const QJsonValue &params);
-    QJsonObject callSession(Rpc::Method method, const QJsonValue &id, const QJsonValue &params);
+    void send(const QByteArray &frame);
+    void sendMessage(const QJsonObject &message);
+    void closeAfterReply(const QJsonObject &message);
+    // A frame before the session exists: only Connect runs.
+    void answerWithoutSession(const QByteArray &body);
+    void startSession(const QJsonValue &id);
+    void dispatch(const QByteArray &body);
+    void takeReply(const QByteArray &frame, bool sessionUp, bool loggedIn);
 
     QTcpSocket *m_socket;
     quint64 m_id;
     QString m_peer;
     std::shared_ptr<RpcServerShared> m_shared;
+    RpcWorker *m_worker;
     Rpc::FrameReader m_reader;
     QTimer m_idleTimer;
-    std::unique_ptr<RpcSession> m_session;
+    QTimer m_connectTimer;
+    std::shared_ptr<RpcSessionSlot> m_slot;
+    bool m_sessionUp = false;
+    bool m_busy = false; // a call is on the session's thread
+    bool m_closing = false; // answered a frame that ends the stream; closing
     bool m_finished = false;
+
+    friend struct RpcSessionSlot;
 };

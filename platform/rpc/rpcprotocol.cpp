@@ -92,9 +92,26 @@ QJsonObject errorMessage(const QJsonValue &id, int code, const QString &text)
         {"jsonrpc", "2.0"}, {"id", id}, {"error", QJsonObject{{"code", code}, {"message", text}}}};
 }
 
-FrameReader::FrameReader(qint64 maxFrameSize)
+bool BufferBudget::reserve(qint64 bytes)
+{
+    qint64 used = m_used.load();
+    do {
+        if (used + bytes > m_limit)
+            return false;
+    } while (!m_used.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+FrameReader::FrameReader(qint64 maxFrameSize, BufferBudget *budget)
     : m_maxFrameSize(maxFrameSize)
+    , m_budget(budget)
 {}
+
+FrameReader::~FrameReader()
+{
+    if (m_budget && m_bodyLength > 0)
+        m_budget->release(m_bodyLength);
+}
 
 void FrameReader::append(const QByteArray &data)
 {
@@ -138,7 +155,7 @@ FrameReader::Event FrameReader::next(QByteArray &body, qint64 *announced)
             return Event::BadHeader;
         }
         m_buffer.remove(0, end + kHeaderEnd.size());
-        if (length > m_maxFrameSize) {
+        if (length > m_maxFrameSize || (m_budget && length > 0 && !m_budget->reserve(length))) {
             if (announced)
                 *announced = length;
             m_skip = length;
@@ -153,6 +170,8 @@ FrameReader::Event FrameReader::next(QByteArray &body, qint64 *announced)
         return Event::NeedMore;
     body = m_buffer.left(m_bodyLength);
     m_buffer.remove(0, m_bodyLength);
+    if (m_budget && m_bodyLength > 0)
+        m_budget->release(m_bodyLength);
     m_bodyLength = -1;
     return Event::Frame;
 }

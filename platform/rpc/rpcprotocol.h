@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // The wire contract of the application server's RPC transport.
@@ -27,10 +28,16 @@ namespace Rpc {
 
 inline constexpr quint16 DefaultPort = 2110;
 
-// Largest frame body accepted. A larger frame is refused from its header alone, before any of its
+// Largest frame body accepted once logged in. A larger frame is refused from its header alone, before any of its
 // body is read; the reader then discards the announced body as it arrives, so the stream stays
 // in step and the connection remains usable.
 inline constexpr qint64 MaxFrameSize = 256LL * 1024 * 1024;
+// Largest frame read before the connection's session is logged in: Connect, the login and the
+// account names for the login box are a few kilobytes. A larger one closes the connection.
+inline constexpr qint64 MaxLoginFrameSize = 16 * 1024;
+// Bytes that the frames under way of all connections of a server may hold together; a frame
+// that would pass it is refused like a frame above the limit, and its connection stays usable.
+inline constexpr qint64 MaxBufferedTotal = 512LL * 1024 * 1024;
 // Largest frame header; a longer one (or one without a valid Content-Length) leaves the stream
 // without a known frame boundary, so the connection is answered once and then closed.
 inline constexpr int MaxHeaderSize = 8 * 1024;
@@ -55,12 +62,31 @@ enum ErrorCode {
     WrongClass = -32002,     // Connect with another ProgID or CLSID
     FrameTooLarge = -32003,  // body above MaxFrameSize
     BadFrameHeader = -32004, // no usable Content-Length; the connection closes
+    ServerBusy = -32005,     // the frames under way of all clients hold too much; retry later
 };
 
 QByteArray encodeFrame(const QJsonObject &message);
 // The body length of a frame that encodeFrame made.
 qint64 frameBodySize(const QByteArray &frame);
 QJsonObject errorMessage(const QJsonValue &id, int code, const QString &text);
+
+// Bytes reserved by the frames under way of several readers, on any threads.
+class BufferBudget
+{
+public:
+    explicit BufferBudget(qint64 limit = MaxBufferedTotal)
+        : m_limit(limit)
+    {}
+
+    // False, reserving nothing, when the bytes would pass the limit.
+    bool reserve(qint64 bytes);
+    void release(qint64 bytes) { m_used -= bytes; }
+    qint64 used() const { return m_used.load(); }
+
+private:
+    const qint64 m_limit;
+    std::atomic<qint64> m_used{0};
+};
 
 // Splits a byte stream into frame bodies. Feed it whatever the socket delivered; then take frames
 // with next() until it answers NeedMore.
@@ -74,10 +100,20 @@ public:
         BadHeader, // the stream cannot be framed any further
     };
 
-    explicit FrameReader(qint64 maxFrameSize = MaxFrameSize);
+    // A budget, when given, must outlive the reader: each frame reserves its body there once its
+    // header is read, and a frame the budget refuses is skipped as TooLarge.
+    explicit FrameReader(qint64 maxFrameSize = MaxFrameSize, BufferBudget *budget = nullptr);
+    ~FrameReader();
+    FrameReader(const FrameReader &) = delete;
+    FrameReader &operator=(const FrameReader &) = delete;
+
+    // Takes effect from the next frame header on.
+    void setMaxFrameSize(qint64 maxFrameSize) { m_maxFrameSize = maxFrameSize; }
+    qint64 maxFrameSize() const { return m_maxFrameSize; }
 
     void append(const QByteArray &data);
-    // announced receives the length a TooLarge frame announced.
+    // announced receives the length a TooLarge frame announced (at most maxFrameSize() when the
+    // budget refused it).
     Event next(QByteArray &body, qint64 *announced = nullptr);
 
     // Bytes held for an incomplete frame (skipped bytes are not held).
@@ -85,6 +121,7 @@ public:
 
 private:
     qint64 m_maxFrameSize;
+    BufferBudget *m_budget;
     QByteArray m_buffer;
     qint64 m_bodyLength = -1; // length of the frame whose header has been read
     qint64 m_skip = 0;        // bytes of a refused body still to discard

@@ -4,8 +4,15 @@
 
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +31,24 @@ private:
     std::function<void(qintptr)> m_accept;
 };
 
+// The peer of an accepted descriptor as text; IPv4 clients of a dual-stack listener appear in
+// IPv4 form, so that peer lists written as "127.0.0.1" match them.
+QString peerOf(qintptr descriptor)
+{
+    sockaddr_storage address = {};
+    socklen_t length = sizeof(address);
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return {};
+    QHostAddress host(reinterpret_cast<const sockaddr *>(&address));
+    bool isIpv4 = false;
+    const quint32 ipv4 = host.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : host.toString();
+}
+
+// Accept errors (no descriptor left, for one) pause accepting for a moment instead of retrying
+// at once, so the server never spins; the connections already open go on.
+constexpr int AcceptPauseMs = 200;
+
 } // namespace
 
 RpcServer::RpcServer(RpcSessionFactory factory, QObject *parent)
@@ -33,6 +58,9 @@ RpcServer::RpcServer(RpcSessionFactory factory, QObject *parent)
 {
     m_shared->factory = std::move(factory);
     m_shared->idleTimeoutMs = DefaultIdleTimeoutMs;
+    m_shared->connectTimeoutMs = DefaultConnectTimeoutMs;
+    m_shared->maxConnections = DefaultMaxConnections;
+    m_shared->maxPerAddress = DefaultMaxPerAddress;
 }
 
 RpcServer::~RpcServer()
@@ -55,6 +83,56 @@ int RpcServer::idleTimeout() const
     return m_shared->idleTimeoutMs.load();
 }
 
+void RpcServer::setConnectTimeout(int milliseconds)
+{
+    m_shared->connectTimeoutMs = std::max(1, milliseconds);
+}
+
+void RpcServer::setConnectionLimits(int total, int perAddress)
+{
+    m_requestedMaxConnections = std::max(1, total);
+    m_shared->maxConnections = m_requestedMaxConnections;
+    m_shared->maxPerAddress = std::max(1, perAddress);
+}
+
+int RpcServer::maxConnections() const
+{
+    return m_shared->maxConnections.load();
+}
+
+int RpcServer::maxConnectionsPerAddress() const
+{
+    return m_shared->maxPerAddress.load();
+}
+
+int RpcServer::connectionCount() const
+{
+    return m_shared->connectionCount();
+}
+
+// Raises the soft open-file limit to the hard one and keeps the total of connections within it,
+// so that accepting never fails for want of a descriptor.
+void RpcServer::applyDescriptorLimit()
+{
+    rlimit limit = {};
+    int room = m_requestedMaxConnections;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        if (limit.rlim_cur < limit.rlim_max) {
+            rlimit raised = limit;
+            raised.rlim_cur = limit.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+                limit = raised;
+        }
+        if (limit.rlim_cur != RLIM_INFINITY) {
+            const rlim_t usable = limit.rlim_cur > rlim_t(ReservedDescriptors)
+                                      ? limit.rlim_cur - ReservedDescriptors
+                                      : 0;
+            room = int(std::min<rlim_t>(rlim_t(room), usable / DescriptorsPerConnection));
+        }
+    }
+    m_shared->maxConnections = std::max(1, room);
+}
+
 int RpcServer::sessionCount() const
 {
     return m_shared->sessionCount.load();
@@ -63,6 +141,7 @@ int RpcServer::sessionCount() const
 bool RpcServer::listen(const QHostAddress &address, quint16 port)
 {
     close();
+    applyDescriptorLimit();
     for (int i = 0; i < m_workerCount; ++i) {
         auto *thread = new QThread;
         thread->setObjectName(QStringLiteral("rpc-worker-%1").arg(i + 1));
@@ -78,6 +157,11 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     m_acceptThread = new QThread;
     m_acceptThread->setObjectName(QStringLiteral("rpc-accept"));
     auto *listener = new Listener([this](qintptr descriptor) { dispatch(descriptor); });
+    listener->setListenBacklogSize(1024);
+    connect(listener, &QTcpServer::acceptError, listener, [listener] {
+        listener->pauseAccepting();
+        QTimer::singleShot(AcceptPauseMs, listener, [listener] { listener->resumeAccepting(); });
+    });
     listener->moveToThread(m_acceptThread);
     m_acceptThread->start();
     m_listener = listener;
@@ -113,10 +197,14 @@ void RpcServer::close()
         m_listener = nullptr;
         m_acceptThread = nullptr;
     }
-    for (size_t i = 0; i < m_workers.size(); ++i) {
-        RpcWorker *worker = m_workers[i];
+    for (RpcWorker *worker : m_workers) {
         QMetaObject::invokeMethod(
             worker, [worker] { worker->closeAll(); }, Qt::BlockingQueuedConnection);
+    }
+    // Every session ends on its own thread, after the call under way there.
+    m_shared->sessionThreads.shutdown();
+    for (size_t i = 0; i < m_workers.size(); ++i) {
+        RpcWorker *worker = m_workers[i];
         m_threads[i]->quit();
         m_threads[i]->wait();
         delete worker;
@@ -130,6 +218,11 @@ void RpcServer::close()
 // Runs on the accepting thread; the worker list does not change while it listens.
 void RpcServer::dispatch(qintptr descriptor)
 {
+    const QString peer = peerOf(descriptor);
+    if (!m_shared->admit(peer)) {
+        ::close(int(descriptor));
+        return;
+    }
     RpcWorker *worker = *std::min_element(
         m_workers.begin(), m_workers.end(), [](const RpcWorker *a, const RpcWorker *b) {
             return a->load() < b->load();
@@ -138,6 +231,6 @@ void RpcServer::dispatch(qintptr descriptor)
     const quint64 id = m_shared->nextConnectionId++;
     QMetaObject::invokeMethod(
         worker,
-        [worker, descriptor, id] { worker->addConnection(descriptor, id); },
+        [worker, descriptor, id, peer] { worker->addConnection(descriptor, id, peer); },
         Qt::QueuedConnection);
 }

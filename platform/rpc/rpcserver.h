@@ -16,21 +16,29 @@ struct RpcServerShared;
 
 // The server side of the RPC transport (wire contract in rpcprotocol.h).
 //
-// Connections are accepted on a thread of their own and each is handed to the least busy of a
-// small pool of worker threads, which owns it for its whole life: its session is created there
-// (by the factory, when the client calls Connect), all its calls run there in order, and the
+// Connections are accepted on a thread of their own. One over the limit of connections in total
+// or from its address is closed at once; the others are handed to the least busy of a small pool
+// of I/O threads, which reads and writes their frames. When a client calls Connect, its session
+// is created (by the factory) on a thread of its own: all its calls run there in order, and the
 // session is destroyed there when the connection is dropped, stays idle longer than the idle
-// limit, or the server closes. Sessions of different connections on different workers run
-// concurrently.
+// limit, or the server closes. A slow call therefore holds up only its own session. A connection
+// that has not called Connect within the connect time-out is closed.
 //
-// Use from the thread that created the object. Settings take effect for listen() (worker count)
-// or for the next idle period of every connection (idle limit).
+// Use from the thread that created the object. Settings take effect for listen() (worker count,
+// connection limits) or for the next idle period of every connection (time-outs).
 class RpcServer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int DefaultIdleTimeoutMs = 30 * 60 * 1000;
+    static constexpr int DefaultConnectTimeoutMs = 5000;
+    static constexpr int DefaultMaxConnections = 1000;
+    static constexpr int DefaultMaxPerAddress = 64;
+    // File descriptors kept free for the database, files and logs; each connection is counted
+    // with the descriptors its session may hold (socket, database files, thread wake-up).
+    static constexpr int ReservedDescriptors = 64;
+    static constexpr int DescriptorsPerConnection = 4;
 
     explicit RpcServer(RpcSessionFactory factory, QObject *parent = nullptr);
     ~RpcServer() override; // closes every connection, ending its session
@@ -43,6 +51,17 @@ public:
     // A connection without traffic for this long is closed and its session ended.
     void setIdleTimeout(int milliseconds);
     int idleTimeout() const;
+
+    // A connection that has not called Connect for this long is closed.
+    void setConnectTimeout(int milliseconds);
+
+    // Connections open at the same time, in total and from one address; values below 1 count as
+    // 1. listen() lowers the total to what the open-file limit leaves room for.
+    void setConnectionLimits(int total, int perAddress);
+    int maxConnections() const;
+    int maxConnectionsPerAddress() const;
+    // Connections open right now, with or without a session.
+    int connectionCount() const;
 
     // port 0 picks a free port; port() then tells which one. False with errorString() on failure.
     bool listen(const QHostAddress &address = QHostAddress::Any, quint16 port = Rpc::DefaultPort);
@@ -63,9 +82,11 @@ signals:
 
 private:
     void dispatch(qintptr descriptor);
+    void applyDescriptorLimit();
 
     std::shared_ptr<RpcServerShared> m_shared;
     int m_workerCount;
+    int m_requestedMaxConnections = DefaultMaxConnections;
     quint16 m_port = 0;
     QString m_errorString;
     QThread *m_acceptThread = nullptr;

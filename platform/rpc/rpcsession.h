@@ -8,12 +8,12 @@
 
 // One client's server object: the server core implements it and the RPC server calls it.
 //
-// A session is created by the RpcSessionFactory when its connection calls Connect, on the worker
-// thread that owns the connection, and destroyed on that same thread when the connection closes
+// A session is created by the RpcSessionFactory when its connection calls Connect, on a thread
+// that runs this session alone, and destroyed on that same thread when the connection closes
 // (dropped, idle too long, or the server closing). Every call of one session runs on that thread,
 // one after another, so a session may own thread-bound resources such as its database connection.
-// Different sessions run concurrently on different worker threads; the factory itself is called
-// from several worker threads and must be thread-safe.
+// Different sessions run concurrently, each on its own thread, so a slow call delays no other
+// session; the factory itself is called from several threads and must be thread-safe.
 //
 // Methods return the method's result flag. An exception that escapes a method reaches the client
 // as a JSON-RPC error whose message is the exception's what() text (UTF-8); the connection and the
@@ -32,6 +32,10 @@ public:
     // data holds what the client sent; the client receives it back as the session leaves it
     // (unchanged when the session does not touch it).
     virtual bool getAttachment(const QString &name, QByteArray &data) = 0;
+
+    // Whether a user is logged in; until then the connection reads only small frames. Asked on
+    // the session's thread after each call.
+    virtual bool isLoggedIn() const = 0;
 };
 
 // Returns the new session; a null result or an exception refuses the Connect call.

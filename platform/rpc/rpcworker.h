@@ -1,22 +1,43 @@
 #pragma once
 
+#include "rpcprotocol.h"
 #include "rpcsession.h"
+#include "rpcsessionthreads.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
-// State shared by a server and its workers and connections.
+// State shared by a server and its workers, connections and session threads.
 struct RpcServerShared
 {
     RpcSessionFactory factory;
     std::atomic<int> idleTimeoutMs{0};
+    std::atomic<int> connectTimeoutMs{0};
     std::atomic<int> sessionCount{0};
     std::atomic<quint64> nextConnectionId{1};
+    Rpc::BufferBudget budget;
+    RpcSessionThreads sessionThreads;
+
+    // Counts a new connection in; false when it would pass the limit in total or per address.
+    bool admit(const QString &peer);
+    void leave(const QString &peer);
+    int connectionCount() const;
+
+    std::atomic<int> maxConnections{0};
+    std::atomic<int> maxPerAddress{0};
+
+private:
+    mutable std::mutex m_mutex;
+    QHash<QString, int> m_perAddress;
+    int m_connections = 0;
 };
 
-// One worker thread's share of the server: owns the connections handed to it.
+// One I/O thread's share of the server: owns the connections handed to it and reads and writes
+// their frames; their calls run on the sessions' own threads.
 class RpcWorker : public QObject
 {
     Q_OBJECT
@@ -29,12 +50,13 @@ public:
     // Counts a connection in before it is queued to this worker.
     void reserve() { ++m_load; }
 
-    // On the worker thread: takes over an accepted socket.
-    void addConnection(qintptr descriptor, quint64 connectionId);
+    // On the worker thread: takes over an accepted socket that admit() counted in for peer.
+    void addConnection(qintptr descriptor, quint64 connectionId, const QString &peer);
     // On the worker thread: closes every connection now.
     void closeAll();
 
 signals:
+    // Emitted from the session threads.
     void sessionStarted(quint64 connectionId, const QString &peer);
     void sessionEnded(quint64 connectionId, const QString &peer);
 

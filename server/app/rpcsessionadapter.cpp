@@ -70,6 +70,11 @@ bool RpcSessionAdapter::getAttachment(const QString &name, QByteArray &data)
     return m_module && m_module->getAttachment(name, data);
 }
 
+bool RpcSessionAdapter::isLoggedIn() const
+{
+    return m_module && m_module->userInfo().loggedIn();
+}
+
 bool RpcSessionAdapter::peerAllowed(const QString &peer, const QString &peers)
 {
     const QHostAddress address(peer.trimmed());

@@ -21,6 +21,7 @@ public:
     bool dataSynch(const QString &params, const QString &peerAddress) override;
     bool sendAttachment(const QString &name, const QByteArray &data) override;
     bool getAttachment(const QString &name, QByteArray &data) override;
+    bool isLoggedIn() const override;
 
     // peer is one of the comma-separated addresses of peers (IPv4 and its IPv6-mapped form alike).
     static bool peerAllowed(const QString &peer, const QString &peers);

@@ -65,7 +65,9 @@ bool ServerHost::listen(QString *error)
     });
     connect(m_server.get(), &RpcServer::sessionStarted, this, &ServerHost::sessionsChanged);
     connect(m_server.get(), &RpcServer::sessionEnded, this, &ServerHost::onSessionEnded);
-    const int port = Globals::instance().settings().rpcPort;
+    const ServerSettings settings = Globals::instance().settings();
+    m_server->setConnectionLimits(settings.maxConnections, settings.maxConnectionsPerAddress);
+    const int port = settings.rpcPort;
     if (m_server->listen(QHostAddress::Any, quint16(port)))
         return true;
     *error = QStringLiteral("端口 %1：%2").arg(port).arg(m_server->errorString());

@@ -1,5 +1,6 @@
 #include "datamodule.h"
 
+#include "attachmentstore.h"
 #include "authority.h"
 #include "envelope.h"
 #include "globals.h"
@@ -14,9 +15,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -56,7 +54,7 @@ DataModule::DataModule()
             Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
         }
     }
-    m_attachmentRoot = Globals::instance().settings().backupPath;
+    m_attachmentFolder = Globals::instance().settings().attachmentFolder();
 }
 
 DataModule::~DataModule()
@@ -120,6 +118,12 @@ Model *DataModule::model(int code)
     return raw;
 }
 
+// Before a login only the small requests of the login box are read.
+qsizetype DataModule::unpackLimit() const
+{
+    return m_user.loggedIn() ? Envelope::MaxUnpackedSize : Envelope::MaxUnpackedLoginSize;
+}
+
 // Before a login a session may only log in and read the account names for the login box.
 bool DataModule::allowedBeforeLogin(int code, int operation) const
 {
@@ -132,7 +136,7 @@ bool DataModule::process(const QString &params, QString &result)
     try {
         if (!m_db)
             throw DbError(m_connectError);
-        const QString document = Envelope::unpack(params);
+        const QString document = Envelope::unpackLimited(params, unpackLimit());
         const int code = functionCode(document);
         Model *target = model(code);
         if (!target)
@@ -161,7 +165,7 @@ bool DataModule::request(const QString &params, QString &result)
         if (!m_db)
             throw DbError(m_connectError);
         m_query->reset();
-        const QString document = Envelope::unpack(params);
+        const QString document = Envelope::unpackLimited(params, unpackLimit());
         const int code = functionCode(document);
         const int operation = Param::operation(document);
         int recordCount = 0;
@@ -204,7 +208,7 @@ bool DataModule::dataSynch(const QString &params)
     m_user.token = md5Hex(m_user.uid + newGuidString(false));
     bool ok = false;
     try {
-        const QString document = Envelope::unpack(params);
+        const QString document = Envelope::unpackLimited(params, Envelope::MaxUnpackedSize);
         if (Model *target = model(functionCode(document))) {
             QString reply;
             ok = target->execute(document, reply);
@@ -232,52 +236,12 @@ void DataModule::recordSynclog(const QString &envelope)
     }
 }
 
-QString DataModule::attachmentPath(const QString &fileName) const
-{
-    // Only relative names of plain components: no "..", no absolute path, no drive, no NUL.
-    QString name = fileName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0))
-        || (name.size() >= 2 && name.at(1) == QLatin1Char(':'))) {
-        return {};
-    }
-    const QStringList parts = name.split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return {};
-    }
-    QString root = m_attachmentRoot;
-    if (!root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    return root + QStringLiteral("多媒体/") + parts.join(QLatin1Char('/'));
-}
-
 bool DataModule::sendAttachment(const QString &fileName, const QByteArray &data)
 {
-    const QString path = attachmentPath(fileName);
-    if (path.isEmpty() || !m_user.loggedIn())
-        return false;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    // NewOnly: a file that exists is never overwritten, even by a concurrent sender.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.remove();
-        return false;
-    }
-    return true;
+    return m_user.loggedIn() && AttachmentStore(m_attachmentFolder).store(fileName, data);
 }
 
 bool DataModule::getAttachment(const QString &fileName, QByteArray &data)
 {
-    const QString path = attachmentPath(fileName);
-    if (path.isEmpty() || !m_user.loggedIn())
-        return false;
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    data = file.readAll();
-    return true;
+    return m_user.loggedIn() && AttachmentStore(m_attachmentFolder).fetch(fileName, data);
 }

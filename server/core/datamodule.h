@@ -33,16 +33,14 @@ public:
     // Runs a queued request as user "system" for this call alone. Only the host decides whether
     // the peer may call it at all.
     bool dataSynch(const QString &params);
-    // Attachments need a logged-in user; names are confined to the attachment folder.
+    // Attachments need a logged-in user; names are confined to the attachment folder of the
+    // settings.
     bool sendAttachment(const QString &fileName, const QByteArray &data);
     bool getAttachment(const QString &fileName, QByteArray &data);
 
     UserLoginInfo &userInfo() { return m_user; }
     bool isConnected() const { return m_db != nullptr; }
     Database *database() { return m_db.get(); }
-    // Folder that holds the "多媒体" attachment folder (default: the backup folder).
-    void setAttachmentRoot(const QString &folder) { m_attachmentRoot = folder; }
-    QString attachmentPath(const QString &fileName) const; // empty for a name that is not safe
 
     static constexpr int NoFunction = 100000;
 
@@ -51,6 +49,7 @@ private:
     void connect();
     void purgeTempData();
     bool allowedBeforeLogin(int functionCode, int operation) const;
+    qsizetype unpackLimit() const;
     void recordSynclog(const QString &envelope);
 
     std::unique_ptr<Database> m_db;
@@ -59,5 +58,5 @@ private:
     UserLoginInfo m_user;
     QHash<int, Model *> m_models;
     std::vector<std::unique_ptr<Model>> m_owned;
-    QString m_attachmentRoot;
+    QString m_attachmentFolder;
 };

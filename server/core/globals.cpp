@@ -17,6 +17,14 @@ bool ServerSettings::isPostgres() const
     return connectionString().contains(QLatin1String("Provider=PostgreSQL"), Qt::CaseInsensitive);
 }
 
+QString ServerSettings::attachmentFolder() const
+{
+    if (attachmentPath.isEmpty())
+        return backupPath + QStringLiteral("多媒体/");
+    return attachmentPath.endsWith(QLatin1Char('/')) ? attachmentPath
+                                                     : attachmentPath + QLatin1Char('/');
+}
+
 Globals &Globals::instance()
 {
     static Globals globals;

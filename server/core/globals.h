@@ -27,10 +27,15 @@ struct ServerSettings
     QString builtInUser = QStringLiteral("sa");
     QString builtInPassword = QStringLiteral("zqm");
     QString envelopeKey; // empty: the key text built into every deliverable
+    int maxConnections = 1000;        // RPC connections open at the same time
+    int maxConnectionsPerAddress = 64; // of them from one client address
+    QString attachmentPath;           // empty: "多媒体/" in the backup folder
 
     // The connection string in force.
     QString connectionString() const;
     bool isPostgres() const;
+    // The folder that holds the attachments, ending with "/".
+    QString attachmentFolder() const;
 };
 
 // Process-wide state shared by every session, the host window and the web service, behind one

@@ -22,6 +22,13 @@ bool readBool(const IniFile &ini, const QString &key, bool fallback)
     return ok ? value != 0 : fallback;
 }
 
+int readCount(const IniFile &ini, const QString &key, int fallback)
+{
+    bool ok = false;
+    const int value = ini.value(Section, key).trimmed().toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
 int readPort(const IniFile &ini, const QString &key, int fallback)
 {
     bool ok = false;
@@ -119,6 +126,14 @@ ServerSettings load(const QString &iniPath, const QString &programFolder)
     settings.builtInPassword
         = readText(ini, QStringLiteral("BuiltInPassword"), base.builtInPassword);
     settings.envelopeKey = ini.value(Section, QStringLiteral("EnvelopeKey"));
+    settings.maxConnections
+        = readCount(ini, QStringLiteral("MaxConnections"), base.maxConnections);
+    settings.maxConnectionsPerAddress = readCount(
+        ini, QStringLiteral("MaxConnectionsPerAddress"), base.maxConnectionsPerAddress);
+    const QString attachments = ini.value(Section, QStringLiteral("AttachmentPath")).trimmed();
+    if (!attachments.isEmpty())
+        settings.attachmentPath
+            = withSlash(QDir::cleanPath(QDir(programFolder).absoluteFilePath(attachments)));
     return settings;
 }
 
@@ -154,6 +169,13 @@ bool write(const ServerSettings &settings, const QString &iniPath, QString *erro
     own("BuiltInUser", settings.builtInUser, base.builtInUser);
     own("BuiltInPassword", settings.builtInPassword, base.builtInPassword);
     own("EnvelopeKey", settings.envelopeKey, base.envelopeKey);
+    own("MaxConnections",
+        QString::number(settings.maxConnections),
+        QString::number(base.maxConnections));
+    own("MaxConnectionsPerAddress",
+        QString::number(settings.maxConnectionsPerAddress),
+        QString::number(base.maxConnectionsPerAddress));
+    own("AttachmentPath", settings.attachmentPath, base.attachmentPath);
 
     if (!ini.save(iniPath, true)) {
         if (error)
@@ -173,7 +195,11 @@ bool save(const ServerSettings &settings,
     const QString webCopy = webCopyPath(programFolder);
     if (!QFileInfo(QFileInfo(webCopy).absolutePath()).isDir())
         return true;
-    return write(settings, webCopy, error);
+    // The web service keeps its attachments in the same folder as this server.
+    ServerSettings shared = settings;
+    shared.attachmentPath = withSlash(
+        QDir::cleanPath(QDir(programFolder).absoluteFilePath(settings.attachmentFolder())));
+    return write(shared, webCopy, error);
 }
 
 } // namespace ServerSettingsFile

@@ -6,7 +6,8 @@
 
 // The server's settings file: section "Information" of "<program name>.ini" beside the program.
 // Saving also writes the web service's copy "../WebServer/TintoraSvr.ini" when that folder exists.
-// Both files hold the connection string, so both are written readable by the owner alone.
+// Both files hold the connection string, so both are written readable by the owner alone. The web
+// service's copy names this server's attachment folder, so both programs share one folder.
 namespace ServerSettingsFile {
 
 // "<folder of the program>/<program name>.ini".

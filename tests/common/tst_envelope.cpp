@@ -26,6 +26,7 @@ private slots:
     void unpackIgnoresLineBreaksAndBlanks();
     void damagedInput_data();
     void damagedInput();
+    void unpackedSizeIsCapped();
     void keySetting();
     void textCodec();
     void md5();
@@ -222,6 +223,20 @@ void EnvelopeTest::damagedInput()
                          || what == QLatin1String(zError(Z_BUF_ERROR)),
                      qPrintable(what));
     }
+}
+
+// A small envelope that unfolds beyond the cap is refused before it is unfolded further.
+void EnvelopeTest::unpackedSizeIsCapped()
+{
+    const QString bomb = Envelope::pack(QString(8 * 1024 * 1024, QLatin1Char(' ')));
+    QVERIFY(bomb.size() < 64 * 1024);
+    QVERIFY_THROWS_EXCEPTION(EnvelopeError,
+                             Envelope::unpackLimited(bomb, Envelope::MaxUnpackedLoginSize));
+    QCOMPARE(Envelope::unpackLimited(bomb, 8 * 1024 * 1024).size(), 8 * 1024 * 1024);
+    QVERIFY_THROWS_EXCEPTION(EnvelopeError, Envelope::unpackLimited(bomb, 8 * 1024 * 1024 - 1));
+    const QString login = Envelope::pack(QStringLiteral("<Request><uid>system</uid></Request>"));
+    QCOMPARE(Envelope::unpackLimited(login, Envelope::MaxUnpackedLoginSize),
+             QStringLiteral("<Request><uid>system</uid></Request>"));
 }
 
 void EnvelopeTest::keySetting()

@@ -236,7 +236,14 @@ void ServerSettingsTest::webServiceCopy()
     writeFile(web, QStringLiteral("[Information]\nConnectType=1\nStale=1\n"));
     s.synchronization = true;
     QVERIFY(ServerSettingsFile::save(s, m_ini, m_bin));
-    QCOMPARE(section(web), section(m_ini));
+    // The copy names the server's attachment folder, so both programs keep attachments there.
+    const QString shared = QStringLiteral("AttachmentPath=%1/\n")
+                               .arg(QDir(m_bin).absoluteFilePath(QStringLiteral("多媒体")));
+    QVERIFY2(section(web).contains(shared), qPrintable(section(web)));
+    QCOMPARE(QString(section(web)).remove(shared), section(m_ini));
+    QCOMPARE(ServerSettingsFile::load(web, m_dir->path() + QStringLiteral("/WebServer/"))
+                 .attachmentFolder(),
+             ServerSettingsFile::load(m_ini, m_bin).attachmentFolder());
     QVERIFY(section(web).contains(QLatin1String("Synchronization=1")));
     QVERIFY(!section(web).contains(QLatin1String("Stale")));
     QCOMPARE(QFile::permissions(web) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());

@@ -1,9 +1,11 @@
+#include "rawpeer.h"
 #include "rpcclient.h"
 #include "rpcprotocol.h"
 #include "rpcregistration.h"
 #include "rpcserver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -39,6 +42,12 @@ struct SessionLog
     {
         QMutexLocker lock(&mutex);
         calls << call;
+    }
+
+    bool hasCall(const QString &call)
+    {
+        QMutexLocker lock(&mutex);
+        return calls.contains(call);
     }
 };
 
@@ -64,6 +73,8 @@ public:
     bool process(const QString &params, QString &result) override
     {
         m_log->record(QStringLiteral("Process ") + params);
+        if (params == QLatin1String("login"))
+            m_loggedIn = true;
         if (params == QLatin1String("throw"))
             throw std::runtime_error("数据库连接失败: boom");
         if (params.startsWith(QLatin1String("sleep:")))
@@ -114,81 +125,13 @@ public:
         return true;
     }
 
+    bool isLoggedIn() const override { return m_loggedIn; }
+
 private:
     SessionLog *m_log;
     int m_number = 0;
+    bool m_loggedIn = false;
 };
-
-QByteArray frame(const QByteArray &body)
-{
-    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-QByteArray callBody(const QJsonValue &id, const QString &method, const QJsonValue &params)
-{
-    const QJsonObject message{
-        {"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
-    return QJsonDocument(message).toJson(QJsonDocument::Compact);
-}
-
-const QJsonObject kConnectParams{{"ProgID", "TintoraSvr.Tintora"},
-                                 {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}};
-
-// A client that writes raw bytes and reads whole frames, for testing the wire itself.
-class RawPeer
-{
-public:
-    bool open(quint16 port)
-    {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        return m_socket.waitForConnected(5000);
-    }
-
-    void send(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        while (m_socket.bytesToWrite() > 0 && m_socket.waitForBytesWritten(5000)) {
-        }
-    }
-
-    // The next frame as JSON; an empty object when none arrives in time or the peer closed.
-    QJsonObject reply(int timeoutMs = 5000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        QByteArray body;
-        while (m_reader.next(body) != Rpc::FrameReader::Event::Frame) {
-            if (deadline.hasExpired() || !m_socket.waitForReadyRead(int(deadline.remainingTime())))
-                return {};
-            m_reader.append(m_socket.readAll());
-        }
-        return QJsonDocument::fromJson(body).object();
-    }
-
-    QJsonObject call(int id, const QString &method, const QJsonValue &params)
-    {
-        send(frame(callBody(id, method, params)));
-        return reply();
-    }
-
-    bool waitClosed(int timeoutMs = 5000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (m_socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-            m_socket.waitForReadyRead(50);
-            m_socket.readAll();
-        }
-        return m_socket.state() != QAbstractSocket::ConnectedState;
-    }
-
-private:
-    QTcpSocket m_socket;
-    Rpc::FrameReader m_reader;
-};
-
-int errorCode(const QJsonObject &reply)
-{
-    return reply.value("error").toObject().value("code").toInt();
-}
 
 quint16 unusedPort()
 {
@@ -249,6 +192,7 @@ private slots:
     void methodsByNameAndId();
     void clientRoundTrip();
     void concurrentSessionsOnOwnThreads();
+    void slowCallDelaysNoOtherSession();
     void idleConnectionIsClosed();
     void clientTimesOut();
     void parseAddress_data();
@@ -360,14 +304,14 @@ void TestRpc::framingOverSocket()
     }
     QCOMPARE(peer.reply().value("result").toObject().value("bRet"), QJsonValue(true));
 
-    // Two frames in one write: two answers, in order.
-    peer.send(frame(callBody(2, "Process", QJsonObject{{"Params", "a"}}))
+    // Two frames in one write: two answers, in order, the first call slower than the second.
+    peer.send(frame(callBody(2, "Process", QJsonObject{{"Params", "sleep:200"}}))
               + frame(callBody(3, "Process", QJsonObject{{"Params", "b"}})));
     const QJsonObject first = peer.reply();
     const QJsonObject second = peer.reply();
     QCOMPARE(first.value("id").toInt(), 2);
     QCOMPARE(first.value("result").toObject().value("sResult").toString(),
-             QStringLiteral("echo:a"));
+             QStringLiteral("echo:sleep:200"));
     QCOMPARE(second.value("id").toInt(), 3);
     QCOMPARE(second.value("result").toObject().value("sResult").toString(),
              QStringLiteral("echo:b"));
@@ -378,12 +322,13 @@ void TestRpc::frameHeaderRefusals()
     startServer();
     QSignalSpy ended(m_server, &RpcServer::sessionEnded);
 
-    // A frame above the limit is refused from its header, before any body byte is sent, and the
-    // connection stays open.
+    // Once logged in, a frame above the limit is refused from its header, before any body byte
+    // is sent, and the connection stays open.
     RawPeer large;
     QVERIFY(large.open(m_server->port()));
     QCOMPARE(large.call(1, "Connect", kConnectParams).value("result").toObject().value("bRet"),
              QJsonValue(true));
+    QVERIFY(large.call(2, "Process", QJsonObject{{"Params", "login"}}).contains("result"));
     large.send("Content-Length: " + QByteArray::number(Rpc::MaxFrameSize + 1) + "\r\n\r\n");
     const QJsonObject refused = large.reply();
     QCOMPARE(errorCode(refused), int(Rpc::FrameTooLarge));
@@ -631,38 +576,54 @@ void TestRpc::concurrentSessionsOnOwnThreads()
     QVERIFY(!clientB.isConnected());
 }
 
+void TestRpc::slowCallDelaysNoOtherSession()
+{
+    // One I/O thread for both connections: the slow call runs on its session's thread alone.
+    startServer(1);
+    const quint16 port = m_server->port();
+    std::atomic<bool> slowDone = false;
+    QString slowResult;
+    std::thread slow([&] {
+        RpcClient client;
+        client.connectTo(QStringLiteral("127.0.0.1"), port);
+        client.process(QStringLiteral("sleep:3000"), slowResult);
+        slowDone = true;
+    });
+    QTRY_VERIFY(m_log->hasCall(QStringLiteral("Process sleep:3000")));
+
+    QElapsedTimer timer;
+    timer.start();
+    RpcClient quick;
+    quick.connectTo(QStringLiteral("127.0.0.1"), port);
+    QString result;
+    QVERIFY(quick.process(QStringLiteral("quick"), result));
+    QCOMPARE(result, QStringLiteral("echo:quick"));
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!slowDone);
+    slow.join();
+    QCOMPARE(slowResult, QStringLiteral("echo:sleep:3000"));
+}
+
 void TestRpc::idleConnectionIsClosed()
 {
     startServer(1);
     m_server->setIdleTimeout(300);
     QSignalSpy ended(m_server, &RpcServer::sessionEnded);
 
-    // The only worker is held by a long call past the idle limit of another connection, whose
-    // request is already waiting: that request is served, not dropped with the connection.
-    RawPeer waiting;
-    QVERIFY(waiting.open(m_server->port()));
-    QVERIFY(waiting.call(1, "Connect", kConnectParams).contains("result"));
-    const quint16 port = m_server->port();
-    std::thread busy([port] {
-        RpcClient client;
-        client.connectTo(QStringLiteral("127.0.0.1"), port);
-        QString result;
-        client.process(QStringLiteral("sleep:900"), result);
-    });
-    QThread::msleep(450);
-    const QJsonObject late = waiting.call(2, "Process", QJsonObject{{"Params", "late"}});
-    busy.join();
-    QCOMPARE(late.value("result").toObject().value("sResult").toString(),
-             QStringLiteral("echo:late"));
-
-    // Left alone, every connection is closed and its session ended.
+    // A call that runs past the idle limit does not make its connection idle.
     RpcClient client;
     client.connectTo(QStringLiteral("127.0.0.1"), m_server->port());
     QString result;
-    QVERIFY(client.process(QStringLiteral("x"), result));
-    QTRY_COMPARE(ended.count(), 3);
+    QVERIFY(client.process(QStringLiteral("sleep:700"), result));
+    QCOMPARE(result, QStringLiteral("echo:sleep:700"));
+
+    // Left alone, every connection is closed and its session ended.
+    RawPeer waiting;
+    QVERIFY(waiting.open(m_server->port()));
+    QVERIFY(waiting.call(1, "Connect", kConnectParams).contains("result"));
+    QTRY_COMPARE(ended.count(), 2);
     QCOMPARE(m_server->sessionCount(), 0);
-    QCOMPARE(m_log->destroyed, 3);
+    QCOMPARE(m_log->destroyed, 2);
     QVERIFY(waiting.waitClosed());
     QVERIFY_THROWS_EXCEPTION(RpcError, client.process(QStringLiteral("x"), result));
 }

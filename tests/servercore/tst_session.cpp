@@ -1,3 +1,4 @@
+#include "attachmentstore.h"
 #include "datapacket.h"
 #include "modelregistry.h"
 #include "sessionfixture.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void damagedEnvelope();
     void attachments_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
     void attachments();
+    void attachmentLinksStayInside();
     void disconnectLogsUser_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
     void disconnectLogsUser();
 };
@@ -350,6 +352,54 @@ void TestSession::attachments()
         QVERIFY2(!s.getAttachment(bad, data), qPrintable(bad));
     }
     QVERIFY(!QFile::exists(f.dir.path() + "/escape.txt"));
+
+    // A link inside the folder leads nowhere outside it, for reading or for writing.
+    QVERIFY(QFile::link(f.dir.path(), f.dir.path() + "/多媒体/out"));
+    QVERIFY(!s.sendAttachment("out/escape.txt", "x"));
+    QVERIFY(!QFile::exists(f.dir.path() + "/escape.txt"));
+    QFile secret(f.dir.path() + "/secret.txt");
+    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("secret") == 6);
+    secret.close();
+    data = "unchanged";
+    QVERIFY(!s.getAttachment("out/secret.txt", data));
+    QCOMPARE(data, QByteArray("unchanged"));
+}
+
+// Names are resolved to real paths: links are followed only while they stay in the folder.
+void TestSession::attachmentLinksStayInside()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("多媒体/");
+    const QString outside = root.filePath("outside/");
+    QVERIFY(QDir().mkpath(folder + "real") && QDir().mkpath(outside));
+    QFile secret(outside + "secret.txt");
+    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("secret") == 6);
+    secret.close();
+    QVERIFY(QFile::link(outside, folder + "dir"));
+    QVERIFY(QFile::link(outside + "secret.txt", folder + "file.txt"));
+    QVERIFY(QFile::link(folder + "real", folder + "inner"));
+    QVERIFY(QFile::link(outside + "new.txt", folder + "dangling.txt"));
+
+    const AttachmentStore store(folder);
+    QByteArray data = "unchanged";
+    QVERIFY(!store.fetch("file.txt", data));
+    QVERIFY(!store.fetch("dir/secret.txt", data));
+    QCOMPARE(data, QByteArray("unchanged"));
+    QVERIFY(!store.store("dir/new.txt", "x"));
+    QVERIFY(!store.store("dir/sub/new.txt", "x"));
+    QVERIFY(!store.store("dangling.txt", "x"));
+    QVERIFY(!store.store("file.txt", "x"));
+    QCOMPARE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"secret.txt"});
+    QFile kept(outside + "secret.txt");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("secret"));
+
+    // A link that stays inside works both ways.
+    QVERIFY(store.store("inner/a.txt", "inside"));
+    QVERIFY(store.fetch("real/a.txt", data));
+    QCOMPARE(data, QByteArray("inside"));
+    QVERIFY(store.fetch("inner/a.txt", data));
 }
 
 void TestSession::disconnectLogsUser()

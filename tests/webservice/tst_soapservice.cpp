@@ -79,9 +79,12 @@ WebRequest makeRequest(const QString &method, const QString &path, const QByteAr
     return request;
 }
 
-WebRequest soapPost(const QByteArray &body)
+// A SOAP call as the client and standard toolkits send it: SOAPAction in quotes.
+WebRequest soapPost(const QString &operation, const QByteArray &body)
 {
-    return makeRequest(QStringLiteral("POST"), QStringLiteral("/soap/ITintoraWeb"), body);
+    WebRequest request = makeRequest(QStringLiteral("POST"), QStringLiteral("/soap/ITintoraWeb"), body);
+    request.soapAction = QStringLiteral("\"urn:TintoraWebIntf-ITintoraWeb#%1\"").arg(operation);
+    return request;
 }
 
 QByteArray literal(const QString &operation, const QString &children)
@@ -282,7 +285,7 @@ void SoapServiceTest::decodesBothStyles()
 {
     QFETCH(QByteArray, body);
     RecordingService service;
-    const WebResponse response = WebModule(service).handle(soapPost(body));
+    const WebResponse response = WebModule(service).handle(soapPost("Process", body));
     QCOMPARE(response.status, 200);
     QCOMPARE(service.lastOperation, QStringLiteral("Process"));
     QCOMPARE(service.lastArgs, QStringList({"tok", "env", ""}));
@@ -301,7 +304,7 @@ void SoapServiceTest::valuesSurviveTheRoundTrip()
     service.reply = QStringLiteral("QUJD\r\nREVG\r\n<ROW 名称=\"甲&乙\"/>");
     service.answer = false;
     const WebResponse response = WebModule(service).handle(
-        soapPost(literal("Request", "<sToken>t</sToken><Params>a&amp;b&#13;\nc</Params>")));
+        soapPost("Request", literal("Request", "<sToken>t</sToken><Params>a&amp;b&#13;\nc</Params>")));
     QCOMPARE(service.lastArgs.at(1), QStringLiteral("a&b\r\nc"));
     const auto values = answerValues(response.body);
     QCOMPARE(values.value("return"), QStringLiteral("false"));
@@ -320,6 +323,7 @@ void SoapServiceTest::attachmentsTravelAsBase64()
     // Line breaks inside the Base64 text are allowed; the token element is optional.
     const QString wrapped = base64.left(40) + "\r\n" + base64.mid(40);
     WebResponse response = module.handle(soapPost(
+        "SendAttachment",
         literal("SendAttachment",
                 "<sFileName>图片/a.png</sFileName><Attachment>" + wrapped + "</Attachment>")));
     QCOMPARE(response.status, 200);
@@ -328,6 +332,7 @@ void SoapServiceTest::attachmentsTravelAsBase64()
 
     service.stored = bytes;
     response = module.handle(soapPost(
+        "GetAttachment",
         literal("GetAttachment", "<sFileName>a.png</sFileName><Attachment/><sToken>tok</sToken>")));
     QCOMPARE(service.lastArgs, QStringList({"tok", "a.png"}));
     QCOMPARE(answerValues(response.body).value("Attachment"), base64);
@@ -337,47 +342,60 @@ void SoapServiceTest::badRequestsGetFaults_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("faultCode");
+    QTest::addColumn<QString>("action");
 
-    QTest::newRow("not xml") << QByteArray("Process=1&sToken=2") << "SOAP-ENV:Client";
+    const QString test = QStringLiteral("\"urn:TintoraWebIntf-ITintoraWeb#Test\"");
+    QTest::newRow("not xml") << QByteArray("Process=1&sToken=2") << "SOAP-ENV:Client" << test;
     QTest::newRow("cut off") << literal("Test", "<sInput>x</sInput>").chopped(10)
-                             << "SOAP-ENV:Client";
+                             << "SOAP-ENV:Client" << test;
     QTest::newRow("not soap") << QByteArray("<Request><function>1</function></Request>")
-                              << "SOAP-ENV:Client";
+                              << "SOAP-ENV:Client" << test;
     QTest::newRow("soap 1.2") << QByteArray("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/"
                                             "soap-envelope\"><e:Body/></e:Envelope>")
-                              << "SOAP-ENV:VersionMismatch";
+                              << "SOAP-ENV:VersionMismatch" << test;
     QTest::newRow("empty body") << QByteArray("<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/"
                                               "soap/envelope/\"><e:Body/></e:Envelope>")
-                                << "SOAP-ENV:Client";
-    QTest::newRow("unknown operation") << literal("DropTables", "") << "SOAP-ENV:Client";
+                                << "SOAP-ENV:Client" << test;
+    QTest::newRow("unknown operation") << literal("DropTables", "") << "SOAP-ENV:Client" << test;
     QTest::newRow("foreign namespace")
         << literal("Test", "").replace("urn:TintoraWebIntf-ITintoraWeb", "urn:other")
-        << "SOAP-ENV:Client";
+        << "SOAP-ENV:Client" << test;
     QTest::newRow("bad base64") << literal("SendAttachment",
                                            "<sFileName>a</sFileName><Attachment>@@@</Attachment>")
-                                << "SOAP-ENV:Client";
+                                << "SOAP-ENV:Client" << test;
     QTest::newRow("entity expansion")
         << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE e [<!ENTITY a \"aaaaaaaaaa\">"
                       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
                       "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body>"
                       "<t:Test xmlns:t=\"urn:TintoraWebIntf-ITintoraWeb\"><sInput>&b;</sInput>"
                       "</t:Test></e:Body></e:Envelope>")
-        << "SOAP-ENV:Client";
+        << "SOAP-ENV:Client" << test;
     QTest::newRow("must understand")
         << QByteArray("<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                       "<e:Header><h:Tx xmlns:h=\"urn:h\" e:mustUnderstand=\"1\"/></e:Header>"
                       "<e:Body><t:Test xmlns:t=\"urn:TintoraWebIntf-ITintoraWeb\"/></e:Body>"
                       "</e:Envelope>")
-        << "SOAP-ENV:MustUnderstand";
+        << "SOAP-ENV:MustUnderstand" << test;
+    // The operation runs only under its own SOAPAction: not under another one's, not without.
+    const QByteArray process = literal("Process", "<sToken>t</sToken><Params>p</Params>");
+    QTest::newRow("action of another operation")
+        << process << "SOAP-ENV:Client" << test;
+    QTest::newRow("action of another service")
+        << process << "SOAP-ENV:Client" << "\"urn:Other-IOther#Process\"";
+    QTest::newRow("no action") << process << "SOAP-ENV:Client" << QString();
+    QTest::newRow("empty action") << process << "SOAP-ENV:Client" << "\"\"";
     QTest::newRow("deep nesting") << literal("Test", QString("<a>").repeated(100))
-                                  << "SOAP-ENV:Client";
+                                  << "SOAP-ENV:Client" << test;
 }
 
 void SoapServiceTest::badRequestsGetFaults()
 {
     QFETCH(QByteArray, body);
     RecordingService service;
-    const WebResponse response = WebModule(service).handle(soapPost(body));
+    QFETCH(QString, action);
+    WebRequest request = soapPost("Test", body);
+    request.soapAction = action;
+    const WebResponse response = WebModule(service).handle(request);
     QCOMPARE(response.status, 500);
     const auto values = answerValues(response.body);
     QCOMPARE(values.value("#wrapper"), QStringLiteral("Fault"));
@@ -391,7 +409,8 @@ void SoapServiceTest::serviceFaultBecomesSoapFault()
     RecordingService service;
     service.failWithFault = true;
     const WebResponse response
-        = WebModule(service).handle(soapPost(literal("GetAttachment", "<sFileName>a</sFileName>")));
+        = WebModule(service).handle(
+            soapPost("GetAttachment", literal("GetAttachment", "<sFileName>a</sFileName>")));
     QCOMPARE(response.status, 500);
     const auto values = answerValues(response.body);
     QCOMPARE(values.value("faultcode"), QStringLiteral("SOAP-ENV:Server"));

@@ -5,8 +5,15 @@
 #include "testdatabase.h"
 #include "webhostprocess.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,6 +33,42 @@ QByteArray bytesOf(const QJsonValue &value)
     return QByteArray::fromBase64(value.toObject().value("base64").toString().toLatin1());
 }
 
+// A client that writes raw bytes to the host and reads what comes back.
+class RawClient
+{
+public:
+    explicit RawClient(int port) { m_socket.connectToHost(QHostAddress::LocalHost, quint16(port)); }
+    bool connected() { return m_socket.waitForConnected(5000); }
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.waitForBytesWritten(1000);
+    }
+    // The status code of the answer's first line; 0 when none comes within the time.
+    int status(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_received.contains("\r\n") && !deadline.hasExpired()) {
+            m_socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            m_received += m_socket.readAll();
+        }
+        return m_received.startsWith("HTTP/1.1 ") ? m_received.mid(9, 3).toInt() : 0;
+    }
+    bool closed(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (m_socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            m_socket.waitForReadyRead(50);
+            m_received += m_socket.readAll();
+        }
+        return m_socket.state() != QAbstractSocket::ConnectedState;
+    }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
 } // namespace
 
 // The web host with the service library, called by a SOAP client that is not ours (zeep reads
@@ -37,6 +80,9 @@ class WebHostTest : public QObject
 private slots:
     void initTestCase();
     void hostServesPagesAndRefusesBadRequests();
+    void slowHeadersHoldNoWorker();
+    void oversizedRequestRefusedAtOnce();
+    void connectionsPerAddressAreCapped();
     void zeepCallsEveryOperation_data();
     void zeepCallsEveryOperation();
 };
@@ -77,6 +123,69 @@ void WebHostTest::hostServesPagesAndRefusesBadRequests()
 
     // The host keeps serving after all of them.
     QCOMPARE(httpRequest(url + "/").status, 200);
+}
+
+// Twenty clients that send a header line now and then, more than the host has workers, neither
+// keep other callers waiting nor stay past the header time-out, whatever they keep sending.
+void WebHostTest::slowHeadersHoldNoWorker()
+{
+    WebHostProcess host;
+    QVERIFY(host.start({}, 64 * 1024, {"Threads=4", "HeaderTimeout=2"}));
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawClient>(host.port()));
+        QVERIFY(slow.back()->connected());
+        slow.back()->send("POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\n");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(httpRequest(host.serviceUrl() + "/").status, 200);
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+
+    for (int line = 0; line < 5; ++line) {
+        QThread::msleep(300);
+        for (auto &client : slow)
+            client->send(QByteArray("X-Line-%1: x\r\n").replace("%1", QByteArray::number(line)));
+    }
+    for (auto &client : slow) {
+        QCOMPARE(client->status(5000), 408);
+        QVERIFY(client->closed(3000));
+    }
+}
+
+// A body announced above the limit is refused from the header alone.
+void WebHostTest::oversizedRequestRefusedAtOnce()
+{
+    WebHostProcess host;
+    QVERIFY(host.start({}, 64 * 1024));
+    RawClient client(host.port());
+    QVERIFY(client.connected());
+    client.send("POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\nHost: x\r\n"
+                "Content-Type: text/xml\r\nContent-Length: 4294967296\r\n\r\n<s:Envelope");
+    QCOMPARE(client.status(5000), 413);
+    QVERIFY(client.closed(5000));
+    QCOMPARE(httpRequest(host.serviceUrl() + "/").status, 200);
+}
+
+// The connection over the cap of its address is answered 503 and closed; those within it work.
+void WebHostTest::connectionsPerAddressAreCapped()
+{
+    WebHostProcess host;
+    QVERIFY(host.start({}, 64 * 1024, {"MaxConnectionsPerAddress=3"}));
+    std::vector<std::unique_ptr<RawClient>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<RawClient>(host.port()));
+        QVERIFY(open.back()->connected());
+    }
+    RawClient over(host.port());
+    QVERIFY(over.connected());
+    QCOMPARE(over.status(5000), 503);
+    QVERIFY(over.closed(3000));
+
+    open.front()->send("GET /WebService/TintoraWeb.dll/ HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(open.front()->status(5000), 200);
+    open.clear();
+    QTRY_COMPARE(httpRequest(host.serviceUrl() + "/").status, 200);
 }
 
 void WebHostTest::zeepCallsEveryOperation_data()

@@ -299,20 +299,25 @@ void WebServiceTest::concurrentCallers()
     QList<QThread *> threads;
     for (int i = 0; i < Callers; ++i) {
         threads << QThread::create([&, i] {
-            WebRequest call;
-            call.method = QStringLiteral("POST");
-            call.pathInfo = QStringLiteral("/soap/ITintoraWeb");
-            call.body = soapCall("Process", {{"sToken", ""}, {"Params", ServiceCalls::login()}});
-            const auto [loggedIn, loginReply] = answer(module.handle(call));
+            const auto call = [&module](const QString &operation,
+                                        const QMap<QString, QString> &args) {
+                WebRequest request;
+                request.method = QStringLiteral("POST");
+                request.pathInfo = QStringLiteral("/soap/ITintoraWeb");
+                request.soapAction = QStringLiteral("\"urn:TintoraWebIntf-ITintoraWeb#%1\"")
+                                         .arg(operation);
+                request.body = soapCall(operation, args);
+                return answer(module.handle(request));
+            };
+            const auto [loggedIn, loginReply]
+                = call("Process", {{"sToken", ""}, {"Params", ServiceCalls::login()}});
             const QString token = ServiceCalls::tokenOf(loginReply);
-            call.body = soapCall(
+            const auto [added, addReply] = call(
                 "Process",
                 {{"sToken", token},
                  {"Params", ServiceCalls::addInvoiceData(QStringLiteral("客户%1").arg(i))}});
-            const auto [added, addReply] = answer(module.handle(call));
-            call.body = soapCall("Request",
-                                 {{"sToken", token}, {"Params", ServiceCalls::listInvoiceData(0)}});
-            const auto [listed, listReply] = answer(module.handle(call));
+            const auto [listed, listReply] = call(
+                "Request", {{"sToken", token}, {"Params", ServiceCalls::listInvoiceData(0)}});
             int count = 0;
             DataPacket page;
             if (loggedIn == u"true" && added == u"true" && listed == u"true"

@@ -32,7 +32,9 @@ WebHostProcess::~WebHostProcess()
     stop();
 }
 
-bool WebHostProcess::start(const QStringList &serviceSettings, qint64 maxRequestBytes)
+bool WebHostProcess::start(const QStringList &serviceSettings,
+                           qint64 maxRequestBytes,
+                           const QStringList &hostSettings)
 {
     const QDir dir(m_dir.path());
     if (!QFile::copy(binDir() + "/libTintoraWeb.so", dir.filePath("libTintoraWeb.so")))
@@ -41,10 +43,11 @@ bool WebHostProcess::start(const QStringList &serviceSettings, qint64 maxRequest
                    "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
         return false;
     if (!writeFile(dir.filePath("webhost.ini"),
-                   QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\nThreads=32\n"
+                   // The first value of a key counts: the test's own lines come first.
+                   QStringLiteral("[WebHost]\n%3\nAddress=127.0.0.1\nPort=0\nThreads=32\n"
                                   "MaxRequestBytes=%1\nFolder=%2\n")
                        .arg(maxRequestBytes)
-                       .arg(dir.path())))
+                       .arg(dir.path(), hostSettings.join(u'\n'))))
         return false;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setWorkingDirectory(dir.path());

@@ -13,7 +13,11 @@ class WebHostProcess
 public:
     ~WebHostProcess();
 
-    bool start(const QStringList &serviceSettings, qint64 maxRequestBytes = 1000000);
+    // hostSettings: further lines of webhost.ini's section "WebHost" ("Threads=4", ...).
+    bool start(const QStringList &serviceSettings,
+               qint64 maxRequestBytes = 1000000,
+               const QStringList &hostSettings = {});
+    int port() const { return m_port; }
     void stop();
     // "http://127.0.0.1:<port>/WebService/TintoraWeb.dll"
     QString serviceUrl() const;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+
+// The HTTP library's stream over one accepted, non-blocking socket, starting with the bytes that
+// were read ahead of it (the request header the gate has read, and whatever followed). Reads and
+// writes wait at most their time-out for the socket.
+class ClientStream : public httplib::Stream
+{
+public:
+    ClientStream(int socket, std::string readAhead, int readTimeoutMs, int writeTimeoutMs);
+
+    bool is_readable() const override;
+    bool is_writable() const override;
+    ssize_t read(char *ptr, size_t size) override;
+    ssize_t write(const char *ptr, size_t size) override;
+    void get_remote_ip_and_port(std::string &ip, int &port) const override;
+    void get_local_ip_and_port(std::string &ip, int &port) const override;
+    socket_t socket() const override { return m_socket; }
+
+    // The read-ahead bytes not consumed yet: the start of a pipelined next request.
+    std::string unread() const { return m_readAhead.substr(m_offset); }
+
+private:
+    bool wait(short events, int timeoutMs) const;
+
+    int m_socket;
+    std::string m_readAhead;
+    size_t m_offset = 0;
+    int m_readTimeoutMs;
+    int m_writeTimeoutMs;
+};

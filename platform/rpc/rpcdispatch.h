@@ -1,0 +1,35 @@
+#pragma once
+
+#include "rpcprotocol.h"
+#include "rpcsession.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+// Reading one JSON-RPC message of the server side and running it on a session.
+namespace Rpc {
+
+struct Call
+{
+    QJsonValue id = QJsonValue(QJsonValue::Null); // the id to answer with
+    bool notification = false;                    // no id: carried out, never answered
+    Method method = Method::Connect;
+    QJsonValue params;
+    QJsonObject refusal; // an error message when the frame is no call that can run
+};
+
+Call parseCall(const QByteArray &body);
+
+// Checks the ProgID and CLSID of a Connect call; an error message, or empty when they fit.
+QJsonObject checkConnect(const Call &call);
+
+QJsonObject resultMessage(const QJsonValue &id, const QJsonObject &result);
+
+// Runs a call other than Connect on the session; errors that escape become error messages.
+QJsonObject callSession(RpcSession &session, const Call &call, const QString &peer);
+
+// The reply to one frame body on a connected session; empty for a notification.
+QJsonObject answer(RpcSession &session, const QByteArray &body, const QString &peer);
+
+} // namespace Rpc

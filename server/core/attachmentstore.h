@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The attachment folder: files sent and fetched by relative names of plain components (no "..",
+// no absolute path, no drive, no NUL). The real path of every file read or written lies under
+// the folder's real path: links inside the folder are followed only where they stay inside it.
+class AttachmentStore
+{
+public:
+    explicit AttachmentStore(const QString &folder);
+
+    // The file's path below the folder; empty for a name that is not safe.
+    QString pathOf(const QString &name) const;
+    // Creates the missing folders and writes a new file; false when the file exists, the name is
+    // not safe, the place lies outside the folder, or writing fails.
+    bool store(const QString &name, const QByteArray &data) const;
+    // The bytes of an existing file inside the folder; data is left alone on false.
+    bool fetch(const QString &name, QByteArray &data) const;
+
+private:
+    // Whether the real path of an existing file or folder lies in the folder (or is the folder).
+    bool inside(const QString &existingPath) const;
+    bool openedInside(int descriptor) const;
+
+    QString m_folder; // ends with "/"
+};

@@ -1,0 +1,209 @@
+#include "rawpeer.h"
+#include "rpcclient.h"
+#include "rpcserver.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Logs in with "login"; echoes every other text.
+class EchoSession : public RpcSession
+{
+public:
+    bool process(const QString &params, QString &result) override
+    {
+        m_loggedIn = m_loggedIn || params == QLatin1String("login");
+        result = QStringLiteral("echo:%1").arg(params.size());
+        return true;
+    }
+    bool request(const QString &, QString &) override { return false; }
+    bool dataSynch(const QString &, const QString &) override { return false; }
+    bool sendAttachment(const QString &, const QByteArray &) override { return false; }
+    bool getAttachment(const QString &, QByteArray &) override { return false; }
+    bool isLoggedIn() const override { return m_loggedIn; }
+
+private:
+    bool m_loggedIn = false;
+};
+
+bool connects(RawPeer &peer, int id = 1)
+{
+    return peer.call(id, "Connect", kConnectParams).value("result").toObject().value("bRet")
+           == QJsonValue(true);
+}
+
+bool echoes(RawPeer &peer, int id)
+{
+    return peer.call(id, "Process", QJsonObject{{"Params", "x"}})
+               .value("result")
+               .toObject()
+               .value("sResult")
+           == QLatin1String("echo:1");
+}
+
+} // namespace
+
+// The limits that keep the server usable before logins and under many connections.
+class TestRpcLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void smallFramesUntilLogin_data();
+    void smallFramesUntilLogin();
+    void connectionsOverALimitAreClosed_data();
+    void connectionsOverALimitAreClosed();
+    void connectionWithoutConnectIsClosed();
+    void framesUnderWayShareOneBudget();
+
+private:
+    RpcServer *m_server = nullptr;
+};
+
+void TestRpcLimits::init()
+{
+    m_server = new RpcServer([] { return std::make_unique<EchoSession>(); });
+    m_server->setWorkerCount(2);
+}
+
+void TestRpcLimits::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+}
+
+void TestRpcLimits::smallFramesUntilLogin_data()
+{
+    QTest::addColumn<bool>("connectFirst");
+    QTest::newRow("before Connect") << false;
+    QTest::newRow("after Connect, before login") << true;
+}
+
+// A large frame from a client that has not logged in is answered and the connection closed,
+// before its body is read; once logged in, the same frame is read and answered.
+void TestRpcLimits::smallFramesUntilLogin()
+{
+    QFETCH(bool, connectFirst);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    const QByteArray params(1400 * 1000, 'p');
+    const QByteArray large = frame(callBody(2, "Process", QJsonObject{{"Params", QString(params)}}));
+
+    RawPeer stranger;
+    QVERIFY(stranger.open(m_server->port()));
+    if (connectFirst)
+        QVERIFY(connects(stranger));
+    stranger.send(large.left(64 * 1024));
+    const QJsonObject refused = stranger.reply();
+    QCOMPARE(errorCode(refused), int(Rpc::FrameTooLarge));
+    QVERIFY(refused.value("error").toObject().value("message").toString().contains("login"));
+    QVERIFY(stranger.waitClosed());
+
+    RawPeer user;
+    QVERIFY(user.open(m_server->port()));
+    QVERIFY(connects(user));
+    QVERIFY(user.call(3, "Process", QJsonObject{{"Params", "login"}}).contains("result"));
+    user.send(large);
+    QCOMPARE(user.reply(10000).value("result").toObject().value("sResult").toString(),
+             QStringLiteral("echo:%1").arg(params.size()));
+}
+
+void TestRpcLimits::connectionsOverALimitAreClosed_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("perAddress");
+    QTest::newRow("per address") << 100 << 3;
+    QTest::newRow("in total") << 3 << 100;
+}
+
+// The connection over the limit is closed at once; those within it go on working, and a closed
+// one makes room for a new one.
+void TestRpcLimits::connectionsOverALimitAreClosed()
+{
+    QFETCH(int, total);
+    QFETCH(int, perAddress);
+    m_server->setConnectionLimits(total, perAddress);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    QCOMPARE(m_server->maxConnections(), total);
+
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 3; ++i) {
+        peers.push_back(std::make_unique<RawPeer>());
+        QVERIFY(peers.back()->open(m_server->port()));
+        QVERIFY(connects(*peers.back()));
+    }
+    RawPeer over;
+    QVERIFY(over.open(m_server->port()));
+    QVERIFY(over.waitClosed(3000));
+    for (size_t i = 0; i < peers.size(); ++i)
+        QVERIFY(echoes(*peers[i], int(i) + 10));
+    QCOMPARE(m_server->connectionCount(), 3);
+
+    peers.pop_back();
+    QTRY_COMPARE(m_server->connectionCount(), 2);
+    RawPeer again;
+    QVERIFY(again.open(m_server->port()));
+    QVERIFY(connects(again));
+    QVERIFY(echoes(again, 20));
+}
+
+void TestRpcLimits::connectionWithoutConnectIsClosed()
+{
+    m_server->setConnectTimeout(300);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    RawPeer silent;
+    QVERIFY(silent.open(m_server->port()));
+    RawPeer client;
+    QVERIFY(client.open(m_server->port()));
+    QVERIFY(connects(client));
+
+    QVERIFY(silent.waitClosed(3000));
+    QVERIFY(!client.waitClosed(300));
+    QVERIFY(echoes(client, 2));
+    QTRY_COMPARE(m_server->connectionCount(), 1);
+}
+
+// Two readers on one budget: a frame that would pass it is skipped as too large, and the budget
+// comes back as frames complete.
+void TestRpcLimits::framesUnderWayShareOneBudget()
+{
+    Rpc::BufferBudget budget(100);
+    Rpc::FrameReader first(1000, &budget);
+    Rpc::FrameReader second(1000, &budget);
+    QByteArray body;
+    qint64 announced = 0;
+
+    first.append("Content-Length: 80\r\n\r\n" + QByteArray(10, 'a'));
+    QCOMPARE(first.next(body, &announced), Rpc::FrameReader::Event::NeedMore);
+    QCOMPARE(budget.used(), 80);
+
+    second.append(frame(QByteArray(30, 'b')) + frame(QByteArray(20, 'c')));
+    QCOMPARE(second.next(body, &announced), Rpc::FrameReader::Event::TooLarge);
+    QCOMPARE(announced, 30);
+    QCOMPARE(second.next(body, &announced), Rpc::FrameReader::Event::Frame);
+    QCOMPARE(body, QByteArray(20, 'c'));
+    QCOMPARE(budget.used(), 80);
+
+    first.append(QByteArray(70, 'a'));
+    QCOMPARE(first.next(body, &announced), Rpc::FrameReader::Event::Frame);
+    QCOMPARE(body.size(), 80);
+    QCOMPARE(budget.used(), 0);
+
+    // A reader that goes with a frame half read gives its share back.
+    {
+        Rpc::FrameReader gone(1000, &budget);
+        gone.append("Content-Length: 60\r\n\r\nxx");
+        QCOMPARE(gone.next(body, &announced), Rpc::FrameReader::Event::NeedMore);
+        QCOMPARE(budget.used(), 60);
+    }
+    QCOMPARE(budget.used(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestRpcLimits)
+#include "tst_rpclimits.moc"
