@@ -7,7 +7,6 @@
 #include <QMutexLocker>
 
 #include <limits>
-
 #include <zlib.h>
 
 namespace {

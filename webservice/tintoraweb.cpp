@@ -6,7 +6,12 @@
 #include "tokenlogin.h"
 #include "websettings.h"
 
+#include <QDate>
+#include <QHash>
 #include <QHostAddress>
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -30,13 +35,116 @@ struct CallSession
     ~CallSession() { boundLog(); }
 };
 
+// Each worker thread keeps its database connection from one call to the next; every call still
+// gets a session of its own on it.
+struct ThreadConnection
+{
+    std::unique_ptr<Database> db;
+    QString connectionString;
+};
+thread_local ThreadConnection threadConnection;
+
+// The purge of scratch rows and earlier days' tokens, once a day per process.
+std::mutex purgeMutex;
+QDate purgedOn;
+
+void purgeOnceADay(Database &db)
+{
+    const QDate today = QDate::currentDate();
+    std::lock_guard lock(purgeMutex);
+    if (purgedOn == today)
+        return;
+    try {
+        DataModule::purgeTempData(db);
+        purgedOn = today;
+    } catch (const std::exception &error) {
+        Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ")
+                                      + QString::fromStdString(error.what()));
+    }
+}
+
+// The calling thread's connection, opened when the thread has none (or the settings name
+// another database); throws DbError when it cannot be opened.
+Database &threadDatabase()
+{
+    const QString wanted = Globals::instance().settings().connectionString();
+    ThreadConnection &kept = threadConnection;
+    if (!kept.db || kept.connectionString != wanted) {
+        kept.db.reset();
+        kept.db = std::make_unique<Database>(wanted);
+        kept.connectionString = wanted;
+    }
+    purgeOnceADay(*kept.db);
+    return *kept.db;
+}
+
+// After a failed call: a connection that no longer answers is dropped, so the next call on this
+// thread opens a new one.
+void checkConnection()
+{
+    ThreadConnection &kept = threadConnection;
+    if (!kept.db)
+        return;
+    try {
+        kept.db->exec(QStringLiteral("select 1"));
+    } catch (const std::exception &) {
+        kept.db.reset();
+    }
+}
+
+// Users of the tokens seen today, so that a token is looked up once a day, not on every call.
+class TokenCache
+{
+public:
+    bool find(const QString &token, UserLoginInfo &user)
+    {
+        std::lock_guard lock(m_mutex);
+        forgetEarlierDays();
+        const auto found = m_users.constFind(token);
+        if (found == m_users.constEnd())
+            return false;
+        user = found.value();
+        return true;
+    }
+
+    void insert(const QString &token, const UserLoginInfo &user)
+    {
+        std::lock_guard lock(m_mutex);
+        forgetEarlierDays();
+        if (m_users.size() >= MaxTokens)
+            m_users.clear();
+        m_users.insert(token, user);
+    }
+
+private:
+    static constexpr int MaxTokens = 10000;
+
+    void forgetEarlierDays()
+    {
+        const QDate today = QDate::currentDate();
+        if (m_day != today) {
+            m_users.clear();
+            m_day = today;
+        }
+    }
+
+    std::mutex m_mutex;
+    QDate m_day;
+    QHash<QString, UserLoginInfo> m_users;
+};
+
+TokenCache tokenCache;
+
 // Logs the session in by the token; a failure leaves the session without a user.
 void loginByToken(DataModule &module, const QString &token)
 {
     if (!module.isConnected() || token.size() != TokenLogin::TokenLength)
         return;
+    if (tokenCache.find(token, module.userInfo()))
+        return;
     try {
-        TokenLogin::login(*module.database(), token, module.userInfo());
+        if (TokenLogin::login(*module.database(), token, module.userInfo()))
+            tokenCache.insert(token, module.userInfo());
     } catch (const std::exception &) {
         module.userInfo() = UserLoginInfo();
     }
@@ -49,6 +157,20 @@ bool attachmentSession(DataModule &module, const QString &token)
         throw ServiceFault(QStringLiteral("The session could not connect to the database"));
     loginByToken(module, token);
     return module.userInfo().loggedIn();
+}
+
+// Runs one call on a new session over the thread's connection; after a failed call, a
+// connection that no longer answers is dropped. Throws what threadDatabase() throws.
+template <typename Run> bool onSession(const Run &run)
+{
+    bool ok = false;
+    {
+        DataModule module(threadDatabase());
+        ok = run(module);
+    }
+    if (!ok)
+        checkConnection();
+    return ok;
 }
 
 } // namespace
@@ -70,9 +192,10 @@ bool TintoraWeb::process(const QString &token, const QString &params, QString &r
 {
     CallSession call;
     try {
-        DataModule module;
-        loginByToken(module, token);
-        return module.process(params, result);
+        return onSession([&](DataModule &module) {
+            loginByToken(module, token);
+            return module.process(params, result);
+        });
     } catch (const std::exception &error) {
         result = QString::fromStdString(error.what());
         return false;
@@ -83,9 +206,10 @@ bool TintoraWeb::request(const QString &token, const QString &params, QString &r
 {
     CallSession call;
     try {
-        DataModule module;
-        loginByToken(module, token);
-        return module.request(params, result);
+        return onSession([&](DataModule &module) {
+            loginByToken(module, token);
+            return module.request(params, result);
+        });
     } catch (const std::exception &error) {
         result = QString::fromStdString(error.what());
         return false;
@@ -99,8 +223,7 @@ bool TintoraWeb::dataSynch(const QString &params, const CallerInfo &caller)
     if (!settings.synchronization || !isListedPeer(caller.remoteAddress, settings.synchPeers))
         return false;
     try {
-        DataModule module;
-        return module.dataSynch(params);
+        return onSession([&](DataModule &module) { return module.dataSynch(params); });
     } catch (const std::exception &) {
         return false;
     }
@@ -111,8 +234,13 @@ bool TintoraWeb::sendAttachment(const QString &token,
                                 const QByteArray &attachment)
 {
     CallSession call;
-    DataModule module;
-    return attachmentSession(module, token) && module.sendAttachment(fileName, attachment);
+    try {
+        return onSession([&](DataModule &module) {
+            return attachmentSession(module, token) && module.sendAttachment(fileName, attachment);
+        });
+    } catch (const DbError &error) {
+        throw ServiceFault(error.text());
+    }
 }
 
 bool TintoraWeb::getAttachment(const QString &token,
@@ -120,8 +248,13 @@ bool TintoraWeb::getAttachment(const QString &token,
                                QByteArray &attachment)
 {
     CallSession call;
-    DataModule module;
-    return attachmentSession(module, token) && module.getAttachment(fileName, attachment);
+    try {
+        return onSession([&](DataModule &module) {
+            return attachmentSession(module, token) && module.getAttachment(fileName, attachment);
+        });
+    } catch (const DbError &error) {
+        throw ServiceFault(error.text());
+    }
 }
 
 bool TintoraWeb::isListedPeer(const QString &address, const QString &peers)

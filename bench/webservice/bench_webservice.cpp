@@ -1,9 +1,10 @@
-// Rate of logged-in Request calls over SOAP (webhost with libTintoraWeb.so: a new session, token
-// lookup and connection per call) as a ratio to the same calls over the RPC layer (one long-lived
-// session per caller), with 1 and 16 concurrent callers.
+// Rate of logged-in Request calls (a page of a 10,000-row list) over SOAP (webhost with
+// libTintoraWeb.so: a new session per call on its worker's kept connection) as a ratio to the
+// same calls over the RPC layer (one long-lived session per caller), with 1 and 16 concurrent
+// callers, on a temporary SQLite database and, when TINTORA_TEST_PG names a PostgreSQL server
+// (scripts/with-postgres.sh), on a new database there. Prints markdown table rows.
 //
-//   bench_webservice [seconds per run] [connection string of an empty database]
-// Without a connection string a temporary SQLite database is used.
+//   bench_webservice [seconds per run]
 
 #include "database.h"
 #include "datamodule.h"
@@ -14,7 +15,10 @@
 #include "rpcserver.h"
 #include "rpcsessionadapter.h"
 #include "schema.h"
+#include "sqlquery.h"
+#include "testdatabase.h"
 #include "textcodec.h"
+#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +51,8 @@ const QString Login = envelope({{"function", 100001},
                                 {"Ver", QStringLiteral("7.5")}});
 const QString List = envelope(
     {{"function", 100026}, {"operation", 300001}, {"sKey", QStringLiteral("%")}, {"RecNo", 0}});
+
+constexpr int Rows = 10000;
 
 QString soapBody(const QString &operation, const QString &token, const QString &params)
 {
@@ -94,37 +100,33 @@ double measure(int callers, int seconds, const std::function<std::function<bool(
     return calls * 1000.0 / timer.elapsed();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// A new database of the kind with the rows of a rights-checked list.
+QString prepareDatabase(const QString &kind)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int seconds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 3;
-    QTemporaryDir dir;
-    const QString connection
-        = args.size() > 2 ? args.at(2) : "Provider=SQLite;Data Source=" + dir.filePath("bench.db");
-
-    // A database with 30 records of a rights-checked list.
-    ServerSettings settings;
-    settings.dataConnectStr = connection;
-    Globals::instance().setSettings(settings);
-    {
-        Database db(connection);
-        Schema::create(db, QStringLiteral("system"));
-        DataModule module;
-        QString reply;
-        module.process(Login, reply);
-        for (int i = 0; i < 30; ++i) {
-            module.process(envelope({{"function", 100026},
-                                     {"operation", 200401},
-                                     {"名称", QStringLiteral("公司%1").arg(i)}}),
-                           reply);
-        }
+    const QString connection = TestDatabases::fresh(kind);
+    Database db(connection);
+    Schema::create(db, QStringLiteral("system"));
+    Transaction transaction(db);
+    SqlQuery insert(db,
+                    QStringLiteral("insert into 开票资料(编号,名称,联系人,地址) "
+                                   "values(:id,:name,:contact,:address)"));
+    for (int i = 1; i <= Rows; ++i) {
+        insert.bind(QStringLiteral(":id"), i)
+            .bind(QStringLiteral(":name"), QStringLiteral("公司%1").arg(i))
+            .bind(QStringLiteral(":contact"), QStringLiteral("张三"))
+            .bind(QStringLiteral(":address"), QStringLiteral("上海市%1号").arg(i))
+            .exec();
     }
+    transaction.commit();
+    return connection;
+}
 
-    // The web host with a copy of the library, configured for the same database.
-    QFile::copy(app.applicationDirPath() + "/libTintoraWeb.so", dir.filePath("libTintoraWeb.so"));
+// The web host with a copy of the library in a folder of its own, configured for the database;
+// the port it listens on, or 0.
+int startWebHost(QProcess &host, const QTemporaryDir &dir, const QString &connection)
+{
+    QFile::copy(QCoreApplication::applicationDirPath() + "/libTintoraWeb.so",
+                dir.filePath("libTintoraWeb.so"));
     QFile ini(dir.filePath("TintoraSvr.ini"));
     ini.open(QIODevice::WriteOnly);
     ini.write(("[Information]\nDataConnectStr=" + connection + "\n").toUtf8());
@@ -135,35 +137,49 @@ int main(int argc, char *argv[])
                       .arg(dir.path())
                       .toUtf8());
     hostIni.close();
-    QProcess host;
-    host.start(app.applicationDirPath() + "/webhost", {hostIni.fileName()});
-    int webPort = 0;
+    host.start(QCoreApplication::applicationDirPath() + "/webhost", {hostIni.fileName()});
     while (host.waitForReadyRead(10000)) {
         const auto match = QRegularExpression(QStringLiteral("listening on [^ ]+:(\\d+),"))
                                .match(QString::fromUtf8(host.readLine()));
-        if (match.hasMatch()) {
-            webPort = match.captured(1).toInt();
-            break;
-        }
+        if (match.hasMatch())
+            return match.captured(1).toInt();
     }
+    return 0;
+}
+
+const httplib::Headers soapAction(const char *operation)
+{
+    return {{"SOAPAction", std::string("\"urn:TintoraWebIntf-ITintoraWeb#") + operation + "\""}};
+}
+
+bool benchDatabase(const QString &kind, int seconds)
+{
+    const QString connection = prepareDatabase(kind);
+    ServerSettings settings;
+    settings.dataConnectStr = connection;
+    Globals::instance().setSettings(settings);
+
+    QTemporaryDir dir;
+    QProcess host;
+    const int webPort = startWebHost(host, dir, connection);
     if (!webPort) {
         std::fprintf(stderr, "webhost did not start\n");
-        return 1;
+        return false;
     }
-
     RpcServer rpc([] { return std::make_unique<RpcSessionAdapter>(); });
-    rpc.setWorkerCount(16);
     if (!rpc.listen(QHostAddress::LocalHost, 0)) {
         std::fprintf(stderr, "RPC server: %s\n", qPrintable(rpc.errorString()));
-        return 1;
+        return false;
     }
     const quint16 rpcPort = rpc.port();
 
     const auto soapCaller = [webPort]() -> std::function<bool()> {
         auto client = std::make_shared<httplib::Client>("127.0.0.1", webPort);
+        client->set_keep_alive(true);
+        client->set_tcp_nodelay(true);
         const std::string path = "/WebService/TintoraWeb.dll/soap/ITintoraWeb";
-        const auto login
-            = client->Post(path, soapBody("Process", {}, Login).toStdString(), "text/xml");
+        const auto login = client->Post(
+            path, soapAction("Process"), soapBody("Process", {}, Login).toStdString(), "text/xml");
         QString token;
         try {
             if (login)
@@ -174,7 +190,7 @@ int main(int argc, char *argv[])
         }
         const std::string body = soapBody("Request", token, List).toStdString();
         return [client, path, body] {
-            const auto reply = client->Post(path, body, "text/xml");
+            const auto reply = client->Post(path, soapAction("Request"), body, "text/xml");
             return reply && reply->status == 200
                    && reply->body.find("<return>true</return>") != std::string::npos;
         };
@@ -190,16 +206,34 @@ int main(int argc, char *argv[])
         };
     };
 
-    std::printf("Logged-in Request calls per second (list of 24 rows), %d s per run\n", seconds);
-    std::printf("%8s %12s %12s %12s\n", "callers", "SOAP", "RPC", "SOAP/RPC");
     for (const int callers : {1, 16}) {
         const double soap = measure(callers, seconds, soapCaller);
         const double viaRpc = measure(callers, seconds, rpcCaller);
-        std::printf(
-            "%8d %12.1f %12.1f %12.3f\n", callers, soap, viaRpc, viaRpc > 0 ? soap / viaRpc : 0.0);
+        std::printf("| SOAP Request of a list page, %s, %d caller%s | %.1f/s | %.1f/s (RPC) | %.3f "
+                    "| >= 0.5 |\n",
+                    qPrintable(kind),
+                    callers,
+                    callers == 1 ? "" : "s",
+                    soap,
+                    viaRpc,
+                    viaRpc > 0 ? soap / viaRpc : 0.0);
+        std::fflush(stdout);
     }
     rpc.close();
     host.terminate();
     host.waitForFinished();
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int seconds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 3;
+    bool ok = true;
+    for (const QString &kind : TestDatabases::kinds())
+        ok = benchDatabase(kind, seconds) && ok;
+    return ok ? 0 : 1;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <httplib.h>
-
 #include <string>
 
 // The HTTP library's stream over one accepted, non-blocking socket, starting with the bytes that

@@ -31,8 +31,8 @@ HostSettings HostSettings::load(const QString &path, const QString &programFolde
     settings.threads = int(number(ini, QStringLiteral("Threads"), settings.threads, 1, 1024));
     settings.maxRequestBytes = number(
         ini, QStringLiteral("MaxRequestBytes"), settings.maxRequestBytes, 1024, 0xFFFFFFFFLL);
-    settings.maxConnections = int(
-        number(ini, QStringLiteral("MaxConnections"), settings.maxConnections, 1, 100000));
+    settings.maxConnections
+        = int(number(ini, QStringLiteral("MaxConnections"), settings.maxConnections, 1, 100000));
     settings.maxConnectionsPerAddress = int(number(ini,
                                                    QStringLiteral("MaxConnectionsPerAddress"),
                                                    settings.maxConnectionsPerAddress,

@@ -58,7 +58,8 @@ long long contentLength(const std::string &header)
             size_t digit = header.find_first_not_of(" \t", at + 15);
             long long value = 0;
             bool any = false;
-            while (digit < header.size() && std::isdigit(static_cast<unsigned char>(header[digit]))) {
+            while (digit < header.size()
+                   && std::isdigit(static_cast<unsigned char>(header[digit]))) {
                 if (value > (1LL << 50))
                     return 1LL << 50;
                 value = value * 10 + (header[digit++] - '0');
@@ -74,8 +75,8 @@ long long contentLength(const std::string &header)
 // A refusal: an empty body, and the end of the connection.
 void answer(int socket, const char *status)
 {
-    const std::string reply = std::string("HTTP/1.1 ") + status
-                              + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    const std::string reply
+        = std::string("HTTP/1.1 ") + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
     ::send(socket, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(socket, SHUT_WR);
 }
@@ -147,8 +148,7 @@ void RequestGate::admit(int socket)
             const int on = 1;
             ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
             m_incoming.emplace_back(
-                socket,
-                Waiting{{}, std::chrono::steady_clock::now() + m_limits.headerTimeout, 0});
+                socket, Waiting{{}, std::chrono::steady_clock::now() + m_limits.headerTimeout, 0});
             socket = -1;
         }
     }
@@ -169,11 +169,10 @@ void RequestGate::resume(int socket, std::string unread, int served)
             release(socket);
             return;
         }
-        m_incoming.emplace_back(
-            socket,
-            Waiting{std::move(unread),
-                    std::chrono::steady_clock::now() + m_limits.headerTimeout,
-                    served});
+        m_incoming.emplace_back(socket,
+                                Waiting{std::move(unread),
+                                        std::chrono::steady_clock::now() + m_limits.headerTimeout,
+                                        served});
     }
     wake();
 }
@@ -210,8 +209,8 @@ void RequestGate::run()
         int timeoutMs = 1000;
         const auto now = std::chrono::steady_clock::now();
         for (const auto &[socket, waiting] : m_waiting) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                waiting.deadline - now);
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(waiting.deadline - now);
             timeoutMs = std::clamp(int(left.count()) + 1, 0, timeoutMs);
         }
         const int count = ::epoll_wait(m_epoll, events, 64, timeoutMs);

@@ -80,9 +80,9 @@ private:
     bool m_stopping = false;
 
     std::mutex m_mutex;
-    std::map<int, Waiting> m_waiting;            // on this thread, waiting for a header
-    std::set<int> m_atWorker;                    // handed to a worker
-    std::map<int, std::string> m_peerOf;         // every open connection's address
+    std::map<int, Waiting> m_waiting;    // on this thread, waiting for a header
+    std::set<int> m_atWorker;            // handed to a worker
+    std::map<int, std::string> m_peerOf; // every open connection's address
     std::map<std::string, int> m_perAddress;
     std::vector<std::pair<int, Waiting>> m_incoming; // queued by admit() and resume()
 };

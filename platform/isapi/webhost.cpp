@@ -2,6 +2,7 @@
 
 #include "clientstream.h"
 #include "requestgate.h"
+#include "workerpool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +11,6 @@
 #include <iostream>
 #include <map>
 #include <string>
-
 #include <sys/resource.h>
 
 // The HTTP library's server with its accept loop kept and its per-connection loop replaced:
@@ -23,7 +23,9 @@ public:
         : m_admit(std::move(admit))
     {
         // Accepted sockets are handed over on the accepting thread itself.
-        new_task_queue = [] { return new InlineQueue; };
+        new_task_queue = [] {
+            return new InlineQueue;
+        };
     }
 
     bool processRequest(httplib::Stream &stream, bool closeAfter, bool &closedByClient)
@@ -268,7 +270,7 @@ int WebHost::bind()
 
 bool WebHost::run()
 {
-    m_workers = std::make_unique<httplib::ThreadPool>(size_t(std::max(1, m_settings.threads)));
+    m_workers = std::make_unique<WorkerPool>(size_t(std::max(1, m_settings.threads)));
     m_gate->start();
     const bool served = m_server->listen_after_bind();
     m_gate->stop();

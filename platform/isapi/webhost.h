@@ -8,13 +8,13 @@
 
 namespace httplib {
 class Server;
-class ThreadPool;
 struct Request;
 struct Response;
 } // namespace httplib
 
 class HostServer;
 class RequestGate;
+class WorkerPool;
 
 // The HTTP/1.1 server that runs extension libraries: a request for
 // /WebService/<Name>.dll/<path> goes to HttpExtensionProc of lib<Name>.so from the settings'
@@ -50,6 +50,6 @@ private:
     HostSettings m_settings;
     std::unique_ptr<HostServer> m_server;
     std::unique_ptr<RequestGate> m_gate;
-    std::unique_ptr<httplib::ThreadPool> m_workers;
+    std::unique_ptr<WorkerPool> m_workers;
     ExtensionRegistry m_extensions;
 };

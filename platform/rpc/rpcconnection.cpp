@@ -49,12 +49,12 @@ QByteArray replyFrame(const QJsonObject &message)
     const QByteArray frame = Rpc::encodeFrame(message);
     if (Rpc::frameBodySize(frame) <= Rpc::MaxFrameSize)
         return frame;
-    return Rpc::encodeFrame(Rpc::errorMessage(
-        message.value("id"),
-        Rpc::FrameTooLarge,
-        QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
-            .arg(Rpc::frameBodySize(frame))
-            .arg(Rpc::MaxFrameSize)));
+    return Rpc::encodeFrame(
+        Rpc::errorMessage(message.value("id"),
+                          Rpc::FrameTooLarge,
+                          QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
+                              .arg(Rpc::frameBodySize(frame))
+                              .arg(Rpc::MaxFrameSize)));
 }
 
 } // namespace
@@ -187,7 +187,8 @@ void RpcConnection::readFrames()
                 answerWithoutSession(body);
             break;
         case Rpc::FrameReader::Event::TooLarge:
-            if (announced > m_reader.maxFrameSize() && m_reader.maxFrameSize() < Rpc::MaxFrameSize) {
+            if (announced > m_reader.maxFrameSize()
+                && m_reader.maxFrameSize() < Rpc::MaxFrameSize) {
                 closeAfterReply(Rpc::errorMessage(
                     QJsonValue::Null,
                     Rpc::FrameTooLarge,
@@ -223,9 +224,10 @@ void RpcConnection::answerWithoutSession(const QByteArray &body)
     QJsonObject reply = call.refusal;
     if (reply.isEmpty()) {
         if (call.method != Rpc::Method::Connect) {
-            reply = Rpc::errorMessage(call.id,
-                                      Rpc::NotConnected,
-                                      QStringLiteral("Not connected: the first call must be Connect"));
+            reply = Rpc::errorMessage(
+                call.id,
+                Rpc::NotConnected,
+                QStringLiteral("Not connected: the first call must be Connect"));
         } else if (reply = Rpc::checkConnect(call); reply.isEmpty()) {
             startSession(call.notification ? QJsonValue(QJsonValue::Undefined) : call.id);
             return;
@@ -246,7 +248,12 @@ void RpcConnection::startSession(const QJsonValue &id)
     m_idleTimer.stop();
     QMetaObject::invokeMethod(
         m_slot->context,
-        [slot = m_slot, shared = m_shared, worker = m_worker, connectionId = m_id, peer = m_peer, id] {
+        [slot = m_slot,
+         shared = m_shared,
+         worker = m_worker,
+         connectionId = m_id,
+         peer = m_peer,
+         id] {
             QJsonObject reply;
             try {
                 slot->session = shared->factory();
@@ -260,9 +267,8 @@ void RpcConnection::startSession(const QJsonValue &id)
                 emit worker->sessionStarted(connectionId, peer);
                 reply = Rpc::resultMessage(id, QJsonObject{{"bRet", true}});
             } else if (reply.isEmpty()) {
-                reply = Rpc::errorMessage(id,
-                                          Rpc::MethodFailed,
-                                          QStringLiteral("The server could not start a session"));
+                reply = Rpc::errorMessage(
+                    id, Rpc::MethodFailed, QStringLiteral("The server could not start a session"));
             }
             const bool up = slot->session != nullptr;
             slot->deliver(id.isUndefined() ? QByteArray() : replyFrame(reply),

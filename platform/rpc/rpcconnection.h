@@ -56,7 +56,7 @@ private:
     QTimer m_connectTimer;
     std::shared_ptr<RpcSessionSlot> m_slot;
     bool m_sessionUp = false;
-    bool m_busy = false; // a call is on the session's thread
+    bool m_busy = false;    // a call is on the session's thread
     bool m_closing = false; // answered a frame that ends the stream; closing
     bool m_finished = false;
 

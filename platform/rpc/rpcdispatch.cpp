@@ -85,9 +85,8 @@ Call parseCall(const QByteArray &body)
         return call;
     }
     if (!document.isObject()) {
-        call.refusal = errorMessage(QJsonValue::Null,
-                                    InvalidRequest,
-                                    QStringLiteral("Invalid request: not a JSON object"));
+        call.refusal = errorMessage(
+            QJsonValue::Null, InvalidRequest, QStringLiteral("Invalid request: not a JSON object"));
         return call;
     }
     const QJsonObject message = document.object();

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>

@@ -33,8 +33,8 @@ QObject *RpcSessionThreads::acquire()
     thread->moveToThread(nullptr);
     auto *context = new QObject;
     context->moveToThread(thread);
-    QObject::connect(thread, &QThread::finished, context, [context] { delete context; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        thread, &QThread::finished, context, [context] { delete context; }, Qt::DirectConnection);
     thread->start();
     return context;
 }

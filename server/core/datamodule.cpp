@@ -49,7 +49,7 @@ DataModule::DataModule()
     connect();
     if (m_db) {
         try {
-            purgeTempData();
+            purgeTempData(*m_db);
         } catch (const std::exception &error) {
             Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
         }
@@ -57,11 +57,19 @@ DataModule::DataModule()
     m_attachmentFolder = Globals::instance().settings().attachmentFolder();
 }
 
+DataModule::DataModule(Database &connection)
+    : m_db(&connection)
+    , m_query(std::make_unique<ShareQuery>(connection))
+{
+    Globals::instance().addOnline(1);
+    m_attachmentFolder = Globals::instance().settings().attachmentFolder();
+}
+
 DataModule::~DataModule()
 {
     m_owned.clear();
     m_query.reset();
-    m_db.reset();
+    m_ownDb.reset();
     Globals::instance().addOnline(-1);
     Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + m_user.uid
                                   + QStringLiteral("已经与服务器断开."));
@@ -70,23 +78,25 @@ DataModule::~DataModule()
 void DataModule::connect()
 {
     try {
-        m_db = std::make_unique<Database>(Globals::instance().settings().connectionString());
+        m_ownDb = std::make_unique<Database>(Globals::instance().settings().connectionString());
+        m_db = m_ownDb.get();
         m_query = std::make_unique<ShareQuery>(*m_db);
     } catch (const std::exception &error) {
         m_connectError = errorText(error);
-        m_db.reset();
+        m_ownDb.reset();
+        m_db = nullptr;
     }
 }
 
-void DataModule::purgeTempData()
+void DataModule::purgeTempData(Database &db)
 {
     // The scratch tables may not exist yet in a new database: the upgrade creates them.
     for (const QString &table : {QStringLiteral("物料货价计算表"), QStringLiteral("物料计算明细表")}) {
-        if (m_db->tableExists(table))
-            m_db->exec(QStringLiteral("delete from %1").arg(table));
+        if (db.tableExists(table))
+            db.exec(QStringLiteral("delete from %1").arg(table));
     }
-    if (m_db->tableExists(QStringLiteral("TokenList"))) {
-        SqlQuery(*m_db, QStringLiteral("delete from TokenList where CreateDateTime<:d"))
+    if (db.tableExists(QStringLiteral("TokenList"))) {
+        SqlQuery(db, QStringLiteral("delete from TokenList where CreateDateTime<:d"))
             .bind(":d", QDate::currentDate())
             .exec();
     }
@@ -111,7 +121,7 @@ Model *DataModule::model(int code)
     std::unique_ptr<Model> created = ModelRegistry::create(code);
     if (!created)
         return nullptr;
-    created->setContext(&m_user, m_db.get(), m_query.get());
+    created->setContext(&m_user, m_db, m_query.get());
     Model *raw = created.get();
     m_owned.push_back(std::move(created));
     m_models.insert(code, raw);

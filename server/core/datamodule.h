@@ -21,6 +21,9 @@ public:
     // scratch tables and earlier days' tokens. A failed connection is not an error here: the
     // session then answers every call with the error text.
     DataModule();
+    // A session on a connection that the caller keeps open from one session to the next (the web
+    // service's connection per thread); the caller purges, so nothing is purged here.
+    explicit DataModule(Database &connection);
     ~DataModule();
     DataModule(const DataModule &) = delete;
     DataModule &operator=(const DataModule &) = delete;
@@ -40,19 +43,21 @@ public:
 
     UserLoginInfo &userInfo() { return m_user; }
     bool isConnected() const { return m_db != nullptr; }
-    Database *database() { return m_db.get(); }
+    Database *database() { return m_db; }
+    // Empties the scratch tables and deletes the tokens of earlier days; throws DbError.
+    static void purgeTempData(Database &db);
 
     static constexpr int NoFunction = 100000;
 
 private:
     Model *model(int functionCode);
     void connect();
-    void purgeTempData();
     bool allowedBeforeLogin(int functionCode, int operation) const;
     qsizetype unpackLimit() const;
     void recordSynclog(const QString &envelope);
 
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<Database> m_ownDb; // the session's own connection, if it has one
+    Database *m_db = nullptr;
     std::unique_ptr<ShareQuery> m_query;
     QString m_connectError;
     UserLoginInfo m_user;

@@ -27,9 +27,9 @@ struct ServerSettings
     QString builtInUser = QStringLiteral("sa");
     QString builtInPassword = QStringLiteral("zqm");
     QString envelopeKey; // empty: the key text built into every deliverable
-    int maxConnections = 1000;        // RPC connections open at the same time
+    int maxConnections = 1000;         // RPC connections open at the same time
     int maxConnectionsPerAddress = 64; // of them from one client address
-    QString attachmentPath;           // empty: "多媒体/" in the backup folder
+    QString attachmentPath;            // empty: "多媒体/" in the backup folder
 
     // The connection string in force.
     QString connectionString() const;

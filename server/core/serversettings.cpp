@@ -126,10 +126,9 @@ ServerSettings load(const QString &iniPath, const QString &programFolder)
     settings.builtInPassword
         = readText(ini, QStringLiteral("BuiltInPassword"), base.builtInPassword);
     settings.envelopeKey = ini.value(Section, QStringLiteral("EnvelopeKey"));
-    settings.maxConnections
-        = readCount(ini, QStringLiteral("MaxConnections"), base.maxConnections);
-    settings.maxConnectionsPerAddress = readCount(
-        ini, QStringLiteral("MaxConnectionsPerAddress"), base.maxConnectionsPerAddress);
+    settings.maxConnections = readCount(ini, QStringLiteral("MaxConnections"), base.maxConnections);
+    settings.maxConnectionsPerAddress
+        = readCount(ini, QStringLiteral("MaxConnectionsPerAddress"), base.maxConnectionsPerAddress);
     const QString attachments = ini.value(Section, QStringLiteral("AttachmentPath")).trimmed();
     if (!attachments.isEmpty())
         settings.attachmentPath

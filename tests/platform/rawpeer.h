@@ -23,7 +23,7 @@ inline QByteArray callBody(const QJsonValue &id, const QString &method, const QJ
 }
 
 inline const QJsonObject kConnectParams{{"ProgID", "TintoraSvr.Tintora"},
-                                 {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}};
+                                        {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}};
 
 class RawPeer
 {
@@ -79,4 +79,3 @@ inline int errorCode(const QJsonObject &reply)
 {
     return reply.value("error").toObject().value("code").toInt();
 }
-

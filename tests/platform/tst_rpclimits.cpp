@@ -93,7 +93,8 @@ void TestRpcLimits::smallFramesUntilLogin()
     QFETCH(bool, connectFirst);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     const QByteArray params(1400 * 1000, 'p');
-    const QByteArray large = frame(callBody(2, "Process", QJsonObject{{"Params", QString(params)}}));
+    const QByteArray large
+        = frame(callBody(2, "Process", QJsonObject{{"Params", QString(params)}}));
 
     RawPeer stranger;
     QVERIFY(stranger.open(m_server->port()));

@@ -82,7 +82,8 @@ WebRequest makeRequest(const QString &method, const QString &path, const QByteAr
 // A SOAP call as the client and standard toolkits send it: SOAPAction in quotes.
 WebRequest soapPost(const QString &operation, const QByteArray &body)
 {
-    WebRequest request = makeRequest(QStringLiteral("POST"), QStringLiteral("/soap/ITintoraWeb"), body);
+    WebRequest request
+        = makeRequest(QStringLiteral("POST"), QStringLiteral("/soap/ITintoraWeb"), body);
     request.soapAction = QStringLiteral("\"urn:TintoraWebIntf-ITintoraWeb#%1\"").arg(operation);
     return request;
 }
@@ -303,8 +304,8 @@ void SoapServiceTest::valuesSurviveTheRoundTrip()
     // Envelopes carry CR LF line breaks; data packets carry markup and Chinese text.
     service.reply = QStringLiteral("QUJD\r\nREVG\r\n<ROW 名称=\"甲&乙\"/>");
     service.answer = false;
-    const WebResponse response = WebModule(service).handle(
-        soapPost("Request", literal("Request", "<sToken>t</sToken><Params>a&amp;b&#13;\nc</Params>")));
+    const WebResponse response = WebModule(service).handle(soapPost(
+        "Request", literal("Request", "<sToken>t</sToken><Params>a&amp;b&#13;\nc</Params>")));
     QCOMPARE(service.lastArgs.at(1), QStringLiteral("a&b\r\nc"));
     const auto values = answerValues(response.body);
     QCOMPARE(values.value("return"), QStringLiteral("false"));
@@ -378,12 +379,12 @@ void SoapServiceTest::badRequestsGetFaults_data()
         << "SOAP-ENV:MustUnderstand" << test;
     // The operation runs only under its own SOAPAction: not under another one's, not without.
     const QByteArray process = literal("Process", "<sToken>t</sToken><Params>p</Params>");
-    QTest::newRow("action of another operation")
-        << process << "SOAP-ENV:Client" << test;
-    QTest::newRow("action of another service")
-        << process << "SOAP-ENV:Client" << "\"urn:Other-IOther#Process\"";
+    QTest::newRow("action of another operation") << process << "SOAP-ENV:Client" << test;
+    QTest::newRow("action of another service") << process << "SOAP-ENV:Client"
+                                               << "\"urn:Other-IOther#Process\"";
     QTest::newRow("no action") << process << "SOAP-ENV:Client" << QString();
-    QTest::newRow("empty action") << process << "SOAP-ENV:Client" << "\"\"";
+    QTest::newRow("empty action") << process << "SOAP-ENV:Client"
+                                  << "\"\"";
     QTest::newRow("deep nesting") << literal("Test", QString("<a>").repeated(100))
                                   << "SOAP-ENV:Client" << test;
 }
@@ -408,9 +409,8 @@ void SoapServiceTest::serviceFaultBecomesSoapFault()
 {
     RecordingService service;
     service.failWithFault = true;
-    const WebResponse response
-        = WebModule(service).handle(
-            soapPost("GetAttachment", literal("GetAttachment", "<sFileName>a</sFileName>")));
+    const WebResponse response = WebModule(service).handle(
+        soapPost("GetAttachment", literal("GetAttachment", "<sFileName>a</sFileName>")));
     QCOMPARE(response.status, 500);
     const auto values = answerValues(response.body);
     QCOMPARE(values.value("faultcode"), QStringLiteral("SOAP-ENV:Server"));

@@ -1,11 +1,15 @@
 #include "database.h"
+#include "rpcclient.h"
 #include "schema.h"
+#include "serverprocess.h"
+#include "serversettings.h"
 #include "servicecalls.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
 #include "webhostprocess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTcpSocket>
@@ -85,6 +89,8 @@ private slots:
     void connectionsPerAddressAreCapped();
     void zeepCallsEveryOperation_data();
     void zeepCallsEveryOperation();
+    void attachmentsSharedWithTheServer_data();
+    void attachmentsSharedWithTheServer();
 };
 
 void WebHostTest::initTestCase()
@@ -285,6 +291,61 @@ void WebHostTest::zeepCallsEveryOperation()
     Database db(connection);
     QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 开票资料")).scalar().toInt(),
              Records);
+}
+
+void WebHostTest::attachmentsSharedWithTheServer_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// The server writes the web service's settings copy; with it, a file sent over one program is
+// found over the other, both ways.
+void WebHostTest::attachmentsSharedWithTheServer()
+{
+    QFETCH(QString, connection);
+    ServerProcess server;
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+    QTemporaryDir install;
+    QVERIFY(QDir(install.path()).mkpath("bin") && QDir(install.path()).mkpath("WebServer"));
+    const QString serverFolder = server.folder() + u'/';
+    const ServerSettings settings
+        = ServerSettingsFile::load(serverFolder + "corvesta.ini", serverFolder);
+    const QString bin = install.filePath("bin/");
+    QVERIFY(ServerSettingsFile::save(settings, bin + "corvesta.ini", bin));
+    QFile copy(ServerSettingsFile::webCopyPath(bin));
+    QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(copy.fileName()));
+    QStringList lines = QString::fromUtf8(copy.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    lines.removeAll(QStringLiteral("[Information]"));
+
+    WebHostProcess host;
+    QVERIFY(host.start(lines));
+    SoapDriver zeep;
+    QVERIFY(zeep.start(host.serviceUrl() + "/wsdl/ITintoraWeb"));
+    QJsonObject reply = zeep.call(
+        "Process", {{"sToken", ""}, {"Params", ServiceCalls::login()}, {"sResult", ""}});
+    const QString token = ServiceCalls::tokenOf(part(reply, "sResult").toString());
+    QCOMPARE(token.size(), 32);
+    RpcClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+    QString result;
+    QVERIFY(client.process(ServiceCalls::login(), result));
+
+    QVERIFY(client.sendAttachment(QStringLiteral("共享/经RPC.txt"), "over RPC"));
+    reply = zeep.call("GetAttachment", {{"sFileName", "共享/经RPC.txt"}, {"sToken", token}});
+    QVERIFY(part(reply, "return").toBool());
+    QCOMPARE(bytesOf(part(reply, "Attachment")), QByteArray("over RPC"));
+
+    QVERIFY(part(zeep.call("SendAttachment",
+                           {{"sFileName", "共享/经SOAP.txt"},
+                            {"Attachment", bytes("over SOAP")},
+                            {"sToken", token}}),
+                 "return")
+                .toBool());
+    QByteArray fetched;
+    QVERIFY(client.getAttachment(QStringLiteral("共享/经SOAP.txt"), fetched));
+    QCOMPARE(fetched, QByteArray("over SOAP"));
+    QVERIFY(QFile::exists(serverFolder + "多媒体/共享/经SOAP.txt"));
 }
 
 QTEST_GUILESS_MAIN(WebHostTest)

@@ -96,6 +96,8 @@ private slots:
     void dataSynchOnlyForListedPeers_data();
     void dataSynchOnlyForListedPeers();
     void unreachableDatabase();
+    void freshSessionsOnAKeptConnection_data();
+    void freshSessionsOnAKeptConnection();
     void concurrentCallers_data();
     void concurrentCallers();
 
@@ -283,6 +285,44 @@ void WebServiceTest::unreachableDatabase()
     QCOMPARE(Globals::instance().onlineCount(), 0);
 }
 
+void WebServiceTest::freshSessionsOnAKeptConnection_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// Calls on one thread share its database connection, never a session: a caller without a token
+// after one with a token has no user.
+void WebServiceTest::freshSessionsOnAKeptConnection()
+{
+    QFETCH(QString, connection);
+    useDatabase(connection, m_dir.path());
+    TintoraWeb service;
+    const QString token = loginToken(service);
+    QString reply;
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(service.process(
+            token, ServiceCalls::addInvoiceData(QStringLiteral("公司%1").arg(i)), reply));
+        QVERIFY(
+            !service.process(QString(), ServiceCalls::addInvoiceData(QStringLiteral("无")), reply));
+        QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
+    }
+    QCOMPARE(invoiceRows(connection), 10);
+    QCOMPARE(Globals::instance().onlineCount(), 0);
+
+    if (Database(connection).isPostgres()) {
+        // Between calls the thread's connection stays open: one backend besides this probe.
+        Database probe(connection);
+        QCOMPARE(SqlQuery(probe,
+                          QStringLiteral("select count(*) from pg_stat_activity "
+                                         "where datname=current_database() "
+                                         "and pid<>pg_backend_pid()"))
+                     .scalar()
+                     .toInt(),
+                 1);
+    }
+}
+
 void WebServiceTest::concurrentCallers_data()
 {
     TestDatabases::addColumn();
@@ -299,23 +339,23 @@ void WebServiceTest::concurrentCallers()
     QList<QThread *> threads;
     for (int i = 0; i < Callers; ++i) {
         threads << QThread::create([&, i] {
-            const auto call = [&module](const QString &operation,
-                                        const QMap<QString, QString> &args) {
-                WebRequest request;
-                request.method = QStringLiteral("POST");
-                request.pathInfo = QStringLiteral("/soap/ITintoraWeb");
-                request.soapAction = QStringLiteral("\"urn:TintoraWebIntf-ITintoraWeb#%1\"")
-                                         .arg(operation);
-                request.body = soapCall(operation, args);
-                return answer(module.handle(request));
-            };
+            const auto call
+                = [&module](const QString &operation, const QMap<QString, QString> &args) {
+                      WebRequest request;
+                      request.method = QStringLiteral("POST");
+                      request.pathInfo = QStringLiteral("/soap/ITintoraWeb");
+                      request.soapAction
+                          = QStringLiteral("\"urn:TintoraWebIntf-ITintoraWeb#%1\"").arg(operation);
+                      request.body = soapCall(operation, args);
+                      return answer(module.handle(request));
+                  };
             const auto [loggedIn, loginReply]
                 = call("Process", {{"sToken", ""}, {"Params", ServiceCalls::login()}});
             const QString token = ServiceCalls::tokenOf(loginReply);
-            const auto [added, addReply] = call(
-                "Process",
-                {{"sToken", token},
-                 {"Params", ServiceCalls::addInvoiceData(QStringLiteral("客户%1").arg(i))}});
+            const auto [added, addReply]
+                = call("Process",
+                       {{"sToken", token},
+                        {"Params", ServiceCalls::addInvoiceData(QStringLiteral("客户%1").arg(i))}});
             const auto [listed, listReply] = call(
                 "Request", {{"sToken", token}, {"Params", ServiceCalls::listInvoiceData(0)}});
             int count = 0;

@@ -1,0 +1,304 @@
+// The figures of the limits that keep the servers usable on an exposed network, against real
+// `corvesta` and `webhost` processes on loopback, on a temporary SQLite database:
+// - a 1.4 MB frame before login: refused, and how much the server's memory grows;
+// - SOAP Test answered while 20 connections send their headers slowly;
+// - a login while 10,000 connection attempts arrive from another loopback address;
+// - the server's memory after a load run (large replies included) against its idle memory.
+// Prints markdown table rows.
+//
+//   bench_limits
+
+#include "database.h"
+#include "envelope.h"
+#include "paramdoc.h"
+#include "rpcclient.h"
+#include "schema.h"
+#include "serverprocess.h"
+#include "sqlquery.h"
+#include "testdatabase.h"
+#include "textcodec.h"
+#include "transaction.h"
+#include "webhostprocess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 10000;
+
+QString envelope(std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    QString doc;
+    for (const auto &[name, value] : values)
+        ParamDoc::setParam(doc, QLatin1String(name), value);
+    return Envelope::pack(doc);
+}
+
+const QString Login = envelope({{"function", 100001},
+                                {"operation", 200103},
+                                {"Ver", "7.5"},
+                                {"uid", "system"},
+                                {"pwd", md5Hex(QStringLiteral("system"))}});
+
+double rssMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void row(const char *benchmark,
+         const QString &measured,
+         const QString &baseline,
+         const QString &ratio,
+         const char *goal)
+{
+    std::printf("| %s | %s | %s | %s | %s |\n",
+                benchmark,
+                qPrintable(measured),
+                qPrintable(baseline),
+                qPrintable(ratio),
+                goal);
+    std::fflush(stdout);
+}
+
+QString database()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    Database db(connection);
+    Schema::create(db, QStringLiteral("system"));
+    Transaction transaction(db);
+    SqlQuery insert(db,
+                    QStringLiteral("insert into 开票资料(编号,名称,联系人,地址) "
+                                   "values(:id,:name,:contact,:address)"));
+    for (int i = 1; i <= Rows; ++i) {
+        insert.bind(QStringLiteral(":id"), i)
+            .bind(QStringLiteral(":name"), QStringLiteral("公司%1").arg(i))
+            .bind(QStringLiteral(":contact"), QStringLiteral("张三"))
+            .bind(QStringLiteral(":address"), QStringLiteral("上海市%1号").arg(i))
+            .exec();
+    }
+    transaction.commit();
+    return connection;
+}
+
+qint64 loginMs(quint16 port)
+{
+    QElapsedTimer timer;
+    timer.start();
+    RpcClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), port, 10000);
+    QString reply;
+    if (!client.process(Login, reply))
+        return -1;
+    return timer.elapsed();
+}
+
+void preLoginFrame(ServerProcess &server)
+{
+    const double before = rssMiB(server.process().processId());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    socket.waitForConnected(5000);
+    const QByteArray params(1400 * 1000, 'A');
+    const QByteArray body
+        = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                    {"id", 1},
+                                    {"method", "Process"},
+                                    {"params", QJsonObject{{"Params", QString(params)}}}})
+              .toJson(QJsonDocument::Compact);
+    socket.write("Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket.waitForBytesWritten(5000);
+    QByteArray answer;
+    while (socket.waitForReadyRead(3000))
+        answer += socket.readAll();
+    const bool refused = answer.contains("\"code\":-32003");
+    const bool closed
+        = socket.state() != QAbstractSocket::ConnectedState || !socket.waitForReadyRead(500);
+    QThread::msleep(500);
+    const double grown = rssMiB(server.process().processId()) - before;
+    row("RPC frame of 1.4 MB before login",
+        refused && closed ? QStringLiteral("refused, closed") : QStringLiteral("NOT refused"),
+        QStringLiteral("-"),
+        QStringLiteral("-"),
+        "refused");
+    row("RPC server memory growth from that frame",
+        QStringLiteral("%1 MiB").arg(grown, 0, 'f', 1),
+        QStringLiteral("-"),
+        QStringLiteral("-"),
+        "<= 20 MiB");
+}
+
+// Opens the connections without waiting for them, from 127.0.0.2, so the server's limit per
+// address holds them and leaves 127.0.0.1 free for the login.
+std::vector<int> flood(quint16 port, int attempts)
+{
+    std::vector<int> sockets;
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000002);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < attempts; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            break;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof(from)) != 0) {
+            ::close(fd);
+            break;
+        }
+        ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+        sockets.push_back(fd);
+    }
+    return sockets;
+}
+
+void connectionFlood(ServerProcess &server)
+{
+    const qint64 idle = loginMs(server.port());
+    const std::vector<int> sockets = flood(server.port(), 10000);
+    const qint64 loaded = loginMs(server.port());
+    for (int fd : sockets)
+        ::close(fd);
+    row("RPC login with 10,000 connection attempts under way",
+        QStringLiteral("%1 ms (%2 attempts)").arg(loaded).arg(sockets.size()),
+        QStringLiteral("%1 ms (no attempts)").arg(idle),
+        idle > 0 ? QString::number(double(loaded) / idle, 'f', 1) : QStringLiteral("-"),
+        "<= 1000 ms");
+}
+
+void memoryAfterLoad(ServerProcess &server)
+{
+    const QString page
+        = envelope({{"function", 100026}, {"operation", 300001}, {"sKey", "%"}, {"RecNo", 0}});
+    const QString whole = envelope({{"function", 100026}, {"operation", 300001}, {"sKey", "%"}});
+    {
+        RpcClient client;
+        client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+        QString reply;
+        client.process(Login, reply);
+        client.request(page, reply);
+    }
+    QThread::msleep(1000);
+    const double idle = rssMiB(server.process().processId());
+    std::vector<QThread *> threads;
+    for (int i = 0; i < 16; ++i) {
+        threads.push_back(QThread::create([&] {
+            try {
+                RpcClient client;
+                client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 30000);
+                QString reply;
+                client.process(Login, reply);
+                client.request(whole, reply);
+                for (int n = 0; n < 200; ++n)
+                    client.request(page, reply);
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "client: %s\n", error.what());
+            }
+        }));
+        threads.back()->start();
+    }
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    const double peak = rssMiB(server.process().processId());
+    QThread::msleep(2000);
+    const double after = rssMiB(server.process().processId());
+    row("RPC server memory after a load run (16 clients, whole-list replies)",
+        QStringLiteral("%1 MiB (peak %2)").arg(after, 0, 'f', 1).arg(peak, 0, 'f', 1),
+        QStringLiteral("%1 MiB idle").arg(idle, 0, 'f', 1),
+        QString::number(after / idle, 'f', 2),
+        "<= 1.2");
+}
+
+void slowHeaders(const QString &connection)
+{
+    WebHostProcess host;
+    if (!host.start({"DataConnectStr=" + connection}, 1000000)) {
+        std::fprintf(stderr, "webhost did not start\n");
+        return;
+    }
+    const QByteArray test = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                            "<s:Body><t:Test xmlns:t=\"urn:TintoraWebIntf-ITintoraWeb\">"
+                            "<sInput>x</sInput></t:Test></s:Body></s:Envelope>";
+    const auto testMs = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(host.port()));
+        socket.waitForConnected(5000);
+        socket.write("POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\nHost: x\r\n"
+                     "SOAPAction: \"urn:TintoraWebIntf-ITintoraWeb#Test\"\r\n"
+                     "Content-Type: text/xml\r\nContent-Length: "
+                     + QByteArray::number(test.size()) + "\r\n\r\n" + test);
+        QByteArray answer;
+        while (!answer.contains("</SOAP-ENV:Envelope>") && socket.waitForReadyRead(10000))
+            answer += socket.readAll();
+        return answer.contains("<return>OK</return>") ? timer.elapsed() : -1;
+    };
+    const qint64 alone = testMs();
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<QTcpSocket>());
+        slow.back()->connectToHost(QHostAddress::LocalHost, quint16(host.port()));
+        slow.back()->waitForConnected(5000);
+        slow.back()->write("POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\n");
+        slow.back()->waitForBytesWritten(1000);
+    }
+    QThread::msleep(500);
+    const qint64 crowded = testMs();
+    row("SOAP Test with 20 slow-header connections open",
+        QStringLiteral("%1 ms").arg(crowded),
+        QStringLiteral("%1 ms without them").arg(alone),
+        alone > 0 ? QString::number(double(crowded) / alone, 'f', 1) : QStringLiteral("-"),
+        "<= 1000 ms");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qputenv("TINTORA_BIN_DIR", TINTORA_BIN_DIR);
+    rlimit limit = {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const QString connection = database();
+    ServerProcess server;
+    if (!server.start(connection)) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        return 1;
+    }
+    preLoginFrame(server);
+    connectionFlood(server);
+    memoryAfterLoad(server);
+    slowHeaders(connection);
+    return 0;
+}
