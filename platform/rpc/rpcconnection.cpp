@@ -18,7 +18,7 @@ struct RpcSessionSlot
     RpcConnection *connection = nullptr;
 
     // From the session's thread: hands a reply to the connection if it is still there.
-    void deliver(const QByteArray &frame, bool sessionUp, bool loggedIn)
+    void deliver(const QByteArray &frame, bool sessionUp, bool largeFrames)
     {
         std::lock_guard lock(mutex);
         if (!connection)
@@ -26,7 +26,9 @@ struct RpcSessionSlot
         RpcConnection *target = connection;
         QMetaObject::invokeMethod(
             target,
-            [target, frame, sessionUp, loggedIn] { target->takeReply(frame, sessionUp, loggedIn); },
+            [target, frame, sessionUp, largeFrames] {
+                target->takeReply(frame, sessionUp, largeFrames);
+            },
             Qt::QueuedConnection);
     }
 };
@@ -273,7 +275,7 @@ void RpcConnection::startSession(const QJsonValue &id)
             const bool up = slot->session != nullptr;
             slot->deliver(id.isUndefined() ? QByteArray() : replyFrame(reply),
                           up,
-                          up && slot->session->isLoggedIn());
+                          up && slot->session->acceptsLargeFrames(peer));
         },
         Qt::QueuedConnection);
 }
@@ -286,14 +288,14 @@ void RpcConnection::dispatch(const QByteArray &body)
         m_slot->context,
         [slot = m_slot, body, peer = m_peer] {
             const QByteArray frame = replyFrame(Rpc::answer(*slot->session, body, peer));
-            slot->deliver(frame, true, slot->session->isLoggedIn());
+            slot->deliver(frame, true, slot->session->acceptsLargeFrames(peer));
             if (frame.size() >= TrimAfterBytes || body.size() >= TrimAfterBytes)
                 malloc_trim(0);
         },
         Qt::QueuedConnection);
 }
 
-void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool loggedIn)
+void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames)
 {
     if (m_finished || m_closing)
         return;
@@ -308,7 +310,7 @@ void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool logg
             m_connectTimer.start(m_shared->connectTimeoutMs.load());
         }
     }
-    m_reader.setMaxFrameSize(loggedIn ? Rpc::MaxFrameSize : Rpc::MaxLoginFrameSize);
+    m_reader.setMaxFrameSize(largeFrames ? Rpc::MaxFrameSize : Rpc::MaxLoginFrameSize);
     m_idleTimer.start(m_shared->idleTimeoutMs.load());
     readFrames();
 }

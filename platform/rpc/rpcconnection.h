@@ -14,8 +14,8 @@ struct RpcSessionSlot;
 
 // One client connection on its I/O thread: frames the byte stream, answers what needs no
 // session, and hands each call of its session to the session's own thread, one call at a time;
-// while a call runs, no further frame is read. Until the session is logged in only small frames
-// are read, and a connection that has not called Connect in time is closed. It deletes itself
+// while a call runs, no further frame is read. Until the session accepts large frames (a login)
+// only small frames are read, and a connection that has not called Connect in time is closed. It deletes itself
 // once the socket is closed; the session then ends on its thread.
 class RpcConnection : public QObject
 {
@@ -44,7 +44,7 @@ private:
     void answerWithoutSession(const QByteArray &body);
     void startSession(const QJsonValue &id);
     void dispatch(const QByteArray &body);
-    void takeReply(const QByteArray &frame, bool sessionUp, bool loggedIn);
+    void takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames);
 
     QTcpSocket *m_socket;
     quint64 m_id;

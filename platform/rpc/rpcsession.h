@@ -33,9 +33,10 @@ public:
     // (unchanged when the session does not touch it).
     virtual bool getAttachment(const QString &name, QByteArray &data) = 0;
 
-    // Whether a user is logged in; until then the connection reads only small frames. Asked on
-    // the session's thread after each call.
-    virtual bool isLoggedIn() const = 0;
+    // Whether the connection may send large frames: a user is logged in, or the peer is one that
+    // may call DataSynch. Until then the connection reads only small frames. Asked on the
+    // session's thread after each call.
+    virtual bool acceptsLargeFrames(const QString &peerAddress) const = 0;
 };
 
 // Returns the new session; a null result or an exception refuses the Connect call.

@@ -70,9 +70,12 @@ bool RpcSessionAdapter::getAttachment(const QString &name, QByteArray &data)
     return m_module && m_module->getAttachment(name, data);
 }
 
-bool RpcSessionAdapter::isLoggedIn() const
+bool RpcSessionAdapter::acceptsLargeFrames(const QString &peerAddress) const
 {
-    return m_module && m_module->userInfo().loggedIn();
+    if (m_module && m_module->userInfo().loggedIn())
+        return true;
+    const ServerSettings settings = Globals::instance().settings();
+    return settings.synchronization && peerAllowed(peerAddress, settings.synchPeers);
 }
 
 bool RpcSessionAdapter::peerAllowed(const QString &peer, const QString &peers)

@@ -21,7 +21,8 @@ public:
     bool dataSynch(const QString &params, const QString &peerAddress) override;
     bool sendAttachment(const QString &name, const QByteArray &data) override;
     bool getAttachment(const QString &name, QByteArray &data) override;
-    bool isLoggedIn() const override;
+    // After a login, or for a peer that may call DataSynch.
+    bool acceptsLargeFrames(const QString &peerAddress) const override;
 
     // peer is one of the comma-separated addresses of peers (IPv4 and its IPv6-mapped form alike).
     static bool peerAllowed(const QString &peer, const QString &peers);

@@ -125,7 +125,7 @@ public:
         return true;
     }
 
-    bool isLoggedIn() const override { return m_loggedIn; }
+    bool acceptsLargeFrames(const QString &) const override { return m_loggedIn; }
 
 private:
     SessionLog *m_log;

@@ -24,7 +24,7 @@ public:
     bool dataSynch(const QString &, const QString &) override { return false; }
     bool sendAttachment(const QString &, const QByteArray &) override { return false; }
     bool getAttachment(const QString &, QByteArray &) override { return false; }
-    bool isLoggedIn() const override { return m_loggedIn; }
+    bool acceptsLargeFrames(const QString &) const override { return m_loggedIn; }
 
 private:
     bool m_loggedIn = false;

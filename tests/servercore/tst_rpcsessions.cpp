@@ -16,6 +16,8 @@ class TestRpcSessions : public QObject
 private Q_SLOTS:
     void sessionsAreSeparate_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
     void sessionsAreSeparate();
+    void largeFramesAfterLoginOrFromSynchPeers_data();
+    void largeFramesAfterLoginOrFromSynchPeers();
 
 private:
     static QString doc(std::initializer_list<std::pair<QString, QVariant>> values)
@@ -88,6 +90,50 @@ void TestRpcSessions::sessionsAreSeparate()
 
     QVERIFY(!login(stranger).isEmpty());
     QVERIFY(process(stranger, serverDate, &reply));
+}
+
+void TestRpcSessions::largeFramesAfterLoginOrFromSynchPeers_data()
+{
+    QTest::addColumn<bool>("synchronization");
+    QTest::newRow("synchronization off") << false;
+    QTest::newRow("synchronization on, loopback listed") << true;
+}
+
+// A client that has not logged in may send only small frames, unless it is a peer that may call
+// DataSynch; a logged-in client may send large ones.
+void TestRpcSessions::largeFramesAfterLoginOrFromSynchPeers()
+{
+    QFETCH(bool, synchronization);
+    ServerProcess server;
+    server.setExtraSettings({QStringLiteral("Synchronization=%1").arg(synchronization ? 1 : 0),
+                             QStringLiteral("SynchPeers=127.0.0.1")});
+    QVERIFY2(server.start(TestDatabases::fresh(QStringLiteral("sqlite"))), qPrintable(server.error()));
+    // Text that does not compress: the envelope stays far above the small-frame limit.
+    QString noise;
+    quint32 seed = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        noise += QChar(u'A' + (seed >> 16) % 26);
+    }
+    const QString large = Envelope::pack(doc({{"function", 100026}, {"operation", 200401}, {"备注", noise}}));
+    QVERIFY(large.size() > 64 * 1024);
+
+    RpcClient stranger;
+    stranger.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+    bool answered = true;
+    try {
+        stranger.dataSynch(large);
+    } catch (const RpcError &) {
+        answered = false;
+    }
+    QCOMPARE(answered, synchronization);
+
+    RpcClient user;
+    user.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+    QCOMPARE(login(user).size(), 32);
+    QString result;
+    user.process(large, result);
+    QVERIFY(user.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestRpcSessions)
