@@ -66,6 +66,14 @@ const char *objectElement(ReportObject::Kind kind)
         return "TfrxPictureView";
     case ReportObject::RichText:
         return "TfrxRichView";
+    case ReportObject::Barcode:
+        return "TfrxBarCodeView";
+    case ReportObject::Barcode2D:
+        return "TfrxBarcode2DView";
+    case ReportObject::CheckBox:
+        return "TfrxCheckBoxView";
+    case ReportObject::Gradient:
+        return "TfrxGradientView";
     }
     return "TfrxMemoView";
 }
@@ -83,6 +91,14 @@ const char *namePrefix(ReportObject::Kind kind)
         return "Picture";
     case ReportObject::RichText:
         return "Rich";
+    case ReportObject::Barcode:
+        return "BarCode";
+    case ReportObject::Barcode2D:
+        return "Barcode2D";
+    case ReportObject::CheckBox:
+        return "CheckBox";
+    case ReportObject::Gradient:
+        return "Gradient";
     }
     return "Memo";
 }
@@ -194,7 +210,7 @@ void DesignDocument::setAttributes(const DesignRef &ref,
         n->setAttribute(v.first, v.second);
         any = true;
         // A band bound to a dataset names it in both attributes, and the report lists it.
-        if (ref.isBand() && v.first == QLatin1String("DataSet")) {
+        if (v.first == QLatin1String("DataSet")) {
             n->setAttribute(QStringLiteral("DataSetName"), v.second);
             if (!v.second.isEmpty())
                 ensureDatasetListed(v.second);
@@ -324,6 +340,30 @@ DesignRef DesignDocument::addObject(const DesignRef &band, ReportObject::Kind ki
                            {QStringLiteral("Font.Name"), QStringLiteral("宋体")},
                            {QStringLiteral("Font.Style"), QStringLiteral("0")},
                            {QStringLiteral("Text"), QString()}});
+    }
+    if (kind == ReportObject::Barcode || kind == ReportObject::Barcode2D) {
+        const bool twoD = kind == ReportObject::Barcode2D;
+        attributes[3].second = twoD ? QStringLiteral("80") : QStringLiteral("200");
+        attributes[4].second = twoD ? QStringLiteral("80") : QStringLiteral("60");
+        attributes.append(
+            {{QStringLiteral("BarType"),
+              twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode128")},
+             {QStringLiteral("Expression"), QString()},
+             {QStringLiteral("ShowText"), twoD ? QStringLiteral("False") : QStringLiteral("True")},
+             {QStringLiteral("Text"), QStringLiteral("12345678")},
+             {QStringLiteral("Font.Height"), QStringLiteral("-12")},
+             {QStringLiteral("Font.Name"), QStringLiteral("Arial")}});
+    }
+    if (kind == ReportObject::CheckBox) {
+        attributes[3].second = QStringLiteral("20");
+        attributes.append({{QStringLiteral("CheckColor"), QStringLiteral("0")},
+                           {QStringLiteral("Checked"), QStringLiteral("True")},
+                           {QStringLiteral("CheckStyle"), QStringLiteral("csCheck")},
+                           {QStringLiteral("Frame.Typ"), QStringLiteral("15")}});
+    } else if (kind == ReportObject::Gradient) {
+        attributes.append({{QStringLiteral("BeginColor"), QStringLiteral("16777215")},
+                           {QStringLiteral("EndColor"), QStringLiteral("8421504")},
+                           {QStringLiteral("Style"), QStringLiteral("gsHorizontal")}});
     }
     XmlNode *bandNode = mutableNode(band);
     bandNode->children.append(element(QLatin1String(objectElement(kind)), attributes));

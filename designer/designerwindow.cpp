@@ -61,6 +61,14 @@ QString objectKindCaption(ReportObject::Kind kind)
         return QStringLiteral("图片");
     case ReportObject::RichText:
         return QStringLiteral("RTF 文本");
+    case ReportObject::Barcode:
+        return QStringLiteral("条码");
+    case ReportObject::Barcode2D:
+        return QStringLiteral("二维码");
+    case ReportObject::CheckBox:
+        return QStringLiteral("复选框");
+    case ReportObject::Gradient:
+        return QStringLiteral("渐变");
     }
     return {};
 }
@@ -154,6 +162,14 @@ void DesignerWindow::buildMenus()
         QAction *a
             = insert->addAction(objectKindCaption(kind), this, [this, kind] { addObject(kind); });
         tools->addAction(a);
+    }
+    for (ReportObject::Kind kind : {ReportObject::Shape,
+                                    ReportObject::RichText,
+                                    ReportObject::Barcode,
+                                    ReportObject::Barcode2D,
+                                    ReportObject::CheckBox,
+                                    ReportObject::Gradient}) {
+        insert->addAction(objectKindCaption(kind), this, [this, kind] { addObject(kind); });
     }
     insert->addSeparator();
     QAction *del

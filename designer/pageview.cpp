@@ -190,8 +190,24 @@ void PageView::paintObjects(QPainter &painter) const
                     continue;
                 it.kind = RenderedItem::Image;
                 it.image = o.image;
-                it.rect = pictureRect(o, r);
+                it.rect = pictureRect(o, o.image.size(), r);
                 break;
+            case ReportObject::CheckBox:
+                emitCheckBox(o, o.checked, r, &page.items);
+                continue;
+            case ReportObject::Gradient:
+                it.kind = RenderedItem::Image;
+                it.image = gradientImage(o, r.size());
+                break;
+            case ReportObject::Barcode:
+            case ReportObject::Barcode2D:
+                // The expression is not evaluated here: the bars show the object's own data.
+                emitBarcode(o,
+                            o.text.isEmpty() ? QStringLiteral("12345678") : o.text,
+                            TextFont::from(o.font),
+                            r,
+                            &page.items);
+                continue;
             case ReportObject::RichText: {
                 auto doc = std::make_shared<QTextDocument>();
                 if (o.rtf.isEmpty() || !RtfCodec::toDocument(o.rtf, doc.get()))

@@ -258,10 +258,110 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
                   {},
                   {},
                   QStringLiteral("True")},
-                 {QStringLiteral("居中"), QStringLiteral("Center"), Bool}};
+                 {QStringLiteral("居中"), QStringLiteral("Center"), Bool},
+                 {QStringLiteral("数据集"), QStringLiteral("DataSet"), Dataset},
+                 {QStringLiteral("数据字段"), QStringLiteral("DataField"), Text}};
+        break;
+    case ReportObject::CheckBox:
+        list += {{QStringLiteral("选中"),
+                  QStringLiteral("Checked"),
+                  Bool,
+                  {},
+                  {},
+                  QStringLiteral("True")},
+                 {QStringLiteral("表达式"), QStringLiteral("Expression"), Text},
+                 {QStringLiteral("数据集"), QStringLiteral("DataSet"), Dataset},
+                 {QStringLiteral("数据字段"), QStringLiteral("DataField"), Text},
+                 {QStringLiteral("标记"),
+                  QStringLiteral("CheckStyle"),
+                  Choice,
+                  {QStringLiteral("csCheck"), QStringLiteral("csCross")},
+                  {QStringLiteral("勾"), QStringLiteral("叉")},
+                  QStringLiteral("csCheck")},
+                 {QStringLiteral("标记颜色"),
+                  QStringLiteral("CheckColor"),
+                  Color,
+                  {},
+                  {},
+                  QStringLiteral("0")},
+                 {QStringLiteral("边框"), QStringLiteral("Frame.Typ"), Frame}};
+        break;
+    case ReportObject::Gradient:
+        list += {{QStringLiteral("起始颜色"),
+                  QStringLiteral("BeginColor"),
+                  Color,
+                  {},
+                  {},
+                  QStringLiteral("16777215")},
+                 {QStringLiteral("结束颜色"),
+                  QStringLiteral("EndColor"),
+                  Color,
+                  {},
+                  {},
+                  QStringLiteral("8421504")},
+                 {QStringLiteral("方向"),
+                  QStringLiteral("Style"),
+                  Choice,
+                  {QStringLiteral("gsHorizontal"),
+                   QStringLiteral("gsVertical"),
+                   QStringLiteral("gsElliptic"),
+                   QStringLiteral("gsRectangle"),
+                   QStringLiteral("gsVertCenter"),
+                   QStringLiteral("gsHorizCenter")},
+                  {QStringLiteral("水平"),
+                   QStringLiteral("垂直"),
+                   QStringLiteral("椭圆"),
+                   QStringLiteral("矩形"),
+                   QStringLiteral("垂直居中"),
+                   QStringLiteral("水平居中")},
+                  QStringLiteral("gsHorizontal")}};
         break;
     case ReportObject::RichText:
+        list
+            += {{QStringLiteral("伸展"),
+                 QStringLiteral("StretchMode"),
+                 Choice,
+                 {QStringLiteral("smDontStretch"),
+                  QStringLiteral("smActualHeight"),
+                  QStringLiteral("smMaxHeight")},
+                 {QStringLiteral("不伸展"), QStringLiteral("按内容"), QStringLiteral("到区域底部")},
+                 QStringLiteral("smDontStretch")}};
         break;
+    case ReportObject::Barcode:
+    case ReportObject::Barcode2D: {
+        const bool twoD = o.kind == ReportObject::Barcode2D;
+        const QStringList types = twoD ? QStringList{QStringLiteral("bcCodeQR"),
+                                                     QStringLiteral("bcCodePDF417"),
+                                                     QStringLiteral("bcCodeDataMatrix"),
+                                                     QStringLiteral("bcCodeAztec")}
+                                       : QStringList{QStringLiteral("bcCode128"),
+                                                     QStringLiteral("bcCodeEAN13"),
+                                                     QStringLiteral("bcCodeEAN8"),
+                                                     QStringLiteral("bcCode39"),
+                                                     QStringLiteral("bcCode93"),
+                                                     QStringLiteral("bcCodeUPC_A"),
+                                                     QStringLiteral("bcCode_2_5_interleaved"),
+                                                     QStringLiteral("bcCodeCodabar")};
+        QStringList captions;
+        for (const QString &t : types)
+            captions.append(t.mid(6).replace(QLatin1Char('_'), QLatin1Char(' ')));
+        list += {{QStringLiteral("条码类型"),
+                  QStringLiteral("BarType"),
+                  Choice,
+                  types,
+                  captions,
+                  types.first()},
+                 {QStringLiteral("表达式"), QStringLiteral("Expression"), Text},
+                 {QStringLiteral("数据"), QStringLiteral("Text"), Text},
+                 {QStringLiteral("显示文字"),
+                  QStringLiteral("ShowText"),
+                  Bool,
+                  {},
+                  {},
+                  twoD ? QStringLiteral("False") : QStringLiteral("True")},
+                 {QStringLiteral("字体"), QStringLiteral("Font"), Font}};
+        break;
+    }
     }
     return list;
 }

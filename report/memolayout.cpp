@@ -1,9 +1,13 @@
 #include "memolayout.h"
 
+#include "barcode.h"
 #include "reporttemplate.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QSet>
+#include <QTextDocument>
 #include <QTextLayout>
 
 namespace {
@@ -144,6 +148,7 @@ void emitMemo(const ReportObject &o,
         it.color = font.color;
         it.rect = QRectF(x, top, w, font.lineHeight);
         it.baseline = top + font.ascent;
+        it.box = r;
         if (!r.contains(it.rect))
             it.clip = r; // text never runs over the memo's edges
         items->append(it);
@@ -169,9 +174,9 @@ void emitMemo(const ReportObject &o,
         line(r.bottomLeft(), r.bottomRight());
 }
 
-QRectF pictureRect(const ReportObject &o, const QRectF &r)
+QRectF pictureRect(const ReportObject &o, const QSizeF &image, const QRectF &r)
 {
-    QSizeF size = o.image.size();
+    QSizeF size = image;
     if (o.stretchImage) {
         if (o.keepAspectRatio)
             size.scale(r.size(), Qt::KeepAspectRatio);
@@ -182,4 +187,146 @@ QRectF pictureRect(const ReportObject &o, const QRectF &r)
     if (o.center)
         out.moveCenter(r.center());
     return out;
+}
+
+void emitBarcode(const ReportObject &o,
+                 const QString &data,
+                 const TextFont &font,
+                 const QRectF &r,
+                 QList<RenderedItem> *items)
+{
+    const Barcode::Symbol symbol = Barcode::encode(o.barType, data, o.checksum);
+    auto text = [&](const QString &line, double top, const QColor &colour) {
+        RenderedItem it;
+        it.kind = RenderedItem::Text;
+        it.object = o.name;
+        it.text = line;
+        it.font = font.font;
+        it.color = colour;
+        const double w = font.metrics->horizontalAdvance(line);
+        it.rect = QRectF(r.left() + qMax(0.0, (r.width() - w) / 2), top, w, font.lineHeight);
+        it.baseline = top + font.ascent;
+        it.box = r;
+        if (!r.contains(it.rect))
+            it.clip = r;
+        items->append(it);
+    };
+    if (symbol.modules.isNull()) {
+        if (!symbol.error.isEmpty())
+            text(symbol.error, r.top(), Qt::red);
+        return;
+    }
+    RenderedItem bars;
+    bars.kind = RenderedItem::Barcode;
+    bars.object = o.name;
+    bars.image = symbol.modules;
+    bars.color = Qt::black;
+    if (symbol.twoD) {
+        // Square modules, from the top left corner, as large as the object allows.
+        const double module
+            = qMin(r.width() / symbol.modules.width(), r.height() / symbol.modules.height());
+        bars.rect = QRectF(r.topLeft(), symbol.modules.size().toSizeF() * module);
+        items->append(bars);
+        return;
+    }
+    const bool withText = o.showText && !symbol.text.isEmpty() && r.height() > 2 * font.lineHeight;
+    bars.rect = QRectF(r.left(), r.top(), r.width(), r.height() - (withText ? font.lineHeight : 0));
+    items->append(bars);
+    if (withText)
+        text(symbol.text, bars.rect.bottom(), font.color);
+}
+
+namespace {
+
+QImage *layoutDevice()
+{
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(3780);
+        img.setDotsPerMeterY(3780);
+        return img;
+    }();
+    return &device;
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> layoutDocument(const QTextDocument &document, double width)
+{
+    std::unique_ptr<QTextDocument> doc(document.clone());
+    doc->documentLayout()->setPaintDevice(layoutDevice());
+    doc->setTextWidth(width);
+    return doc;
+}
+
+double documentHeight(const QTextDocument &document, double width)
+{
+    return layoutDocument(document, width)->documentLayout()->documentSize().height();
+}
+
+void emitCheckBox(const ReportObject &o, bool checked, const QRectF &r, QList<RenderedItem> *items)
+{
+    auto line = [&](QPointF a, QPointF b, const QColor &c, double width) {
+        RenderedItem it;
+        it.kind = RenderedItem::Line;
+        it.object = o.name;
+        it.rect = QRectF(a, b);
+        it.color = c;
+        it.penWidth = width;
+        items->append(it);
+    };
+    const QColor frame = o.frameColor.isValid() ? o.frameColor : QColor(Qt::black);
+    if (o.frame & ReportObject::FrameLeft)
+        line(r.topLeft(), r.bottomLeft(), frame, o.frameWidth);
+    if (o.frame & ReportObject::FrameRight)
+        line(r.topRight(), r.bottomRight(), frame, o.frameWidth);
+    if (o.frame & ReportObject::FrameTop)
+        line(r.topLeft(), r.topRight(), frame, o.frameWidth);
+    if (o.frame & ReportObject::FrameBottom)
+        line(r.bottomLeft(), r.bottomRight(), frame, o.frameWidth);
+    if (!checked)
+        return;
+    // The mark fills the middle of the box, square, with a stroke of a tenth of its side.
+    const double side = qMin(r.width(), r.height()) * 0.7;
+    const QRectF m(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    const double width = qMax(1.0, side / 8);
+    if (o.crossMark) {
+        line(m.topLeft(), m.bottomRight(), o.checkColor, width);
+        line(m.bottomLeft(), m.topRight(), o.checkColor, width);
+    } else {
+        const QPointF corner(m.left() + side * 0.38, m.bottom());
+        line(QPointF(m.left(), m.top() + side * 0.55), corner, o.checkColor, width);
+        line(corner, m.topRight(), o.checkColor, width);
+    }
+}
+
+QImage gradientImage(const ReportObject &o, const QSizeF &size)
+{
+    const QSize px = (size * 2).toSize().expandedTo(QSize(1, 1));
+    QImage image(px, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const QRectF r(QPointF(0, 0), px);
+    const QString &style = o.gradientStyle;
+    QGradient gradient;
+    if (style == QLatin1String("gsElliptic") || style == QLatin1String("gsRectangle")) {
+        // From the end colour at the edge to the begin colour in the middle.
+        QRadialGradient radial(r.center(), qMax(r.width(), r.height()) / 2);
+        radial.setColorAt(0, o.endColor);
+        radial.setColorAt(1, o.beginColor);
+        gradient = radial;
+    } else {
+        const bool vertical
+            = style == QLatin1String("gsVertical") || style == QLatin1String("gsVertCenter");
+        QLinearGradient linear(r.topLeft(), vertical ? r.bottomLeft() : r.topRight());
+        linear.setColorAt(0, o.beginColor);
+        if (style == QLatin1String("gsVertCenter") || style == QLatin1String("gsHorizCenter")) {
+            linear.setColorAt(0.5, o.endColor);
+            linear.setColorAt(1, o.beginColor);
+        } else {
+            linear.setColorAt(1, o.endColor);
+        }
+        gradient = linear;
+    }
+    painter.fillRect(r, gradient);
+    return image;
 }

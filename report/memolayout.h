@@ -7,6 +7,10 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+
+class QTextDocument;
+
 struct ReportFont;
 struct ReportObject;
 
@@ -44,5 +48,23 @@ void emitMemo(const ReportObject &o,
               const QRectF &r,
               QList<RenderedItem> *items);
 
-// Where a picture object draws its image inside rect r.
-QRectF pictureRect(const ReportObject &o, const QRectF &r);
+// Where a picture object draws an image of that size inside rect r.
+QRectF pictureRect(const ReportObject &o, const QSizeF &image, const QRectF &r);
+
+// A check box in rect r: its frame, and a tick or a cross when checked.
+void emitCheckBox(const ReportObject &o, bool checked, const QRectF &r, QList<RenderedItem> *items);
+// A gradient object's fill as an image of twice its size.
+QImage gradientImage(const ReportObject &o, const QSizeF &size);
+
+// The primitives of a barcode placed in rect r: the bars, and the text below one-dimensional
+// bars when the object shows it. Data the bar type refuses prints the reason instead.
+void emitBarcode(const ReportObject &o,
+                 const QString &data,
+                 const TextFont &font,
+                 const QRectF &r,
+                 QList<RenderedItem> *items);
+
+// Rich text is laid out at 96 dots per inch, the template's unit, whatever the output device.
+// The height of a document at a width, and the document ready to draw at that width.
+double documentHeight(const QTextDocument &document, double width);
+std::unique_ptr<QTextDocument> layoutDocument(const QTextDocument &document, double width);

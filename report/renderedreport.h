@@ -18,7 +18,7 @@ class QTextDocument;
 // primitives.
 struct RenderedItem
 {
-    enum Kind { Text, Line, Rect, Ellipse, Image, RichText };
+    enum Kind { Text, Line, Rect, Ellipse, Image, RichText, Barcode };
     Kind kind = Text;
     QRectF rect;         // Line: from topLeft() to bottomRight()
     QString text;        // Text: one line of a memo; RichText: its plain text
@@ -27,10 +27,12 @@ struct RenderedItem
     QColor color;        // Text colour; line and outline colour
     QColor fill;         // Rect, Ellipse (invalid: not filled)
     double penWidth = 1;
-    QRectF clip; // Text: the memo's box when the line does not fit in it; null otherwise
-    QImage image;
+    QRectF clip;  // Text: the memo's box when the line does not fit in it; null otherwise
+    QRectF box;   // Text: the memo's box (the exports place its text by it)
+    QImage image; // Image; Barcode: one pixel per module, drawn as sharp bars
     std::shared_ptr<QTextDocument> document; // RichText
-    QString object;                          // name of the template object it comes from
+    double documentTop = 0; // RichText: the part of the document shown starts this far down
+    QString object;         // name of the template object it comes from
 };
 
 struct RenderedPage

@@ -214,8 +214,31 @@ bool Engine::compilePage(const ReportPage &src, CPage *page)
             CObject co;
             co.src = &o;
             const QString where = o.name.isEmpty() ? bandWhere : o.name;
-            if (o.kind == ReportObject::Memo) {
+            const bool valued = o.kind == ReportObject::Barcode || o.kind == ReportObject::Barcode2D
+                                || o.kind == ReportObject::CheckBox
+                                || o.kind == ReportObject::Picture;
+            if (o.kind == ReportObject::Memo || valued)
                 co.font = TextFont::from(o.font);
+            if (valued) {
+                if (!o.dataField.isEmpty() || !o.expression.trimmed().isEmpty()) {
+                    std::shared_ptr<ExprNode> node;
+                    if (!o.dataField.isEmpty()) {
+                        node = std::make_shared<ExprNode>();
+                        node->kind = ExprNode::Field;
+                        node->name = o.dataSet.isEmpty() ? b.dataSet : o.dataSet;
+                        node->field = o.dataField;
+                        if (!bindExpression(*node, *page, bi, where))
+                            return false;
+                    } else {
+                        node = compileExpression(o.expression, *page, bi, where);
+                        if (!node)
+                            return false;
+                    }
+                    co.segments.append({QString(), node});
+                } else if (o.kind == ReportObject::Barcode || o.kind == ReportObject::Barcode2D) {
+                    co.segments.append({o.text, nullptr});
+                }
+            } else if (o.kind == ReportObject::Memo) {
                 if (!o.dataField.isEmpty()) {
                     auto node = std::make_shared<ExprNode>();
                     node->kind = ExprNode::Field;

@@ -32,6 +32,7 @@ struct CObject
     QList<Segment> segments;
     TextFont font;
     std::shared_ptr<QTextDocument> rich;
+    mutable double richHeight = -1; // rich text: its height at the object's width, once known
 };
 
 struct CBand
@@ -139,7 +140,14 @@ private:
     int m_line = 0;
     double m_y = 0;
     double m_bodyStart = 0;
-    double m_left = 0;
+    double m_left = 0;   // left edge of the current page column
+    double m_xShift = 0; // a data band's column within the page column
+    int m_column = 0;    // page column
+    double m_columnTop = 0;
+    double m_bandTop = 0; // where the last part of the latest band was placed
+    double m_rowTop = 0;  // a data band's row of columns: its top, bottom and page
+    double m_rowBottom = 0;
+    int m_rowPage = -1;
     double m_bottom = 0; // where the page footer begins
     bool m_firstPage = true;
     QList<int> m_reprint; // headers printed again on each new page
@@ -169,6 +177,8 @@ private:
     void withhold(int band, int sign);
     void printBand(int index, bool fixed = false, int childDepth = 0);
     double layoutBand(const CBand &band, QList<RenderedItem> *items);
+    void placeItems(QList<RenderedItem> &items);
+    void nextColumnOrPage();
     void startPage();
     void endPage();
     void newPage();

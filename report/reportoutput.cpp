@@ -1,14 +1,21 @@
 #include "reportoutput.h"
 
+#include "memolayout.h"
 #include "pdfunicode.h"
+#include "reportexport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
+#include <QToolBar>
 
 #include <memory>
 
@@ -47,6 +54,56 @@ bool paintAll(const RenderedReport &report, QPagedPaintDevice *device, QString *
         painter.restore();
     }
     return painter.end();
+}
+
+// Bars are filled rectangles, one per run of dark modules in a row, so that every output draws
+// them sharp at any scale.
+void paintBars(QPainter &painter, const RenderedItem &it)
+{
+    const QImage &m = it.image;
+    const double mw = it.rect.width() / m.width();
+    const double mh = it.rect.height() / m.height();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(it.color);
+    for (int y = 0; y < m.height(); ++y) {
+        const uchar *line = m.constScanLine(y);
+        for (int x = 0; x < m.width();) {
+            if (line[x] >= 128) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < m.width() && line[end] < 128)
+                ++end;
+            painter.drawRect(
+                QRectF(it.rect.left() + x * mw, it.rect.top() + y * mh, (end - x) * mw, mh));
+            x = end;
+        }
+    }
+    painter.restore();
+}
+
+// Asks for a file and a format and writes the report there.
+void exportReport(const RenderedReport &report, const QString &title, QWidget *parent)
+{
+    const QStringList filters = ReportExport::fileFilters();
+    QString filter = filters.first();
+    QString path = QFileDialog::getSaveFileName(
+        parent, QStringLiteral("导出"), title, filters.join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty())
+        return;
+    ReportExport::Format format;
+    if (!ReportExport::formatOf(path, &format)) {
+        // No known suffix typed: the chosen filter's first one.
+        static const QRegularExpression first(QStringLiteral("\\*\\.([a-z]+)"));
+        path += QLatin1Char('.') + first.match(filter).captured(1);
+        ReportExport::formatOf(path, &format);
+    }
+    QString error;
+    if (!ReportExport::write(report, format, path, &error))
+        QMessageBox::warning(parent, QStringLiteral("导出"), error);
 }
 
 } // namespace
@@ -92,24 +149,19 @@ void paintPage(QPainter &painter, const RenderedPage &page, double scale)
             break;
         case RenderedItem::RichText:
             if (it.document) {
-                // Lay the text out at 96 dots per inch, the template's unit, whatever the device.
-                static QImage layoutDevice = [] {
-                    QImage img(1, 1, QImage::Format_RGB32);
-                    img.setDotsPerMeterX(3780);
-                    img.setDotsPerMeterY(3780);
-                    return img;
-                }();
-                std::unique_ptr<QTextDocument> doc(it.document->clone());
-                doc->documentLayout()->setPaintDevice(&layoutDevice);
-                doc->setTextWidth(it.rect.width());
+                const std::unique_ptr<QTextDocument> doc
+                    = layoutDocument(*it.document, it.rect.width());
                 painter.save();
-                painter.translate(it.rect.topLeft());
-                painter.setClipRect(QRectF(QPointF(0, 0), it.rect.size()));
+                painter.setClipRect(it.rect);
+                painter.translate(it.rect.left(), it.rect.top() - it.documentTop);
                 QAbstractTextDocumentLayout::PaintContext ctx;
-                ctx.clip = QRectF(QPointF(0, 0), it.rect.size());
+                ctx.clip = QRectF(0, it.documentTop, it.rect.width(), it.rect.height());
                 doc->documentLayout()->draw(&painter, ctx);
                 painter.restore();
             }
+            break;
+        case RenderedItem::Barcode:
+            paintBars(painter, it);
             break;
         }
     }
@@ -142,6 +194,14 @@ void preview(const RenderedReport &report, const QString &title, QWidget *parent
         setPage(&printer, report.pages.first());
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
+    if (auto *toolBar = dialog.findChild<QToolBar *>()) {
+        toolBar->addSeparator();
+        QAction *exportAction = toolBar->addAction(QStringLiteral("导出"));
+        exportAction->setObjectName(QStringLiteral("exportAction"));
+        QObject::connect(exportAction, &QAction::triggered, &dialog, [&] {
+            exportReport(report, title, &dialog);
+        });
+    }
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
         paintAll(report, p, nullptr);
     });

@@ -21,7 +21,8 @@ bool writePdf(const RenderedReport &report, const QString &path, QString *error)
 // Prints all pages on a printer that is already set up (paper size follows the first page).
 bool print(const RenderedReport &report, QPrinter *printer, QString *error);
 
-// Shows the print preview dialog (modal); the user prints from there.
+// Shows the print preview dialog (modal); the user prints or exports (PDF, PNG, HTML, RTF,
+// Excel, text) from there.
 void preview(const RenderedReport &report, const QString &title, QWidget *parent = nullptr);
 
 } // namespace ReportOutput

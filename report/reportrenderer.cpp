@@ -69,6 +69,13 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
                 p.height = p.block.height + 2 * o.gapY;
             else if (band.src->stretched && o.stretch == ReportObject::MaxHeight)
                 p.height = qMax(o.rect.height(), p.block.height + 2 * o.gapY);
+        } else if (o.kind == ReportObject::RichText && co.rich && band.src->stretched
+                   && o.stretch != ReportObject::NoStretch) {
+            if (co.richHeight < 0)
+                co.richHeight = documentHeight(*co.rich, o.rect.width());
+            p.height = o.stretch == ReportObject::ActualHeight
+                           ? co.richHeight
+                           : qMax(o.rect.height(), co.richHeight);
         }
         prepared.append(p);
     }
@@ -101,8 +108,8 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
     }
     for (Prepared &p : prepared) {
         const ReportObject &o = *p.o->src;
-        if (o.kind == ReportObject::Memo && o.stretch == ReportObject::MaxHeight
-            && band.src->stretched)
+        if ((o.kind == ReportObject::Memo || o.kind == ReportObject::RichText)
+            && o.stretch == ReportObject::MaxHeight && band.src->stretched)
             p.height = qMax(p.height, height - p.top);
         const QRectF r(o.rect.left(), p.top, o.rect.width(), p.height);
         switch (o.kind) {
@@ -130,15 +137,43 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
             items->append(it);
             break;
         }
-        case ReportObject::Picture:
-            if (!o.image.isNull()) {
+        case ReportObject::Picture: {
+            // A picture bound to a field shows the image stored in the row.
+            const QImage image
+                = p.o->segments.isEmpty()
+                      ? o.image
+                      : ReportTemplate::pictureFrom(
+                          Expression::evaluate(*p.o->segments.first().expr, m_env).toByteArray());
+            if (!image.isNull()) {
                 RenderedItem it;
                 it.kind = RenderedItem::Image;
                 it.object = o.name;
-                it.image = o.image;
-                it.rect = pictureRect(o, r);
+                it.image = image;
+                it.rect = pictureRect(o, image.size(), r);
                 items->append(it);
             }
+            break;
+        }
+        case ReportObject::CheckBox:
+            emitCheckBox(o,
+                         p.o->segments.isEmpty() ? o.checked
+                                                 : Expression::toBool(Expression::evaluate(
+                                                     *p.o->segments.first().expr, m_env)),
+                         r,
+                         items);
+            break;
+        case ReportObject::Gradient: {
+            RenderedItem it;
+            it.kind = RenderedItem::Image;
+            it.object = o.name;
+            it.image = gradientImage(o, r.size());
+            it.rect = r;
+            items->append(it);
+            break;
+        }
+        case ReportObject::Barcode:
+        case ReportObject::Barcode2D:
+            emitBarcode(o, memoText(*p.o), p.o->font, r, items);
             break;
         case ReportObject::RichText:
             if (p.o->rich) {
@@ -156,6 +191,86 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
     return height;
 }
 
+namespace {
+
+bool unbreakable(const RenderedItem &it)
+{
+    return it.kind == RenderedItem::Text || it.kind == RenderedItem::Image
+           || it.kind == RenderedItem::Barcode || it.kind == RenderedItem::Ellipse;
+}
+
+// Where a band that does not fit is cut: at most avail down, and above every text line, image
+// and barcode that the cut would go through. When even the first of them is taller than the
+// room left, the cut goes through it.
+double splitPoint(const QList<RenderedItem> &items, double avail)
+{
+    double cut = avail;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const RenderedItem &it : items) {
+            if (unbreakable(it) && it.rect.top() < cut - 0.01 && it.rect.bottom() > cut + 0.01) {
+                cut = it.rect.top();
+                moved = true;
+            }
+        }
+    }
+    return cut > 0.5 ? cut : avail;
+}
+
+// Moves what lies below cut into rest, shifted up by cut; frames, lines and rich text that
+// cross the cut are divided between both parts.
+void splitItems(QList<RenderedItem> *items, double cut, QList<RenderedItem> *rest)
+{
+    QList<RenderedItem> above;
+    for (RenderedItem &it : *items) {
+        const QRectF r = it.rect.normalized();
+        if (r.bottom() <= cut + 0.01 && (!unbreakable(it) || r.top() < cut)) {
+            above.append(std::move(it));
+            continue;
+        }
+        if (r.top() >= cut - 0.01 || unbreakable(it)) {
+            it.rect.translate(0, -cut);
+            it.baseline -= cut;
+            it.box.translate(0, -cut);
+            if (!it.clip.isNull())
+                it.clip.translate(0, -cut);
+            rest->append(std::move(it));
+            continue;
+        }
+        RenderedItem lower = it;
+        if (it.kind == RenderedItem::Line) {
+            // A vertical line crossing the cut: one piece on each side.
+            const double x1 = it.rect.left();
+            const double x2 = it.rect.right();
+            it.rect = QRectF(QPointF(x1, r.top()), QPointF(x2, cut));
+            lower.rect = QRectF(QPointF(x1, 0), QPointF(x2, r.bottom() - cut));
+        } else {
+            it.rect = QRectF(r.left(), r.top(), r.width(), cut - r.top());
+            lower.rect = QRectF(r.left(), 0, r.width(), r.bottom() - cut);
+            lower.documentTop = it.documentTop + it.rect.height();
+        }
+        above.append(std::move(it));
+        rest->append(std::move(lower));
+    }
+    *items = std::move(above);
+}
+
+} // namespace
+
+void Engine::placeItems(QList<RenderedItem> &items)
+{
+    const double x = m_left + m_xShift;
+    for (RenderedItem &it : items) {
+        it.rect.translate(x, m_y);
+        it.box.translate(x, m_y);
+        if (!it.clip.isNull())
+            it.clip.translate(x, m_y);
+        it.baseline += m_y;
+        m_current.items.append(std::move(it));
+    }
+    items.clear();
+}
+
 void Engine::printBand(int index, bool fixed, int childDepth)
 {
     // Child bands may name each other in a circle; a short chain is all a layout needs.
@@ -171,22 +286,28 @@ void Engine::printBand(int index, bool fixed, int childDepth)
     }
     QList<RenderedItem> items;
     double h = layoutBand(band, &items);
-    if (!fixed && m_y + h > m_bottom + 0.01 && m_y > m_bodyStart) {
-        // The row moves to the next page, so the totals of this page's footer leave it out.
+    if (!fixed && !band.src->allowSplit && m_y + h > m_bottom + 0.01 && m_y > m_columnTop) {
+        // The row moves to the next column or page, so the totals of this page's footer leave
+        // it out.
         withhold(index, -1);
-        newPage();
+        nextColumnOrPage();
         withhold(index, 1);
         // Page numbers and page totals may have changed with the page.
         items.clear();
         h = layoutBand(band, &items);
     }
-    for (RenderedItem &it : items) {
-        it.rect.translate(m_left, m_y);
-        if (!it.clip.isNull())
-            it.clip.translate(m_left, m_y);
-        it.baseline += m_y;
-        m_current.items.append(std::move(it));
+    // A band taller than the room left is split: what fits stays, the rest goes on.
+    while (!fixed && m_y + h > m_bottom + 0.01 && m_bottom - m_y > 1) {
+        const double cut = splitPoint(items, m_bottom - m_y);
+        QList<RenderedItem> rest;
+        splitItems(&items, cut, &rest);
+        placeItems(items);
+        nextColumnOrPage();
+        items = std::move(rest);
+        h -= cut;
     }
+    m_bandTop = m_y;
+    placeItems(items);
     m_y += h;
     for (int a : band.aggregates) {
         m_page->aggregates[a].sum = 0;
@@ -194,6 +315,18 @@ void Engine::printBand(int index, bool fixed, int childDepth)
     }
     if (band.child >= 0)
         printBand(band.child, fixed, childDepth + 1);
+}
+
+void Engine::nextColumnOrPage()
+{
+    const ReportPage &p = *m_page->src;
+    if (m_column + 1 < p.columns) {
+        ++m_column;
+        m_y = m_columnTop;
+        m_left = (p.leftMargin + p.columnLeft.at(m_column)) * kUnitsPerMm;
+        return;
+    }
+    newPage();
 }
 
 void Engine::startPage()
@@ -204,6 +337,7 @@ void Engine::startPage()
     m_current.paperMm = QSizeF(p.paperWidth, p.paperHeight);
     m_current.size = m_current.paperMm * kUnitsPerMm;
     m_left = p.leftMargin * kUnitsPerMm;
+    m_column = 0;
     m_y = p.topMargin * kUnitsPerMm;
     m_bottom = (p.paperHeight - p.bottomMargin) * kUnitsPerMm;
     if (m_page->pageFooter >= 0 && m_page->bands.at(m_page->pageFooter).src->visible)
@@ -220,11 +354,14 @@ void Engine::startPage()
     for (int h : m_reprint)
         printBand(h, true);
     m_bodyStart = m_y;
+    m_columnTop = m_y;
 }
 
 void Engine::endPage()
 {
     const int footer = m_page->pageFooter;
+    m_left = m_page->src->leftMargin * kUnitsPerMm;
+    m_xShift = 0;
     if (footer >= 0 && (!m_firstPage || m_page->bands.at(footer).src->printOnFirstPage)) {
         m_y = m_bottom;
         printBand(footer, true);
@@ -296,7 +433,26 @@ void Engine::printDataRow(int band, int row, int line)
         m_cursor[b.slot] = row;
     m_line = line;
     accumulate(band);
+    const ReportBand &src = *b.src;
+    if (src.columns <= 1) {
+        printBand(band);
+        return;
+    }
+    // Rows side by side: each column of a row starts at the row's top, and the next row begins
+    // below the tallest of them.
+    const int column = (line - 1) % src.columns;
+    if (column > 0 && m_rowPage == m_pageNo)
+        m_y = m_rowTop;
+    m_xShift = column * (src.columnWidth + src.columnGap);
     printBand(band);
+    m_xShift = 0;
+    if (column == 0 || m_rowPage != m_pageNo) {
+        m_rowTop = m_bandTop;
+        m_rowBottom = m_y;
+        m_rowPage = m_pageNo;
+    }
+    m_rowBottom = qMax(m_rowBottom, m_y);
+    m_y = m_rowBottom;
 }
 
 void Engine::runDetail(int detail, const QList<int> &rows)

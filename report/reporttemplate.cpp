@@ -1,6 +1,7 @@
 #include "reporttemplate.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -74,7 +75,9 @@ QByteArray propData(const XmlNode &n, const QString &key)
     return QByteArray::fromHex(n.attribute(key).toLatin1());
 }
 
-QImage pictureFrom(const QByteArray &data)
+} // namespace
+
+QImage ReportTemplate::pictureFrom(const QByteArray &data)
 {
     // The stored stream names the graphic class before the image file's own bytes.
     static const QByteArray magics[] = {QByteArray("\x89PNG", 4),
@@ -89,8 +92,10 @@ QImage pictureFrom(const QByteArray &data)
                 return img;
         }
     }
-    return {};
+    return QImage::fromData(data);
 }
+
+namespace {
 
 struct BandKind
 {
@@ -195,6 +200,23 @@ QString ReportTemplate::unknownElementsWarning() const
         .arg(m_unknown.join(QStringLiteral("、")));
 }
 
+// Page columns: Columns, ColumnWidth (mm) and ColumnPositions (mm, one per line); without
+// positions the columns stand side by side at the column width.
+void ReportTemplate::readColumns(const XmlNode &node, ReportPage *page)
+{
+    page->columns = qBound(1, node.attribute(QStringLiteral("Columns")).toInt(), 20);
+    if (page->columns == 1)
+        return;
+    const double body = page->paperWidth - page->leftMargin - page->rightMargin;
+    const double width = number(node, QStringLiteral("ColumnWidth"), body / page->columns);
+    const QStringList positions
+        = node.attribute(QStringLiteral("ColumnPositions.Text"))
+              .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    for (int i = 0; i < page->columns; ++i)
+        page->columnLeft.append(i < positions.size() ? toNumber(positions.at(i), i * width)
+                                                     : i * width);
+}
+
 void ReportTemplate::readPage(const XmlNode &node, int index)
 {
     ReportPage page;
@@ -213,6 +235,7 @@ void ReportTemplate::readPage(const XmlNode &node, int index)
         page.paperWidth = 210;
         page.paperHeight = 297;
     }
+    readColumns(node, &page);
     for (const XmlNode *child : node.elements()) {
         ReportBand band;
         band.node = int(child - node.children.constData());
@@ -249,6 +272,12 @@ bool ReportTemplate::readBand(const XmlNode &node, ReportBand *band)
     band->condition = node.attribute(QStringLiteral("Condition"));
     band->child = node.attribute(QStringLiteral("Child"));
     band->rowCount = qBound(0, node.attribute(QStringLiteral("RowCount")).toInt(), 100000);
+    band->allowSplit = flag(node, QStringLiteral("AllowSplit"), false);
+    band->columns = qBound(1, node.attribute(QStringLiteral("Columns")).toInt(), 50);
+    band->columnWidth = qMax(0.0, number(node, QStringLiteral("ColumnWidth"), 0));
+    band->columnGap = qMax(0.0, number(node, QStringLiteral("ColumnGap"), 0));
+    if (band->columnWidth <= 0)
+        band->columnWidth = number(node, QStringLiteral("Width"), 0) / band->columns;
     for (const XmlNode *child : node.elements()) {
         const qsizetype before = band->objects.size();
         readObject(*child, band);
@@ -272,6 +301,14 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
         o.kind = ReportObject::Picture;
     else if (cls == QLatin1String("TfrxRichView"))
         o.kind = ReportObject::RichText;
+    else if (cls == QLatin1String("TfrxBarCodeView"))
+        o.kind = ReportObject::Barcode;
+    else if (cls == QLatin1String("TfrxBarcode2DView"))
+        o.kind = ReportObject::Barcode2D;
+    else if (cls == QLatin1String("TfrxCheckBoxView"))
+        o.kind = ReportObject::CheckBox;
+    else if (cls == QLatin1String("TfrxGradientView"))
+        o.kind = ReportObject::Gradient;
     else {
         noteUnknown(n);
         return;
@@ -290,6 +327,12 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
     o.frameWidth = qBound(0.1, number(n, QStringLiteral("Frame.Width"), 1), 50.0);
     o.frameColor = colour(n.attribute(QStringLiteral("Frame.Color")), Qt::black);
     o.font = readFont(n);
+    const QString stretch = n.attribute(QStringLiteral("StretchMode"));
+    o.stretch = stretch == QLatin1String("smActualHeight") ? ReportObject::ActualHeight
+                : stretch == QLatin1String("smMaxHeight")  ? ReportObject::MaxHeight
+                                                           : ReportObject::NoStretch;
+    o.dataSet = n.attribute(QStringLiteral("DataSetName"), n.attribute(QStringLiteral("DataSet")));
+    o.dataField = n.attribute(QStringLiteral("DataField"));
 
     switch (o.kind) {
     case ReportObject::Memo: {
@@ -300,9 +343,6 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
             o.text = n.attribute(QStringLiteral("Memo.UTF8W"));
         else
             o.text = QString::fromUtf8(n.attribute(QStringLiteral("Memo.UTF8")).toLatin1());
-        o.dataSet
-            = n.attribute(QStringLiteral("DataSetName"), n.attribute(QStringLiteral("DataSet")));
-        o.dataField = n.attribute(QStringLiteral("DataField"));
         const QString h = n.attribute(QStringLiteral("HAlign"));
         o.hAlign = h == QLatin1String("haRight")    ? Qt::AlignRight
                    : h == QLatin1String("haCenter") ? Qt::AlignHCenter
@@ -317,10 +357,6 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
         o.gapX = qBound(0.0, number(n, QStringLiteral("GapX"), 2), 100.0);
         o.gapY = qBound(0.0, number(n, QStringLiteral("GapY"), 1), 100.0);
         o.lineSpacing = qBound(0.0, number(n, QStringLiteral("LineSpacing"), 2), 100.0);
-        const QString s = n.attribute(QStringLiteral("StretchMode"));
-        o.stretch = s == QLatin1String("smActualHeight") ? ReportObject::ActualHeight
-                    : s == QLatin1String("smMaxHeight")  ? ReportObject::MaxHeight
-                                                         : ReportObject::NoStretch;
         o.displayKind = n.attribute(QStringLiteral("DisplayFormat.Kind"));
         o.displayFormat = n.attribute(QStringLiteral("DisplayFormat.FormatStr"));
         break;
@@ -348,6 +384,31 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
                 o.rtf = QString::fromLatin1(bytes.mid(at, end - at + 1));
             }
         }
+        break;
+    case ReportObject::Barcode:
+    case ReportObject::Barcode2D:
+        o.barType = n.attribute(QStringLiteral("BarType"),
+                                o.kind == ReportObject::Barcode2D ? QStringLiteral("bcCodeQR")
+                                                                  : QStringLiteral("bcCode128"));
+        o.expression = n.attribute(QStringLiteral("Expression"));
+        o.text = n.attribute(QStringLiteral("Text"));
+        o.showText = flag(n, QStringLiteral("ShowText"), o.kind == ReportObject::Barcode);
+        o.checksum = flag(n, QStringLiteral("CalcCheckSum"), false);
+        break;
+    case ReportObject::CheckBox: {
+        o.expression = n.attribute(QStringLiteral("Expression"));
+        o.checked = flag(n, QStringLiteral("Checked"), true);
+        const QString style = n.attribute(QStringLiteral("CheckStyle"));
+        o.crossMark = style == QLatin1String("csCross") || style == QLatin1String("csLineCross");
+        o.checkColor = colour(n.attribute(QStringLiteral("CheckColor")), Qt::black);
+        if (!o.checkColor.isValid())
+            o.checkColor = Qt::black;
+        break;
+    }
+    case ReportObject::Gradient:
+        o.beginColor = colour(n.attribute(QStringLiteral("BeginColor")), Qt::white);
+        o.endColor = colour(n.attribute(QStringLiteral("EndColor")), Qt::gray);
+        o.gradientStyle = n.attribute(QStringLiteral("Style"), QStringLiteral("gsHorizontal"));
         break;
     }
     band->objects.append(o);

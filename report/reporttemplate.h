@@ -26,7 +26,7 @@ struct ReportFont
 
 struct ReportObject
 {
-    enum Kind { Memo, Line, Shape, Picture, RichText };
+    enum Kind { Memo, Line, Shape, Picture, RichText, Barcode, Barcode2D, CheckBox, Gradient };
     enum Stretch { NoStretch, ActualHeight, MaxHeight };
     enum Frame { FrameLeft = 1, FrameRight = 2, FrameTop = 4, FrameBottom = 8 };
 
@@ -62,13 +62,28 @@ struct ReportObject
     bool diagonal = false;
     // Shape
     bool ellipse = false;
-    // Picture
+    // Picture; with a data field, the image is taken from each row's field
     QImage image;
     bool keepAspectRatio = true;
     bool center = false;
     bool stretchImage = true;
     // Rich text
     QString rtf;
+    // Barcode (TfrxBarCodeView, TfrxBarcode2DView): its data is the field, else the
+    // expression, else the text.
+    QString barType; // bcCode128, bcCodeEAN13, bcCodeQR, ...
+    QString expression;
+    bool showText = true;
+    bool checksum = false; // Code 39: add the optional check character
+    // Check box (TfrxCheckBoxView): checked by the field, else the expression, else Checked.
+    bool checked = false;
+    bool crossMark = false; // csCross and csLineCross: a cross in place of the tick
+    QColor checkColor = Qt::black;
+    // Gradient (TfrxGradientView): from the begin colour to the end colour.
+    QColor beginColor = Qt::white;
+    QColor endColor = Qt::gray;
+    QString gradientStyle; // gsHorizontal, gsVertical, gsElliptic, gsRectangle, gsVertCenter,
+                           // gsHorizCenter
 };
 
 struct ReportBand
@@ -103,6 +118,10 @@ struct ReportBand
     QString condition;               // group header
     QString child;                   // name of the child band printed after this one
     int rowCount = 0;                // data band without dataset: printed this many times
+    bool allowSplit = false;         // splits at the page end instead of moving to the next page
+    int columns = 1;                 // data band: rows side by side, left to right
+    double columnWidth = 0;          // data band: template units
+    double columnGap = 0;
     QList<ReportObject> objects;
 
     bool isData() const { return kind == MasterData || kind == DetailData; }
@@ -119,7 +138,9 @@ struct ReportPage
     double rightMargin = 10;
     double bottomMargin = 10;
     bool titleBeforeHeader = true;
-    QList<ReportBand> bands; // in template order
+    int columns = 1;          // the page body is filled column after column
+    QList<double> columnLeft; // mm from the left margin, one per column
+    QList<ReportBand> bands;  // in template order
 };
 
 class ReportTemplate
@@ -147,6 +168,9 @@ public:
     ReportObject *findObject(const QString &name); // ASCII case ignored
 
     static double toNumber(const QString &text, double fallback = 0);
+    // The image of a stored picture: the stream may name the graphic class before the file's
+    // own bytes (PNG, JPEG, GIF, BMP); null when there is none.
+    static QImage pictureFrom(const QByteArray &data);
     // The element name of a band kind (TfrxMasterData for MasterData, ...).
     static QString bandElement(ReportBand::Kind kind);
 
@@ -157,6 +181,7 @@ private:
     bool m_doublePass = false;
 
     void readPage(const XmlNode &node, int index);
+    static void readColumns(const XmlNode &node, ReportPage *page);
     bool readBand(const XmlNode &node, ReportBand *band);
     void readObject(const XmlNode &node, ReportBand *band);
     void noteUnknown(const XmlNode &node);

@@ -1,13 +1,14 @@
-// fr3topdf: renders a report template with data packets to a PDF file.
+// fr3topdf: renders a report template with data packets to a PDF file, or to PNG, HTML, RTF,
+// Excel or plain text by the output file's suffix. It needs no display.
 #include "datapacket.h"
 #include "reportdataset.h"
-#include "reportoutput.h"
+#include "reportexport.h"
 #include "reportprinter.h"
 #include "reporttemplate.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <memory>
@@ -42,14 +43,22 @@ QString readText(const QString &path, QString *error)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // A command-line tool draws into files only: without a platform chosen it runs offscreen,
+    // so it works without a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Renders a report template (.fr3) with data packets to PDF."));
+        QStringLiteral("Renders a report template (.fr3) with data packets to PDF, PNG (one file "
+                       "per page), HTML, RTF, Excel (.xlsx) or text (.txt), by the output's "
+                       "suffix."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("template"),
                                  QStringLiteral("template file (.fr3)"));
-    parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PDF file to write"));
+    parser.addPositionalArgument(QStringLiteral("output"),
+                                 QStringLiteral("file to write (.pdf, .png, .html, .rtf, .xlsx, "
+                                                ".txt)"));
     const QCommandLineOption master(QStringLiteral("master"),
                                     QStringLiteral("data packet of \"masterdata\""),
                                     QStringLiteral("file"));
@@ -77,6 +86,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    ReportExport::Format format;
+    if (!ReportExport::formatOf(args.at(1), &format)) {
+        err << QStringLiteral("%1: unknown output format").arg(args.at(1)) << Qt::endl;
+        return 1;
+    }
     QString error;
     DataPacket masterPacket;
     DataPacket detailPacket;
@@ -138,7 +152,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    if (!ReportOutput::writePdf(report, args.at(1), &error)) {
+    if (!ReportExport::write(report, format, args.at(1), &error)) {
         err << error << Qt::endl;
         return 2;
     }

@@ -356,21 +356,21 @@ void ReportPrintTest::designOpensDesigner()
 
 void ReportPrintTest::unknownElementsWarnOnceAndSurviveSave()
 {
-    const QByteArray xml = fr3(
-        band("TfrxMasterData",
-             "MD",
-             40,
-             50,
-             memo("M", 0, 0, 90, 50, "第一行\r\n第二行", "Future.Property=\"7\"")
-                 + "<TfrxBarCodeView Name=\"Bar1\" Left=\"100\" BarType=\"bcCode128\" Text=\"123\">"
-                   "<Extra Data=\"&lt;x&gt;\">text &amp; more</Extra></TfrxBarCodeView>"
-                   "<TfrxBarCodeView Name=\"Bar1\" Left=\"200\"/>",
-             "DataSet=\"masterdata\" DataSetName=\"masterdata\"")
-        + "<TfrxColumnHeader Name=\"CH\" Top=\"0\" Height=\"20\"/>");
+    const QByteArray xml
+        = fr3(band("TfrxMasterData",
+                   "MD",
+                   40,
+                   50,
+                   memo("M", 0, 0, 90, 50, "第一行\r\n第二行", "Future.Property=\"7\"")
+                       + "<TfrxOLEView Name=\"Ole1\" Left=\"100\" SizeMode=\"fsZoom\">"
+                         "<Extra Data=\"&lt;x&gt;\">text &amp; more</Extra></TfrxOLEView>"
+                         "<TfrxOLEView Name=\"Ole1\" Left=\"200\"/>",
+                   "DataSet=\"masterdata\" DataSetName=\"masterdata\"")
+              + "<TfrxColumnHeader Name=\"CH\" Top=\"0\" Height=\"20\"/>");
     ReportTemplate t;
     QString error;
     QVERIFY(t.load(xml, &error));
-    QCOMPARE(t.unknownElements(), (QStringList{"TfrxBarCodeView (Bar1)", "TfrxColumnHeader (CH)"}));
+    QCOMPARE(t.unknownElements(), (QStringList{"TfrxOLEView (Ole1)", "TfrxColumnHeader (CH)"}));
 
     const QByteArray saved = t.save();
     ReportTemplate again;
@@ -396,7 +396,7 @@ void ReportPrintTest::unknownElementsWarnOnceAndSurviveSave()
     findMemo(edited)->setAttribute("Text", "改过");
     QVERIFY(again.setTree(edited, &error));
     QCOMPARE(again.pages().first().bands.first().objects.first().text, QStringLiteral("改过"));
-    QVERIFY(again.save().contains("TfrxBarCodeView"));
+    QVERIFY(again.save().contains("TfrxOLEView"));
     QVERIFY(again.save().contains("Future.Property=\"7\""));
 
     writeFile(m_dir->filePath("bar.fr3"), xml);
@@ -405,7 +405,7 @@ void ReportPrintTest::unknownElementsWarnOnceAndSurviveSave()
     QCOMPARE(printer.printReport(rows, nullptr, "bar", false, QString()),
              ReportPrinter::Result::Printed);
     QCOMPARE(m_warnings.size(), 1);
-    QVERIFY(m_warnings.first().contains("TfrxBarCodeView (Bar1)"));
+    QVERIFY(m_warnings.first().contains("TfrxOLEView (Ole1)"));
     QCOMPARE(printer.lastReport().texts(0), (QStringList{"第一行", "第二行", "第一行", "第二行"}));
     QVERIFY(m_messages.isEmpty());
 }

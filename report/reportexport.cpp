@@ -1,0 +1,120 @@
+#include "reportexport.h"
+
+#include "reportoutput.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace {
+
+struct FormatName
+{
+    ReportExport::Format format;
+    const char *suffix;
+    const char *filter;
+};
+
+const FormatName kFormats[] = {
+    {ReportExport::Format::Pdf, "pdf", "PDF 文件 (*.pdf)"},
+    {ReportExport::Format::Png, "png", "PNG 图片，每页一个文件 (*.png)"},
+    {ReportExport::Format::Html, "html", "HTML 网页 (*.html *.htm)"},
+    {ReportExport::Format::Html, "htm", nullptr},
+    {ReportExport::Format::Rtf, "rtf", "RTF 文档 (*.rtf)"},
+    {ReportExport::Format::Xlsx, "xlsx", "Excel 工作簿 (*.xlsx)"},
+    {ReportExport::Format::Text, "txt", "文本文件 (*.txt)"},
+};
+
+QString cannotWrite(const QString &path)
+{
+    return QStringLiteral("无法写入文件“%1”").arg(path);
+}
+
+bool writeBytes(const QByteArray &bytes, const QString &path, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit()) {
+        if (error)
+            *error = cannotWrite(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace ReportExport {
+
+bool formatOf(const QString &path, Format *format)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    for (const FormatName &f : kFormats) {
+        if (suffix.compare(QLatin1String(f.suffix), Qt::CaseInsensitive) == 0) {
+            *format = f.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList fileFilters()
+{
+    QStringList out;
+    for (const FormatName &f : kFormats) {
+        if (f.filter)
+            out.append(QString::fromUtf8(f.filter));
+    }
+    return out;
+}
+
+QStringList pngPaths(const QString &path, int pages)
+{
+    const QFileInfo info(path);
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+    QStringList out;
+    for (int i = 1; i <= pages; ++i)
+        out.append(QStringLiteral("%1-%2.png").arg(stem).arg(i));
+    return out;
+}
+
+QImage pageImage(const RenderedPage &page, double dpi)
+{
+    const double scale = dpi / 96.0;
+    QImage image((page.size * scale).toSize(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(dpi / 0.0254));
+    image.setDotsPerMeterY(int(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ReportOutput::paintPage(painter, page, scale);
+    return image;
+}
+
+bool write(const RenderedReport &report, Format format, const QString &path, QString *error)
+{
+    switch (format) {
+    case Format::Pdf:
+        return ReportOutput::writePdf(report, path, error);
+    case Format::Png: {
+        const QStringList paths = pngPaths(path, int(report.pages.size()));
+        for (int i = 0; i < paths.size(); ++i) {
+            if (!pageImage(report.pages.at(i), 150).save(paths.at(i), "PNG")) {
+                if (error)
+                    *error = cannotWrite(paths.at(i));
+                return false;
+            }
+        }
+        return true;
+    }
+    case Format::Html:
+        return writeBytes(html(report, QFileInfo(path).completeBaseName()).toUtf8(), path, error);
+    case Format::Rtf:
+        return writeBytes(rtf(report), path, error);
+    case Format::Xlsx:
+        return writeXlsx(report, path, error);
+    case Format::Text:
+        return writeBytes(plainText(report).toUtf8(), path, error);
+    }
+    return false;
+}
+
+} // namespace ReportExport

@@ -1,0 +1,429 @@
+#include "reportexport.h"
+#include "reportfixture.h"
+#include "rtfcodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+namespace {
+
+const QString kData = QStringLiteral("DataSet=\"masterdata\" DataSetName=\"masterdata\"");
+
+// Runs a program and returns its standard output; empty when it fails.
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return {};
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool haveTools(const QStringList &tools)
+{
+    for (const QString &t : tools) {
+        if (QStandardPaths::findExecutable(t).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// The texts of an HTML export as Python's HTML parser reads them, one per line, and the
+// number of pages (elements of class "page").
+const char *kHtmlReader = R"(import sys
+from html.parser import HTMLParser
+class R(HTMLParser):
+    pages = 0
+    texts = []
+    def handle_starttag(self, tag, attrs):
+        if ('class', 'page') in attrs:
+            self.pages += 1
+    def handle_data(self, data):
+        if data.strip():
+            self.texts.append(data.strip())
+r = R()
+r.feed(open(sys.argv[1], encoding='utf-8').read())
+print(r.pages)
+print('\n'.join(r.texts))
+)";
+
+// The cells of the first sheet as openpyxl reads them: one line per row, cells as
+// "type:value" separated by tabs.
+const char *kXlsxReader = R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+for row in ws.iter_rows():
+    cells = [type(c.value).__name__ + ':' + str(c.value) for c in row if c.value is not None]
+    if cells:
+        print('\t'.join(cells))
+)";
+
+// Debian's Python, where python3-openpyxl installs.
+QString python(const char *script, const QString &file)
+{
+    return run(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QString::fromUtf8(script), file});
+}
+
+// Asserts that every text appears once, in this order.
+void checkInOrder(const QString &haystack, const QStringList &texts)
+{
+    qsizetype at = 0;
+    for (const QString &t : texts) {
+        const qsizetype hit = haystack.indexOf(t, at);
+        QVERIFY2(hit >= 0, qPrintable(QStringLiteral("missing or out of order: ") + t));
+        at = hit + t.size();
+    }
+}
+
+} // namespace
+
+class ReportExportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void barcodeDecodesFromPng_data();
+    void barcodeDecodesFromPng();
+    void threePageMemoReadsBackFromPdf();
+    void exportsReadBack_data();
+    void exportsReadBack();
+    void toolRunsWithoutDisplay();
+    void labelsCarryAScannableArticleNumber_data();
+    void labelsCarryAScannableArticleNumber();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    // A list of 100 articles over three pages, with a title and a page number.
+    RenderedReport listReport();
+    QStringList articles() const;
+};
+
+void ReportExportTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+QStringList ReportExportTest::articles() const
+{
+    QStringList out;
+    for (int i = 1; i <= 100; ++i)
+        out.append(QStringLiteral("SM-%1").arg(i, 4, 10, QLatin1Char('0')));
+    return out;
+}
+
+RenderedReport ReportExportTest::listReport()
+{
+    const QByteArray xml = fr3(
+        band("TfrxReportTitle",
+             "RT",
+             0,
+             30,
+             memo("Title", 0, 0, 400, 26, "物料清单", "Font.Style=\"1\""))
+        + band("TfrxMasterData",
+               "MD",
+               60,
+               24,
+               memo("No", 0, 0, 150, 24, "[masterdata.\"货号\"]", "Frame.Typ=\"15\"")
+                   + memo("Colour", 150, 0, 200, 24, "[masterdata.\"颜色\"]", "Frame.Typ=\"15\"")
+                   + memo("Price",
+                          350,
+                          0,
+                          100,
+                          24,
+                          "[masterdata.\"货价\"]",
+                          "Frame.Typ=\"15\" HAlign=\"haRight\""),
+               kData)
+        + band("TfrxPageFooter", "PF", 200, 20, memo("Page", 0, 0, 200, 20, "第[Page#]页")));
+    TableDataset data({QStringLiteral("货号"), QStringLiteral("颜色"), QStringLiteral("货价")});
+    const QStringList names = articles();
+    for (int i = 0; i < names.size(); ++i)
+        data.appendRow({names.at(i), QStringLiteral("大红%1").arg(i + 1), 10.5 + i});
+    RenderedReport r;
+    QString error;
+    if (!renderTemplate(xml, &data, nullptr, &r, &error))
+        qWarning() << error;
+    return r;
+}
+
+void ReportExportTest::barcodeDecodesFromPng_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("barType");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("code 128") << "TfrxBarCodeView"
+                              << "bcCode128"
+                              << "SM-00012"
+                              << "CODE-128:SM-00012";
+    QTest::newRow("ean-13") << "TfrxBarCodeView"
+                            << "bcCodeEAN13"
+                            << "690123456789"
+                            << "EAN-13:6901234567892";
+    QTest::newRow("code 39") << "TfrxBarCodeView"
+                             << "bcCode39"
+                             << "AB12"
+                             << "CODE-39:AB12";
+    QTest::newRow("qr") << "TfrxBarcode2DView"
+                        << "bcCodeQR"
+                        << "SM-00012 大红"
+                        << "QR-Code:SM-00012 大红";
+}
+
+void ReportExportTest::barcodeDecodesFromPng()
+{
+    if (!haveTools({"zbarimg"}))
+        QSKIP("zbarimg (zbar-tools) not installed");
+    QFETCH(QString, element);
+    QFETCH(QString, barType);
+    QFETCH(QString, data);
+    QFETCH(QString, decoded);
+    // A label-sized barcode, as the label templates print it: 60 mm wide, 15 mm high.
+    const QString object
+        = QStringLiteral("<%1 Name=\"Code\" Left=\"20\" Top=\"10\" Width=\"227\" Height=\"%3\" "
+                         "BarType=\"%2\" Expression=\"&lt;masterdata.&quot;货号&quot;&gt;\"/>")
+              .arg(element, barType)
+              .arg(element == QLatin1String("TfrxBarcode2DView") ? 120 : 57);
+    const TableDataset rows({QStringLiteral("货号")}, {{data}});
+    RenderedReport r;
+    QString error;
+    QVERIFY2(
+        renderTemplate(
+            fr3(band("TfrxMasterData", "MD", 0, 140, object, kData)), &rows, nullptr, &r, &error),
+        qPrintable(error));
+    const QString path = m_dir->filePath("label.png");
+    QVERIFY2(ReportExport::write(r, ReportExport::Format::Png, path, &error), qPrintable(error));
+    const QString png = ReportExport::pngPaths(path, 1).first();
+    int code = -1;
+    const QString out = run("zbarimg", {"-q", png}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(out.trimmed(), decoded);
+}
+
+void ReportExportTest::threePageMemoReadsBackFromPdf()
+{
+    if (!haveTools({"pdftotext"}))
+        QSKIP("pdftotext not installed");
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines.append(QStringLiteral("第%1行：色母粒配方说明，避光保存。").arg(i));
+    const QByteArray xml = fr3(
+        band("TfrxMasterData",
+             "MD",
+             0,
+             20,
+             memo("Long", 0, 0, 600, 20, "[masterdata.\"备注\"]", "StretchMode=\"smActualHeight\""),
+             kData + " Stretched=\"True\""));
+    const TableDataset data({QStringLiteral("备注")}, {{lines.join(QLatin1Char('\n'))}});
+    RenderedReport r;
+    QVERIFY(renderTemplate(xml, &data, nullptr, &r));
+    QCOMPARE(r.pages.size(), 3);
+    const QString pdf = m_dir->filePath("memo.pdf");
+    QString error;
+    QVERIFY2(ReportExport::write(r, ReportExport::Format::Pdf, pdf, &error), qPrintable(error));
+    const QString text = run("pdftotext", {pdf, "-"});
+    QCOMPARE(text.count(QLatin1Char('\f')), 3);
+    checkInOrder(text, lines);
+    for (const QString &line : lines)
+        QCOMPARE(text.count(line), 1);
+}
+
+void ReportExportTest::exportsReadBack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("pdf") << "list.pdf";
+    QTest::newRow("png") << "list.png";
+    QTest::newRow("html") << "list.html";
+    QTest::newRow("rtf") << "list.rtf";
+    QTest::newRow("xlsx") << "list.xlsx";
+    QTest::newRow("text") << "list.txt";
+}
+
+void ReportExportTest::exportsReadBack()
+{
+    QFETCH(QString, file);
+    const RenderedReport r = listReport();
+    QCOMPARE(r.pages.size(), 3);
+    const QString path = m_dir->filePath(file);
+    ReportExport::Format format;
+    QVERIFY(ReportExport::formatOf(path, &format));
+    QString error;
+    QVERIFY2(ReportExport::write(r, format, path, &error), qPrintable(error));
+    QStringList expected{QStringLiteral("物料清单")};
+    for (const QString &a : articles())
+        expected.append(a);
+    expected.append(QStringLiteral("第3页"));
+
+    QString text;
+    int pages = 0;
+    switch (format) {
+    case ReportExport::Format::Pdf:
+        if (!haveTools({"pdftotext"}))
+            QSKIP("pdftotext not installed");
+        text = run("pdftotext", {"-layout", path, "-"});
+        pages = int(text.count(QLatin1Char('\f')));
+        break;
+    case ReportExport::Format::Png: {
+        const QStringList files = ReportExport::pngPaths(path, 4);
+        for (const QString &f : files) {
+            if (QFile::exists(f))
+                ++pages;
+        }
+        const QImage first(files.first());
+        QCOMPARE(first.size(), QSize(1240, 1754)); // A4 at 150 dpi
+        QVERIFY(first.pixelColor(100, 100) == Qt::white);
+        text = expected.join(QLatin1Char(' ')); // pictures carry no text
+        break;
+    }
+    case ReportExport::Format::Html: {
+        const QStringList out = python(kHtmlReader, path).split(QLatin1Char('\n'));
+        pages = out.first().toInt();
+        text = out.mid(1).join(QLatin1Char('\n'));
+        QVERIFY(text.contains(QStringLiteral("\n大红7\n16.5\n")));
+        break;
+    }
+    case ReportExport::Format::Rtf: {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("{\\rtf1"));
+        pages = int(bytes.count("\\page")) + 1;
+        QTextDocument doc;
+        QVERIFY(RtfCodec::toDocument(QString::fromLatin1(bytes), &doc));
+        text = doc.toPlainText();
+        break;
+    }
+    case ReportExport::Format::Xlsx: {
+        text = python(kXlsxReader, path);
+        // One row per listed article, numbers as numbers; page footers between the pages.
+        QVERIFY2(text.contains(QStringLiteral("str:SM-0007\tstr:大红7\tfloat:16.5\n")),
+                 qPrintable(text.left(500)));
+        pages = int(text.count(QStringLiteral("str:第"))); // one page footer per page
+        break;
+    }
+    case ReportExport::Format::Text: {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(f.readAll());
+        pages = int(text.count(QLatin1Char('\f'))) + 1;
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("SM-0007 +大红7 +16.5\n"))));
+        break;
+    }
+    }
+    QCOMPARE(pages, 3);
+    checkInOrder(text, expected);
+}
+
+void ReportExportTest::toolRunsWithoutDisplay()
+{
+    const QString tool = qEnvironmentVariable("TINTORA_BIN_DIR") + "/fr3topdf";
+    if (!QFile::exists(tool))
+        QSKIP("fr3topdf not built");
+    QFile tpl(m_dir->filePath("t.fr3"));
+    QVERIFY(tpl.open(QIODevice::WriteOnly));
+    tpl.write(
+        fr3(band("TfrxReportTitle", "RT", 0, 20, memo("T", 0, 0, 200, 20, "无显示也能打印"))));
+    tpl.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString &out : {QStringLiteral("t.pdf"), QStringLiteral("t.txt")}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, {tpl.fileName(), m_dir->filePath(out)});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QVERIFY(QFile::exists(m_dir->filePath(out)));
+    }
+    QFile text(m_dir->filePath("t.txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(text.readAll()).contains(QStringLiteral("无显示也能打印")));
+}
+
+void ReportExportTest::labelsCarryAScannableArticleNumber_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("decoded");
+    // Product numbers of 16 characters, article numbers of 18; a formula label shows the
+    // formula number without its version suffix.
+    QTest::newRow("产品标签") << "产品标签"
+                              << "SF-20261214-00017";
+    QTest::newRow("纸箱标签A") << "纸箱标签A"
+                               << "SF-20261214-00017";
+    QTest::newRow("配方标签") << "配方标签"
+                              << "SF-20261214-00017";
+    QTest::newRow("纸箱标签") << "纸箱标签"
+                              << "TB-101-2026-000017";
+}
+
+void ReportExportTest::labelsCarryAScannableArticleNumber()
+{
+    if (!haveTools({"zbarimg"}))
+        QSKIP("zbarimg (zbar-tools) not installed");
+    QFETCH(QString, report);
+    QFETCH(QString, decoded);
+    QFile file(qEnvironmentVariable("TINTORA_SOURCE_DIR") + "/prints/" + report + ".fr3");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList masterFields = {"色粉编号",
+                                      "颜色",
+                                      "包装规格",
+                                      "生产日期",
+                                      "生产单号",
+                                      "客户名称",
+                                      "数量",
+                                      "单位",
+                                      "份重",
+                                      "用料",
+                                      "配方日期",
+                                      "送货单号",
+                                      "送货日期",
+                                      "仓库",
+                                      "PoNo",
+                                      "收款",
+                                      "包装费",
+                                      "运输费",
+                                      "备注"};
+    QVariantList master;
+    for (const QString &f : masterFields) {
+        if (f == QStringLiteral("色粉编号"))
+            master.append(QStringLiteral("SF-20261214-00017@V003")
+                              .left(report == QStringLiteral("配方标签") ? 22 : 17));
+        else if (f.endsWith(QStringLiteral("日期")))
+            master.append(QDateTime(QDate(2026, 12, 14), QTime()));
+        else
+            master.append(f == QStringLiteral("数量") ? QVariant(12.0) : QVariant(f + "值"));
+    }
+    const TableDataset masterData(masterFields, {master});
+    const TableDataset lines({"货号", "颜色", "数量", "单位", "净重", "备注"},
+                             {{"TB-101-2026-000017", "钛白", 10.0, "kg", 10.0, ""}});
+    RenderedReport r;
+    QString error;
+    QVERIFY2(renderTemplate(file.readAll(), &masterData, &lines, &r, &error), qPrintable(error));
+    QCOMPARE(r.pages.size(), 1);
+    const QString png = QDir::temp().filePath(report + ".png");
+    QVERIFY(ReportExport::pageImage(r.pages.first(), 300).save(png));
+    int code = -1;
+    const QString out = run("zbarimg", {"-q", "--raw", png}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(out.trimmed(), decoded);
+}
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    ReportExportTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reportexport.moc"

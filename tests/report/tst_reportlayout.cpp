@@ -1,0 +1,384 @@
+#include "reportfixture.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+
+const QString kData = QStringLiteral("DataSet=\"masterdata\" DataSetName=\"masterdata\"");
+
+QStringList numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines.append(QStringLiteral("第%1行配方说明").arg(i));
+    return lines;
+}
+
+// Text items of an object over all pages, in page order: (page, item).
+QList<QPair<int, const RenderedItem *>> textsOf(const RenderedReport &r, const QString &object)
+{
+    QList<QPair<int, const RenderedItem *>> out;
+    for (int p = 0; p < r.pages.size(); ++p) {
+        for (const RenderedItem &it : r.pages.at(p).items) {
+            if (it.kind == RenderedItem::Text && it.object == object)
+                out.append({p, &it});
+        }
+    }
+    return out;
+}
+
+const RenderedItem *
+firstOf(const RenderedPage &page, RenderedItem::Kind kind, const QString &object)
+{
+    for (const RenderedItem &it : page.items) {
+        if (it.kind == kind && it.object == object)
+            return &it;
+    }
+    return nullptr;
+}
+
+QString rtfParagraphs(int count)
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ");
+    for (int i = 1; i <= count; ++i)
+        rtf += QStringLiteral("Paragraph %1\\par ").arg(i);
+    return rtf + QLatin1Char('}');
+}
+
+QString
+richView(const QString &name, double top, double height, const QString &rtf, const QString &extra)
+{
+    return QStringLiteral(
+               "<TfrxRichView Name=\"%1\" Left=\"0\" Top=\"%2\" Width=\"300\" Height=\"%3\" "
+               "%5 RichEdit.PropData=\"%4\"/>")
+        .arg(name)
+        .arg(top)
+        .arg(height)
+        .arg(QString::fromLatin1(("08526963684564697402" + rtf.toLatin1()).toHex()), extra);
+}
+
+} // namespace
+
+class ReportLayoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void memoSplitsAcrossPages_data();
+    void memoSplitsAcrossPages();
+    void richTextStretchesAndSplits();
+    void pageColumnsFillOneAfterAnother();
+    void dataBandColumnsPrintRowsSideBySide();
+    void checkBoxPictureAndGradientFromData();
+    void barcodesDrawBarsAndText_data();
+    void barcodesDrawBarsAndText();
+};
+
+void ReportLayoutTest::memoSplitsAcrossPages_data()
+{
+    QTest::addColumn<QString>("bandAttributes");
+    QTest::addColumn<bool>("titleFirst");
+    // A band too tall for any page splits wherever it starts; one that allows splitting starts
+    // on the page where the title left room.
+    QTest::newRow("stretched") << "Stretched=\"True\"" << false;
+    QTest::newRow("allow split below a title") << "Stretched=\"True\" AllowSplit=\"True\"" << true;
+}
+
+void ReportLayoutTest::memoSplitsAcrossPages()
+{
+    QFETCH(QString, bandAttributes);
+    QFETCH(bool, titleFirst);
+    const QStringList lines = numberedLines(150);
+    const QString title
+        = titleFirst ? band("TfrxReportTitle", "RT", 0, 300, memo("T", 0, 0, 200, 20, "标题"))
+                     : QString();
+    const QByteArray xml = fr3(
+        title
+        + band(
+            "TfrxMasterData",
+            "MD",
+            400,
+            20,
+            memo("Long", 0, 0, 400, 20, "[masterdata.\"备注\"]", "StretchMode=\"smActualHeight\"")
+                + memo("Side",
+                       420,
+                       0,
+                       200,
+                       20,
+                       "[masterdata.\"货号\"]",
+                       "StretchMode=\"smMaxHeight\" Frame.Typ=\"5\""),
+            kData + " " + bandAttributes)
+        + band("TfrxPageFooter", "PF", 900, 20, memo("F", 0, 0, 200, 20, "第[Page#]页")));
+    const TableDataset data({QStringLiteral("货号"), QStringLiteral("备注")},
+                            {{QStringLiteral("A1"), lines.join(QLatin1Char('\n'))}});
+    RenderedReport r;
+    QString error;
+    QVERIFY2(renderTemplate(xml, &data, nullptr, &r, &error), qPrintable(error));
+    QCOMPARE(r.pages.size(), 3);
+
+    // Every line once, in order, and inside the body of its page (above the page footer).
+    const auto items = textsOf(r, QStringLiteral("Long"));
+    QStringList printed;
+    const double footerTop = (297 - 10) * 96 / 25.4 - 20;
+    for (const auto &[page, it] : items) {
+        printed.append(it->text);
+        QVERIFY2(it->rect.bottom() <= footerTop + 0.01, qPrintable(it->text));
+        QVERIFY(it->rect.top() >= 10 * 96 / 25.4 - 0.01);
+    }
+    QCOMPARE(printed, lines);
+    // The title leaves less room on the first page, so the band starts there and splits.
+    QCOMPARE(items.first().second->rect.top() > 300, titleFirst);
+    // The framed memo beside it is cut with it: its left side runs on every page, and the text
+    // of the row prints once.
+    QCOMPARE(textsOf(r, QStringLiteral("Side")).size(), 1);
+    for (const RenderedPage &page : r.pages)
+        QVERIFY(firstOf(page, RenderedItem::Line, QStringLiteral("Side")));
+    QCOMPARE(textsOf(r, QStringLiteral("F")).last().second->text, QStringLiteral("第3页"));
+}
+
+void ReportLayoutTest::richTextStretchesAndSplits()
+{
+    auto xml = [](int paragraphs) {
+        return fr3(
+            band("TfrxMasterData",
+                 "MD",
+                 0,
+                 20,
+                 richView(
+                     "Rich", 0, 20, rtfParagraphs(paragraphs), "StretchMode=\"smActualHeight\""),
+                 "RowCount=\"1\" Stretched=\"True\"")
+            + band("TfrxReportSummary", "RS", 100, 20, memo("After", 0, 0, 200, 20, "结束")));
+    };
+    RenderedReport r;
+    QString error;
+    QVERIFY2(renderTemplate(xml(8), nullptr, nullptr, &r, &error), qPrintable(error));
+    const RenderedItem *doc = firstOf(r.pages.at(0), RenderedItem::RichText, "Rich");
+    QVERIFY(doc);
+    QVERIFY2(doc->rect.height() > 8 * 14, qPrintable(QString::number(doc->rect.height())));
+    QVERIFY(doc->text.contains(QStringLiteral("Paragraph 8")));
+    // The band grew with the text: what follows starts below it.
+    QVERIFY(textsOf(r, "After").first().second->rect.top() >= doc->rect.bottom() - 0.01);
+
+    // Taller than a page: the text goes on where the first part stopped.
+    QVERIFY(renderTemplate(xml(120), nullptr, nullptr, &r, &error));
+    QVERIFY(r.pages.size() >= 2);
+    const RenderedItem *first = firstOf(r.pages.at(0), RenderedItem::RichText, "Rich");
+    const RenderedItem *second = firstOf(r.pages.at(1), RenderedItem::RichText, "Rich");
+    QVERIFY(first && second);
+    QCOMPARE(first->documentTop, 0.0);
+    QCOMPARE(second->documentTop, first->rect.height());
+}
+
+void ReportLayoutTest::pageColumnsFillOneAfterAnother()
+{
+    // Two columns of 95 mm; 60 rows of 20 units: 52 fit in one column of this page.
+    const QByteArray xml
+        = fr3(band("TfrxPageHeader", "PH", 0, 47, memo("H", 0, 0, 300, 20, "表头"))
+                  + band("TfrxMasterData",
+                         "MD",
+                         100,
+                         20,
+                         memo("M", 0, 0, 150, 20, "[masterdata.\"货号\"]"),
+                         kData),
+              "Columns=\"2\" ColumnWidth=\"95\" ColumnPositions.Text=\"0&#13;&#10;95\"");
+    TableDataset data({QStringLiteral("货号")});
+    for (int i = 1; i <= 120; ++i)
+        data.appendRow({QStringLiteral("R%1").arg(i)});
+    RenderedReport r;
+    QVERIFY(renderTemplate(xml, &data, nullptr, &r));
+    const auto rows = textsOf(r, "M");
+    QCOMPARE(rows.size(), 120);
+    const double left = 10 * 96 / 25.4;
+    const double second = left + 95 * 96 / 25.4;
+    const double top = left + 47;
+    QCOMPARE(rows.at(0).second->rect.left(), left + 2);
+    QCOMPARE(rows.at(0).second->rect.top(), top + 1);
+    // The first column fills to the page end, then the second starts at the top of the body,
+    // below the page header.
+    int firstInSecond = -1;
+    for (int i = 0; i < rows.size() && firstInSecond < 0; ++i) {
+        if (rows.at(i).second->rect.left() > second)
+            firstInSecond = i;
+    }
+    QVERIFY(firstInSecond > 40);
+    QVERIFY(rows.at(firstInSecond - 1).second->rect.bottom() > 1000);
+    QCOMPARE(rows.at(firstInSecond).first, 0);
+    QCOMPARE(rows.at(firstInSecond).second->rect.top(), top + 1);
+    QCOMPARE(rows.at(firstInSecond).second->rect.left(), second + 2);
+    // Both columns full: the next row starts page 2 in the first column; the header prints once
+    // per page, across the page.
+    QCOMPARE(rows.at(2 * firstInSecond).first, 1);
+    QCOMPARE(rows.at(2 * firstInSecond).second->rect.left(), left + 2);
+    QCOMPARE(textsOf(r, "H").size(), r.pages.size());
+}
+
+void ReportLayoutTest::dataBandColumnsPrintRowsSideBySide()
+{
+    // Three labels per row, 200 wide with a 10 gap; the second row starts below the tallest
+    // label of the first.
+    const QByteArray xml = fr3(
+        band("TfrxMasterData",
+             "MD",
+             0,
+             30,
+             memo("M", 0, 0, 190, 30, "[masterdata.\"货号\"]", "StretchMode=\"smActualHeight\""),
+             kData + " Stretched=\"True\" Columns=\"3\" ColumnWidth=\"200\" ColumnGap=\"10\"")
+        + band("TfrxFooter", "FT", 100, 20, memo("End", 0, 0, 100, 20, "合计")));
+    const TableDataset data({QStringLiteral("货号")},
+                            {{"L1"}, {"L2\n二\n三\n四"}, {"L3"}, {"L4"}, {"L5"}});
+    RenderedReport r;
+    QVERIFY(renderTemplate(xml, &data, nullptr, &r));
+    const auto rows = textsOf(r, "M");
+    const double left = 10 * 96 / 25.4 + 2;
+    const QList<double> xs = {left, left + 210, left + 420, left, left + 210};
+    QStringList starts;
+    for (const auto &[page, it] : rows) {
+        if (it->text.startsWith(QLatin1Char('L')))
+            starts.append(it->text);
+    }
+    QCOMPARE(starts, (QStringList{"L1", "L2", "L3", "L4", "L5"}));
+    int k = 0;
+    double secondRowTop = 0;
+    double tallestBottom = 0;
+    for (const auto &[page, it] : rows) {
+        if (!it->text.startsWith(QLatin1Char('L'))) {
+            tallestBottom = qMax(tallestBottom, it->rect.bottom());
+            continue;
+        }
+        QCOMPARE(it->rect.left(), xs.at(k));
+        if (k < 3)
+            QCOMPARE(it->rect.top(), rows.first().second->rect.top());
+        if (k == 3)
+            secondRowTop = it->rect.top();
+        ++k;
+    }
+    QVERIFY(secondRowTop > tallestBottom);
+    QVERIFY(textsOf(r, "End").first().second->rect.top() > secondRowTop);
+}
+
+void ReportLayoutTest::checkBoxPictureAndGradientFromData()
+{
+    QImage photo(8, 4, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    const QString objects = QStringLiteral(
+        "<TfrxCheckBoxView Name=\"Box\" Left=\"0\" Top=\"0\" Width=\"20\" Height=\"20\" "
+        "DataSet=\"masterdata\" DataField=\"环保\" CheckStyle=\"csCross\" Frame.Typ=\"15\"/>"
+        "<TfrxPictureView Name=\"Photo\" Left=\"30\" Top=\"0\" Width=\"80\" Height=\"40\" "
+        "DataSet=\"masterdata\" DataField=\"图片\"/>"
+        "<TfrxGradientView Name=\"Shade\" Left=\"120\" Top=\"0\" Width=\"100\" "
+        "Height=\"40\" BeginColor=\"255\" EndColor=\"16711680\" Style=\"gsHorizontal\"/>");
+    const TableDataset data({QStringLiteral("环保"), QStringLiteral("图片")},
+                            {{true, png}, {false, QByteArray("not a picture")}});
+    RenderedReport r;
+    QString error;
+    QVERIFY2(
+        renderTemplate(
+            fr3(band("TfrxMasterData", "MD", 0, 50, objects, kData)), &data, nullptr, &r, &error),
+        qPrintable(error));
+    QList<int> boxLines = {0, 0};
+    QList<const RenderedItem *> photos;
+    QList<const RenderedItem *> shades;
+    for (const RenderedItem &it : r.pages.at(0).items) {
+        const int row = it.rect.top() > 10 * 96 / 25.4 + 45 ? 1 : 0;
+        if (it.object == QLatin1String("Box") && it.kind == RenderedItem::Line)
+            ++boxLines[row];
+        else if (it.object == QLatin1String("Photo"))
+            photos.append(&it);
+        else if (it.object == QLatin1String("Shade"))
+            shades.append(&it);
+    }
+    // Four frame sides each, and the cross only on the checked row.
+    QCOMPARE(boxLines, (QList<int>{6, 4}));
+    // The picture of the first row; the second row's bytes are no picture and show nothing.
+    QCOMPARE(photos.size(), 1);
+    QCOMPARE(photos.first()->image.pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(photos.first()->rect.size(), QSizeF(80, 40));
+    // The gradient runs from red at the left to blue at the right on every row.
+    QCOMPARE(shades.size(), 2);
+    const QImage &shade = shades.first()->image;
+    QVERIFY(shade.pixelColor(0, shade.height() / 2).red() > 240);
+    QVERIFY(shade.pixelColor(shade.width() - 1, shade.height() / 2).blue() > 240);
+}
+
+void ReportLayoutTest::barcodesDrawBarsAndText_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("barType");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("square");
+    QTest::newRow("code 128") << "TfrxBarCodeView"
+                              << "bcCode128"
+                              << "SM-00012"
+                              << "SM-00012" << false;
+    QTest::newRow("ean-13 adds its check digit") << "TfrxBarCodeView"
+                                                 << "bcCodeEAN13"
+                                                 << "690123456789"
+                                                 << "6901234567892" << false;
+    QTest::newRow("qr") << "TfrxBarcode2DView"
+                        << "bcCodeQR"
+                        << "SM-00012 大红"
+                        << "" << true;
+    QTest::newRow("ean-13 refuses letters") << "TfrxBarCodeView"
+                                            << "bcCodeEAN13"
+                                            << "ABC"
+                                            << "" << false;
+}
+
+void ReportLayoutTest::barcodesDrawBarsAndText()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, barType);
+    QFETCH(QString, data);
+    QFETCH(QString, text);
+    QFETCH(bool, square);
+    const QString object
+        = QStringLiteral("<%1 Name=\"Code\" Left=\"10\" Top=\"0\" Width=\"300\" Height=\"120\" "
+                         "BarType=\"%2\" Expression=\"&lt;masterdata.&quot;货号&quot;&gt;\" "
+                         "Font.Name=\"Arial\" Font.Height=\"-13\"/>")
+              .arg(element, barType);
+    const TableDataset rows({QStringLiteral("货号")}, {{data}});
+    RenderedReport r;
+    QString error;
+    QVERIFY2(
+        renderTemplate(
+            fr3(band("TfrxMasterData", "MD", 0, 130, object, kData)), &rows, nullptr, &r, &error),
+        qPrintable(error));
+    const RenderedItem *bars = firstOf(r.pages.at(0), RenderedItem::Barcode, "Code");
+    const auto texts = textsOf(r, "Code");
+    if (barType == QLatin1String("bcCodeEAN13") && data == QLatin1String("ABC")) {
+        // Refused data prints the reason in place of bars.
+        QVERIFY(!bars);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(!texts.first().second->text.isEmpty());
+        return;
+    }
+    QVERIFY(bars);
+    QVERIFY(!bars->image.isNull());
+    const double left = 10 * 96 / 25.4 + 10;
+    QCOMPARE(bars->rect.left(), left);
+    if (square) {
+        QCOMPARE(bars->rect.width(), bars->rect.height());
+        QVERIFY(texts.isEmpty());
+    } else {
+        QCOMPARE(bars->rect.width(), 300.0);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first().second->text, text);
+        QVERIFY(texts.first().second->rect.top() >= bars->rect.bottom() - 0.01);
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    ReportLayoutTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reportlayout.moc"
