@@ -74,6 +74,8 @@ const char *objectElement(ReportObject::Kind kind)
         return "TfrxCheckBoxView";
     case ReportObject::Gradient:
         return "TfrxGradientView";
+    case ReportObject::CrossTab:
+        return "TfrxDBCrossView";
     }
     return "TfrxMemoView";
 }
@@ -99,6 +101,8 @@ const char *namePrefix(ReportObject::Kind kind)
         return "CheckBox";
     case ReportObject::Gradient:
         return "Gradient";
+    case ReportObject::CrossTab:
+        return "DBCross";
     }
     return "Memo";
 }
@@ -360,6 +364,18 @@ DesignRef DesignDocument::addObject(const DesignRef &band, ReportObject::Kind ki
                            {QStringLiteral("Checked"), QStringLiteral("True")},
                            {QStringLiteral("CheckStyle"), QStringLiteral("csCheck")},
                            {QStringLiteral("Frame.Typ"), QStringLiteral("15")}});
+    } else if (kind == ReportObject::CrossTab) {
+        attributes[3].second = QStringLiteral("200");
+        attributes[4].second = QStringLiteral("60");
+        attributes.append({{QStringLiteral("DataSet"), QStringLiteral("masterdata")},
+                           {QStringLiteral("DataSetName"), QStringLiteral("masterdata")},
+                           {QStringLiteral("RowFields.Text"), QString()},
+                           {QStringLiteral("ColumnFields.Text"), QString()},
+                           {QStringLiteral("CellFields.Text"), QString()},
+                           {QStringLiteral("ShowRowTotal"), QStringLiteral("True")},
+                           {QStringLiteral("ShowColumnTotal"), QStringLiteral("True")},
+                           {QStringLiteral("Font.Height"), QStringLiteral("-13")},
+                           {QStringLiteral("Font.Name"), QStringLiteral("宋体")}});
     } else if (kind == ReportObject::Gradient) {
         attributes.append({{QStringLiteral("BeginColor"), QStringLiteral("16777215")},
                            {QStringLiteral("EndColor"), QStringLiteral("8421504")},

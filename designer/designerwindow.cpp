@@ -69,6 +69,8 @@ QString objectKindCaption(ReportObject::Kind kind)
         return QStringLiteral("复选框");
     case ReportObject::Gradient:
         return QStringLiteral("渐变");
+    case ReportObject::CrossTab:
+        return QStringLiteral("交叉表");
     }
     return {};
 }

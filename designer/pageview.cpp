@@ -1,5 +1,6 @@
 #include "pageview.h"
 
+#include "crosstab.h"
 #include "memolayout.h"
 #include "reportoutput.h"
 #include "rtfcodec.h"
@@ -195,6 +196,18 @@ void PageView::paintObjects(QPainter &painter) const
             case ReportObject::CheckBox:
                 emitCheckBox(o, o.checked, r, &page.items);
                 continue;
+            case ReportObject::CrossTab: {
+                // The table's shape, with the field names in place of the data.
+                CrossTable sample;
+                sample.rows = QStringList{o.rowField};
+                sample.columns = QStringList{o.columnField};
+                sample.cells = {{0}};
+                sample.filled = {{false}};
+                sample.rowTotals = {0};
+                sample.columnTotals = {0};
+                emitCrossTable(o, sample, TextFont::from(o.font), r.topLeft(), &page.items);
+                continue;
+            }
             case ReportObject::Gradient:
                 it.kind = RenderedItem::Image;
                 it.image = gradientImage(o, r.size());

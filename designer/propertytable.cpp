@@ -286,6 +286,25 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
                   QStringLiteral("0")},
                  {QStringLiteral("边框"), QStringLiteral("Frame.Typ"), Frame}};
         break;
+    case ReportObject::CrossTab:
+        list += {{QStringLiteral("数据集"), QStringLiteral("DataSet"), Dataset},
+                 {QStringLiteral("行字段"), QStringLiteral("RowFields.Text"), Text},
+                 {QStringLiteral("列字段"), QStringLiteral("ColumnFields.Text"), Text},
+                 {QStringLiteral("数值字段"), QStringLiteral("CellFields.Text"), Text},
+                 {QStringLiteral("行合计"),
+                  QStringLiteral("ShowRowTotal"),
+                  Bool,
+                  {},
+                  {},
+                  QStringLiteral("True")},
+                 {QStringLiteral("列合计"),
+                  QStringLiteral("ShowColumnTotal"),
+                  Bool,
+                  {},
+                  {},
+                  QStringLiteral("True")},
+                 {QStringLiteral("字体"), QStringLiteral("Font"), Font}};
+        break;
     case ReportObject::Gradient:
         list += {{QStringLiteral("起始颜色"),
                   QStringLiteral("BeginColor"),

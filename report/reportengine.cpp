@@ -264,6 +264,19 @@ bool Engine::compilePage(const ReportPage &src, CPage *page)
                             return false;
                     }
                 }
+            } else if (o.kind == ReportObject::CrossTab) {
+                co.font = TextFont::from(o.font);
+                co.slot = slotOf(o.dataSet, where);
+                if (co.slot < 0)
+                    return false;
+                for (const QString &f : {o.rowField, o.columnField, o.cellField}) {
+                    const ReportDataset *ds = m_slots.at(co.slot);
+                    const int index = ds ? ds->fieldIndex(f) : -1;
+                    if (ds && index < 0)
+                        return fail(QStringLiteral("数据集“%1”中没有字段“%2”（%3）")
+                                        .arg(o.dataSet, f, where));
+                    co.fields.append(index);
+                }
             } else if (o.kind == ReportObject::RichText && !o.rtf.isEmpty()) {
                 co.rich = std::make_shared<QTextDocument>();
                 if (!RtfCodec::toDocument(o.rtf, co.rich.get()))

@@ -33,6 +33,8 @@ struct CObject
     TextFont font;
     std::shared_ptr<QTextDocument> rich;
     mutable double richHeight = -1; // rich text: its height at the object's width, once known
+    int slot = -1;                  // cross-tab: its dataset, and its row, column and cell fields
+    QList<int> fields;
 };
 
 struct CBand

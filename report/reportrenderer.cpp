@@ -1,5 +1,6 @@
 #include "reportrenderer.h"
 
+#include "crosstab.h"
 #include "reportengine.h"
 #include "valueformat.h"
 
@@ -54,12 +55,13 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
         TextBlock block;
         double top;
         double height;
+        QList<RenderedItem> items; // cross-tab: its cells, from its top left corner
     };
     QList<Prepared> prepared;
     prepared.reserve(band.objects.size());
     for (const CObject &co : band.objects) {
         const ReportObject &o = *co.src;
-        Prepared p{&co, {}, o.rect.top(), o.rect.height()};
+        Prepared p{&co, {}, o.rect.top(), o.rect.height(), {}};
         if (o.kind == ReportObject::Memo) {
             const QString text = memoText(co);
             const double inner = o.rect.width() - 2 * o.gapX;
@@ -69,6 +71,13 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
                 p.height = p.block.height + 2 * o.gapY;
             else if (band.src->stretched && o.stretch == ReportObject::MaxHeight)
                 p.height = qMax(o.rect.height(), p.block.height + 2 * o.gapY);
+        } else if (o.kind == ReportObject::CrossTab) {
+            // The table takes the room its rows need, whether the band stretches or not.
+            const ReportDataset *ds = m_slots.at(co.slot);
+            const CrossTable table
+                = ds ? CrossTable::build(*ds, co.fields.at(0), co.fields.at(1), co.fields.at(2))
+                     : CrossTable();
+            p.height = emitCrossTable(o, table, co.font, QPointF(0, 0), &p.items).height();
         } else if (o.kind == ReportObject::RichText && co.rich && band.src->stretched
                    && o.stretch != ReportObject::NoStretch) {
             if (co.richHeight < 0)
@@ -104,6 +113,10 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
             }
         }
         for (const Prepared &p : prepared)
+            height = qMax(height, p.top + p.height);
+    }
+    for (const Prepared &p : prepared) {
+        if (p.o->src->kind == ReportObject::CrossTab)
             height = qMax(height, p.top + p.height);
     }
     for (Prepared &p : prepared) {
@@ -161,6 +174,16 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
                                                      *p.o->segments.first().expr, m_env)),
                          r,
                          items);
+            break;
+        case ReportObject::CrossTab:
+            for (RenderedItem it : p.items) {
+                it.rect.translate(r.topLeft());
+                it.box.translate(r.topLeft());
+                it.baseline += r.top();
+                if (!it.clip.isNull())
+                    it.clip.translate(r.topLeft());
+                items->append(std::move(it));
+            }
             break;
         case ReportObject::Gradient: {
             RenderedItem it;

@@ -309,6 +309,8 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
         o.kind = ReportObject::CheckBox;
     else if (cls == QLatin1String("TfrxGradientView"))
         o.kind = ReportObject::Gradient;
+    else if (cls == QLatin1String("TfrxDBCrossView"))
+        o.kind = ReportObject::CrossTab;
     else {
         noteUnknown(n);
         return;
@@ -410,6 +412,21 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
         o.endColor = colour(n.attribute(QStringLiteral("EndColor")), Qt::gray);
         o.gradientStyle = n.attribute(QStringLiteral("Style"), QStringLiteral("gsHorizontal"));
         break;
+    case ReportObject::CrossTab: {
+        auto first = [&](const QString &key) {
+            return n.attribute(key)
+                .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
+                .value(0)
+                .trimmed();
+        };
+        o.rowField = first(QStringLiteral("RowFields.Text"));
+        o.columnField = first(QStringLiteral("ColumnFields.Text"));
+        o.cellField = first(QStringLiteral("CellFields.Text"));
+        o.text = o.rowField;
+        o.showRowTotal = flag(n, QStringLiteral("ShowRowTotal"), true);
+        o.showColumnTotal = flag(n, QStringLiteral("ShowColumnTotal"), true);
+        break;
+    }
     }
     band->objects.append(o);
 }

@@ -26,7 +26,18 @@ struct ReportFont
 
 struct ReportObject
 {
-    enum Kind { Memo, Line, Shape, Picture, RichText, Barcode, Barcode2D, CheckBox, Gradient };
+    enum Kind {
+        Memo,
+        Line,
+        Shape,
+        Picture,
+        RichText,
+        Barcode,
+        Barcode2D,
+        CheckBox,
+        Gradient,
+        CrossTab,
+    };
     enum Stretch { NoStretch, ActualHeight, MaxHeight };
     enum Frame { FrameLeft = 1, FrameRight = 2, FrameTop = 4, FrameBottom = 8 };
 
@@ -84,6 +95,12 @@ struct ReportObject
     QColor endColor = Qt::gray;
     QString gradientStyle; // gsHorizontal, gsVertical, gsElliptic, gsRectangle, gsVertCenter,
                            // gsHorizCenter
+    // Cross-tab (TfrxDBCrossView) over dataSet: the first of its row, column and cell fields.
+    QString rowField;
+    QString columnField;
+    QString cellField;
+    bool showRowTotal = true;
+    bool showColumnTotal = true;
 };
 
 struct ReportBand

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QMap>
 #include <QTest>
 
 namespace {
@@ -72,6 +73,7 @@ private slots:
     void pageColumnsFillOneAfterAnother();
     void dataBandColumnsPrintRowsSideBySide();
     void checkBoxPictureAndGradientFromData();
+    void crossTabTotals();
     void barcodesDrawBarsAndText_data();
     void barcodesDrawBarsAndText();
 };
@@ -304,6 +306,63 @@ void ReportLayoutTest::checkBoxPictureAndGradientFromData()
     const QImage &shade = shades.first()->image;
     QVERIFY(shade.pixelColor(0, shade.height() / 2).red() > 240);
     QVERIFY(shade.pixelColor(shade.width() - 1, shade.height() / 2).blue() > 240);
+}
+
+void ReportLayoutTest::crossTabTotals()
+{
+    const QString cross = QStringLiteral(
+        "<TfrxDBCrossView Name=\"Cross\" Left=\"10\" Top=\"0\" Width=\"200\" Height=\"40\" "
+        "DataSet=\"masterdata\" DataSetName=\"masterdata\" RowFields.Text=\"客户\" "
+        "ColumnFields.Text=\"月份\" CellFields.Text=\"金额\" Font.Name=\"宋体\" "
+        "Font.Height=\"-13\"/>");
+    const QByteArray xml
+        = fr3(band("TfrxReportTitle", "RT", 0, 40, cross)
+              + band("TfrxReportSummary", "RS", 100, 20, memo("After", 0, 0, 100, 20, "完")));
+    // Months sort as numbers; two rows of A in month 1 add up.
+    const TableDataset data(
+        {QStringLiteral("客户"), QStringLiteral("月份"), QStringLiteral("金额")},
+        {{"A", 1, 100.0},
+         {"A", 2, 50.5},
+         {"B", 1, 20.0},
+         {"B", 10, 30.0},
+         {"C", 2, 5.0},
+         {"A", 1, 10.0}});
+    RenderedReport r;
+    QString error;
+    QVERIFY2(renderTemplate(xml, &data, nullptr, &r, &error), qPrintable(error));
+    QMap<double, QList<const RenderedItem *>> lines;
+    double bottom = 0;
+    for (const RenderedItem &it : r.pages.at(0).items) {
+        if (it.object != QLatin1String("Cross"))
+            continue;
+        bottom = qMax(bottom, it.rect.bottom());
+        if (it.kind == RenderedItem::Text)
+            lines[it.box.top()].append(&it);
+    }
+    QList<QStringList> texts;
+    for (const auto &line : lines) {
+        QStringList row;
+        for (const RenderedItem *it : line)
+            row.append(it->text);
+        texts.append(row);
+    }
+    // Worked by hand: A 110 + 50.5, B 20 + 30, C 5; months 130, 55.5 and 30; all 215.5.
+    const QList<QStringList> expected = {{"客户", "1", "2", "10", "合计"},
+                                         {"A", "110", "50.5", "160.5"},
+                                         {"B", "20", "30", "50"},
+                                         {"C", "5", "5"},
+                                         {"合计", "130", "55.5", "30", "215.5"}};
+    QCOMPARE(texts, expected);
+    // B's 30 stands in the column of month 10, C's 5 in that of month 2.
+    const auto column = [&](int line, int index) {
+        return lines.values().at(line).at(index)->box.left();
+    };
+    QCOMPARE(column(2, 2), column(0, 3));
+    QCOMPARE(column(3, 1), column(0, 2));
+    QCOMPARE(column(0, 0), 10 * 96 / 25.4 + 10);
+    // The band grew with the table: what follows starts below it.
+    const RenderedItem *after = r.find(QStringLiteral("完")).first().second;
+    QVERIFY(after->rect.top() >= bottom);
 }
 
 void ReportLayoutTest::barcodesDrawBarsAndText_data()
