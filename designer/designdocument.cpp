@@ -124,6 +124,9 @@ QString DesignDocument::number(double value)
 void DesignDocument::newReport()
 {
     m_root = emptyReport();
+    m_saved = m_root;
+    m_undo.clear();
+    m_redo.clear();
     m_path.clear();
     m_modified = false;
     reread();
@@ -135,6 +138,9 @@ bool DesignDocument::open(const QString &path, QString *error)
     if (!loaded.loadFile(path, error))
         return false;
     m_root = loaded.tree();
+    m_saved = m_root;
+    m_undo.clear();
+    m_redo.clear();
     m_path = path;
     m_modified = false;
     reread();
@@ -151,9 +157,55 @@ bool DesignDocument::save(const QString &path, QString *error)
         return false;
     }
     m_path = path;
+    m_saved = m_root;
     m_modified = false;
     emit changed();
     return true;
+}
+
+void DesignDocument::checkpoint()
+{
+    if (m_groupDepth > 0 && m_groupSaved)
+        return;
+    m_groupSaved = m_groupDepth > 0;
+    m_undo.append(m_root);
+    m_redo.clear();
+    m_modified = true;
+}
+
+void DesignDocument::beginGroup()
+{
+    if (m_groupDepth++ == 0)
+        m_groupSaved = false;
+}
+
+void DesignDocument::endGroup()
+{
+    Q_ASSERT(m_groupDepth > 0);
+    --m_groupDepth;
+}
+
+void DesignDocument::restore(const XmlNode &tree)
+{
+    m_root = tree;
+    m_modified = !(m_root == m_saved);
+    reread();
+}
+
+void DesignDocument::undo()
+{
+    if (m_undo.isEmpty())
+        return;
+    m_redo.append(m_root);
+    restore(m_undo.takeLast());
+}
+
+void DesignDocument::redo()
+{
+    if (m_redo.isEmpty())
+        return;
+    m_undo.append(m_root);
+    restore(m_redo.takeLast());
 }
 
 void DesignDocument::reread()
@@ -204,25 +256,29 @@ QString DesignDocument::attribute(const DesignRef &ref, const QString &key) cons
 void DesignDocument::setAttributes(const DesignRef &ref,
                                    const QList<QPair<QString, QString>> &values)
 {
-    XmlNode *n = mutableNode(ref);
-    if (!n)
+    const XmlNode *current = node(ref);
+    if (!current)
         return;
-    bool any = false;
-    for (const auto &v : values) {
-        if (n->hasAttribute(v.first) && n->attribute(v.first) == v.second)
-            continue;
-        n->setAttribute(v.first, v.second);
-        any = true;
-        // A band bound to a dataset names it in both attributes, and the report lists it.
-        if (v.first == QLatin1String("DataSet")) {
-            n->setAttribute(QStringLiteral("DataSetName"), v.second);
-            if (!v.second.isEmpty())
-                ensureDatasetListed(v.second);
-        }
-    }
+    const bool any = std::any_of(values.begin(), values.end(), [&](const auto &v) {
+        return !current->hasAttribute(v.first) || current->attribute(v.first) != v.second;
+    });
     if (!any)
         return;
-    m_modified = true;
+    // The tree is kept for undo before the element is taken for writing, so that the kept copy
+    // does not share what is written.
+    checkpoint();
+    XmlNode *n = mutableNode(ref);
+    QString dataset;
+    for (const auto &v : values) {
+        n->setAttribute(v.first, v.second);
+        // An element bound to a dataset names it in both attributes, and the report lists it.
+        if (v.first == QLatin1String("DataSet")) {
+            n->setAttribute(QStringLiteral("DataSetName"), v.second);
+            dataset = v.second;
+        }
+    }
+    if (!dataset.isEmpty())
+        ensureDatasetListed(dataset); // may move the elements of the tree: n is not used after
     reread();
     if (ref.isBand())
         arrangeBands(ref.page);
@@ -279,7 +335,7 @@ void DesignDocument::ensureDatasetListed(const QString &name)
                 {{QStringLiteral("DataSet"), name}, {QStringLiteral("DataSetName"), name}}));
 }
 
-QString DesignDocument::uniqueName(const QString &prefix) const
+QSet<QString> DesignDocument::usedNames() const
 {
     QSet<QString> used;
     std::function<void(const XmlNode &)> collect = [&](const XmlNode &n) {
@@ -290,6 +346,12 @@ QString DesignDocument::uniqueName(const QString &prefix) const
             collect(c);
     };
     collect(m_root);
+    return used;
+}
+
+QString DesignDocument::uniqueName(const QString &prefix) const
+{
+    const QSet<QString> used = usedNames();
     for (int i = 1;; ++i) {
         const QString candidate = prefix + QString::number(i);
         if (!used.contains(candidate.toLower()))
@@ -317,9 +379,9 @@ DesignRef DesignDocument::addBand(int page, ReportBand::Kind kind)
     };
     if (kind == ReportBand::MasterData || kind == ReportBand::DetailData)
         attributes.append({QStringLiteral("RowCount"), QStringLiteral("0")});
+    checkpoint();
     XmlNode *pageNode = mutableNode({page});
     pageNode->children.append(element(elementName, attributes));
-    m_modified = true;
     reread();
     return {page, int(m_report.pages().at(page).bands.size()) - 1};
 }
@@ -381,9 +443,9 @@ DesignRef DesignDocument::addObject(const DesignRef &band, ReportObject::Kind ki
                            {QStringLiteral("EndColor"), QStringLiteral("8421504")},
                            {QStringLiteral("Style"), QStringLiteral("gsHorizontal")}});
     }
+    checkpoint();
     XmlNode *bandNode = mutableNode(band);
     bandNode->children.append(element(QLatin1String(objectElement(kind)), attributes));
-    m_modified = true;
     reread();
     const auto &objects = m_report.pages().at(band.page).bands.at(band.band).objects;
     return {band.page, band.band, int(objects.size()) - 1};
@@ -393,6 +455,7 @@ bool DesignDocument::remove(const DesignRef &ref)
 {
     if (!contains(ref) || ref.isPage())
         return false;
+    checkpoint();
     const ReportPage &page = m_report.pages().at(ref.page);
     XmlNode &pageNode = m_root.children[page.node];
     const ReportBand &band = page.bands.at(ref.band);
@@ -400,7 +463,6 @@ bool DesignDocument::remove(const DesignRef &ref)
         pageNode.children.removeAt(band.node);
     else
         pageNode.children[band.node].children.removeAt(band.objects.at(ref.object).node);
-    m_modified = true;
     reread();
     return true;
 }
@@ -411,14 +473,84 @@ DesignRef DesignDocument::moveToBand(const DesignRef &object, int band)
         return {};
     if (band == object.band)
         return object;
+    checkpoint();
     const ReportPage &page = m_report.pages().at(object.page);
     XmlNode &pageNode = m_root.children[page.node];
     XmlNode &from = pageNode.children[page.bands.at(object.band).node];
     XmlNode &to = pageNode.children[page.bands.at(band).node];
     const int index = page.bands.at(object.band).objects.at(object.object).node;
     to.children.append(from.children.takeAt(index));
-    m_modified = true;
     reread();
     return {
         object.page, band, int(m_report.pages().at(object.page).bands.at(band).objects.size()) - 1};
+}
+
+namespace {
+
+const QString kClipboardRoot = QStringLiteral("TfrxClipboard");
+
+} // namespace
+
+QString DesignDocument::copyObjects(const QList<DesignRef> &objects) const
+{
+    XmlNode root = element(kClipboardRoot, {});
+    for (const DesignRef &ref : objects) {
+        if (const XmlNode *n = ref.isObject() ? node(ref) : nullptr)
+            root.children.append(*n);
+    }
+    return QString::fromUtf8(XmlTree::write(root));
+}
+
+QList<DesignRef> DesignDocument::pasteObjects(const QString &text, const DesignRef &band)
+{
+    XmlNode root;
+    if (!band.isBand() || !contains(band) || !XmlTree::parse(text.toUtf8(), &root, nullptr)
+        || root.name != kClipboardRoot || root.elements().isEmpty())
+        return {};
+    checkpoint();
+    static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
+    int added = 0;
+    for (const XmlNode *n : root.elements()) {
+        XmlNode copy = *n;
+        // The pasted object keeps its name when the template has none such; otherwise it gets
+        // the next free name of its kind.
+        QString name = copy.attribute(QStringLiteral("Name"));
+        if (name.isEmpty() || usedNames().contains(name.toLower())) {
+            QString prefix = name;
+            prefix.remove(trailingDigits);
+            name = uniqueName(prefix.isEmpty() ? copy.name.mid(4) : prefix);
+        }
+        copy.setAttribute(QStringLiteral("Name"), name);
+        mutableNode(band)->children.append(copy);
+        reread();
+        ++added;
+    }
+    const auto &objects = m_report.pages().at(band.page).bands.at(band.band).objects;
+    QList<DesignRef> out;
+    for (int i = int(objects.size()) - added; i < objects.size(); ++i)
+        out.append({band.page, band.band, i});
+    return out;
+}
+
+void DesignDocument::removeObjects(const QList<DesignRef> &objects)
+{
+    QList<DesignRef> sorted;
+    for (const DesignRef &r : objects) {
+        if (r.isObject() && contains(r))
+            sorted.append(r);
+    }
+    if (sorted.isEmpty())
+        return;
+    // Later objects of a band first, so that the indexes of the others stay valid.
+    std::sort(sorted.begin(), sorted.end(), [](const DesignRef &a, const DesignRef &b) {
+        return std::tie(a.page, a.band, a.object) > std::tie(b.page, b.band, b.object);
+    });
+    checkpoint();
+    for (const DesignRef &r : sorted) {
+        const ReportPage &page = m_report.pages().at(r.page);
+        const ReportBand &band = page.bands.at(r.band);
+        m_root.children[page.node].children[band.node].children.removeAt(
+            band.objects.at(r.object).node);
+    }
+    reread();
 }

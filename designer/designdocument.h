@@ -4,6 +4,7 @@
 #include "xmltree.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 // Which part of the template is meant: a page, a band of it, or an object of that band. The
@@ -59,6 +60,22 @@ public:
     // A name not yet used by any element of the template: prefix followed by 1, 2, ...
     QString uniqueName(const QString &prefix) const;
 
+    // Undo and redo of every change of the tree. Changes made between beginGroup() and
+    // endGroup() are undone in one step (a move of several objects, a paste).
+    bool canUndo() const { return !m_undo.isEmpty(); }
+    bool canRedo() const { return !m_redo.isEmpty(); }
+    void undo();
+    void redo();
+    void beginGroup();
+    void endGroup();
+
+    // Objects as the text the clipboard carries (their elements, any template), and the
+    // objects of such a text added to a band under names not yet used; returns them.
+    QString copyObjects(const QList<DesignRef> &objects) const;
+    QList<DesignRef> pasteObjects(const QString &text, const DesignRef &band);
+    // Removes several objects in one step.
+    void removeObjects(const QList<DesignRef> &objects);
+
     static QString number(double value);
 
 signals:
@@ -69,8 +86,18 @@ private:
     ReportTemplate m_report;
     QString m_path;
     bool m_modified = false;
+    XmlNode m_saved; // the tree as last opened or saved
+    QList<XmlNode> m_undo;
+    QList<XmlNode> m_redo;
+    int m_groupDepth = 0;
+    bool m_groupSaved = false;
+
+    // Keeps the tree as it is for undo, before a change.
+    void checkpoint();
+    void restore(const XmlNode &tree);
 
     XmlNode *mutableNode(const DesignRef &ref);
+    QSet<QString> usedNames() const; // lower case
     void ensureDatasetListed(const QString &name);
     void arrangeBands(int page);
     void reread();

@@ -5,9 +5,11 @@
 #include "reportoutput.h"
 #include "reportrenderer.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -149,6 +151,7 @@ void DesignerWindow::buildMenus()
     file->addSeparator();
     file->addAction(QStringLiteral("退出"), this, &QWidget::close);
     tools->addSeparator();
+    buildEditMenu(tools);
 
     QMenu *insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
     QMenu *bands = insert->addMenu(QStringLiteral("区域"));
@@ -173,11 +176,6 @@ void DesignerWindow::buildMenus()
                                     ReportObject::Gradient}) {
         insert->addAction(objectKindCaption(kind), this, [this, kind] { addObject(kind); });
     }
-    insert->addSeparator();
-    QAction *del
-        = insert->addAction(QStringLiteral("删除"), this, &DesignerWindow::deleteSelection);
-    del->setShortcut(QKeySequence::Delete);
-    tools->addAction(del);
 
     QMenu *page = menuBar()->addMenu(QStringLiteral("页面(&P)"));
     page->addAction(QStringLiteral("页面设置"), this, [this] {
@@ -189,6 +187,52 @@ void DesignerWindow::buildMenus()
         zoom->addAction(QStringLiteral("%1%").arg(percent), this, [this, percent] {
             m_view->setZoom(percent / 100.0);
         });
+    }
+}
+
+void DesignerWindow::buildEditMenu(QToolBar *tools)
+{
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    auto add = [&](const QString &text, const QKeySequence &keys, auto slot, bool tool) {
+        QAction *a = edit->addAction(text, this, slot);
+        a->setShortcut(keys);
+        if (tool)
+            tools->addAction(a);
+        return a;
+    };
+    QAction *undo = add(
+        QStringLiteral("撤销"), QKeySequence::Undo, [this] { m_document->undo(); }, true);
+    QAction *redo = add(
+        QStringLiteral("重做"), QKeySequence::Redo, [this] { m_document->redo(); }, true);
+    connect(m_document, &DesignDocument::changed, this, [this, undo, redo] {
+        undo->setEnabled(m_document->canUndo());
+        redo->setEnabled(m_document->canRedo());
+    });
+    undo->setEnabled(false);
+    redo->setEnabled(false);
+    edit->addSeparator();
+    add(QStringLiteral("剪切"), QKeySequence::Cut, &DesignerWindow::cutSelection, false);
+    add(QStringLiteral("复制"), QKeySequence::Copy, &DesignerWindow::copySelection, false);
+    add(QStringLiteral("粘贴"), QKeySequence::Paste, &DesignerWindow::paste, false);
+    add(QStringLiteral("删除"), QKeySequence::Delete, &DesignerWindow::deleteSelection, true);
+    edit->addSeparator();
+    QMenu *align = edit->addMenu(QStringLiteral("对齐"));
+    const QList<QPair<const char *, Align>> aligns = {{"左对齐", Align::Left},
+                                                      {"右对齐", Align::Right},
+                                                      {"顶端对齐", Align::Top},
+                                                      {"底端对齐", Align::Bottom},
+                                                      {"水平居中", Align::CenterH},
+                                                      {"垂直居中", Align::CenterV}};
+    for (const auto &[caption, how] : aligns) {
+        const Align a = how;
+        align->addAction(QString::fromUtf8(caption), this, [this, a] { alignSelection(a); });
+    }
+    QMenu *size = edit->addMenu(QStringLiteral("相同大小"));
+    const QList<QPair<const char *, Size>> sizes
+        = {{"相同宽度", Size::Width}, {"相同高度", Size::Height}, {"相同大小", Size::Both}};
+    for (const auto &[caption, how] : sizes) {
+        const Size z = how;
+        size->addAction(QString::fromUtf8(caption), this, [this, z] { sizeSelection(z); });
     }
 }
 
@@ -313,8 +357,98 @@ void DesignerWindow::deleteSelection()
     const DesignRef sel = m_view->selection();
     if (sel.band < 0)
         return;
+    if (sel.isObject()) {
+        m_document->removeObjects(m_view->selectedObjects());
+        select({sel.page, sel.band});
+        return;
+    }
     m_document->remove(sel);
-    select(sel.isObject() ? DesignRef{sel.page, sel.band} : DesignRef{sel.page});
+    select({sel.page});
+}
+
+void DesignerWindow::copySelection()
+{
+    const QList<DesignRef> objects = m_view->selectedObjects();
+    if (!objects.isEmpty())
+        QGuiApplication::clipboard()->setText(m_document->copyObjects(objects));
+}
+
+void DesignerWindow::cutSelection()
+{
+    const QList<DesignRef> objects = m_view->selectedObjects();
+    if (objects.isEmpty())
+        return;
+    copySelection();
+    deleteSelection();
+}
+
+void DesignerWindow::paste()
+{
+    const DesignRef sel = m_view->selection();
+    if (sel.band < 0) {
+        statusBar()->showMessage(QStringLiteral("请先选择一个区域"), 8000);
+        return;
+    }
+    const QList<DesignRef> pasted
+        = m_document->pasteObjects(QGuiApplication::clipboard()->text(), {sel.page, sel.band});
+    if (pasted.isEmpty())
+        return;
+    select(pasted.first());
+    m_view->setSelectedObjects(pasted);
+}
+
+void DesignerWindow::alignSelection(Align align)
+{
+    const QList<DesignRef> objects = m_view->selectedObjects();
+    const DesignRef current = m_view->selection();
+    if (objects.size() < 2 || !current.isObject())
+        return;
+    const QRectF to = m_view->objectRect(current);
+    QList<QPair<DesignRef, QRectF>> rects;
+    for (const DesignRef &ref : objects) {
+        QRectF r = m_view->objectRect(ref);
+        switch (align) {
+        case Align::Left:
+            r.moveLeft(to.left());
+            break;
+        case Align::Right:
+            r.moveRight(to.right());
+            break;
+        case Align::Top:
+            r.moveTop(to.top());
+            break;
+        case Align::Bottom:
+            r.moveBottom(to.bottom());
+            break;
+        case Align::CenterH:
+            r.moveLeft(to.center().x() - r.width() / 2);
+            break;
+        case Align::CenterV:
+            r.moveTop(to.center().y() - r.height() / 2);
+            break;
+        }
+        rects.append({ref, r});
+    }
+    m_view->setObjectRects(rects);
+}
+
+void DesignerWindow::sizeSelection(Size size)
+{
+    const QList<DesignRef> objects = m_view->selectedObjects();
+    const DesignRef current = m_view->selection();
+    if (objects.size() < 2 || !current.isObject())
+        return;
+    const QRectF to = m_view->objectRect(current);
+    QList<QPair<DesignRef, QRectF>> rects;
+    for (const DesignRef &ref : objects) {
+        QRectF r = m_view->objectRect(ref);
+        if (size != Size::Height)
+            r.setWidth(to.width());
+        if (size != Size::Width)
+            r.setHeight(to.height());
+        rects.append({ref, r});
+    }
+    m_view->setObjectRects(rects);
 }
 
 bool DesignerWindow::saveTo(const QString &path)

@@ -10,6 +10,7 @@ class PageView;
 class PropertyTable;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QToolBar;
 
 // The designer: the tree of pages, bands and objects, the page view and the property table of
 // the selection, with the commands to add and delete bands and objects, preview and save.
@@ -34,6 +35,16 @@ public:
     DesignRef addBand(ReportBand::Kind kind);
     DesignRef addObject(ReportObject::Kind kind);
     void deleteSelection();
+
+    // Edits over the selected objects.
+    enum class Align { Left, Right, Top, Bottom, CenterH, CenterV };
+    enum class Size { Width, Height, Both };
+    void copySelection();
+    void cutSelection();
+    void paste();
+    // Lines the selected objects up with the current one, or gives them its size.
+    void alignSelection(Align align);
+    void sizeSelection(Size size);
     // The report as the preview shows it: every offered dataset known by name, without rows.
     bool renderPreview(RenderedReport *out, QString *error) const;
 
@@ -54,6 +65,7 @@ private:
     bool m_filling = false;
 
     void buildMenus();
+    void buildEditMenu(QToolBar *tools);
     void fillTree();
     void updateTitle();
     bool saveTo(const QString &path);

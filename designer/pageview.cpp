@@ -37,6 +37,7 @@ PageView::PageView(DesignDocument *document, QWidget *parent)
     connect(m_document, &DesignDocument::changed, this, [this] {
         if (!m_document->contains(m_selection))
             m_selection = DesignRef{m_document->report().pages().isEmpty() ? -1 : 0};
+        m_selected.removeIf([this](const DesignRef &r) { return !m_document->contains(r); });
         updateGeometry();
         adjustSize();
         update();
@@ -52,12 +53,53 @@ void PageView::setPage(int page)
 
 void PageView::setSelection(const DesignRef &ref)
 {
+    // Choosing one of the selected objects keeps the others selected.
+    if (!(ref.isObject() && m_selected.contains(ref)))
+        m_selected = ref.isObject() ? QList<DesignRef>{ref} : QList<DesignRef>{};
     if (ref == m_selection)
         return;
     m_selection = ref;
     if (ref.page >= 0 && ref.page != m_page)
         setPage(ref.page);
     update();
+}
+
+void PageView::setSelectedObjects(const QList<DesignRef> &objects)
+{
+    m_selected.clear();
+    for (const DesignRef &r : objects) {
+        if (r.isObject() && m_document->contains(r) && !m_selected.contains(r))
+            m_selected.append(r);
+    }
+    const DesignRef primary = m_selected.isEmpty() ? DesignRef{m_page} : m_selected.first();
+    m_selection = primary;
+    emit selectionChanged(primary);
+    update();
+}
+
+QRectF PageView::objectRect(const DesignRef &object) const
+{
+    if (!object.isObject() || !m_document->contains(object))
+        return {};
+    return m_document->report()
+        .pages()
+        .at(object.page)
+        .bands.at(object.band)
+        .objects.at(object.object)
+        .rect;
+}
+
+void PageView::setObjectRects(const QList<QPair<DesignRef, QRectF>> &rects)
+{
+    m_document->beginGroup();
+    for (const auto &[ref, r] : rects) {
+        m_document->setAttributes(ref,
+                                  {{QStringLiteral("Left"), DesignDocument::number(r.left())},
+                                   {QStringLiteral("Top"), DesignDocument::number(r.top())},
+                                   {QStringLiteral("Width"), DesignDocument::number(r.width())},
+                                   {QStringLiteral("Height"), DesignDocument::number(r.height())}});
+    }
+    m_document->endGroup();
 }
 
 void PageView::setZoom(double zoom)
@@ -315,11 +357,26 @@ void PageView::paintEvent(QPaintEvent *)
     paintObjects(painter);
 
     QRectF selected = m_drag.isValid() ? toWidget(m_dragRect) : widgetRect(m_selection);
+    painter.setPen(QPen(QColor(0, 90, 220), 1));
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < m_selected.size(); ++i) {
+        if (m_selected.at(i) == m_selection || m_selected.at(i).page != m_page)
+            continue;
+        const QRectF r
+            = m_drag.isValid() && i < m_dragStarts.size() ? toWidget(
+                  m_dragStarts.at(i).translated(m_dragRect.topLeft() - m_startRect.topLeft()))
+                                                          : widgetRect(m_selected.at(i));
+        painter.drawRect(r);
+    }
+    if (m_rubber) {
+        painter.setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
+        painter.drawRect(toWidget(m_rubberRect.normalized()));
+    }
     if (m_selection.isBand() || m_selection.isObject()) {
         painter.setPen(QPen(QColor(0, 90, 220), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(selected);
-        if (m_selection.isObject()) {
+        if (m_selection.isObject() && m_selected.size() <= 1) {
             painter.setBrush(QColor(0, 90, 220));
             const auto hs = handles(selected);
             for (int i = 0; i < hs.size(); ++i) {
@@ -335,8 +392,9 @@ void PageView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPointF at = event->position();
+    const bool toggle = event->modifiers() & Qt::ControlModifier;
     m_edges = None;
-    if (m_selection.isObject() && m_selection.page == m_page) {
+    if (!toggle && m_selection.isObject() && m_selection.page == m_page && m_selected.size() <= 1) {
         static const int edges[] = {
             Left | Top, Top, Right | Top, Left, Move, Right, Left | Bottom, Bottom, Right | Bottom};
         const auto hs = handles(widgetRect(m_selection));
@@ -349,10 +407,29 @@ void PageView::mousePressEvent(QMouseEvent *event)
     if (m_edges == None) {
         target = hit(toUnits(at));
         const QRectF wr = widgetRect(target);
-        if (target.isObject())
+        if (toggle && target.isObject()) {
+            // Ctrl+click adds an object to the selection or takes it out.
+            QList<DesignRef> objects = m_selected;
+            if (objects.contains(target))
+                objects.removeAll(target);
+            else
+                objects.prepend(target);
+            setSelectedObjects(objects);
+            return;
+        }
+        if (target.isObject()) {
             m_edges = Move;
-        else if (target.isBand() && qAbs(at.y() - wr.bottom()) <= 3)
+            if (!m_selected.contains(target))
+                m_selected = {target};
+        } else if (target.isBand() && qAbs(at.y() - wr.bottom()) <= 3) {
             m_edges = Bottom;
+            m_selected.clear();
+        } else {
+            // On a band or the page outside any object: a rectangle selects what it touches.
+            m_rubber = true;
+            m_rubberRect = QRectF(toUnits(at), QSizeF(0, 0));
+            m_selected.clear();
+        }
     }
     if (!(target == m_selection)) {
         m_selection = target;
@@ -363,12 +440,20 @@ void PageView::mousePressEvent(QMouseEvent *event)
         m_pressAt = at;
         m_dragRect = unitRect(target);
         m_startRect = m_dragRect;
+        m_dragStarts.clear();
+        for (const DesignRef &r : m_selected)
+            m_dragStarts.append(unitRect(r));
     }
     update();
 }
 
 void PageView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_rubber) {
+        m_rubberRect.setBottomRight(toUnits(event->position()));
+        update();
+        return;
+    }
     if (!m_drag.isValid()) {
         const DesignRef over = hit(toUnits(event->position()));
         const bool edge
@@ -408,7 +493,26 @@ void PageView::mouseMoveEvent(QMouseEvent *event)
 
 void PageView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!m_drag.isValid() || event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_rubber) {
+        m_rubber = false;
+        const QRectF area = m_rubberRect.normalized();
+        QList<DesignRef> objects;
+        const ReportPage *p = currentPage();
+        for (int b = 0; p && area.width() + area.height() > 2 && b < p->bands.size(); ++b) {
+            for (int o = 0; o < p->bands.at(b).objects.size(); ++o) {
+                const DesignRef ref{m_page, b, o};
+                if (unitRect(ref).normalized().adjusted(-1, -1, 1, 1).intersects(area))
+                    objects.append(ref);
+            }
+        }
+        if (!objects.isEmpty())
+            setSelectedObjects(objects);
+        update();
+        return;
+    }
+    if (!m_drag.isValid())
         return;
     const DesignRef ref = m_drag;
     const QRectF r = m_dragRect;
@@ -421,6 +525,15 @@ void PageView::mouseReleaseEvent(QMouseEvent *event)
         m_document->setAttribute(ref, QStringLiteral("Height"), DesignDocument::number(r.height()));
         return;
     }
+    if (m_selected.size() > 1) {
+        // Several objects move by the same distance and stay in their bands.
+        const QPointF shift = r.topLeft() - m_startRect.topLeft();
+        QList<QPair<DesignRef, QRectF>> rects;
+        for (const DesignRef &s : m_selected)
+            rects.append({s, objectRect(s).translated(shift)});
+        setObjectRects(rects);
+        return;
+    }
     // An object dropped with its centre on another band goes into that band.
     DesignRef target = ref;
     const ReportPage *p = currentPage();
@@ -430,16 +543,15 @@ void PageView::mouseReleaseEvent(QMouseEvent *event)
     }
     const QPointF origin = unitRect({ref.page, target.band}).topLeft();
     const QRectF local = r.translated(-origin);
+    m_document->beginGroup();
     if (target.band != ref.band) {
         target = m_document->moveToBand(ref, target.band);
         m_selection = target;
+        m_selected = {target};
         emit selectionChanged(target);
     }
-    m_document->setAttributes(target,
-                              {{QStringLiteral("Left"), DesignDocument::number(local.left())},
-                               {QStringLiteral("Top"), DesignDocument::number(local.top())},
-                               {QStringLiteral("Width"), DesignDocument::number(local.width())},
-                               {QStringLiteral("Height"), DesignDocument::number(local.height())}});
+    setObjectRects({{target, local}});
+    m_document->endGroup();
 }
 
 void PageView::keyPressEvent(QKeyEvent *event)
@@ -462,24 +574,21 @@ void PageView::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (!m_selection.isObject() || !m_document->contains(m_selection))
+    if (m_selected.isEmpty())
         return;
-    const ReportObject &o = m_document->report()
-                                .pages()
-                                .at(m_selection.page)
-                                .bands.at(m_selection.band)
-                                .objects.at(m_selection.object);
-    QRectF r = o.rect;
-    if (event->modifiers() & Qt::ShiftModifier) {
-        const double min = o.kind == ReportObject::Line ? 0 : kMinSize;
-        r.setWidth(qMax(min, r.width() + step.x()));
-        r.setHeight(qMax(min, r.height() + step.y()));
-    } else {
-        r.translate(step);
+    QList<QPair<DesignRef, QRectF>> rects;
+    for (const DesignRef &ref : m_selected) {
+        const ReportObject &o
+            = m_document->report().pages().at(ref.page).bands.at(ref.band).objects.at(ref.object);
+        QRectF r = o.rect;
+        if (event->modifiers() & Qt::ShiftModifier) {
+            const double min = o.kind == ReportObject::Line ? 0 : kMinSize;
+            r.setWidth(qMax(min, r.width() + step.x()));
+            r.setHeight(qMax(min, r.height() + step.y()));
+        } else {
+            r.translate(step);
+        }
+        rects.append({ref, r});
     }
-    m_document->setAttributes(m_selection,
-                              {{QStringLiteral("Left"), DesignDocument::number(r.left())},
-                               {QStringLiteral("Top"), DesignDocument::number(r.top())},
-                               {QStringLiteral("Width"), DesignDocument::number(r.width())},
-                               {QStringLiteral("Height"), DesignDocument::number(r.height())}});
+    setObjectRects(rects);
 }

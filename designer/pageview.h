@@ -7,6 +7,8 @@
 // One page of the template drawn at scale from the template itself: paper, margins, bands with
 // their names and objects with their texts as written (expressions unevaluated). Objects are
 // selected, moved and resized with the mouse, bands made higher or lower by their lower edge.
+// Several objects are selected with Ctrl+click or by dragging a rectangle over the page; they
+// move together, and the arrow keys move or (with Shift) resize all of them.
 class PageView : public QWidget
 {
     Q_OBJECT
@@ -17,6 +19,12 @@ public:
     int page() const { return m_page; }
     void setSelection(const DesignRef &ref);
     DesignRef selection() const { return m_selection; }
+    // The selected objects; the current selection is one of them when it is an object.
+    QList<DesignRef> selectedObjects() const { return m_selected; }
+    void setSelectedObjects(const QList<DesignRef> &objects);
+    // Gives objects new places and sizes (template units, relative to their bands) in one step.
+    void setObjectRects(const QList<QPair<DesignRef, QRectF>> &rects);
+    QRectF objectRect(const DesignRef &object) const; // relative to its band
     void setZoom(double zoom);
     double zoom() const { return m_zoom; }
 
@@ -42,13 +50,18 @@ private:
     DesignDocument *m_document;
     int m_page = 0;
     DesignRef m_selection;
+    QList<DesignRef> m_selected;
     double m_zoom = 1.0;
+    // Selecting with a rectangle: where it started and where it is (page units).
+    bool m_rubber = false;
+    QRectF m_rubberRect;
     // Dragging: what is dragged, which edges follow the mouse, where it started.
     DesignRef m_drag;
     int m_edges = None;
     QPointF m_pressAt;
     QRectF m_startRect; // template units, relative to the band for objects
     QRectF m_dragRect;
+    QList<QRectF> m_dragStarts; // the other selected objects when several move
 
     const ReportPage *currentPage() const;
     QRectF bandRect(const ReportBand &band) const; // page units

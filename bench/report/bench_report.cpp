@@ -1,87 +1,249 @@
-// Renders the material list template with a master list of 10,000 rows to PDF and prints the
-// pages per second of rendering and of the whole run, and the peak memory of the process.
+// Report pages against the data query: the material list template over 10,000 rows, laid out
+// and written to PDF, against the bare SQL that reads those rows (SQLite in memory, same run).
+// Also pages per second and peak memory per page at 1,000 and 10,000 rows (each size in a
+// process of its own, so that peak memory is its own), and the embedded font bytes of the PDF
+// against the whole fonts. Prints markdown table rows:
+// | benchmark | measured | baseline | ratio | goal |
 #include "reportdataset.h"
 #include "reportoutput.h"
 #include "reportprinter.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTextStream>
 
+#include <cstdio>
 #include <sys/resource.h>
 
-int main(int argc, char *argv[])
+namespace {
+
+const QStringList kFields = {QStringLiteral("物料编号"),
+                             QStringLiteral("货号"),
+                             QStringLiteral("分类"),
+                             QStringLiteral("颜色"),
+                             QStringLiteral("环保"),
+                             QStringLiteral("原货号"),
+                             QStringLiteral("适用范围"),
+                             QStringLiteral("货价"),
+                             QStringLiteral("最小库存"),
+                             QStringLiteral("备注")};
+
+QVariantList row(int i)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int rows = args.size() > 1 ? args.at(1).toInt() : 10000;
-    const QString prints
-        = args.size() > 2 ? args.at(2) : QStringLiteral(TINTORA_SOURCE_DIR "/prints");
+    return {10000 + i,
+            QStringLiteral("SM-%1").arg(i, 5, 10, QLatin1Char('0')),
+            QStringLiteral("色母粒"),
+            QStringLiteral("大红"),
+            QStringLiteral("是"),
+            QStringLiteral("R%1").arg(i),
+            QStringLiteral("聚乙烯、聚丙烯"),
+            12.5 + i % 100,
+            100.0,
+            i % 7 == 0 ? QStringLiteral("耐高温，适用于注塑与吹膜，避光保存") : QString()};
+}
 
-    TableDataset list({QStringLiteral("物料编号"),
-                       QStringLiteral("货号"),
-                       QStringLiteral("分类"),
-                       QStringLiteral("颜色"),
-                       QStringLiteral("环保"),
-                       QStringLiteral("原货号"),
-                       QStringLiteral("适用范围"),
-                       QStringLiteral("货价"),
-                       QStringLiteral("最小库存"),
-                       QStringLiteral("备注")});
+// The data query: the rows read from SQLite into the dataset the report prints from.
+double queryMs(int rows, TableDataset *out)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    db.open();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("create table 物料(%1)").arg(kFields.join(QLatin1Char(','))));
+    db.transaction();
+    q.prepare(QStringLiteral("insert into 物料 values(?,?,?,?,?,?,?,?,?,?)"));
     for (int i = 0; i < rows; ++i) {
-        list.appendRow(
-            {10000 + i,
-             QStringLiteral("SM-%1").arg(i, 5, 10, QLatin1Char('0')),
-             QStringLiteral("色母粒"),
-             QStringLiteral("大红"),
-             QStringLiteral("是"),
-             QStringLiteral("R%1").arg(i),
-             QStringLiteral("聚乙烯、聚丙烯"),
-             12.5 + i % 100,
-             100.0,
-             i % 7 == 0 ? QStringLiteral("耐高温，适用于注塑与吹膜，避光保存") : QString()});
+        const QVariantList values = row(i);
+        for (int f = 0; f < values.size(); ++f)
+            q.bindValue(f, values.at(f));
+        q.exec();
     }
+    db.commit();
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery select(db);
+    select.setForwardOnly(true);
+    select.exec(QStringLiteral("select * from 物料 order by 物料编号"));
+    while (select.next()) {
+        QVariantList values;
+        for (int f = 0; f < kFields.size(); ++f)
+            values.append(select.value(f));
+        out->appendRow(values);
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
 
-    QTemporaryDir dir;
+struct Run
+{
+    int pages = 0;
+    double reportMs = 0;
+    double queryMs = 0;
+    double peakKiB = 0;
+    double baseKiB = 0;
+    qint64 pdfBytes = 0;
+    qint64 fontBytes = 0; // embedded font programs
+};
+
+double peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss);
+}
+
+// Lengths of the embedded font programs (FontFile2 / FontFile3 streams) of a PDF.
+qint64 embeddedFontBytes(const QByteArray &pdf)
+{
+    static const QRegularExpression ref(QStringLiteral("/FontFile[23]? (\\d+) 0 R"));
+    qint64 total = 0;
+    for (auto it = ref.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const QByteArray object = "\n" + it.next().captured(1).toLatin1() + " 0 obj";
+        const qsizetype at = pdf.indexOf(object);
+        const qsizetype length = at < 0 ? -1 : pdf.indexOf("/Length ", at);
+        if (length >= 0)
+            total += pdf.mid(length + 8, 12).split(' ').first().split('\n').first().toLongLong();
+    }
+    return total;
+}
+
+// Runs one size in this process and prints "pages report query peak base pdf fonts".
+int child(int rows, const QString &prints)
+{
+    const double base = peakKiB();
+    TableDataset list(kFields);
+    const double query = queryMs(rows, &list);
     ReportPrinter::Settings settings;
     settings.printsDir = prints;
     settings.loginUser = [] {
         return QStringLiteral("bench");
     };
     ReportPrinter printer(settings);
-    QTextStream out(stdout);
-
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     QElapsedTimer timer;
     timer.start();
     RenderedReport report;
     QString error;
     if (!printer.render(
-            printer.templatePath(QStringLiteral("货号表")), &list, nullptr, &report, &error)) {
-        out << error << Qt::endl;
+            printer.templatePath(QStringLiteral("货号表")), &list, nullptr, &report, &error)
+        || !ReportOutput::writePdf(report, pdf, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const double renderSeconds = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
-    if (!ReportOutput::writePdf(report, pdf, &error)) {
-        out << error << Qt::endl;
-        return 1;
-    }
-    const double pdfSeconds = timer.nsecsElapsed() / 1e9;
-    const int pages = int(report.pages.size());
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QFile f(pdf);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    std::printf("%d %.3f %.3f %.0f %.0f %lld %lld\n",
+                int(report.pages.size()),
+                ms,
+                query,
+                peakKiB(),
+                base,
+                qint64(bytes.size()),
+                embeddedFontBytes(bytes));
+    return 0;
+}
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    out << QStringLiteral("rows: %1, pages: %2\n").arg(rows).arg(pages);
-    out << QStringLiteral("layout: %1 s (%2 pages/s)\n")
-               .arg(renderSeconds, 0, 'f', 3)
-               .arg(pages / renderSeconds, 0, 'f', 1);
-    out << QStringLiteral("pdf: %1 s (%2 pages/s)\n")
-               .arg(pdfSeconds, 0, 'f', 3)
-               .arg(pages / pdfSeconds, 0, 'f', 1);
-    out << QStringLiteral("total: %1 pages/s\n")
-               .arg(pages / (renderSeconds + pdfSeconds), 0, 'f', 1);
-    out << QStringLiteral("peak memory: %1 MiB\n").arg(usage.ru_maxrss / 1024.0, 0, 'f', 1);
+bool runChild(const QString &program, int rows, const QString &prints, Run *run)
+{
+    QProcess p;
+    p.start(program, {QStringLiteral("--child"), QString::number(rows), prints});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+        return false;
+    }
+    const QStringList v = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (v.size() < 7)
+        return false;
+    *run = {v.at(0).toInt(),
+            v.at(1).toDouble(),
+            v.at(2).toDouble(),
+            v.at(3).toDouble(),
+            v.at(4).toDouble(),
+            v.at(5).toLongLong(),
+            v.at(6).trimmed().toLongLong()};
+    return true;
+}
+
+// The size of the whole fonts the list prints with: their outline tables.
+qint64 wholeFontBytes()
+{
+    qint64 total = 0;
+    for (const char *family : {"DejaVu Sans", "Noto Sans CJK SC"}) {
+        QFont font(QString::fromLatin1(family));
+        const QRawFont raw = QRawFont::fromFont(font);
+        total += raw.fontTable("glyf").size() + raw.fontTable("CFF ").size();
+    }
+    return total;
+}
+
+void printRow(const char *name,
+              const QString &measured,
+              const QString &baseline,
+              double ratio,
+              const char *goal)
+{
+    std::printf("| %s | %s | %s | %.3f | %s |\n",
+                name,
+                qPrintable(measured),
+                qPrintable(baseline),
+                ratio,
+                goal);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString prints = QStringLiteral(TINTORA_SOURCE_DIR "/prints");
+    if (args.size() > 2 && args.at(1) == QLatin1String("--child"))
+        return child(args.at(2).toInt(), args.value(3, prints));
+
+    Run small;
+    Run large;
+    if (!runChild(app.applicationFilePath(), 1000, prints, &small)
+        || !runChild(app.applicationFilePath(), 10000, prints, &large))
+        return 1;
+    std::printf("| benchmark | measured | baseline | ratio | goal |\n");
+    std::printf("|---|---|---|---|---|\n");
+    const double perPage = large.reportMs / large.pages;
+    const double queryPerPage = large.queryMs / large.pages;
+    printRow("report page vs data query, 10,000 rows (layout + PDF)",
+             QStringLiteral("%1 ms/page").arg(perPage, 0, 'f', 2),
+             QStringLiteral("%1 ms/page").arg(queryPerPage, 0, 'f', 3),
+             perPage / queryPerPage,
+             "lower than 135");
+    const double rateSmall = small.pages / (small.reportMs / 1000);
+    const double rateLarge = large.pages / (large.reportMs / 1000);
+    printRow("pages per second, 10,000 rows vs 1,000",
+             QStringLiteral("%1 pages/s (%2 pages)").arg(rateLarge, 0, 'f', 1).arg(large.pages),
+             QStringLiteral("%1 pages/s (%2 pages)").arg(rateSmall, 0, 'f', 1).arg(small.pages),
+             rateLarge / rateSmall,
+             ">= 0.8");
+    const double memSmall = (small.peakKiB - small.baseKiB) / small.pages;
+    const double memLarge = (large.peakKiB - large.baseKiB) / large.pages;
+    printRow("peak memory per page, 10,000 rows vs 1,000",
+             QStringLiteral("%1 KiB/page").arg(memLarge, 0, 'f', 1),
+             QStringLiteral("%1 KiB/page").arg(memSmall, 0, 'f', 1),
+             memLarge / memSmall,
+             "<= 1.25");
+    const qint64 whole = wholeFontBytes();
+    printRow("PDF font bytes vs the whole fonts, 10,000 rows",
+             QStringLiteral("%1 KiB").arg(large.fontBytes / 1024),
+             QStringLiteral("%1 KiB").arg(whole / 1024),
+             whole > 0 ? double(large.fontBytes) / whole : 0,
+             "<= 0.05");
     return 0;
 }

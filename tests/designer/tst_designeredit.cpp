@@ -1,0 +1,327 @@
+#include "designerwindow.h"
+#include "pageview.h"
+#include "propertytable.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray templateBytes(const QString &name)
+{
+    QFile f(qEnvironmentVariable("TINTORA_SOURCE_DIR") + QStringLiteral("/prints/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(f.fileName()));
+    return f.readAll();
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the document would save now.
+QByteArray saved(const DesignerWindow &window)
+{
+    return XmlTree::write(window.document()->tree());
+}
+
+DesignRef objectNamed(const DesignDocument &document, const QString &name)
+{
+    const auto &pages = document.report().pages();
+    for (int p = 0; p < pages.size(); ++p) {
+        for (int b = 0; b < pages.at(p).bands.size(); ++b) {
+            const auto &objects = pages.at(p).bands.at(b).objects;
+            for (int o = 0; o < objects.size(); ++o) {
+                if (objects.at(o).name == name)
+                    return {p, b, o};
+            }
+        }
+    }
+    return {};
+}
+
+QRectF rectOf(const DesignDocument &document, const QString &name)
+{
+    const DesignRef ref = objectNamed(document, name);
+    return ref.isObject() ? document.report()
+                                .pages()
+                                .at(ref.page)
+                                .bands.at(ref.band)
+                                .objects.at(ref.object)
+                                .rect
+                          : QRectF();
+}
+
+void drag(QWidget *view, const QPoint &from, const QPoint &to)
+{
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove,
+                     QPointF(to),
+                     view->mapToGlobal(QPointF(to)),
+                     Qt::NoButton,
+                     Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+}
+
+} // namespace
+
+class TestDesignerEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void undoRedoGiveTheSavedFileByteForByte();
+    void multiSelectMovesAlignsAndSizes();
+    void copyCutAndPasteBetweenTemplates();
+    void insertEveryObjectKind_data();
+    void insertEveryObjectKind();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestDesignerEdit::undoRedoGiveTheSavedFileByteForByte()
+{
+    const QByteArray original = templateBytes(QStringLiteral("纸箱标签.fr3"));
+    const QString path = writeFile(m_dir, QStringLiteral("a.fr3"), original);
+    DesignerWindow window({QStringLiteral("masterdata"), QStringLiteral("userdata")});
+    QString error;
+    QVERIFY2(window.openTemplate(path, &error), qPrintable(error));
+    DesignDocument *doc = window.document();
+    QVERIFY(!doc->canUndo());
+
+    // One of every kind of edit, the file as it would be saved after each.
+    QList<QByteArray> states{saved(window)};
+    const DesignRef memo = objectNamed(*doc, QStringLiteral("MemoField1"));
+    doc->setAttribute(
+        memo, QStringLiteral("Text"), QStringLiteral("单号：[masterdata.\"送货单号\"]"));
+    states.append(saved(window));
+    window.select({memo.page, memo.band});
+    window.addObject(ReportObject::Barcode);
+    states.append(saved(window));
+    window.select(memo);
+    QTest::keyClick(window.pageView(), Qt::Key_Down);
+    states.append(saved(window));
+    window.copySelection();
+    window.paste();
+    states.append(saved(window));
+    window.pageView()->setSelectedObjects({objectNamed(*doc, QStringLiteral("MemoField2")),
+                                           objectNamed(*doc, QStringLiteral("MemoField3"))});
+    window.deleteSelection();
+    states.append(saved(window));
+    window.addBand(ReportBand::ReportSummary);
+    states.append(saved(window));
+    for (int i = 1; i < states.size(); ++i)
+        QVERIFY2(states.at(i) != states.at(i - 1), qPrintable(QString::number(i)));
+
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        QVERIFY(doc->canUndo());
+        doc->undo();
+        QVERIFY2(saved(window) == states.at(i), qPrintable(QString::number(i)));
+    }
+    QVERIFY(!doc->canUndo());
+    QVERIFY(!doc->isModified());
+    QVERIFY(window.save());
+    QCOMPARE(readFile(path), states.first());
+    // Lossless: every element and attribute of the file as it came.
+    XmlNode before;
+    XmlNode after;
+    QVERIFY(XmlTree::parse(original, &before, nullptr));
+    QVERIFY(XmlTree::parse(readFile(path), &after, nullptr));
+    QVERIFY(before == after);
+
+    for (int i = 1; i < states.size(); ++i) {
+        QVERIFY(doc->canRedo());
+        doc->redo();
+        QCOMPARE(saved(window), states.at(i));
+    }
+    QVERIFY(!doc->canRedo());
+    QVERIFY(doc->isModified());
+    // A new edit after undo drops what could have been redone.
+    doc->undo();
+    doc->setAttribute(memo, QStringLiteral("Left"), QStringLiteral("5"));
+    QVERIFY(!doc->canRedo());
+}
+
+void TestDesignerEdit::multiSelectMovesAlignsAndSizes()
+{
+    const QString path
+        = writeFile(m_dir, QStringLiteral("b.fr3"), templateBytes(QStringLiteral("纸箱标签.fr3")));
+    DesignerWindow window({QStringLiteral("masterdata"), QStringLiteral("userdata")});
+    QVERIFY(window.openTemplate(path, nullptr));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PageView *view = window.pageView();
+    view->setZoom(1.0);
+    DesignDocument *doc = window.document();
+    const DesignRef f1 = objectNamed(*doc, QStringLiteral("MemoField1"));
+    const DesignRef f5 = objectNamed(*doc, QStringLiteral("MemoField5"));
+
+    // Ctrl+click adds to the selection and takes out again.
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->widgetRect(f1).center().toPoint());
+    QTest::mouseClick(
+        view, Qt::LeftButton, Qt::ControlModifier, view->widgetRect(f5).center().toPoint());
+    QCOMPARE(view->selectedObjects().size(), 2);
+    QTest::mouseClick(
+        view, Qt::LeftButton, Qt::ControlModifier, view->widgetRect(f5).center().toPoint());
+    QCOMPARE(view->selectedObjects(), QList<DesignRef>{f1});
+
+    // A rectangle from the gap above the band over its first two rows of fields selects those
+    // six.
+    const QRectF band = view->widgetRect({f1.page, f1.band});
+    const QRectF lastOfSecondRow
+        = view->widgetRect(objectNamed(*doc, QStringLiteral("MemoField6")));
+    drag(view,
+         (band.topLeft() + QPointF(1, -5)).toPoint(),
+         (lastOfSecondRow.bottomRight() - QPointF(5, 5)).toPoint());
+    QCOMPARE(view->selectedObjects().size(), 6);
+
+    // The arrow key and a drag move all of them.
+    const QRectF before1 = rectOf(*doc, QStringLiteral("MemoField1"));
+    const QRectF before5 = rectOf(*doc, QStringLiteral("MemoField5"));
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(rectOf(*doc, QStringLiteral("MemoField5")), before5.translated(1, 0));
+    const QPoint grip
+        = view->widgetRect(objectNamed(*doc, QStringLiteral("MemoField4"))).center().toPoint();
+    drag(view, grip, grip + QPoint(10, 3));
+    QCOMPARE(rectOf(*doc, QStringLiteral("MemoField1")), before1.translated(11, 3));
+    QCOMPARE(rectOf(*doc, QStringLiteral("MemoField5")), before5.translated(11, 3));
+
+    // Align and size follow the current object (the one the drag held); each is one undo step.
+    window.select(objectNamed(*doc, QStringLiteral("MemoField4")));
+    view->setSelectedObjects({objectNamed(*doc, QStringLiteral("MemoField4")),
+                              objectNamed(*doc, QStringLiteral("MemoField2")),
+                              objectNamed(*doc, QStringLiteral("MemoField6"))});
+    doc->setAttribute(objectNamed(*doc, QStringLiteral("MemoField6")),
+                      QStringLiteral("Width"),
+                      QStringLiteral("100"));
+    const QRectF anchor = rectOf(*doc, QStringLiteral("MemoField4"));
+    window.alignSelection(DesignerWindow::Align::Left);
+    for (const char *n : {"MemoField2", "MemoField6"})
+        QCOMPARE(rectOf(*doc, QString::fromLatin1(n)).left(), anchor.left());
+    window.sizeSelection(DesignerWindow::Size::Both);
+    QCOMPARE(rectOf(*doc, QStringLiteral("MemoField6")).size(), anchor.size());
+    doc->undo();
+    QCOMPARE(rectOf(*doc, QStringLiteral("MemoField6")).width(), 100.0);
+    QCOMPARE(rectOf(*doc, QStringLiteral("MemoField6")).left(), anchor.left());
+    doc->undo();
+    QVERIFY(rectOf(*doc, QStringLiteral("MemoField2")).left() != anchor.left());
+}
+
+void TestDesignerEdit::copyCutAndPasteBetweenTemplates()
+{
+    DesignerWindow labels({QStringLiteral("masterdata")});
+    QVERIFY(labels.openTemplate(
+        writeFile(m_dir, QStringLiteral("c.fr3"), templateBytes(QStringLiteral("产品标签.fr3"))),
+        nullptr));
+    DesignerWindow list({QStringLiteral("masterdata")});
+    QVERIFY(list.openTemplate(
+        writeFile(m_dir, QStringLiteral("d.fr3"), templateBytes(QStringLiteral("货号表.fr3"))),
+        nullptr));
+    const DesignRef code = objectNamed(*labels.document(), QStringLiteral("BarCodeNo"));
+    const DesignRef name = objectNamed(*labels.document(), QStringLiteral("MemoName"));
+    labels.select(code);
+    labels.pageView()->setSelectedObjects({code, name});
+    labels.copySelection();
+
+    // Into the other template's first band: the same elements, names kept where free.
+    const XmlNode *copiedCode = labels.document()->node(code);
+    list.select({0, 0});
+    list.paste();
+    const DesignRef pasted = objectNamed(*list.document(), QStringLiteral("BarCodeNo"));
+    QVERIFY(pasted.isObject());
+    QCOMPARE(*list.document()->node(pasted), *copiedCode);
+    QCOMPARE(list.pageView()->selectedObjects().size(), 2);
+
+    // Pasted again, the copies get free names; one undo takes both away.
+    list.paste();
+    QVERIFY(objectNamed(*list.document(), QStringLiteral("BarCodeNo1")).isObject());
+    list.document()->undo();
+    QVERIFY(!objectNamed(*list.document(), QStringLiteral("BarCodeNo1")).isObject());
+
+    // Cut takes them out of their template; pasted back they keep their names.
+    labels.cutSelection();
+    QVERIFY(!objectNamed(*labels.document(), QStringLiteral("BarCodeNo")).isObject());
+    QVERIFY(!objectNamed(*labels.document(), QStringLiteral("MemoName")).isObject());
+    labels.select({0, 0});
+    labels.paste();
+    QVERIFY(objectNamed(*labels.document(), QStringLiteral("BarCodeNo")).isObject());
+    QVERIFY(objectNamed(*labels.document(), QStringLiteral("MemoName")).isObject());
+    // Text that is not a copy of objects pastes nothing.
+    QGuiApplication::clipboard()->setText(QStringLiteral("<TfrxReport/>"));
+    const QByteArray before = saved(labels);
+    labels.paste();
+    QCOMPARE(saved(labels), before);
+}
+
+void TestDesignerEdit::insertEveryObjectKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("property"); // a key the property table offers for it
+    QTest::newRow("memo") << int(ReportObject::Memo) << "TfrxMemoView"
+                          << "HAlign";
+    QTest::newRow("line") << int(ReportObject::Line) << "TfrxLineView"
+                          << "Frame.Width";
+    QTest::newRow("shape") << int(ReportObject::Shape) << "TfrxShapeView"
+                           << "Shape";
+    QTest::newRow("picture") << int(ReportObject::Picture) << "TfrxPictureView"
+                             << "DataField";
+    QTest::newRow("rich text") << int(ReportObject::RichText) << "TfrxRichView"
+                               << "StretchMode";
+    QTest::newRow("barcode") << int(ReportObject::Barcode) << "TfrxBarCodeView"
+                             << "BarType";
+    QTest::newRow("2d barcode") << int(ReportObject::Barcode2D) << "TfrxBarcode2DView"
+                                << "BarType";
+    QTest::newRow("check box") << int(ReportObject::CheckBox) << "TfrxCheckBoxView"
+                               << "CheckStyle";
+    QTest::newRow("gradient") << int(ReportObject::Gradient) << "TfrxGradientView"
+                              << "Style";
+    QTest::newRow("cross-tab") << int(ReportObject::CrossTab) << "TfrxDBCrossView"
+                               << "RowFields.Text";
+}
+
+void TestDesignerEdit::insertEveryObjectKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, element);
+    QFETCH(QString, property);
+    DesignerWindow window({QStringLiteral("masterdata")});
+    window.addBand(ReportBand::ReportTitle);
+    const DesignRef ref = window.addObject(ReportObject::Kind(kind));
+    QVERIFY(ref.isObject());
+    QCOMPARE(window.document()->node(ref)->name, element);
+    QCOMPARE(window.propertyTable()->target(), ref);
+    QVERIFY2(window.propertyTable()->findChild<QWidget *>(property), qPrintable(property));
+    // The new object previews and survives a save and a new load.
+    RenderedReport rendered;
+    QString error;
+    QVERIFY2(window.renderPreview(&rendered, &error), qPrintable(error));
+    const QString path = m_dir.filePath(QStringLiteral("new.fr3"));
+    QVERIFY(window.document()->save(path, &error));
+    DesignerWindow again({QStringLiteral("masterdata")});
+    QVERIFY(again.openTemplate(path, &error));
+    QCOMPARE(again.document()->report().pages().first().bands.first().objects.first().kind,
+             ReportObject::Kind(kind));
+}
+
+QTEST_MAIN(TestDesignerEdit)
+#include "tst_designeredit.moc"
