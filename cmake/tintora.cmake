@@ -10,10 +10,15 @@ function(tintora_add_test)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 900)
     endif()
+    # A Qt Test program that skipped for something missing (requirement.h) and failed nothing is
+    # listed by ctest as not run rather than counted as passed; a failure is never hidden. The
+    # labels go along, so a test with PostgreSQL rows that lacks the label pg stops at once.
+    string(REPLACE ";" "," labels "${T_LABELS}")
     set_tests_properties(${T_NAME} PROPERTIES
         LABELS "${T_LABELS}"
+        SKIP_REGULAR_EXPRESSION "SKIP   : [^\n]*not available: .*Totals: [0-9]+ passed, 0 failed,"
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TINTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};TINTORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TINTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};TINTORA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TINTORA_TEST_LABELS=${labels}")
 endfunction()
 
 # tintora_sources(<var>): the sources of the calling folder (recursive), so adding a file needs no

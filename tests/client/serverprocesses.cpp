@@ -1,6 +1,7 @@
 #include "serverprocesses.h"
 
 #include "rpcclient.h"
+#include "serverprocess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -82,6 +83,11 @@ bool ServerProcesses::startServer(const QString &connection)
         return false;
     QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
+        // Our own server, not whatever else may listen on the port.
+        if (!ServerProcess::listensOn(m_server.processId(), m_rpcPort)) {
+            QTest::qWait(50);
+            continue;
+        }
         try {
             RpcClient client;
             client.connectTo("127.0.0.1", m_rpcPort, 2000);

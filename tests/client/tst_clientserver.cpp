@@ -4,6 +4,7 @@
 #include "models/accountsmodel.h"
 #include "models/storagemodel.h"
 #include "paramdoc.h"
+#include "requirement.h"
 #include "serverprocesses.h"
 #include "testdatabase.h"
 #include "transport.h"
@@ -66,8 +67,7 @@ class TestClientServer : public QObject
 private slots:
     void initTestCase()
     {
-        if (!ServerProcesses::available())
-            QSKIP("corvesta, webhost or libTintoraWeb.so is not built");
+        TINTORA_REQUIRE(ServerProcesses::available(), "corvesta, webhost and libTintoraWeb.so");
         QVERIFY(m_temp.isValid());
         qputenv("TMPDIR", m_temp.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", m_temp.filePath("config").toLocal8Bit());

@@ -11,6 +11,7 @@
 #include "optionsdialog.h"
 #include "reportheadeditor.h"
 #include "reportsetscreen.h"
+#include "requirement.h"
 #include "screentest.h"
 #include "userlogscreen.h"
 #include "widgets/rightstree.h"
@@ -54,8 +55,7 @@ private:
 void AdminScreensTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     ClientApp::startUp(QCoreApplication::applicationFilePath());
     registerBasicScreens();
 }

@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "models/materielmodel.h"
 #include "paramdoc.h"
+#include "requirement.h"
 #include "screens/entryregistry.h"
 #include "screentest.h"
 #include "semifinishedscreen.h"
@@ -61,8 +62,7 @@ private:
 void BasicScreensTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     ClientApp::startUp(QCoreApplication::applicationFilePath());
     registerBasicScreens();
 }
@@ -230,10 +230,11 @@ void BasicScreensTest::warehouses()
         });
         screen.addRecord();
         QCOMPARE(script.pendingSteps(), 0);
+        // No continuous entry: the dialog did not open again.
+        Fixture::settle();
+        QCOMPARE(script.ran().size(), 1);
     }
     QCOMPARE(screen.dataset()->recordCount(), 2);
-    // No continuous entry: the dialog did not open again.
-    QTest::qWait(50);
 
     // Edit: the name cannot change, the description can.
     const int row = findRow(screen.dataset(), QStringLiteral("仓库名"), QStringLiteral("原料仓"));

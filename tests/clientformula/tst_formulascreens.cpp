@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "models/othermodel.h"
 #include "paramdoc.h"
+#include "requirement.h"
 #include "screens/commandmodel.h"
 #include "testdatabase.h"
 #include "warehousefixture.h"
@@ -95,8 +96,7 @@ private:
 
 void FormulaScreensTest::initTestCase()
 {
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     startClient();
 }
 

@@ -11,6 +11,7 @@
 #include "paramdoc.h"
 #include "quotedialog.h"
 #include "quotescreen.h"
+#include "requirement.h"
 #include "screens/commandmodel.h"
 #include "warehousefixture.h"
 
@@ -88,8 +89,7 @@ private:
 
 void QuoteScreensTest::initTestCase()
 {
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     startClient();
 }
 

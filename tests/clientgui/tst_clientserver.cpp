@@ -14,6 +14,7 @@
 #include "paramdoc.h"
 #include "purchasedialog.h"
 #include "purchasescreen.h"
+#include "requirement.h"
 #include "screens/entryregistry.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
@@ -87,8 +88,7 @@ bool seed(const QString &connection)
 void ClientServerTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     // The program folder is the test's own, where the report templates are copied.
     ClientApp::startUp(QCoreApplication::applicationFilePath());
     registerBasicScreens();
@@ -199,7 +199,7 @@ void ClientServerTest::customersAddPageSearchEditDelete()
             click(dialog, "BtnOk");
         });
         screen.addRecord();
-        QTest::qWait(100);
+        Fixture::settle();
         QCOMPARE(script.ran().size(), 1);
         QCOMPARE(messages.texts().size(), 1);
         QCOMPARE(screen.dataset()->recordCount(), before + 2);
@@ -369,8 +369,8 @@ void ClientServerTest::materialReceipt()
     PurchaseScreen screen;
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    if (!screen.dataset()->hasField(QStringLiteral("进仓单号")))
-        QSKIP("the server has no receipt model");
+    QVERIFY2(screen.dataset()->hasField(QStringLiteral("进仓单号")),
+             "the receipt list has no column 进仓单号");
     QCOMPARE(screen.dataset()->recordCount(), 0);
 
     QString number;

@@ -19,6 +19,7 @@
 #include "productionqueryscreen.h"
 #include "productionscreen.h"
 #include "ptypair.h"
+#include "requirement.h"
 #include "scaleport.h"
 #include "screens/entryregistry.h"
 #include "weighingboard.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -128,8 +130,7 @@ private:
 void OperationsServerTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     ClientApp::startUp(QCoreApplication::applicationFilePath());
 }
 
@@ -654,9 +655,13 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(scale.write("ST,NT,+  0.515kg\r\n"));
     QTRY_COMPARE(weighed(board, QStringLiteral("T-1")), QStringLiteral("515"));
     QCOMPARE(board.field("Edit_log")->text(), QStringLiteral("色粉12.55，皮重39.6 ，合计52.15 "));
-    // Out of every tolerance, or not a stable net frame: nothing changes.
+    // Out of every tolerance, or not a stable net frame: nothing changes once the board has
+    // had all three frames.
+    auto *port = board.findChild<ScalePort *>();
+    QVERIFY(port);
+    QSignalSpy frames(port, &ScalePort::frameReceived);
     QVERIFY(scale.write("ST,NT,+  12.65g\r\nUS,NT,+  12.50g\r\nST,NT,-  12.50g\r\n"));
-    QTest::qWait(300);
+    QTRY_COMPARE(frames.size(), 3);
     QCOMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.55"));
     QCOMPARE(server
                  ->scalar(QStringLiteral("select 称重 from 生产明细 where 生产单号=? and "
@@ -671,7 +676,7 @@ void OperationsServerTest::weighingBoard()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(scale.write("ST,NT,+  12.45g\r\n"));
-    QTest::qWait(300);
+    QTRY_COMPARE(frames.size(), 4);
     QCOMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.55"));
     QVERIFY(messages.texts().isEmpty());
 

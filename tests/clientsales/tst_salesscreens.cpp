@@ -19,6 +19,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paymentsupplierpicker.h"
+#include "requirement.h"
 #include "salesfixture.h"
 #include "screens/pickers.h"
 #include "testdatabase.h"
@@ -107,8 +108,7 @@ template <typename Screen> bool selectRow(Screen *list, const QString &field, co
 
 void SalesScreensTest::initTestCase()
 {
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     startClient();
 }
 

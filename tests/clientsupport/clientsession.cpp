@@ -10,6 +10,7 @@
 #include "transport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
@@ -199,6 +200,17 @@ bool waitForSteps(const DialogScript &script)
     for (int i = 0; i < 200 && script.pendingSteps() > 0; ++i)
         QTest::qWait(50);
     return script.pendingSteps() == 0;
+}
+
+void settle()
+{
+    // Posted last, the marker runs after every call queued before it.
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    const QDeadlineTimer deadline(10000);
+    while (!reached && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 void screenshot(QWidget *widget, const char *name)

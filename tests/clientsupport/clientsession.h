@@ -95,6 +95,9 @@ bool printsPdf(const std::function<void()> &print, const QString &path);
 
 // Lets the event loop run until the queued dialogs of a script have all run.
 bool waitForSteps(const DialogScript &script);
+// Runs what is already queued on the event loop (a continuous entry's next dialog, say), so a
+// check that nothing more happened waits for that instead of for a fixed time.
+void settle();
 
 // With TINTORA_SCREENSHOTS naming a folder, the widget is saved there as a picture.
 void screenshot(QWidget *widget, const char *name);

@@ -8,6 +8,7 @@
 #include "paramdoc.h"
 #include "purchasedialog.h"
 #include "receiptlinepicker.h"
+#include "requirement.h"
 #include "screens/screenregistry.h"
 #include "shiftmovedialog.h"
 #include "shiftmovescreen.h"
@@ -61,8 +62,7 @@ private:
 
 void WarehouseScreensTest::initTestCase()
 {
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     startClient();
 }
 

@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "inventoryscreen.h"
 #include "messages.h"
+#include "requirement.h"
 #include "semifinishedmakescreen.h"
 #include "stockentrydialog.h"
 #include "testdatabase.h"
@@ -46,8 +47,7 @@ private:
 
 void WarehouseEntriesTest::initTestCase()
 {
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     startClient();
 }
 

@@ -8,6 +8,7 @@
 #include "forms/shareddata.h"
 #include "messages.h"
 #include "purchasedialog.h"
+#include "requirement.h"
 #include "stockalarmscreen.h"
 #include "stockqueryscreen.h"
 #include "testdatabase.h"
@@ -70,8 +71,7 @@ private:
 
 void WarehouseQueriesTest::initTestCase()
 {
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     startClient();
     // The shared data module installs the real printing when it is first made.
     SharedData::instance();

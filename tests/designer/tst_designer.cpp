@@ -2,6 +2,7 @@
 #include "designerwindow.h"
 #include "pageview.h"
 #include "propertytable.h"
+#include "requirement.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -243,8 +244,7 @@ void TestDesigner::programStart()
     QFETCH(QString, expect);
 
     const QString bin = qEnvironmentVariable("TINTORA_BIN_DIR");
-    if (bin.isEmpty())
-        QSKIP("TINTORA_BIN_DIR not set");
+    TINTORA_REQUIRE(!bin.isEmpty(), "TINTORA_BIN_DIR");
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("layoro"));
     QVERIFY(QFile::copy(bin + QStringLiteral("/layoro"), program));
@@ -578,8 +578,7 @@ void TestDesigner::previewWithoutData()
     QStringList args;
     if (bandDataset.isEmpty()) {
         const QString source = qEnvironmentVariable("TINTORA_SOURCE_DIR");
-        if (source.isEmpty())
-            QSKIP("TINTORA_SOURCE_DIR not set");
+        TINTORA_REQUIRE(!source.isEmpty(), "TINTORA_SOURCE_DIR");
         args.append(source + QStringLiteral("/prints/物料进仓单.fr3"));
     }
     QString error;

@@ -1,6 +1,7 @@
 #include "backup.h"
 #include "database.h"
 #include "globals.h"
+#include "requirement.h"
 #include "testdatabase.h"
 
 #include <QDir>
@@ -254,8 +255,7 @@ void BackupTest::failedBackupIsReported()
 
 void BackupTest::wrongPasswordIsReportedWithoutPassword()
 {
-    if (!TestDatabases::postgresAvailable())
-        QSKIP("needs PostgreSQL");
+    TINTORA_REQUIRE(TestDatabases::postgresAvailable(), "PostgreSQL (TINTORA_TEST_PG)");
     const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
     createSystemTables(connection);
     QString wrong = connection;
@@ -305,8 +305,7 @@ void BackupTest::failedBackupKeepsOlderFile()
 
 void BackupTest::restoreKeepsDatabaseInUse()
 {
-    if (!TestDatabases::postgresAvailable())
-        QSKIP("needs PostgreSQL");
+    TINTORA_REQUIRE(TestDatabases::postgresAvailable(), "PostgreSQL (TINTORA_TEST_PG)");
     const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
     createSystemTables(connection);
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include "paramdoc.h"
 #include "reportfixture.h"
 #include "reportprinter.h"
+#include "requirement.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -412,8 +413,7 @@ void ReportPrintTest::unknownElementsWarnOnceAndSurviveSave()
 
 void ReportPrintTest::receiptToPdfReadsBack()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QSKIP("pdftotext is not installed");
+    TINTORA_REQUIRE(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext");
     auto s = settings();
     s.printsDir = sourceDir() + "/prints";
     ParamDoc::setParam(
@@ -512,8 +512,7 @@ void ReportPrintTest::materialListPagesAndCount()
 
 void ReportPrintTest::printerGetsEveryPage()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QSKIP("pdftotext is not installed");
+    TINTORA_REQUIRE(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext");
     QPrinter device(QPrinter::HighResolution);
     device.setOutputFormat(QPrinter::PdfFormat);
     const QString file = m_dir->filePath("printer.pdf");
@@ -544,8 +543,8 @@ void ReportPrintTest::printerGetsEveryPage()
 void ReportPrintTest::toolRendersPacketsToPdf()
 {
     const QString tool = qEnvironmentVariable("TINTORA_BIN_DIR") + "/fr3topdf";
-    if (!QFile::exists(tool) || QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QSKIP("fr3topdf or pdftotext not available");
+    TINTORA_REQUIRE(QFile::exists(tool), "fr3topdf");
+    TINTORA_REQUIRE(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext");
     writeFile(m_dir->filePath("head.xml"), receiptHeaders().toXml().toUtf8());
     writeFile(m_dir->filePath("lines.xml"), receiptLines().toXml().toUtf8());
     QProcess p;

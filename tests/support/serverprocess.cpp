@@ -1,10 +1,12 @@
 #include "serverprocess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
+
+#include <unistd.h>
 
 ServerProcess::ServerProcess() = default;
 
@@ -23,6 +25,50 @@ quint16 ServerProcess::freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+namespace {
+
+// The socket inodes of TCP listeners on the port, from /proc/net/tcp and tcp6.
+QSet<QByteArray> listenerInodes(quint16 port)
+{
+    QSet<QByteArray> inodes;
+    const QByteArray portHex = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // column names
+        while (!file.atEnd()) {
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            constexpr auto Listen = "0A";
+            if (fields.size() > 9 && fields.at(1).endsWith(':' + portHex) && fields.at(3) == Listen)
+                inodes.insert(fields.at(9));
+        }
+    }
+    return inodes;
+}
+
+} // namespace
+
+bool ServerProcess::listensOn(qint64 pid, quint16 port)
+{
+    const QSet<QByteArray> inodes = listenerInodes(port);
+    if (inodes.isEmpty())
+        return false;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t size = ::readlink(
+            QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        // "socket:[12345]"
+        const QByteArray link(target, size > 0 ? size : 0);
+        if (link.startsWith("socket:[") && link.endsWith(']')
+            && inodes.contains(link.mid(8).chopped(1)))
+            return true;
+    }
+    return false;
 }
 
 bool ServerProcess::start(const QString &connectionString, int timeoutMs)
@@ -64,11 +110,9 @@ bool ServerProcess::start(const QString &connectionString, int timeoutMs)
             m_error = QStringLiteral("corvesta ended with %1").arg(m_process.exitCode());
             return false;
         }
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(200))
+        if (listensOn(m_process.processId(), m_port))
             return true;
-        QThread::msleep(50);
+        m_process.waitForFinished(50);
     }
     m_error = QStringLiteral("corvesta did not listen on port %1").arg(m_port);
     return false;

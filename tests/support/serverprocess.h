@@ -28,6 +28,9 @@ public:
     QProcess &process() { return m_process; }
 
     static quint16 freePort();
+    // True when the process itself holds a listening TCP socket on the port (read from /proc),
+    // so a readiness check never mistakes another program's listener for its own server.
+    static bool listensOn(qint64 pid, quint16 port);
     // build/bin of the test run (TINTORA_BIN_DIR).
     static QString binDir();
 

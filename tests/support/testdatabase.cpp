@@ -1,5 +1,7 @@
 #include "testdatabase.h"
 
+#include "requirement.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -94,9 +96,21 @@ bool postgresAvailable()
 
 QStringList kinds()
 {
+    // Under ctest the test's labels come along: a test with PostgreSQL rows carries pg.
+    const QByteArray labels = qgetenv("TINTORA_TEST_LABELS");
+    if (!labels.isEmpty() && !labels.split(',').contains("pg"))
+        qFatal("This test has PostgreSQL rows: give it the ctest label pg");
     QStringList list{QStringLiteral("sqlite")};
-    if (postgresAvailable())
+    if (postgresAvailable()) {
         list << QStringLiteral("postgres");
+    } else if (TestRequirement::underCi()) {
+        qFatal("PostgreSQL is required under CI: TINTORA_TEST_PG is not set");
+    } else {
+        static bool warned = false;
+        if (!warned)
+            qWarning("NO POSTGRESQL: TINTORA_TEST_PG is not set; only the SQLite rows run");
+        warned = true;
+    }
     return list;
 }
 

@@ -1,4 +1,5 @@
 #include "database.h"
+#include "requirement.h"
 #include "rpcclient.h"
 #include "schema.h"
 #include "serverprocess.h"
@@ -95,8 +96,7 @@ private slots:
 
 void WebHostTest::initTestCase()
 {
-    if (!SoapDriver::available())
-        QSKIP("python3-zeep is not installed");
+    TINTORA_REQUIRE(SoapDriver::available(), "python3-zeep");
 }
 
 void WebHostTest::hostServesPagesAndRefusesBadRequests()
