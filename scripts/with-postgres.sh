@@ -39,4 +39,12 @@ set +e
 "$@"
 status=$?
 set -e
+# A statement sent inside a transaction that already failed means a refusal path went on
+# writing instead of ending its transaction: that fails the run, whatever the tests said.
+if grep -q "current transaction is aborted" "$data/log"; then
+    echo "PostgreSQL: statements were sent inside an aborted transaction:"
+    grep -A1 "current transaction is aborted" "$data/log" | sed -n 's/^.*STATEMENT: *//p' \
+        | sort | uniq -c | sort -rn | head -n 20
+    [ "$status" -ne 0 ] || status=1
+fi
 exit $status

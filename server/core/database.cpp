@@ -130,9 +130,61 @@ void Database::enableWal()
 
 void Database::exec(const QString &sql)
 {
+    checkTransaction();
     QSqlQuery query(handle());
     if (!query.exec(sql))
-        throw DbError(errorText(query.lastError()));
+        statementFailed(errorText(query.lastError()));
+}
+
+void Database::transactionBegun()
+{
+    m_inTransaction = true;
+    m_transactionFailed = false;
+    m_savepoints.clear();
+}
+
+void Database::transactionEnded()
+{
+    m_inTransaction = false;
+    m_transactionFailed = false;
+    m_savepoints.clear();
+}
+
+void Database::savepoint(const QString &name)
+{
+    exec(QStringLiteral("SAVEPOINT ") + name);
+    m_savepoints.append(name);
+}
+
+void Database::releaseSavepoint(const QString &name)
+{
+    exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    m_savepoints.removeLast();
+}
+
+void Database::rollbackToSavepoint(const QString &name)
+{
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+void Database::statementFailed(const QString &text)
+{
+    if (isPostgres() && m_inTransaction && !m_transactionFailed) {
+        QSqlQuery undo(handle());
+        if (!m_savepoints.isEmpty()) {
+            undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoints.last());
+        } else {
+            undo.exec(QStringLiteral("ROLLBACK"));
+            m_transactionFailed = true;
+        }
+    }
+    throw DbError(text);
+}
+
+void Database::checkTransaction() const
+{
+    if (m_transactionFailed)
+        throw DbError(QStringLiteral("The transaction has failed and was rolled back"));
 }
 
 bool Database::tableExists(const QString &table) const

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -61,6 +62,23 @@ public:
 
     // Runs one statement without parameters (DDL, pragmas); throws DbError.
     void exec(const QString &sql);
+
+    // The write transaction and its savepoints, kept by Transaction and the schema upgrade. On
+    // PostgreSQL a failed statement aborts the transaction and the server refuses everything after
+    // it, Qt's own DEALLOCATE of prepared statements included. So a statement that fails there
+    // undoes the transaction at once (back to the innermost savepoint when there is one), and
+    // statements after it fail here, without reaching the server or running outside the
+    // transaction, until the transaction ends.
+    void transactionBegun();
+    void transactionEnded();
+    bool transactionFailed() const { return m_transactionFailed; }
+    void savepoint(const QString &name);
+    void releaseSavepoint(const QString &name);
+    void rollbackToSavepoint(const QString &name);
+    // Called by every statement that failed; throws DbError(text) after the clean-up above.
+    [[noreturn]] void statementFailed(const QString &text);
+    // Throws DbError when the transaction has already failed.
+    void checkTransaction() const;
     bool tableExists(const QString &table) const;
     bool columnExists(const QString &table, const QString &column) const;
 
@@ -70,4 +88,7 @@ private:
     ConnectionInfo m_info;
     QString m_name;
     bool m_offsetPaging = false;
+    bool m_inTransaction = false;
+    bool m_transactionFailed = false;
+    QStringList m_savepoints;
 };

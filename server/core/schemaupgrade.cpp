@@ -314,13 +314,14 @@ public:
     // Runs one step inside a savepoint: a failure undoes the step alone and is remembered.
     void step(const QString &name, const std::function<void()> &body)
     {
-        m_db.exec(QStringLiteral("SAVEPOINT schema_step"));
+        const QString savepoint = QStringLiteral("schema_step");
+        m_db.savepoint(savepoint);
         try {
             body();
-            m_db.exec(QStringLiteral("RELEASE SAVEPOINT schema_step"));
+            m_db.releaseSavepoint(savepoint);
         } catch (const DbError &e) {
-            m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT schema_step"));
-            m_db.exec(QStringLiteral("RELEASE SAVEPOINT schema_step"));
+            m_db.rollbackToSavepoint(savepoint);
+            m_db.releaseSavepoint(savepoint);
             m_failures << name + QStringLiteral(": ") + e.text();
         }
     }

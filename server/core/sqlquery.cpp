@@ -11,9 +11,10 @@ SqlQuery::SqlQuery(Database &db, const QString &sql)
     , m_sql(sql)
 {
     m_query.setForwardOnly(true);
+    db.checkTransaction();
     if (!m_query.prepare(sql)) {
         const QSqlError error = m_query.lastError();
-        throw DbError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+        db.statementFailed(error.databaseText().isEmpty() ? error.text() : error.databaseText());
     }
 }
 
@@ -39,10 +40,11 @@ SqlQuery &SqlQuery::bind(const QString &placeholder, const QVariant &value)
 
 SqlQuery &SqlQuery::exec()
 {
+    m_db.checkTransaction();
     if (!m_query.exec()) {
         const QSqlError error = m_query.lastError();
         const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        throw DbError(text.trimmed());
+        m_db.statementFailed(text.trimmed());
     }
     return *this;
 }

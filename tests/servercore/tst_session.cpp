@@ -5,6 +5,7 @@
 #include "sqlquery.h"
 #include "tablemodel.h"
 #include "testdatabase.h"
+#include "transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,25 +72,59 @@ class TestSession : public QObject
 private Q_SLOTS:
     void login_data();
     void login();
-    void loginIssuesNewTokens_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void loginIssuesNewTokens_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void loginIssuesNewTokens();
-    void beforeLogin_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void beforeLogin_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void beforeLogin();
     void paging_data();
     void paging();
-    void rights_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void rights_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void rights();
-    void protectedLists_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void protectedLists_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void protectedLists();
-    void synclog_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void synclog_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void synclog();
-    void damagedEnvelope_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void damagedEnvelope_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void damagedEnvelope();
-    void attachments_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void attachments_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void attachments();
     void attachmentLinksStayInside();
     void disconnectLogsUser_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
     void disconnectLogsUser();
+    void failedStatementEndsTransaction_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void failedStatementEndsTransaction();
 };
 
 void TestSession::login_data()
@@ -99,15 +134,19 @@ void TestSession::login_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("message");
-    const QString versionRefused = QStringLiteral(
-        "拒绝登陆，原因是您的软件版本与服务端不一致，服务端版本号：7.5！");
+    const QString versionRefused
+        = QStringLiteral("拒绝登陆，原因是您的软件版本与服务端不一致，服务端版本号：7.5！");
     const QString accountRefused = QStringLiteral("帐号不存在或密码错误！");
     for (const QString &kind : TestDatabases::kinds()) {
         const QByteArray k = kind.toUtf8();
-        QTest::newRow(k + " right") << kind << "7.5" << "system" << true << QString();
-        QTest::newRow(k + " version 7.50") << kind << "7.50" << "system" << false << versionRefused;
-        QTest::newRow(k + " empty version") << kind << "" << "system" << false << versionRefused;
-        QTest::newRow(k + " wrong password") << kind << "7.5" << "wrong" << false << accountRefused;
+        QTest::newRow(k + " right") << kind << "7.5"
+                                    << "system" << true << QString();
+        QTest::newRow(k + " version 7.50") << kind << "7.50"
+                                           << "system" << false << versionRefused;
+        QTest::newRow(k + " empty version") << kind << ""
+                                            << "system" << false << versionRefused;
+        QTest::newRow(k + " wrong password") << kind << "7.5"
+                                             << "wrong" << false << accountRefused;
     }
 }
 
@@ -154,7 +193,8 @@ void TestSession::loginIssuesNewTokens()
     QVERIFY(f.login("system", "system", &first));
     QVERIFY(f.login("system", "system", &second));
     QVERIFY(ParamDoc::getParam(first, "sToken") != ParamDoc::getParam(second, "sToken"));
-    QCOMPARE(SqlQuery(*f.session->database(), "select count(*) from TokenList").scalar().toInt(), 2);
+    QCOMPARE(SqlQuery(*f.session->database(), "select count(*) from TokenList").scalar().toInt(),
+             2);
 }
 
 // Before a login only the login itself and the account names are served.
@@ -228,8 +268,9 @@ void TestSession::paging()
     if (rows >= 0)
         fillList(*f.session->database(), rows);
     QString reply;
-    QVERIFY(f.request(SessionFixture::doc({{"function", function}, {"operation", 300001}, {"RecNo", recNo}}),
-                      &reply));
+    QVERIFY(f.request(
+        SessionFixture::doc({{"function", function}, {"operation", 300001}, {"RecNo", recNo}}),
+        &reply));
     QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), count);
     const DataPacket page = packetOf(ParamDoc::getParam(reply, "RecordDetia"));
     QCOMPARE(page.rows().size(), pageRows);
@@ -412,6 +453,40 @@ void TestSession::disconnectLogsUser()
     }
     QCOMPARE(Globals::instance().onlineCount(), before);
     QVERIFY(Globals::instance().logList().last().endsWith(":用户 已经与服务器断开."));
+}
+
+// A statement refused inside a write transaction ends the transaction cleanly: on PostgreSQL
+// nothing more is sent into the aborted transaction (the prepared statements of the refused write
+// are released, not left behind by a refused DEALLOCATE), and a statement after the refusal fails
+// instead of running outside the transaction. The connection serves the next transaction.
+void TestSession::failedStatementEndsTransaction()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    db.exec(QStringLiteral("create table 测试唯一 (编号 integer primary key)"));
+    const auto preparedStatements = [&db] {
+        return db.isPostgres() ? SqlQuery(db,
+                                          QStringLiteral("select count(*) from "
+                                                         "pg_prepared_statements"))
+                                     .scalar()
+                                     .toInt()
+                               : 0;
+    };
+    const int before = preparedStatements();
+    const QString insert = QStringLiteral("insert into 测试唯一 (编号) values (:n)");
+    {
+        Transaction transaction(db);
+        execSql(db, insert, {{":n", 1}});
+        QVERIFY_THROWS_EXCEPTION(DbError, execSql(db, insert, {{":n", 1}}));
+        if (db.isPostgres())
+            QVERIFY_THROWS_EXCEPTION(DbError, execSql(db, insert, {{":n", 2}}));
+    }
+    QCOMPARE(preparedStatements(), before);
+    QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 测试唯一")).scalar().toInt(), 0);
+    Transaction transaction(db);
+    execSql(db, insert, {{":n", 3}});
+    transaction.commit();
+    QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 测试唯一")).scalar().toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
