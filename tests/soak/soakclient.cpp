@@ -1,0 +1,290 @@
+#include "soakclient.h"
+
+#include "datapacket.h"
+#include "envelope.h"
+#include "paramdoc.h"
+#include "rpcclient.h"
+#include "soakchecks.h"
+#include "textcodec.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using Values = std::initializer_list<std::pair<QString, QVariant>>;
+
+QString document(int function, int operation, Values values)
+{
+    QString text;
+    ParamDoc::setParam(text, QStringLiteral("function"), function);
+    ParamDoc::setParam(text, QStringLiteral("operation"), operation);
+    for (const auto &[name, value] : values)
+        ParamDoc::setParam(text, name, value);
+    return text;
+}
+
+// A lines packet with text fields, as the client sends it.
+QString packet(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    DataPacket p;
+    for (const QString &field : fields)
+        p.addField(field, DataPacket::FieldType::String, 64);
+    for (const QVariantList &row : rows) {
+        QVariantList texts;
+        for (const QVariant &value : row)
+            texts << value.toString();
+        p.appendRow(texts);
+    }
+    return p.toXml();
+}
+
+class Client
+{
+public:
+    Client(int index, SoakLedger &ledger, quint32 seed)
+        : m_index(index)
+        , m_ledger(ledger)
+        , m_random(seed)
+    {
+        m_rpc.setCallTimeout(15000);
+    }
+
+    void run()
+    {
+        while (!m_ledger.stop) {
+            if (!m_rpc.isConnected() && !connect()) {
+                QThread::msleep(50 + m_random.bounded(100));
+                continue;
+            }
+            try {
+                step();
+            } catch (const RpcError &) {
+                // The server went away mid-call: whatever the call did is unknown.
+                ++m_ledger.cut;
+                if (!m_pending.isEmpty())
+                    m_ledger.note(*m_pendingTable, m_pending, SoakLedger::State::Uncertain);
+                m_rpc.disconnectFromServer();
+            }
+            m_pending.clear();
+        }
+    }
+
+private:
+    bool connect()
+    {
+        try {
+            m_rpc.connectTo(QStringLiteral("127.0.0.1"), m_ledger.port, 2000);
+            QString reply;
+            return process(
+                document(
+                    100001,
+                    200103,
+                    {{"Ver", "7.5"}, {"uid", "system"}, {"pwd", md5Hex(QStringLiteral("system"))}}),
+                &reply);
+        } catch (const RpcError &) {
+            m_rpc.disconnectFromServer();
+            return false;
+        }
+    }
+
+    bool process(const QString &text, QString *reply)
+    {
+        QString result;
+        const bool ok = m_rpc.process(Envelope::pack(text), result);
+        *reply = ok ? Envelope::unpack(result) : result;
+        ++(ok ? m_ledger.ok : m_ledger.refused);
+        return ok;
+    }
+
+    DataPacket list(const QString &text)
+    {
+        QString result;
+        DataPacket p;
+        if (m_rpc.request(Envelope::pack(text), result)) {
+            ++m_ledger.ok;
+            p.fromXml(ParamDoc::getParam(Envelope::unpack(result), QStringLiteral("RecordDetia")));
+        } else {
+            ++m_ledger.refused;
+        }
+        return p;
+    }
+
+    QString article() { return SoakData::Articles.at(m_random.bounded(SoakData::Articles.size())); }
+    QString warehouse()
+    {
+        return SoakData::Warehouses.at(m_random.bounded(SoakData::Warehouses.size()));
+    }
+    int quantity(int below) { return 1 + int(m_random.bounded(below)); }
+
+    // Marks a write as under way: if the call is cut off, its outcome is unknown.
+    void pending(QHash<QString, SoakLedger::State> &table, const QString &number)
+    {
+        m_pending = number;
+        m_pendingTable = &table;
+    }
+
+    void step()
+    {
+        const int pick = int(m_random.bounded(100));
+        if (pick < 25)
+            addReceipt();
+        else if (pick < 32)
+            deleteReceipt();
+        else if (pick < 47)
+            addPayment();
+        else if (pick < 60)
+            stocktake();
+        else if (pick < 65)
+            deleteStocktake();
+        else if (pick < 73)
+            openingStock();
+        else
+            read();
+    }
+
+    void addReceipt()
+    {
+        QString reply;
+        if (!process(document(100012, 200205, {{"ifunction", 100011}, {"checked", false}}), &reply))
+            return;
+        const QString number = ParamDoc::getParam(reply, QStringLiteral("SerialNumber"));
+        QList<QVariantList> lines;
+        const int count = quantity(3);
+        for (int i = 0; i < count; ++i) {
+            const int item = SoakData::FirstItem + int(m_random.bounded(SoakData::Articles.size()));
+            const int qty = quantity(20);
+            lines.append({item, quantity(9), qty, "kg", qty});
+        }
+        pending(m_ledger.receipts, number);
+        // Another client may have taken the proposed number first: a refusal, nothing stored.
+        if (process(document(100011,
+                             200401,
+                             {{"进仓单号", number},
+                              {"仓库", warehouse()},
+                              {"供应商", SoakData::Supplier},
+                              {"进仓日期", "2026-03-10"},
+                              {"备注", "soak"},
+                              {"收款", "未付款"},
+                              {"进仓明细",
+                               packet({"物料编号", "单价", "数量", "单位", "净重"}, lines)}}),
+                    &reply)) {
+            QMutexLocker lock(&m_ledger.mutex);
+            m_ledger.receipts[number] = SoakLedger::State::Present;
+            m_ledger.receiptLines[number] = count;
+            m_mine.append(number);
+            ++m_ledger.writes;
+        }
+    }
+
+    void deleteReceipt()
+    {
+        if (m_mine.isEmpty())
+            return;
+        const QString number = m_mine.at(m_random.bounded(m_mine.size()));
+        pending(m_ledger.receipts, number);
+        QString reply;
+        // A paid receipt stays: refused.
+        if (process(document(100011, 200403, {{"进仓单号", number}}), &reply)) {
+            m_ledger.note(m_ledger.receipts, number, SoakLedger::State::Deleted);
+            m_mine.removeAll(number);
+            ++m_ledger.writes;
+        }
+    }
+
+    void addPayment()
+    {
+        if (m_mine.isEmpty())
+            return;
+        const QString receipt = m_mine.at(m_random.bounded(m_mine.size()));
+        const QString number = QStringLiteral("FK%1-%2").arg(m_index).arg(++m_payments);
+        // Shares on one line of the receipt, of an item it may or may not hold: a share of an
+        // item the receipt lacks is refused.
+        const int item = SoakData::FirstItem + int(m_random.bounded(SoakData::Articles.size()));
+        const QString amount = QString::number(quantity(30)) + QStringLiteral(".5");
+        pending(m_ledger.payments, number);
+        QString reply;
+        if (process(document(100028,
+                             200401,
+                             {{"付款编号", number},
+                              {"付款人", "soak"},
+                              {"付款金额", amount},
+                              {"供应商", SoakData::Supplier},
+                              {"付款日期", "2026-03-31 15:30:00"},
+                              {"备注", "soak"},
+                              {"付款明细",
+                               packet({"进仓单号", "物料编号", "金额", "备注"},
+                                      {{receipt, item, amount, ""}})}}),
+                    &reply)) {
+            m_ledger.note(m_ledger.payments, number, SoakLedger::State::Present);
+            ++m_ledger.writes;
+        }
+    }
+
+    void stocktake()
+    {
+        QString reply;
+        if (process(document(100014,
+                             200401,
+                             {{"货号", article()},
+                              {"仓库", warehouse()},
+                              {"实际库存", quantity(200)},
+                              {"备注", "soak"}}),
+                    &reply))
+            ++m_ledger.writes;
+    }
+
+    void deleteStocktake()
+    {
+        const DataPacket counted = list(document(
+            100014, 300001, {{"RecNo", 0}, {"sKey", "%"}, {"仓库", "%"}, {"日期范围", false}}));
+        const QList<DataPacket::Row> rows = counted.rows();
+        if (rows.isEmpty())
+            return;
+        const QVariant number
+            = counted.value(rows.at(m_random.bounded(rows.size())), QStringLiteral("序号"));
+        QString reply;
+        // Another client may have deleted it first: refused.
+        if (process(document(100014, 200403, {{"序号", number}, {"货号", ""}}), &reply))
+            ++m_ledger.writes;
+    }
+
+    void openingStock()
+    {
+        QString reply;
+        if (process(
+                document(100014,
+                         200402,
+                         {{"货号", article()}, {"仓库", warehouse()}, {"初始库存", quantity(100)}}),
+                &reply))
+            ++m_ledger.writes;
+    }
+
+    void read()
+    {
+        if (m_random.bounded(2))
+            list(document(
+                100011, 300001, {{"RecNo", 0}, {"sKey", "%"}, {"仓库", "%"}, {"收款", "%"}}));
+        else
+            list(document(100028, 300003, {{"供应商", SoakData::Supplier}}));
+    }
+
+    int m_index;
+    SoakLedger &m_ledger;
+    QRandomGenerator m_random;
+    RpcClient m_rpc;
+    QStringList m_mine; // receipts this client stored and has not deleted
+    int m_payments = 0;
+    QString m_pending;
+    QHash<QString, SoakLedger::State> *m_pendingTable = nullptr;
+};
+
+} // namespace
+
+void runSoakClient(int index, SoakLedger &ledger, quint32 seed)
+{
+    Client(index, ledger, seed).run();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+
+// What the clients of a soak share: the server's current port, and the writes the server
+// acknowledged, so the checks can tell a lost write from one cut off by a kill.
+struct SoakLedger
+{
+    enum class State { Present, Deleted, Uncertain };
+
+    std::atomic<quint16> port{0};
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> ok{0};      // calls answered true
+    std::atomic<qint64> refused{0}; // calls answered false (expected refusals)
+    std::atomic<qint64> cut{0};     // calls cut off by a kill or a restart
+    std::atomic<qint64> writes{0};  // acknowledged writes
+
+    QMutex mutex;
+    QHash<QString, int> receiptLines; // acknowledged receipt -> its line count
+    QHash<QString, State> receipts;   // receipt number -> what the clients know of it
+    QHash<QString, State> payments;   // payment number -> what the clients know of it
+
+    void note(QHash<QString, State> &table, const QString &number, State state)
+    {
+        QMutexLocker lock(&mutex);
+        table[number] = state;
+    }
+};
+
+// One client: connects (again after every kill), logs in as "system" and runs a random mix of
+// reads and writes until the ledger says stop.
+void runSoakClient(int index, SoakLedger &ledger, quint32 seed);
