@@ -5,7 +5,9 @@
 #include "inifile.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QSerialPort>
+#include <QTimer>
 
 #include <optional>
 
@@ -131,6 +133,22 @@ void ScalePort::stop()
     if (m_port->isOpen())
         m_port->close();
     m_buffer.clear();
+    m_readingSeen = false;
+}
+
+bool ScalePort::waitForReading(int ms)
+{
+    if (m_readingSeen || !isOpen())
+        return m_readingSeen;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection seen = connect(this, &ScalePort::frameReceived, &loop, [&] {
+        if (m_readingSeen)
+            loop.quit();
+    });
+    loop.exec();
+    disconnect(seen);
+    return m_readingSeen;
 }
 
 bool ScalePort::isOpen() const
@@ -141,6 +159,9 @@ bool ScalePort::isOpen() const
 void ScalePort::readAvailable()
 {
     const QList<QString> frames = m_buffer.feed(m_port->readAll());
-    for (const QString &frame : frames)
+    for (const QString &frame : frames) {
+        if (ScaleReading::parse(frame).valid)
+            m_readingSeen = true;
         emit frameReceived(frame);
+    }
 }

@@ -44,6 +44,9 @@ public:
     bool start();
     void stop();
     bool isOpen() const;
+    // Waits up to ms milliseconds for a scale reading on the open port; true once one has
+    // arrived since start. The frames read meanwhile are reported as always.
+    bool waitForReading(int ms);
 
 signals:
     void frameReceived(const QString &frame);
@@ -54,4 +57,5 @@ private:
     QString m_name;
     QSerialPort *m_port;
     ScaleFrameBuffer m_buffer;
+    bool m_readingSeen = false;
 };

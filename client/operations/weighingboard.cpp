@@ -9,6 +9,7 @@
 #include "scaleport.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -183,7 +184,7 @@ bool WeighingBoard::probePort(const QString &name)
     if (!probeSerialPort(name))
         return false;
     auto *port = new ScalePort(name, this);
-    if (!port->start()) {
+    if (!port->start() || !port->waitForReading(ProbeWait)) {
         delete port;
         return false;
     }
@@ -203,29 +204,43 @@ void WeighingBoard::closePorts()
 
 void WeighingBoard::frameReceived(const QString &frame)
 {
-    if (!isActiveWindow())
+    m_queued.append(frame);
+    while (m_queued.size() > MaxKeptFrames)
+        m_queued.removeFirst();
+    handleKeptFrames();
+}
+
+void WeighingBoard::handleKeptFrames()
+{
+    // The weighing request may run the event loop, and another window may be active: frames
+    // arriving then wait their turn.
+    if (m_handling || !isActiveWindow())
         return;
-    // The weighing request may run the event loop; a frame arriving meanwhile waits its turn.
-    if (m_handling) {
-        m_queued.append(frame);
-        return;
-    }
     m_handling = true;
-    handleFrame(frame);
-    while (!m_queued.isEmpty())
+    while (!m_queued.isEmpty() && isActiveWindow())
         handleFrame(m_queued.takeFirst());
     m_handling = false;
 }
 
+bool WeighingBoard::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        QMetaObject::invokeMethod(this, &WeighingBoard::handleKeptFrames, Qt::QueuedConnection);
+    return ProductionListScreen::event(event);
+}
+
 void WeighingBoard::handleFrame(const QString &frame)
 {
+    // An empty scale's zero reading weighs nothing.
     const ScaleReading reading = ScaleReading::parse(frame);
-    if (reading.valid)
+    if (reading.valid && reading.grams > 0)
         matchWeight(reading.weightText, reading.unitText);
 }
 
 int WeighingBoard::matchingLine(const DataSetModel &lines, double grams)
 {
+    if (!(grams > 0))
+        return -1;
     for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row) {
         const double tolerance = lines.text(row, QStringLiteral("分类")) == Pigment ? 0.1 : 20.0;
         const double planned = numberOf(lines.text(row, QStringLiteral("净重")));

@@ -20,21 +20,28 @@ class WeighingBoard : public ProductionListScreen
     Q_OBJECT
 public:
     static constexpr double Tare = 39.6; // grams, the same for every order
+    // How long the search listens on a port that opens for the scale's readings.
+    static constexpr int ProbeWait = 1000; // milliseconds
+    // Frames kept for the board while another window is active (the newest ones).
+    static constexpr int MaxKeptFrames = 256;
 
     explicit WeighingBoard(QWidget *parent = nullptr);
     ~WeighingBoard() override;
 
     // Closes the open port and searches the ports again; true when a scale port was found.
     bool searchScale();
-    // The probe the search dialog calls: opens the port for the board when it answers.
+    // The probe the search dialog calls: opens the port for the board when the scale sends
+    // readings on it, so that another serial device does not take the scale's place.
     bool probePort(const QString &name);
     void closePorts();
     int openPortCount() const { return int(m_ports.size()); }
 
-    // A frame from the scale; dropped unless the board is the active window.
+    // A frame from the scale; handled at once while the board is the active window, otherwise
+    // kept until the board is active again.
     void frameReceived(const QString &frame);
+    int keptFrameCount() const { return int(m_queued.size()); }
     // The first line whose planned net weight the weight matches (within 0.1 g for pigments,
-    // 20 g otherwise), or -1.
+    // 20 g otherwise), or -1. An empty scale (a weight of 0 or less) matches no line.
     static int matchingLine(const DataSetModel &lines, double grams);
     // Puts the weight on the first matching line of the current order and refreshes the order.
     void matchWeight(const QString &weightText, const QString &unitText);
@@ -47,13 +54,15 @@ public:
 
 protected:
     void onShown() override;
+    bool event(QEvent *event) override;
 
 private:
     void handleFrame(const QString &frame);
+    void handleKeptFrames();
 
     ProductionModel m_production;
     QList<ScalePort *> m_ports;
-    QList<QString> m_queued; // frames that arrived while one was being handled
+    QList<QString> m_queued; // frames not handled yet: one is being handled, or inactive
     bool m_handling = false;
     QCheckBox *m_dateBox;
     QPushButton *m_search;

@@ -117,7 +117,9 @@ void ScaleTest::matchingLine_data()
     QTest::newRow("two lines fit: the first") << "ST,NT,+  505.0g" << 1;
     QTest::newRow("only the second fits") << "ST,NT,+  0.525kg" << 2;
     QTest::newRow("filler out of range") << "ST,NT,+  0.531kg" << -1;
-    QTest::newRow("not a number counts 0") << "ST,NT,+ ------g" << 3;
+    // An empty scale matches nothing, however near a line's planned weight is to 0.
+    QTest::newRow("not a number counts 0") << "ST,NT,+ ------g" << -1;
+    QTest::newRow("empty scale") << "ST,NT,+  0.000kg" << -1;
 }
 
 void ScaleTest::matchingLine()
