@@ -124,6 +124,11 @@ AccountScreen::AccountScreen(QWidget *parent)
     m_accounts->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_accounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_accounts, &QTreeWidget::itemClicked, this, &AccountScreen::accountChosen);
+    // Another selection (keys, a reload) leaves the marks of no account on screen.
+    connect(m_accounts, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (singleSelectedAccount() != m_shownAccount)
+            forgetShownAccount();
+    });
     m_rights->setObjectName(QStringLiteral("frmTreeView"));
     m_rights->setHeaderHidden(true);
     m_all->setObjectName(QStringLiteral("frmCheckBox"));
@@ -222,18 +227,32 @@ QString AccountScreen::selectedAccount() const
     return selected.isEmpty() ? QString() : selected.first()->text(0);
 }
 
+QString AccountScreen::singleSelectedAccount() const
+{
+    const QList<QTreeWidgetItem *> selected = m_accounts->selectedItems();
+    return selected.size() == 1 ? selected.first()->text(0) : QString();
+}
+
+void AccountScreen::forgetShownAccount()
+{
+    m_shownAccount.clear();
+    applyAuthority(QString(AuthorityLength, QLatin1Char('0')));
+}
+
 void AccountScreen::accountChosen()
 {
-    if (m_accounts->selectedItems().isEmpty())
+    forgetShownAccount();
+    const QString account = singleSelectedAccount();
+    if (account.isEmpty())
         return;
     QString request;
     ParamDoc::setParam(request, QStringLiteral("function"), 100002);
     ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
-    ParamDoc::setParam(request, QStringLiteral("uid"), selectedAccount());
-    if (!m_model.requestInto(request, *m_dataset))
+    ParamDoc::setParam(request, QStringLiteral("uid"), account);
+    if (!m_model.requestInto(request, *m_dataset) || m_dataset->recordCount() != 1)
         return;
-    applyAuthority(m_dataset->recordCount() == 1 ? m_dataset->text(0, QStringLiteral("authority"))
-                                                 : QString(AuthorityLength, QLatin1Char('0')));
+    m_shownAccount = account;
+    applyAuthority(m_dataset->text(0, QStringLiteral("authority")));
 }
 
 void AccountScreen::applyAuthority(const QString &authority)
@@ -273,8 +292,9 @@ void AccountScreen::selectAll(bool all)
 
 void AccountScreen::saveRights()
 {
-    const QString name = selectedAccount();
-    if (name.isEmpty()) {
+    // Only the marks read for the selected account are written to it.
+    const QString name = singleSelectedAccount();
+    if (name.isEmpty() || name != m_shownAccount) {
         Messages::info(this, QStringLiteral("未选定要修改权限的帐号！"));
         return;
     }

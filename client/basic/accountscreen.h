@@ -27,7 +27,8 @@ public:
 
     void loadAccounts();
     void loadCatalogue();
-    // Shows the rights of the selected account.
+    // Shows the rights of the one selected account; with no single account selected, or when its
+    // rights cannot be read, the tree shows no marks and "权限修改" writes nothing.
     void accountChosen();
     void addAccount();
     void deleteAccount();
@@ -48,10 +49,15 @@ protected:
 private:
     QTreeWidgetItem *findModuleNode(const QString &module);
     QString selectedAccount() const;
+    // The one selected account; empty unless exactly one is selected.
+    QString singleSelectedAccount() const;
+    // Clears the marks, which then belong to no account.
+    void forgetShownAccount();
 
     AccountsModel m_model;
     DataSetModel *m_dataset;
     QTreeWidget *m_accounts;
     RightsTree *m_rights;
     QCheckBox *m_all;
+    QString m_shownAccount; // the account whose rights the marks show
 };

@@ -144,6 +144,23 @@ void AdminScreensTest::accounts()
     QCOMPARE(screen.collectAuthority(), expected);
     QVERIFY(RightsTree::isChecked(module));
 
+    // The marks belong to the account they were read for: selecting another one without reading
+    // its rights, or none, shows no marks, and "权限修改" writes nothing to it.
+    const QString refused = QStringLiteral("未选定要修改权限的帐号！");
+    screen.accounts()->setCurrentItem(system);
+    QCOMPARE(screen.collectAuthority(), QString(128, QLatin1Char('0')));
+    messages.clear();
+    screen.saveRights();
+    screen.accounts()->clearSelection();
+    screen.accountChosen();
+    QCOMPARE(screen.collectAuthority(), QString(128, QLatin1Char('0')));
+    screen.saveRights();
+    QCOMPARE(messages.texts(), (QStringList{refused, refused}));
+    chooseAccount(screen, QStringLiteral("system"));
+    QVERIFY(screen.collectAuthority().contains(QLatin1Char('1')));
+    chooseAccount(screen, QStringLiteral("clerk"));
+    QCOMPARE(screen.collectAuthority(), expected);
+
     // "全选" sets only the positions that the catalogue has.
     screen.allBox()->click();
     const QString all = screen.collectAuthority();
