@@ -139,9 +139,10 @@ void ProductionModel::insertLines(const QString &number,
                                   qint64 batches,
                                   const LinesPacket &lines)
 {
+    // A changed order's lines come back with their weighings, which stay as they were.
     SqlQuery insert(db(),
-                    u("insert into 生产明细(生产单号,物料编号,重量,单价,净重,方式) "
-                      "values(:n,:item,:w,:price,:net,:way)"));
+                    u("insert into 生产明细(生产单号,物料编号,重量,单价,净重,方式,称重,称重时间) "
+                      "values(:n,:item,:w,:price,:net,:way,:weighed,:weighedAt)"));
     SqlQuery remark(db(), u("update 配方明细 set 说明=:r where 序号=:formula and 物料编号=:item"));
     for (int row = 0; row < lines.count(); ++row) {
         const qint64 item = lines.integer(row, u("物料编号"));
@@ -152,6 +153,8 @@ void ProductionModel::insertLines(const QString &number,
             .bind(":price", lines.number(row, u("单价")))
             .bind(":net", net)
             .bind(":way", lines.text(row, u("方式")))
+            .bind(":weighed", lines.value(row, u("称重")))
+            .bind(":weighedAt", lines.value(row, u("称重时间")))
             .exec();
         remark.bind(":r", lines.text(row, u("说明")))
             .bind(":formula", formula)
