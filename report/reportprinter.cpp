@@ -33,6 +33,23 @@ private:
     const ReportDataset &m_data;
 };
 
+// Each data band of "userdata" prints only the rows whose link field equals the one of the
+// current "masterdata" row (and keeps its own filter).
+void linkDetailBands(ReportTemplate &report, const QString &link)
+{
+    const QString same = QStringLiteral("<userdata.\"%1\"> = <masterdata.\"%1\">").arg(link);
+    for (ReportPage &page : report.pages()) {
+        for (ReportBand &band : page.bands) {
+            if (!band.isData()
+                || band.dataSet.compare(QLatin1String("userdata"), Qt::CaseInsensitive) != 0)
+                continue;
+            band.filter = band.filter.trimmed().isEmpty()
+                              ? same
+                              : QStringLiteral("(%1) and (%2)").arg(band.filter, same);
+        }
+    }
+}
+
 } // namespace
 
 ReportPrinter::ReportPrinter(Settings settings)
@@ -138,7 +155,8 @@ bool ReportPrinter::render(const QString &templatePath,
                            const ReportDataset *detail,
                            RenderedReport *out,
                            QString *error,
-                           QString *warning) const
+                           QString *warning,
+                           const QString &link) const
 {
     ReportTemplate report;
     QString message;
@@ -150,6 +168,8 @@ bool ReportPrinter::render(const QString &templatePath,
     if (warning)
         *warning = report.unknownElementsWarning();
     fillObjects(report);
+    if (!link.isEmpty())
+        linkDetailBands(report, link);
     ReportRenderer::Input input;
     input.datasets.insert(QStringLiteral("masterdata"), master);
     input.datasets.insert(QStringLiteral("userdata"), detail);
@@ -178,20 +198,22 @@ ReportPrinter::Result ReportPrinter::printReport(const DataPacket &master,
                                                  const DataPacket *detail,
                                                  const QString &reportName,
                                                  bool design,
-                                                 const QString &filter)
+                                                 const QString &filter,
+                                                 const QString &link)
 {
     const PacketDataset masterData(master);
     if (!detail)
         return printReport(masterData, nullptr, reportName, design, filter);
     const PacketDataset detailData(*detail);
-    return printReport(masterData, &detailData, reportName, design, filter);
+    return printReport(masterData, &detailData, reportName, design, filter, link);
 }
 
 ReportPrinter::Result ReportPrinter::printReport(const ReportDataset &master,
                                                  const ReportDataset *detail,
                                                  const QString &reportName,
                                                  bool design,
-                                                 const QString &filter)
+                                                 const QString &filter,
+                                                 const QString &link)
 {
     m_last = RenderedReport();
     if (master.rowCount() == 0)
@@ -210,7 +232,7 @@ ReportPrinter::Result ReportPrinter::printReport(const ReportDataset &master,
     }
     const FilteredDataset shown(master, rows);
     QString warning;
-    if (!render(path, &shown, detail, &m_last, &error, &warning)) {
+    if (!render(path, &shown, detail, &m_last, &error, &warning, link)) {
         m_last = RenderedReport();
         return fail(reportName, error);
     }

@@ -25,7 +25,9 @@ class ReportTemplate;
 //
 // A data band prints every row of its dataset for each row of the band above it, as the
 // designer's datasets have no relation: callers that print one document pass a filter such as
-// "进仓单号='JC0001'" so that the master holds that document only.
+// "进仓单号='JC0001'" so that the master holds that document only. Callers that print several
+// documents with their lines name a link field that both datasets carry: each master row then
+// prints only the detail rows whose link value equals its own.
 class ReportPrinter
 {
 public:
@@ -58,27 +60,31 @@ public:
     explicit ReportPrinter(Settings settings);
 
     // Prints Master's rows (only those that pass Filter, a dataset filter such as
-    // "货号='A' or 货号='B'") with Detail's rows (detail may be null). Neither dataset is
-    // changed.
+    // "货号='A' or 货号='B'") with Detail's rows (detail may be null), linked by link when it is
+    // not empty. Neither dataset is changed.
     Result printReport(const DataPacket &master,
                        const DataPacket *detail,
                        const QString &reportName,
                        bool design,
-                       const QString &filter);
+                       const QString &filter,
+                       const QString &link = {});
     Result printReport(const ReportDataset &master,
                        const ReportDataset *detail,
                        const QString &reportName,
                        bool design,
-                       const QString &filter);
+                       const QString &filter,
+                       const QString &link = {});
 
-    // Loads a template file, fills "Logo" and "Header" and renders it with the datasets; false
-    // with one message on any failure. Warnings name the template elements left out.
+    // Loads a template file, fills "Logo" and "Header" and renders it with the datasets (linked
+    // by link when it is not empty); false with one message on any failure. Warnings name the
+    // template elements left out.
     bool render(const QString &templatePath,
                 const ReportDataset *master,
                 const ReportDataset *detail,
                 RenderedReport *out,
                 QString *error,
-                QString *warning = nullptr) const;
+                QString *warning = nullptr,
+                const QString &link = {}) const;
 
     QString templatePath(const QString &reportName) const;
     const RenderedReport &lastReport() const { return m_last; }

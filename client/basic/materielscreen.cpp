@@ -7,6 +7,7 @@
 #include "materielfields.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "widgets/numberbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,13 +28,13 @@ QList<EntryField> materielFields()
     EntryField price = required("货价", "Edit_Price", "", 32, "货价不能为空！");
     price.label = QStringLiteral("货价(") + clientState().baseUnit + QStringLiteral(")：");
     return {
-        required("货号", "Edit_Number", "货号：", 24, "货号不能为空！"),
+        required("货号", "Edit_Number", "货号：", NumberBox::Length, "货号不能为空！"),
         [] {
             EntryField colour = MaterielFields::colour(20);
             colour.requiredMessage = QStringLiteral("颜色不能为空！");
             return colour;
         }(),
-        text("原货号", "Edit_OldNum", "原货号：", 24),
+        text("原货号", "Edit_OldNum", "原货号：", NumberBox::Length),
         MaterielFields::range(),
         MaterielFields::category(),
         MaterielFields::protection(),
@@ -84,7 +85,8 @@ bool runDialog(const QString &caption, bool existing, QString &materiel)
     }
     DialogRunner::exec(&dialog);
     materiel = dialog.read();
-    clientState().materielTemplate = materiel;
+    if (dialog.accepted())
+        clientState().materielTemplate = materiel;
     return dialog.accepted();
 }
 

@@ -8,6 +8,7 @@
 #include "models/storagemodel.h"
 #include "paramdoc.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -22,15 +23,15 @@ namespace {
 QList<EntryField> premixFields()
 {
     return {
-        required("货号", "Edit_Number", "货号：", 12, "货号不能为空！"),
+        required("货号", "Edit_Number", "货号：", NumberBox::Length, "货号不能为空！"),
         MaterielFields::colour(20),
         list("比例",
              "Edit_Rate",
              "比例：",
              {QStringLiteral("十分之一"), QStringLiteral("百分之一"), QStringLiteral("千分之一")},
              QStringLiteral("十分之一")),
-        required("原粉货号", "Edit_OldNum", "原粉货号：", 12, "原粉货号不能为空！"),
-        required("附粉货号", "Edit_AddNum", "附粉货号：", 12, "附粉货号不能为空！"),
+        required("原粉货号", "Edit_OldNum", "原粉货号：", NumberBox::Length, "原粉货号不能为空！"),
+        required("附粉货号", "Edit_AddNum", "附粉货号：", NumberBox::Length, "附粉货号不能为空！"),
         MaterielFields::range(),
         MaterielFields::category(),
         MaterielFields::protection(),
@@ -117,7 +118,7 @@ private:
         QString row;
         if (!lookups.findMateriel(m_base->text(), 1002, true, row))
             return;
-        m_number->setText(buildPremixNumber(m_ratio->currentIndex(), m_base->text()));
+        NumberBox::setText(m_number, buildPremixNumber(m_ratio->currentIndex(), m_base->text()));
         for (const char *element : {"适用范围", "分类"}) {
             QComboBox *box = combo(element);
             const int index = box->findText(ParamDoc::getParam(row, QString::fromUtf8(element)));
@@ -148,7 +149,8 @@ bool runDialog(const QString &caption, bool existing, QString &premix)
     }
     DialogRunner::exec(&dialog);
     premix = dialog.readFields();
-    clientState().semifinishedTemplate = premix;
+    if (dialog.accepted())
+        clientState().semifinishedTemplate = premix;
     return dialog.accepted();
 }
 

@@ -292,10 +292,11 @@ void ClientModel::print(DataSetModel *master,
                         DataSetModel *detail,
                         const QString &reportName,
                         bool design,
-                        const QString &filter)
+                        const QString &filter,
+                        const QString &link)
 {
     if (printHandler())
-        printHandler()(master, detail, reportName, design, filter);
+        printHandler()(master, detail, reportName, design, filter, link);
 }
 
 void ClientModel::setPrintHandler(PrintHandler handler)

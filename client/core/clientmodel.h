@@ -19,9 +19,9 @@ class DataSetModel;
 class ClientModel
 {
 public:
-    // (master, detail, report name, design, filter)
+    // (master, detail, report name, design, filter, link field)
     using PrintHandler = std::function<void(
-        DataSetModel *, DataSetModel *, const QString &, bool, const QString &)>;
+        DataSetModel *, DataSetModel *, const QString &, bool, const QString &, const QString &)>;
 
     ClientModel();
     virtual ~ClientModel();
@@ -64,12 +64,14 @@ public:
     // False when the reply has no rows or the query failed.
     bool getRecordParams(const QString &params, QString &row);
 
-    // Hands a printout to the print handler (the shared data module's).
+    // Hands a printout to the print handler (the shared data module's). With a link field
+    // (carried by master and detail) each master row prints only its own detail rows.
     void print(DataSetModel *master,
                DataSetModel *detail,
                const QString &reportName,
                bool design = false,
-               const QString &filter = {});
+               const QString &filter = {},
+               const QString &link = {});
     static void setPrintHandler(PrintHandler handler);
 
 protected:

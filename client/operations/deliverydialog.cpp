@@ -255,17 +255,27 @@ void DeliveryDialog::addLine(bool editing)
     }
     if (!lineUnique(article, editing))
         return;
+    // Base units in one 份: a formula's portion weight; other articles count 份 as base units.
+    const bool formulaArticle = param(article, "类型") == QStringLiteral("配方");
+    double portion = 1.0;
+    QString formula;
+    if (formulaArticle && model().findFinished(m_article->text(), true, formula))
+        portion = numberOf(param(formula, "份重"));
+    const auto baseUnitsPer = [&](const QString &unit, double &factor) {
+        if (unit.compare(Portion, Qt::CaseInsensitive) != 0)
+            return lineUnitRatio(unit, factor);
+        factor = portion;
+        return true;
+    };
     QString priceUnit = m_priceUnit->currentText();
+    if (!formulaArticle && priceUnit.compare(Portion, Qt::CaseInsensitive) == 0)
+        priceUnit = clientState().baseUnit;
+    // The price factor (Price) converts the price's unit, the net weight the quantity's unit:
+    // each by its own unit, so a price per 公斤 on a quantity in 份 books the right stock.
     double factor = 1.0;
-    if (priceUnit.compare(Portion, Qt::CaseInsensitive) == 0) {
-        QString formula;
-        if (param(article, "类型") != QStringLiteral("配方"))
-            priceUnit = clientState().baseUnit;
-        else if (model().findFinished(m_article->text(), true, formula))
-            factor = numberOf(param(formula, "份重"));
-    } else {
-        factor = unitRatio(m_unit->currentText(), 1.0);
-    }
+    double quantityFactor = 1.0;
+    if (!baseUnitsPer(priceUnit, factor) || !baseUnitsPer(m_unit->currentText(), quantityFactor))
+        return;
     const double quantity = numberOf(m_quantity->text());
     const QVariantMap values{
         {QStringLiteral("物料编号"), param(article, "物料编号")},
@@ -280,7 +290,7 @@ void DeliveryDialog::addLine(bool editing)
         {QStringLiteral("返利价"), m_rebate->text()},
         {QStringLiteral("备注"), m_remark->text()},
         {QStringLiteral("Price"), factor},
-        {QStringLiteral("净重"), quantity * factor},
+        {QStringLiteral("净重"), quantity * quantityFactor},
     };
     storeLine(values, editing);
 }
@@ -309,14 +319,12 @@ bool DeliveryDialog::checkInput()
     return true;
 }
 
-QString DeliveryDialog::readDocument()
+void DeliveryDialog::rememberDefaults(const QString &document)
 {
-    const QString document = DocumentDialog::readDocument();
     ClientState &state = clientState();
     state.defaultStorge = combo(Warehouse)->currentText();
     state.deliveryTemplate = document;
     state.lastCustomer = combo(Customer)->currentText();
-    return document;
 }
 
 bool newDelivery(QString &document)

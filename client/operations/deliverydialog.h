@@ -17,7 +17,6 @@ public:
     explicit DeliveryDialog(const QString &caption, QWidget *parent = nullptr);
 
     bool checkInput() override;
-    QString readDocument() override;
     // Fills the header of a new note from the template of the last note of this session.
     void prefill(const QString &templateDocument);
 
@@ -36,6 +35,7 @@ public:
     QLineEdit *remarkEdit() const { return m_remark; }
 
 protected:
+    void rememberDefaults(const QString &document) override;
     void afterLinesLoaded() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

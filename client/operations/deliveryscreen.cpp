@@ -119,9 +119,8 @@ void DeliveryScreen::addPageFilters(QString &request) const
 
 void DeliveryScreen::printSelected()
 {
-    if (!dataset()->isActive())
-        return;
-    grid()->setUpdatesEnabled(false);
-    const auto enable = qScopeGuard([this] { grid()->setUpdatesEnabled(true); });
-    model().print(dataset(), lines()->isActive() ? lines() : nullptr, m_printList->currentText());
+    QList<int> rows;
+    for (int row = 0; row < dataset()->recordCount(); ++row)
+        rows.append(row);
+    printDocuments(m_printList->currentText(), rows, QString());
 }

@@ -10,6 +10,7 @@
 #include "paramdoc.h"
 #include "screens/entryregistry.h"
 #include "screens/lineeditor.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,8 +45,8 @@ DocumentDialogConfig productionConfig()
     config.size = QSize(688, 449);
 
     DocumentField number = documentField(Number, "Edit_No", "生产单号：", DocumentField::Number);
-    DocumentField formula
-        = documentField(Formula, "Edit_Number", "配方编号：", DocumentField::Edit, 12);
+    DocumentField formula = documentField(
+        Formula, "Edit_Number", "配方编号：", DocumentField::Edit, NumberBox::Length);
     formula.fixedOnEdit = true;
     DocumentField customer = customerField(Customer, "Edit_Customer", "客户名称：");
     customer.fixedOnEdit = true;
@@ -194,7 +195,9 @@ bool ProductionDialog::eventFilter(QObject *watched, QEvent *event)
                             : Qt::OtherFocusReason;
     if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason
         && reason != Qt::PopupFocusReason) {
-        if (watched == m_formula || watched == warehouseCombo())
+        // An order being edited keeps its own lines (and their weighings): its formula is
+        // fixed, and another warehouse does not bring the formula's lines back.
+        if (watched == m_formula || (watched == warehouseCombo() && !m_editing))
             loadFormula();
         else if (watched == customerCombo())
             showQuotePrice();
@@ -243,6 +246,7 @@ void ProductionDialog::applyTemplate(const QString &last)
 
 void ProductionDialog::loadOrder(const QString &order)
 {
+    m_editing = true;
     loadDocument(order);
     m_price = numberOf(ParamDoc::getParam(order, QStringLiteral("单价")));
     loadFormula();
@@ -420,10 +424,14 @@ QString ProductionDialog::readDocument()
     ParamDoc::setParam(order, Remark, edit(Remark)->text());
     ParamDoc::setParam(
         order, QStringLiteral("生产日期"), dateEdit(QStringLiteral("生产日期"))->date());
+    return order;
+}
+
+void ProductionDialog::rememberDefaults(const QString &order)
+{
     clientState().defaultStorge = warehouseCombo()->currentText();
     clientState().productionTemplate = order;
     clientState().lastCustomer = customerCombo()->currentText();
-    return order;
 }
 
 bool newProduction(QString &order)

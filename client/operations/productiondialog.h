@@ -19,7 +19,7 @@ public:
     explicit ProductionDialog(const QString &caption, QWidget *parent = nullptr);
 
     void initControls();
-    // Prefills a new order from the last one closed (warehouse and remark) and the last customer.
+    // Prefills a new order from the last one confirmed (warehouse and remark) and the last customer.
     void applyTemplate(const QString &last);
     // Fills the dialog from an order of the list: its own number, customer and lines, the formula
     // data and the computed weights from the formula as it is now.
@@ -51,6 +51,7 @@ public:
     QLabel *promptLabel() const { return m_prompt; }
 
 protected:
+    void rememberDefaults(const QString &order) override;
     void afterLinesLoaded() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -67,6 +68,7 @@ private:
     QLabel *m_prompt;
     QLabel *m_quote;
     double m_price = 0;
+    bool m_editing = false; // an existing order: its stored lines stay
 };
 
 bool newProduction(QString &order);

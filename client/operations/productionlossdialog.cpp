@@ -145,7 +145,10 @@ void ProductionLossDialog::addLine(bool editing)
     if (m_unit->currentText().compare(Portion, Qt::CaseInsensitive) == 0) {
         net = quantity * numberOf(param(order, "份重"));
     } else {
-        net = quantity * unitRatio(m_unit->currentText(), 0);
+        double ratio = 0;
+        if (!lineUnitRatio(m_unit->currentText(), ratio))
+            return;
+        net = quantity * ratio;
     }
     const QVariantMap values{
         {QStringLiteral("生产单号"), m_order->text()},

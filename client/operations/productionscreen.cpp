@@ -101,9 +101,5 @@ void ProductionScreen::printSelected(int tag)
     const QString filter = selectedRowsFilter(grid(), QStringLiteral("生产单号"));
     if (clientState().productButton && tag < m_printList->count())
         m_printList->setCurrentIndex(tag);
-    model().print(dataset(),
-                  lines()->isActive() ? lines() : nullptr,
-                  m_printList->currentText(),
-                  false,
-                  filter);
+    printDocuments(m_printList->currentText(), rows, filter);
 }

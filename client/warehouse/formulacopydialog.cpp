@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "screens/commandmodel.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,7 +51,7 @@ FormulaCopyDialog::FormulaCopyDialog(QWidget *parent)
         box->setInsertPolicy(QComboBox::NoInsert);
         return box;
     };
-    m_number = edit("Edit_No", 12);
+    m_number = edit("Edit_No", NumberBox::Length);
     m_type = combo("Edit_Type", false);
     m_colour = edit("Edit_Color", 20);
     m_use = edit("Edit_Use", 20);

@@ -13,6 +13,7 @@
 #include "paramdoc.h"
 #include "screens/commandmodel.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -156,7 +157,7 @@ void FormulaEditor::buildLayout()
             e->setMaxLength(maxLength);
         return e;
     };
-    m_number = edit("Edit_No", 24);
+    m_number = edit("Edit_No", NumberBox::Length);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("Edit_Type"));
     m_colour = editableList("Edit_Color", 20);
@@ -669,7 +670,10 @@ void FormulaEditor::showCostTotals()
     if (!m_totalsOn)
         return;
     QString text = m_totals->text();
-    if (FormulaLines::costTotals(lineFigures(*m_lines), numberOf(m_portion->text()), text))
+    if (FormulaLines::costTotals(lineFigures(*m_lines),
+                                 numberOf(m_portion->text()),
+                                 FormulaLines::baseUnitsPerKilogram(clientState().gramIsBase),
+                                 text))
         m_totals->setText(text);
 }
 
@@ -694,6 +698,7 @@ void FormulaEditor::showSalePrice()
                                 perPortion,
                                 found,
                                 numberOf(param(row, "比率")),
+                                FormulaLines::baseUnitsPerKilogram(clientState().gramIsBase),
                                 text))
         m_converted->setText(text);
 }
@@ -773,8 +778,6 @@ QString FormulaEditor::readDocument()
         setParam(d, "报价单号", quoteNo);
         setParam(d, "修改报价单", clientState().updateQuote);
     }
-    clientState().finishedTemplate = d;
-    clientState().lastCustomer = m_customer->text();
     return d;
 }
 
@@ -787,6 +790,11 @@ static bool runEditor(const QString &caption, bool editing, QString &document)
         dialog.prefill();
     DialogRunner::exec(&dialog);
     document = dialog.readDocument();
+    // Only a confirmed formula becomes the template of the next one.
+    if (dialog.accepted()) {
+        clientState().finishedTemplate = document;
+        clientState().lastCustomer = ParamDoc::getParam(document, QStringLiteral("客户名称"));
+    }
     return dialog.accepted();
 }
 

@@ -26,7 +26,12 @@ double totalWeight(const QList<Line> &lines)
     return sum;
 }
 
-bool costTotals(const QList<Line> &lines, double portion, QString &text)
+double baseUnitsPerKilogram(bool gramIsBase)
+{
+    return gramIsBase ? 1000.0 : 1.0;
+}
+
+bool costTotals(const QList<Line> &lines, double portion, double perKilogram, QString &text)
 {
     if (portion == 0)
         return false;
@@ -35,17 +40,22 @@ bool costTotals(const QList<Line> &lines, double portion, QString &text)
         if (!line.price.isNull())
             cost += line.price.toDouble() * line.weight;
     }
-    text = QString::asprintf("合计：%.2f/份 %.2f/KG", cost, cost / portion * 1000);
+    text = QString::asprintf("合计：%.2f/份 %.2f/KG", cost, cost / portion * perKilogram);
     return true;
 }
 
-bool salePrice(
-    double price, double portion, bool perPortion, bool unitFound, double ratio, QString &text)
+bool salePrice(double price,
+               double portion,
+               bool perPortion,
+               bool unitFound,
+               double ratio,
+               double perKilogram,
+               QString &text)
 {
     if (perPortion) {
         if (portion == 0)
             return false;
-        text = QString::asprintf("%.2f/KG", price / portion * 1000);
+        text = QString::asprintf("%.2f/KG", price / portion * perKilogram);
         return true;
     }
     if (!unitFound) {

@@ -24,15 +24,23 @@ double numberOf(const QString &text);
 QString weightText(double weight);
 double totalWeight(const QList<Line> &lines);
 
-// "合计：%.2f/份 %.2f/KG": the cost of a portion and of a kilogram (weights in grams); false,
-// and text unchanged, when the portion weight is 0.
-bool costTotals(const QList<Line> &lines, double portion, QString &text);
+// The base units in one kilogram: 1000 with grams as the base unit, 1 with kilograms.
+double baseUnitsPerKilogram(bool gramIsBase);
 
-// The sale price converted to the other unit: per portion ("份") to per kilogram, or per unit
-// (ratio base units in one unit) to per portion. unitFound false shows "0.00/份". False, and
-// text unchanged, when the divisor is 0.
-bool salePrice(
-    double price, double portion, bool perPortion, bool unitFound, double ratio, QString &text);
+// "合计：%.2f/份 %.2f/KG": the cost of a portion and of a kilogram (perKilogram base units);
+// false, and text unchanged, when the portion weight is 0.
+bool costTotals(const QList<Line> &lines, double portion, double perKilogram, QString &text);
+
+// The sale price converted to the other unit: per portion ("份") to per kilogram (perKilogram
+// base units), or per unit (ratio base units in one unit) to per portion. unitFound false shows
+// "0.00/份". False, and text unchanged, when the divisor is 0.
+bool salePrice(double price,
+               double portion,
+               bool perPortion,
+               bool unitFound,
+               double ratio,
+               double perKilogram,
+               QString &text);
 
 // The weights rescaled from the portion weight from to the portion weight to, each rounded to
 // two decimals; false (weights unchanged) unless both are greater than 0.

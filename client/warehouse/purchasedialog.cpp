@@ -9,6 +9,7 @@
 #include "screens/entryregistry.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,7 +67,7 @@ PurchaseDialog::PurchaseDialog(const QString &caption, QWidget *parent)
 {
     setWindowTitle(caption);
     m_article->setObjectName(QStringLiteral("Edit_Number"));
-    m_article->setMaxLength(10);
+    NumberBox::fit(m_article);
     m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
     m_price->setObjectName(QStringLiteral("Edit_Price"));
@@ -145,8 +146,11 @@ void PurchaseDialog::addLine(bool editing)
     }
     if (!lineUnique(article, editing))
         return;
+    double ratio = 0;
+    if (!lineUnitRatio(m_unit->currentText(), ratio))
+        return;
     const double quantity = numberOf(m_quantity->text());
-    const double net = quantity * unitRatio(m_unit->currentText(), 0);
+    const double net = quantity * ratio;
     QVariantMap values{
         {QStringLiteral("物料编号"), param(article, "物料编号")},
         {QStringLiteral("原货号"), param(article, "原货号")},
@@ -179,9 +183,13 @@ void PurchaseDialog::proposePrice()
     const QString article = m_article->text();
     const QString supplier = combo(Supplier)->currentText();
     QString row;
-    if (model().findSupplierQuotePrice(article, supplier, row)
-        || model().findLastPurchasePrice(article, supplier, row)) {
+    if (model().findSupplierQuotePrice(article, supplier, row)) {
         applyPrice(row);
+        return;
+    }
+    // A receipt line's price is per base unit already, whatever unit its quantity has.
+    if (model().findLastPurchasePrice(article, supplier, row)) {
+        m_price->setText(NumberText::general(numberOf(param(row, "单价"))));
         return;
     }
     m_price->setText(QStringLiteral("0"));
@@ -189,7 +197,8 @@ void PurchaseDialog::proposePrice()
 
 void PurchaseDialog::applyPrice(const QString &row)
 {
-    const double ratio = unitRatio(m_unit->currentText(), 0);
+    // A quote's price is per the quote's own unit; the receipt's price is per base unit.
+    const double ratio = unitRatio(param(row, "单位"), 0);
     // An unknown unit or one without a ratio leaves the price as it is rather than dividing by
     // zero.
     if (ratio == 0)
@@ -231,11 +240,9 @@ bool PurchaseDialog::checkInput()
     return true;
 }
 
-QString PurchaseDialog::readDocument()
+void PurchaseDialog::rememberDefaults(const QString &document)
 {
-    const QString document = DocumentDialog::readDocument();
-    clientState().defaultStorge = combo(Warehouse)->currentText();
-    return document;
+    clientState().defaultStorge = ParamDoc::getParam(document, Warehouse);
 }
 
 void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &rows)

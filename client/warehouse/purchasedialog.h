@@ -16,7 +16,6 @@ public:
     explicit PurchaseDialog(const QString &caption, QWidget *parent = nullptr);
 
     bool checkInput() override;
-    QString readDocument() override;
 
     // Line commands: add a line, or change the current line (editing).
     void addLine(bool editing);
@@ -35,6 +34,7 @@ public:
     QComboBox *unitCombo() const { return m_unit; }
 
 protected:
+    void rememberDefaults(const QString &document) override;
     void afterLinesLoaded() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

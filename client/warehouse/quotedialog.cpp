@@ -303,14 +303,12 @@ bool QuoteDialog::checkInput()
     return true;
 }
 
-QString QuoteDialog::readDocument()
+void QuoteDialog::rememberDefaults(const QString &document)
 {
-    const QString document = DocumentDialog::readDocument();
     ClientState &state = clientState();
     state.defaultStorge = combo(Warehouse)->currentText();
     state.quoteTemplate = document;
     state.lastCustomer = combo(Customer)->currentText();
-    return document;
 }
 
 bool newQuote(QString &document)

@@ -20,7 +20,6 @@ public:
     // A stored quote (number, customer name, attn, fm, remark, date) with its lines.
     void loadQuote(const QString &document);
     bool checkInput() override;
-    QString readDocument() override;
 
     void showCost();
     void addLine(bool editing);
@@ -33,6 +32,7 @@ public:
     QComboBox *unitCombo() const { return m_unit; }
 
 protected:
+    void rememberDefaults(const QString &document) override;
     void afterLinesLoaded() override;
     void addLinesRequestElements(QString &request) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;

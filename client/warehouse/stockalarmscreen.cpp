@@ -73,11 +73,14 @@ void StockAlarmScreen::batchReceipt()
     if (!dataset()->isActive() || dataset()->recordCount() == 0 || rows.isEmpty())
         return;
     QString document = m_warehouse->currentText();
+    CommandModel receipts(PurchaseDialog::FunctionCode);
+    DocumentSave save([&receipts](const QString &document, QString &reply) {
+        return receipts.add(document, reply);
+    });
     if (!newPurchaseBatch(*dataset(), rows, document))
         return;
-    CommandModel receipts(PurchaseDialog::FunctionCode);
     QString reply;
-    if (!receipts.add(document, reply)) {
+    if (!save.saved() && !receipts.add(document, reply)) {
         Messages::info(this, reply);
         return;
     }

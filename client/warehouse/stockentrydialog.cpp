@@ -8,6 +8,7 @@
 #include "paramdoc.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -65,7 +66,7 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     setWindowTitle(caption);
     m_warehouse->setObjectName(QStringLiteral("Edit_StoreHouse"));
     m_article->setObjectName(QStringLiteral("Edit_Number"));
-    m_article->setMaxLength(12);
+    NumberBox::fit(m_article);
     const QuantityField &quantity = Quantities[kind];
     m_quantity->setObjectName(kind == Premix ? QStringLiteral("Edit_Quantity")
                                              : QStringLiteral("Edit_RealQuantity"));
@@ -238,7 +239,6 @@ QString StockEntryDialog::readDocument()
     ParamDoc::setParam(document, QString::fromUtf8(Quantities[m_kind].element), m_quantity->text());
     if (m_remark)
         ParamDoc::setParam(document, Remark, m_remark->toPlainText());
-    clientState().defaultStorge = m_warehouse->currentText();
     return document;
 }
 
@@ -251,6 +251,8 @@ bool run(StockEntryDialog::Kind kind, const QString &caption, QString &document,
         dialog.loadFields(document);
     DialogRunner::exec(&dialog);
     document = dialog.readDocument();
+    if (dialog.accepted())
+        clientState().defaultStorge = ParamDoc::getParam(document, Warehouse);
     return dialog.accepted();
 }
 

@@ -5,6 +5,7 @@
 #include "forms/gridmodel.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -34,7 +35,7 @@ StockLinesDialog::StockLinesDialog(const DocumentDialogConfig &config,
     , m_prompt(new QLabel(this))
 {
     m_article->setObjectName(QStringLiteral("Edit_Number"));
-    m_article->setMaxLength(12);
+    NumberBox::fit(m_article);
     m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
@@ -103,8 +104,11 @@ void StockLinesDialog::addLine(bool editing)
     }
     if (!lineUnique(article, editing))
         return;
+    double ratio = 0;
+    if (!lineUnitRatio(m_unit->currentText(), ratio))
+        return;
     const double quantity = numberOf(m_quantity->text());
-    const double net = quantity * unitRatio(m_unit->currentText(), 0);
+    const double net = quantity * ratio;
     const QVariantMap values{
         {QStringLiteral("物料编号"), param(article, "物料编号")},
         {QStringLiteral("货号"), m_article->text()},

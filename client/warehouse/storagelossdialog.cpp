@@ -1,6 +1,7 @@
 #include "storagelossdialog.h"
 
 #include "clientstate.h"
+#include "paramdoc.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,11 +40,9 @@ StorageLossDialog::StorageLossDialog(const QString &caption, QWidget *parent)
     setWindowTitle(caption);
 }
 
-QString StorageLossDialog::readDocument()
+void StorageLossDialog::rememberDefaults(const QString &document)
 {
-    const QString document = StockLinesDialog::readDocument();
-    clientState().defaultStorge = combo(Warehouse)->currentText();
-    return document;
+    clientState().defaultStorge = ParamDoc::getParam(document, Warehouse);
 }
 
 bool newStorageLoss(QString &document)

@@ -3,7 +3,7 @@
 #include "stocklinesdialog.h"
 
 // The stock write-off dialog: number, warehouse, remark, date and the lines, priced in the
-// write-off warehouse. Every close makes its warehouse the default of the next document.
+// write-off warehouse. A confirmed document makes its warehouse the default of the next document.
 class StorageLossDialog : public StockLinesDialog
 {
     Q_OBJECT
@@ -12,7 +12,8 @@ public:
 
     explicit StorageLossDialog(const QString &caption, QWidget *parent = nullptr);
 
-    QString readDocument() override;
+protected:
+    void rememberDefaults(const QString &document) override;
 };
 
 bool newStorageLoss(QString &document);

@@ -4,6 +4,7 @@
 #include "forms/gridmodel.h"
 #include "receiptlinepicker.h"
 #include "screens/lineeditor.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,7 +50,7 @@ StoreUntreadDialog::StoreUntreadDialog(const QString &caption, QWidget *parent)
 {
     setWindowTitle(caption);
     m_article->setObjectName(QStringLiteral("Edit_Number"));
-    m_article->setMaxLength(10);
+    NumberBox::fit(m_article);
     m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
 
@@ -123,8 +124,11 @@ void StoreUntreadDialog::addLine(bool editing)
         refuse(nullptr, QStringLiteral("明细资料已经存在于其它退货单更新不成功！"));
         return;
     }
+    double ratio = 0;
+    if (!lineUnitRatio(m_unit->currentText(), ratio))
+        return;
     const double quantity = numberOf(m_quantity->text());
-    const double net = quantity * unitRatio(m_unit->currentText(), 0);
+    const double net = quantity * ratio;
     const QVariantMap values{
         {QStringLiteral("进仓单号"), m_receipt},
         {QStringLiteral("物料编号"), param(found, "物料编号")},

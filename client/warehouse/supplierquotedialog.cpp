@@ -5,6 +5,7 @@
 #include "forms/gridmodel.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,7 +59,7 @@ SupplierQuoteDialog::SupplierQuoteDialog(const QString &caption, QWidget *parent
 {
     setWindowTitle(caption);
     m_article->setObjectName(QStringLiteral("Edit_Number"));
-    m_article->setMaxLength(10);
+    NumberBox::fit(m_article);
     m_price->setObjectName(QStringLiteral("Edit_Price"));
     m_unit->setObjectName(QStringLiteral("Edit_Other"));
     if (auto *number = findChild<QPushButton *>(QStringLiteral("BtnSelFirst")))

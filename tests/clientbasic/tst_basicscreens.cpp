@@ -52,6 +52,8 @@ private slots:
     void premixChecks();
     void premixes_data() { kinds(); }
     void premixes();
+    void longPremixNumber_data() { kinds(); }
+    void longPremixNumber();
 
 private:
     Session *use() { return m_sessions.use(); }
@@ -435,6 +437,7 @@ void BasicScreensTest::materials()
                                      DataSetModel *detail,
                                      const QString &name,
                                      bool,
+                                     const QString &,
                                      const QString &) {
         report = name;
         printed = detail ? -1 : master->recordCount();
@@ -644,6 +647,39 @@ void BasicScreensTest::premixes()
     screen.grid()->selectRow(0);
     screen.deleteRecords();
     QCOMPARE(screen.dataset()->recordCount(), 0);
+}
+
+// Prefix, base powder and postfix make a number longer than twelve characters: the number box
+// holds it whole, and it is saved as it was built.
+void BasicScreensTest::longPremixNumber()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("TenPrefix"), QStringLiteral("PM-"));
+    ParamDoc::setParam(
+        clientState().sysInfo, QStringLiteral("TenPostfix"), QStringLiteral("-2026-10X"));
+    const QString number = QStringLiteral("PM-Y201-2026-10X");
+    SemifinishedScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        child<QComboBox>(dialog, "Edit_Rate")->setCurrentIndex(0);
+        auto *base = child<QLineEdit>(dialog, "Edit_OldNum");
+        base->setText(QStringLiteral("Y201"));
+        emit base->editingFinished();
+        QCOMPARE(child<QLineEdit>(dialog, "Edit_Number")->text(), number);
+        type(dialog, "Edit_AddNum", QStringLiteral("Y202"));
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addRecord();
+    QVERIFY2(waitForSteps(script), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+    QCOMPARE(screen.dataset()->text(0, QStringLiteral("货号")), number);
+    screen.grid()->selectRow(0);
+    screen.deleteRecords();
 }
 
 QTEST_MAIN(BasicScreensTest)

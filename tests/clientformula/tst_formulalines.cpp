@@ -50,27 +50,37 @@ void FormulaLinesTest::costTotals_data()
 {
     QTest::addColumn<QList<Line>>("lines");
     QTest::addColumn<double>("portion");
+    QTest::addColumn<bool>("gramIsBase");
     QTest::addColumn<bool>("computed");
     QTest::addColumn<QString>("text");
     const QList<Line> base{{600, 0.05}, {400, 0.02}};
     // 600 × 0.05 + 400 × 0.02 = 38 per portion of 1000 g, so 38 per kilogram.
-    QTest::newRow("1000 g") << base << 1000.0 << true << QStringLiteral("合计：38.00/份 38.00/KG");
+    QTest::newRow("1000 g") << base << 1000.0 << true << true
+                            << QStringLiteral("合计：38.00/份 38.00/KG");
     // The same cost over a 500 g portion is 76 per kilogram.
-    QTest::newRow("500 g") << base << 500.0 << true << QStringLiteral("合计：38.00/份 76.00/KG");
+    QTest::newRow("500 g") << base << 500.0 << true << true
+                           << QStringLiteral("合计：38.00/份 76.00/KG");
+    // The same formula in kilograms: 0.6 kg at 50 and 0.4 kg at 20 per kilogram.
+    QTest::newRow("1 kg, kilograms as base unit")
+        << QList<Line>{{0.6, 50}, {0.4, 20}} << 1.0 << false << true
+        << QStringLiteral("合计：38.00/份 38.00/KG");
     // A line without a price adds nothing.
     QTest::newRow("no price") << QList<Line>{{600, 0.05}, {400, QVariant()}} << 1000.0 << true
-                              << QStringLiteral("合计：30.00/份 30.00/KG");
-    QTest::newRow("zero portion") << base << 0.0 << false << QStringLiteral("合计：");
+                              << true << QStringLiteral("合计：30.00/份 30.00/KG");
+    QTest::newRow("zero portion") << base << 0.0 << true << false << QStringLiteral("合计：");
 }
 
 void FormulaLinesTest::costTotals()
 {
     QFETCH(QList<Line>, lines);
     QFETCH(double, portion);
+    QFETCH(bool, gramIsBase);
     QFETCH(bool, computed);
     QFETCH(QString, text);
     QString shown = QStringLiteral("合计：");
-    QCOMPARE(FormulaLines::costTotals(lines, portion, shown), computed);
+    QCOMPARE(FormulaLines::costTotals(
+                 lines, portion, FormulaLines::baseUnitsPerKilogram(gramIsBase), shown),
+             computed);
     QCOMPARE(shown, text);
 }
 
@@ -81,21 +91,26 @@ void FormulaLinesTest::salePrice_data()
     QTest::addColumn<bool>("perPortion");
     QTest::addColumn<bool>("unitFound");
     QTest::addColumn<double>("ratio");
+    QTest::addColumn<bool>("gramIsBase");
     QTest::addColumn<bool>("computed");
     QTest::addColumn<QString>("text");
     const QString before = QStringLiteral("before");
-    QTest::newRow("per portion") << 38.0 << 1000.0 << true << false << 0.0 << true
+    QTest::newRow("per portion") << 38.0 << 1000.0 << true << false << 0.0 << true << true
                                  << QStringLiteral("38.00/KG");
     QTest::newRow("per portion of 500 g")
-        << 38.0 << 500.0 << true << false << 0.0 << true << QStringLiteral("76.00/KG");
-    QTest::newRow("per kilogram") << 38.0 << 1000.0 << false << true << 1000.0 << true
+        << 38.0 << 500.0 << true << false << 0.0 << true << true << QStringLiteral("76.00/KG");
+    // Kilograms as base unit: a portion of 0.5 kg at 38 is 76 per kilogram.
+    QTest::newRow("per portion of 0.5 kg")
+        << 38.0 << 0.5 << true << false << 0.0 << false << true << QStringLiteral("76.00/KG");
+    QTest::newRow("per kilogram") << 38.0 << 1000.0 << false << true << 1000.0 << true << true
                                   << QStringLiteral("38.00/份");
     QTest::newRow("per kilogram, 250 g")
-        << 40.0 << 250.0 << false << true << 1000.0 << true << QStringLiteral("10.00/份");
-    QTest::newRow("unknown unit") << 38.0 << 1000.0 << false << false << 0.0 << true
+        << 40.0 << 250.0 << false << true << 1000.0 << true << true << QStringLiteral("10.00/份");
+    QTest::newRow("unknown unit") << 38.0 << 1000.0 << false << false << 0.0 << true << true
                                   << QStringLiteral("0.00/份");
-    QTest::newRow("zero portion") << 38.0 << 0.0 << true << false << 0.0 << false << before;
-    QTest::newRow("zero ratio") << 38.0 << 1000.0 << false << true << 0.0 << false << before;
+    QTest::newRow("zero portion") << 38.0 << 0.0 << true << false << 0.0 << true << false << before;
+    QTest::newRow("zero ratio") << 38.0 << 1000.0 << false << true << 0.0 << true << false
+                                << before;
 }
 
 void FormulaLinesTest::salePrice()
@@ -105,10 +120,17 @@ void FormulaLinesTest::salePrice()
     QFETCH(bool, perPortion);
     QFETCH(bool, unitFound);
     QFETCH(double, ratio);
+    QFETCH(bool, gramIsBase);
     QFETCH(bool, computed);
     QFETCH(QString, text);
     QString shown = QStringLiteral("before");
-    QCOMPARE(FormulaLines::salePrice(price, portion, perPortion, unitFound, ratio, shown),
+    QCOMPARE(FormulaLines::salePrice(price,
+                                     portion,
+                                     perPortion,
+                                     unitFound,
+                                     ratio,
+                                     FormulaLines::baseUnitsPerKilogram(gramIsBase),
+                                     shown),
              computed);
     QCOMPARE(shown, text);
 }

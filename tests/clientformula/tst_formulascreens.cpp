@@ -33,6 +33,8 @@ using namespace Fixture;
 
 namespace {
 
+// A formula number as the numbering makes them: PF, the date and three digits.
+const QString Restored = QStringLiteral("PF20261214001");
 const QString Customer = QStringLiteral("甲客户");
 
 void fillHeader(FormulaEditor *editor, const QString &number, const char *kindButton)
@@ -358,9 +360,10 @@ void FormulaScreensTest::formulaVersions()
     const int copy = rowOf(copies.dataset(), QStringLiteral("F-100"));
     QVERIFY(copy >= 0);
 
-    // Restored under a number in use: refused; under a free one: a formula again, the copy gone.
+    // Restored under a number in use: refused; under a free one as long as the numbering makes
+    // them: a formula again under that whole number, the copy gone.
     DialogScript restoreCopy;
-    for (const QString &number : {QStringLiteral("F-100-OLD"), QStringLiteral("F-200")}) {
+    for (const QString &number : {QStringLiteral("F-100-OLD"), Restored}) {
         restoreCopy.add([number](QDialog *dialog) {
             auto *entry = static_cast<FormulaCopyDialog *>(dialog);
             QCOMPARE(entry->lines()->recordCount(), 2);
@@ -385,7 +388,7 @@ void FormulaScreensTest::formulaVersions()
     QVERIFY(waitForSteps(restoreCopy));
     QCOMPARE(rowOf(copies.dataset(), QStringLiteral("F-100")), -1);
     screen.loadPage(1);
-    row = rowOf(screen.dataset(), QStringLiteral("F-200"));
+    row = rowOf(screen.dataset(), Restored);
     QVERIFY(row >= 0);
     QCOMPARE(screen.dataset()->text(row, QStringLiteral("分类")), QStringLiteral("色粉"));
     screen.grid()->setCurrentIndex(QModelIndex());
@@ -397,20 +400,21 @@ void FormulaScreensTest::formulaVersions()
     screen.kindCombo()->setCurrentText(QStringLiteral("色母"));
     screen.loadPage(1);
     QVERIFY(rowOf(screen.dataset(), QStringLiteral("F-100-OLD")) >= 0);
-    QCOMPARE(rowOf(screen.dataset(), QStringLiteral("F-200")), -1);
+    QCOMPARE(rowOf(screen.dataset(), Restored), -1);
     screen.kindCombo()->setCurrentIndex(0);
     screen.customerEdit()->setText(QStringLiteral("无名"));
     screen.loadPage(1);
     QCOMPARE(screen.dataset()->recordCount(), 0);
     screen.customerEdit()->setText(Customer);
     screen.loadPage(1);
-    QVERIFY(rowOf(screen.dataset(), QStringLiteral("F-200")) >= 0);
+    QVERIFY(rowOf(screen.dataset(), Restored) >= 0);
 }
 
-// What a closed editor hands back and keeps: a cancelled new formula still becomes the template
-// (without its number, remark and price) and sets the last customer; a positive sale price asks
-// for a quote with a fresh quote number, a price of 0 or a non-number asks for none; a number in
-// use is reported on leaving the field of a new formula only.
+// What a closed editor hands back and keeps: a cancelled new formula changes neither the
+// template nor the last customer; the template prefills the next new formula (without its
+// number, remark and price); a positive sale price asks for a quote with a fresh quote number, a price
+// of 0 or a non-number asks for none; a number in use is reported on leaving the field of a new
+// formula only.
 void FormulaScreensTest::editorReadBack()
 {
     QVERIFY(use());
@@ -430,8 +434,11 @@ void FormulaScreensTest::editorReadBack()
     QVERIFY(!ParamDoc::getParam(document, QStringLiteral("报价单号")).isEmpty());
     QCOMPARE(ParamDoc::getParam(document, QStringLiteral("报价单位")), QStringLiteral("份"));
     QCOMPARE(ParamDoc::getParam(document, QStringLiteral("客户")), QStringLiteral("10000"));
-    QCOMPARE(clientState().finishedTemplate, document);
-    QCOMPARE(clientState().lastCustomer, Customer);
+    QVERIFY(clientState().finishedTemplate.isEmpty());
+    QVERIFY(clientState().lastCustomer.isEmpty());
+    // As a confirmed formula leaves them.
+    clientState().finishedTemplate = document;
+    clientState().lastCustomer = Customer;
 
     for (const QString &price : {QStringLiteral("0"), QStringLiteral("abc")}) {
         DialogScript next;
@@ -452,10 +459,10 @@ void FormulaScreensTest::editorReadBack()
     }
 
     FormulaEditor fresh(QStringLiteral("新增配方"), false);
-    type(&fresh, "Edit_No", QStringLiteral("F-200"));
+    type(&fresh, "Edit_No", Restored);
     fresh.checkNumber();
     FormulaEditor existing(QStringLiteral("修改配方"), true);
-    type(&existing, "Edit_No", QStringLiteral("F-200"));
+    type(&existing, "Edit_No", Restored);
     existing.checkNumber();
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("配方编号已经存在！")});
 
@@ -489,7 +496,7 @@ void FormulaScreensTest::formulaPicker()
         DialogScript script;
         script.add([choose](QDialog *dialog) {
             auto *picker = static_cast<FormulaPicker *>(dialog);
-            picker->keyEdit()->setText(QStringLiteral("F-200"));
+            picker->keyEdit()->setText(Restored);
             picker->loadPage(1);
             QCOMPARE(picker->dataset()->recordCount(), 1);
             QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("物料编号")));
@@ -499,7 +506,7 @@ void FormulaScreensTest::formulaPicker()
         });
         QString row;
         QCOMPARE(selectFinished(row), choose);
-        QCOMPARE(ParamDoc::getParam(row, QStringLiteral("色粉编号")), QStringLiteral("F-200"));
+        QCOMPARE(ParamDoc::getParam(row, QStringLiteral("色粉编号")), Restored);
         QCOMPARE(ParamDoc::getParam(row, QStringLiteral("客户名称")), Customer);
     }
 }

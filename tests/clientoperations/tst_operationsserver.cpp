@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using Fixture::kindRow;
 using Fixture::kinds;
@@ -334,11 +335,15 @@ void OperationsServerTest::ordersAddEditPrintDelete()
     QString printed;
     QString printFilter;
     SharedData::instance(); // the data module installs its own print handler when first made
-    ClientModel::setPrintHandler(
-        [&](DataSetModel *, DataSetModel *, const QString &name, bool, const QString &filter) {
-            printed = name;
-            printFilter = filter;
-        });
+    ClientModel::setPrintHandler([&](DataSetModel *,
+                                     DataSetModel *,
+                                     const QString &name,
+                                     bool,
+                                     const QString &filter,
+                                     const QString &) {
+        printed = name;
+        printFilter = filter;
+    });
     const auto stock = [&](int item) {
         return server
             ->scalar(QStringLiteral("select 仓存量 from 物料仓库明细 where 物料编号=? and "
@@ -567,6 +572,7 @@ void OperationsServerTest::queries()
                                      DataSetModel *detail,
                                      const QString &name,
                                      bool,
+                                     const QString &,
                                      const QString &) {
         if (master && !detail)
             printed.append(name);
@@ -617,9 +623,17 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(server);
     QVERIFY(addOrder(QStringLiteral("SC-W1"), QStringLiteral("1"), QStringLiteral("2")));
     MessageRecorder messages;
+    // The scale is COM2; COM3, tried first, is a serial device that sends nothing. While the
+    // search runs, the empty scale sends its zero readings.
     PtyPair scale;
-    QVERIFY(!scale.slavePath.isEmpty());
-    ScalePortTable::setConfiguredPaths({scale.slavePath});
+    PtyPair silent;
+    QVERIFY(!scale.slavePath.isEmpty() && !silent.slavePath.isEmpty());
+    ScalePortTable::setConfiguredPaths({scale.slavePath, silent.slavePath});
+    QTimer emptyScale;
+    connect(&emptyScale, &QTimer::timeout, &emptyScale, [&scale] {
+        scale.write("ST,NT,+  0.000kg\r\n");
+    });
+    emptyScale.start(100);
 
     DialogScript script;
     script.add([](QDialog *dialog) { static_cast<PortSearchDialog *>(dialog)->searchPorts(); });
@@ -628,6 +642,7 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(QTest::qWaitForWindowExposed(&board));
     QCOMPARE(script.ran(), QStringList{QStringLiteral("PortSearchDialog")});
     QCOMPARE(board.openPortCount(), 1);
+    emptyScale.stop();
 
     for (int row = 0; row < board.dataset()->recordCount(); ++row) {
         if (board.dataset()->text(row, QStringLiteral("生产单号")) == QStringLiteral("SC-W1"))
@@ -670,7 +685,7 @@ void OperationsServerTest::weighingBoard()
                  .toDouble(),
              12.55);
 
-    // While another window is active, frames are dropped.
+    // While another window is active, frames wait ...
     QWidget other;
     other.show();
     other.activateWindow();
@@ -678,6 +693,12 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(scale.write("ST,NT,+  12.45g\r\n"));
     QTRY_COMPARE(frames.size(), 4);
     QCOMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.55"));
+    QCOMPARE(board.keptFrameCount(), 1);
+    // ... and kept for the board, which weighs them once it is active again.
+    board.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&board));
+    QTRY_COMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.45"));
+    QCOMPARE(board.keptFrameCount(), 0);
     QVERIFY(messages.texts().isEmpty());
 
     board.closePorts();

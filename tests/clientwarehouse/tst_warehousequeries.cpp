@@ -143,6 +143,7 @@ void WarehouseQueriesTest::stockQueries()
                                      DataSetModel *detail,
                                      const QString &name,
                                      bool,
+                                     const QString &,
                                      const QString &) {
         QVERIFY(master && !detail);
         printed = name;
@@ -235,10 +236,12 @@ void WarehouseQueriesTest::stockAlarm()
         = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002"));
     QVERIFY(y001 < 150 && y002 < 150);
     QString printed;
-    ClientModel::setPrintHandler(
-        [&](DataSetModel *, DataSetModel *, const QString &name, bool, const QString &) {
-            printed = name;
-        });
+    ClientModel::setPrintHandler([&](DataSetModel *,
+                                     DataSetModel *,
+                                     const QString &name,
+                                     bool,
+                                     const QString &,
+                                     const QString &) { printed = name; });
     MessageRecorder messages;
     clientState().defaultStorge = QStringLiteral("主仓库");
     StockAlarmScreen screen;

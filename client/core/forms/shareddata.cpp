@@ -22,12 +22,14 @@ SharedData::SharedData()
 {
     if (qApp)
         qApp->installEventFilter(this);
-    ClientModel::setPrintHandler(
-        [this](DataSetModel *master,
-               DataSetModel *detail,
-               const QString &reportName,
-               bool design,
-               const QString &filter) { printReport(master, detail, reportName, design, filter); });
+    ClientModel::setPrintHandler([this](DataSetModel *master,
+                                        DataSetModel *detail,
+                                        const QString &reportName,
+                                        bool design,
+                                        const QString &filter,
+                                        const QString &link) {
+        printReport(master, detail, reportName, design, filter, link);
+    });
     loadSkinBackground();
 }
 
@@ -42,7 +44,8 @@ void SharedData::printReport(DataSetModel *master,
                              DataSetModel *detail,
                              const QString &reportName,
                              bool design,
-                             const QString &filter)
+                             const QString &filter,
+                             const QString &link)
 {
     if (!master || master->recordCount() == 0)
         return;
@@ -70,7 +73,8 @@ void SharedData::printReport(DataSetModel *master,
                         detail && detail->isActive() ? &detail->packet() : nullptr,
                         reportName,
                         design,
-                        filter);
+                        filter,
+                        link);
 }
 
 bool SharedData::pageFocusedGrid(int angleDeltaY)

@@ -22,12 +22,14 @@ public:
     // Prints the report prints/<reportName>.fr3 with master as "masterdata" and detail as
     // "userdata". Nothing happens when master has no rows or the template does not exist. A
     // non-empty filter (F='v' or F='v' ...) restricts the printout to the master rows it names.
+    // A link field, when given, gives each master row only the detail rows of its own value.
     // The preview shows the report, unless a PDF target is set: then the report is written there.
     void printReport(DataSetModel *master,
                      DataSetModel *detail,
                      const QString &reportName,
                      bool design,
-                     const QString &filter);
+                     const QString &filter,
+                     const QString &link = {});
     void setPdfTarget(const QString &path) { m_pdfTarget = path; }
 
     // Pages the focused data grid for a wheel turn; true when the turn was used so.

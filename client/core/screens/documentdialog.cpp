@@ -22,6 +22,43 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace {
+
+DocumentSave *&pendingSave()
+{
+    static DocumentSave *pending = nullptr;
+    return pending;
+}
+
+} // namespace
+
+DocumentSave::DocumentSave(Save save)
+    : m_save(std::move(save))
+    , m_previous(pendingSave())
+{
+    pendingSave() = this;
+}
+
+DocumentSave::~DocumentSave()
+{
+    pendingSave() = m_previous;
+}
+
+DocumentSave *DocumentSave::take()
+{
+    DocumentSave *pending = pendingSave();
+    if (!pending || pending->m_taken)
+        return nullptr;
+    pending->m_taken = true;
+    return pending;
+}
+
+bool DocumentSave::send(const QString &document, QString &reply)
+{
+    m_saved = m_save(document, reply);
+    return m_saved;
+}
+
 DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *parent)
     : BasicDBForm(parent)
     , m_config(config)
@@ -29,6 +66,7 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
     , m_lines(new DataSetModel(this))
     , m_grid(new QTableView(this))
     , m_lineArea(new QGridLayout)
+    , m_save(DocumentSave::take())
 {
     setWindowTitle(QStringLiteral("输入窗口"));
     auto *header = new QGridLayout;
@@ -93,12 +131,7 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
     cancel->setObjectName(QStringLiteral("BtnCancel"));
     for (QPushButton *button : {ok, cancel})
         button->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (checkInput()) {
-            m_accepted = true;
-            accept();
-        }
-    });
+    connect(ok, &QPushButton::clicked, this, &DocumentDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -234,6 +267,21 @@ bool DocumentDialog::checkInput()
     return true;
 }
 
+void DocumentDialog::confirm()
+{
+    if (!checkInput())
+        return;
+    const QString document = readDocument();
+    QString reply;
+    if (m_save && !m_save->send(document, reply)) {
+        Messages::info(this, reply);
+        return;
+    }
+    m_accepted = true;
+    rememberDefaults(document);
+    accept();
+}
+
 int DocumentDialog::currentLine() const
 {
     return GridModel::currentRow(m_grid);
@@ -248,6 +296,9 @@ QStringList DocumentDialog::unitNames()
 {
     QStringList units;
     m_model->getUnitNames(units);
+    const QString base = clientState().baseUnit;
+    if (!base.isEmpty() && !units.contains(base))
+        units.prepend(base);
     return units;
 }
 
@@ -303,9 +354,15 @@ void DocumentDialog::storeLine(const QVariantMap &values, bool editing)
 double DocumentDialog::unitRatio(const QString &unitName, double fallback)
 {
     QString unit;
-    if (!m_model->findUnit(unitName, unit))
-        return fallback;
-    return LineEditor::numberOf(LineEditor::param(unit, "比率"));
+    if (m_model->findUnit(unitName, unit))
+        return LineEditor::numberOf(LineEditor::param(unit, "比率"));
+    return !unitName.isEmpty() && unitName == clientState().baseUnit ? 1.0 : fallback;
+}
+
+bool DocumentDialog::lineUnitRatio(const QString &unitName, double &ratio)
+{
+    ratio = unitName.trimmed().isEmpty() ? 0.0 : unitRatio(unitName, 0.0);
+    return lineComplete(ratio > 0);
 }
 
 bool DocumentDialog::lineComplete(bool complete)

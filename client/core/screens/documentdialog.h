@@ -76,6 +76,35 @@ inline DocumentField customerField(const QString &element, const char *object, c
     return f;
 }
 
+// The save of the screen that opens a document dialog. While one lives, the next document dialog
+// that is created takes it: OK then sends the document through it once the checks pass, and the
+// dialog closes only when the server took the document; a refusal is shown and the dialog stays
+// open with everything typed. Dialogs opened from that dialog (pickers that create records) find
+// it taken and close as before. A screen whose dialog did not take it sends the document itself.
+class DocumentSave
+{
+public:
+    using Save = std::function<bool(const QString &document, QString &reply)>;
+
+    explicit DocumentSave(Save save);
+    ~DocumentSave();
+    DocumentSave(const DocumentSave &) = delete;
+    DocumentSave &operator=(const DocumentSave &) = delete;
+
+    // True once a dialog sent the document through this save and the server took it.
+    bool saved() const { return m_saved; }
+
+    // The pending save for a new dialog; null when there is none or it has been taken.
+    static DocumentSave *take();
+    bool send(const QString &document, QString &reply);
+
+private:
+    Save m_save;
+    DocumentSave *m_previous;
+    bool m_taken = false;
+    bool m_saved = false;
+};
+
 // What a document dialog needs to know of its kind.
 struct DocumentDialogConfig
 {
@@ -105,6 +134,9 @@ public:
     virtual QString readDocument();
     // Runs the checks; true when OK may close the dialog.
     virtual bool checkInput();
+    // OK: the checks, then the screen's save when the dialog took one; the dialog closes only
+    // when both passed, and then remembers its defaults.
+    void confirm();
     bool accepted() const { return m_accepted; }
 
     // Fetches the next number from the server (new documents only).
@@ -131,6 +163,9 @@ protected:
     // calls finishSetup() at the end of its constructor.
     QGridLayout *lineArea() const { return m_lineArea; }
     void finishSetup();
+    // Writes what the kind keeps for the next document (last warehouse, customer, template);
+    // runs only when the document was confirmed, so Cancel changes nothing.
+    virtual void rememberDefaults(const QString &document) { Q_UNUSED(document) }
     // Runs after the lines are (re)loaded: the kind hides its columns.
     virtual void afterLinesLoaded() {}
     // Adds the kind's own elements to the lines request (beyond the document number).
@@ -144,7 +179,8 @@ protected:
     int singleSelectedLine() const;
     // True when the document holds at least one line.
     bool hasLines() const;
-    // The names of the units, for the line editor's unit box.
+    // The names of the units, for the line editor's unit box; the base unit, which lines carry
+    // whether or not the unit table lists it, is always among them.
     QStringList unitNames();
 
     // The line editor's commands 添加明细, 修改 and 删除.
@@ -160,8 +196,13 @@ protected:
     LineCommands makeLineCommands(const std::function<void(bool)> &addLine, QWidget *focus);
     // Appends the line, or when editing with a current line, overwrites that line's values.
     void storeLine(const QVariantMap &values, bool editing);
-    // The ratio (比率) of the named unit to the base unit; fallback when there is no such unit.
+    // The ratio (比率) of the named unit to the base unit (1 for the base unit itself when the
+    // unit table does not list it); fallback when there is no such unit.
     double unitRatio(const QString &unitName, double fallback);
+    // The ratio of the unit a line is stored with; false, with the incomplete-line refusal, when
+    // no unit is chosen or the unit has no ratio, so that no line is stored with an empty unit
+    // or a net weight of 0 for want of its unit.
+    bool lineUnitRatio(const QString &unitName, double &ratio);
 
 private:
     DocumentDialogConfig m_config;
@@ -172,6 +213,7 @@ private:
     QList<QWidget *> m_controls;
     QPushButton *m_numberButton = nullptr;
     QGridLayout *m_lineArea;
+    DocumentSave *m_save;
     bool m_accepted = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
+#include "documentdialog.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "messages.h"
@@ -217,15 +218,67 @@ void DocumentScreen::loadDetails()
     const int row = GridModel::currentRow(grid());
     if (m_doc.linesNumberElement.isEmpty() || !isReady() || !dataset()->isActive() || row < 0)
         return;
-    QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_doc.list.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
-    ParamDoc::setParam(request, m_doc.linesNumberElement, dataset()->text(row, m_doc.numberField));
-    addLinesRequestElements(request);
-    if (model().requestInto(request, *m_lines)) {
+    if (model().requestInto(linesRequest(dataset()->text(row, m_doc.numberField)), *m_lines)) {
         for (const QString &field : std::as_const(m_doc.hiddenLineFields))
             hideField(field, m_lines);
     }
+}
+
+QString DocumentScreen::linesRequest(const QString &number) const
+{
+    QString request;
+    ParamDoc::setParam(request, QStringLiteral("function"), m_doc.list.functionCode);
+    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, m_doc.linesNumberElement, number);
+    addLinesRequestElements(request);
+    return request;
+}
+
+bool DocumentScreen::loadPrintLines(const QList<int> &rows, DataSetModel &out)
+{
+    DataPacket all;
+    int numberField = -1;
+    for (int row : rows) {
+        const QString number = dataset()->text(row, m_doc.numberField);
+        DataSetModel lines;
+        if (!model().requestInto(linesRequest(number), lines))
+            return false;
+        const DataPacket &packet = lines.packet();
+        if (all.fields().isEmpty()) {
+            all.addField(m_doc.numberField, DataPacket::FieldType::String);
+            for (const DataPacket::Field &field : packet.fields()) {
+                if (field.name.compare(m_doc.numberField, Qt::CaseInsensitive) != 0)
+                    all.addField(field.name, field.type, field.width);
+            }
+            numberField = all.fieldIndex(m_doc.numberField);
+        }
+        for (const DataPacket::Row &line : packet.currentRows()) {
+            QVariantList values;
+            for (const DataPacket::Field &field : all.fields())
+                values.append(packet.value(line, field.name));
+            values[numberField] = number;
+            all.appendRow(values);
+        }
+    }
+    out.setPacket(all);
+    return out.isActive();
+}
+
+void DocumentScreen::printDocuments(const QString &reportName,
+                                    const QList<int> &rows,
+                                    const QString &filter)
+{
+    if (!dataset()->isActive())
+        return;
+    grid()->setUpdatesEnabled(false);
+    const auto enable = qScopeGuard([this] { grid()->setUpdatesEnabled(true); });
+    if (m_doc.linesNumberElement.isEmpty()) {
+        model().print(dataset(), nullptr, reportName, false, filter);
+        return;
+    }
+    DataSetModel printLines;
+    if (loadPrintLines(rows, printLines))
+        model().print(dataset(), &printLines, reportName, false, filter, m_doc.numberField);
 }
 
 void DocumentScreen::editRecord()
@@ -239,10 +292,13 @@ void DocumentScreen::editRecord()
     QString document;
     for (const QString &field : std::as_const(m_doc.headerFields))
         ParamDoc::setParam(document, field, dataset()->text(row, field));
+    DocumentSave save([this](const QString &document, QString &reply) {
+        return model().modify(document, reply);
+    });
     if (!config().editEntry(document))
         return;
     QString reply;
-    if (model().modify(document, reply))
+    if (save.saved() || model().modify(document, reply))
         loadPage(1);
     else
         Messages::info(this, reply);
@@ -285,11 +341,10 @@ void DocumentScreen::selectAll()
 
 void DocumentScreen::print()
 {
-    if (!dataset()->isActive())
-        return;
-    grid()->setUpdatesEnabled(false);
-    const auto enable = qScopeGuard([this] { grid()->setUpdatesEnabled(true); });
-    model().print(dataset(), m_lines->isActive() ? m_lines : nullptr, m_doc.reportName);
+    QList<int> rows;
+    for (int row = 0; row < dataset()->recordCount(); ++row)
+        rows.append(row);
+    printDocuments(m_doc.reportName, rows, QString());
 }
 
 void DocumentScreen::onDoubleClick()

@@ -44,6 +44,9 @@ public:
     void setPaid(int tag);
     void selectAll();
     void print();
+    // Prints the header rows (the selected ones that filter names, or the whole page when it is
+    // empty) under the report name, each document with its own lines.
+    void printDocuments(const QString &reportName, const QList<int> &rows, const QString &filter);
     void loadDetails();
 
     static const QColor &paidColour();
@@ -64,6 +67,10 @@ protected:
 private:
     void fillFilters();
     void updateDateEnabled();
+    QString linesRequest(const QString &number) const;
+    // The lines of the documents of these header rows in one dataset, each line carrying its
+    // document's number; false when a request failed.
+    bool loadPrintLines(const QList<int> &rows, DataSetModel &out);
 
     DocumentScreenConfig m_doc;
     DataSetModel *m_lines;

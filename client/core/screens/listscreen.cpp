@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "clientutil.h"
 #include "datasetmodel.h"
+#include "documentdialog.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "messages.h"
@@ -212,10 +213,12 @@ void ListScreen::addRecord()
     if (!m_config.newEntry)
         return;
     QString document;
+    DocumentSave save(
+        [this](const QString &document, QString &reply) { return m_model->add(document, reply); });
     if (!m_config.newEntry(document))
         return;
     QString reply;
-    if (!m_model->add(document, reply)) {
+    if (!save.saved() && !m_model->add(document, reply)) {
         Messages::info(this, reply);
         return;
     }
@@ -233,11 +236,15 @@ void ListScreen::editRecord()
     QString document;
     for (const QString &field : std::as_const(m_config.editFields))
         ParamDoc::setParam(document, field, m_dataset->text(row, field));
+    const auto modify = [this, key](QString document, QString &reply) {
+        ParamDoc::setParam(document, m_config.keyField, key);
+        return m_model->modify(document, reply);
+    };
+    DocumentSave save(modify);
     if (!m_config.editEntry(document))
         return;
-    ParamDoc::setParam(document, m_config.keyField, key);
     QString reply;
-    if (m_model->modify(document, reply))
+    if (save.saved() || modify(document, reply))
         loadPage(1);
     else
         Messages::info(this, reply);

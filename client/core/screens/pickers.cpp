@@ -4,6 +4,7 @@
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "documentdialog.h"
 #include "entryregistry.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
@@ -306,10 +307,12 @@ void MaterialPicker::addNewRecord()
     if (!entry.routine)
         return;
     QString document;
+    CommandModel sender(entry.functionCode);
+    DocumentSave save(
+        [&sender](const QString &document, QString &reply) { return sender.add(document, reply); });
     if (entry.routine(document)) {
-        CommandModel sender(entry.functionCode);
         QString reply;
-        if (!sender.add(document, reply))
+        if (!save.saved() && !sender.add(document, reply))
             Messages::info(this, reply);
     }
     loadPage(1);
