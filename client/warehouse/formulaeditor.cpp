@@ -12,6 +12,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "screens/commandmodel.h"
+#include "screens/documentdialog.h"
 #include "screens/pickers.h"
 #include "widgets/numberbox.h"
 
@@ -124,6 +125,7 @@ const QStringList &FormulaEditor::kinds()
 FormulaEditor::FormulaEditor(const QString &caption, bool editing, QWidget *parent)
     : BasicDBForm(parent)
     , m_editing(editing)
+    , m_save(DocumentSave::take())
     , m_model(std::make_unique<CommandModel>(FunctionCode))
     , m_lines(new DataSetModel(this))
     , m_grid(new QTableView(this))
@@ -249,10 +251,16 @@ void FormulaEditor::buildLayout()
         connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
     }
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (checkInput()) {
-            m_accepted = true;
-            accept();
+        if (!checkInput())
+            return;
+        // A formula the server refuses keeps the editor open with its lines.
+        QString reply;
+        if (m_save && !m_save->send(readDocument(), reply)) {
+            Messages::info(this, reply);
+            return;
         }
+        m_accepted = true;
+        accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_number, &QLineEdit::textChanged, this, [this] { m_attachments.clear(); });

@@ -5,6 +5,7 @@
 #include <memory>
 
 class CommandModel;
+class DocumentSave;
 class DataSetModel;
 class QComboBox;
 class QDateEdit;
@@ -74,6 +75,7 @@ private:
 
     bool m_editing;
     bool m_accepted = false;
+    DocumentSave *m_save; // the screen's save, when it handed one over
     bool m_totalsOn = false;
     QString m_attachments;
     std::unique_ptr<CommandModel> m_model;

@@ -168,12 +168,21 @@ void FormulaScreen::printFormulas()
 {
     if (!dataset()->isActive())
         return;
-    const QString filter
-        = m_history ? QString() : selectedRowsFilter(grid(), QStringLiteral("色粉编号"));
-    grid()->setUpdatesEnabled(false);
-    const auto enable = qScopeGuard([this] { grid()->setUpdatesEnabled(true); });
-    model().print(
-        dataset(), lines()->isActive() ? lines() : nullptr, m_report->currentText(), false, filter);
+    if (m_history) {
+        // The versions of the current formula, with its lines.
+        grid()->setUpdatesEnabled(false);
+        const auto enable = qScopeGuard([this] { grid()->setUpdatesEnabled(true); });
+        model().print(dataset(), lines()->isActive() ? lines() : nullptr, m_report->currentText());
+        return;
+    }
+    // The selected formulas (the whole page when none is selected), each with its own lines.
+    QList<int> rows = GridModel::selectedRows(grid());
+    const QString filter = selectedRowsFilter(grid(), QStringLiteral("色粉编号"));
+    if (rows.isEmpty()) {
+        for (int row = 0; row < dataset()->recordCount(); ++row)
+            rows.append(row);
+    }
+    printDocuments(m_report->currentText(), rows, filter);
 }
 
 void FormulaScreen::showHistory()

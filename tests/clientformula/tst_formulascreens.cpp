@@ -231,17 +231,26 @@ void FormulaScreensTest::formulaVersions()
         QCOMPARE(child<QLabel>(editor, "Label18")->text(), QStringLiteral("38.00/份"));
         click(dialog, "BtnOk");
     });
-    // Saving opens the next formula at once, prefilled from the one just saved.
-    script.add([](QDialog *dialog) {
+    // Saving opens the next formula at once, prefilled from the one just saved. Under the same
+    // number the server refuses it: the editor stays open with its lines.
+    script.add([&messages](QDialog *dialog) {
+        auto *editor = static_cast<FormulaEditor *>(dialog);
         QCOMPARE(child<QLineEdit>(dialog, "Edit_No")->text(), QString());
         QCOMPARE(child<QComboBox>(dialog, "Edit_Color")->currentText(), QStringLiteral("红"));
         QVERIFY(child<QRadioButton>(dialog, "RB_SM")->isChecked());
-        QCOMPARE(static_cast<FormulaEditor *>(dialog)->lines()->recordCount(), 0);
+        QCOMPARE(editor->lines()->recordCount(), 0);
+        fillHeader(editor, QStringLiteral("F-100"), "RB_SM");
+        addLine(editor, QStringLiteral("Y001"), QStringLiteral("1000"));
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("记录已经存在!")});
+        QVERIFY(dialog->isVisible() && !editor->accepted());
+        QCOMPARE(editor->lines()->recordCount(), 1);
         click(dialog, "BtnCancel");
     });
     screen.addRecord();
     QVERIFY(waitForSteps(script));
-    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("记录已经存在!")});
+    messages.clear();
     int row = rowOf(screen.dataset(), QStringLiteral("F-100"));
     QVERIFY(row >= 0);
     const QString firstId = screen.dataset()->text(row, QStringLiteral("物料编号"));

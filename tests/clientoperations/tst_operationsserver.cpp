@@ -254,11 +254,15 @@ void OperationsServerTest::orderDialogChecks()
     clientState().showStock = false;
     QVERIFY(messages.texts().isEmpty());
 
-    // The read-back keeps the order for the next new one.
+    // The read-back changes no default; confirming keeps the order for the next new one.
+    clientState().productionTemplate.clear();
     const QString order = dialog.readDocument();
     QCOMPARE(ParamDoc::getParam(order, QStringLiteral("物料编号")),
              QString::number(OperationsServer::F));
     QCOMPARE(ParamDoc::getParam(order, QStringLiteral("客户")), QStringLiteral("1"));
+    QVERIFY(clientState().productionTemplate.isEmpty());
+    dialog.confirm();
+    QVERIFY(dialog.accepted());
     QCOMPARE(clientState().productionTemplate, order);
     QCOMPARE(clientState().defaultStorge, QStringLiteral("主仓库"));
 }

@@ -77,6 +77,7 @@ void ReceiptEntryTest::refusedSaveKeepsDialog()
         QVERIFY(!entry->accepted());
         QCOMPARE(entry->lines()->recordCount(), 1);
         QCOMPARE(entry->combo(QStringLiteral("供应商"))->currentText(), QStringLiteral("远东颜料"));
+        screenshot(dialog, "receipt-refused-save");
 
         entry->edit(QStringLiteral("进仓单号"))->clear();
         click(dialog, "BtnSelFirst");

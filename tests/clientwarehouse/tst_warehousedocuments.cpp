@@ -259,8 +259,8 @@ void WarehouseScreensTest::stockDocuments()
 }
 
 // A transfer's lines are priced in the source warehouse and re-priced when it changes; a
-// material without stock there keeps its price. Write-offs make their warehouse the default even
-// when cancelled.
+// material without stock there keeps its price. A cancelled write-off leaves the default
+// warehouse as it was.
 void WarehouseScreensTest::transferPricesAndWarehouses()
 {
     QVERIFY(use());
@@ -302,8 +302,8 @@ void WarehouseScreensTest::transferPricesAndWarehouses()
     QString document;
     QVERIFY(!newStorageLoss(document));
     QVERIFY(waitForSteps(script));
-    QCOMPARE(clientState().defaultStorge, QStringLiteral("副仓库"));
-    clientState().defaultStorge = QStringLiteral("主仓库");
+    // Cancel changes no default.
+    QCOMPARE(clientState().defaultStorge, QStringLiteral("主仓库"));
 }
 
 // A return to a supplier: lines picked from receipt lines, each receipt line on one return only
