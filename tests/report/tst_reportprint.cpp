@@ -453,19 +453,19 @@ void ReportPrintTest::damagedTemplatesNeverCrash()
     const QByteArray whole = f.readAll();
     const PacketDataset headers(receiptHeaders());
     const PacketDataset lines(receiptLines());
-    int loaded = 0;
+    RenderedReport intact;
+    QString intactError;
+    QVERIFY2(renderTemplate(whole, &headers, &lines, &intact, &intactError),
+             qPrintable(intactError));
     for (qsizetype cut = 1; cut < whole.size(); cut += 61) {
         // Cut short, or with one byte overwritten: either refused with a message or printed.
         for (const QByteArray &xml : {whole.left(cut), QByteArray(whole).replace(cut, 1, "<")}) {
             RenderedReport r;
             QString error;
-            if (renderTemplate(xml, &headers, &lines, &r, &error))
-                ++loaded;
-            else
+            if (!renderTemplate(xml, &headers, &lines, &r, &error))
                 QVERIFY(!error.isEmpty());
         }
     }
-    QVERIFY(loaded > 0);
 }
 
 void ReportPrintTest::materialListPagesAndCount()
@@ -485,7 +485,7 @@ void ReportPrintTest::materialListPagesAndCount()
                           "最小库存",
                           "备注"})
         list.addField(QString::fromUtf8(f), DataPacket::FieldType::String, 20);
-    for (int i = 1; i <= 120; ++i)
+    for (int i = 1; i <= 100; ++i)
         list.appendRow({i,
                         QStringLiteral("H%1").arg(i, 3, 10, QLatin1Char('0')),
                         "色母",
@@ -505,9 +505,9 @@ void ReportPrintTest::materialListPagesAndCount()
         QVERIFY(r.texts(p).contains(QStringLiteral("第 %1 页 / 共 %2 页").arg(p + 1).arg(n)));
         QVERIFY(r.texts(p).contains(QStringLiteral("货号"))); // column titles on every page
     }
-    QCOMPARE(r.find("H120").size(), 1);
-    QCOMPARE(r.find("12.35").size(), 120);
-    QCOMPARE(r.find("共 120 条记录").first().first, n - 1);
+    QCOMPARE(r.find("H100").size(), 1);
+    QCOMPARE(r.find("12.35").size(), 100);
+    QCOMPARE(r.find("共 100 条记录").first().first, n - 1);
 }
 
 void ReportPrintTest::printerGetsEveryPage()

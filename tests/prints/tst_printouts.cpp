@@ -1,0 +1,400 @@
+// Every template of the prints folder, printed to PDF with the longest values that real data
+// holds: no text may be cut or run over its box, numbers, codes and dates never wrap, every
+// value and caption reads back from the PDF, and the printouts that go to customers and
+// suppliers carry the company's logo and report header, the party's name and the date.
+#include "paramdoc.h"
+#include "reportdataset.h"
+#include "reportprinter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("TINTORA_SOURCE_DIR", QStringLiteral(TINTORA_SOURCE_DIR_FALLBACK));
+}
+
+QString printsDir()
+{
+    return sourceDir() + QStringLiteral("/prints");
+}
+
+const QDateTime Day(QDate(2026, 12, 14), QTime(0, 0));
+
+// A value of a field as the longest real data has it. Codes, numbers and dates must stand on
+// one line (unbroken); names and remarks may wrap in a cell that grows with them.
+struct Sample
+{
+    QVariant value;
+    QString shown; // what the printout must show of it
+    bool unbroken = true;
+};
+
+bool nameHas(const QString &field, std::initializer_list<const char *> parts)
+{
+    for (const char *part : parts) {
+        if (field.contains(QString::fromUtf8(part)))
+            return true;
+    }
+    return false;
+}
+
+Sample number(double value)
+{
+    return {value, QString::number(qint64(value)), true};
+}
+
+Sample text(const char *value, bool unbroken = false)
+{
+    const QString t = QString::fromUtf8(value);
+    return {t, t, unbroken};
+}
+
+Sample sampleFor(const QString &field)
+{
+    const QHash<QString, Sample> texts = {
+        {QStringLiteral("包装规格"), text("25KG/箱")},
+        {QStringLiteral("报价单位"), text("公斤")},
+        {QStringLiteral("单位"), text("公斤")},
+        {QStringLiteral("收款"), text("未收款")},
+        {QStringLiteral("币别"), text("RMB")},
+        {QStringLiteral("颜色"), text("荧光桃红")},
+        {QStringLiteral("分类"), text("颜料")},
+        {QStringLiteral("类型"), text("原料")},
+        {QStringLiteral("方式"), text("手动")},
+        {QStringLiteral("说明"), text("先加入搅拌")},
+        {QStringLiteral("适用范围"), text("通用")},
+        {QStringLiteral("环保"), text("ROHS,REACH")},
+        {QStringLiteral("备注"), text("客户自提，注意防潮")},
+        {QStringLiteral("地址"), text("深圳市宝安区西乡街道固戍工业区二路18号")},
+        {QStringLiteral("PoNo"), text("PO-20261214-0018", true)},
+        {QStringLiteral("电话"), text("0755-29876543", true)},
+        {QStringLiteral("手机"), text("13912345678", true)},
+        {QStringLiteral("传真"), text("0755-29876544", true)},
+        {QStringLiteral("attn"), text("欧阳建华")},
+        {QStringLiteral("fm"), text("司马晓东")},
+        {QStringLiteral("联系人"), text("欧阳建华")},
+        {QStringLiteral("财务联系人"), text("司马晓东")},
+        {QStringLiteral("打粉次数"), number(12)},
+        {QStringLiteral("Price"), number(100000)},
+        // Prices per gram, the base unit.
+        {QStringLiteral("单价"), number(0.0988)},
+        {QStringLiteral("库存单价"), number(0.0988)},
+        {QStringLiteral("配料比例"), number(99.99)},
+    };
+    if (texts.contains(field))
+        return texts.value(field);
+    if (field.contains(QStringLiteral("日期")))
+        return {Day, QStringLiteral("2026-12-14"), true};
+    if (nameHas(field, {"单号", "编号"}) && !nameHas(field, {"色粉编号", "物料编号"}))
+        return text("SH20261214001", true);
+    if (nameHas(field, {"货号", "色粉编号"}))
+        return text("RD-HP2026121400018", true);
+    if (nameHas(field, {"仓库"}))
+        return text("成品二号仓库");
+    if (nameHas(field, {"客户", "供应商"}))
+        return text("深圳市宝安区恒彩塑胶制品有限公司");
+    if (field.endsWith(QStringLiteral("价")))
+        return number(9876.54);
+    if (nameHas(field, {"金额", "利润", "成本", "返利", "销售"}))
+        return number(1234567.89);
+    if (nameHas(field, {"费"}))
+        return number(12345.67);
+    if (nameHas(field, {"重", "用料", "用量", "库存", "仓存量", "差额"}))
+        return number(12500000.5);
+    if (nameHas(field, {"数量", "入库数", "出库数"}))
+        return number(125000.5);
+    return text("样例内容");
+}
+
+// The fields of each dataset that a template names, in the order they first appear.
+QHash<QString, QStringList> templateFields(const QString &xml)
+{
+    QString decoded = xml;
+    decoded.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    QHash<QString, QStringList> fields;
+    static const QRegularExpression ref(QStringLiteral("(masterdata|userdata)\\.\"([^\"]+)\""));
+    for (auto m = ref.globalMatch(decoded); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        QStringList &list = fields[hit.captured(1)];
+        if (!list.contains(hit.captured(2)))
+            list.append(hit.captured(2));
+    }
+    return fields;
+}
+
+// The fields that a template shows as they are (or as a formatted date or number).
+QStringList shownFields(const QString &xml)
+{
+    QString decoded = xml;
+    decoded.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    QStringList fields;
+    static const QRegularExpression ref(QStringLiteral(
+        "\\[\\s*(?:Format\\w+\\('[^']*',\\s*)?<?(?:masterdata|userdata)\\.\"([^\"]+)\">?\\s*\\)?\\s*\\]"));
+    for (auto m = ref.globalMatch(decoded); m.hasNext();)
+        fields.append(m.next().captured(1));
+    fields.removeDuplicates();
+    return fields;
+}
+
+// Rows of total cells that leave a gap or overlap: the memos of each row of a footer band must
+// tile the band from its left edge to its right edge. One line per faulty row.
+QStringList footerGaps(const QString &xml)
+{
+    QStringList faults;
+    static const QRegularExpression band(
+        QStringLiteral("<Tfrx(?:Footer|GroupFooter) Name=\"([^\"]+)\"[^>]*Width=\"([0-9.]+)\"[^>]*>(.*?)</Tfrx"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression memo(
+        QStringLiteral("<TfrxMemoView [^>]*Left=\"([0-9.]+)\" Top=\"([0-9.]+)\" Width=\"([0-9.]+)\""));
+    for (auto b = band.globalMatch(xml); b.hasNext();) {
+        const QRegularExpressionMatch hit = b.next();
+        const double width = hit.captured(2).toDouble();
+        QMap<double, QList<QPair<double, double>>> rows;
+        for (auto m = memo.globalMatch(hit.captured(3)); m.hasNext();) {
+            const QRegularExpressionMatch cell = m.next();
+            const double left = cell.captured(1).toDouble();
+            rows[cell.captured(2).toDouble()].append({left, left + cell.captured(3).toDouble()});
+        }
+        for (auto row = rows.begin(); row != rows.end(); ++row) {
+            std::sort(row->begin(), row->end());
+            double edge = 0;
+            for (const auto &cell : std::as_const(*row)) {
+                if (qAbs(cell.first - edge) > 0.5)
+                    break;
+                edge = cell.second;
+            }
+            if (qAbs(edge - width) > 0.5)
+                faults.append(QStringLiteral("%1: total cells leave a gap at %2").arg(hit.captured(1)).arg(edge));
+        }
+    }
+    return faults;
+}
+
+// The captions of a template: memo texts without expressions.
+QStringList templateCaptions(const QString &xml)
+{
+    QStringList captions;
+    static const QRegularExpression memo(
+        QStringLiteral("<TfrxMemoView [^>]*Text=(\"([^\"]*)\"|'([^']*)')"));
+    for (auto m = memo.globalMatch(xml); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        QString caption = hit.captured(2) + hit.captured(3);
+        caption.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        if (!caption.isEmpty() && !caption.contains(QLatin1Char('['))
+            && !caption.contains(QLatin1Char('&')))
+            captions.append(caption);
+    }
+    return captions;
+}
+
+TableDataset dataset(const QStringList &fields, int rows)
+{
+    TableDataset data(fields);
+    for (int row = 0; row < rows; ++row) {
+        QVariantList values;
+        for (const QString &field : fields)
+            values.append(sampleFor(field).value);
+        data.appendRow(values);
+    }
+    return data;
+}
+
+// The text of each memo as printed: the lines of one memo joined by "\n".
+QStringList memoTexts(const RenderedReport &report)
+{
+    QStringList memos;
+    for (const RenderedPage &page : report.pages) {
+        QString object;
+        for (const RenderedItem &item : page.items) {
+            if (item.kind != RenderedItem::Text) {
+                if (item.object != object)
+                    object.clear();
+                continue;
+            }
+            if (item.object == object && !memos.isEmpty()) {
+                memos.last() += QLatin1Char('\n') + item.text;
+            } else {
+                memos.append(item.text);
+                object = item.object;
+            }
+        }
+    }
+    return memos;
+}
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QLatin1Char(' '));
+    // The CJK font draws 户 and 戶 with one glyph, which pdftotext reads as 戶.
+    text.replace(QChar(0x6236), QChar(0x6237));
+    return text;
+}
+
+QByteArray logoJpeg()
+{
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(QColor(20, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+} // namespace
+
+class PrintoutsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void layout_data();
+    void layout();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_sysInfo;
+};
+
+void PrintoutsTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    ParamDoc::setParam(m_sysInfo, QStringLiteral("Icon"), QString::fromLatin1(logoJpeg().toBase64()));
+    ParamDoc::setParam(m_sysInfo,
+                       QStringLiteral("ReportHead"),
+                       QStringLiteral("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 "
+                                      "\\'cb\\'ce\\'cc\\'e5;}}\\pard\\qc\\f0\\fs32\\b "
+                                      "\\'e1\\'b0\\'d4\\'f3\\'c9\\'ab\\'b7\\'db\\par}"));
+}
+
+void PrintoutsTest::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("toParty"); // goes to a customer or supplier
+    const QStringList toParties = {QStringLiteral("对帐单"),
+                                   QStringLiteral("送货单"),
+                                   QStringLiteral("配方报价"),
+                                   QStringLiteral("物料退货"),
+                                   QStringLiteral("快递单"),
+                                   QStringLiteral("进仓对帐单"),
+                                   QStringLiteral("物料进仓单")};
+    const QStringList files = QDir(printsDir()).entryList({QStringLiteral("*.fr3")}, QDir::Files);
+    for (const QString &file : files) {
+        const QString name = QFileInfo(file).completeBaseName();
+        QTest::newRow(qPrintable(name)) << name << toParties.contains(name);
+    }
+}
+
+void PrintoutsTest::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, toParty);
+    QFile file(printsDir() + QLatin1Char('/') + name + QStringLiteral(".fr3"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    const QHash<QString, QStringList> fields = templateFields(xml);
+    const TableDataset master = dataset(fields.value(QStringLiteral("masterdata")), 2);
+    const TableDataset lines = dataset(fields.value(QStringLiteral("userdata")), 3);
+
+    const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
+    QStringList messages;
+    ReportPrinter::Settings settings;
+    settings.printsDir = printsDir();
+    settings.loginUser = [] { return QStringLiteral("欧阳建华"); };
+    settings.sysInfo = [this] { return m_sysInfo; };
+    settings.message = [&messages](const QString &m) { messages.append(m); };
+    settings.warning = [](const QString &) {};
+    settings.target = ReportPrinter::Target::Pdf;
+    settings.pdfPath = pdf;
+    ReportPrinter printer(settings);
+    QCOMPARE(printer.printReport(master, &lines, name, false, QString()),
+             ReportPrinter::Result::Printed);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    const QString keep = qEnvironmentVariable("TINTORA_PRINTOUTS");
+    if (!keep.isEmpty()) {
+        QFile::remove(keep + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+        QFile::copy(pdf, keep + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    }
+
+    const RenderedReport &report = printer.lastReport();
+    const QStringList memos = memoTexts(report);
+    const QString joined = memos.join(QLatin1Char('\t'));
+    const QString read = pdfText(pdf);
+    QStringList faults = footerGaps(xml);
+    for (const RenderedPage &page : report.pages) {
+        for (const RenderedItem &item : page.items) {
+            if (item.kind == RenderedItem::Text && !item.clip.isNull())
+                faults.append(QStringLiteral("%1 cut: %2").arg(item.object, item.text));
+        }
+    }
+    for (const QString &caption : templateCaptions(xml)) {
+        QString compact = caption;
+        compact.remove(QLatin1Char(' '));
+        if (!read.contains(compact))
+            faults.append(QStringLiteral("caption %1 not read back").arg(caption));
+    }
+    QString flatJoined = joined;
+    flatJoined.remove(QLatin1Char('\n'));
+    for (const QString &field : shownFields(xml)) {
+        const Sample sample = sampleFor(field);
+        if (!flatJoined.contains(sample.shown))
+            faults.append(QStringLiteral("%1 (%2) cut").arg(sample.shown, field));
+        if (sample.unbroken) {
+            if (!read.contains(sample.shown))
+                faults.append(QStringLiteral("%1 (%2) not read back").arg(sample.shown, field));
+            for (const QString &memo : memos) {
+                QString flat = memo;
+                flat.remove(QLatin1Char('\n'));
+                if (flat.contains(sample.shown) && !memo.contains(sample.shown))
+                    faults.append(QStringLiteral("%1 (%2) wraps").arg(sample.shown, field));
+            }
+        }
+    }
+    // A line break inside a number or code.
+    static const QRegularExpression splitToken(QStringLiteral("[0-9A-Za-z.,:/-]\n[0-9A-Za-z.,:/-]"));
+    for (const QString &memo : memos) {
+        if (memo.contains(splitToken))
+            faults.append(QStringLiteral("wraps: %1").arg(memo));
+    }
+    if (toParty) {
+        bool logo = false;
+        bool header = false;
+        for (const RenderedItem &item : report.pages.value(0).items) {
+            logo = logo || (item.kind == RenderedItem::Image && item.object == QStringLiteral("Logo"));
+            header = header || item.kind == RenderedItem::RichText;
+        }
+        if (!logo || !header)
+            faults.append(QStringLiteral("no company logo or report header"));
+        if (!read.contains(QStringLiteral("岚泽色粉")))
+            faults.append(QStringLiteral("report header not read back"));
+        if (!read.contains(QStringLiteral("2026-12-14")))
+            faults.append(QStringLiteral("no date"));
+        const QString party = sampleFor(QStringLiteral("客户名称")).shown;
+        if (!flatJoined.contains(party))
+            faults.append(QStringLiteral("no party name"));
+    }
+    faults.removeDuplicates();
+    QVERIFY2(faults.isEmpty(), qPrintable(name + QStringLiteral(":\n") + faults.join('\n')));
+}
+
+QTEST_MAIN(PrintoutsTest)
+#include "tst_printouts.moc"
