@@ -137,10 +137,13 @@ QHash<QString, QStringList> templateFields(const QString &xml)
 QStringList shownFields(const QString &xml)
 {
     QString decoded = xml;
-    decoded.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    decoded.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     QStringList fields;
-    static const QRegularExpression ref(QStringLiteral(
-        "\\[\\s*(?:Format\\w+\\('[^']*',\\s*)?<?(?:masterdata|userdata)\\.\"([^\"]+)\">?\\s*\\)?\\s*\\]"));
+    static const QRegularExpression ref(
+        QStringLiteral("\\[\\s*(?:Format\\w+\\('[^']*',\\s*)?<?(?:masterdata|userdata)\\.\"([^\"]+)"
+                       "\">?\\s*\\)?\\s*\\]"));
     for (auto m = ref.globalMatch(decoded); m.hasNext();)
         fields.append(m.next().captured(1));
     fields.removeDuplicates();
@@ -153,10 +156,11 @@ QStringList footerGaps(const QString &xml)
 {
     QStringList faults;
     static const QRegularExpression band(
-        QStringLiteral("<Tfrx(?:Footer|GroupFooter) Name=\"([^\"]+)\"[^>]*Width=\"([0-9.]+)\"[^>]*>(.*?)</Tfrx"),
+        QStringLiteral("<Tfrx(?:Footer|GroupFooter) "
+                       "Name=\"([^\"]+)\"[^>]*Width=\"([0-9.]+)\"[^>]*>(.*?)</Tfrx"),
         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression memo(
-        QStringLiteral("<TfrxMemoView [^>]*Left=\"([0-9.]+)\" Top=\"([0-9.]+)\" Width=\"([0-9.]+)\""));
+    static const QRegularExpression memo(QStringLiteral(
+        "<TfrxMemoView [^>]*Left=\"([0-9.]+)\" Top=\"([0-9.]+)\" Width=\"([0-9.]+)\""));
     for (auto b = band.globalMatch(xml); b.hasNext();) {
         const QRegularExpressionMatch hit = b.next();
         const double width = hit.captured(2).toDouble();
@@ -175,7 +179,9 @@ QStringList footerGaps(const QString &xml)
                 edge = cell.second;
             }
             if (qAbs(edge - width) > 0.5)
-                faults.append(QStringLiteral("%1: total cells leave a gap at %2").arg(hit.captured(1)).arg(edge));
+                faults.append(QStringLiteral("%1: total cells leave a gap at %2")
+                                  .arg(hit.captured(1))
+                                  .arg(edge));
         }
     }
     return faults;
@@ -278,7 +284,8 @@ void PrintoutsTest::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not installed");
-    ParamDoc::setParam(m_sysInfo, QStringLiteral("Icon"), QString::fromLatin1(logoJpeg().toBase64()));
+    ParamDoc::setParam(
+        m_sysInfo, QStringLiteral("Icon"), QString::fromLatin1(logoJpeg().toBase64()));
     ParamDoc::setParam(m_sysInfo,
                        QStringLiteral("ReportHead"),
                        QStringLiteral("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 "
@@ -319,10 +326,17 @@ void PrintoutsTest::layout()
     QStringList messages;
     ReportPrinter::Settings settings;
     settings.printsDir = printsDir();
-    settings.loginUser = [] { return QStringLiteral("欧阳建华"); };
-    settings.sysInfo = [this] { return m_sysInfo; };
-    settings.message = [&messages](const QString &m) { messages.append(m); };
-    settings.warning = [](const QString &) {};
+    settings.loginUser = [] {
+        return QStringLiteral("欧阳建华");
+    };
+    settings.sysInfo = [this] {
+        return m_sysInfo;
+    };
+    settings.message = [&messages](const QString &m) {
+        messages.append(m);
+    };
+    settings.warning = [](const QString &) {
+    };
     settings.target = ReportPrinter::Target::Pdf;
     settings.pdfPath = pdf;
     ReportPrinter printer(settings);
@@ -370,7 +384,8 @@ void PrintoutsTest::layout()
         }
     }
     // A line break inside a number or code.
-    static const QRegularExpression splitToken(QStringLiteral("[0-9A-Za-z.,:/-]\n[0-9A-Za-z.,:/-]"));
+    static const QRegularExpression splitToken(
+        QStringLiteral("[0-9A-Za-z.,:/-]\n[0-9A-Za-z.,:/-]"));
     for (const QString &memo : memos) {
         if (memo.contains(splitToken))
             faults.append(QStringLiteral("wraps: %1").arg(memo));
@@ -379,7 +394,8 @@ void PrintoutsTest::layout()
         bool logo = false;
         bool header = false;
         for (const RenderedItem &item : report.pages.value(0).items) {
-            logo = logo || (item.kind == RenderedItem::Image && item.object == QStringLiteral("Logo"));
+            logo = logo
+                   || (item.kind == RenderedItem::Image && item.object == QStringLiteral("Logo"));
             header = header || item.kind == RenderedItem::RichText;
         }
         if (!logo || !header)
