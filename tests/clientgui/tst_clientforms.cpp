@@ -114,6 +114,8 @@ private slots:
     void recordViewerNavigation();
     void progressRunsJobOnce();
     void inputBoxes();
+    void enterConfirmsInput_data();
+    void enterConfirmsInput();
     void aboutBox();
 };
 
@@ -516,6 +518,39 @@ void ClientFormsTest::inputBoxes()
     QString value = QStringLiteral("1");
     QVERIFY(!inputText(QStringLiteral("缩放"), QStringLiteral("倍数"), value));
     QCOMPARE(value, QStringLiteral("12"));
+}
+
+// Enter in the edit moves on to 确定, and Enter there presses it; on 取消 it cancels.
+void ClientFormsTest::enterConfirmsInput_data()
+{
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("确定") << 1 << true;
+    QTest::newRow("取消") << 2 << false;
+}
+
+void ClientFormsTest::enterConfirmsInput()
+{
+    QFETCH(int, moves);
+    QFETCH(bool, accepted);
+    QString pressed;
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *box = static_cast<InputDialog *>(dialog);
+        box->activateWindow();
+        box->edit()->setFocus();
+        QTest::keyClicks(box->edit(), QStringLiteral("3"));
+        QTest::keyClick(box->edit(), Qt::Key_Return);
+        for (int i = 1; i < moves; ++i)
+            QTest::keyClick(box->focusWidget(), Qt::Key_Tab);
+        QWidget *button = box->focusWidget();
+        pressed = button ? button->objectName() : QString();
+        QTest::keyClick(button, Qt::Key_Return);
+    });
+    QString value;
+    QCOMPARE(inputText(QStringLiteral("缩放"), QStringLiteral("倍数"), value), accepted);
+    QCOMPARE(pressed, accepted ? QStringLiteral("BtnOk") : QStringLiteral("BtnCancel"));
+    QCOMPARE(value, QStringLiteral("3"));
 }
 
 void ClientFormsTest::aboutBox()

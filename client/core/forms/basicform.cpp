@@ -4,6 +4,7 @@
 #include "numbertext.h"
 #include "shareddata.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -14,11 +15,26 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <cmath>
 
 namespace {
+
+bool isEnterKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool isPushOrToolButton(const QObject *o)
+{
+    return qobject_cast<const QPushButton *>(o) || qobject_cast<const QToolButton *>(o);
+}
 
 bool isEditControl(const QWidget *w)
 {
@@ -115,8 +131,26 @@ void BasicForm::setControlColour(QWidget *control, const QColor &colour)
     control->setPalette(palette);
 }
 
+// Every button of the window, also those a screen adds after setupForm, presses on Enter.
+void BasicForm::showEvent(QShowEvent *event)
+{
+    const QList<QAbstractButton *> buttons = findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons) {
+        if (button->window() == this && isPushOrToolButton(button))
+            button->installEventFilter(this);
+    }
+    QDialog::showEvent(event);
+}
+
 bool BasicForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isPushOrToolButton(watched)) {
+        auto *button = static_cast<QAbstractButton *>(watched);
+        if (!isEnterKey(event) || !button->isEnabled())
+            return QDialog::eventFilter(watched, event);
+        button->click();
+        return true;
+    }
     auto *control = qobject_cast<QWidget *>(watched);
     if (!control)
         return QDialog::eventFilter(watched, event);

@@ -6,7 +6,7 @@ class QLineEdit;
 
 // Base of every window of the client but the main window: Enter moves the focus to the next
 // control (Shift+Enter back), focused edits turn light blue and white again when left, disabled
-// edits are grey, date pickers start on a date chosen by their "tag" property (0 and 2 today,
+// edits are grey, Enter on a focused button presses it, date pickers start on a date chosen by their "tag" property (0 and 2 today,
 // 1 today minus the QueryDay setting, others as designed), a check box named "Lab_Date" follows
 // the CheckDate setting, and the skin background is painted behind the controls.
 //
@@ -34,6 +34,7 @@ protected:
     void wireControls(QWidget *container);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void wireControl(QWidget *control);
