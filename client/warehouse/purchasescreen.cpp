@@ -30,7 +30,6 @@ DocumentScreenConfig purchaseScreenConfig()
     config.hiddenLineFields = {QStringLiteral("物料编号")};
     config.paidElement = QStringLiteral("收款");
     config.paidValues = {QStringLiteral("已付款"), QStringLiteral("未付款")};
-    config.reportName = QStringLiteral("物料进仓单");
     return config;
 }
 

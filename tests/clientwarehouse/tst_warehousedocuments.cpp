@@ -66,32 +66,42 @@ void WarehouseScreensTest::initTestCase()
     startClient();
 }
 
-// The main window's warehouse menu opens these screens by their tags.
+// The main window's warehouse menu opens these screens by their tags; receipts, transfers and
+// write-offs have no print button.
 void WarehouseScreensTest::screensRegistered_data()
 {
     QTest::addColumn<int>("tag");
     QTest::addColumn<QString>("form");
-    const char *const forms[] = {"frmPurchase",
-                                 "frmSemifinishedMake",
-                                 "frmStorageLoss",
-                                 "frmShiftMove",
-                                 "frmStorage",
-                                 "frmInventory",
-                                 "frmWarning",
-                                 "frmStoreUntread",
-                                 "frmSupplierQuote"};
-    for (int tag = 0; tag < 9; ++tag)
-        QTest::newRow(forms[tag]) << tag << QString::fromLatin1(forms[tag]);
+    QTest::addColumn<bool>("prints");
+    const struct
+    {
+        const char *form;
+        bool prints;
+    } screens[] = {{"frmPurchase", false},
+                   {"frmSemifinishedMake", true},
+                   {"frmStorageLoss", false},
+                   {"frmShiftMove", false},
+                   {"frmStorage", true},
+                   {"frmInventory", true},
+                   {"frmWarning", true},
+                   {"frmStoreUntread", true},
+                   {"frmSupplierQuote", true}};
+    for (int tag = 0; tag < 9; ++tag) {
+        QTest::newRow(screens[tag].form)
+            << tag << QString::fromLatin1(screens[tag].form) << screens[tag].prints;
+    }
 }
 
 void WarehouseScreensTest::screensRegistered()
 {
     QFETCH(int, tag);
     QFETCH(QString, form);
+    QFETCH(bool, prints);
     const ScreenRegistry::Factory make = ScreenRegistry::factory(ScreenRegistry::Storage, tag);
     QVERIFY(make);
     std::unique_ptr<QWidget> screen(make());
     QCOMPARE(screen->objectName(), form);
+    QCOMPARE(screen->findChild<QPushButton *>(QStringLiteral("BtnPrint")) != nullptr, prints);
 }
 
 // The line editor of transfers and write-offs refuses a line with its message and keeps the
