@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -37,8 +38,11 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     m_status->setObjectName(QStringLiteral("frmStatusBar"));
     m_status->setSizeGripEnabled(false);
 
+    // Two rows of tools, so that every tool and the title box stand in the window at its size.
     auto *toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("StandardToolBar"));
+    auto *formatBar = new QToolBar(this);
+    formatBar->setObjectName(QStringLiteral("FormatToolBar"));
     toolbar->addAction(action("NewButton", QStringLiteral("重新加载")));
     toolbar->addAction(action("OpenButton", QStringLiteral("打开")));
     toolbar->addAction(action("CutButton", QStringLiteral("剪切")));
@@ -49,6 +53,8 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     m_fontName->setMaxVisibleItems(10);
     m_fontName->setToolTip(QStringLiteral("选择字体"));
     m_fontName->addItems(QFontDatabase::families());
+    m_fontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_fontName->setMinimumContentsLength(14);
     m_fontSize->setObjectName(QStringLiteral("FontSize"));
     m_fontSize->setRange(1, 999);
     m_fontSize->setValue(10);
@@ -58,9 +64,10 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     m_bold = action("BoldButton", QStringLiteral("加粗"), true);
     m_italic = action("ItalicButton", QStringLiteral("斜体"), true);
     m_underline = action("UnderlineButton", QStringLiteral("下划线"), true);
-    toolbar->addAction(m_bold);
-    toolbar->addAction(m_italic);
-    toolbar->addAction(m_underline);
+    formatBar->addAction(m_bold);
+    formatBar->addAction(m_italic);
+    formatBar->addAction(m_underline);
+    formatBar->addSeparator();
     auto *alignGroup = new QActionGroup(this);
     const char *const alignNames[] = {"LeftAlign", "CenterAlign", "RightAlign"};
     const char *const alignTexts[] = {"居左", "居中", "居右"};
@@ -68,14 +75,17 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         m_align[i] = action(alignNames[i], QString::fromUtf8(alignTexts[i]), true);
         alignGroup->addAction(m_align[i]);
-        toolbar->addAction(m_align[i]);
+        formatBar->addAction(m_align[i]);
         const Qt::Alignment alignment = alignments[i];
         connect(m_align[i], &QAction::triggered, this, [this, alignment] {
             if (!m_updating)
                 m_editor->setAlignment(alignment);
         });
     }
-    toolbar->addWidget(m_title);
+    formatBar->addSeparator();
+    formatBar->addWidget(new QLabel(QStringLiteral("标题："), this));
+    m_title->setMinimumWidth(fontMetrics().horizontalAdvance(QString(16, QChar(0x8868))));
+    formatBar->addWidget(m_title);
 
     const auto format = [this](auto apply) {
         if (m_updating)
@@ -131,9 +141,11 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
+    layout->addWidget(formatBar);
     layout->addWidget(m_editor, 1);
     layout->addWidget(m_status);
-    resize(720, 360);
+    const int toolsWidth = qMax(toolbar->sizeHint().width(), formatBar->sizeHint().width());
+    setFixedSize(qMax(720, toolsWidth), 360);
     updateToolbar();
 }
 

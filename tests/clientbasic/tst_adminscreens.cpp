@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using namespace ScreenTest;
@@ -394,6 +395,21 @@ void AdminScreensTest::reportHeaders()
         script.add([](QDialog *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("新建报表头"));
             QCOMPARE(child<QLineEdit>(dialog, "frmEdit")->text(), QStringLiteral("默认表头"));
+            // Every tool and the title box stand in the window; none hides in an overflow.
+            QStringList hidden;
+            for (QToolBar *bar : dialog->findChildren<QToolBar *>()) {
+                for (QAction *action : bar->actions()) {
+                    QWidget *w = bar->widgetForAction(action);
+                    if (!action->isSeparator() && (!w || !w->isVisible()))
+                        hidden.append(action->objectName() + action->text());
+                }
+            }
+            QCOMPARE(hidden, QStringList());
+            QLineEdit *title = child<QLineEdit>(dialog, "frmEdit");
+            QVERIFY(title->isVisible());
+            QVERIFY(
+                dialog->rect().contains(QRect(title->mapTo(dialog, QPoint(0, 0)), title->size())));
+            QCOMPARE(Fixture::cutTexts(dialog), QStringList());
         });
         screen.addRecord();
     }
