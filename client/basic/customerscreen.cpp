@@ -46,6 +46,7 @@ EntryField list(const char *element,
 QList<EntryField> buildFields()
 {
     EntryField name = text("名称", "Edit_Name", "名称：", 32);
+    name.required = true;
     name.requiredMessage = QStringLiteral("名称不能为空！");
     EntryField checkDay
         = combo("对帐日", "Edit_Calc", "对帐日：", 2, &StorageModel::getCustomerCheckDays, false);

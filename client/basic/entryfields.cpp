@@ -12,12 +12,17 @@ EntryField text(const char *element, const char *object, const char *label, int 
     return field;
 }
 
+EntryField require(EntryField field, const char *message)
+{
+    field.required = true;
+    field.requiredMessage = QString::fromUtf8(message);
+    return field;
+}
+
 EntryField required(
     const char *element, const char *object, const char *label, int maxLength, const char *message)
 {
-    EntryField field = text(element, object, label, maxLength);
-    field.requiredMessage = QString::fromUtf8(message);
-    return field;
+    return require(text(element, object, label, maxLength), message);
 }
 
 EntryField memo(const char *element, const char *object, const char *label, int maxLength)

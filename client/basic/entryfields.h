@@ -6,6 +6,9 @@
 namespace EntryFields {
 
 EntryField text(const char *element, const char *object, const char *label, int maxLength);
+// A field that may not be blank (a red "*" marks it); message is shown when it is, none when
+// message is empty.
+EntryField require(EntryField field, const char *message);
 EntryField required(
     const char *element, const char *object, const char *label, int maxLength, const char *message);
 EntryField memo(const char *element, const char *object, const char *label, int maxLength);

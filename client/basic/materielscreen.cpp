@@ -29,11 +29,7 @@ QList<EntryField> materielFields()
     price.label = QStringLiteral("货价(") + clientState().baseUnit + QStringLiteral(")：");
     return {
         required("货号", "Edit_Number", "货号：", NumberBox::Length, "货号不能为空！"),
-        [] {
-            EntryField colour = MaterielFields::colour(20);
-            colour.requiredMessage = QStringLiteral("颜色不能为空！");
-            return colour;
-        }(),
+        require(MaterielFields::colour(20), "颜色不能为空！"),
         text("原货号", "Edit_OldNum", "原货号：", NumberBox::Length),
         MaterielFields::range(),
         MaterielFields::category(),

@@ -44,7 +44,14 @@ class SemifinishedDialog : public EntryDialog
 {
 public:
     explicit SemifinishedDialog(const QString &caption)
-        : EntryDialog(caption, premixFields(), QApplication::activeWindow())
+        : EntryDialog(caption,
+                      premixFields(),
+                      QApplication::activeWindow(),
+                      EntryLayout{1,
+                                  {QStringLiteral("比例"),
+                                   QStringLiteral("原粉货号"),
+                                   QStringLiteral("附粉货号"),
+                                   QStringLiteral("货号")}})
         , m_number(edit("货号"))
         , m_base(edit("原粉货号"))
         , m_added(edit("附粉货号"))

@@ -18,9 +18,10 @@ class StoreHouseDialog : public EntryDialog
 public:
     explicit StoreHouseDialog(const QString &caption)
         : EntryDialog(caption,
-                      {text("仓库名", "Edit_Name", "仓库名：", 16),
+                      {required("仓库名", "Edit_Name", "仓库名：", 16, ""),
                        text("备注", "Edit_Remark", "描述：", 64)},
-                      QApplication::activeWindow())
+                      QApplication::activeWindow(),
+                      EntryLayout{1, {}})
     {
         resize(320, 135);
         auto *remark = static_cast<QLineEdit *>(control(QStringLiteral("备注")));
@@ -28,14 +29,6 @@ public:
         connect(remark, &QLineEdit::returnPressed, this, [this] {
             findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
         });
-    }
-
-    bool checkInput() override
-    {
-        return !static_cast<QLineEdit *>(control(QStringLiteral("仓库名")))
-                    ->text()
-                    .trimmed()
-                    .isEmpty();
     }
 };
 

@@ -23,7 +23,8 @@ public:
                       {required("名称", "Edit_Name", "名称：", 4, "名称不能为空！"),
                        required("比率", "Edit_Scale", "比率：", 0, "比例不能为空！"),
                        text("备注", "Edit_Remark", "描述：", 64)},
-                      QApplication::activeWindow())
+                      QApplication::activeWindow(),
+                      EntryLayout{1, {}})
     {
         resize(320, 168);
         m_name = static_cast<QLineEdit *>(control(QStringLiteral("名称")));

@@ -9,6 +9,8 @@
 #include "paramdoc.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -34,6 +36,37 @@ inline int findRow(const DataSetModel *dataset, const QString &field, const QStr
             return row;
     }
     return -1;
+}
+
+// The controls that a red "*" marks: the nearest box to the left of each visible "*", named.
+inline QStringList requiredMarks(QWidget *dialog)
+{
+    QStringList marked;
+    const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+    for (QLabel *star : labels) {
+        if (star->text() != QStringLiteral("*") || !star->isVisible())
+            continue;
+        const QRect mark(star->mapTo(dialog, QPoint(0, 0)), star->size());
+        QWidget *nearest = nullptr;
+        int gap = INT_MAX;
+        for (QWidget *w : dialog->findChildren<QWidget *>()) {
+            if (!qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w))
+                continue;
+            if (w->objectName().isEmpty() || !w->isVisible())
+                continue;
+            const QRect box(w->mapTo(dialog, QPoint(0, 0)), w->size());
+            const int distance = mark.left() - box.right();
+            if (box.top() <= mark.center().y() && mark.center().y() <= box.bottom() && distance >= 0
+                && distance < gap) {
+                nearest = w;
+                gap = distance;
+            }
+        }
+        if (nearest && dialog->rect().contains(mark))
+            marked.append(nearest->objectName());
+    }
+    marked.sort();
+    return marked;
 }
 
 inline void selectRow(QTableView *grid, int row)

@@ -50,6 +50,8 @@ private slots:
     void premixNumber();
     void premixChecks_data();
     void premixChecks();
+    void premixDialogLayout_data() { kinds(); }
+    void premixDialogLayout();
     void premixes_data() { kinds(); }
     void premixes();
     void longPremixNumber_data() { kinds(); }
@@ -222,6 +224,8 @@ void BasicScreensTest::warehouses()
         DialogScript script;
         script.add([&messages](QDialog *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("新建仓库"));
+            QCOMPARE(requiredMarks(dialog), QStringList{QStringLiteral("Edit_Name")});
+            QCOMPARE(Fixture::cutTexts(dialog), QStringList());
             click(dialog, "BtnOk");
             QVERIFY(dialog->isVisible());
             QVERIFY(messages.texts().isEmpty());
@@ -558,6 +562,57 @@ void BasicScreensTest::premixChecks()
     QCOMPARE(visible, !message.isEmpty());
     if (!focus.isEmpty())
         QCOMPARE(focused, focus);
+}
+
+// One column at 320 pixels, in the order ratio, base powder, added powder, number: every
+// number box shows its twelve characters and each required box its red "*".
+void BasicScreensTest::premixDialogLayout()
+{
+    QVERIFY(use());
+    DialogScript script;
+    QStringList order;
+    QStringList marks;
+    QStringList cut;
+    int width = 0;
+    script.add([&](QDialog *dialog) {
+        width = dialog->width();
+        QList<QWidget *> controls;
+        for (const char *name : {"Edit_Rate",
+                                 "Edit_OldNum",
+                                 "Edit_AddNum",
+                                 "Edit_Number",
+                                 "Edit_Color",
+                                 "Edit_Type",
+                                 "Edit_Class",
+                                 "Edit_Protection",
+                                 "Edit_Alarm",
+                                 "Edit_Remark"})
+            controls.append(child<QWidget>(dialog, name));
+        std::sort(controls.begin(), controls.end(), [dialog](QWidget *a, QWidget *b) {
+            return a->mapTo(dialog, QPoint()).y() < b->mapTo(dialog, QPoint()).y();
+        });
+        for (QWidget *w : std::as_const(controls))
+            order.append(w->objectName());
+        marks = requiredMarks(dialog);
+        cut = Fixture::cutTexts(dialog);
+        Fixture::screenshot(dialog, "premix-dialog");
+    });
+    QString premix;
+    newSemifinished(premix);
+    QCOMPARE(width, 320);
+    QCOMPARE(order,
+             (QStringList{"Edit_Rate",
+                          "Edit_OldNum",
+                          "Edit_AddNum",
+                          "Edit_Number",
+                          "Edit_Color",
+                          "Edit_Type",
+                          "Edit_Class",
+                          "Edit_Protection",
+                          "Edit_Alarm",
+                          "Edit_Remark"}));
+    QCOMPARE(marks, (QStringList{"Edit_AddNum", "Edit_Number", "Edit_OldNum"}));
+    QCOMPARE(cut, QStringList());
 }
 
 void BasicScreensTest::premixes()

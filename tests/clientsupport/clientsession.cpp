@@ -9,10 +9,12 @@
 #include "testdatabase.h"
 #include "transport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -211,6 +213,41 @@ void settle()
     const QDeadlineTimer deadline(10000);
     while (!reached && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QStringList cutTexts(QWidget *window)
+{
+    QStringList faults;
+    const QRect inside = window->rect();
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        const QRect area(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QString name = w->objectName().isEmpty()
+                                 ? QString::fromLatin1(w->metaObject()->className())
+                                 : w->objectName();
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->text().isEmpty() || label->wordWrap())
+                continue;
+            if (label->width() < label->sizeHint().width())
+                faults.append(QStringLiteral("label %1 cut").arg(label->text()));
+            else if (!inside.contains(area))
+                faults.append(QStringLiteral("label %1 outside").arg(label->text()));
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (edit->maxLength() > 16 || qobject_cast<QComboBox *>(edit->parentWidget()))
+                continue;
+            const int digits = edit->fontMetrics().horizontalAdvance(
+                QString(edit->maxLength(), QLatin1Char('0')));
+            const QMargins margins = edit->textMargins();
+            // The frame and the text margins of the style take about 8 pixels.
+            if (edit->width() < digits + margins.left() + margins.right() + 8)
+                faults.append(QStringLiteral("box %1 shows fewer than %2 characters")
+                                  .arg(name)
+                                  .arg(edit->maxLength()));
+        }
+    }
+    return faults;
 }
 
 void screenshot(QWidget *widget, const char *name)

@@ -99,6 +99,11 @@ bool waitForSteps(const DialogScript &script);
 // check that nothing more happened waits for that instead of for a fixed time.
 void settle();
 
+// What a window at its present size does not show in full: labels narrower than their text or
+// reaching past the window, and boxes of at most 16 characters too narrow for that many digits.
+// One line per fault, naming the control; empty when everything shows.
+QStringList cutTexts(QWidget *window);
+
 // With TINTORA_SCREENSHOTS naming a folder, the widget is saved there as a picture.
 void screenshot(QWidget *widget, const char *name);
 

@@ -47,52 +47,38 @@ void setControlText(QWidget *w, const QString &text)
 
 } // namespace
 
-EntryDialog::EntryDialog(const QString &caption, const QList<EntryField> &fields, QWidget *parent)
+EntryDialog::EntryDialog(const QString &caption,
+                         const QList<EntryField> &fields,
+                         QWidget *parent,
+                         const EntryLayout &placement)
     : BasicForm(parent)
     , m_fields(fields)
+    , m_controls(fields.size(), nullptr)
 {
     setWindowTitle(caption);
+    // The controls are created in the order they stand, which is also their tab order.
+    QList<int> placed;
+    for (const QString &element : placement.order) {
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (m_fields.at(i).element == element && !placed.contains(i))
+                placed.append(i);
+        }
+    }
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!placed.contains(i))
+            placed.append(i);
+    }
+    const int columns = qMax(1, placement.columns);
     auto *grid = new QGridLayout;
     int row = 0;
     int column = 0;
-    for (const EntryField &field : std::as_const(m_fields)) {
-        QWidget *control = nullptr;
-        switch (field.control) {
-        case EntryField::Edit: {
-            auto *edit = new QLineEdit(this);
-            if (field.maxLength > 0)
-                edit->setMaxLength(field.maxLength);
-            control = edit;
-            break;
-        }
-        case EntryField::Memo: {
-            auto *memo = new QPlainTextEdit(this);
-            if (field.maxLength > 0) {
-                const int limit = field.maxLength;
-                connect(memo, &QPlainTextEdit::textChanged, memo, [memo, limit] {
-                    const QString text = memo->toPlainText();
-                    if (text.size() > limit)
-                        memo->setPlainText(text.left(limit));
-                });
-            }
-            control = memo;
-            break;
-        }
-        case EntryField::EditCombo:
-        case EntryField::ListCombo: {
-            auto *combo = new QComboBox(this);
-            combo->setEditable(field.control == EntryField::EditCombo);
-            if (combo->isEditable() && field.maxLength > 0)
-                combo->lineEdit()->setMaxLength(field.maxLength);
-            control = combo;
-            break;
-        }
-        }
-        control->setObjectName(field.object);
+    for (int index : std::as_const(placed)) {
+        const EntryField &field = m_fields.at(index);
+        QWidget *control = createControl(field);
         auto *label = new QLabel(field.label, this);
         auto *cell = new QHBoxLayout;
         cell->addWidget(control, 1);
-        if (!field.requiredMessage.isEmpty()) {
+        if (field.required) {
             auto *star = new QLabel(QStringLiteral("*"), this);
             star->setStyleSheet(QStringLiteral("color: red;"));
             cell->addWidget(star);
@@ -101,18 +87,18 @@ EntryDialog::EntryDialog(const QString &caption, const QList<EntryField> &fields
             if (column != 0)
                 ++row;
             grid->addWidget(label, row, 0, Qt::AlignTop | Qt::AlignRight);
-            grid->addLayout(cell, row, 1, 1, 3);
+            grid->addLayout(cell, row, 1, 1, columns * 2 - 1);
             ++row;
             column = 0;
         } else {
             grid->addWidget(label, row, column * 2, Qt::AlignRight);
             grid->addLayout(cell, row, column * 2 + 1);
-            if (++column == 2) {
+            if (++column == columns) {
                 column = 0;
                 ++row;
             }
         }
-        m_controls.append(control);
+        m_controls[index] = control;
     }
 
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
@@ -137,6 +123,44 @@ EntryDialog::EntryDialog(const QString &caption, const QList<EntryField> &fields
     layout->addLayout(buttons);
     setupForm();
     initControls();
+}
+
+QWidget *EntryDialog::createControl(const EntryField &field)
+{
+    QWidget *control = nullptr;
+    switch (field.control) {
+    case EntryField::Edit: {
+        auto *edit = new QLineEdit(this);
+        if (field.maxLength > 0)
+            edit->setMaxLength(field.maxLength);
+        control = edit;
+        break;
+    }
+    case EntryField::Memo: {
+        auto *memo = new QPlainTextEdit(this);
+        if (field.maxLength > 0) {
+            const int limit = field.maxLength;
+            connect(memo, &QPlainTextEdit::textChanged, memo, [memo, limit] {
+                const QString text = memo->toPlainText();
+                if (text.size() > limit)
+                    memo->setPlainText(text.left(limit));
+            });
+        }
+        control = memo;
+        break;
+    }
+    case EntryField::EditCombo:
+    case EntryField::ListCombo: {
+        auto *combo = new QComboBox(this);
+        combo->setEditable(field.control == EntryField::EditCombo);
+        if (combo->isEditable() && field.maxLength > 0)
+            combo->lineEdit()->setMaxLength(field.maxLength);
+        control = combo;
+        break;
+    }
+    }
+    control->setObjectName(field.object);
+    return control;
 }
 
 QWidget *EntryDialog::control(const QString &element) const
@@ -207,10 +231,11 @@ bool EntryDialog::checkInput()
 {
     for (int i = 0; i < m_fields.size(); ++i) {
         const EntryField &field = m_fields.at(i);
-        if (field.requiredMessage.isEmpty() || !controlText(m_controls.at(i)).trimmed().isEmpty())
+        if (!field.required || !controlText(m_controls.at(i)).trimmed().isEmpty())
             continue;
         m_controls.at(i)->setFocus();
-        Messages::info(this, field.requiredMessage);
+        if (!field.requiredMessage.isEmpty())
+            Messages::info(this, field.requiredMessage);
         return false;
     }
     return true;

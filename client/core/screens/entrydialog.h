@@ -26,12 +26,21 @@ struct EntryField
     Control control = Edit;
     Value value = Text;
     int maxLength = 0;       // characters; 0 for no limit
-    QString requiredMessage; // non-empty: the field may not be blank, and this is the message
+    bool required = false;   // may not be blank; marked with a red "*"
+    QString requiredMessage; // shown when a required field is blank; none when empty
     QStringList items;       // fixed items of a drop-down list
     QString initialText;     // an edit's text, or the list item selected, of a new record
     // Fills an editable combo from the lookups; selectFirst then selects its first item.
     std::function<bool(StorageModel &, QStringList &)> lookup;
     bool selectFirst = false;
+};
+
+// How an entry dialog places its fields: rows of label and control in the given number of
+// columns, in the order of the named elements; fields not named follow in table order.
+struct EntryLayout
+{
+    int columns = 2;
+    QStringList order;
 };
 
 // The plain entry dialog: a modal dialog of labelled controls built from a field table. OK runs
@@ -42,7 +51,10 @@ class EntryDialog : public BasicForm
 {
     Q_OBJECT
 public:
-    EntryDialog(const QString &caption, const QList<EntryField> &fields, QWidget *parent = nullptr);
+    EntryDialog(const QString &caption,
+                const QList<EntryField> &fields,
+                QWidget *parent = nullptr,
+                const EntryLayout &placement = {});
 
     // Fills the controls from a document (an existing record).
     void loadFields(const QString &document);
@@ -62,6 +74,7 @@ public:
                     const QSize &size = QSize());
 
 private:
+    QWidget *createControl(const EntryField &field);
     void initControls();
 
     QList<EntryField> m_fields;
