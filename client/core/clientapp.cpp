@@ -71,7 +71,7 @@ void shutDown()
 {
     Transport::release();
     saveSettings(settingsFilePath());
-    writeSystemLog(systemLogPath());
+    writeLogFile(logFilePath());
 }
 
 QString programDir()
@@ -82,17 +82,25 @@ QString programDir()
     return QFileInfo(exe).absolutePath() + QLatin1Char('/');
 }
 
-QString settingsFilePath()
+namespace {
+
+// The program's file name without its extension ("palvora" before startUp).
+QString programBaseName()
 {
     const QFileInfo exe(clientState().exeName);
-    const QString base
-        = exe.fileName().isEmpty() ? QStringLiteral("palvora") : exe.completeBaseName();
-    return programDir() + base + QStringLiteral(".ini");
+    return exe.fileName().isEmpty() ? QStringLiteral("palvora") : exe.completeBaseName();
 }
 
-QString systemLogPath()
+} // namespace
+
+QString settingsFilePath()
 {
-    return programDir() + QStringLiteral("system.log");
+    return programDir() + programBaseName() + QStringLiteral(".ini");
+}
+
+QString logFilePath()
+{
+    return programDir() + programBaseName() + QStringLiteral(".log");
 }
 
 bool loadSettings(const QString &path)
@@ -159,7 +167,7 @@ void appendLog(const QString &text)
     clientState().logList.append(text);
 }
 
-bool writeSystemLog(const QString &path)
+bool writeLogFile(const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

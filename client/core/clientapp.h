@@ -10,7 +10,7 @@
 //      the shared data module (title, skin, report engine), then the login dialog;
 //   3. the main window only when clientState().loginOK, then app.exec();
 //   4. main window and data module destroyed, then ClientApp::shutDown(): the settings file is
-//      rewritten and "system.log" written, after every run (a cancelled login included).
+//      rewritten and the log file written, after every run (a cancelled login included).
 namespace ClientApp {
 
 // Version text sent at login and shown in the title.
@@ -20,14 +20,16 @@ QString applicationTitle();
 
 // Sets clientState().exeName and reads the settings file beside the program when it exists.
 void startUp(const QString &exePath);
-// Closes the server connection, then writes the settings file and "system.log" beside the program.
+// Closes the server connection, then writes the settings file and the log file beside the program.
 void shutDown();
 
 // Folder of the program, with a trailing "/"; the current folder before startUp.
 QString programDir();
 // The program's file name with its extension replaced by ".ini", beside the program.
 QString settingsFilePath();
-QString systemLogPath();
+// The program's file name with its extension replaced by ".log", beside the program: a server
+// started from the same folder keeps its own log.
+QString logFilePath();
 
 // Reads the section "information" of the file into clientState(); a key that the section lacks
 // gets its default, a number or flag that is not an integer too. The key "EnvelopeKey", when
@@ -38,9 +40,9 @@ bool loadSettings(const QString &path);
 // set; the file is then readable by its owner only); other sections stay.
 bool saveSettings(const QString &path);
 
-// Appends an error text to the log list that reaches "system.log" at exit.
+// Appends an error text to the log list that reaches the log file at exit.
 void appendLog(const QString &text);
 // Writes the log list to the file (replacing it, also when the list is empty).
-bool writeSystemLog(const QString &path);
+bool writeLogFile(const QString &path);
 
 } // namespace ClientApp

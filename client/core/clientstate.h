@@ -33,7 +33,7 @@ struct ClientState
 
     // Program and log.
     QString exeName;     // full path of the program
-    QStringList logList; // unhandled error texts, written to "system.log" at exit
+    QStringList logList; // unhandled error texts, written to the log file at exit
 
     // Session, set by the login.
     QString sessionToken;

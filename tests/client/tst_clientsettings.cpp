@@ -231,23 +231,29 @@ private slots:
         QVERIFY(!savedSection(m_ini).contains("EnvelopeKey"));
     }
 
-    // Start-up reads the file beside the program; shut-down rewrites it and writes system.log
-    // (also when no error was logged).
+    // Start-up reads the file beside the program; shut-down rewrites it and writes the program's
+    // own log (also when no error was logged), leaving the server's "system.log" in the same
+    // folder alone.
     void startUpAndShutDownUseTheProgramFolder()
     {
         writeFile(m_ini, "[information]\nLastUser=王五\n");
-        writeFile(m_dir.filePath("system.log"), "old\n");
+        writeFile(m_dir.filePath("palvora.log"), "old\n");
+        writeFile(m_dir.filePath("system.log"), "server\n");
         ClientApp::startUp(m_dir.filePath("palvora"));
         QCOMPARE(ClientApp::settingsFilePath(), m_ini);
+        QCOMPARE(ClientApp::logFilePath(), m_dir.filePath("palvora.log"));
         QCOMPARE(clientState().lastUser, QString("王五"));
         ClientApp::shutDown();
         QCOMPARE(savedSection(m_ini).size(), KeyOrder.size());
-        QFile log(m_dir.filePath("system.log"));
+        QFile log(m_dir.filePath("palvora.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(log.readAll(), QByteArray());
+        QFile server(m_dir.filePath("system.log"));
+        QVERIFY(server.open(QIODevice::ReadOnly));
+        QCOMPARE(server.readAll(), QByteArray("server\n"));
     }
 
-    // An error escaping an event handler is logged, never shown, and reaches system.log.
+    // An error escaping an event handler is logged, never shown, and reaches the log file.
     void errorsOfEventHandlersReachTheLog()
     {
         ClientApp::startUp(m_dir.filePath("palvora"));
@@ -256,7 +262,7 @@ private slots:
         QCoreApplication::sendEvent(&object, &event);
         QCOMPARE(clientState().logList, QStringList{"连接已断开"});
         ClientApp::shutDown();
-        QFile log(m_dir.filePath("system.log"));
+        QFile log(m_dir.filePath("palvora.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(log.readAll()), QString("连接已断开\n"));
     }
