@@ -1,6 +1,11 @@
 #include "clientapplication.h"
 
 #include "clientapp.h"
+#include "clientstyle.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <exception>
 
@@ -8,6 +13,14 @@ ClientApplication::ClientApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("palvora"));
+    setStyle(new ClientStyle);
+    // Qt's own texts (standard buttons, print preview, print and file dialogs) in Chinese.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China),
+                         QStringLiteral("qtbase"),
+                         QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
 }
 
 bool ClientApplication::notify(QObject *receiver, QEvent *event)
