@@ -1,5 +1,6 @@
 #include "clientmodel.h"
 
+#include "callwait.h"
 #include "clientapp.h"
 #include "clientstate.h"
 #include "datasetmodel.h"
@@ -35,15 +36,29 @@ template <typename Call> bool guarded(Call call, QString *failure)
 {
     try {
         return call();
+    } catch (const RpcError &error) {
+        Transport::dropWebService();
+        if (failure)
+            *failure = error.stopped() ? CallWait::stoppedText() : error.message();
     } catch (const std::exception &error) {
         Transport::dropWebService();
-        if (failure) {
+        if (failure)
             *failure = QString::fromUtf8(error.what());
-            if (failure->isEmpty())
-                *failure = QStringLiteral("与服务端通讯失败");
-        }
     }
+    if (failure && failure->isEmpty())
+        *failure = QStringLiteral("与服务端通讯失败");
     return false;
+}
+
+// Connects in mode 0 (waiting with the progress dialog) and makes sure the session is still the
+// logged-in one: after a lost session the user logs in again before anything is sent.
+void prepareRpcCall()
+{
+    {
+        CallWait::Scope connecting(QStringLiteral("正在连接服务端..."));
+        Transport::ensureRpcConnected();
+    }
+    Transport::checkSession();
 }
 
 std::shared_ptr<SoapClient> webServiceOrThrow()
@@ -83,6 +98,7 @@ void ClientModel::connect()
     QString failure;
     const bool ok = guarded(
         [] {
+            CallWait::Scope connecting(QStringLiteral("正在连接服务端..."));
             Transport::ensureRpcConnected();
             return true;
         },
@@ -125,8 +141,10 @@ bool ClientModel::process(const QString &params, QString &reply)
             const QString packed = Envelope::pack(params);
             QString answer = reply;
             bool result;
+            if (mode() == 0)
+                prepareRpcCall();
+            CallWait::Scope waiting;
             if (mode() == 0) {
-                Transport::ensureRpcConnected();
                 result = Transport::rpc().process(packed, answer);
             } else {
                 result = webServiceOrThrow()->process(clientState().sessionToken, packed, answer);
@@ -152,8 +170,10 @@ bool ClientModel::request(const QString &params, QString &data)
         [&] {
             const QString packed = Envelope::pack(params);
             bool result;
+            if (mode() == 0)
+                prepareRpcCall();
+            CallWait::Scope waiting;
             if (mode() == 0) {
-                Transport::ensureRpcConnected();
                 result = Transport::rpc().request(packed, answer);
             } else {
                 result = webServiceOrThrow()->request(clientState().sessionToken, packed, answer);
@@ -209,10 +229,11 @@ QString ClientModel::getAttachment(const QString &folder, const QString &fileNam
     QByteArray bytes;
     const bool ok = guarded(
         [&] {
-            if (mode() == 0) {
-                Transport::ensureRpcConnected();
+            if (mode() == 0)
+                prepareRpcCall();
+            CallWait::Scope waiting;
+            if (mode() == 0)
                 return Transport::rpc().getAttachment(name, bytes);
-            }
             return webServiceOrThrow()->getAttachment(name, bytes, clientState().sessionToken);
         },
         nullptr);
@@ -237,10 +258,11 @@ bool ClientModel::sendAttachment(const QString &folder, const QString &localFile
     const QString name = storedName(folder, info.fileName());
     return guarded(
         [&] {
-            if (mode() == 0) {
-                Transport::ensureRpcConnected();
+            if (mode() == 0)
+                prepareRpcCall();
+            CallWait::Scope waiting;
+            if (mode() == 0)
                 return Transport::rpc().sendAttachment(name, bytes);
-            }
             return webServiceOrThrow()->sendAttachment(name, bytes, clientState().sessionToken);
         },
         nullptr);

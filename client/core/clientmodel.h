@@ -16,6 +16,11 @@ class DataSetModel;
 // error's text, and show nothing: the caller shows the text in a message box titled "提示".
 // Queries (request) show a refusal themselves, once, in a plain message box; a failed call is
 // silent. Either way a failed call of mode 1 drops the cached web service interface.
+//
+// Every call waits without freezing the windows; a long wait shows the progress dialog, where
+// the user can stop waiting (the call then fails with "已停止等待服务端应答"). When the logged-in
+// session of mode 0 was lost, the user is told and logs in again before the call is sent;
+// nothing is sent again on its own.
 class ClientModel
 {
 public:

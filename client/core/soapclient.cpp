@@ -1,11 +1,11 @@
 #include "soapclient.h"
 
+#include "callwait.h"
 #include "transporterror.h"
 
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -127,26 +127,23 @@ QMap<QString, QString> SoapClient::call(const QString &operation, const QList<Pa
                          QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = m_network.post(request, envelope(operation, serviceNamespace(), pairs));
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    bool timedOut = false;
     bool tooLarge = false;
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        timedOut = true;
-        reply->abort();
-    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
         if (received > MaxAnswerBytes) {
             tooLarge = true;
             reply->abort();
         }
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(m_timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
+    const bool waited
+        = CallWait::wait([reply] { return reply->isFinished(); }, QDeadlineTimer(m_timeoutMs));
+    const bool timedOut = !reply->isFinished();
+    if (timedOut) {
+        reply->abort();
+        if (!waited) {
+            reply->deleteLater();
+            throw TransportError(CallWait::stoppedText());
+        }
+    }
 
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
     const QNetworkReply::NetworkError error = reply->error();

@@ -8,9 +8,10 @@
 #include <QUrl>
 
 // The client's binding of the web service interface ITintoraWeb: SOAP 1.1, document/literal
-// wrapped, over HTTP. Every call blocks (user input is held back) until the answer arrives or
-// the timeout passes. A failed call (no connection, timeout, an HTTP or SOAP fault, an answer
-// that is not a reply) throws TransportError.
+// wrapped, over HTTP. Every call waits (CallWait: the windows keep painting, a long wait shows
+// the progress dialog) until the answer arrives, the timeout passes or the user stops waiting.
+// A failed call (no connection, timeout, stopped, an HTTP or SOAP fault, an answer that is not a
+// reply) throws TransportError.
 class SoapClient
 {
 public:

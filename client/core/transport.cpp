@@ -1,5 +1,6 @@
 #include "transport.h"
 
+#include "callwait.h"
 #include "clientstate.h"
 #include "clientutil.h"
 #include "messages.h"
@@ -25,6 +26,10 @@ struct TransportState
     std::unique_ptr<RpcClient> rpc;
     QString rpcHost;
     bool rpcHostSet = false;
+    bool loggedIn = false;    // the open connection's session has logged in
+    bool sessionLost = false; // a logged-in session's connection closed; until the next login
+    int loginCalls = 0;       // LoginCalls alive
+    Transport::ReLoginHandler reLogin;
     std::shared_ptr<SoapClient> webService;
 };
 
@@ -55,6 +60,7 @@ RpcClient &rpc()
     if (!state().rpc) {
         state().rpc = std::make_unique<RpcClient>();
         state().rpc->setCallTimeout(state().timeoutMs);
+        state().rpc->setWaitHandler(&CallWait::wait);
     }
     return *state().rpc;
 }
@@ -73,14 +79,64 @@ void setRpcHost(const QString &host)
 void ensureRpcConnected()
 {
     RpcClient &client = rpc();
-    if (!client.isConnected())
-        client.connectOrLaunch(rpcHost(), std::min(ConnectTimeoutMs, state().timeoutMs));
+    if (client.checkConnection())
+        return;
+    if (state().loggedIn)
+        state().sessionLost = true;
+    state().loggedIn = false;
+    client.connectOrLaunch(rpcHost(), std::min(ConnectTimeoutMs, state().timeoutMs));
 }
 
 void closeRpc()
 {
     if (state().rpc)
         state().rpc->disconnectFromServer();
+    state().loggedIn = false;
+}
+
+void markLoggedIn()
+{
+    state().loggedIn = true;
+    state().sessionLost = false;
+}
+
+bool sessionLost()
+{
+    return state().sessionLost;
+}
+
+QString sessionLostText()
+{
+    return QStringLiteral("与服务端的连接已中断，请重新登录！");
+}
+
+void setReLoginHandler(ReLoginHandler handler)
+{
+    state().reLogin = std::move(handler);
+}
+
+void checkSession()
+{
+    TransportState &transport = state();
+    if (!transport.sessionLost || transport.loginCalls > 0)
+        return;
+    bool loggedIn = false;
+    if (transport.reLogin) {
+        const LoginCalls login;
+        loggedIn = transport.reLogin();
+    }
+    if (!loggedIn || transport.sessionLost)
+        throw TransportError(sessionLostText());
+}
+
+LoginCalls::LoginCalls()
+{
+    ++state().loginCalls;
+}
+
+LoginCalls::~LoginCalls()
+{
+    --state().loginCalls;
 }
 
 std::shared_ptr<SoapClient> webService(QString *failure)
@@ -119,6 +175,8 @@ void release()
     state().rpc.reset();
     state().rpcHost.clear();
     state().rpcHostSet = false;
+    state().loggedIn = false;
+    state().sessionLost = false;
 }
 
 QString cacheFolder()

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class RpcClient;
@@ -26,7 +27,33 @@ void setRpcHost(const QString &host);
 // Opens the connection when it is not open (starting the server program on this machine when
 // nobody listens there). Throws RpcError.
 void ensureRpcConnected();
+// Closes the connection on purpose (the login's reconnection, the end of the main window): the
+// session ends without counting as lost.
 void closeRpc();
+
+// The session of the connection has logged in (set by a successful login).
+void markLoggedIn();
+// A logged-in session was lost: its connection closed (the server restarted or dropped it), so
+// the next connection carries a new session that is not logged in. Stays until a login.
+bool sessionLost();
+QString sessionLostText(); // "与服务端的连接已中断，请重新登录！"
+// Tells the user that the session was lost and offers the login again; true after a login.
+using ReLoginHandler = std::function<bool()>;
+void setReLoginHandler(ReLoginHandler handler);
+// Before a call: when the logged-in session was lost, runs the re-login handler. Throws
+// TransportError(sessionLostText()) unless a login followed. Calls made while a LoginCalls
+// lives pass unchecked.
+void checkSession();
+
+// While it lives, calls skip the lost-session check: the login's own calls.
+class LoginCalls
+{
+public:
+    LoginCalls();
+    ~LoginCalls();
+    LoginCalls(const LoginCalls &) = delete;
+    LoginCalls &operator=(const LoginCalls &) = delete;
+};
 
 // The cached web service interface; a new one is made (and its Test call answered) when none is
 // cached, or the cached one serves another host than RemoteComputer. Null when none could be

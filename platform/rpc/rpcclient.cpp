@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -93,10 +94,12 @@ void RpcClient::connectOrLaunch(const QString &address, int timeoutMs)
     bool portGiven = false;
     if (!parseAddress(address, host, port, &portGiven))
         throw RpcError(QStringLiteral("Invalid server address: %1").arg(address));
-    const std::optional<RpcRegistration> registration
-        = isLocalHost(host) ? RpcRegistration::read() : std::nullopt;
-    if (registration && !portGiven)
-        port = registration->port;
+    std::optional<RpcRegistration> registration;
+    if (isLocalHost(host)) {
+        registration = portGiven ? RpcRegistration::read(port) : RpcRegistration::readDefault();
+        if (registration && !portGiven)
+            port = registration->port;
+    }
 
     QString error;
     bool refused = false;
@@ -113,7 +116,10 @@ void RpcClient::connectOrLaunch(const QString &address, int timeoutMs)
     }
     const QDeadlineTimer deadline(m_launchWaitMs);
     while (refused && !deadline.hasExpired()) {
-        QThread::msleep(200);
+        if (m_waitHandler)
+            waitFor([] { return false; }, QDeadlineTimer(200));
+        else
+            QThread::msleep(200);
         if (openSocket(host, port, timeoutMs, &error, &refused)) {
             createServerObject();
             return;
@@ -124,15 +130,25 @@ void RpcClient::connectOrLaunch(const QString &address, int timeoutMs)
 
 void RpcClient::disconnectFromServer()
 {
-    if (m_socket)
-        m_socket->abort();
+    if (!m_socket)
+        return;
+    m_socket->abort();
     m_socket.reset();
     m_reader.reset();
+    m_arrived.clear();
+    ++m_generation;
 }
 
 bool RpcClient::isConnected() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool RpcClient::checkConnection()
+{
+    if (isConnected() && m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(0);
+    return isConnected();
 }
 
 bool RpcClient::process(const QString &params, QString &result)
@@ -178,30 +194,56 @@ bool RpcClient::openSocket(
     const QString &host, quint16 port, int timeoutMs, QString *error, bool *refused)
 {
     disconnectFromServer();
+    ++m_generation;
     m_server = QStringLiteral("%1:%2").arg(host).arg(port);
     m_socket = std::make_unique<QTcpSocket>();
     m_reader = std::make_unique<Rpc::FrameReader>();
     m_socket->connectToHost(host, port);
-    if (m_socket->waitForConnected(timeoutMs)) {
+    bool connected = false;
+    if (m_waitHandler) {
+        QTcpSocket *socket = m_socket.get();
+        const quint64 generation = m_generation;
+        try {
+            waitFor(
+                [socket] {
+                    return socket->state() == QAbstractSocket::ConnectedState
+                           || socket->state() == QAbstractSocket::UnconnectedState;
+                },
+                QDeadlineTimer(timeoutMs));
+        } catch (const RpcError &) {
+            if (m_generation == generation)
+                disconnectFromServer(); // given up: a late connection must not stay half made
+            throw;
+        }
+        connected = m_socket->state() == QAbstractSocket::ConnectedState;
+    } else {
+        connected = m_socket->waitForConnected(timeoutMs);
+    }
+    if (connected) {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         return true;
     }
     if (refused)
         *refused = m_socket->error() == QAbstractSocket::ConnectionRefusedError;
-    *error = QStringLiteral("Cannot connect to the server at %1: %2")
-                 .arg(m_server, m_socket->errorString());
+    const QString reason
+        = m_socket->state() == QAbstractSocket::UnconnectedState
+              ? m_socket->errorString()
+              : QStringLiteral("no answer within %1 seconds").arg(timeoutMs / 1000.0);
+    *error = QStringLiteral("Cannot connect to the server at %1: %2").arg(m_server, reason);
     disconnectFromServer();
     return false;
 }
 
 void RpcClient::createServerObject()
 {
+    const quint64 generation = m_generation;
     try {
         call(Rpc::Method::Connect,
              {{"ProgID", QLatin1String(Rpc::ProgId)}, {"CLSID", QLatin1String(Rpc::ClsId)}});
     } catch (...) {
-        disconnectFromServer();
+        if (m_generation == generation)
+            disconnectFromServer();
         throw;
     }
 }
@@ -229,8 +271,20 @@ QJsonObject RpcClient::readReply(qint64 id)
 {
     const QDeadlineTimer deadline = m_callTimeoutMs > 0 ? QDeadlineTimer(m_callTimeoutMs)
                                                         : QDeadlineTimer(QDeadlineTimer::Forever);
+    m_waiting.insert(id);
+    const auto done = qScopeGuard([this, id] { m_waiting.remove(id); });
+    const quint64 generation = m_generation;
     QByteArray body;
     for (;;) {
+        // A call made while this one waited may have read its answer.
+        if (const auto arrived = m_arrived.constFind(id); arrived != m_arrived.cend()) {
+            const QJsonObject reply = *arrived;
+            m_arrived.remove(id);
+            return takeReply(reply);
+        }
+        if (m_generation != generation || !m_socket)
+            throw RpcError(
+                QStringLiteral("The connection to the server at %1 was lost").arg(m_server));
         switch (m_reader->next(body)) {
         case Rpc::FrameReader::Event::TooLarge:
         case Rpc::FrameReader::Event::BadHeader:
@@ -241,16 +295,11 @@ QJsonObject RpcClient::readReply(qint64 id)
                 fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
             const QJsonObject reply = document.object();
             const QJsonValue replyId = reply.value("id");
-            if (reply.value("error").isObject()
-                && (replyId.isNull() || replyId.toInteger() == id)) {
-                const QJsonObject error = reply.value("error").toObject();
-                throw RpcError(error.value("message").toString(), error.value("code").toInt());
-            }
-            if (replyId.toInteger() != id)
-                continue; // the late answer of a call that timed out
-            if (!reply.value("result").isObject())
-                fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
-            return reply.value("result").toObject();
+            if (replyId.toInteger() == id || (replyId.isNull() && reply.value("error").isObject()))
+                return takeReply(reply);
+            if (m_waiting.contains(replyId.toInteger()))
+                m_arrived.insert(replyId.toInteger(), reply);
+            continue; // else the late answer of a call that timed out or was given up
         }
         case Rpc::FrameReader::Event::NeedMore:
             break;
@@ -261,11 +310,24 @@ QJsonObject RpcClient::readReply(qint64 id)
                                .arg(m_server)
                                .arg(m_callTimeoutMs / 1000.0));
         }
-        const int wait = int(qMin<qint64>(deadline.remainingTime(), 1000));
-        if (m_socket->bytesToWrite() > 0)
-            m_socket->waitForBytesWritten(wait);
-        else
-            m_socket->waitForReadyRead(wait);
+        if (m_waitHandler) {
+            QTcpSocket *socket = m_socket.get();
+            waitFor(
+                [this, socket, id] {
+                    return socket->bytesAvailable() > 0
+                           || socket->state() != QAbstractSocket::ConnectedState
+                           || m_arrived.contains(id);
+                },
+                deadline);
+            if (m_arrived.contains(id))
+                continue;
+        } else {
+            const int wait = int(qMin<qint64>(deadline.remainingTime(), 1000));
+            if (m_socket->bytesToWrite() > 0)
+                m_socket->waitForBytesWritten(wait);
+            else
+                m_socket->waitForReadyRead(wait);
+        }
         if (m_socket->state() != QAbstractSocket::ConnectedState
             && m_socket->bytesAvailable() == 0) {
             fail(QStringLiteral("The connection to the server at %1 was lost: %2")
@@ -273,6 +335,29 @@ QJsonObject RpcClient::readReply(qint64 id)
         }
         m_reader->append(m_socket->readAll());
     }
+}
+
+QJsonObject RpcClient::takeReply(const QJsonObject &reply)
+{
+    if (reply.value("error").isObject()) {
+        const QJsonObject error = reply.value("error").toObject();
+        throw RpcError(error.value("message").toString(), error.value("code").toInt());
+    }
+    if (!reply.value("result").isObject())
+        fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
+    return reply.value("result").toObject();
+}
+
+void RpcClient::waitFor(const std::function<bool()> &ready, QDeadlineTimer deadline)
+{
+    const quint64 generation = m_generation;
+    const bool waited
+        = m_waitHandler([&] { return m_generation != generation || ready(); }, deadline);
+    if (m_generation != generation)
+        throw RpcError(QStringLiteral("The connection to the server at %1 was lost").arg(m_server));
+    if (!waited)
+        throw RpcError(QStringLiteral("Stopped waiting for the server at %1").arg(m_server),
+                       RpcError::StoppedCode);
 }
 
 void RpcClient::fail(const QString &message)

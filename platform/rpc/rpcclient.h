@@ -3,39 +3,56 @@
 #include "rpcprotocol.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 class QTcpSocket;
 
-// A failed call: the transport failed (code 0: no connection, timeout, broken reply) or the server
-// answered with a JSON-RPC error (its code; the message is the server's error text, for example
-// the text of an error that escaped the session).
+// A failed call: the transport failed (code 0: no connection, timeout, broken reply), the user
+// stopped waiting (StoppedCode) or the server answered with a JSON-RPC error (its code; the
+// message is the server's error text, for example the text of an error that escaped the session).
 class RpcError : public std::runtime_error
 {
 public:
+    static constexpr int StoppedCode = 1;
+
     explicit RpcError(const QString &message, int code = 0);
     QString message() const { return QString::fromUtf8(what()); }
     int code() const { return m_code; }
+    bool stopped() const { return m_code == StoppedCode; }
 
 private:
     int m_code;
 };
 
-// The synchronous client of the server's RPC transport. Every call blocks until the answer
+// The synchronous client of the server's RPC transport. Every call returns when the answer
 // arrives or the call timeout passes; failures throw RpcError. Use one object from one thread.
 //
-// A call that times out leaves the connection open: its late answer is recognised by its id and
-// discarded when the next call reads. Any other transport failure closes the connection; connect
-// again to go on (the server then starts a new session).
+// Without a wait handler a call blocks its thread. With one, every wait (connecting, starting the
+// server, the answer) goes through the handler, which runs the thread's event loop: a call made
+// from an event handler meanwhile is served on the same connection, and each answer goes to the
+// call that sent it.
+//
+// A call that times out or whose waiting the user stopped leaves the connection open: its late
+// answer is recognised by its id and discarded. Any other transport failure closes the connection;
+// connect again to go on (the server then starts a new session).
 class RpcClient
 {
 public:
     static constexpr int DefaultCallTimeoutMs = 60 * 1000;
     static constexpr int DefaultConnectTimeoutMs = 10 * 1000;
     static constexpr int DefaultLaunchWaitMs = 10 * 1000;
+
+    // Runs the event loop until ready() answers true or the deadline passes; false when the user
+    // stopped waiting.
+    using WaitHandler
+        = std::function<bool(const std::function<bool()> &ready, QDeadlineTimer deadline)>;
 
     RpcClient();
     ~RpcClient();
@@ -54,15 +71,20 @@ public:
     // How long connectOrLaunch keeps retrying after starting the server program.
     void setLaunchWait(int milliseconds) { m_launchWaitMs = milliseconds; }
     int launchWait() const { return m_launchWaitMs; }
+    void setWaitHandler(WaitHandler handler) { m_waitHandler = std::move(handler); }
 
     // Opens the connection and creates the server object (the Connect call). Throws RpcError.
     void connectTo(const QString &host, quint16 port, int timeoutMs = DefaultConnectTimeoutMs);
-    // As connectTo with "host[:port]". When nobody listens and the host is this machine, starts
-    // the registered server program with "-EMBEDDING" and retries until the launch wait passes.
-    // Without a port in the text a local host uses the registered port.
+    // As connectTo with "host[:port]". When nobody listens, the host is this machine and a server
+    // program is registered for the port asked for, starts it with "-EMBEDDING" and retries until
+    // the launch wait passes. Without a port in the text a local host asks for the port that
+    // RpcRegistration::readDefault names, else the default port.
     void connectOrLaunch(const QString &address, int timeoutMs = DefaultConnectTimeoutMs);
     void disconnectFromServer();
     bool isConnected() const;
+    // Whether the connection is still open, after reading what has arrived without waiting: a
+    // connection that the server closed meanwhile counts as closed.
+    bool checkConnection();
 
     // The server object's methods; each returns its result flag. getAttachment sends data and
     // replaces it with what the server hands back (unchanged when the server leaves it).
@@ -79,12 +101,20 @@ private:
     void createServerObject();
     QJsonObject call(Rpc::Method method, const QJsonObject &params);
     QJsonObject readReply(qint64 id);
+    QJsonObject takeReply(const QJsonObject &reply);
+    // Waits through the wait handler; throws when the user stopped waiting or a call made
+    // meanwhile replaced the connection.
+    void waitFor(const std::function<bool()> &ready, QDeadlineTimer deadline);
     [[noreturn]] void fail(const QString &message);
 
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<Rpc::FrameReader> m_reader;
-    QString m_server; // "host:port" for messages
+    quint64 m_generation = 0; // counts the connections, so that a waiting call sees a new one
+    QString m_server;         // "host:port" for messages
     qint64 m_nextId = 1;
+    QSet<qint64> m_waiting;               // calls waiting for their answer
+    QHash<qint64, QJsonObject> m_arrived; // answers read by another call than their own
     int m_callTimeoutMs = DefaultCallTimeoutMs;
     int m_launchWaitMs = DefaultLaunchWaitMs;
+    WaitHandler m_waitHandler;
 };

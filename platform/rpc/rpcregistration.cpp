@@ -7,9 +7,55 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
-const QString kSection = QStringLiteral("Server");
+const QString LegacySection = QStringLiteral("Server");
+
+QString sectionOf(quint16 port)
+{
+    return QStringLiteral("Server:%1").arg(port);
+}
+
+bool isRegistrationSection(const QString &section)
+{
+    return section.compare(LegacySection, Qt::CaseInsensitive) == 0
+           || section.startsWith(LegacySection + QLatin1Char(':'), Qt::CaseInsensitive);
+}
+
+std::optional<RpcRegistration> readSection(const IniFile &ini, const QString &section)
+{
+    RpcRegistration registration;
+    registration.progId = ini.value(section, QStringLiteral("ProgID"));
+    registration.clsId = ini.value(section, QStringLiteral("CLSID"));
+    registration.program = ini.value(section, QStringLiteral("Program"));
+    if (registration.progId.compare(QLatin1String(Rpc::ProgId), Qt::CaseInsensitive) != 0
+        || registration.clsId.compare(QLatin1String(Rpc::ClsId), Qt::CaseInsensitive) != 0
+        || registration.program.isEmpty()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const quint16 port = ini.value(section, QStringLiteral("Port")).toUShort(&ok);
+    if (ok && port != 0)
+        registration.port = port;
+    return registration;
+}
+
+// The sections that register port: its own and an older single section naming it.
+QStringList sectionsOf(const IniFile &ini, quint16 port)
+{
+    QStringList found;
+    for (const QString &section : ini.sections()) {
+        if (!isRegistrationSection(section))
+            continue;
+        const std::optional<RpcRegistration> registration = readSection(ini, section);
+        if (section.compare(sectionOf(port), Qt::CaseInsensitive) == 0
+            || (registration && registration->port == port))
+            found.append(section);
+    }
+    return found;
+}
 
 } // namespace
 
@@ -25,36 +71,74 @@ bool RpcRegistration::write(const QString &program, quint16 port)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     IniFile ini;
-    ini.setValue(kSection, QStringLiteral("ProgID"), QLatin1String(Rpc::ProgId));
-    ini.setValue(kSection, QStringLiteral("CLSID"), QLatin1String(Rpc::ClsId));
-    ini.setValue(kSection, QStringLiteral("Program"), QFileInfo(program).absoluteFilePath());
-    ini.setValue(kSection, QStringLiteral("Port"), QString::number(port));
+    if (QFileInfo(path).isFile() && !ini.load(path))
+        return false;
+    for (const QString &section : sectionsOf(ini, port))
+        ini.eraseSection(section);
+    const QString section = sectionOf(port);
+    ini.setValue(section, QStringLiteral("ProgID"), QLatin1String(Rpc::ProgId));
+    ini.setValue(section, QStringLiteral("CLSID"), QLatin1String(Rpc::ClsId));
+    ini.setValue(section, QStringLiteral("Program"), QFileInfo(program).absoluteFilePath());
+    ini.setValue(section, QStringLiteral("Port"), QString::number(port));
     return ini.save(path);
 }
 
-bool RpcRegistration::remove()
+bool RpcRegistration::remove(quint16 port)
 {
     const QString path = filePath();
-    return !QFile::exists(path) || QFile::remove(path);
+    if (!QFile::exists(path))
+        return true;
+    IniFile ini;
+    if (!ini.load(path))
+        return false;
+    for (const QString &section : sectionsOf(ini, port))
+        ini.eraseSection(section);
+    for (const QString &section : ini.sections()) {
+        if (isRegistrationSection(section))
+            return ini.save(path);
+    }
+    return QFile::remove(path);
 }
 
-std::optional<RpcRegistration> RpcRegistration::read()
+QList<RpcRegistration> RpcRegistration::readAll()
 {
+    QList<RpcRegistration> registrations;
     IniFile ini;
     if (!ini.load(filePath()))
-        return std::nullopt;
-    RpcRegistration registration;
-    registration.progId = ini.value(kSection, QStringLiteral("ProgID"));
-    registration.clsId = ini.value(kSection, QStringLiteral("CLSID"));
-    registration.program = ini.value(kSection, QStringLiteral("Program"));
-    if (registration.progId.compare(QLatin1String(Rpc::ProgId), Qt::CaseInsensitive) != 0
-        || registration.clsId.compare(QLatin1String(Rpc::ClsId), Qt::CaseInsensitive) != 0
-        || registration.program.isEmpty()) {
-        return std::nullopt;
+        return registrations;
+    for (const QString &section : ini.sections()) {
+        if (!isRegistrationSection(section))
+            continue;
+        const std::optional<RpcRegistration> registration = readSection(ini, section);
+        if (!registration)
+            continue;
+        const bool known = std::any_of(
+            registrations.cbegin(), registrations.cend(), [&](const RpcRegistration &other) {
+                return other.port == registration->port;
+            });
+        if (!known)
+            registrations.append(*registration);
     }
-    bool ok = false;
-    const quint16 port = ini.value(kSection, QStringLiteral("Port")).toUShort(&ok);
-    if (ok && port != 0)
-        registration.port = port;
-    return registration;
+    return registrations;
+}
+
+std::optional<RpcRegistration> RpcRegistration::read(quint16 port)
+{
+    for (const RpcRegistration &registration : readAll()) {
+        if (registration.port == port)
+            return registration;
+    }
+    return std::nullopt;
+}
+
+std::optional<RpcRegistration> RpcRegistration::readDefault()
+{
+    const QList<RpcRegistration> registrations = readAll();
+    for (const RpcRegistration &registration : registrations) {
+        if (registration.port == Rpc::DefaultPort)
+            return registration;
+    }
+    if (registrations.size() == 1)
+        return registrations.first();
+    return std::nullopt;
 }

@@ -22,12 +22,12 @@ int main(int argc, char *argv[])
 
     ServerHost host(app.applicationFilePath());
 
-    // Every start but the removal registers the program; only an explicit registration fails
-    // when it cannot.
+    // Every start but the removal registers the program for its port; only an explicit
+    // registration fails when it cannot.
+    const auto port = quint16(Globals::instance().settings().rpcPort);
     if (switches.unregServer)
-        return RpcRegistration::remove() ? 0 : 1;
-    const bool registered = RpcRegistration::write(app.applicationFilePath(),
-                                                   quint16(Globals::instance().settings().rpcPort));
+        return RpcRegistration::remove(port) ? 0 : 1;
+    const bool registered = RpcRegistration::write(app.applicationFilePath(), port);
     if (switches.regServer) {
         if (!registered)
             std::fprintf(

@@ -1,7 +1,11 @@
 // The main window and the login dialog without a server: navigation, screen instances, skins,
-// and the login's refusals while no server answers.
+// the status bar, the login's refusals while no server answers, and the client's look (Qt's
+// texts in Chinese, "*" in password boxes, yyyy-MM-dd in date pickers).
+#include "clientapplication.h"
 #include "clientstate.h"
 #include "dialogrunner.h"
+#include "forms/basicform.h"
+#include "forms/inputdialog.h"
 #include "messages.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
@@ -11,12 +15,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+#include <QVBoxLayout>
 
 class ClientShellTest : public QObject
 {
@@ -28,7 +35,10 @@ private slots:
     void firstShowAsksForCompanyData();
     void everyScreenOpensOnce();
     void panelAndMenuOpenTheSameScreen();
+    void operationFollowsTheScreenInUse();
+    void clockTicks();
     void skinSwitch();
+    void chineseTextsPasswordsAndDates();
     void loginWithoutServer();
     void serverSettingsDialog();
 
@@ -57,16 +67,21 @@ void ClientShellTest::init()
 void ClientShellTest::firstShowAsksForCompanyData()
 {
     MessageRecorder messages;
+    DialogScript script;
+    ScreenRegistry::add(ScreenRegistry::System, 1, [] { return new QDialog; });
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(messages.texts(),
              QStringList{QStringLiteral("第一次运行，系统尚未初始化，请录入公司信息！")});
-    QVERIFY(window.screen(ScreenRegistry::System, 1));
+    // The company dialog ran modally, made for this use only.
+    QCOMPARE(script.ran(), QStringList{QStringLiteral("QDialog")});
+    QVERIFY(!window.screen(ScreenRegistry::System, 1));
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：基本资料"));
     QCOMPARE(window.currentPanel()->group(), int(ScreenRegistry::Basic));
     QVERIFY(!window.stockAlarmLabel()->isVisible());
     QCOMPARE(window.minimumSize(), QSize(MainWindow::MinimumWidth, MainWindow::MinimumHeight));
+    ScreenRegistry::add(ScreenRegistry::System, 1, {});
 }
 
 void ClientShellTest::everyScreenOpensOnce()
@@ -112,6 +127,42 @@ void ClientShellTest::panelAndMenuOpenTheSameScreen()
     QVERIFY(!window.currentPanel()->hotArea(3)->isVisibleTo(window.currentPanel()));
     QTest::mouseClick(window.currentPanel()->hotArea(2), Qt::LeftButton);
     QVERIFY(window.screen(ScreenRegistry::System, 2));
+}
+
+// "当前操作" names the screen opened or turned to last, and the group when one is chosen.
+void ClientShellTest::operationFollowsTheScreenInUse()
+{
+    MessageRecorder messages;
+    DialogScript script;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString customers = ScreenRegistry::find(ScreenRegistry::Basic, 4)->caption;
+    const QString receipts = ScreenRegistry::find(ScreenRegistry::Storage, 0)->caption;
+    QWidget *first = window.openScreen(ScreenRegistry::Basic, 4);
+    QCOMPARE(window.operationText(), QStringLiteral("当前操作：") + customers);
+    QWidget *second = window.openScreen(ScreenRegistry::Storage, 0);
+    QVERIFY(QTest::qWaitForWindowActive(second));
+    QCOMPARE(window.operationText(), QStringLiteral("当前操作：") + receipts);
+    first->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(first));
+    QTRY_COMPARE(window.operationText(), QStringLiteral("当前操作：") + customers);
+    window.selectGroup(ScreenRegistry::Finance);
+    QCOMPARE(window.operationText(), QStringLiteral("当前操作：财务管理"));
+    first->close();
+    second->close();
+}
+
+void ClientShellTest::clockTicks()
+{
+    MessageRecorder messages;
+    DialogScript script;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString shown = window.statusText(4);
+    QVERIFY(QDateTime::fromString(shown, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusText(4) != shown, 3000);
 }
 
 void ClientShellTest::skinSwitch()
@@ -168,5 +219,42 @@ void ClientShellTest::serverSettingsDialog()
     QCOMPARE(mode, 1);
 }
 
-QTEST_MAIN(ClientShellTest)
+void ClientShellTest::chineseTextsPasswordsAndDates()
+{
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+
+    MessageRecorder messages;
+    LoginDialog login;
+    login.password()->setText(QStringLiteral("abc"));
+    QCOMPARE(login.password()->displayText(), QStringLiteral("***"));
+    DialogScript script;
+    script.add([](QDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("frmEdit"));
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("secret"));
+        QCOMPARE(edit->displayText(), QStringLiteral("******"));
+    });
+    QString value;
+    inputPassword(QStringLiteral("密码"), QStringLiteral("新密码"), value);
+    QCOMPARE(script.ran().size(), 1);
+
+    // A date picker whose screen sets no format of its own.
+    BasicFormEx form;
+    auto *date = new QDateEdit(QDate(2026, 12, 7), &form);
+    (new QVBoxLayout(&form))->addWidget(date);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(date->displayFormat(), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(date->text(), QStringLiteral("2026-12-07"));
+}
+
+int main(int argc, char **argv)
+{
+    ClientApplication app(argc, argv);
+    ClientShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_clientshell.moc"

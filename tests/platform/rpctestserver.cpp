@@ -28,7 +28,7 @@ public:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const std::optional<RpcRegistration> registration = RpcRegistration::read();
+    const std::optional<RpcRegistration> registration = RpcRegistration::readDefault();
     if (!app.arguments().contains(QStringLiteral("-EMBEDDING")) || !registration)
         return 2;
     RpcServer server([] { return std::make_unique<EchoSession>(); });

@@ -699,51 +699,76 @@ void TestRpc::registration()
     ConfigHome home;
     const QString path = home.filePath(QStringLiteral("TintoraSvr.reg.ini"));
     QCOMPARE(RpcRegistration::filePath(), path);
-    QVERIFY(!RpcRegistration::read());
+    QVERIFY(!RpcRegistration::read(3456));
+    QVERIFY(!RpcRegistration::readDefault());
 
+    // One registration per port: a second server on another port keeps the first one's.
     QVERIFY(RpcRegistration::write(QStringLiteral("bin/corvesta"), 3456));
-    std::optional<RpcRegistration> registration = RpcRegistration::read();
+    QVERIFY(RpcRegistration::write(QStringLiteral("other/corvesta"), 4567));
+    QVERIFY(RpcRegistration::write(QStringLiteral("bin/corvesta"), 3456)); // again: replaced
+    QCOMPARE(RpcRegistration::readAll().size(), 2);
+    std::optional<RpcRegistration> registration = RpcRegistration::read(3456);
     QVERIFY(registration);
     QCOMPARE(registration->progId, QStringLiteral("TintoraSvr.Tintora"));
     QCOMPARE(registration->clsId, QStringLiteral("{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"));
     QCOMPARE(registration->program, QFileInfo(QStringLiteral("bin/corvesta")).absoluteFilePath());
     QCOMPARE(registration->port, quint16(3456));
+    QCOMPARE(RpcRegistration::read(4567)->program,
+             QFileInfo(QStringLiteral("other/corvesta")).absoluteFilePath());
+    // Two ports and neither the default: an address without a port names none of them.
+    QVERIFY(!RpcRegistration::readDefault());
 
-    QVERIFY(RpcRegistration::remove());
+    QVERIFY(RpcRegistration::remove(3456));
+    QVERIFY(!RpcRegistration::read(3456));
+    QCOMPARE(RpcRegistration::readDefault()->port, quint16(4567)); // the only one left
+    QVERIFY(RpcRegistration::remove(4567));
     QVERIFY(!QFile::exists(path));
-    QVERIFY(!RpcRegistration::read());
-    QVERIFY(RpcRegistration::remove());
+    QVERIFY(RpcRegistration::remove(4567));
 
-    // A file naming another class is not this server's registration; a bad port reads as default.
+    // The single section of older files reads as the registration of its port; a bad port
+    // reads as the default; a section naming another class is not this server's.
     const auto writeFile = [&path](const QByteArray &text) {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
     };
     QVERIFY(writeFile("[Server]\nProgID=Other.Thing\nCLSID={17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}\n"
                       "Program=/bin/true\nPort=1\n"));
-    QVERIFY(!RpcRegistration::read());
+    QVERIFY(RpcRegistration::readAll().isEmpty());
     QVERIFY(writeFile(
         "[Server]\nProgID=TintoraSvr.Tintora\nCLSID={17e3d801-c6ca-4eb3-89c1-c21f19bfdfdc}\n"
         "Program=/bin/true\nPort=x\n"));
-    registration = RpcRegistration::read();
+    registration = RpcRegistration::readDefault();
     QVERIFY(registration);
     QCOMPARE(registration->port, quint16(Rpc::DefaultPort));
+    QCOMPARE(registration->program, QStringLiteral("/bin/true"));
+    // Registering the same port again replaces the old section.
+    QVERIFY(RpcRegistration::write(QStringLiteral("bin/corvesta"), Rpc::DefaultPort));
+    QCOMPARE(RpcRegistration::readAll().size(), 1);
+    QCOMPARE(RpcRegistration::readDefault()->program,
+             QFileInfo(QStringLiteral("bin/corvesta")).absoluteFilePath());
 }
 
 void TestRpc::connectOrLaunchStartsRegisteredServer()
 {
     ConfigHome home;
     const quint16 port = unusedPort();
+    const quint16 otherPort = unusedPort();
     const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
     RpcClient client;
 
     // Nothing registered: the refusal comes straight back.
     QVERIFY_THROWS_EXCEPTION(RpcError, client.connectOrLaunch(address));
 
-    // Registered: the program is started with -EMBEDDING and serves on the registered port,
-    // which a local address without a port uses.
+    // A server registered for another port is not started for this one.
     QVERIFY(RpcRegistration::write(
         QCoreApplication::applicationDirPath() + QStringLiteral("/rpc_testserver"), port));
+    QVERIFY_THROWS_EXCEPTION(RpcError,
+                             client.connectOrLaunch(QStringLiteral("127.0.0.1:%1").arg(otherPort)));
+    QTest::qWait(500);
+    QVERIFY(!isListening(port));
+
+    // Registered for the port asked for: the program is started with -EMBEDDING and serves on
+    // it; a local address without a port means the only registration.
     client.connectOrLaunch(QStringLiteral("localhost"));
     QString result;
     QVERIFY(client.process(QStringLiteral("x"), result));

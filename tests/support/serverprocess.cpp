@@ -78,7 +78,9 @@ bool ServerProcess::start(const QString &connectionString, int timeoutMs)
         m_error = QStringLiteral("corvesta not found in %1").arg(binDir());
         return false;
     }
-    m_port = freePort();
+    m_connection = connectionString;
+    if (!m_keepPort)
+        m_port = freePort();
     QFile ini(m_dir.path() + QStringLiteral("/corvesta.ini"));
     if (!ini.open(QIODevice::WriteOnly)) {
         m_error = ini.errorString();
@@ -116,6 +118,15 @@ bool ServerProcess::start(const QString &connectionString, int timeoutMs)
     }
     m_error = QStringLiteral("corvesta did not listen on port %1").arg(m_port);
     return false;
+}
+
+bool ServerProcess::restart(int timeoutMs)
+{
+    stop();
+    m_keepPort = true;
+    const bool started = start(m_connection, timeoutMs);
+    m_keepPort = false;
+    return started;
 }
 
 void ServerProcess::stop()

@@ -21,6 +21,8 @@ public:
     void setExtraSettings(const QStringList &lines) { m_extra = lines; }
     bool start(const QString &connectionString, int timeoutMs = 20000);
     void stop();
+    // Stops the server and starts it again on the same port and database (its sessions end).
+    bool restart(int timeoutMs = 20000);
 
     quint16 port() const { return m_port; }
     QString folder() const { return m_dir.path(); }
@@ -38,6 +40,8 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QStringList m_extra;
+    QString m_connection;
     quint16 m_port = 0;
+    bool m_keepPort = false;
     QString m_error;
 };

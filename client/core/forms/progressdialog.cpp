@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@ ProgressDialog::ProgressDialog(const QString &caption,
     : BasicFormEx(parent)
     , m_label(new QLabel(QStringLiteral("执行："), this))
     , m_bar(new QProgressBar(this))
+    , m_stop(new QPushButton(QStringLiteral("停止等待"), this))
     , m_params(params)
     , m_job(std::move(job))
 {
@@ -27,6 +29,14 @@ ProgressDialog::ProgressDialog(const QString &caption,
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
+    m_stop->setObjectName(QStringLiteral("BtnStop"));
+    m_stop->setAutoDefault(false);
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        if (m_onStop)
+            m_onStop();
+    });
+    layout->addWidget(m_stop, 0, Qt::AlignRight);
     resize(360, 90);
     setupForm();
 }
@@ -66,6 +76,14 @@ void ProgressDialog::setProgress(int max, int position, const QString &text)
     m_bar->setValue(position);
 }
 
+void ProgressDialog::showWait(const QString &text, std::function<void()> onStop)
+{
+    m_label->setText(QStringLiteral("提示：") + text);
+    m_bar->setRange(0, 0);
+    m_onStop = std::move(onStop);
+    m_stop->show();
+}
+
 void ProgressDialog::finish()
 {
     // Closing waits until the job has returned to the event loop, like a posted close command.
@@ -84,6 +102,8 @@ void ProgressDialog::reject()
 {
     if (m_finishing)
         BasicFormEx::reject();
+    else if (m_onStop)
+        m_onStop();
 }
 
 QString ProgressDialog::labelText() const

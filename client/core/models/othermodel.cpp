@@ -5,12 +5,24 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "textcodec.h"
+#include "transport.h"
 
 namespace {
 constexpr int SystemFunction = 100001;
 constexpr int PublicFunction = 100012;
 constexpr int MaterielFunction = 100007;
+
+std::function<void()> &sysInfoListener()
+{
+    static std::function<void()> listener;
+    return listener;
+}
 } // namespace
+
+void OtherModel::setSysInfoListener(std::function<void()> listener)
+{
+    sysInfoListener() = std::move(listener);
+}
 
 bool OtherModel::loadSysInfo()
 {
@@ -19,6 +31,8 @@ bool OtherModel::loadSysInfo()
     if (!processOperation(SystemFunction, 200202, doc, reply))
         return false;
     clientState().sysInfo = reply;
+    if (sysInfoListener())
+        sysInfoListener()();
     return true;
 }
 
@@ -55,7 +69,11 @@ bool OtherModel::login(const QString &user, const QString &password, QString &re
     ParamDoc::setParam(doc, QStringLiteral("uid"), user);
     ParamDoc::setParam(doc, QStringLiteral("pwd"), md5Hex(password));
     ParamDoc::setParam(doc, QStringLiteral("Ver"), ClientApp::versionText());
-    return processOperation(SystemFunction, 200103, doc, reply);
+    const Transport::LoginCalls loginCall;
+    if (!processOperation(SystemFunction, 200103, doc, reply))
+        return false;
+    Transport::markLoggedIn();
+    return true;
 }
 
 bool OtherModel::changePassword(const QString &oldPassword,

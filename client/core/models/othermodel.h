@@ -9,8 +9,11 @@
 class OtherModel : public ClientModel
 {
 public:
-    // On true the reply replaces clientState().sysInfo; a failed load keeps the previous one.
+    // On true the reply replaces clientState().sysInfo and the listener is told; a failed load
+    // keeps the previous one.
     bool loadSysInfo();
+    // Called after each load of the system information (the main window's status bar).
+    static void setSysInfoListener(std::function<void()> listener);
     // Asks for the unit "克": when it exists, the gram is the base unit only with a ratio of 1,
     // otherwise the base unit becomes "公斤". Without the unit (or on failure) nothing changes.
     bool loadBaseUnit();

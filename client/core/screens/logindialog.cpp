@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "models/accountsmodel.h"
 #include "paramdoc.h"
+#include "transport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -223,4 +224,12 @@ void showLoginDialog()
 {
     LoginDialog dialog;
     DialogRunner::exec(&dialog);
+}
+
+bool reLogin()
+{
+    Messages::info(nullptr, Transport::sessionLostText());
+    clientState().loginOK = false;
+    showLoginDialog();
+    return clientState().loginOK;
 }

@@ -60,3 +60,6 @@ private:
 bool editServerSettings(QString &host, int &mode);
 // Runs the login; the result is clientState().loginOK.
 void showLoginDialog();
+// After the logged-in session was lost: tells the user and runs the login again, with the last
+// account proposed; true when the user logged in.
+bool reLogin();

@@ -3,21 +3,26 @@
 #include "clientapp.h"
 #include "clientstate.h"
 #include "clientutil.h"
+#include "dialogrunner.h"
 #include "forms/aboutdialog.h"
 #include "forms/shareddata.h"
+#include "logindialog.h"
 #include "messages.h"
 #include "models/othermodel.h"
 #include "navigationpanel.h"
 #include "paramdoc.h"
 #include "placeholderscreen.h"
+#include "transport.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,6 +51,9 @@ struct MenuItem
     int tag;
     const char *caption;
 };
+
+// The caption under which a screen that the window opened is named as the current operation.
+const char *const OperationProperty = "tintoraOperation";
 
 int screenKey(ScreenRegistry::Group group, int tag)
 {
@@ -131,6 +139,11 @@ MainWindow::MainWindow(QWidget *parent)
         statusBar()->addWidget(m_status[i], i == 4 ? 1 : 0);
     }
     statusBar()->setObjectName(QStringLiteral("frmStatusBar"));
+    m_clock = new QTimer(this);
+    connect(m_clock, &QTimer::timeout, this, [this] { m_status[4]->setText(clockText()); });
+    m_clock->start(1000);
+    OtherModel::setSysInfoListener([this] { showCompanyName(); });
+    Transport::setReLoginHandler(&reLogin);
 
     m_green->setChecked(
         clientState().skinPath.compare(QStringLiteral("skins/green/"), Qt::CaseInsensitive) == 0);
@@ -144,6 +157,8 @@ MainWindow::~MainWindow()
         delete screen.data();
     delete m_about.data();
     m_model->disconnect();
+    OtherModel::setSysInfoListener({});
+    Transport::setReLoginHandler({});
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -350,6 +365,10 @@ void MainWindow::buildCentre()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A screen that the user turns to becomes the current operation.
+    if (event->type() == QEvent::WindowActivate && watched->property(OperationProperty).isValid())
+        m_operation->setText(QStringLiteral("当前操作：")
+                             + watched->property(OperationProperty).toString());
     if (watched == m_mainPanel && event->type() == QEvent::Resize) {
         m_background->setGeometry(m_mainPanel->rect());
         m_ctop->setGeometry(0, 0, m_mainPanel->width(), 32);
@@ -368,16 +387,45 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
 void MainWindow::firstShow()
 {
     m_model->loadBaseUnit();
     if (!m_model->loadSysInfo()) {
         Messages::plain(this, QStringLiteral("第一次运行，系统尚未初始化，请录入公司信息！"));
-        openScreen(ScreenRegistry::System, 1);
+        editCompanyFirst();
     }
     loadSkin();
     refreshStockAlarm();
     selectGroup(ScreenRegistry::Basic);
+}
+
+// The company dialog, modal and made for this use only: the window is not used before the
+// company data is entered.
+void MainWindow::editCompanyFirst()
+{
+    const ScreenRegistry::Factory factory = ScreenRegistry::factory(ScreenRegistry::System, 1);
+    if (!factory)
+        return;
+    const std::unique_ptr<QWidget> screen(factory());
+    if (auto *dialog = qobject_cast<QDialog *>(screen.get()))
+        DialogRunner::exec(dialog);
+}
+
+void MainWindow::showCompanyName()
+{
+    m_status[1]->setText(ParamDoc::getParam(clientState().sysInfo, QStringLiteral("Name")));
+}
+
+QString MainWindow::clockText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void MainWindow::loadSkin()
@@ -402,9 +450,9 @@ void MainWindow::loadSkin()
         m_groupImages[group]->setPixmap(
             QPixmap(ClientUtil::skinFileName(QStringLiteral("Btn0%1.bmp").arg(group + 1))));
     }
-    m_status[1]->setText(ParamDoc::getParam(clientState().sysInfo, QStringLiteral("Name")));
+    showCompanyName();
     m_status[3]->setText(clientState().lastUser);
-    m_status[4]->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    m_status[4]->setText(clockText());
 }
 
 QString MainWindow::statusText(int panel) const
@@ -459,7 +507,10 @@ QWidget *MainWindow::openScreen(ScreenRegistry::Group group, int tag)
     if (!screen) {
         const ScreenRegistry::Factory factory = ScreenRegistry::factory(group, tag);
         screen = factory ? factory() : new PlaceholderScreen(entry->caption);
+        screen->setProperty(OperationProperty, entry->caption);
+        screen->installEventFilter(this);
     }
+    m_operation->setText(QStringLiteral("当前操作：") + entry->caption);
     screen->show();
     screen->raise();
     screen->activateWindow();

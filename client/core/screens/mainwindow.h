@@ -14,11 +14,14 @@ class OtherModel;
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QWidget;
 
 // The main window: the menus with every screen of the system, the seven group labels on the
 // left, the navigation panel of the chosen group in the centre, the stock-alarm label and the
-// status bar. Each screen is created on first use and only shown again afterwards.
+// status bar. Each screen is created on first use and only shown again afterwards. The
+// operation caption names the group chosen last or the screen in use; the status bar shows the
+// company's name from the system information as it is loaded, the user and a ticking clock.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -33,8 +36,8 @@ public:
 
     static MainWindow *instance();
 
-    // Opens (or shows again) the screen of a group and tag; answers it, or null for a tag that
-    // names no screen.
+    // Opens (or shows again) the screen of a group and tag and names it in the operation caption;
+    // answers it, or null for a tag that names no screen.
     QWidget *openScreen(ScreenRegistry::Group group, int tag);
     QWidget *screen(ScreenRegistry::Group group, int tag) const;
 
@@ -51,6 +54,8 @@ public:
     void selectSkin(int tag);
     void loadSkin();
     QString statusText(int panel) const;
+    // Text of the clock panel.
+    static QString clockText();
 
     QAction *menuAction(const QString &objectName) const;
 
@@ -60,8 +65,13 @@ public:
     static void setPasswordEditor(PasswordEditor editor);
     void changePassword();
 
+signals:
+    // The window has closed: the program ends.
+    void closed();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -71,6 +81,8 @@ private:
     QAction *
     addItem(QMenu *menu, const char *name, const QString &caption, std::function<void()> slot);
     void firstShow();
+    void editCompanyFirst();
+    void showCompanyName();
     void showAbout();
 
     std::unique_ptr<OtherModel> m_model;
@@ -84,6 +96,7 @@ private:
     QLabel *m_alarm = nullptr;
     QLabel *m_groupImages[7] = {};
     QLabel *m_status[5] = {};
+    QTimer *m_clock = nullptr;
     QHash<QString, QLabel *> m_skinImages;
     QPointer<QWidget> m_about;
     QAction *m_green = nullptr;

@@ -1,0 +1,353 @@
+// The client program as a user meets it, against a real server: the program ends with its main
+// window, a lost session asks for a new login, a slow server never freezes the windows, and a
+// refused connection starts only the server registered for the port asked for. Skipped when the
+// server program has not been built.
+#include "basicscreens.h"
+#include "callwait.h"
+#include "clientapp.h"
+#include "clientprogram.h"
+#include "clientsession.h"
+#include "clientstate.h"
+#include "customerscreen.h"
+#include "datasetmodel.h"
+#include "dialogrunner.h"
+#include "forms/progressdialog.h"
+#include "inifile.h"
+#include "messages.h"
+#include "models/accountsmodel.h"
+#include "models/storagemodel.h"
+#include "paramdoc.h"
+#include "rpcregistration.h"
+#include "screens/logindialog.h"
+#include "screens/mainwindow.h"
+#include "slowproxy.h"
+#include "testdatabase.h"
+#include "transport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Fixture;
+
+namespace {
+
+// Logs in as "system" in the login dialog that the script hands over.
+void logInAsSystem(QDialog *dialog)
+{
+    auto *login = qobject_cast<LoginDialog *>(dialog);
+    QVERIFY(login);
+    QCOMPARE(login->accounts()->currentText(), QStringLiteral("system"));
+    login->password()->setText(QStringLiteral("system"));
+    login->login();
+}
+
+QString customerDoc(const QString &name)
+{
+    QString doc;
+    ParamDoc::setParam(doc, QStringLiteral("名称"), name);
+    return doc;
+}
+
+int customerCount(const Session &session, const QString &name)
+{
+    return scalar(session.connection,
+                  QStringLiteral("SELECT COUNT(*) FROM 客户资料 WHERE 名称 = ?"),
+                  {name})
+        .toInt();
+}
+
+// Counts the event loop's turns while it lives: a frozen window makes none.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_beats; });
+        m_timer.start(20);
+    }
+    int beats() const { return m_beats; }
+
+private:
+    QTimer m_timer;
+    int m_beats = 0;
+};
+
+bool isListening(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(500);
+}
+
+} // namespace
+
+class ClientSessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void exitEndsTheProgramWithTheMainWindow_data() { kinds(); }
+    void exitEndsTheProgramWithTheMainWindow();
+    void lostSessionAsksForANewLogin_data() { kinds(); }
+    void lostSessionAsksForANewLogin();
+    void slowServerKeepsTheWindowsAlive_data() { kinds(); }
+    void slowServerKeepsTheWindowsAlive();
+    void refusedConnectionStartsOnlyTheRegisteredPort();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void ClientSessionTest::initTestCase()
+{
+    if (!Fixture::serverBuilt())
+        QSKIP("corvesta has not been built");
+    // Server registrations of this test only, in a folder of its own.
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    ClientApp::startUp(QCoreApplication::applicationFilePath());
+    registerBasicScreens();
+    CallWait::setGraceMs(200);
+}
+
+void ClientSessionTest::init()
+{
+    Transport::release();
+    Transport::setCallTimeoutMs(30000);
+    clientState().socketConnect = 0;
+}
+
+// 退出系统 with a screen still open ends the program at once, and the settings file and the log
+// are written. The first run asks for the company data in a modal dialog, after which the status
+// bar names the company; the operation caption follows the screen in use.
+void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
+{
+    QFETCH(QString, kind);
+    ServerProcess server;
+    QVERIFY2(server.start(TestDatabases::fresh(kind)), qPrintable(server.error()));
+    QTemporaryDir program;
+    const QString exe = program.filePath(QStringLiteral("palvora"));
+    {
+        QFile ini(program.filePath(QStringLiteral("palvora.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[information]\nLastUser=system\nRemoteComputer=127.0.0.1:%1\n")
+                      .arg(server.port())
+                      .toUtf8());
+    }
+    resetClientState();
+
+    MessageRecorder messages;
+    DialogScript script;
+    script.add(logInAsSystem);
+    script.add([](QDialog *dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("frmCompany"));
+        type(dialog, "EDIT_Name", QStringLiteral("岚泽颜料"));
+        click(dialog, "BtnOk");
+    });
+
+    QPointer<QWidget> openScreen;
+    QString statusName;
+    QString operation;
+    bool stuck = false;
+    // Runs inside the program once the main window is up: opens the customers, then exits
+    // through the menu.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        MainWindow *window = MainWindow::instance();
+        if (!window || !window->isVisible() || script.pendingSteps() > 0)
+            return;
+        user.stop();
+        statusName = window->statusText(1);
+        openScreen = window->openScreen(ScreenRegistry::Basic, 4);
+        operation = window->operationText();
+        window->menuAction(QStringLiteral("ITEM_Exit"))->trigger();
+    });
+    user.start(100);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        stuck = true;
+        if (openScreen)
+            openScreen->close();
+        QCoreApplication::quit();
+    });
+    watchdog.start(15000);
+    const int result = ClientProgram::run(exe, registerBasicScreens);
+    watchdog.stop();
+
+    QVERIFY2(!stuck, "the program kept running after its main window closed");
+    QCOMPARE(result, 0);
+    QCOMPARE(script.ran().value(1), QStringLiteral("CompanyDialog"));
+    QCOMPARE(statusName, QStringLiteral("岚泽颜料"));
+    QCOMPARE(operation,
+             QStringLiteral("当前操作：")
+                 + ScreenRegistry::find(ScreenRegistry::Basic, 4)->caption);
+    QVERIFY(!openScreen); // closed with the program
+    IniFile ini;
+    QVERIFY(ini.load(program.filePath(QStringLiteral("palvora.ini"))));
+    QCOMPARE(ini.value(QStringLiteral("information"), QStringLiteral("LastUser")),
+             QStringLiteral("system"));
+    QVERIFY(QFile::exists(program.filePath(QStringLiteral("palvora.log"))));
+    ClientApp::startUp(QCoreApplication::applicationFilePath());
+}
+
+// A server restart ends the session. The next command tells the user, offers the login with the
+// last account and then goes on; a command that failed while the server was away is not sent
+// again, and a cancelled login leaves the command unsent.
+void ClientSessionTest::lostSessionAsksForANewLogin()
+{
+    QFETCH(QString, kind);
+    Session *session = use(kind, seedWarehouseAndUnits);
+    QVERIFY(session);
+    MessageRecorder messages;
+    MainWindow window; // offers the new login
+    CustomerModel customers;
+    QString reply;
+    QVERIFY2(customers.add(customerDoc(QStringLiteral("甲")), reply), qPrintable(reply));
+
+    session->server.stop();
+    QVERIFY(!customers.add(customerDoc(QStringLiteral("乙")), reply));
+    QVERIFY(!reply.isEmpty());
+    QVERIFY(messages.texts().isEmpty());
+    QVERIFY(session->server.restart());
+
+    {
+        DialogScript script; // the login is cancelled
+        QVERIFY(!customers.add(customerDoc(QStringLiteral("丙")), reply));
+        QCOMPARE(reply, Transport::sessionLostText());
+        QCOMPARE(script.ran(), QStringList{QStringLiteral("LoginDialog")});
+    }
+    QCOMPARE(messages.texts(), QStringList{Transport::sessionLostText()});
+    messages.clear();
+    {
+        DialogScript script;
+        script.add(logInAsSystem);
+        QVERIFY2(customers.add(customerDoc(QStringLiteral("丁")), reply), qPrintable(reply));
+        QCOMPARE(script.ran(), QStringList{QStringLiteral("LoginDialog")});
+    }
+    QCOMPARE(messages.texts(), QStringList{Transport::sessionLostText()});
+    QVERIFY(!Transport::sessionLost());
+    // Carried on in the new session without asking again.
+    QVERIFY2(customers.add(customerDoc(QStringLiteral("戊")), reply), qPrintable(reply));
+    QCOMPARE(messages.texts().size(), 1);
+
+    QCOMPARE(customerCount(*session, QStringLiteral("甲")), 1);
+    QCOMPARE(customerCount(*session, QStringLiteral("乙")), 0);
+    QCOMPARE(customerCount(*session, QStringLiteral("丙")), 0);
+    QCOMPARE(customerCount(*session, QStringLiteral("丁")), 1);
+    QCOMPARE(customerCount(*session, QStringLiteral("戊")), 1);
+}
+
+// Behind a server that answers slowly, the event loop keeps running and the progress dialog
+// shows the wait; the user can stop waiting, and the next call still gets its own answer, also
+// when a call is made while another one waits.
+void ClientSessionTest::slowServerKeepsTheWindowsAlive()
+{
+    QFETCH(QString, kind);
+    Session *session = use(kind, seedWarehouseAndUnits);
+    QVERIFY(session);
+    SlowProxy proxy;
+    QVERIFY(proxy.start(session->server.port()));
+    Transport::closeRpc();
+    Transport::setRpcHost(QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+    StorageModel model;
+    QString reply;
+    QVERIFY2(model.login(QStringLiteral("system"), QStringLiteral("system"), reply),
+             qPrintable(reply));
+    MessageRecorder messages;
+
+    // A slow list: the loop turns and the dialog appears while it waits.
+    proxy.setDelay(1200);
+    QStringList units;
+    bool dialogShown = false;
+    QTimer::singleShot(700, [&] {
+        dialogShown = CallWait::currentDialog() && CallWait::currentDialog()->isVisible();
+    });
+    {
+        Heartbeat heartbeat;
+        QVERIFY(model.getUnitNames(units));
+        QVERIFY2(heartbeat.beats() > 20, qPrintable(QString::number(heartbeat.beats())));
+    }
+    QVERIFY(dialogShown);
+    QVERIFY(!CallWait::currentDialog());
+    QVERIFY(units.contains(QStringLiteral("公斤")));
+
+    // The user stops waiting for a slow command; its late answer does not pass for the next
+    // call's.
+    proxy.setDelay(3000);
+    QTimer::singleShot(600, [] {
+        if (ProgressDialog *dialog = CallWait::currentDialog())
+            dialog->stopButton()->click();
+    });
+    QVERIFY(!model.getStockAlarm(reply));
+    QCOMPARE(reply, CallWait::stoppedText());
+    proxy.setDelay(0);
+    QStringList storehouses;
+    QVERIFY(model.getStoreHouseNames(storehouses));
+    QCOMPARE(storehouses, QStringList{QStringLiteral("主仓库")});
+
+    // A call made while another waits: each gets its own answer.
+    proxy.setDelay(800);
+    QStringList nested;
+    bool nestedOk = false;
+    QTimer::singleShot(100, [&] { nestedOk = model.getStoreHouseNames(nested); });
+    units.clear();
+    QVERIFY(model.getUnitNames(units));
+    QTRY_VERIFY(nestedOk);
+    QCOMPARE(nested, QStringList{QStringLiteral("主仓库")});
+    QVERIFY(units.contains(QStringLiteral("公斤")));
+    QVERIFY(!units.contains(QStringLiteral("主仓库")));
+    QVERIFY(messages.texts().isEmpty());
+}
+
+// A refused connection starts the server program only when it is registered for the port asked
+// for, and the start is waited for with the progress dialog while the windows keep running.
+void ClientSessionTest::refusedConnectionStartsOnlyTheRegisteredPort()
+{
+    ServerProcess prepared; // a server folder with settings, started once to set up its database
+    QVERIFY2(prepared.start(TestDatabases::fresh(QStringLiteral("sqlite"))),
+             qPrintable(prepared.error()));
+    prepared.stop();
+    const quint16 port = prepared.port();
+    QVERIFY(RpcRegistration::write(prepared.folder() + QStringLiteral("/corvesta"), port));
+    const quint16 otherPort = ServerProcess::freePort();
+    AccountsModel model;
+
+    Transport::setRpcHost(QStringLiteral("127.0.0.1:%1").arg(otherPort));
+    model.connect();
+    QVERIFY(!model.connected());
+    QTest::qWait(1000);
+    QVERIFY(!isListening(port));
+
+    Transport::setRpcHost(QStringLiteral("127.0.0.1:%1").arg(port));
+    bool dialogShown = false;
+    Heartbeat heartbeat;
+    QTimer poll;
+    QObject::connect(
+        &poll, &QTimer::timeout, [&] { dialogShown = dialogShown || CallWait::currentDialog(); });
+    poll.start(50);
+    model.connect();
+    QVERIFY2(model.connected(), qPrintable(clientState().logList.join('\n')));
+    QVERIFY(heartbeat.beats() > 5);
+    QVERIFY(dialogShown);
+    QStringList accounts;
+    QVERIFY(model.getAccountNames(accounts));
+    QVERIFY(accounts.contains(QStringLiteral("system")));
+    // Started for clients, it ends with its last session.
+    Transport::closeRpc();
+    QTRY_VERIFY_WITH_TIMEOUT(!isListening(port), 15000);
+    RpcRegistration::remove(port);
+}
+
+QTEST_MAIN(ClientSessionTest)
+#include "tst_clientsession.moc"
