@@ -17,6 +17,7 @@
 #include "models/accountsmodel.h"
 #include "models/storagemodel.h"
 #include "paramdoc.h"
+#include "rpcclient.h"
 #include "rpcregistration.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -272,6 +274,8 @@ void ClientSessionTest::slowServerKeepsTheWindowsAlive()
     bool dialogShown = false;
     QTimer::singleShot(700, [&] {
         dialogShown = CallWait::currentDialog() && CallWait::currentDialog()->isVisible();
+        if (dialogShown)
+            screenshot(CallWait::currentDialog(), "wait-for-server");
     });
     {
         Heartbeat heartbeat;
@@ -320,6 +324,15 @@ void ClientSessionTest::refusedConnectionStartsOnlyTheRegisteredPort()
     prepared.stop();
     const quint16 port = prepared.port();
     QVERIFY(RpcRegistration::write(prepared.folder() + QStringLiteral("/corvesta"), port));
+    const auto cleanup = qScopeGuard([port] {
+        // A server started for clients ends with its last session, also when a check failed.
+        try {
+            RpcClient client;
+            client.connectTo(QStringLiteral("127.0.0.1"), port, 2000);
+        } catch (const RpcError &) {
+        }
+        RpcRegistration::remove(port);
+    });
     const quint16 otherPort = ServerProcess::freePort();
     AccountsModel model;
 
@@ -346,7 +359,6 @@ void ClientSessionTest::refusedConnectionStartsOnlyTheRegisteredPort()
     // Started for clients, it ends with its last session.
     Transport::closeRpc();
     QTRY_VERIFY_WITH_TIMEOUT(!isListening(port), 15000);
-    RpcRegistration::remove(port);
 }
 
 QTEST_MAIN(ClientSessionTest)
