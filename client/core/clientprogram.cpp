@@ -26,9 +26,15 @@ int run(const QString &exePath, const std::function<void()> &registerScreens)
         // the last window that closes.
         const bool quitOnLast = QApplication::quitOnLastWindowClosed();
         QApplication::setQuitOnLastWindowClosed(false);
-        QObject::connect(&window, &MainWindow::closed, qApp, &QCoreApplication::quit);
+        bool closed = false;
+        QObject::connect(&window, &MainWindow::closed, qApp, [&closed] {
+            closed = true;
+            QCoreApplication::quit();
+        });
         window.show();
-        result = QApplication::exec();
+        // The window may have closed while its first showing waited for the server.
+        if (!closed)
+            result = QApplication::exec();
         QApplication::setQuitOnLastWindowClosed(quitOnLast);
     }
     ClientApp::shutDown();

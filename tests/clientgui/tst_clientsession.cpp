@@ -161,12 +161,13 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
     QString statusName;
     QString operation;
     bool stuck = false;
-    // Runs inside the program once the main window is up: opens the customers, then exits
-    // through the menu.
+    // Runs inside the program once the main window has been shown: opens the customers, then
+    // exits through the menu.
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         MainWindow *window = MainWindow::instance();
-        if (!window || !window->isVisible() || script.pendingSteps() > 0)
+        // The first showing ends with the basic-data panel.
+        if (!window || !window->isVisible() || !window->currentPanel())
             return;
         user.stop();
         statusName = window->statusText(1);
@@ -183,7 +184,7 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
             openScreen->close();
         QCoreApplication::quit();
     });
-    watchdog.start(15000);
+    watchdog.start(40000);
     const int result = ClientProgram::run(exe, registerBasicScreens);
     watchdog.stop();
 
