@@ -1,7 +1,7 @@
 // Production orders and deliveries against a real server on a fresh database of each kind:
 // formula numbers as long as the numbering makes them, a printout of several orders with each
 // order's own lines, an edit that keeps the order's lines and weighings, and the net weight of a
-// delivery line by its quantity's unit. Skipped when the server program has not been built.
+// delivery line by its quantity's unit.
 #include "clientapp.h"
 #include "datasetmodel.h"
 #include "deliverydialog.h"
@@ -13,6 +13,7 @@
 #include "paramdoc.h"
 #include "productiondialog.h"
 #include "productionscreen.h"
+#include "requirement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -152,8 +153,7 @@ private:
 void ProductionOrdersTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     ClientApp::startUp(QCoreApplication::applicationFilePath());
 }
 
@@ -178,8 +178,8 @@ void ProductionOrdersTest::longFormulaNumber()
 // is current in the list.
 void ProductionOrdersTest::printEachOrderWithItsLines()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    TINTORA_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                    "pdftotext");
     OperationsServer *server = use();
     QVERIFY(server);
     QVERIFY(addOrder(QStringLiteral("SC-A"), OperationsServer::F, QStringLiteral("SF-1")));

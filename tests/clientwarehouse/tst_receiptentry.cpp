@@ -1,13 +1,13 @@
 // The receipt dialog against a real server on a fresh database of each kind: a save the server
 // refuses keeps the dialog and its lines, Cancel keeps the defaults, batch receipt lines keep
 // their base unit when edited, and the price proposal takes a receipt price per gram as it is.
-// Skipped when the server program has not been built.
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "messages.h"
 #include "purchasedialog.h"
 #include "purchasescreen.h"
+#include "requirement.h"
 #include "warehousefixture.h"
 
 #include <QComboBox>
@@ -41,8 +41,7 @@ private:
 
 void ReceiptEntryTest::initTestCase()
 {
-    if (!Fixture::serverBuilt())
-        QSKIP("corvesta has not been built");
+    TINTORA_REQUIRE(Fixture::serverBuilt(), "corvesta");
     startClient();
 }
 
