@@ -214,6 +214,7 @@ void TestDesignerEdit::multiSelectMovesAlignsAndSizes()
                       QStringLiteral("Width"),
                       QStringLiteral("100"));
     const QRectF anchor = rectOf(*doc, QStringLiteral("MemoField4"));
+    const QRectF before2 = rectOf(*doc, QStringLiteral("MemoField2"));
     window.alignSelection(DesignerWindow::Align::Left);
     for (const char *n : {"MemoField2", "MemoField6"})
         QCOMPARE(rectOf(*doc, QString::fromLatin1(n)).left(), anchor.left());
@@ -223,7 +224,7 @@ void TestDesignerEdit::multiSelectMovesAlignsAndSizes()
     QCOMPARE(rectOf(*doc, QStringLiteral("MemoField6")).width(), 100.0);
     QCOMPARE(rectOf(*doc, QStringLiteral("MemoField6")).left(), anchor.left());
     doc->undo();
-    QVERIFY(rectOf(*doc, QStringLiteral("MemoField2")).left() != anchor.left());
+    QCOMPARE(rectOf(*doc, QStringLiteral("MemoField2")), before2);
 }
 
 void TestDesignerEdit::copyCutAndPasteBetweenTemplates()
