@@ -9,7 +9,6 @@
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
-#include "forms/shareddata.h"
 #include "messages.h"
 #include "paramdoc.h"
 #include "purchasedialog.h"
@@ -22,7 +21,6 @@
 #include "warehousescreens.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -464,18 +462,8 @@ void ClientServerTest::materialReceipt()
         QVERIFY(waitForSteps(batch));
     }
 
-    // Printed to PDF.
-    const QString pdf = session->server.folder() + QStringLiteral("/receipt.pdf");
-    SharedData::instance().setPdfTarget(pdf);
-    screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
-    screen.loadDetails();
-    screen.print();
-    SharedData::instance().setPdfTarget(QString());
-    QFile file(pdf);
-    QVERIFY2(file.open(QIODevice::ReadOnly),
-             qPrintable(clientState().logList.join(QLatin1Char('\n'))));
-    QVERIFY(file.read(5).startsWith("%PDF"));
-    file.close();
+    // The receipt list prints nothing: it has no print button.
+    QVERIFY(!screen.findChild<QPushButton *>(QStringLiteral("BtnPrint")));
 
     // Edited: number and warehouse stay, the stored lines come back, the remark changes.
     {
