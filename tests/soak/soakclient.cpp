@@ -172,9 +172,7 @@ private:
                               {"进仓明细",
                                packet({"物料编号", "单价", "数量", "单位", "净重"}, lines)}}),
                     &reply)) {
-            QMutexLocker lock(&m_ledger.mutex);
-            m_ledger.receipts[number] = SoakLedger::State::Present;
-            m_ledger.receiptLines[number] = count;
+            m_ledger.noteReceipt(number, m_index, count);
             m_mine.append(number);
             ++m_ledger.writes;
         }
@@ -189,7 +187,7 @@ private:
         QString reply;
         // A paid receipt stays: refused.
         if (process(document(100011, 200403, {{"进仓单号", number}}), &reply)) {
-            m_ledger.note(m_ledger.receipts, number, SoakLedger::State::Deleted);
+            m_ledger.noteReceiptDeleted(number, m_index);
             m_mine.removeAll(number);
             ++m_ledger.writes;
         }

@@ -21,6 +21,7 @@ struct SoakLedger
 
     QMutex mutex;
     QHash<QString, int> receiptLines; // acknowledged receipt -> its line count
+    QHash<QString, int> receiptOwner; // acknowledged receipt -> the client that stored it
     QHash<QString, State> receipts;   // receipt number -> what the clients know of it
     QHash<QString, State> payments;   // payment number -> what the clients know of it
 
@@ -28,6 +29,23 @@ struct SoakLedger
     {
         QMutexLocker lock(&mutex);
         table[number] = state;
+    }
+
+    void noteReceipt(const QString &number, int owner, int lines)
+    {
+        QMutexLocker lock(&mutex);
+        receipts[number] = State::Present;
+        receiptLines[number] = lines;
+        receiptOwner[number] = owner;
+    }
+
+    // A deleted receipt's number is free again: another client may have stored a new receipt
+    // under it, and had that acknowledged, before this deletion's answer came back.
+    void noteReceiptDeleted(const QString &number, int owner)
+    {
+        QMutexLocker lock(&mutex);
+        if (receiptOwner.value(number) == owner)
+            receipts[number] = State::Deleted;
     }
 };
 
