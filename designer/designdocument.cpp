@@ -76,6 +76,8 @@ const char *objectElement(ReportObject::Kind kind)
         return "TfrxGradientView";
     case ReportObject::CrossTab:
         return "TfrxDBCrossView";
+    case ReportObject::Chart:
+        return "TfrxChartView";
     }
     return "TfrxMemoView";
 }
@@ -103,6 +105,8 @@ const char *namePrefix(ReportObject::Kind kind)
         return "Gradient";
     case ReportObject::CrossTab:
         return "DBCross";
+    case ReportObject::Chart:
+        return "Chart";
     }
     return "Memo";
 }

@@ -73,6 +73,8 @@ QString objectKindCaption(ReportObject::Kind kind)
         return QStringLiteral("渐变");
     case ReportObject::CrossTab:
         return QStringLiteral("交叉表");
+    case ReportObject::Chart:
+        return QStringLiteral("图表");
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "pageview.h"
 
+#include "chart.h"
 #include "crosstab.h"
 #include "memolayout.h"
 #include "reportoutput.h"
@@ -248,6 +249,14 @@ void PageView::paintObjects(QPainter &painter) const
                 sample.rowTotals = {0};
                 sample.columnTotals = {0};
                 emitCrossTable(o, sample, TextFont::from(o.font), r.topLeft(), &page.items);
+                continue;
+            }
+            case ReportObject::Chart: {
+                // The chart's shape: one point per series, its category field as the label.
+                QList<ChartPoints> sample;
+                for (const ChartSeries &s : o.series)
+                    sample.append({s.type, {s.xField}, {1}});
+                emitChart(o, sample, TextFont::from(o.font), r, &page.items);
                 continue;
             }
             case ReportObject::Gradient:

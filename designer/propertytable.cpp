@@ -305,6 +305,9 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
                   QStringLiteral("True")},
                  {QStringLiteral("字体"), QStringLiteral("Font"), Font}};
         break;
+    case ReportObject::Chart:
+        list += {{QStringLiteral("字体"), QStringLiteral("Font"), Font}};
+        break;
     case ReportObject::Gradient:
         list += {{QStringLiteral("起始颜色"),
                   QStringLiteral("BeginColor"),

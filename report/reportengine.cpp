@@ -277,6 +277,22 @@ bool Engine::compilePage(const ReportPage &src, CPage *page)
                                         .arg(o.dataSet, f, where));
                     co.fields.append(index);
                 }
+            } else if (o.kind == ReportObject::Chart) {
+                co.font = TextFont::from(o.font);
+                for (const ChartSeries &s : o.series) {
+                    const int slot = slotOf(s.dataSet, where);
+                    if (slot < 0)
+                        return false;
+                    co.seriesSlots.append(slot);
+                    for (const QString &f : {s.xField, s.yField}) {
+                        const ReportDataset *ds = m_slots.at(slot);
+                        const int index = ds ? ds->fieldIndex(f) : -1;
+                        if (ds && index < 0)
+                            return fail(QStringLiteral("数据集“%1”中没有字段“%2”（%3）")
+                                            .arg(s.dataSet, f, where));
+                        co.fields.append(index);
+                    }
+                }
             } else if (o.kind == ReportObject::RichText && !o.rtf.isEmpty()) {
                 co.rich = std::make_shared<QTextDocument>();
                 if (!RtfCodec::toDocument(o.rtf, co.rich.get()))

@@ -34,7 +34,8 @@ struct CObject
     std::shared_ptr<QTextDocument> rich;
     mutable double richHeight = -1; // rich text: its height at the object's width, once known
     int slot = -1;                  // cross-tab: its dataset, and its row, column and cell fields
-    QList<int> fields;
+    QList<int> fields;              // chart: the X and Y field of each series
+    QList<int> seriesSlots;         // chart: the dataset of each series
 };
 
 struct CBand

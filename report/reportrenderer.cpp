@@ -1,5 +1,6 @@
 #include "reportrenderer.h"
 
+#include "chart.h"
 #include "crosstab.h"
 #include "reportengine.h"
 #include "valueformat.h"
@@ -185,6 +186,21 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
                 items->append(std::move(it));
             }
             break;
+        case ReportObject::Chart: {
+            QList<ChartPoints> series;
+            for (int i = 0; i < o.series.size(); ++i) {
+                const ReportDataset *ds = m_slots.at(p.o->seriesSlots.at(i));
+                ChartPoints points{o.series.at(i).type, {}, {}};
+                for (int row = 0; ds && row < ds->rowCount(); ++row) {
+                    points.labels.append(Expression::toText(ds->value(row, p.o->fields.at(2 * i))));
+                    points.values.append(
+                        Expression::toNumber(ds->value(row, p.o->fields.at(2 * i + 1))));
+                }
+                series.append(points);
+            }
+            emitChart(o, series, p.o->font, r, items);
+            break;
+        }
         case ReportObject::Gradient: {
             RenderedItem it;
             it.kind = RenderedItem::Image;

@@ -287,6 +287,60 @@ bool ReportTemplate::readBand(const XmlNode &node, ReportBand *band)
     return true;
 }
 
+namespace {
+
+// The series kinds in the order the chart's stored TeeChart stream names its series classes.
+QList<ChartSeries::Type> seriesTypes(const QString &chartHex)
+{
+    static const QRegularExpression name(
+        QStringLiteral("T(HorizBar|Bar|FastLine|Line|Area|Point|Pie)Series"));
+    QList<ChartSeries::Type> types;
+    const QString stream = QString::fromLatin1(QByteArray::fromHex(chartHex.toLatin1()));
+    for (auto it = name.globalMatch(stream); it.hasNext();) {
+        const QString kind = it.next().captured(1);
+        types.append(kind.endsWith(QLatin1String("Bar")) ? ChartSeries::Bar
+                     : kind == QLatin1String("Pie")      ? ChartSeries::Pie
+                                                         : ChartSeries::Line);
+    }
+    return types;
+}
+
+// A series source `[dataset."field"]` as (dataset, field).
+QPair<QString, QString> sourceField(const QString &source)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\[?\\s*(?:([^.\"\\[\\]]+)\\.)?\"?([^\"\\]]*)\"?\\s*\\]?$"));
+    const auto m = form.match(source.trimmed());
+    if (!m.hasMatch())
+        return {QString(), source.trimmed()};
+    return {m.captured(1).trimmed(), m.captured(2).trimmed()};
+}
+
+QList<ChartSeries> chartSeries(const XmlNode &n)
+{
+    const QList<ChartSeries::Type> types = seriesTypes(n.attribute(QStringLiteral("Chart")));
+    QList<ChartSeries> out;
+    for (const XmlNode *item : n.elements()) {
+        if (item->name != QLatin1String("TfrxSeriesItem"))
+            continue;
+        ChartSeries s;
+        s.type = types.value(out.size(), ChartSeries::Bar);
+        const auto x = sourceField(
+            item->attribute(QStringLiteral("XSource"), item->attribute(QStringLiteral("Source1"))));
+        const auto y = sourceField(
+            item->attribute(QStringLiteral("YSource"), item->attribute(QStringLiteral("Source2"))));
+        s.dataSet = item->attribute(QStringLiteral("DataSetName"));
+        if (s.dataSet.isEmpty())
+            s.dataSet = item->attribute(QStringLiteral("DataSet"), x.first);
+        s.xField = x.second;
+        s.yField = y.second;
+        out.append(s);
+    }
+    return out;
+}
+
+} // namespace
+
 void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
 {
     ReportObject o;
@@ -311,6 +365,8 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
         o.kind = ReportObject::Gradient;
     else if (cls == QLatin1String("TfrxDBCrossView"))
         o.kind = ReportObject::CrossTab;
+    else if (cls == QLatin1String("TfrxChartView"))
+        o.kind = ReportObject::Chart;
     else {
         noteUnknown(n);
         return;
@@ -427,6 +483,9 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
         o.showColumnTotal = flag(n, QStringLiteral("ShowColumnTotal"), true);
         break;
     }
+    case ReportObject::Chart:
+        o.series = chartSeries(n);
+        break;
     }
     band->objects.append(o);
 }

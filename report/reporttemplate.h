@@ -24,6 +24,17 @@ struct ReportFont
     QColor color = Qt::black;
 };
 
+// One series of a chart (TfrxSeriesItem): a point per row of its dataset, the category from the X
+// field, the value from the Y field.
+struct ChartSeries
+{
+    enum Type { Bar, Line, Pie };
+    Type type = Bar;
+    QString dataSet;
+    QString xField;
+    QString yField;
+};
+
 struct ReportObject
 {
     enum Kind {
@@ -37,6 +48,7 @@ struct ReportObject
         CheckBox,
         Gradient,
         CrossTab,
+        Chart,
     };
     enum Stretch { NoStretch, ActualHeight, MaxHeight };
     enum Frame { FrameLeft = 1, FrameRight = 2, FrameTop = 4, FrameBottom = 8 };
@@ -101,6 +113,8 @@ struct ReportObject
     QString cellField;
     bool showRowTotal = true;
     bool showColumnTotal = true;
+    // Chart (TfrxChartView): its series, bars and lines over shared axes or the first as a pie.
+    QList<ChartSeries> series;
 };
 
 struct ReportBand

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QtMath>
 
 namespace {
 
@@ -96,6 +97,7 @@ private slots:
     void barcodeDecodesFromPng_data();
     void barcodeDecodesFromPng();
     void threePageMemoReadsBackFromPdf();
+    void chartsDrawnFromDataset();
     void exportsReadBack_data();
     void exportsReadBack();
     void toolRunsWithoutDisplay();
@@ -208,6 +210,108 @@ void ReportExportTest::barcodeDecodesFromPng()
     const QString out = run("zbarimg", {"-q", png}, &code);
     QCOMPARE(code, 0);
     QCOMPARE(out.trimmed(), decoded);
+}
+
+namespace {
+
+// A chart over masterdata whose stored chart stream names the given series classes.
+QString
+chartView(const QString &name, double top, const QStringList &classes, const QStringList &yFields)
+{
+    QByteArray stream("TPF0\x06TChart\x06"
+                      "Chart1");
+    for (const QString &c : classes)
+        stream += char(c.size()) + c.toLatin1() + "\x07Series1\x00";
+    QString items;
+    for (const QString &y : yFields)
+        items += QStringLiteral("<TfrxSeriesItem DataType=\"dtDBData\" DataSet=\"masterdata\" "
+                                "DataSetName=\"masterdata\" SortOrder=\"soNone\" TopN=\"0\" "
+                                "XType=\"xtText\" Source1=\"masterdata.&#34;Pigment&#34;\" "
+                                "Source2=\"masterdata.&#34;%1&#34;\" "
+                                "XSource=\"masterdata.&#34;Pigment&#34;\" "
+                                "YSource=\"masterdata.&#34;%1&#34;\"/>")
+                     .arg(y);
+    return QStringLiteral("<TfrxChartView Name=\"%1\" Left=\"0\" Top=\"%2\" Width=\"400\" "
+                          "Height=\"200\" HighlightIndex=\"-1\" Chart=\"%3\">%4</TfrxChartView>")
+        .arg(name)
+        .arg(top)
+        .arg(QString::fromLatin1(stream.toHex()), items);
+}
+
+QList<const RenderedItem *>
+itemsOf(const RenderedPage &page, const QString &object, RenderedItem::Kind kind)
+{
+    QList<const RenderedItem *> out;
+    for (const RenderedItem &it : page.items) {
+        if (it.object == object && it.kind == kind)
+            out.append(&it);
+    }
+    return out;
+}
+
+} // namespace
+
+void ReportExportTest::chartsDrawnFromDataset()
+{
+    const QByteArray xml
+        = fr3(band("TfrxReportTitle",
+                   "RT",
+                   0,
+                   420,
+                   chartView("Bars", 0, {"TBarSeries", "TLineSeries"}, {"Kg", "Cost"})
+                       + chartView("Pie", 210, {"TPieSeries"}, {"Kg"})));
+    const TableDataset data(
+        {QStringLiteral("Pigment"), QStringLiteral("Kg"), QStringLiteral("Cost")},
+        {{"Red", 40, 5}, {"Blue", 10, 15}, {"Green", 30, 25}});
+    RenderedReport r;
+    QString error;
+    QVERIFY2(renderTemplate(xml, &data, nullptr, &r, &error), qPrintable(error));
+    const RenderedPage &page = r.pages.at(0);
+
+    // Bars stand on one line, their heights in proportion to 40, 10 and 30.
+    const auto bars = itemsOf(page, "Bars", RenderedItem::Rect);
+    QCOMPARE(bars.size(), 3);
+    const double perKg = bars.at(0)->rect.height() / 40;
+    QVERIFY(perKg > 1);
+    QVERIFY(qAbs(bars.at(1)->rect.height() - 10 * perKg) < 0.01);
+    QVERIFY(qAbs(bars.at(2)->rect.height() - 30 * perKg) < 0.01);
+    QCOMPARE(bars.at(1)->rect.bottom(), bars.at(0)->rect.bottom());
+    QVERIFY(bars.at(0)->rect.right() <= bars.at(1)->rect.left());
+    // The line over the costs 5, 15, 25 rises by 10 per category, on the bars' scale.
+    QList<const RenderedItem *> segments;
+    for (const RenderedItem *it : itemsOf(page, "Bars", RenderedItem::Line)) {
+        if (it->penWidth == 2)
+            segments.append(it);
+    }
+    QCOMPARE(segments.size(), 2);
+    for (const RenderedItem *s : segments)
+        QVERIFY(qAbs(s->rect.top() - s->rect.bottom() - 10 * perKg) < 0.01);
+
+    // Pie slices of 40, 10 and 30 out of 80: 180, 45 and 135 degrees clockwise from the top.
+    const auto edges = itemsOf(page, "Pie", RenderedItem::Line);
+    QCOMPARE(edges.size(), 3);
+    QList<double> angles;
+    for (const RenderedItem *e : edges) {
+        const QPointF d = e->rect.bottomRight() - e->rect.topLeft();
+        angles.append(qRadiansToDegrees(qAtan2(-d.y(), d.x())));
+    }
+    const QList<double> expected{90, -90, -135};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(qAbs(angles.at(i) - expected.at(i)) < 0.01,
+                 qPrintable(QString::number(angles.at(i))));
+    QCOMPARE(itemsOf(page, "Pie", RenderedItem::Image).size(), 1);
+
+    // Categories, values and the legend come back from the PDF.
+    if (!haveTools({"pdftotext"}))
+        QSKIP("pdftotext not installed");
+    const QString pdf = m_dir->filePath("chart.pdf");
+    QVERIFY2(ReportExport::write(r, ReportExport::Format::Pdf, pdf, &error), qPrintable(error));
+    const QStringList words
+        = run("pdftotext", {pdf, "-"}).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    for (const char *w : {"Red", "Blue", "Green", "40", "10", "30", "5", "15", "25", "0"})
+        QVERIFY2(words.contains(QLatin1String(w)), w);
+    for (const char *legend : {"Red 40", "Blue 10", "Green 30"})
+        QVERIFY2(words.join(' ').contains(QLatin1String(legend)), legend);
 }
 
 void ReportExportTest::threePageMemoReadsBackFromPdf()
