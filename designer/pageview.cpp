@@ -255,7 +255,7 @@ void PageView::paintObjects(QPainter &painter) const
                 // The chart's shape: one point per series, its category field as the label.
                 QList<ChartPoints> sample;
                 for (const ChartSeries &s : o.series)
-                    sample.append({s.type, {s.xField}, {1}});
+                    sample.append({s.type, s.yField, {s.xField}, {1}});
                 emitChart(o, sample, TextFont::from(o.font), r, &page.items);
                 continue;
             }

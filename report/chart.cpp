@@ -26,8 +26,14 @@ struct ChartPainter
     const TextFont &font;
     QList<RenderedItem> *items;
 
-    void text(const QString &s, const QRectF &rect, Qt::Alignment hAlign) const
+    void text(const QString &s,
+              const QRectF &rect,
+              Qt::Alignment hAlign,
+              const QColor &colour = QColor()) const
     {
+        TextFont f = font;
+        if (colour.isValid())
+            f.color = colour;
         ReportObject label = o;
         label.frame = 0;
         label.fill = QColor();
@@ -36,7 +42,7 @@ struct ChartPainter
         label.vAlign = Qt::AlignVCenter;
         label.gapX = 0;
         label.gapY = 0;
-        emitMemo(label, layoutText(s, font, rect.width(), false, 0), font, rect, items);
+        emitMemo(label, layoutText(s, f, rect.width(), false, 0), f, rect, items);
     }
     void line(const QPointF &a, const QPointF &b, const QColor &colour, double width) const
     {
@@ -60,6 +66,24 @@ struct ChartPainter
         items->append(it);
     }
     double width(const QString &s) const { return font.metrics->horizontalAdvance(s); }
+    // Colour boxes with their texts, one under the other, at the top right of r; returns the
+    // width they take.
+    double legend(const QStringList &texts, const QRectF &r) const
+    {
+        const double lineHeight = font.lineHeight;
+        double legendWidth = 0;
+        for (const QString &t : texts)
+            legendWidth = qMax(legendWidth, width(t) + lineHeight + 4);
+        for (int i = 0; i < texts.size(); ++i) {
+            const double y = r.top() + 4 + i * (lineHeight + 2);
+            const double x = r.right() - legendWidth - 4;
+            rect(QRectF(x, y + 2, lineHeight - 4, lineHeight - 4), colourOf(i));
+            text(texts.at(i),
+                 QRectF(x + lineHeight, y, legendWidth - lineHeight, lineHeight),
+                 Qt::AlignLeft);
+        }
+        return legendWidth;
+    }
 };
 
 void emitAxes(const ChartPainter &c, const QList<ChartPoints> &series, const QRectF &r)
@@ -87,8 +111,16 @@ void emitAxes(const ChartPainter &c, const QList<ChartPoints> &series, const QRe
     const QString highText = Expression::toText(high);
     const QString lowText = Expression::toText(low);
     const double left = r.left() + qMax(c.width(highText), c.width(lowText)) + 6;
+    // Several series are told apart by a legend of their value fields.
+    double legendWidth = 0;
+    if (series.size() > 1) {
+        QStringList names;
+        for (const ChartPoints &s : series)
+            names.append(s.name);
+        legendWidth = c.legend(names, r) + 8;
+    }
     const QRectF plot(QPointF(left, r.top() + lineHeight + 2),
-                      QPointF(r.right() - 4, r.bottom() - lineHeight - 4));
+                      QPointF(r.right() - 4 - legendWidth, r.bottom() - lineHeight - 4));
     const double scale = plot.height() / (high - low);
     const double zero = plot.bottom() + low * scale;
     const double slot = plot.width() / categories.size();
@@ -132,7 +164,11 @@ void emitAxes(const ChartPainter &c, const QList<ChartPoints> &series, const QRe
                 previous = point;
                 valueBox = QRectF(point.x() - slot, y - lineHeight - 2, 2 * slot, lineHeight);
             }
-            c.text(Expression::toText(v), valueBox, Qt::AlignHCenter);
+            // A line's values in its colour, so that they read apart from the bars' values.
+            c.text(Expression::toText(v),
+                   valueBox,
+                   Qt::AlignHCenter,
+                   s.type == ChartSeries::Line ? colourOf(si).darker(130) : QColor());
         }
         bar += s.type == ChartSeries::Bar;
     }
@@ -143,21 +179,10 @@ void emitPie(const ChartPainter &c, const ChartPoints &s, const QRectF &r)
     double total = 0;
     for (double v : s.values)
         total += qMax(0.0, v);
-    const double lineHeight = c.font.lineHeight;
-    double legendWidth = 0;
     QStringList legend;
-    for (int i = 0; i < s.labels.size(); ++i) {
+    for (int i = 0; i < s.labels.size(); ++i)
         legend.append(s.labels.at(i) + QLatin1Char(' ') + Expression::toText(s.values.at(i)));
-        legendWidth = qMax(legendWidth, c.width(legend.last()) + lineHeight + 4);
-    }
-    for (int i = 0; i < legend.size(); ++i) {
-        const double y = r.top() + 4 + i * (lineHeight + 2);
-        const double x = r.right() - legendWidth - 4;
-        c.rect(QRectF(x, y + 2, lineHeight - 4, lineHeight - 4), colourOf(i));
-        c.text(legend.at(i),
-               QRectF(x + lineHeight, y, legendWidth - lineHeight, lineHeight),
-               Qt::AlignLeft);
-    }
+    const double legendWidth = c.legend(legend, r);
     const double diameter = qMin(r.height() - 8, r.width() - legendWidth - 16);
     if (total <= 0 || diameter <= 0)
         return;

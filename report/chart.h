@@ -12,12 +12,14 @@ struct TextFont;
 struct ChartPoints
 {
     ChartSeries::Type type = ChartSeries::Bar;
+    QString name; // the value field, for the legend
     QStringList labels;
     QList<double> values;
 };
 
 // A chart in rect r. Bar and line series share the axes: a slot per category, labelled below the
-// axis, bars side by side from the zero line, each point's value written above it. When the first
+// axis, bars side by side from the zero line, each point's value written above it, a legend of the
+// series at the right when there are several. When the first
 // series is a pie, the chart is that pie, slices clockwise from twelve o'clock with lines between
 // them, and a legend of its categories and values at the right.
 void emitChart(const ReportObject &o,

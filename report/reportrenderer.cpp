@@ -190,7 +190,7 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
             QList<ChartPoints> series;
             for (int i = 0; i < o.series.size(); ++i) {
                 const ReportDataset *ds = m_slots.at(p.o->seriesSlots.at(i));
-                ChartPoints points{o.series.at(i).type, {}, {}};
+                ChartPoints points{o.series.at(i).type, o.series.at(i).yField, {}, {}};
                 for (int row = 0; ds && row < ds->rowCount(); ++row) {
                     points.labels.append(Expression::toText(ds->value(row, p.o->fields.at(2 * i))));
                     points.values.append(

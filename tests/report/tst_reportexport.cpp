@@ -268,8 +268,13 @@ void ReportExportTest::chartsDrawnFromDataset()
     QVERIFY2(renderTemplate(xml, &data, nullptr, &r, &error), qPrintable(error));
     const RenderedPage &page = r.pages.at(0);
 
-    // Bars stand on one line, their heights in proportion to 40, 10 and 30.
-    const auto bars = itemsOf(page, "Bars", RenderedItem::Rect);
+    // Bars stand on one line, their heights in proportion to 40, 10 and 30; the small squares
+    // are the legend's.
+    QList<const RenderedItem *> bars;
+    for (const RenderedItem *it : itemsOf(page, "Bars", RenderedItem::Rect)) {
+        if (it->rect.width() > 20)
+            bars.append(it);
+    }
     QCOMPARE(bars.size(), 3);
     const double perKg = bars.at(0)->rect.height() / 40;
     QVERIFY(perKg > 1);
@@ -301,7 +306,7 @@ void ReportExportTest::chartsDrawnFromDataset()
                  qPrintable(QString::number(angles.at(i))));
     QCOMPARE(itemsOf(page, "Pie", RenderedItem::Image).size(), 1);
 
-    // Categories, values and the legend come back from the PDF.
+    // Categories, values and the legends (the pie's, and the two series') come back from the PDF.
     if (!haveTools({"pdftotext"}))
         QSKIP("pdftotext not installed");
     const QString pdf = m_dir->filePath("chart.pdf");
@@ -310,7 +315,7 @@ void ReportExportTest::chartsDrawnFromDataset()
         = run("pdftotext", {pdf, "-"}).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     for (const char *w : {"Red", "Blue", "Green", "40", "10", "30", "5", "15", "25", "0"})
         QVERIFY2(words.contains(QLatin1String(w)), w);
-    for (const char *legend : {"Red 40", "Blue 10", "Green 30"})
+    for (const char *legend : {"Red 40", "Blue 10", "Green 30", "Kg", "Cost"})
         QVERIFY2(words.join(' ').contains(QLatin1String(legend)), legend);
 }
 
