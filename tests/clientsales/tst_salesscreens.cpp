@@ -296,7 +296,7 @@ void SalesScreensTest::customerReturn()
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
 
     const auto pick = [](QDialog *dialog) {
-        auto *picker = static_cast<DeliveryLinePicker *>(dialog);
+        auto *picker = static_cast<DocumentLinePicker *>(dialog);
         QVERIFY(selectRow(picker, QStringLiteral("送货单号"), QStringLiteral("SH-R1")));
         picker->choose();
     };

@@ -377,7 +377,7 @@ void WarehouseScreensTest::supplierReturn()
         click(dialog, "BtnOk");
     });
     script.add([](QDialog *dialog) {
-        auto *picker = static_cast<ReceiptLinePicker *>(dialog);
+        auto *picker = static_cast<DocumentLinePicker *>(dialog);
         QVERIFY(picker->dataset()->recordCount() >= 3);
         picker->keyEdit()->setText(QStringLiteral("JH-R1"));
         picker->query();
@@ -570,7 +570,7 @@ void WarehouseScreensTest::supplierQuote()
         receipt.priceEdit()->clear();
         DialogScript pick;
         pick.add([&](QDialog *dialog) {
-            auto *picker = static_cast<SupplierQuotePicker *>(dialog);
+            auto *picker = static_cast<DocumentLinePicker *>(dialog);
             QCOMPARE(picker->dataset()->recordCount(), 1);
             QCOMPARE(picker->dataset()->text(0, QStringLiteral("报价单号")), number);
             picker->grid()->selectRow(0);
