@@ -241,14 +241,8 @@ void PageView::paintObjects(QPainter &painter) const
                 continue;
             case ReportObject::CrossTab: {
                 // The table's shape, with the field names in place of the data.
-                CrossTable sample;
-                sample.rows = QStringList{o.rowField};
-                sample.columns = QStringList{o.columnField};
-                sample.cells = {{0}};
-                sample.filled = {{false}};
-                sample.rowTotals = {0};
-                sample.columnTotals = {0};
-                emitCrossTable(o, sample, TextFont::from(o.font), r.topLeft(), &page.items);
+                emitCrossTable(
+                    o, CrossTable::sample(o), TextFont::from(o.font), r.topLeft(), &page.items);
                 continue;
             }
             case ReportObject::Chart: {

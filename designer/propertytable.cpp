@@ -288,8 +288,8 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
         break;
     case ReportObject::CrossTab:
         list += {{QStringLiteral("数据集"), QStringLiteral("DataSet"), Dataset},
-                 {QStringLiteral("行字段"), QStringLiteral("RowFields.Text"), Text},
-                 {QStringLiteral("列字段"), QStringLiteral("ColumnFields.Text"), Text},
+                 {QStringLiteral("行字段"), QStringLiteral("RowFields.Text"), Memo},
+                 {QStringLiteral("列字段"), QStringLiteral("ColumnFields.Text"), Memo},
                  {QStringLiteral("数值字段"), QStringLiteral("CellFields.Text"), Text},
                  {QStringLiteral("行合计"),
                   QStringLiteral("ShowRowTotal"),

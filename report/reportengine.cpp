@@ -269,7 +269,7 @@ bool Engine::compilePage(const ReportPage &src, CPage *page)
                 co.slot = slotOf(o.dataSet, where);
                 if (co.slot < 0)
                     return false;
-                for (const QString &f : {o.rowField, o.columnField, o.cellField}) {
+                for (const QString &f : o.rowFields + o.columnFields + QStringList{o.cellField}) {
                     const ReportDataset *ds = m_slots.at(co.slot);
                     const int index = ds ? ds->fieldIndex(f) : -1;
                     if (ds && index < 0)

@@ -74,10 +74,16 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
                 p.height = qMax(o.rect.height(), p.block.height + 2 * o.gapY);
         } else if (o.kind == ReportObject::CrossTab) {
             // The table takes the room its rows need, whether the band stretches or not.
+            static const TableDataset none({});
             const ReportDataset *ds = m_slots.at(co.slot);
+            const int rows = int(o.rowFields.size());
+            const int columns = int(o.columnFields.size());
             const CrossTable table
-                = ds ? CrossTable::build(*ds, co.fields.at(0), co.fields.at(1), co.fields.at(2))
-                     : CrossTable();
+                = CrossTable::build(ds ? *ds : none,
+                                    {co.fields.mid(0, rows), o.rowTotals},
+                                    {co.fields.mid(rows, columns), o.columnTotals},
+                                    co.fields.last(),
+                                    o.rowFields);
             p.height = emitCrossTable(o, table, co.font, QPointF(0, 0), &p.items).height();
         } else if (o.kind == ReportObject::RichText && co.rich && band.src->stretched
                    && o.stretch != ReportObject::NoStretch) {

@@ -316,6 +316,31 @@ QPair<QString, QString> sourceField(const QString &source)
     return {m.captured(1).trimmed(), m.captured(2).trimmed()};
 }
 
+// The totals a cross-tab shows along one axis: the grand total by its Show…Total flag, each
+// level's subtotal by the Visible flag of that level's total cell in the cells the cross-tab
+// stores as an XML document in its "Memos" attribute (the cells of the group element, in level
+// order, the grand total's first).
+QList<bool> crossTotals(const XmlNode &n, const QString &group, bool grand, int levels)
+{
+    QList<bool> totals(levels, true);
+    totals[0] = grand;
+    // The declaration names the encoding the document had when it was written, not UTF-8.
+    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
+    XmlNode cross;
+    QString error;
+    if (!XmlTree::parse(
+            n.attribute(QStringLiteral("Memos")).remove(declaration).toUtf8(), &cross, &error))
+        return totals;
+    for (const XmlNode *e : cross.elements()) {
+        if (e->name.compare(group, Qt::CaseInsensitive) != 0)
+            continue;
+        const QList<const XmlNode *> cells = e->elements();
+        for (int k = 1; k < qMin(levels, int(cells.size())); ++k)
+            totals[k] = flag(*cells.at(k), QStringLiteral("Visible"), true);
+    }
+    return totals;
+}
+
 QList<ChartSeries> chartSeries(const XmlNode &n)
 {
     const QList<ChartSeries::Type> types = seriesTypes(n.attribute(QStringLiteral("Chart")));
@@ -469,18 +494,24 @@ void ReportTemplate::readObject(const XmlNode &n, ReportBand *band)
         o.gradientStyle = n.attribute(QStringLiteral("Style"), QStringLiteral("gsHorizontal"));
         break;
     case ReportObject::CrossTab: {
-        auto first = [&](const QString &key) {
-            return n.attribute(key)
-                .split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
-                .value(0)
-                .trimmed();
+        auto fields = [&](const QString &key) {
+            QStringList list;
+            for (const QString &f : n.attribute(key).split(
+                     QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts))
+                list.append(f.trimmed());
+            return list.isEmpty() ? QStringList{QString()} : list;
         };
-        o.rowField = first(QStringLiteral("RowFields.Text"));
-        o.columnField = first(QStringLiteral("ColumnFields.Text"));
-        o.cellField = first(QStringLiteral("CellFields.Text"));
-        o.text = o.rowField;
-        o.showRowTotal = flag(n, QStringLiteral("ShowRowTotal"), true);
-        o.showColumnTotal = flag(n, QStringLiteral("ShowColumnTotal"), true);
+        o.rowFields = fields(QStringLiteral("RowFields.Text"));
+        o.columnFields = fields(QStringLiteral("ColumnFields.Text"));
+        o.cellField = fields(QStringLiteral("CellFields.Text")).first();
+        o.rowTotals = crossTotals(n,
+                                  QStringLiteral("rowtotalmemos"),
+                                  flag(n, QStringLiteral("ShowRowTotal"), true),
+                                  int(o.rowFields.size()));
+        o.columnTotals = crossTotals(n,
+                                     QStringLiteral("columntotalmemos"),
+                                     flag(n, QStringLiteral("ShowColumnTotal"), true),
+                                     int(o.columnFields.size()));
         break;
     }
     case ReportObject::Chart:

@@ -107,12 +107,14 @@ struct ReportObject
     QColor endColor = Qt::gray;
     QString gradientStyle; // gsHorizontal, gsVertical, gsElliptic, gsRectangle, gsVertCenter,
                            // gsHorizCenter
-    // Cross-tab (TfrxDBCrossView) over dataSet: the first of its row, column and cell fields.
-    QString rowField;
-    QString columnField;
+    // Cross-tab (TfrxDBCrossView) over dataSet: its row and column fields, outermost first, and
+    // its first cell field. The totals that show along each axis: [0] the grand total (the row at
+    // the bottom, the column at the right), [k] the subtotal of each group of the first k fields.
+    QStringList rowFields;
+    QStringList columnFields;
     QString cellField;
-    bool showRowTotal = true;
-    bool showColumnTotal = true;
+    QList<bool> rowTotals;
+    QList<bool> columnTotals;
     // Chart (TfrxChartView): its series, bars and lines over shared axes or the first as a pie.
     QList<ChartSeries> series;
 };

@@ -73,6 +73,7 @@ private slots:
     void pageColumnsFillOneAfterAnother();
     void dataBandColumnsPrintRowsSideBySide();
     void checkBoxPictureAndGradientFromData();
+    void crossTabTotals_data();
     void crossTabTotals();
     void barcodesDrawBarsAndText_data();
     void barcodesDrawBarsAndText();
@@ -308,58 +309,139 @@ void ReportLayoutTest::checkBoxPictureAndGradientFromData()
     QVERIFY(shade.pixelColor(shade.width() - 1, shade.height() / 2).blue() > 240);
 }
 
+namespace {
+
+// A cross-tab's cells as rows of texts, from its framed rectangles: a cell spanning several
+// columns or rows fills the slots it covers with "<" (same row) or "^" (rows below).
+QStringList crossGrid(const RenderedPage &page, const QString &object, double *bottom)
+{
+    QList<double> xs;
+    QList<double> ys;
+    QList<QRectF> cells;
+    QMap<QPair<double, double>, QString> texts;
+    auto rounded = [](double v) {
+        return qRound(v * 100) / 100.0;
+    };
+    for (const RenderedItem &it : page.items) {
+        if (it.object != object)
+            continue;
+        if (it.kind == RenderedItem::Rect) {
+            cells.append(it.rect);
+            for (double x : {it.rect.left(), it.rect.right()})
+                if (!xs.contains(rounded(x)))
+                    xs.append(rounded(x));
+            for (double y : {it.rect.top(), it.rect.bottom()})
+                if (!ys.contains(rounded(y)))
+                    ys.append(rounded(y));
+        } else if (it.kind == RenderedItem::Text) {
+            texts[{rounded(it.box.top()), rounded(it.box.left())}] += it.text;
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    *bottom = ys.isEmpty() ? 0 : ys.last();
+    QList<QStringList> grid(ys.size() - 1, QStringList(xs.size() - 1));
+    for (const QRectF &c : cells) {
+        const qsizetype r0 = ys.indexOf(rounded(c.top()));
+        const qsizetype r1 = ys.indexOf(rounded(c.bottom()));
+        const qsizetype c0 = xs.indexOf(rounded(c.left()));
+        const qsizetype c1 = xs.indexOf(rounded(c.right()));
+        for (qsizetype r = r0; r < r1; ++r) {
+            for (qsizetype k = c0; k < c1; ++k)
+                grid[r][k] = r > r0 ? "^" : k > c0 ? "<" : QString();
+        }
+        grid[r0][c0] = texts.value({rounded(c.top()), rounded(c.left())});
+    }
+    QStringList out;
+    for (const QStringList &row : grid)
+        out.append(row.join(QLatin1Char('|')));
+    return out;
+}
+
+} // namespace
+
+void ReportLayoutTest::crossTabTotals_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QStringList>("expected");
+    const QString twoByTwo = QStringLiteral(
+        "RowFields.Text=\"客户&#13;&#10;产品\" ColumnFields.Text=\"年&#13;&#10;月\" ");
+    // Worked by hand from the rows in crossTabTotals: A/P1 10 + 20 in 2023; A/P2 5 in 2023-1 and
+    // 7 in 2024-1; B/P1 3 + 4 in 2024-1; B/P2 1 in 2023-2; C/P1 2 in 2023-10; all 52.
+    QTest::newRow("two row and two column fields, subtotals and totals")
+        << twoByTwo
+        << QStringList{"|<|2023|<|<|<|2024|<|合计",
+                       "客户|产品|1|2|10|小计|1|小计|^",
+                       "A|P1|10|20||30|||30",
+                       "^|P2|5|||5|7|7|12",
+                       "^|小计|15|20||35|7|7|42",
+                       "B|P1|||||7|7|7",
+                       "^|P2||1||1|||1",
+                       "^|小计||1||1|7|7|8",
+                       "C|P1|||2|2|||2",
+                       "^|小计|||2|2|||2",
+                       "合计|<|15|21|2|38|14|14|52"};
+    // The stored cells hide the customers' subtotals; no grand total column at the right.
+    const QString memos = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-16\" standalone=\"no\"?><cross><rowtotalmemos>"
+        "<TfrxMemoView Name=\"Grand\"/><TfrxMemoView Name=\"Sub\" Visible=\"False\"/>"
+        "</rowtotalmemos></cross>");
+    QTest::newRow("subtotal hidden by its stored cell, no column total")
+        << twoByTwo
+               + QStringLiteral("ShowColumnTotal=\"False\" Memos=\"%1\" ")
+                     .arg(memos.toHtmlEscaped())
+        << QStringList{"|<|2023|<|<|<|2024|<",
+                       "客户|产品|1|2|10|小计|1|小计",
+                       "A|P1|10|20||30||",
+                       "^|P2|5|||5|7|7",
+                       "B|P1|||||7|7",
+                       "^|P2||1||1||",
+                       "C|P1|||2|2||",
+                       "合计|<|15|21|2|38|14|14"};
+    // One field each: months sort as numbers, rows of one customer and month add up.
+    const QString oneByOne = QStringLiteral("RowFields.Text=\"客户\" ColumnFields.Text=\"月\" ");
+    QTest::newRow("one field each")
+        << oneByOne
+        << QStringList{"客户|1|2|10|合计", "A|22|20||42", "B|7|1||8", "C|||2|2", "合计|29|21|2|52"};
+    // The row total is the row at the bottom, the column total the column at the right.
+    QTest::newRow("no row total") << oneByOne + QStringLiteral("ShowRowTotal=\"False\" ")
+                                  << QStringList{
+                                         "客户|1|2|10|合计", "A|22|20||42", "B|7|1||8", "C|||2|2"};
+}
+
 void ReportLayoutTest::crossTabTotals()
 {
-    const QString cross = QStringLiteral(
-        "<TfrxDBCrossView Name=\"Cross\" Left=\"10\" Top=\"0\" Width=\"200\" Height=\"40\" "
-        "DataSet=\"masterdata\" DataSetName=\"masterdata\" RowFields.Text=\"客户\" "
-        "ColumnFields.Text=\"月份\" CellFields.Text=\"金额\" Font.Name=\"宋体\" "
-        "Font.Height=\"-13\"/>");
+    QFETCH(QString, attributes);
+    QFETCH(QStringList, expected);
+    const QString cross
+        = QStringLiteral(
+              "<TfrxDBCrossView Name=\"Cross\" Left=\"10\" Top=\"0\" Width=\"200\" Height=\"40\" "
+              "DataSet=\"masterdata\" DataSetName=\"masterdata\" %1 CellFields.Text=\"金额\" "
+              "Font.Name=\"宋体\" Font.Height=\"-13\"/>")
+              .arg(attributes);
     const QByteArray xml
         = fr3(band("TfrxReportTitle", "RT", 0, 40, cross)
               + band("TfrxReportSummary", "RS", 100, 20, memo("After", 0, 0, 100, 20, "完")));
-    // Months sort as numbers; two rows of A in month 1 add up.
-    const TableDataset data(
-        {QStringLiteral("客户"), QStringLiteral("月份"), QStringLiteral("金额")},
-        {{"A", 1, 100.0},
-         {"A", 2, 50.5},
-         {"B", 1, 20.0},
-         {"B", 10, 30.0},
-         {"C", 2, 5.0},
-         {"A", 1, 10.0}});
+    const TableDataset data({QStringLiteral("客户"),
+                             QStringLiteral("产品"),
+                             QStringLiteral("年"),
+                             QStringLiteral("月"),
+                             QStringLiteral("金额")},
+                            {{"B", "P1", 2024, 1, 3.0},
+                             {"A", "P1", 2023, 1, 10.0},
+                             {"C", "P1", 2023, 10, 2.0},
+                             {"A", "P2", 2024, 1, 7.0},
+                             {"A", "P1", 2023, 2, 20.0},
+                             {"B", "P2", 2023, 2, 1.0},
+                             {"A", "P2", 2023, 1, 5.0},
+                             {"B", "P1", 2024, 1, 4.0}});
     RenderedReport r;
     QString error;
     QVERIFY2(renderTemplate(xml, &data, nullptr, &r, &error), qPrintable(error));
-    QMap<double, QList<const RenderedItem *>> lines;
     double bottom = 0;
-    for (const RenderedItem &it : r.pages.at(0).items) {
-        if (it.object != QLatin1String("Cross"))
-            continue;
-        bottom = qMax(bottom, it.rect.bottom());
-        if (it.kind == RenderedItem::Text)
-            lines[it.box.top()].append(&it);
-    }
-    QList<QStringList> texts;
-    for (const auto &line : lines) {
-        QStringList row;
-        for (const RenderedItem *it : line)
-            row.append(it->text);
-        texts.append(row);
-    }
-    // Worked by hand: A 110 + 50.5, B 20 + 30, C 5; months 130, 55.5 and 30; all 215.5.
-    const QList<QStringList> expected = {{"客户", "1", "2", "10", "合计"},
-                                         {"A", "110", "50.5", "160.5"},
-                                         {"B", "20", "30", "50"},
-                                         {"C", "5", "5"},
-                                         {"合计", "130", "55.5", "30", "215.5"}};
-    QCOMPARE(texts, expected);
-    // B's 30 stands in the column of month 10, C's 5 in that of month 2.
-    const auto column = [&](int line, int index) {
-        return lines.values().at(line).at(index)->box.left();
-    };
-    QCOMPARE(column(2, 2), column(0, 3));
-    QCOMPARE(column(3, 1), column(0, 2));
-    QCOMPARE(column(0, 0), 10 * 96 / 25.4 + 10);
+    QCOMPARE(crossGrid(r.pages.at(0), QStringLiteral("Cross"), &bottom), expected);
+    QCOMPARE(firstOf(r.pages.at(0), RenderedItem::Rect, QStringLiteral("Cross"))->rect.left(),
+             10 * 96 / 25.4 + 10);
     // The band grew with the table: what follows starts below it.
     const RenderedItem *after = r.find(QStringLiteral("完")).first().second;
     QVERIFY(after->rect.top() >= bottom);
