@@ -1,19 +1,12 @@
 #include "supplierquotedialog.h"
 
 #include "clientstate.h"
-#include "datasetmodel.h"
-#include "forms/gridmodel.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
-#include "widgets/numberbox.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 
 namespace {
 
@@ -25,7 +18,7 @@ const QString Remark = QStringLiteral("备注");
 // Raw materials.
 constexpr int RawMaterials = 1002;
 
-DocumentDialogConfig supplierQuoteConfig()
+DocumentDialogConfig documentConfig()
 {
     DocumentDialogConfig config;
     config.functionCode = SupplierQuoteDialog::FunctionCode;
@@ -49,145 +42,89 @@ DocumentDialogConfig supplierQuoteConfig()
 using LineEditor::numberOf;
 using LineEditor::param;
 
-} // namespace
-
-SupplierQuoteDialog::SupplierQuoteDialog(const QString &caption, QWidget *parent)
-    : DocumentDialog(supplierQuoteConfig(), parent)
-    , m_article(new QLineEdit(this))
-    , m_price(new QLineEdit(this))
-    , m_unit(new QComboBox(this))
+bool lineValues(PartyDocumentDialog &dialog, const QString &, QVariantMap &values)
 {
-    setWindowTitle(caption);
-    m_article->setObjectName(QStringLiteral("Edit_Number"));
-    NumberBox::fit(m_article);
-    m_price->setObjectName(QStringLiteral("Edit_Price"));
-    m_unit->setObjectName(QStringLiteral("Edit_Other"));
-    if (auto *number = findChild<QPushButton *>(QStringLiteral("BtnSelFirst")))
-        number->setObjectName(QStringLiteral("BtnAuto"));
-
-    QPushButton *find = LineEditor::finder(this, "BtnFind");
-    const auto [add, change, remove]
-        = makeLineCommands([this](bool editing) { addLine(editing); }, m_article);
-    connect(find, &QPushButton::clicked, this, &SupplierQuoteDialog::pickArticle);
-    connect(linesGrid(), &QTableView::clicked, this, &SupplierQuoteDialog::lineSelected);
-    connect(combo(Supplier), &QComboBox::activated, this, [this](int index) {
-        supplierChosen(combo(Supplier)->itemText(index));
-    });
-
-    QGridLayout *area = lineArea();
-    area->addWidget(new QLabel(QStringLiteral("货号："), this), 0, 0);
-    area->addWidget(m_article, 0, 1);
-    area->addWidget(find, 0, 2);
-    area->addWidget(new QLabel(QStringLiteral("单价："), this), 0, 3);
-    area->addWidget(m_price, 0, 4);
-    area->addWidget(new QLabel(QStringLiteral("单位："), this), 0, 5);
-    area->addWidget(m_unit, 0, 6);
-    area->addWidget(add, 1, 4);
-    area->addWidget(change, 1, 5);
-    area->addWidget(remove, 1, 6);
-    finishSetup();
-
-    edit(QStringLiteral("fm"))->setText(clientState().lastUser);
-    const QStringList units = unitNames();
-    m_unit->addItems(units);
-    m_unit->setCurrentIndex(units.isEmpty() ? -1 : 0);
+    values.insert(QStringLiteral("单价"),
+                  numberOf(dialog.lineEdit(QStringLiteral("单价"))->text()));
+    values.insert(QStringLiteral("单位"), dialog.unitCombo()->currentText());
+    return true;
 }
 
-void SupplierQuoteDialog::afterLinesLoaded()
-{
-    hideField(QStringLiteral("物料编号"), lines());
-}
-
-bool SupplierQuoteDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_unit && LineEditor::isEnterPress(event)) {
-        // Adds the line; the focus goes back to the article for the next line.
-        addLine(false);
-        m_article->setFocus();
-        return true;
-    }
-    if (watched == m_price && event->type() == QEvent::FocusOut)
-        normalizeFloatEdit(m_price);
-    return DocumentDialog::eventFilter(watched, event);
-}
-
-void SupplierQuoteDialog::supplierChosen(const QString &name)
+// Fills attn and the remark from the supplier of that name (nothing when not found).
+void supplierChosen(PartyDocumentDialog &dialog, const QString &name)
 {
     QString supplier;
-    if (!model().findSupplier(name, supplier))
+    if (!dialog.model().findSupplier(name, supplier))
         return;
-    edit(Attn)->setText(param(supplier, "联系人"));
-    edit(Remark)->setText(QStringLiteral("付款:") + param(supplier, "付款")
-                          + QStringLiteral(" 发票:") + param(supplier, "发票")
-                          + QStringLiteral(" 币别:") + param(supplier, "币别"));
+    dialog.edit(Attn)->setText(param(supplier, "联系人"));
+    dialog.edit(Remark)->setText(QStringLiteral("付款:") + param(supplier, "付款")
+                                 + QStringLiteral(" 发票:") + param(supplier, "发票")
+                                 + QStringLiteral(" 币别:") + param(supplier, "币别"));
 }
 
-bool SupplierQuoteDialog::checkLine()
+// The number button is called BtnAuto here; fm starts as the user; a chosen supplier fills attn
+// and the remark.
+void setUp(PartyDocumentDialog &dialog)
 {
-    return LineEditor::requireText(m_article) && LineEditor::requireText(m_price);
+    if (auto *number = dialog.findChild<QPushButton *>(QStringLiteral("BtnSelFirst")))
+        number->setObjectName(QStringLiteral("BtnAuto"));
+    QComboBox *supplier = dialog.combo(Supplier);
+    QObject::connect(supplier, &QComboBox::activated, &dialog, [&dialog, supplier](int index) {
+        supplierChosen(dialog, supplier->itemText(index));
+    });
+    dialog.edit(QStringLiteral("fm"))->setText(clientState().lastUser);
 }
 
-void SupplierQuoteDialog::addLine(bool editing)
+} // namespace
+
+const PartyDocumentKind &SupplierQuoteDialog::kind()
 {
-    if (!lineComplete(checkLine()))
-        return;
-    QString article;
-    if (!model().findMateriel(m_article->text(), RawMaterials, true, article)) {
-        refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
-        return;
-    }
-    if (!lineUnique(article, editing))
-        return;
-    const QVariantMap values{
-        {QStringLiteral("物料编号"), param(article, "物料编号")},
-        {QStringLiteral("货号"), m_article->text()},
-        {QStringLiteral("颜色"), param(article, "颜色")},
-        {QStringLiteral("类型"), param(article, "类型")},
-        {QStringLiteral("适用范围"), param(article, "适用范围")},
-        {QStringLiteral("单价"), numberOf(m_price->text())},
-        {QStringLiteral("单位"), m_unit->currentText()},
+    static const PartyDocumentKind kind{
+        .document = documentConfig(),
+        .newCaption = QStringLiteral("新增报价单"),
+        .editCaption = QStringLiteral("修改报价单"),
+        .partyElement = Supplier,
+        .partyNameElement = QStringLiteral("供应商名称"),
+        .partyMessage = QStringLiteral("供应商名称不正确！"),
+        .partyExists = &StorageModel::supplierExists,
+        .hiddenColumns = {QStringLiteral("物料编号")},
+        .boxes = {{LineBox::Article,
+                   QStringLiteral("货号"),
+                   QStringLiteral("Edit_Number"),
+                   QStringLiteral("货号：")},
+                  {LineBox::Price,
+                   QStringLiteral("单价"),
+                   QStringLiteral("Edit_Price"),
+                   QStringLiteral("单价：")},
+                  {LineBox::Unit,
+                   QStringLiteral("单位"),
+                   QStringLiteral("Edit_Other"),
+                   QStringLiteral("单位：")}},
+        .extraUnits = {},
+        .preferBaseUnit = false,
+        .sourceField = {},
+        .copiedFields = {QStringLiteral("物料编号"),
+                         QStringLiteral("颜色"),
+                         QStringLiteral("类型"),
+                         QStringLiteral("适用范围")},
+        .pick = [](QString &row) { return selectMateriel(row, 0, false); },
+        .findLine =
+            [](StorageModel &model, const QString &, const QString &article, QString &row) {
+                return model.findMateriel(article, RawMaterials, true, row);
+            },
+        .heldElsewhere = {},
+        .lineValues = lineValues,
+        .setUp = setUp,
     };
-    storeLine(values, editing);
-}
-
-void SupplierQuoteDialog::lineSelected()
-{
-    const int row = singleSelectedLine();
-    if (row < 0)
-        return;
-    m_article->setText(lines()->text(row, QStringLiteral("货号")));
-    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
-    m_price->setText(lines()->text(row, QStringLiteral("单价")));
-}
-
-void SupplierQuoteDialog::pickArticle()
-{
-    QString materiel;
-    if (!selectMateriel(materiel, 0, false))
-        return;
-    m_article->setText(param(materiel, "货号"));
-    m_article->setFocus();
-}
-
-bool SupplierQuoteDialog::checkInput()
-{
-    if (!DocumentDialog::checkInput())
-        return false;
-    if (!hasLines())
-        return refuse(m_article, QStringLiteral("明细不能为空！"));
-    if (!model().supplierExists(combo(Supplier)->currentText()))
-        return refuse(combo(Supplier), QStringLiteral("供应商名称不正确！"));
-    return true;
+    return kind;
 }
 
 bool newSupplierQuote(QString &document)
 {
-    SupplierQuoteDialog dialog(QStringLiteral("新增报价单"), QApplication::activeWindow());
-    return runDocumentDialog(dialog, document, false);
+    return newPartyDocument(SupplierQuoteDialog::kind(), document);
 }
 
 bool editSupplierQuote(QString &document)
 {
-    SupplierQuoteDialog dialog(QStringLiteral("修改报价单"), QApplication::activeWindow());
-    return runDocumentDialogByPartyName(dialog, document, Supplier, QStringLiteral("供应商名称"));
+    return editPartyDocument(SupplierQuoteDialog::kind(), document);
 }

@@ -303,35 +303,36 @@ void SalesScreensTest::customerReturn()
     QString number;
     DialogScript script;
     script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<CustomerReturnDialog *>(dialog);
+        auto *entry = static_cast<PartyDocumentDialog *>(dialog);
         click(dialog, "BtnSelFirst");
         number = entry->edit(QStringLiteral("退货单号"))->text();
         QComboBox *customer = entry->combo(QStringLiteral("客户"));
         customer->setCurrentIndex(customer->findText(QStringLiteral("蓝天涂料")));
         // Typed without a delivery line: incomplete.
         entry->articleEdit()->setText(QStringLiteral("Y002"));
-        entry->quantityEdit()->setText(QStringLiteral("40"));
+        entry->lineEdit(QStringLiteral("数量"))->setText(QStringLiteral("40"));
         click(dialog, "BtnAdd");
         click(dialog, "BtnFind");
-        QCOMPARE(entry->deliveryEdit()->text(), QStringLiteral("SH-R1"));
+        QCOMPARE(entry->lineEdit(QStringLiteral("送货单号"))->text(), QStringLiteral("SH-R1"));
         QCOMPARE(entry->articleEdit()->text(), QStringLiteral("Y002"));
-        entry->quantityEdit()->setText(QStringLiteral("40"));
+        entry->lineEdit(QStringLiteral("数量"))->setText(QStringLiteral("40"));
         entry->unitCombo()->setCurrentText(QStringLiteral("克"));
-        entry->operationCombo()->setCurrentText(QStringLiteral("退回仓库"));
+        entry->lineCombo(QStringLiteral("操作"))->setCurrentText(QStringLiteral("退回仓库"));
         click(dialog, "BtnAdd");
         click(dialog, "BtnAdd");
         QCOMPARE(entry->lines()->recordCount(), 1);
         QCOMPARE(entry->lines()->value(0, QStringLiteral("净重")).toDouble(), 40.0);
         QCOMPARE(entry->lines()->text(0, QStringLiteral("仓库")), QStringLiteral("主仓库"));
+        screenshot(dialog, "customer-return-dialog");
         click(dialog, "BtnOk");
     });
     script.add(pick);
     // The next return: the same delivery line is already returned.
     script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<CustomerReturnDialog *>(dialog);
+        auto *entry = static_cast<PartyDocumentDialog *>(dialog);
         click(dialog, "BtnSelFirst");
         click(dialog, "BtnFind");
-        entry->quantityEdit()->setText(QStringLiteral("1"));
+        entry->lineEdit(QStringLiteral("数量"))->setText(QStringLiteral("1"));
         click(dialog, "BtnAdd");
         QCOMPARE(entry->lines()->recordCount(), 0);
         click(dialog, "BtnCancel");

@@ -337,7 +337,7 @@ void WarehouseScreensTest::supplierReturn()
     QString number;
     DialogScript script;
     script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<StoreUntreadDialog *>(dialog);
+        auto *entry = static_cast<PartyDocumentDialog *>(dialog);
         click(dialog, "BtnOk");
         QCOMPARE(messages.texts().value(0), QStringLiteral("退货单号不能为空！"));
         click(dialog, "BtnSelFirst");
@@ -348,15 +348,15 @@ void WarehouseScreensTest::supplierReturn()
 
         // Typed by hand before any pick: no receipt names the article yet.
         entry->articleEdit()->setText(QStringLiteral("Y001"));
-        entry->quantityEdit()->setText(QStringLiteral("2"));
+        entry->lineEdit(QStringLiteral("数量"))->setText(QStringLiteral("2"));
         click(dialog, "BtnAdd");
         QCOMPARE(messages.texts().value(2), QStringLiteral("货号[Y001]不存在！"));
 
         // Picked: the next queued step chooses JH-R1's line of Y001.
         click(dialog, "BtnFind");
         QCOMPARE(entry->articleEdit()->text(), QStringLiteral("Y001"));
-        QCOMPARE(entry->receiptNumber(), QStringLiteral("JH-R1"));
-        entry->quantityEdit()->setText(QStringLiteral("2"));
+        QCOMPARE(entry->sourceNumber(), QStringLiteral("JH-R1"));
+        entry->lineEdit(QStringLiteral("数量"))->setText(QStringLiteral("2"));
         entry->unitCombo()->setCurrentText(QStringLiteral("公斤"));
         click(dialog, "BtnAdd");
         QCOMPARE(entry->lines()->recordCount(), 1);
@@ -364,9 +364,10 @@ void WarehouseScreensTest::supplierReturn()
         QCOMPARE(entry->lines()->text(0, QStringLiteral("进仓单号")), QStringLiteral("JH-R1"));
         QCOMPARE(entry->lines()->value(0, QStringLiteral("单价")).toDouble(), 0.03);
         QCOMPARE(entry->lines()->value(0, QStringLiteral("净重")).toDouble(), 2000.0);
+        screenshot(dialog, "supplier-return-dialog");
 
         // The same material from another receipt.
-        entry->setReceiptNumber(QStringLiteral("JH-R2"));
+        entry->setSourceNumber(QStringLiteral("JH-R2"));
         click(dialog, "BtnAdd");
         QCOMPARE(messages.texts().value(3), QStringLiteral("明细资料有重复更新不成功！"));
 
@@ -393,11 +394,11 @@ void WarehouseScreensTest::supplierReturn()
     });
     // The next return may not take the receipt line the first one holds.
     script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<StoreUntreadDialog *>(dialog);
+        auto *entry = static_cast<PartyDocumentDialog *>(dialog);
         click(dialog, "BtnSelFirst");
-        entry->setReceiptNumber(QStringLiteral("JH-R1"));
+        entry->setSourceNumber(QStringLiteral("JH-R1"));
         entry->articleEdit()->setText(QStringLiteral("Y001"));
-        entry->quantityEdit()->setText(QStringLiteral("1"));
+        entry->lineEdit(QStringLiteral("数量"))->setText(QStringLiteral("1"));
         click(dialog, "BtnAdd");
         QCOMPARE(messages.texts().value(5),
                  QStringLiteral("明细资料已经存在于其它退货单更新不成功！"));
@@ -434,7 +435,7 @@ void WarehouseScreensTest::supplierReturn()
     // Edited: the number stays, the supplier may change, its own receipt line is accepted.
     DialogScript edit;
     edit.add([&](QDialog *dialog) {
-        auto *entry = static_cast<StoreUntreadDialog *>(dialog);
+        auto *entry = static_cast<PartyDocumentDialog *>(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("修改退货单"));
         QVERIFY(!entry->edit(QStringLiteral("退货单号"))->isEnabled());
         QVERIFY(entry->combo(QStringLiteral("供应商"))->isEnabled());
@@ -442,8 +443,8 @@ void WarehouseScreensTest::supplierReturn()
         QCOMPARE(entry->lines()->recordCount(), 1);
         entry->linesGrid()->selectRow(0);
         entry->lineSelected();
-        QCOMPARE(entry->receiptNumber(), QStringLiteral("JH-R1"));
-        entry->quantityEdit()->setText(QStringLiteral("500"));
+        QCOMPARE(entry->sourceNumber(), QStringLiteral("JH-R1"));
+        entry->lineEdit(QStringLiteral("数量"))->setText(QStringLiteral("500"));
         entry->unitCombo()->setCurrentText(QStringLiteral("克"));
         click(dialog, "BtnEdit");
         QCOMPARE(entry->lines()->value(0, QStringLiteral("净重")).toDouble(), 500.0);
@@ -462,7 +463,7 @@ void WarehouseScreensTest::supplierReturn()
     // A return naming a supplier that is gone opens with an empty supplier, which OK refuses.
     DialogScript gone;
     gone.add([&](QDialog *dialog) {
-        auto *entry = static_cast<StoreUntreadDialog *>(dialog);
+        auto *entry = static_cast<PartyDocumentDialog *>(dialog);
         QVERIFY(entry->combo(QStringLiteral("供应商"))->currentText().isEmpty());
         QCOMPARE(entry->lines()->recordCount(), 1);
         click(dialog, "BtnOk");
@@ -509,7 +510,7 @@ void WarehouseScreensTest::supplierQuote()
     QString number;
     DialogScript script;
     script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<SupplierQuoteDialog *>(dialog);
+        auto *entry = static_cast<PartyDocumentDialog *>(dialog);
         QCOMPARE(entry->edit(QStringLiteral("fm"))->text(), clientState().lastUser);
         QVERIFY(entry->edit(QStringLiteral("attn"))->text().isEmpty());
         click(dialog, "BtnOk");
@@ -528,7 +529,7 @@ void WarehouseScreensTest::supplierQuote()
         entry->articleEdit()->setText(QStringLiteral("Y001"));
         click(dialog, "BtnAdd");
         QCOMPARE(messages.texts().value(1), QStringLiteral("资料录入不完整！"));
-        entry->priceEdit()->setText(QStringLiteral("30"));
+        entry->lineEdit(QStringLiteral("单价"))->setText(QStringLiteral("30"));
         entry->unitCombo()->setCurrentText(QStringLiteral("公斤"));
         click(dialog, "BtnAdd");
         click(dialog, "BtnAdd");
@@ -538,11 +539,12 @@ void WarehouseScreensTest::supplierQuote()
         click(dialog, "BtnAdd");
         QCOMPARE(messages.texts().value(3), QStringLiteral("货号[P001]不存在！"));
         entry->articleEdit()->setText(QStringLiteral("Y002"));
-        entry->priceEdit()->setText(QStringLiteral("abc"));
+        entry->lineEdit(QStringLiteral("单价"))->setText(QStringLiteral("abc"));
         click(dialog, "BtnAdd");
         QCOMPARE(entry->lines()->recordCount(), 2);
         QCOMPARE(entry->lines()->value(1, QStringLiteral("单价")).toDouble(), 0.0);
         QVERIFY(!entry->lines()->isFieldVisible(QStringLiteral("物料编号")));
+        screenshot(dialog, "supplier-quote-dialog");
         click(dialog, "BtnOk");
     });
     script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
@@ -596,7 +598,7 @@ void WarehouseScreensTest::supplierQuote()
     // Edited: number and supplier stay; attn and the lines change.
     DialogScript edit;
     edit.add([](QDialog *dialog) {
-        auto *entry = static_cast<SupplierQuoteDialog *>(dialog);
+        auto *entry = static_cast<PartyDocumentDialog *>(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("修改报价单"));
         QVERIFY(!entry->edit(QStringLiteral("报价单号"))->isEnabled());
         QVERIFY(!entry->combo(QStringLiteral("供应商"))->isEnabled());
@@ -606,7 +608,7 @@ void WarehouseScreensTest::supplierQuote()
         entry->linesGrid()->selectAll();
         click(dialog, "BtnDel");
         entry->articleEdit()->setText(QStringLiteral("Y002"));
-        entry->priceEdit()->setText(QStringLiteral("45"));
+        entry->lineEdit(QStringLiteral("单价"))->setText(QStringLiteral("45"));
         click(dialog, "BtnAdd");
         click(dialog, "BtnOk");
     });
