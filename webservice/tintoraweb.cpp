@@ -15,24 +15,11 @@
 
 namespace {
 
-// The server log lines of the shared code are kept only up to this many; nothing in this
-// library shows them.
-constexpr int LogLimit = 1000;
-
-void boundLog()
-{
-    Globals &globals = Globals::instance();
-    int total = 0;
-    globals.logSince(INT_MAX, &total);
-    if (total > LogLimit)
-        globals.clearLog();
-}
-
-// One call's session; the log is bounded when it ends.
+// One call's session: the settings in force. (The log list of the shared code bounds itself;
+// nothing in this library shows it.)
 struct CallSession
 {
     CallSession() { WebSettings::ensureLoaded(); }
-    ~CallSession() { boundLog(); }
 };
 
 // Each worker thread keeps its database connection from one call to the next; every call still

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <exception>
@@ -231,6 +233,7 @@ void HostWindow::restoreDatabase()
 void HostWindow::clearLog()
 {
     Globals::instance().clearLog();
+    clearShownEntries();
     refresh();
 }
 
@@ -277,8 +280,8 @@ void HostWindow::changeEvent(QEvent *event)
 void HostWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    m_shownEntries = 0;
-    m_memo->clear();
+    clearShownEntries();
+    m_seenEntries = 0;
     refresh();
 }
 
@@ -287,15 +290,33 @@ void HostWindow::refresh()
     m_online->setText(onlineText());
     if (!isVisible())
         return;
-    int total = 0;
-    const QStringList entries = Globals::instance().logSince(m_shownEntries, &total);
-    if (total < m_shownEntries) {
-        m_memo->setPlainText(Globals::instance().logList().join(QLatin1Char('\n')));
-    } else {
-        for (const QString &entry : entries)
-            m_memo->appendPlainText(entry);
+    showEntries(Globals::instance().logSince(m_seenEntries, &m_seenEntries));
+}
+
+void HostWindow::showEntries(const QStringList &entries)
+{
+    QTextDocument *document = m_memo->document();
+    for (const QString &entry : entries) {
+        const int before = m_entryBlocks.empty() ? 0 : document->blockCount();
+        m_memo->appendPlainText(entry);
+        m_entryBlocks.push_back(document->blockCount() - before);
     }
-    m_shownEntries = total;
+    int dropped = 0;
+    while (m_entryBlocks.size() > size_t(Globals::LogLimit)) {
+        dropped += m_entryBlocks.front();
+        m_entryBlocks.pop_front();
+    }
+    if (dropped == 0)
+        return;
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, dropped);
+    cursor.removeSelectedText();
+}
+
+void HostWindow::clearShownEntries()
+{
+    m_memo->clear();
+    m_entryBlocks.clear();
 }
 
 QString HostWindow::logText() const

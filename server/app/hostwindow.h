@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QMainWindow>
 
+#include <deque>
 #include <functional>
 
 class HostPrompts;
@@ -57,6 +58,9 @@ private:
     void guarded(const std::function<void()> &command);
     bool confirmClose();
     bool manualBackup();
+    // Adds the entries to the log view and drops its oldest beyond the list's own limit.
+    void showEntries(const QStringList &entries);
+    void clearShownEntries();
     QDate today() const;
 
     ServerHost *m_host;
@@ -67,7 +71,8 @@ private:
     QLabel *m_address;
     QLabel *m_started;
     QTimer *m_timer;
-    int m_shownEntries = 0;
+    qint64 m_seenEntries = 0;      // log events ever appended that the view has taken
+    std::deque<int> m_entryBlocks; // lines of each event in the view, oldest first
     bool m_quitting = false;
     QDate m_today;
 };

@@ -59,7 +59,10 @@ int Globals::addOnline(int delta)
 void Globals::appendLog(const QString &entry)
 {
     QMutexLocker lock(&m_mutex);
+    if (m_log.size() >= LogLimit)
+        m_log.removeFirst();
     m_log.append(entry);
+    ++m_logAppended;
 }
 
 QStringList Globals::logList() const
@@ -74,11 +77,13 @@ void Globals::clearLog()
     m_log.clear();
 }
 
-QStringList Globals::logSince(int count, int *total) const
+QStringList Globals::logSince(qint64 seen, qint64 *appended) const
 {
     QMutexLocker lock(&m_mutex);
-    *total = m_log.size();
-    return count >= 0 && count < m_log.size() ? m_log.mid(count) : QStringList();
+    *appended = m_logAppended;
+    const qint64 unseen = m_logAppended - seen;
+    return unseen <= 0 ? QStringList()
+                       : m_log.mid(m_log.size() - qMin<qint64>(unseen, m_log.size()));
 }
 
 QString Globals::modulePath() const

@@ -26,7 +26,7 @@ struct ServerSettings
     QString builtInDatabase = QStringLiteral("Orvane");
     QString builtInUser = QStringLiteral("sa");
     QString builtInPassword = QStringLiteral("zqm");
-    QString envelopeKey; // empty: the key text built into every deliverable
+    QString envelopeKey;               // empty: the key text built into every deliverable
     int maxConnections = 1000;         // RPC connections open at the same time
     int maxConnectionsPerAddress = 64; // of them from one client address
     QString attachmentPath;            // empty: "多媒体/" in the backup folder
@@ -51,12 +51,15 @@ public:
     int onlineCount() const;
     int addOnline(int delta); // returns the new count
 
+    // The log list keeps the newest LogLimit events; each new one beyond drops the oldest.
+    static constexpr int LogLimit = 2000;
     // One log event (may contain a line break).
     void appendLog(const QString &entry);
     QStringList logList() const;
     void clearLog();
-    // Entries appended after the given count (for a window that shows the list as it grows).
-    QStringList logSince(int count, int *total) const;
+    // For a window that shows the list as it grows: the kept events among those appended after
+    // the first `seen` ever appended, and in *appended the number ever appended.
+    QStringList logSince(qint64 seen, qint64 *appended) const;
 
     // Folder of the running program with a trailing "/".
     QString modulePath() const;
@@ -70,6 +73,7 @@ private:
     ServerSettings m_settings;
     int m_onlineCount = 0;
     QStringList m_log;
+    qint64 m_logAppended = 0;
     QString m_modulePath;
 };
 

@@ -150,6 +150,7 @@ private slots:
     void restoreStopsWhenAskedBackupFails();
     void commandsRefusedWhileClientsConnected();
     void logCommands();
+    void logKeepsNewest();
     void quitAsksWhileClientsConnected();
 
 private:
@@ -586,6 +587,42 @@ void HostWindowTest::logCommands()
     QVERIFY(m_host->writeSystemLog());
     QCOMPARE(readFile(m_host->programFolder() + QStringLiteral("system.log")),
              QStringLiteral("third\n"));
+}
+
+void HostWindowTest::logKeepsNewest()
+{
+    const int limit = Globals::LogLimit;
+    const auto entry = [](int i) {
+        return QStringLiteral("entry %1").arg(i);
+    };
+    HostWindow window(m_host.get(), &m_prompts);
+    window.show();
+    for (int i = 0; i < limit - 1; ++i)
+        Globals::instance().appendLog(entry(i));
+    Globals::instance().appendLog(QStringLiteral("two\nlines"));
+    window.refresh();
+    for (int i = limit; i < limit + 10; ++i)
+        Globals::instance().appendLog(entry(i));
+    window.refresh();
+    QStringList kept = Globals::instance().logList();
+    QCOMPARE(kept.size(), limit);
+    QCOMPARE(kept.first(), entry(10));
+    QCOMPARE(kept.last(), entry(limit + 9));
+    QCOMPARE(window.logText(), kept.join(QLatin1Char('\n')));
+
+    // A flood between two looks at the list: the view drops the two-line event too.
+    for (int i = limit + 10; i < 3 * limit; ++i)
+        Globals::instance().appendLog(entry(i));
+    window.refresh();
+    kept = Globals::instance().logList();
+    QCOMPARE(kept.size(), limit);
+    QCOMPARE(kept.first(), entry(2 * limit));
+    QCOMPARE(window.logText(), kept.join(QLatin1Char('\n')));
+
+    // The log file at the end holds the events the list kept.
+    QVERIFY(m_host->writeSystemLog());
+    QCOMPARE(readFile(m_host->programFolder() + QStringLiteral("system.log")),
+             kept.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 void HostWindowTest::quitAsksWhileClientsConnected()
