@@ -8,16 +8,9 @@
 //
 //   bench_limits
 
-#include "database.h"
-#include "envelope.h"
-#include "paramdoc.h"
+#include "benchcalls.h"
 #include "rpcclient.h"
-#include "schema.h"
 #include "serverprocess.h"
-#include "sqlquery.h"
-#include "testdatabase.h"
-#include "textcodec.h"
-#include "transaction.h"
 #include "webhostprocess.h"
 
 #include <QCoreApplication>
@@ -43,19 +36,9 @@ namespace {
 
 constexpr int Rows = 10000;
 
-QString envelope(std::initializer_list<std::pair<const char *, QVariant>> values)
-{
-    QString doc;
-    for (const auto &[name, value] : values)
-        ParamDoc::setParam(doc, QLatin1String(name), value);
-    return Envelope::pack(doc);
-}
+using BenchCalls::envelope;
 
-const QString Login = envelope({{"function", 100001},
-                                {"operation", 200103},
-                                {"Ver", "7.5"},
-                                {"uid", "system"},
-                                {"pwd", md5Hex(QStringLiteral("system"))}});
+const QString Login = BenchCalls::login();
 
 double rssMiB(qint64 pid)
 {
@@ -82,26 +65,6 @@ void row(const char *benchmark,
                 qPrintable(ratio),
                 goal);
     std::fflush(stdout);
-}
-
-QString database()
-{
-    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
-    Database db(connection);
-    Schema::create(db, QStringLiteral("system"));
-    Transaction transaction(db);
-    SqlQuery insert(db,
-                    QStringLiteral("insert into 开票资料(编号,名称,联系人,地址) "
-                                   "values(:id,:name,:contact,:address)"));
-    for (int i = 1; i <= Rows; ++i) {
-        insert.bind(QStringLiteral(":id"), i)
-            .bind(QStringLiteral(":name"), QStringLiteral("公司%1").arg(i))
-            .bind(QStringLiteral(":contact"), QStringLiteral("张三"))
-            .bind(QStringLiteral(":address"), QStringLiteral("上海市%1号").arg(i))
-            .exec();
-    }
-    transaction.commit();
-    return connection;
 }
 
 qint64 loginMs(quint16 port)
@@ -290,7 +253,7 @@ int main(int argc, char *argv[])
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    const QString connection = database();
+    const QString connection = BenchCalls::customerDatabase(QStringLiteral("sqlite"), Rows);
     ServerProcess server;
     if (!server.start(connection)) {
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));

@@ -6,7 +6,7 @@
 //
 //   bench_webservice [seconds per run]
 
-#include "database.h"
+#include "benchcalls.h"
 #include "datamodule.h"
 #include "envelope.h"
 #include "globals.h"
@@ -14,11 +14,7 @@
 #include "rpcclient.h"
 #include "rpcserver.h"
 #include "rpcsessionadapter.h"
-#include "schema.h"
-#include "sqlquery.h"
 #include "testdatabase.h"
-#include "textcodec.h"
-#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,20 +32,8 @@
 
 namespace {
 
-QString envelope(std::initializer_list<std::pair<const char *, QVariant>> params)
-{
-    QString doc;
-    for (const auto &[name, value] : params)
-        ParamDoc::setParam(doc, QLatin1String(name), value);
-    return Envelope::pack(doc);
-}
-
-const QString Login = envelope({{"function", 100001},
-                                {"operation", 200103},
-                                {"uid", QStringLiteral("system")},
-                                {"pwd", md5Hex(QStringLiteral("system"))},
-                                {"Ver", QStringLiteral("7.5")}});
-const QString List = envelope(
+const QString Login = BenchCalls::login();
+const QString List = BenchCalls::envelope(
     {{"function", 100026}, {"operation", 300001}, {"sKey", QStringLiteral("%")}, {"RecNo", 0}});
 
 constexpr int Rows = 10000;
@@ -100,27 +84,6 @@ double measure(int callers, int seconds, const std::function<std::function<bool(
     return calls * 1000.0 / timer.elapsed();
 }
 
-// A new database of the kind with the rows of a rights-checked list.
-QString prepareDatabase(const QString &kind)
-{
-    const QString connection = TestDatabases::fresh(kind);
-    Database db(connection);
-    Schema::create(db, QStringLiteral("system"));
-    Transaction transaction(db);
-    SqlQuery insert(db,
-                    QStringLiteral("insert into 开票资料(编号,名称,联系人,地址) "
-                                   "values(:id,:name,:contact,:address)"));
-    for (int i = 1; i <= Rows; ++i) {
-        insert.bind(QStringLiteral(":id"), i)
-            .bind(QStringLiteral(":name"), QStringLiteral("公司%1").arg(i))
-            .bind(QStringLiteral(":contact"), QStringLiteral("张三"))
-            .bind(QStringLiteral(":address"), QStringLiteral("上海市%1号").arg(i))
-            .exec();
-    }
-    transaction.commit();
-    return connection;
-}
-
 // The web host with a copy of the library in a folder of its own, configured for the database;
 // the port it listens on, or 0.
 int startWebHost(QProcess &host, const QTemporaryDir &dir, const QString &connection)
@@ -154,7 +117,7 @@ const httplib::Headers soapAction(const char *operation)
 
 bool benchDatabase(const QString &kind, int seconds)
 {
-    const QString connection = prepareDatabase(kind);
+    const QString connection = BenchCalls::customerDatabase(kind, Rows);
     ServerSettings settings;
     settings.dataConnectStr = connection;
     Globals::instance().setSettings(settings);

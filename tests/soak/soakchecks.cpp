@@ -13,6 +13,22 @@ void expectNone(Database &db, SoakFindings &findings, const QString &what, const
         findings.broken << QStringLiteral("%1: %2").arg(what).arg(offending);
 }
 
+// Counts the rows of `table` with no row in `other` of the same `key`.
+QString orphans(const QString &table, const QString &other, const QString &key)
+{
+    return QStringLiteral("select count(*) from %1 as a where not exists (select 1 from %2 as b "
+                          "where b.%3=a.%3)")
+        .arg(table, other, key);
+}
+
+// Counts the values of `column` that stand in more than one row of `table`.
+QString givenTwice(const QString &table, const QString &column)
+{
+    return QStringLiteral("select count(*) from (select %2 from %1 group by %2 having count(*) > 1)"
+                          " as d")
+        .arg(table, column);
+}
+
 qint64 rows(Database &db, const QString &table)
 {
     return SqlQuery(db, QStringLiteral("select count(*) from ") + table).scalar().toLongLong();
@@ -80,34 +96,28 @@ SoakFindings checkSoak(const QString &connection, SoakLedger &ledger)
                QStringLiteral("select count(*) from 付款明细 as m where not exists (select 1 from "
                               "物料进仓明细 as r where r.进仓单号=m.进仓单号 and "
                               "r.物料编号=m.物料编号)"));
-    // Documents are whole: a header has lines and lines have a header.
+    // Documents are whole: a header has lines and lines have a header; numbers are distinct.
     const QList<QStringList> documents{{"物料进仓主表", "物料进仓明细", "进仓单号"},
                                        {"付款主表", "付款明细", "付款编号"}};
     for (const QStringList &doc : documents) {
+        const QString &header = doc.at(0), &lines = doc.at(1), &number = doc.at(2);
         expectNone(db,
                    findings,
-                   doc.at(0) + QStringLiteral(" without lines"),
-                   QStringLiteral("select count(*) from %1 as h where not exists (select 1 from "
-                                  "%2 as l where l.%3=h.%3)")
-                       .arg(doc.at(0), doc.at(1), doc.at(2)));
+                   header + QStringLiteral(" without lines"),
+                   orphans(header, lines, number));
         expectNone(db,
                    findings,
-                   doc.at(1) + QStringLiteral(" without a header"),
-                   QStringLiteral("select count(*) from %2 as l where not exists (select 1 from "
-                                  "%1 as h where l.%3=h.%3)")
-                       .arg(doc.at(0), doc.at(1), doc.at(2)));
+                   lines + QStringLiteral(" without a header"),
+                   orphans(lines, header, number));
         expectNone(db,
                    findings,
-                   doc.at(0) + QStringLiteral(" numbers given twice"),
-                   QStringLiteral("select count(*) from (select %2 from %1 group by %2 having "
-                                  "count(*) > 1) as d")
-                       .arg(doc.at(0), doc.at(2)));
+                   header + QStringLiteral(" numbers given twice"),
+                   givenTwice(header, number));
     }
     expectNone(db,
                findings,
                QStringLiteral("库存盘点 numbers given twice"),
-               QStringLiteral("select count(*) from (select 序号 from 库存盘点 group by 序号 "
-                              "having count(*) > 1) as d"));
+               givenTwice(QStringLiteral("库存盘点"), QStringLiteral("序号")));
 
     // Nothing the server acknowledged is lost, and nothing acknowledged as deleted is back.
     QMutexLocker lock(&ledger.mutex);

@@ -1,5 +1,6 @@
 #include "soakclient.h"
 
+#include "clientrequest.h"
 #include "datapacket.h"
 #include "envelope.h"
 #include "paramdoc.h"
@@ -10,37 +11,10 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-#include <initializer_list>
-#include <utility>
-
 namespace {
 
-using Values = std::initializer_list<std::pair<QString, QVariant>>;
-
-QString document(int function, int operation, Values values)
-{
-    QString text;
-    ParamDoc::setParam(text, QStringLiteral("function"), function);
-    ParamDoc::setParam(text, QStringLiteral("operation"), operation);
-    for (const auto &[name, value] : values)
-        ParamDoc::setParam(text, name, value);
-    return text;
-}
-
-// A lines packet with text fields, as the client sends it.
-QString packet(const QStringList &fields, const QList<QVariantList> &rows)
-{
-    DataPacket p;
-    for (const QString &field : fields)
-        p.addField(field, DataPacket::FieldType::String, 64);
-    for (const QVariantList &row : rows) {
-        QVariantList texts;
-        for (const QVariant &value : row)
-            texts << value.toString();
-        p.appendRow(texts);
-    }
-    return p.toXml();
-}
+using ClientRequest::document;
+using ClientRequest::packet;
 
 class Client
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clientrequest.h"
 #include "datapacket.h"
 #include "sessionfixture.h"
 #include "sqlquery.h"
@@ -15,7 +16,7 @@
 // model test makes as the client does, and readers of what a call left behind.
 struct LoggedInFixture : SessionFixture
 {
-    using Values = QList<std::pair<QString, QVariant>>;
+    using Values = ClientRequest::Values;
 
     explicit LoggedInFixture(const QString &connection)
         : SessionFixture(connection)
@@ -45,11 +46,8 @@ struct LoggedInFixture : SessionFixture
               std::initializer_list<std::pair<QString, QVariant>> values,
               QString *msg = nullptr)
     {
-        QString document = doc({{"function", function}, {"operation", operation}});
-        for (const auto &[name, value] : values)
-            ParamDoc::setParam(document, name, value);
         QString reply;
-        const bool ok = process(document, &reply);
+        const bool ok = process(ClientRequest::document(function, operation, values), &reply);
         if (msg)
             *msg = reply;
         return ok;
@@ -79,10 +77,7 @@ struct LoggedInFixture : SessionFixture
     }
     DataPacket list(int function, int operation, const Values &values, int *recordCount = nullptr)
     {
-        QString document = doc({{"function", function}, {"operation", operation}});
-        for (const auto &[name, value] : values)
-            ParamDoc::setParam(document, name, value);
-        return list(document, recordCount);
+        return list(ClientRequest::document(function, operation, values), recordCount);
     }
 
     static QStringList column(const DataPacket &packet, const QString &field)
@@ -93,19 +88,9 @@ struct LoggedInFixture : SessionFixture
         return values;
     }
 
-    // A lines packet with text fields, as loose as a client may send it.
     static QString packet(const QStringList &fields, const QList<QVariantList> &rows)
     {
-        DataPacket p;
-        for (const QString &field : fields)
-            p.addField(field, DataPacket::FieldType::String, 64);
-        for (const QVariantList &row : rows) {
-            QVariantList texts;
-            for (const QVariant &value : row)
-                texts << value.toString();
-            p.appendRow(texts);
-        }
-        return p.toXml();
+        return ClientRequest::packet(fields, rows);
     }
 
     double stock(int item, const QString &warehouse)

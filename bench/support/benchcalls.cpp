@@ -1,0 +1,51 @@
+#include "benchcalls.h"
+
+#include "database.h"
+#include "envelope.h"
+#include "paramdoc.h"
+#include "schema.h"
+#include "sqlquery.h"
+#include "testdatabase.h"
+#include "textcodec.h"
+#include "transaction.h"
+
+namespace BenchCalls {
+
+QString envelope(Params params)
+{
+    QString document;
+    for (const auto &[name, value] : params)
+        ParamDoc::setParam(document, QLatin1String(name), value);
+    return Envelope::pack(document);
+}
+
+QString login()
+{
+    return envelope({{"function", 100001},
+                     {"operation", 200103},
+                     {"Ver", "7.5"},
+                     {"uid", "system"},
+                     {"pwd", md5Hex(QStringLiteral("system"))}});
+}
+
+QString customerDatabase(const QString &kind, int rows)
+{
+    const QString connection = TestDatabases::fresh(kind);
+    Database db(connection);
+    Schema::create(db, QStringLiteral("system"));
+    Transaction transaction(db);
+    SqlQuery insert(db,
+                    QStringLiteral("insert into 开票资料(编号,名称,联系人,地址) "
+                                   "values(:id,:name,:contact,:address)"));
+    for (int i = 1; i <= rows; ++i) {
+        insert.bind(QStringLiteral(":id"), i)
+            .bind(QStringLiteral(":name"), QStringLiteral("公司%1").arg(i))
+            .bind(QStringLiteral(":contact"), QStringLiteral("张三"))
+            .bind(QStringLiteral(":address"), QStringLiteral("上海市%1号").arg(i))
+            .exec();
+    }
+    transaction.commit();
+    return connection;
+}
+
+} // namespace BenchCalls
