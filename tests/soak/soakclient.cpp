@@ -158,12 +158,15 @@ private:
             return;
         const QString number = m_mine.at(m_random.bounded(m_mine.size()));
         pending(m_ledger.receipts, number);
+        // Not ours while the answer is out: a deletion cut off by a kill may have freed the
+        // number for another client's next receipt, which this client must not delete later.
+        m_mine.removeAll(number);
         QString reply;
-        // A paid receipt stays: refused.
         if (process(document(100011, 200403, {{"进仓单号", number}}), &reply)) {
             m_ledger.noteReceiptDeleted(number, m_index);
-            m_mine.removeAll(number);
             ++m_ledger.writes;
+        } else {
+            m_mine.append(number); // a paid receipt stays: refused
         }
     }
 
