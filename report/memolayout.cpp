@@ -118,7 +118,7 @@ void emitMemo(const ReportObject &o,
         it.fill = o.fill;
         it.color = box ? (o.frameColor.isValid() ? o.frameColor : QColor(Qt::black)) : QColor();
         it.penWidth = box ? o.frameWidth : 0;
-        items->append(it);
+        items->append(std::move(it));
     }
     const double innerTop = r.top() + o.gapY;
     const double avail = r.height() - 2 * o.gapY;
@@ -151,7 +151,7 @@ void emitMemo(const ReportObject &o,
         it.box = r;
         if (!r.contains(it.rect))
             it.clip = r; // text never runs over the memo's edges
-        items->append(it);
+        items->append(std::move(it));
     }
     auto line = [&](QPointF a, QPointF b) {
         RenderedItem it;

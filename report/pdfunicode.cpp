@@ -1,6 +1,5 @@
 #include "pdfunicode.h"
 
-#include <QFile>
 #include <QFont>
 #include <QHash>
 #include <QRawFont>
@@ -129,17 +128,6 @@ int fixRadicals(QByteArray *pdf)
         }
     }
     return changed;
-}
-
-bool fixRadicalsInFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    QByteArray data = f.readAll();
-    if (fixRadicals(&data) == 0)
-        return true;
-    return f.seek(0) && f.write(data) == data.size();
 }
 
 } // namespace PdfUnicode

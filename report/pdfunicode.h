@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 // Qt writes the ToUnicode map of an embedded font from the font's character map, taking the
 // lowest code point of each glyph. The CJK fonts share glyphs between the CJK radicals
@@ -12,6 +11,5 @@ namespace PdfUnicode {
 
 // Number of entries changed.
 int fixRadicals(QByteArray *pdf);
-bool fixRadicalsInFile(const QString &path);
 
 } // namespace PdfUnicode

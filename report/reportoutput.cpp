@@ -1,11 +1,13 @@
 #include "reportoutput.h"
 
 #include "memolayout.h"
+#include "pdfsubsets.h"
 #include "pdfunicode.h"
 #include "reportexport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSize>
@@ -85,6 +87,19 @@ void paintBars(QPainter &painter, const RenderedItem &it)
     painter.restore();
 }
 
+// Mends what Qt writes: text maps that read CJK characters as radicals, and font names that do
+// not say that the fonts are subsets.
+bool mendPdf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = f.readAll();
+    if (PdfUnicode::fixRadicals(&data) + PdfSubsets::tagBaseFonts(&data) == 0)
+        return true;
+    return f.seek(0) && f.resize(0) && f.write(data) == data.size();
+}
+
 // Asks for a file and a format and writes the report there.
 void exportReport(const RenderedReport &report, const QString &title, QWidget *parent)
 {
@@ -134,16 +149,25 @@ void paintPage(QPainter &painter, const RenderedPage &page, double scale)
             painter.drawLine(it.rect.topLeft(), it.rect.bottomRight());
             break;
         case RenderedItem::Rect:
-        case RenderedItem::Ellipse:
-            painter.setPen(it.penWidth > 0 && it.color.isValid() ? QPen(it.color, it.penWidth)
-                                                                 : QPen(Qt::NoPen));
-            painter.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
-            if (it.kind == RenderedItem::Rect)
-                painter.drawRect(it.rect);
-            else
-                painter.drawEllipse(it.rect);
+        case RenderedItem::Ellipse: {
+            // The fill and the outline one after the other: a scaled shape drawn with both at
+            // once goes to PDF as the outline's traced contour, several times the bytes of
+            // the rectangle that a plain outline is written as.
+            auto draw = [&](const QPen &pen, const QBrush &brush) {
+                painter.setPen(pen);
+                painter.setBrush(brush);
+                if (it.kind == RenderedItem::Rect)
+                    painter.drawRect(it.rect);
+                else
+                    painter.drawEllipse(it.rect);
+            };
+            if (it.fill.isValid())
+                draw(Qt::NoPen, it.fill);
+            if (it.penWidth > 0 && it.color.isValid())
+                draw(QPen(it.color, it.penWidth), Qt::NoBrush);
             painter.setBrush(Qt::NoBrush);
             break;
+        }
         case RenderedItem::Image:
             painter.drawImage(it.rect, it.image);
             break;
@@ -172,7 +196,7 @@ bool writePdf(const RenderedReport &report, const QString &path, QString *error)
     QPdfWriter writer(path);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("Tintora"));
-    if (!paintAll(report, &writer, error) || !PdfUnicode::fixRadicalsInFile(path)) {
+    if (!paintAll(report, &writer, error) || !mendPdf(path)) {
         if (error)
             *error = QStringLiteral("无法写入文件“%1”").arg(path);
         return false;

@@ -1,5 +1,6 @@
 #include "reportexport.h"
 #include "reportfixture.h"
+#include "requirement.h"
 #include "rtfcodec.h"
 
 #include <QDir>
@@ -97,6 +98,7 @@ private slots:
     void barcodeDecodesFromPng_data();
     void barcodeDecodesFromPng();
     void threePageMemoReadsBackFromPdf();
+    void pdfFontsAreSubsetsAndCellsRectangles();
     void chartsDrawnFromDataset();
     void exportsReadBack_data();
     void exportsReadBack();
@@ -345,6 +347,78 @@ void ReportExportTest::threePageMemoReadsBackFromPdf()
     checkInOrder(text, lines);
     for (const QString &line : lines)
         QCOMPARE(text.count(line), 1);
+}
+
+namespace {
+
+// The page contents of a PDF, inflated.
+QByteArray pageContents(const QByteArray &pdf)
+{
+    QByteArray out;
+    for (qsizetype at = pdf.indexOf("/FlateDecode"); at >= 0;
+         at = pdf.indexOf("/FlateDecode", at + 1)) {
+        const qsizetype begin = pdf.indexOf("stream\n", at) + 7;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (begin < 7 || end < 0)
+            break;
+        // qUncompress wants the size up front; it grows its buffer when that is too small.
+        const QByteArray zlib = QByteArray::fromHex("00100000") + pdf.mid(begin, end - begin);
+        const QByteArray text = qUncompress(zlib);
+        if (text.contains(" Tf "))
+            out += text;
+    }
+    return out;
+}
+
+} // namespace
+
+void ReportExportTest::pdfFontsAreSubsetsAndCellsRectangles()
+{
+    TINTORA_REQUIRE(haveTools({"pdffonts", "pdftotext"}), "pdffonts and pdftotext (poppler-utils)");
+    const QByteArray xml = fr3(band("TfrxMasterData",
+                                    "MD",
+                                    0,
+                                    20,
+                                    memo("Cell",
+                                         0,
+                                         0,
+                                         300,
+                                         20,
+                                         "[masterdata.\"货号\"] 色母粒",
+                                         "Frame.Typ=\"15\" Color=\"15000804\""),
+                                    kData));
+    TableDataset data({QStringLiteral("货号")});
+    for (int i = 1; i <= 40; ++i)
+        data.appendRow({QStringLiteral("SM-%1").arg(i, 3, 10, QLatin1Char('0'))});
+    RenderedReport r;
+    QVERIFY(renderTemplate(xml, &data, nullptr, &r));
+    const QString pdf = m_dir->filePath("subsets.pdf");
+    QString error;
+    QVERIFY2(ReportExport::write(r, ReportExport::Format::Pdf, pdf, &error), qPrintable(error));
+
+    // Every font embedded as a subset: its name tagged, "yes" in pdffonts' emb and sub columns.
+    const QStringList fonts = run("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(fonts.size() >= 2);
+    for (const QString &font : fonts) {
+        const QStringList columns = font.split(' ', Qt::SkipEmptyParts);
+        QVERIFY2(QRegularExpression("^[A-Z]{6}\\+").match(columns.first()).hasMatch(),
+                 qPrintable(font));
+        QCOMPARE(columns.mid(columns.size() - 5, 2), QStringList({"yes", "yes"}));
+    }
+    // The offsets still hold: poppler reads the text without repairing the file.
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (int i = 1; i <= 40; ++i)
+        QVERIFY(text.contains(QStringLiteral("SM-%1 色母粒").arg(i, 3, 10, QLatin1Char('0'))));
+
+    // A framed cell with a background is two rectangles (fill, outline), not a traced outline.
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray contents = pageContents(f.readAll());
+    QCOMPARE(contents.count(" re\n"), 80);
 }
 
 void ReportExportTest::exportsReadBack_data()
