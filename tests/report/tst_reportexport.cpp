@@ -186,8 +186,7 @@ void ReportExportTest::barcodeDecodesFromPng_data()
 
 void ReportExportTest::barcodeDecodesFromPng()
 {
-    if (!haveTools({"zbarimg"}))
-        QSKIP("zbarimg (zbar-tools) not installed");
+    TINTORA_REQUIRE(haveTools({"zbarimg"}), "zbarimg (zbar-tools)");
     QFETCH(QString, element);
     QFETCH(QString, barType);
     QFETCH(QString, data);
@@ -309,8 +308,7 @@ void ReportExportTest::chartsDrawnFromDataset()
     QCOMPARE(itemsOf(page, "Pie", RenderedItem::Image).size(), 1);
 
     // Categories, values and the legends (the pie's, and the two series') come back from the PDF.
-    if (!haveTools({"pdftotext"}))
-        QSKIP("pdftotext not installed");
+    TINTORA_REQUIRE(haveTools({"pdftotext"}), "pdftotext (poppler-utils)");
     const QString pdf = m_dir->filePath("chart.pdf");
     QVERIFY2(ReportExport::write(r, ReportExport::Format::Pdf, pdf, &error), qPrintable(error));
     const QStringList words
@@ -323,8 +321,7 @@ void ReportExportTest::chartsDrawnFromDataset()
 
 void ReportExportTest::threePageMemoReadsBackFromPdf()
 {
-    if (!haveTools({"pdftotext"}))
-        QSKIP("pdftotext not installed");
+    TINTORA_REQUIRE(haveTools({"pdftotext"}), "pdftotext (poppler-utils)");
     QStringList lines;
     for (int i = 1; i <= 150; ++i)
         lines.append(QStringLiteral("第%1行：色母粒配方说明，避光保存。").arg(i));
@@ -451,8 +448,7 @@ void ReportExportTest::exportsReadBack()
     int pages = 0;
     switch (format) {
     case ReportExport::Format::Pdf:
-        if (!haveTools({"pdftotext"}))
-            QSKIP("pdftotext not installed");
+        TINTORA_REQUIRE(haveTools({"pdftotext"}), "pdftotext (poppler-utils)");
         text = run("pdftotext", {"-layout", path, "-"});
         pages = int(text.count(QLatin1Char('\f')));
         break;
@@ -510,8 +506,7 @@ void ReportExportTest::exportsReadBack()
 void ReportExportTest::toolRunsWithoutDisplay()
 {
     const QString tool = qEnvironmentVariable("TINTORA_BIN_DIR") + "/fr3topdf";
-    if (!QFile::exists(tool))
-        QSKIP("fr3topdf not built");
+    TINTORA_REQUIRE(QFile::exists(tool), "fr3topdf");
     QFile tpl(m_dir->filePath("t.fr3"));
     QVERIFY(tpl.open(QIODevice::WriteOnly));
     tpl.write(
@@ -552,8 +547,7 @@ void ReportExportTest::labelsCarryAScannableArticleNumber_data()
 
 void ReportExportTest::labelsCarryAScannableArticleNumber()
 {
-    if (!haveTools({"zbarimg"}))
-        QSKIP("zbarimg (zbar-tools) not installed");
+    TINTORA_REQUIRE(haveTools({"zbarimg"}), "zbarimg (zbar-tools)");
     QFETCH(QString, report);
     QFETCH(QString, decoded);
     QFile file(qEnvironmentVariable("TINTORA_SOURCE_DIR") + "/prints/" + report + ".fr3");
