@@ -399,7 +399,8 @@ void DesignerWindow::paste()
     m_view->setSelectedObjects(pasted);
 }
 
-void DesignerWindow::alignSelection(Align align)
+void DesignerWindow::reshapeSelection(
+    const std::function<void(QRectF *rect, const QRectF &current)> &change)
 {
     const QList<DesignRef> objects = m_view->selectedObjects();
     const DesignRef current = m_view->selection();
@@ -409,48 +410,46 @@ void DesignerWindow::alignSelection(Align align)
     QList<QPair<DesignRef, QRectF>> rects;
     for (const DesignRef &ref : objects) {
         QRectF r = m_view->objectRect(ref);
-        switch (align) {
-        case Align::Left:
-            r.moveLeft(to.left());
-            break;
-        case Align::Right:
-            r.moveRight(to.right());
-            break;
-        case Align::Top:
-            r.moveTop(to.top());
-            break;
-        case Align::Bottom:
-            r.moveBottom(to.bottom());
-            break;
-        case Align::CenterH:
-            r.moveLeft(to.center().x() - r.width() / 2);
-            break;
-        case Align::CenterV:
-            r.moveTop(to.center().y() - r.height() / 2);
-            break;
-        }
+        change(&r, to);
         rects.append({ref, r});
     }
     m_view->setObjectRects(rects);
 }
 
+void DesignerWindow::alignSelection(Align align)
+{
+    reshapeSelection([align](QRectF *r, const QRectF &to) {
+        switch (align) {
+        case Align::Left:
+            r->moveLeft(to.left());
+            break;
+        case Align::Right:
+            r->moveRight(to.right());
+            break;
+        case Align::Top:
+            r->moveTop(to.top());
+            break;
+        case Align::Bottom:
+            r->moveBottom(to.bottom());
+            break;
+        case Align::CenterH:
+            r->moveLeft(to.center().x() - r->width() / 2);
+            break;
+        case Align::CenterV:
+            r->moveTop(to.center().y() - r->height() / 2);
+            break;
+        }
+    });
+}
+
 void DesignerWindow::sizeSelection(Size size)
 {
-    const QList<DesignRef> objects = m_view->selectedObjects();
-    const DesignRef current = m_view->selection();
-    if (objects.size() < 2 || !current.isObject())
-        return;
-    const QRectF to = m_view->objectRect(current);
-    QList<QPair<DesignRef, QRectF>> rects;
-    for (const DesignRef &ref : objects) {
-        QRectF r = m_view->objectRect(ref);
+    reshapeSelection([size](QRectF *r, const QRectF &to) {
         if (size != Size::Height)
-            r.setWidth(to.width());
+            r->setWidth(to.width());
         if (size != Size::Width)
-            r.setHeight(to.height());
-        rects.append({ref, r});
-    }
-    m_view->setObjectRects(rects);
+            r->setHeight(to.height());
+    });
 }
 
 bool DesignerWindow::saveTo(const QString &path)

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 class PageView;
 class PropertyTable;
 class QTreeWidget;
@@ -57,6 +59,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Sets each selected object's place from its own and the current object's, in one step;
+    // does nothing unless two or more objects are selected and one of them is current.
+    void reshapeSelection(const std::function<void(QRectF *rect, const QRectF &current)> &change);
     QStringList m_datasets;
     DesignDocument *m_document;
     PageView *m_view;

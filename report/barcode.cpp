@@ -123,4 +123,29 @@ Symbol encode(const QString &barType, const QString &data, bool checksum)
     return out;
 }
 
+QList<QRectF> bars(const QImage &modules, const QRectF &rect)
+{
+    QList<QRectF> out;
+    if (modules.isNull())
+        return out;
+    const QImage m = modules.convertToFormat(QImage::Format_Grayscale8);
+    const double mw = rect.width() / m.width();
+    const double mh = rect.height() / m.height();
+    for (int y = 0; y < m.height(); ++y) {
+        const uchar *line = m.constScanLine(y);
+        for (int x = 0; x < m.width();) {
+            if (line[x] >= 128) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < m.width() && line[end] < 128)
+                ++end;
+            out.append(QRectF(rect.left() + x * mw, rect.top() + y * mh, (end - x) * mw, mh));
+            x = end;
+        }
+    }
+    return out;
+}
+
 } // namespace Barcode

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QRectF>
 #include <QString>
 
 // One- and two-dimensional barcodes through libzint, named by the bar types that templates use
@@ -17,5 +19,8 @@ struct Symbol
 
 bool isKnownType(const QString &barType);
 Symbol encode(const QString &barType, const QString &data, bool checksum);
+// The dark modules (pixels under 128) laid over rect as rectangles, one per run of dark modules
+// in a row, so that every output draws the bars sharp at any scale.
+QList<QRectF> bars(const QImage &modules, const QRectF &rect);
 
 } // namespace Barcode

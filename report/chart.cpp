@@ -46,13 +46,7 @@ struct ChartPainter
     }
     void line(const QPointF &a, const QPointF &b, const QColor &colour, double width) const
     {
-        RenderedItem it;
-        it.kind = RenderedItem::Line;
-        it.object = o.name;
-        it.rect = QRectF(a, b);
-        it.color = colour;
-        it.penWidth = width;
-        items->append(it);
+        emitLine(o, a, b, colour, width, items);
     }
     void rect(const QRectF &box, const QColor &fill) const
     {

@@ -1,3 +1,4 @@
+#include "barcode.h"
 #include "memolayout.h"
 #include "reportexport.h"
 
@@ -67,28 +68,10 @@ QString textSpan(const RenderedItem &it)
 
 QString svgBars(const RenderedItem &it)
 {
-    const QImage &m = it.image;
-    const double mw = it.rect.width() / m.width();
-    const double mh = it.rect.height() / m.height();
     QString out;
-    for (int y = 0; y < m.height(); ++y) {
-        const uchar *line = m.constScanLine(y);
-        for (int x = 0; x < m.width();) {
-            if (line[x] >= 128) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < m.width() && line[end] < 128)
-                ++end;
-            out += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"/>")
-                       .arg(px(it.rect.left() + x * mw),
-                            px(it.rect.top() + y * mh),
-                            px((end - x) * mw),
-                            px(mh));
-            x = end;
-        }
-    }
+    for (const QRectF &bar : Barcode::bars(it.image, it.rect))
+        out += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"/>")
+                   .arg(px(bar.left()), px(bar.top()), px(bar.width()), px(bar.height()));
     return QStringLiteral("<g fill=\"%1\" shape-rendering=\"crispEdges\">%2</g>")
         .arg(colour(it.color), out);
 }

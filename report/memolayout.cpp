@@ -99,6 +99,43 @@ TextBlock layoutText(
     return block;
 }
 
+void emitLine(const ReportObject &o,
+              const QPointF &a,
+              const QPointF &b,
+              const QColor &colour,
+              double width,
+              QList<RenderedItem> *items)
+{
+    RenderedItem it;
+    it.kind = RenderedItem::Line;
+    it.object = o.name;
+    it.rect = QRectF(a, b);
+    it.color = colour;
+    it.penWidth = width;
+    items->append(std::move(it));
+}
+
+namespace {
+
+// The sides of the object's frame that it draws, each a line.
+void emitFrameSides(const ReportObject &o, const QRectF &r, QList<RenderedItem> *items)
+{
+    const QColor colour = o.frameColor.isValid() ? o.frameColor : QColor(Qt::black);
+    auto line = [&](QPointF a, QPointF b) {
+        emitLine(o, a, b, colour, o.frameWidth, items);
+    };
+    if (o.frame & ReportObject::FrameLeft)
+        line(r.topLeft(), r.bottomLeft());
+    if (o.frame & ReportObject::FrameRight)
+        line(r.topRight(), r.bottomRight());
+    if (o.frame & ReportObject::FrameTop)
+        line(r.topLeft(), r.topRight());
+    if (o.frame & ReportObject::FrameBottom)
+        line(r.bottomLeft(), r.bottomRight());
+}
+
+} // namespace
+
 void emitMemo(const ReportObject &o,
               const TextBlock &block,
               const TextFont &font,
@@ -153,25 +190,8 @@ void emitMemo(const ReportObject &o,
             it.clip = r; // text never runs over the memo's edges
         items->append(std::move(it));
     }
-    auto line = [&](QPointF a, QPointF b) {
-        RenderedItem it;
-        it.kind = RenderedItem::Line;
-        it.object = o.name;
-        it.rect = QRectF(a, b);
-        it.color = o.frameColor.isValid() ? o.frameColor : QColor(Qt::black);
-        it.penWidth = o.frameWidth;
-        items->append(it);
-    };
-    if (box)
-        return;
-    if (o.frame & ReportObject::FrameLeft)
-        line(r.topLeft(), r.bottomLeft());
-    if (o.frame & ReportObject::FrameRight)
-        line(r.topRight(), r.bottomRight());
-    if (o.frame & ReportObject::FrameTop)
-        line(r.topLeft(), r.topRight());
-    if (o.frame & ReportObject::FrameBottom)
-        line(r.bottomLeft(), r.bottomRight());
+    if (!box)
+        emitFrameSides(o, r, items);
 }
 
 QRectF pictureRect(const ReportObject &o, const QSizeF &image, const QRectF &r)
@@ -266,37 +286,22 @@ double documentHeight(const QTextDocument &document, double width)
 
 void emitCheckBox(const ReportObject &o, bool checked, const QRectF &r, QList<RenderedItem> *items)
 {
-    auto line = [&](QPointF a, QPointF b, const QColor &c, double width) {
-        RenderedItem it;
-        it.kind = RenderedItem::Line;
-        it.object = o.name;
-        it.rect = QRectF(a, b);
-        it.color = c;
-        it.penWidth = width;
-        items->append(it);
-    };
-    const QColor frame = o.frameColor.isValid() ? o.frameColor : QColor(Qt::black);
-    if (o.frame & ReportObject::FrameLeft)
-        line(r.topLeft(), r.bottomLeft(), frame, o.frameWidth);
-    if (o.frame & ReportObject::FrameRight)
-        line(r.topRight(), r.bottomRight(), frame, o.frameWidth);
-    if (o.frame & ReportObject::FrameTop)
-        line(r.topLeft(), r.topRight(), frame, o.frameWidth);
-    if (o.frame & ReportObject::FrameBottom)
-        line(r.bottomLeft(), r.bottomRight(), frame, o.frameWidth);
+    emitFrameSides(o, r, items);
     if (!checked)
         return;
     // The mark fills the middle of the box, square, with a stroke of a tenth of its side.
     const double side = qMin(r.width(), r.height()) * 0.7;
     const QRectF m(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    const double width = qMax(1.0, side / 8);
+    auto line = [&](QPointF a, QPointF b) {
+        emitLine(o, a, b, o.checkColor, qMax(1.0, side / 8), items);
+    };
     if (o.crossMark) {
-        line(m.topLeft(), m.bottomRight(), o.checkColor, width);
-        line(m.bottomLeft(), m.topRight(), o.checkColor, width);
+        line(m.topLeft(), m.bottomRight());
+        line(m.bottomLeft(), m.topRight());
     } else {
         const QPointF corner(m.left() + side * 0.38, m.bottom());
-        line(QPointF(m.left(), m.top() + side * 0.55), corner, o.checkColor, width);
-        line(corner, m.topRight(), o.checkColor, width);
+        line(QPointF(m.left(), m.top() + side * 0.55), corner);
+        line(corner, m.topRight());
     }
 }
 

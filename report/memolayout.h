@@ -41,6 +41,13 @@ struct TextBlock
 TextBlock layoutText(
     const QString &text, const TextFont &font, double width, bool wordWrap, double lineSpacing);
 
+// A line of the object from a to b.
+void emitLine(const ReportObject &o,
+              const QPointF &a,
+              const QPointF &b,
+              const QColor &colour,
+              double width,
+              QList<RenderedItem> *items);
 // The primitives of a memo placed in rect r: background, text lines, frame lines.
 void emitMemo(const ReportObject &o,
               const TextBlock &block,

@@ -12,12 +12,28 @@ int ReportDataset::fieldIndex(const QString &name) const
     return -1;
 }
 
-PacketDataset::PacketDataset(const DataPacket &packet)
+namespace {
+
+QStringList fieldNamesOf(const DataPacket &packet)
 {
+    QStringList names;
     for (const DataPacket::Field &f : packet.fields())
-        m_fields.append(f.name);
-    const QList<DataPacket::Row> rows = packet.currentRows();
-    m_rows.reserve(rows.size());
-    for (const DataPacket::Row &r : rows)
-        m_rows.append(r.values);
+        names.append(f.name);
+    return names;
 }
+
+QList<QVariantList> currentValuesOf(const DataPacket &packet)
+{
+    const QList<DataPacket::Row> rows = packet.currentRows();
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const DataPacket::Row &r : rows)
+        values.append(r.values);
+    return values;
+}
+
+} // namespace
+
+PacketDataset::PacketDataset(const DataPacket &packet)
+    : TableDataset(fieldNamesOf(packet), currentValuesOf(packet))
+{}

@@ -37,17 +37,10 @@ private:
 };
 
 // The current rows of a data packet (originals of modified rows and deleted rows left out).
-class PacketDataset : public ReportDataset
+class PacketDataset : public TableDataset
 {
 public:
     explicit PacketDataset(const DataPacket &packet);
-    QStringList fieldNames() const override { return m_fields; }
-    int rowCount() const override { return int(m_rows.size()); }
-    QVariant value(int row, int field) const override { return m_rows.at(row).value(field); }
-
-private:
-    QStringList m_fields;
-    QList<QVariantList> m_rows;
 };
 
 // A view on the rows of another dataset whose indexes pass a filter.

@@ -1,5 +1,6 @@
 #include "reportoutput.h"
 
+#include "barcode.h"
 #include "memolayout.h"
 #include "pdfsubsets.h"
 #include "pdfunicode.h"
@@ -58,32 +59,13 @@ bool paintAll(const RenderedReport &report, QPagedPaintDevice *device, QString *
     return painter.end();
 }
 
-// Bars are filled rectangles, one per run of dark modules in a row, so that every output draws
-// them sharp at any scale.
 void paintBars(QPainter &painter, const RenderedItem &it)
 {
-    const QImage &m = it.image;
-    const double mw = it.rect.width() / m.width();
-    const double mh = it.rect.height() / m.height();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(it.color);
-    for (int y = 0; y < m.height(); ++y) {
-        const uchar *line = m.constScanLine(y);
-        for (int x = 0; x < m.width();) {
-            if (line[x] >= 128) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < m.width() && line[end] < 128)
-                ++end;
-            painter.drawRect(
-                QRectF(it.rect.left() + x * mw, it.rect.top() + y * mh, (end - x) * mw, mh));
-            x = end;
-        }
-    }
+    painter.drawRects(Barcode::bars(it.image, it.rect));
     painter.restore();
 }
 
