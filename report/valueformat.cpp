@@ -3,12 +3,20 @@
 #include "numbertext.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Whether the text of a number has a digit other than zero.
+bool hasNonZeroDigit(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+    });
+}
 
 QString groupThousands(const QString &digits)
 {
@@ -152,7 +160,7 @@ QString fixed(double value, int decimals)
     whole = all.left(all.size() - decimals);
     frac = all.right(decimals);
     QString text = decimals > 0 ? whole + QLatin1Char('.') + frac : whole;
-    const bool zero = !text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool zero = !hasNonZeroDigit(text);
     return negative && !zero ? QLatin1Char('-') + text : text;
 }
 
@@ -169,7 +177,7 @@ QString formatFloat(const QString &format, double value)
         return formatSection(parts.at(1), -value);
     const QString text = formatSection(parts.at(0), value);
     // A negative value that rounds to zero prints without sign.
-    const bool zero = !text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool zero = !hasNonZeroDigit(text);
     return value < 0 && !zero ? QLatin1Char('-') + text : text;
 }
 
