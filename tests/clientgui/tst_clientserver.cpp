@@ -56,11 +56,15 @@ private:
 
 namespace {
 
-// Basic data the receipt needs: a supplier, the units and two raw materials in the main
-// warehouse; Y002 is below its minimum stock until the receipt arrives.
+// Basic data the receipt needs: the company's name (a set-up system: no first-run dialog), a
+// supplier, the units and two raw materials in the main warehouse; Y002 is below its minimum
+// stock until the receipt arrives.
 bool seed(const QString &connection)
 {
     bool ok = seedWarehouseAndUnits(connection)
+              && exec(connection,
+                      QStringLiteral("INSERT INTO Company (ValName, ValText) VALUES ('Name', ?)"),
+                      {QStringLiteral("华彩颜料厂")})
               && exec(connection,
                       QStringLiteral("INSERT INTO 供应商 (编号, 名称) VALUES (1, ?)"),
                       {QStringLiteral("华彩化工")});
