@@ -113,8 +113,11 @@ void emitAxes(const ChartPainter &c, const QList<ChartPoints> &series, const QRe
             names.append(s.name);
         legendWidth = c.legend(names, r) + 8;
     }
+    // Room above the plot for the values over the highest bars, and below it for those under
+    // bars that go below zero.
+    const double under = low < 0 ? lineHeight : 0;
     const QRectF plot(QPointF(left, r.top() + lineHeight + 2),
-                      QPointF(r.right() - 4 - legendWidth, r.bottom() - lineHeight - 4));
+                      QPointF(r.right() - 4 - legendWidth, r.bottom() - lineHeight - 4 - under));
     const double scale = plot.height() / (high - low);
     const double zero = plot.bottom() + low * scale;
     const double slot = plot.width() / categories.size();
@@ -130,7 +133,7 @@ void emitAxes(const ChartPainter &c, const QList<ChartPoints> &series, const QRe
     }
     for (int k = 0; k < categories.size(); ++k)
         c.text(categories.at(k),
-               QRectF(plot.left() + k * slot, plot.bottom() + 2, slot, lineHeight),
+               QRectF(plot.left() + k * slot, plot.bottom() + under + 2, slot, lineHeight),
                Qt::AlignHCenter);
 
     const double barWidth = bars ? slot * 0.8 / bars : 0;
@@ -144,19 +147,21 @@ void emitAxes(const ChartPainter &c, const QList<ChartPoints> &series, const QRe
             const int k = categories.indexOf(s.labels.at(i));
             const double v = s.values.at(i);
             const double y = zero - v * scale;
+            // Each value is written above its bar or point, below it when under zero.
             QRectF valueBox;
             if (s.type == ChartSeries::Bar) {
                 const double x = plot.left() + k * slot + slot * 0.1 + bar * barWidth;
                 c.rect(QRectF(QPointF(x, qMin(y, zero)), QPointF(x + barWidth, qMax(y, zero))),
                        colourOf(si));
                 valueBox
-                    = QRectF(x - slot, qMin(y, zero) - lineHeight, barWidth + 2 * slot, lineHeight);
+                    = QRectF(x - slot, v < 0 ? y : y - lineHeight, barWidth + 2 * slot, lineHeight);
             } else {
                 const QPointF point(plot.left() + (k + 0.5) * slot, y);
                 if (i > 0)
                     c.line(previous, point, colourOf(si), 2);
                 previous = point;
-                valueBox = QRectF(point.x() - slot, y - lineHeight - 2, 2 * slot, lineHeight);
+                valueBox = QRectF(
+                    point.x() - slot, v < 0 ? y + 2 : y - lineHeight - 2, 2 * slot, lineHeight);
             }
             // A line's values in its colour, so that they read apart from the bars' values.
             c.text(Expression::toText(v),

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -258,12 +259,15 @@ void ReportExportTest::chartsDrawnFromDataset()
         = fr3(band("TfrxReportTitle",
                    "RT",
                    0,
-                   420,
+                   630,
                    chartView("Bars", 0, {"TBarSeries", "TLineSeries"}, {"Kg", "Cost"})
-                       + chartView("Pie", 210, {"TPieSeries"}, {"Kg"})));
-    const TableDataset data(
-        {QStringLiteral("Pigment"), QStringLiteral("Kg"), QStringLiteral("Cost")},
-        {{"Red", 40, 5}, {"Blue", 10, 15}, {"Green", 30, 25}});
+                       + chartView("Pie", 210, {"TPieSeries"}, {"Kg"})
+                       + chartView("Signed", 420, {"TBarSeries"}, {"Change"})));
+    const TableDataset data({QStringLiteral("Pigment"),
+                             QStringLiteral("Kg"),
+                             QStringLiteral("Cost"),
+                             QStringLiteral("Change")},
+                            {{"Red", 40, 5, 20}, {"Blue", 10, 15, -10}, {"Green", 30, 25, 5}});
     RenderedReport r;
     QString error;
     QVERIFY2(renderTemplate(xml, &data, nullptr, &r, &error), qPrintable(error));
@@ -306,6 +310,18 @@ void ReportExportTest::chartsDrawnFromDataset()
         QVERIFY2(qAbs(angles.at(i) - expected.at(i)) < 0.01,
                  qPrintable(QString::number(angles.at(i))));
     QCOMPARE(itemsOf(page, "Pie", RenderedItem::Image).size(), 1);
+
+    // A bar below zero hangs from the zero line, its value under it, inside the chart.
+    const auto signedBars = itemsOf(page, "Signed", RenderedItem::Rect);
+    QCOMPARE(signedBars.size(), 3);
+    QCOMPARE(signedBars.at(1)->rect.top(), signedBars.at(0)->rect.bottom());
+    QVERIFY(qAbs(signedBars.at(1)->rect.height() * 2 - signedBars.at(0)->rect.height()) < 0.01);
+    QMap<QString, QRectF> texts;
+    for (const RenderedItem *it : itemsOf(page, "Signed", RenderedItem::Text))
+        texts.insert(it->text, it->rect);
+    QVERIFY(texts.value("-10").top() >= signedBars.at(1)->rect.bottom() - 0.01);
+    QVERIFY(texts.value("Blue").top() >= texts.value("-10").bottom() - 0.01);
+    QVERIFY(texts.value("20").bottom() <= signedBars.at(0)->rect.top() + 0.01);
 
     // Categories, values and the legends (the pie's, and the two series') come back from the PDF.
     TINTORA_REQUIRE(haveTools({"pdftotext"}), "pdftotext (poppler-utils)");
