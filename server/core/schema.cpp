@@ -209,11 +209,7 @@ QList<Companion> companions(const Database &db)
 {
     QList<Companion> list;
     for (const IndexDef &index : indexes()) {
-        list.append({index.table,
-                     {index.column},
-                     index.name(),
-                     QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-                         .arg(index.name(), index.table, index.column)});
+        list.append({index.table, index.columns, index.name(), index.createSql()});
     }
     if (!db.isSQLite())
         return list;

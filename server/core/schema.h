@@ -27,8 +27,8 @@ class Database;
 // Document numbers (and every column that refers to one) are varchar(24), which holds the
 // date-style numbers (prefix, yyyymmdd, counter) as well as running and typed numbers.
 //
-// Indexes: the line tables on their document number, 库存变动 on 物料编号, 物料仓库主表 on 货号,
-// the cost roll-up's scratch tables on 标识符.
+// Indexes (schematables.cpp): every column that a list or query sorts, searches, joins or ranges
+// on; a database of an earlier shape gets the missing ones from the upgrade.
 //
 // Rights. Table authority holds one row per (ModuleName, FunctionName) pair that a model checks;
 // ID n is character n of an account's authority string. Identifiers 1 to 4 stay free: those

@@ -56,14 +56,17 @@ struct TableDef
     const ColumnDef *column(const QString &name) const;
 };
 
-// A secondary index: line tables are read and replaced by their document's number, the stock
-// journal by item, the cost roll-up's scratch rows by session token, items by article number.
+// A secondary index on the columns that lists and queries sort, search, join or range on: line
+// tables by their document's number, headers by date and party, the stock journal by item and
+// date, registers by name, the cost roll-up's scratch rows by session token.
 struct IndexDef
 {
     QString table;
-    QString column;
+    QStringList columns;
 
-    QString name() const { return table + QLatin1Char('_') + column; }
+    // table_column for one column (the name earlier databases have), table_c1_c2 for more.
+    QString name() const { return table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
+    QString createSql() const;
 };
 
 struct RightDef

@@ -449,35 +449,83 @@ QList<TableDef> buildTables()
     };
 }
 
-const char *const indexedColumns[][2] = {
+struct IndexEntry
+{
+    const char *table;
+    const char *columns; // comma-separated
+};
+
+const IndexEntry indexedColumns[] = {
     {"物料仓库主表", "货号"},
     {"库存变动", "物料编号"},
+    {"库存变动", "日期"},
     {"物料进仓明细", "进仓单号"},
+    {"物料进仓明细", "物料编号"},
     {"物料退货明细", "退货单号"},
+    {"物料退货明细", "进仓单号,物料编号"},
     {"物料转移明细", "转移单号"},
     {"物料报损明细", "报损单号"},
     {"供应商报价明细", "报价单号"},
     {"付款明细", "付款编号"},
     {"配方明细", "序号"},
+    {"配方明细", "物料编号"},
     {"副本明细", "序号"},
     {"生产明细", "生产单号"},
     {"报损明细", "报损单号"},
     {"报价明细", "报价单号"},
     {"送货明细", "送货单号"},
+    {"送货明细", "物料编号"},
     {"退货明细", "退货单号"},
     {"收款明细", "收款编号"},
+    {"收款明细", "送货单号"},
     {"物料货价计算表", "标识符"},
     {"物料计算明细表", "标识符"},
+    // Registers: lists sort by name, adds and modifies look the name up.
+    {"客户资料", "名称"},
+    {"供应商", "名称"},
+    // Items and their compositions: the roll-up climbs from an ingredient to what uses it.
+    {"物料仓库明细", "物料编号"},
+    {"配粉主表", "原粉编号"},
+    {"配粉主表", "附粉编号"},
+    {"配方主表", "客户"},
+    {"配方主表", "配方日期"},
+    {"副本主表", "配方日期"},
+    // Document headers: lists sort and range on the date, statements select by party.
+    {"物料进仓主表", "进仓日期"},
+    {"物料进仓主表", "供应商"},
+    {"物料退货主表", "退货日期"},
+    {"物料转移主表", "转移日期"},
+    {"物料报损主表", "报损日期"},
+    {"供应商报价主表", "报价日期"},
+    {"付款主表", "付款日期"},
+    {"生产主表", "生产日期"},
+    {"报损主表", "报损日期"},
+    {"报价主表", "报价日期"},
+    {"报价主表", "客户"},
+    {"送货主表", "送货日期"},
+    {"送货主表", "客户"},
+    {"退货主表", "退货日期"},
+    {"退货主表", "客户"},
+    {"收款主表", "收款日期"},
+    {"UserLogs", "日期"},
 };
 
 } // namespace
+
+QString IndexDef::createSql() const
+{
+    return QStringLiteral("CREATE INDEX %1 ON %2(%3)")
+        .arg(name(), table, columns.join(QLatin1Char(',')));
+}
 
 const QList<IndexDef> &indexes()
 {
     static const QList<IndexDef> list = [] {
         QList<IndexDef> l;
-        for (const auto &entry : indexedColumns)
-            l.append({QString::fromUtf8(entry[0]), QString::fromUtf8(entry[1])});
+        for (const IndexEntry &entry : indexedColumns) {
+            l.append({QString::fromUtf8(entry.table),
+                      QString::fromUtf8(entry.columns).split(QLatin1Char(','))});
+        }
         return l;
     }();
     return list;
