@@ -43,6 +43,9 @@ const char *const CostTablesBeforeOrders[] = {"配粉明细",
                                               "生产明细",
                                               "生产主表"};
 
+// Placeholder of the list of items whose cost this call may have changed.
+const QString Changed = QStringLiteral(":changed");
+
 QString sql(const char *text)
 {
     return QString::fromUtf8(text);
@@ -67,6 +70,7 @@ void costToTable(Database &db, const QString &table)
 CostRollup::CostRollup(Database &db)
     : m_db(db)
     , m_tag(newGuidString(false).remove(QLatin1Char('-')).left(30))
+    , m_changed(listTag(99))
 {}
 
 QString CostRollup::listTag(int n) const
@@ -107,24 +111,62 @@ void CostRollup::recompute(Kind kind, const QString &restriction, const QString 
     execTagged(m_db, sql(DropCosts), m_tag);
 }
 
-void CostRollup::rollUpMixCost(const QList<qint64> &items)
+void CostRollup::addToList(const QString &tag, const QString &column, const QString &from)
 {
-    if (!items.isEmpty()) {
-        storeList(listTag(0), items);
-        recompute(Kind::Premix,
-                  QStringLiteral("exists (select 1 from 物料计算明细表 as l where l.标识符=:list "
-                                 "and (l.物料编号=a.原粉编号 or l.物料编号=a.附粉编号))"),
-                  listTag(0));
-        dropList(listTag(0));
-    }
-    recompute(Kind::Formula);
-    copyCostToStock();
+    SqlQuery(m_db,
+             QStringLiteral("insert into 物料计算明细表(物料编号,标识符) select %1,CAST(:tag AS "
+                            "varchar(32)) from %2 group by %1")
+                 .arg(column, from))
+        .bind(":tag", tag)
+        .bind(":changed", m_changed)
+        .exec();
 }
 
-void CostRollup::rollUpParentFormulas(const QList<qint64> &items)
+void CostRollup::moveList(const QString &from, const QString &to)
+{
+    SqlQuery(m_db, QStringLiteral("update 物料计算明细表 set 标识符=:to where 标识符=:from"))
+        .bind(":to", to)
+        .bind(":from", from)
+        .exec();
+}
+
+bool CostRollup::listEmpty(const QString &tag)
+{
+    return SqlQuery(m_db, QStringLiteral("select 1 from 物料计算明细表 where 标识符=:tag limit 1"))
+        .bind(":tag", tag)
+        .scalar()
+        .isNull();
+}
+
+void CostRollup::rollUpMixCost(const QList<qint64> &items)
+{
+    // Only what depends on the items: the premixes that use one directly, then, in one pass, the
+    // formulas that contain an item or one of those premixes, and the stock rows of all of them.
+    storeList(m_changed, items);
+    const QString premixes = listTag(1);
+    addToList(premixes,
+              QStringLiteral("物料编号"),
+              QStringLiteral("配粉主表 where ") + inList(QStringLiteral("原粉编号"), Changed)
+                  + QStringLiteral(" or ") + inList(QStringLiteral("附粉编号"), Changed));
+    if (!listEmpty(premixes)) {
+        recompute(Kind::Premix, inList(QStringLiteral("a.物料编号")), premixes);
+        moveList(premixes, m_changed);
+    }
+    const QString formulas = listTag(2);
+    addToList(formulas,
+              QStringLiteral("序号"),
+              QStringLiteral("配方明细 where 序号 is not null and ")
+                  + inList(QStringLiteral("物料编号"), Changed));
+    recompute(Kind::Formula, inList(QStringLiteral("a.序号")), formulas);
+    moveList(formulas, m_changed);
+    copyChangedCostToStock();
+}
+
+void CostRollup::climbParentFormulas(const QList<qint64> &items)
 {
     // Level after level, the formulas that contain the previous level. Each level depends only on
     // the one before, so a level that repeats an earlier one means a cycle: the climb ends there.
+    // Every level joins the changed items.
     QString current = listTag(0);
     QString next = listTag(1);
     storeList(current, items);
@@ -153,8 +195,15 @@ void CostRollup::rollUpParentFormulas(const QList<qint64> &items)
         }
         done.insert(level);
         recompute(Kind::Formula, inList(QStringLiteral("a.序号")), next);
+        storeList(m_changed, level);
         std::swap(current, next);
     }
+}
+
+void CostRollup::rollUpParentFormulas(const QList<qint64> &items)
+{
+    climbParentFormulas(items);
+    dropList(m_changed);
 }
 
 void CostRollup::rollUpFormulaCost(const QList<qint64> &formulas)
@@ -163,9 +212,10 @@ void CostRollup::rollUpFormulaCost(const QList<qint64> &formulas)
         storeList(listTag(0), formulas);
         recompute(Kind::Formula, inList(QStringLiteral("a.序号")), listTag(0));
         dropList(listTag(0));
+        storeList(m_changed, formulas);
     }
-    rollUpParentFormulas(formulas);
-    copyCostToStock();
+    climbParentFormulas(formulas);
+    copyChangedCostToStock();
 }
 
 void CostRollup::rollUpAllCosts()
@@ -178,6 +228,16 @@ void CostRollup::rollUpAllCosts()
 void CostRollup::copyCostToStock()
 {
     SqlQuery(m_db, sql(CostToStock)).exec();
+}
+
+void CostRollup::copyChangedCostToStock()
+{
+    SqlQuery(m_db,
+             sql(CostToStock) + QStringLiteral(" and ")
+                 + inList(QStringLiteral("物料仓库明细.物料编号"), Changed))
+        .bind(":changed", m_changed)
+        .exec();
+    dropList(m_changed);
 }
 
 void CostRollup::copyCostToDetails()

@@ -27,13 +27,16 @@ public:
     explicit CostRollup(Database &db);
 
     // A raw material's cost changed: recompute the premixes that use a listed item directly as
-    // main or second powder, then every formula (one pass), then copyCostToStock().
+    // main or second powder, then in one pass the formulas that contain a listed item or one of
+    // those premixes, then the stock rows of all of them. Nothing that does not depend on the
+    // items is read or written.
     void rollUpMixCost(const QList<qint64> &items);
     // Recompute the formulas that contain a listed item, then those that contain them, and so on
     // until a level finds none. A formula that contains itself (at any depth) ends the climb when
     // a level would repeat one already done.
     void rollUpParentFormulas(const QList<qint64> &items);
-    // Recompute the listed formulas, then rollUpParentFormulas() with them, then copyCostToStock().
+    // Recompute the listed formulas, then rollUpParentFormulas() with them, then the stock rows of
+    // every formula recomputed.
     void rollUpFormulaCost(const QList<qint64> &formulas);
     // Recompute every premix, then every formula (one pass), then copyCostToStock().
     void rollUpAllCosts();
@@ -53,10 +56,20 @@ private:
     QString listTag(int n) const;
     void storeList(const QString &tag, const QList<qint64> &items);
     void dropList(const QString &tag);
+    // Adds to list tag the distinct column of the rows of from (":changed" there names the list
+    // of changed items).
+    void addToList(const QString &tag, const QString &column, const QString &from);
+    void moveList(const QString &from, const QString &to);
+    bool listEmpty(const QString &tag);
+    // rollUpParentFormulas(), adding every recomputed formula to the changed items.
+    void climbParentFormulas(const QList<qint64> &items);
+    // 单价 := 货价 for the stock rows of the changed items; empties that list.
+    void copyChangedCostToStock();
     // "column in (the items of the list whose tag is bound to placeholder)"
     static QString inList(const QString &column,
                           const QString &placeholder = QStringLiteral(":list"));
 
     Database &m_db;
-    QString m_tag; // 30 characters; list tags append two digits
+    QString m_tag;     // 30 characters; list tags append two digits
+    QString m_changed; // list of the items whose cost this call may have changed
 };

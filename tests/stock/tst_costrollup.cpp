@@ -112,6 +112,50 @@ private slots:
         QCOMPARE(f.cost(30001), 20.0);
     }
 
+    // A change reaches only what depends on it: an unrelated formula and its stock rows are not
+    // read or written, even when they are out of date.
+    void onlyDependentsTouched_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void onlyDependentsTouched()
+    {
+        QFETCH(QString, connection);
+        StockFixture f(connection);
+        addMaterials(f);
+        f.addPremix(20000, M100, M2, 0.1, 11.8); // uses M100
+        f.addFormula(30000, 10);                 // contains the premix
+        f.addFormulaLine(30000, 20000, 1);
+        f.addFormula(30001, 10); // contains only M10: unrelated, and stale
+        f.addFormulaLine(30001, M10, 1);
+        f.exec(QStringLiteral("update 物料仓库主表 set 货价=99 where 物料编号=30001"));
+        f.exec(QStringLiteral("update 物料仓库明细 set 单价=77 where 物料编号 in (30001,:m2)"),
+               {{":m2", M2}});
+        f.exec(QStringLiteral("update 物料仓库主表 set 货价=200 where 物料编号=:id"),
+               {{":id", M100}});
+
+        Transaction transaction(*f.db);
+        CostRollup(*f.db).rollUpMixCost({M100});
+        transaction.commit();
+
+        QCOMPARE(f.cost(20000), 21.8);
+        QCOMPARE(f.cost(30000), 21.8);
+        QCOMPARE(f.cost(30001), 99.0);
+        const auto rowsAt = [&](int item, double unitCost) {
+            return f.scalar(QStringLiteral("select count(*) from 物料仓库明细 where 物料编号=:id "
+                                           "and 单价=:c"),
+                            {{":id", item}, {":c", unitCost}})
+                .toInt();
+        };
+        QCOMPARE(rowsAt(M100, 200), 2);
+        QCOMPARE(rowsAt(20000, 21.8), 2);
+        QCOMPARE(rowsAt(30000, 21.8), 2);
+        QCOMPARE(rowsAt(30001, 77), 2); // stale, but not a dependent
+        QCOMPARE(rowsAt(M2, 77), 2);
+        QCOMPARE(scratchRows(f), 0);
+    }
+
     // A formula's change climbs through every formula that contains it, at any depth, and ends on
     // formulas that contain themselves.
     void formulaClimb_data()
