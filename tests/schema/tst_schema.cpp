@@ -325,6 +325,10 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
     upgrade(current);
     QCOMPARE(shapeOf(db), shapeOf(current));
     QVERIFY(!companionsMissing(db, Shape::read(db)));
+    // Every index of the lists and queries, the ones over several columns included.
+    const Shape upgradedShape = Shape::read(db);
+    for (const IndexDef &index : indexes())
+        QVERIFY2(upgradedShape.hasObject(index.name()), qPrintable(index.name()));
 
     const QStringList upgraded = describe(db);
     create(db, QStringLiteral("system"));
