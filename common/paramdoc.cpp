@@ -377,3 +377,33 @@ QVariant getChildValue(const QString &text, const QString &path, int index)
 }
 
 } // namespace ParamDoc
+
+Params::Params(const QString &text)
+    : m_text(text)
+{
+    std::optional<Node> document = loadDocument(text, false);
+    if (!document)
+        return;
+    const Node *root = documentElement(*document);
+    if (!root)
+        return;
+    for (const Node &child : root->children) {
+        if (child.kind == Node::Element && !m_values.contains(child.name))
+            m_values.insert(child.name, child.allText());
+    }
+}
+
+QString Params::value(const QString &name) const
+{
+    return m_values.value(ParamDoc::normaliseName(name));
+}
+
+bool Params::has(const QString &name) const
+{
+    return m_values.contains(ParamDoc::normaliseName(name));
+}
+
+bool Params::hasValue(const QString &name) const
+{
+    return !value(name).isEmpty();
+}

@@ -270,6 +270,27 @@ QList<Allocation::Group> Allocation::groupsOf(const QString &owner)
 
 Allocation::Problem Allocation::rederive(const Group &group)
 {
+    struct Line
+    {
+        QVariant id;
+        Money amount;
+    };
+    // The lines first, locked on PostgreSQL: a concurrent allocation or change of the same lines
+    // waits here, and the shares read next then include what it committed.
+    QList<Line> lines;
+    SqlQuery read(m_db,
+                  QStringLiteral("select %1,%2 from %3 where %4=:d and %5=:i order by %6%7")
+                      .arg(rowId(),
+                           m_t.amount,
+                           m_t.lines,
+                           m_t.document,
+                           m_t.item,
+                           m_db.isPostgres() ? QStringLiteral("ctid") : QStringLiteral("rowid"),
+                           m_db.isPostgres() ? QStringLiteral(" for update") : QString()));
+    read.bind(":d", group.document).bind(":i", group.item).exec();
+    while (read.next())
+        lines.append({read.value(0), Money::fromValue(read.value(1))});
+
     SqlQuery shares(m_db,
                     QStringLiteral("select 金额 from %1 where %2=:d and %3=:i")
                         .arg(m_t.shares, m_t.document, m_t.item));
@@ -278,23 +299,6 @@ Allocation::Problem Allocation::rederive(const Group &group)
     while (shares.next())
         total += Money::fromValue(shares.value(0));
 
-    struct Line
-    {
-        QVariant id;
-        Money amount;
-    };
-    QList<Line> lines;
-    SqlQuery read(m_db,
-                  QStringLiteral("select %1,%2 from %3 where %4=:d and %5=:i order by %6")
-                      .arg(rowId(),
-                           m_t.amount,
-                           m_t.lines,
-                           m_t.document,
-                           m_t.item,
-                           m_db.isPostgres() ? QStringLiteral("ctid") : QStringLiteral("rowid")));
-    read.bind(":d", group.document).bind(":i", group.item).exec();
-    while (read.next())
-        lines.append({read.value(0), Money::fromValue(read.value(1))});
     if (lines.isEmpty())
         return total.isZero() ? Problem::None : Problem::UnknownLine;
 

@@ -133,33 +133,33 @@ void Database::exec(const QString &sql)
     checkTransaction();
     QSqlQuery query(handle());
     if (!query.exec(sql))
-        statementFailed(errorText(query.lastError()));
+        statementFailed(errorText(query.lastError()), query.lastError().nativeErrorCode());
 }
 
 void Database::transactionBegun()
 {
-    m_inTransaction = true;
-    m_transactionFailed = false;
-    m_savepoints.clear();
+    m_writeState.open = true;
+    m_writeState.failed = false;
+    m_writeState.savepoints.clear();
 }
 
 void Database::transactionEnded()
 {
-    m_inTransaction = false;
-    m_transactionFailed = false;
-    m_savepoints.clear();
+    m_writeState.open = false;
+    m_writeState.failed = false;
+    m_writeState.savepoints.clear();
 }
 
 void Database::savepoint(const QString &name)
 {
     exec(QStringLiteral("SAVEPOINT ") + name);
-    m_savepoints.append(name);
+    m_writeState.savepoints.append(name);
 }
 
 void Database::releaseSavepoint(const QString &name)
 {
     exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
-    m_savepoints.removeLast();
+    m_writeState.savepoints.removeLast();
 }
 
 void Database::rollbackToSavepoint(const QString &name)
@@ -167,23 +167,23 @@ void Database::rollbackToSavepoint(const QString &name)
     exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
 }
 
-void Database::statementFailed(const QString &text)
+void Database::statementFailed(const QString &text, const QString &code)
 {
-    if (isPostgres() && m_inTransaction && !m_transactionFailed) {
+    if (isPostgres() && m_writeState.open && !m_writeState.failed) {
         QSqlQuery undo(handle());
-        if (!m_savepoints.isEmpty()) {
-            undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoints.last());
+        if (!m_writeState.savepoints.isEmpty()) {
+            undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_writeState.savepoints.last());
         } else {
             undo.exec(QStringLiteral("ROLLBACK"));
-            m_transactionFailed = true;
+            m_writeState.failed = true;
         }
     }
-    throw DbError(text);
+    throw DbError(text, code);
 }
 
 void Database::checkTransaction() const
 {
-    if (m_transactionFailed)
+    if (m_writeState.failed)
         throw DbError(QStringLiteral("The transaction has failed and was rolled back"));
 }
 

@@ -12,10 +12,17 @@ class DbError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
-    explicit DbError(const QString &message)
+    // code: the database's error code where it has one (PostgreSQL: the SQLSTATE).
+    explicit DbError(const QString &message, const QString &code = QString())
         : std::runtime_error(message.toStdString())
+        , m_code(code)
     {}
     QString text() const { return QString::fromStdString(what()); }
+    // PostgreSQL chose this transaction to end a deadlock between concurrent writers.
+    bool isDeadlock() const { return m_code == QLatin1String("40P01"); }
+
+private:
+    QString m_code;
 };
 
 // Parsed ADO-style connection string:
@@ -60,6 +67,19 @@ public:
     // Dialect words.
     QString likeOperator() const { return isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
 
+    // Where the connection's write transaction stands (kept by Transaction, OperationScope and the
+    // schema upgrade).
+    struct WriteState
+    {
+        bool open = false;      // a write transaction is open on the connection
+        bool scoped = false;    // an operation scope commits it at its end
+        bool failed = false;    // a failed statement has rolled it back (PostgreSQL)
+        QStringList savepoints; // innermost last
+        QString lockKind;       // the lock a new write transaction takes (PostgreSQL)
+        QString lockKey;
+    };
+    WriteState &writeState() { return m_writeState; }
+
     // Runs one statement without parameters (DDL, pragmas); throws DbError.
     void exec(const QString &sql);
 
@@ -71,12 +91,12 @@ public:
     // transaction, until the transaction ends.
     void transactionBegun();
     void transactionEnded();
-    bool transactionFailed() const { return m_transactionFailed; }
+    bool transactionFailed() const { return m_writeState.failed; }
     void savepoint(const QString &name);
     void releaseSavepoint(const QString &name);
     void rollbackToSavepoint(const QString &name);
-    // Called by every statement that failed; throws DbError(text) after the clean-up above.
-    [[noreturn]] void statementFailed(const QString &text);
+    // Called by every statement that failed; throws DbError(text, code) after the clean-up above.
+    [[noreturn]] void statementFailed(const QString &text, const QString &code = QString());
     // Throws DbError when the transaction has already failed.
     void checkTransaction() const;
     bool tableExists(const QString &table) const;
@@ -88,7 +108,5 @@ private:
     ConnectionInfo m_info;
     QString m_name;
     bool m_offsetPaging = false;
-    bool m_inTransaction = false;
-    bool m_transactionFailed = false;
-    QStringList m_savepoints;
+    WriteState m_writeState;
 };

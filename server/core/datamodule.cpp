@@ -30,10 +30,9 @@ bool isProtectedList(int functionCode)
            || functionCode == 100019;
 }
 
-int functionCode(const QString &document)
+int functionCode(const Params &document)
 {
-    return NumberText::toIntDef(ParamDoc::getParam(document, QStringLiteral("function")),
-                                DataModule::NoFunction);
+    return NumberText::toIntDef(document.value(QStringLiteral("function")), DataModule::NoFunction);
 }
 
 QString errorText(const std::exception &error)
@@ -146,7 +145,7 @@ bool DataModule::process(const QString &params, QString &result)
     try {
         if (!m_db)
             throw DbError(m_connectError);
-        const QString document = Envelope::unpackLimited(params, unpackLimit());
+        const Params document(Envelope::unpackLimited(params, unpackLimit()));
         const int code = functionCode(document);
         Model *target = model(code);
         if (!target)
@@ -156,12 +155,19 @@ bool DataModule::process(const QString &params, QString &result)
             result = target->noPermissionText();
             return false;
         }
-        if (!target->execute(document, result))
+        // The call's writes, its user-log line and its synchronisation record commit together;
+        // writes of one function code wait for each other, other codes run beside them.
+        WriteLock kind(*m_db, QStringLiteral("function"), QString::number(code));
+        OperationScope scope(*m_db);
+        if (!target->execute(document, result)) {
+            scope.finish();
             return false;
-        result = Envelope::pack(result);
+        }
         const bool isLogin = code == LoginFunction && operation == LoginOperation;
         if (Globals::instance().settings().synchronization && !isLogin)
             recordSynclog(params);
+        scope.finish();
+        result = Envelope::pack(result);
         return true;
     } catch (const std::exception &error) {
         result = errorText(error);
@@ -175,7 +181,7 @@ bool DataModule::request(const QString &params, QString &result)
         if (!m_db)
             throw DbError(m_connectError);
         m_query->reset();
-        const QString document = Envelope::unpackLimited(params, unpackLimit());
+        const Params document(Envelope::unpackLimited(params, unpackLimit()));
         const int code = functionCode(document);
         const int operation = Param::operation(document);
         int recordCount = 0;
@@ -184,12 +190,13 @@ bool DataModule::request(const QString &params, QString &result)
         if (target && allowed && !(Globals::instance().settings().protectedLists && isProtectedList(code)))
             target->query(document, recordCount);
 
-        if (ParamDoc::hasParam(document, QStringLiteral("RecNo"))) {
+        if (document.has(QStringLiteral("RecNo"))) {
+            // A list query holds its page already; the no-permission packet is paged here.
             int count = recordCount;
             int start = 0;
-            if (!m_db->offsetPaging()) {
+            if (!m_query->holdsPage() && !m_db->offsetPaging()) {
                 count = m_query->rowCount();
-                const int recNo = NumberText::toIntDef(ParamDoc::getParam(document, QStringLiteral("RecNo")), 0);
+                const int recNo = NumberText::toIntDef(document.value(QStringLiteral("RecNo")), 0);
                 start = qMax(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
             }
             QString reply;
@@ -201,6 +208,8 @@ bool DataModule::request(const QString &params, QString &result)
         } else {
             result = Envelope::pack(m_query->packet().toXml());
         }
+        // The rows are in the reply; the session keeps none of them until its next call.
+        m_query->reset();
         return true;
     } catch (const std::exception &error) {
         result = errorText(error);
@@ -218,10 +227,14 @@ bool DataModule::dataSynch(const QString &params)
     m_user.token = md5Hex(m_user.uid + newGuidString(false));
     bool ok = false;
     try {
-        const QString document = Envelope::unpackLimited(params, Envelope::MaxUnpackedSize);
-        if (Model *target = model(functionCode(document))) {
+        const Params document(Envelope::unpackLimited(params, Envelope::MaxUnpackedSize));
+        const int code = functionCode(document);
+        if (Model *target = model(code)) {
+            WriteLock kind(*m_db, QStringLiteral("function"), QString::number(code));
+            OperationScope scope(*m_db);
             QString reply;
             ok = target->execute(document, reply);
+            scope.finish();
         }
     } catch (const std::exception &) {
         ok = false;

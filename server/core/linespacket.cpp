@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-LinesPacket::LinesPacket(const QString &params, const QString &element)
+LinesPacket::LinesPacket(const Params &params, const QString &element)
 {
-    const QString xml = ParamDoc::getParam(params, element);
+    const QString xml = params.value(element);
     if (!xml.trimmed().isEmpty())
         *this = fromXml(xml);
 }

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "datapacket.h"
+#include "paramdoc.h"
 
 #include <QString>
 #include <QVariant>
@@ -25,7 +26,7 @@ public:
     LinesPacket() = default;
     // The packet of one element of the parameter document. An empty or absent element gives no
     // lines; text that is no data packet throws DbError.
-    LinesPacket(const QString &params, const QString &element);
+    LinesPacket(const Params &params, const QString &element);
     static LinesPacket fromXml(const QString &xml); // throws DbError
 
     int count() const { return int(m_rows.size()); }

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <climits>
+
 const QString Model::NoPermission = QStringLiteral("您没有使用这项功能的权限!");
 const QString Model::NoPermissionWide = QStringLiteral("您没有使用这项功能的权限！");
 const QString Model::UnknownOperation = QStringLiteral("不能识别的操作标识！");
@@ -101,6 +103,11 @@ void Model::postStock(const QVariant &item, const QString &warehouse, double qua
                         .arg(newValue));
     update.bind(":q", signedQuantity).bind(":w", warehouse).bind(":id", itemNumber).exec();
     if (update.numRowsAffected() == 0) {
+        // Another session may be adding the same row: the second one waits and then updates.
+        lockForWrite(db(), QStringLiteral("物料仓库明细"), QString::number(itemNumber) + u'/' + warehouse);
+        update.exec();
+    }
+    if (update.numRowsAffected() == 0) {
         // A new row starts as a row made with the item would: no opening stock, the item's cost.
         SqlQuery(db(),
                  QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
@@ -128,9 +135,7 @@ void Model::logStockChange(const QVariant &item, const QString &warehouse, doubl
 bool Model::runWrite(QString &msg, const QString &errorText, const std::function<void()> &body)
 {
     try {
-        Transaction transaction(db());
-        body();
-        transaction.commit();
+        inRetriedTransaction(db(), body);
         return true;
     } catch (const std::exception &) {
         msg = errorText;
@@ -138,38 +143,57 @@ bool Model::runWrite(QString &msg, const QString &errorText, const std::function
     }
 }
 
-void Model::openList(const QString &params,
+void Model::openList(const Params &params,
                      int &recordCount,
                      const QString &sql,
                      const QVariantMap &values,
                      bool paged)
 {
-    if (!paged || !ParamDoc::hasParam(params, QStringLiteral("RecNo"))) {
+    const QString recNoName = QStringLiteral("RecNo");
+    if (!params.has(recNoName)) {
         shareQuery().open(sql, values);
         return;
     }
-    recordCount = qMax(0, NumberText::toIntDef(ParamDoc::getParam(params, QStringLiteral("RecNo")), 0));
-    QString statement = sql;
-    if (db().offsetPaging())
-        statement += QStringLiteral(" LIMIT %1 OFFSET %2").arg(Globals::PageSize).arg(recordCount);
-    shareQuery().open(statement, values);
-    const int n = shareQuery().rowCount();
-    if (n == Globals::PageSize)
-        recordCount += 1;
-    if (n > 0)
-        recordCount += Globals::PageSize;
+    // A paged list fails on a RecNo that is not a number; other lists page from the first row.
+    const qint64 recNo = qMax<qint64>(0,
+                                      paged ? Param::integer(params, recNoName)
+                                            : NumberText::toIntDef(params.value(recNoName), 0));
+    if (db().offsetPaging()) {
+        // The count announces one page beyond a full one; a list that is not paged keeps the
+        // count the caller gave and answers its first page.
+        if (!paged) {
+            shareQuery().openPage(sql, values, 0, Globals::PageSize);
+            return;
+        }
+        shareQuery().openPage(sql, values, recNo, Globals::PageSize);
+        recordCount = int(qMin<qint64>(recNo, INT_MAX - 2 * Globals::PageSize));
+        const int n = shareQuery().rowCount();
+        if (n == Globals::PageSize)
+            recordCount += 1;
+        if (n > 0)
+            recordCount += Globals::PageSize;
+        return;
+    }
+    // The exact count of the same statement; a RecNo past the last page shows the last page.
+    SqlQuery counting(db(), QStringLiteral("select count(*) from (%1) as listed").arg(sql));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        counting.bind(it.key(), it.value());
+    const qint64 count = counting.scalar().toLongLong();
+    const qint64 start = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
+    shareQuery().openPage(sql, values, start, Globals::PageSize);
+    recordCount = int(qMin<qint64>(count, INT_MAX));
 }
 
 namespace Param {
 
-QString text(const QString &params, const QString &name)
+QString text(const Params &params, const QString &name)
 {
-    return ParamDoc::getParam(params, name);
+    return params.value(name);
 }
 
-bool has(const QString &params, const QString &name)
+bool has(const Params &params, const QString &name)
 {
-    return ParamDoc::hasParam(params, name);
+    return params.has(name);
 }
 
 double toNumber(const QVariant &value)
@@ -185,18 +209,18 @@ double toNumber(const QVariant &value)
     return number;
 }
 
-double number(const QString &params, const QString &name)
+double number(const Params &params, const QString &name)
 {
     return toNumber(text(params, name));
 }
 
-double numberOr(const QString &params, const QString &name, double fallback)
+double numberOr(const Params &params, const QString &name, double fallback)
 {
     const QString value = text(params, name).trimmed();
     return value.isEmpty() ? fallback : toNumber(value);
 }
 
-qint64 integer(const QString &params, const QString &name)
+qint64 integer(const Params &params, const QString &name)
 {
     const QString value = text(params, name).trimmed();
     bool ok = false;
@@ -206,7 +230,7 @@ qint64 integer(const QString &params, const QString &name)
     return number;
 }
 
-int operation(const QString &params)
+int operation(const Params &params)
 {
     return NumberText::toIntDef(text(params, QStringLiteral("operation")), 100000);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "paramdoc.h"
 #include "sharequery.h"
 #include "userinfo.h"
 
@@ -20,8 +21,8 @@ public:
     void setContext(UserLoginInfo *user, Database *db, ShareQuery *query);
 
     virtual bool checkRight(const QString &operation) = 0;
-    virtual void query(const QString &params, int &recordCount) = 0;
-    virtual bool execute(const QString &params, QString &msg) = 0;
+    virtual void query(const Params &params, int &recordCount) = 0;
+    virtual bool execute(const Params &params, QString &msg) = 0;
     // The model's refusal text for a missing right.
     virtual QString noPermissionText() const { return NoPermission; }
 
@@ -64,7 +65,7 @@ protected:
     // the paging of the session applies: recordCount starts from RecNo, the statement is cut to one
     // page when the database pages by OFFSET, and the count is raised past the page as the client
     // expects. A request without RecNo gets every row.
-    void openList(const QString &params,
+    void openList(const Params &params,
                   int &recordCount,
                   const QString &sql,
                   const QVariantMap &values = {},
@@ -81,11 +82,11 @@ private:
 // Readers of request values. The checked readers throw DbError on text that is not a number, so a
 // write rolls back with its update-error text, as a failed conversion did in the original.
 namespace Param {
-QString text(const QString &params, const QString &name);
-bool has(const QString &params, const QString &name);
-double number(const QString &params, const QString &name);            // empty text: error
-double numberOr(const QString &params, const QString &name, double fallback); // empty: fallback
-qint64 integer(const QString &params, const QString &name);           // empty text: error
-int operation(const QString &params);                                 // 100000 when not a number
+QString text(const Params &params, const QString &name);
+bool has(const Params &params, const QString &name);
+double number(const Params &params, const QString &name);                   // empty text: error
+double numberOr(const Params &params, const QString &name, double fallback); // empty: fallback
+qint64 integer(const Params &params, const QString &name);                  // empty text: error
+int operation(const Params &params);                                        // 100000 when not a number
 double toNumber(const QVariant &value);                               // throws DbError
 } // namespace Param

@@ -47,7 +47,7 @@ OtherModel::OtherModel()
                  })
 {}
 
-bool OtherModel::checkLogin(const QString &params, QString &msg)
+bool OtherModel::checkLogin(const Params &params, QString &msg)
 {
     msg = QStringLiteral("拒绝登陆，原因是您的软件版本与服务端不一致，服务端版本号：")
           + QLatin1String(Globals::ServerVersion) + QStringLiteral("！");
@@ -73,7 +73,7 @@ bool OtherModel::checkLogin(const QString &params, QString &msg)
     return true;
 }
 
-bool OtherModel::login(const QString &params, QString &msg)
+bool OtherModel::login(const Params &params, QString &msg)
 {
     if (!checkLogin(params, msg))
         return false;
@@ -88,7 +88,7 @@ bool OtherModel::login(const QString &params, QString &msg)
     return true;
 }
 
-bool OtherModel::updatePassword(const QString &params, QString &msg)
+bool OtherModel::updatePassword(const Params &params, QString &msg)
 {
     msg = QStringLiteral("帐号不存在!");
     const QString oldPwd = Param::text(params, "OldPwd");
@@ -111,14 +111,14 @@ bool OtherModel::updatePassword(const QString &params, QString &msg)
     return ok;
 }
 
-bool OtherModel::serverDate(const QString &, QString &msg)
+bool OtherModel::serverDate(const Params &, QString &msg)
 {
     msg.clear();
     ParamDoc::setParam(msg, "date", QDateTime::currentDateTime());
     return true;
 }
 
-bool OtherModel::readCompany(const QString &, QString &msg)
+bool OtherModel::readCompany(const Params &, QString &msg)
 {
     msg = QStringLiteral("没有找到相关记录");
     SqlQuery query(db(), "Select ValName,ValText from Company");
@@ -145,12 +145,12 @@ bool OtherModel::maySaveSettings(QString &msg)
     return false;
 }
 
-bool OtherModel::saveCompanyInfo(const QString &params, QString &msg)
+bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
 {
     if (!maySaveSettings(msg))
         return false;
     msg = SaveFailed;
-    const int count = ParamDoc::getChildCount(params, "Request");
+    const int count = ParamDoc::getChildCount(params.text(), "Request");
     if (count < 3)
         return false;
     const bool ok = runWrite(msg, SaveFailed, [&] {
@@ -162,8 +162,8 @@ bool OtherModel::saveCompanyInfo(const QString &params, QString &msg)
         }
         execSql(db(), "Delete from Company where " + conditions.join(" and "), values);
         for (int i = 1; i <= count; ++i) {
-            const QString name = ParamDoc::getChildName(params, "Request", i);
-            const QVariant value = ParamDoc::getChildValue(params, "Request", i);
+            const QString name = ParamDoc::getChildName(params.text(), "Request", i);
+            const QVariant value = ParamDoc::getChildValue(params.text(), "Request", i);
             if (name.isEmpty() || value.isNull() || name.compare("function", Qt::CaseInsensitive) == 0
                 || name.compare("operation", Qt::CaseInsensitive) == 0) {
                 continue;
@@ -180,7 +180,7 @@ bool OtherModel::saveCompanyInfo(const QString &params, QString &msg)
     return true;
 }
 
-bool OtherModel::saveOptions(const QString &params, QString &msg, const QStringList &names)
+bool OtherModel::saveOptions(const Params &params, QString &msg, const QStringList &names)
 {
     if (!maySaveSettings(msg))
         return false;
@@ -198,7 +198,7 @@ bool OtherModel::saveOptions(const QString &params, QString &msg, const QStringL
     return ok;
 }
 
-bool OtherModel::saveAutoNumberFlags(const QString &params, QString &msg)
+bool OtherModel::saveAutoNumberFlags(const Params &params, QString &msg)
 {
     const bool ok = saveOptions(params, msg, {"AutoNumber"});
     if (ok)
@@ -206,7 +206,7 @@ bool OtherModel::saveAutoNumberFlags(const QString &params, QString &msg)
     return ok;
 }
 
-bool OtherModel::saveReportHead(const QString &params, QString &msg)
+bool OtherModel::saveReportHead(const Params &params, QString &msg)
 {
     const bool ok = saveOptions(params, msg, {"ReportHead"});
     if (ok)
@@ -214,7 +214,7 @@ bool OtherModel::saveReportHead(const QString &params, QString &msg)
     return ok;
 }
 
-bool OtherModel::saveOtherOptions(const QString &params, QString &msg)
+bool OtherModel::saveOtherOptions(const Params &params, QString &msg)
 {
     const bool ok = saveOptions(params, msg, OptionNames.mid(2));
     if (ok)
@@ -222,7 +222,7 @@ bool OtherModel::saveOtherOptions(const QString &params, QString &msg)
     return ok;
 }
 
-bool OtherModel::deleteUserLog(const QString &params, QString &msg)
+bool OtherModel::deleteUserLog(const Params &params, QString &msg)
 {
     if (!user().isAdministrator()) {
         msg = QStringLiteral("只有管理员可以删除日志!");
@@ -237,7 +237,7 @@ bool OtherModel::deleteUserLog(const QString &params, QString &msg)
     });
 }
 
-bool OtherModel::clearUserLogs(const QString &, QString &msg)
+bool OtherModel::clearUserLogs(const Params &, QString &msg)
 {
     if (!user().isAdministrator()) {
         msg = QStringLiteral("只有管理员可以清除日志!");
@@ -251,7 +251,7 @@ bool OtherModel::clearUserLogs(const QString &, QString &msg)
     });
 }
 
-void OtherModel::searchUserLog(const QString &params, int &recordCount)
+void OtherModel::searchUserLog(const Params &params, int &recordCount)
 {
     try {
         // The end day is included whole: entries are compared before the day after it.
@@ -269,15 +269,15 @@ void OtherModel::searchUserLog(const QString &params, int &recordCount)
         sql += QStringLiteral(" order by 日期 desc");
         openList(params, recordCount, sql, values, false);
     } catch (const std::exception &) {
-        appendLog(QStringLiteral("查询错误:") + params);
+        appendLog(QStringLiteral("查询错误:") + params.text());
     }
 }
 
-void OtherModel::listCompany(const QString &params, int &recordCount)
+void OtherModel::listCompany(const Params &params, int &recordCount)
 {
     try {
         openList(params, recordCount, "select * from company", {}, false);
     } catch (const std::exception &) {
-        appendLog(QStringLiteral("查询错误:") + params);
+        appendLog(QStringLiteral("查询错误:") + params.text());
     }
 }

@@ -11,20 +11,20 @@ public:
     OtherModel();
 
 private:
-    bool updatePassword(const QString &params, QString &msg);
-    bool login(const QString &params, QString &msg);
-    bool serverDate(const QString &params, QString &msg);
-    bool readCompany(const QString &params, QString &msg);
-    bool saveCompanyInfo(const QString &params, QString &msg);
-    bool saveAutoNumberFlags(const QString &params, QString &msg);
-    bool saveReportHead(const QString &params, QString &msg);
-    bool saveOtherOptions(const QString &params, QString &msg);
-    bool deleteUserLog(const QString &params, QString &msg);
-    bool clearUserLogs(const QString &params, QString &msg);
-    void searchUserLog(const QString &params, int &recordCount);
-    void listCompany(const QString &params, int &recordCount);
+    bool updatePassword(const Params &params, QString &msg);
+    bool login(const Params &params, QString &msg);
+    bool serverDate(const Params &params, QString &msg);
+    bool readCompany(const Params &params, QString &msg);
+    bool saveCompanyInfo(const Params &params, QString &msg);
+    bool saveAutoNumberFlags(const Params &params, QString &msg);
+    bool saveReportHead(const Params &params, QString &msg);
+    bool saveOtherOptions(const Params &params, QString &msg);
+    bool deleteUserLog(const Params &params, QString &msg);
+    bool clearUserLogs(const Params &params, QString &msg);
+    void searchUserLog(const Params &params, int &recordCount);
+    void listCompany(const Params &params, int &recordCount);
 
-    bool checkLogin(const QString &params, QString &msg);
+    bool checkLogin(const Params &params, QString &msg);
     bool maySaveSettings(QString &msg);
-    bool saveOptions(const QString &params, QString &msg, const QStringList &names);
+    bool saveOptions(const Params &params, QString &msg, const QStringList &names);
 };

@@ -72,7 +72,7 @@ struct FieldChoice
 
 // The chosen column; the key is bound with that column's type.
 QString
-searchField(const QString &params, std::initializer_list<FieldChoice> choices, QVariantMap &values)
+searchField(const Params &params, std::initializer_list<FieldChoice> choices, QVariantMap &values)
 {
     const QString sent = Param::text(params, QStringLiteral("sField"));
     const QString key = Param::text(params, SearchKey);
@@ -87,7 +87,7 @@ searchField(const QString &params, std::initializer_list<FieldChoice> choices, Q
 }
 
 // The material-type conditions the client sends, each rebuilt with bound types.
-QString typeCondition(const QString &params, const QString &column, QVariantMap &values)
+QString typeCondition(const Params &params, const QString &column, QVariantMap &values)
 {
     static const QList<std::pair<QString, QStringList>> known{
         {QStringLiteral("1=1"), {}},
@@ -126,7 +126,7 @@ QVariantMap bound(std::initializer_list<std::pair<const char *, QVariant>> pairs
 
 // Suppliers, customers, units and warehouses.
 
-void PublicModel::rowsNamed(const QString &params, int &recordCount, const QString &table)
+void PublicModel::rowsNamed(const Params &params, int &recordCount, const QString &table)
 {
     openList(params,
              recordCount,
@@ -135,7 +135,7 @@ void PublicModel::rowsNamed(const QString &params, int &recordCount, const QStri
              false);
 }
 
-void PublicModel::allSuppliers(const QString &params, int &recordCount)
+void PublicModel::allSuppliers(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -144,12 +144,12 @@ void PublicModel::allSuppliers(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::supplierByName(const QString &params, int &recordCount)
+void PublicModel::supplierByName(const Params &params, int &recordCount)
 {
     rowsNamed(params, recordCount, QStringLiteral("供应商"));
 }
 
-void PublicModel::searchSuppliers(const QString &params, int &recordCount)
+void PublicModel::searchSuppliers(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString where
@@ -165,7 +165,7 @@ void PublicModel::searchSuppliers(const QString &params, int &recordCount)
              values);
 }
 
-void PublicModel::allUnits(const QString &params, int &recordCount)
+void PublicModel::allUnits(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -174,12 +174,12 @@ void PublicModel::allUnits(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::unitByName(const QString &params, int &recordCount)
+void PublicModel::unitByName(const Params &params, int &recordCount)
 {
     rowsNamed(params, recordCount, QStringLiteral("计量单位"));
 }
 
-void PublicModel::allCustomers(const QString &params, int &recordCount)
+void PublicModel::allCustomers(const Params &params, int &recordCount)
 {
     // "order" true: the customers used most recently first.
     const bool recentFirst
@@ -194,12 +194,12 @@ void PublicModel::allCustomers(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::customerByName(const QString &params, int &recordCount)
+void PublicModel::customerByName(const Params &params, int &recordCount)
 {
     rowsNamed(params, recordCount, QStringLiteral("客户资料"));
 }
 
-void PublicModel::searchCustomers(const QString &params, int &recordCount)
+void PublicModel::searchCustomers(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString where = anyLike(
@@ -212,7 +212,7 @@ void PublicModel::searchCustomers(const QString &params, int &recordCount)
              values);
 }
 
-void PublicModel::warehouseNames(const QString &params, int &recordCount)
+void PublicModel::warehouseNames(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -223,7 +223,7 @@ void PublicModel::warehouseNames(const QString &params, int &recordCount)
 
 // Distinct values of a column: at most 64.
 
-void PublicModel::distinctValues(const QString &params, const QString &table)
+void PublicModel::distinctValues(const Params &params, const QString &table)
 {
     const QString column = tableColumn(table, Param::text(params, QStringLiteral("字段")));
     int unused = 0;
@@ -235,29 +235,29 @@ void PublicModel::distinctValues(const QString &params, const QString &table)
              false);
 }
 
-void PublicModel::materialValues(const QString &params, int &)
+void PublicModel::materialValues(const Params &params, int &)
 {
     distinctValues(params, QStringLiteral("物料仓库主表"));
 }
 
-void PublicModel::formulaValues(const QString &params, int &)
+void PublicModel::formulaValues(const Params &params, int &)
 {
     distinctValues(params, QStringLiteral("配方主表"));
 }
 
-void PublicModel::receiptValues(const QString &params, int &)
+void PublicModel::receiptValues(const Params &params, int &)
 {
     distinctValues(params, QStringLiteral("收款主表"));
 }
 
-void PublicModel::paymentValues(const QString &params, int &)
+void PublicModel::paymentValues(const Params &params, int &)
 {
     distinctValues(params, QStringLiteral("付款主表"));
 }
 
 // Materials, stock and formulas.
 
-void PublicModel::findMaterial(const QString &params, int &recordCount)
+void PublicModel::findMaterial(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString condition = typeCondition(params, QStringLiteral("类型"), values);
@@ -270,7 +270,7 @@ void PublicModel::findMaterial(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::findMaterialInStore(const QString &params, int &recordCount)
+void PublicModel::findMaterialInStore(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
     const QString condition = typeCondition(params, QStringLiteral("b.类型"), values);
@@ -289,7 +289,7 @@ void PublicModel::findMaterialInStore(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::pickMaterial(const QString &params, int &recordCount)
+void PublicModel::pickMaterial(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":type"), Param::text(params, QStringLiteral("类型"))},
                        {QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
@@ -312,7 +312,7 @@ void PublicModel::pickMaterial(const QString &params, int &recordCount)
              values);
 }
 
-void PublicModel::largestStock(const QString &params, int &recordCount)
+void PublicModel::largestStock(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -322,7 +322,7 @@ void PublicModel::largestStock(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::materialOfArticle(const QString &params, int &recordCount)
+void PublicModel::materialOfArticle(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -331,7 +331,7 @@ void PublicModel::materialOfArticle(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::findFormula(const QString &params, int &recordCount)
+void PublicModel::findFormula(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString field = searchField(
@@ -345,7 +345,7 @@ void PublicModel::findFormula(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::formulaLinesOf(const QString &params, int &recordCount)
+void PublicModel::formulaLinesOf(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString field
@@ -359,7 +359,7 @@ void PublicModel::formulaLinesOf(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::pickFormula(const QString &params, int &recordCount)
+void PublicModel::pickFormula(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString search = anyLike(db(),
@@ -384,7 +384,7 @@ void PublicModel::pickFormula(const QString &params, int &recordCount)
 
 // Production orders.
 
-void PublicModel::pickProduction(const QString &params, int &recordCount)
+void PublicModel::pickProduction(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString search
@@ -400,7 +400,7 @@ void PublicModel::pickProduction(const QString &params, int &recordCount)
              values);
 }
 
-void PublicModel::productionWithFormula(const QString &params, int &recordCount)
+void PublicModel::productionWithFormula(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -411,7 +411,7 @@ void PublicModel::productionWithFormula(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::customerProductions(const QString &params, int &recordCount)
+void PublicModel::customerProductions(const Params &params, int &recordCount)
 {
     QVariantMap values{
         {QStringLiteral(":customer"), integerValue(Param::text(params, QStringLiteral("客户")))},
@@ -432,7 +432,7 @@ void PublicModel::customerProductions(const QString &params, int &recordCount)
 
 // Quotes and price history.
 
-void PublicModel::quoteLines(const QString &params, int &recordCount)
+void PublicModel::quoteLines(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":article"), Param::text(params, QStringLiteral("货号"))},
                        {QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
@@ -452,7 +452,7 @@ void PublicModel::quoteLines(const QString &params, int &recordCount)
         values);
 }
 
-void PublicModel::latestQuote(const QString &params, int &recordCount)
+void PublicModel::latestQuote(const Params &params, int &recordCount)
 {
     const QString article = Param::text(params, QStringLiteral("货号"));
     QVariantMap values{{QStringLiteral(":article"), article},
@@ -472,7 +472,7 @@ void PublicModel::latestQuote(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::supplierQuoteLines(const QString &params, int &recordCount)
+void PublicModel::supplierQuoteLines(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":article"), Param::text(params, QStringLiteral("货号"))}};
     const QString search = anyLike(db(), {"a.报价单号"}, Param::text(params, SearchKey), values);
@@ -489,7 +489,7 @@ void PublicModel::supplierQuoteLines(const QString &params, int &recordCount)
              values);
 }
 
-void PublicModel::latestSupplierQuote(const QString &params, int &recordCount)
+void PublicModel::latestSupplierQuote(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -505,7 +505,7 @@ void PublicModel::latestSupplierQuote(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::latestDeliveredPrice(const QString &params, int &recordCount)
+void PublicModel::latestDeliveredPrice(const Params &params, int &recordCount)
 {
     const QString article = Param::text(params, QStringLiteral("货号"));
     QVariantMap values{{QStringLiteral(":article"), article},
@@ -524,7 +524,7 @@ void PublicModel::latestDeliveredPrice(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::latestPurchasePrice(const QString &params, int &recordCount)
+void PublicModel::latestPurchasePrice(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -542,7 +542,7 @@ void PublicModel::latestPurchasePrice(const QString &params, int &recordCount)
 
 // Deliveries and purchase receipts.
 
-void PublicModel::pickDeliveryLine(const QString &params, int &recordCount)
+void PublicModel::pickDeliveryLine(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString search
@@ -559,7 +559,7 @@ void PublicModel::pickDeliveryLine(const QString &params, int &recordCount)
              values);
 }
 
-void PublicModel::deliveryLines(const QString &params, int &recordCount)
+void PublicModel::deliveryLines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -572,7 +572,7 @@ void PublicModel::deliveryLines(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::otherCustomerReturn(const QString &params, int &recordCount)
+void PublicModel::otherCustomerReturn(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -584,7 +584,7 @@ void PublicModel::otherCustomerReturn(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::pickReceiptLine(const QString &params, int &recordCount)
+void PublicModel::pickReceiptLine(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString search = anyLike(db(),
@@ -604,7 +604,7 @@ void PublicModel::pickReceiptLine(const QString &params, int &recordCount)
              values);
 }
 
-void PublicModel::receiptLines(const QString &params, int &recordCount)
+void PublicModel::receiptLines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -618,7 +618,7 @@ void PublicModel::receiptLines(const QString &params, int &recordCount)
              false);
 }
 
-void PublicModel::otherSupplierReturn(const QString &params, int &recordCount)
+void PublicModel::otherSupplierReturn(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

@@ -55,17 +55,17 @@ PublicModel::PublicModel()
                  })
 {}
 
-void PublicModel::query(const QString &params, int &recordCount)
+void PublicModel::query(const Params &params, int &recordCount)
 {
     try {
         TableModel::query(params, recordCount);
     } catch (const std::exception &) {
-        appendLog(QStringLiteral("查询错误:") + params);
+        appendLog(QStringLiteral("查询错误:") + params.text());
         throw;
     }
 }
 
-bool PublicModel::nextSerialNumber(const QString &params, QString &msg)
+bool PublicModel::nextSerialNumber(const Params &params, QString &msg)
 {
     const int function = NumberText::toIntDef(Param::text(params, QStringLiteral("ifunction")), 0);
     DocumentNumbers::Style style = DocumentNumbers::Style::Server;
@@ -87,7 +87,7 @@ bool PublicModel::nextSerialNumber(const QString &params, QString &msg)
     return true;
 }
 
-bool PublicModel::countStockAlarms(const QString &, QString &msg)
+bool PublicModel::countStockAlarms(const Params &, QString &msg)
 {
     // One row per material and warehouse whose stock is below the material's minimum.
     const QVariant count
@@ -104,7 +104,7 @@ bool PublicModel::countStockAlarms(const QString &, QString &msg)
     return true;
 }
 
-bool PublicModel::popSynclog(const QString &, QString &msg)
+bool PublicModel::popSynclog(const Params &, QString &msg)
 {
     // Read and delete under the write lock, so two pops never hand out the same entry.
     Transaction transaction(db());
@@ -126,7 +126,7 @@ bool PublicModel::popSynclog(const QString &, QString &msg)
     return false;
 }
 
-bool PublicModel::findReturnForFormula(const QString &params, QString &msg)
+bool PublicModel::findReturnForFormula(const Params &params, QString &msg)
 {
     msg.clear();
     bool ok = false;

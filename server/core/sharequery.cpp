@@ -93,6 +93,7 @@ ShareQuery::ShareQuery(Database &db)
 
 void ShareQuery::reset()
 {
+    m_holdsPage = false;
     m_packet = DataPacket();
     m_packet.addField(QStringLiteral("没有权限查看该列表"), DataPacket::FieldType::Int32);
     m_packet.appendRow({0});
@@ -138,6 +139,13 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     for (const QVariantList &row : std::as_const(rows))
         packet.appendRow(row);
     m_packet = packet;
+    m_holdsPage = false;
+}
+
+void ShareQuery::openPage(const QString &sql, const QVariantMap &values, qint64 start, int count)
+{
+    open(sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(start), values);
+    m_holdsPage = true;
 }
 
 DataPacket ShareQuery::page(int start, int count) const

@@ -16,6 +16,11 @@ public:
     void reset();
     // Runs the statement with its bound values and keeps every row; throws DbError.
     void open(const QString &sql, const QVariantMap &values = {});
+    // Runs the statement cut to rows start .. start+count-1 (LIMIT/OFFSET), so only one page is
+    // read and kept; throws DbError.
+    void openPage(const QString &sql, const QVariantMap &values, qint64 start, int count);
+    // Whether the rows held are one page cut by the statement itself.
+    bool holdsPage() const { return m_holdsPage; }
 
     int rowCount() const { return m_packet.rows().size(); }
     const DataPacket &packet() const { return m_packet; }
@@ -25,4 +30,5 @@ public:
 private:
     Database &m_db;
     DataPacket m_packet;
+    bool m_holdsPage = false;
 };

@@ -5,6 +5,17 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+namespace {
+
+SqlQuery::Observer observer = nullptr;
+
+} // namespace
+
+void SqlQuery::setObserver(Observer newObserver)
+{
+    observer = newObserver;
+}
+
 SqlQuery::SqlQuery(Database &db, const QString &sql)
     : m_db(db)
     , m_query(db.handle())
@@ -14,7 +25,8 @@ SqlQuery::SqlQuery(Database &db, const QString &sql)
     db.checkTransaction();
     if (!m_query.prepare(sql)) {
         const QSqlError error = m_query.lastError();
-        db.statementFailed(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+        db.statementFailed(error.databaseText().isEmpty() ? error.text() : error.databaseText(),
+                           error.nativeErrorCode());
     }
 }
 
@@ -35,16 +47,20 @@ SqlQuery &SqlQuery::bind(const QString &placeholder, const QVariant &value)
     const QString name = placeholder.startsWith(QLatin1Char(':')) ? placeholder
                                                                    : QLatin1Char(':') + placeholder;
     m_query.bindValue(name, bindable(value));
+    if (observer)
+        m_values.insert(name, bindable(value));
     return *this;
 }
 
 SqlQuery &SqlQuery::exec()
 {
     m_db.checkTransaction();
+    if (observer)
+        observer(m_db, m_sql, m_values);
     if (!m_query.exec()) {
         const QSqlError error = m_query.lastError();
         const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        m_db.statementFailed(text.trimmed());
+        m_db.statementFailed(text.trimmed(), error.nativeErrorCode());
     }
     return *this;
 }

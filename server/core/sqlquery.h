@@ -33,10 +33,16 @@ public:
 
     static QVariant bindable(const QVariant &value);
 
+    // Called with every statement just before it runs, with its bound values: for tools that look
+    // at what the server runs (the query-plan printer). Set it before any session starts.
+    using Observer = void (*)(Database &db, const QString &sql, const QVariantMap &values);
+    static void setObserver(Observer observer);
+
 private:
     Database &m_db;
     QSqlQuery m_query;
     QString m_sql;
+    QVariantMap m_values; // kept only while an observer is set
 };
 
 // Runs one statement with positional or named values and returns the number of rows it changed.

@@ -23,8 +23,8 @@ template<class Derived>
 class TableModel : public Model
 {
 public:
-    using ExecuteMethod = bool (Derived::*)(const QString &params, QString &msg);
-    using QueryMethod = void (Derived::*)(const QString &params, int &recordCount);
+    using ExecuteMethod = bool (Derived::*)(const Params &params, QString &msg);
+    using QueryMethod = void (Derived::*)(const Params &params, int &recordCount);
 
     struct Operation
     {
@@ -50,10 +50,10 @@ public:
         return m_checksRights ? m_noPermission : NoPermission;
     }
 
-    bool execute(const QString &params, QString &msg) override
+    bool execute(const Params &params, QString &msg) override
     {
         msg = m_noPermission;
-        const QString operation = ParamDoc::getParam(params, QStringLiteral("operation"));
+        const QString operation = params.value(QStringLiteral("operation"));
         if (!checkRight(operation))
             return false;
         const Operation *op = find(NumberText::toIntDef(operation, 100000));
@@ -64,9 +64,9 @@ public:
         return (static_cast<Derived *>(this)->*op->execute)(params, msg);
     }
 
-    void query(const QString &params, int &recordCount) override
+    void query(const Params &params, int &recordCount) override
     {
-        const QString operation = ParamDoc::getParam(params, QStringLiteral("operation"));
+        const QString operation = params.value(QStringLiteral("operation"));
         if (!checkRight(operation))
             return;
         const Operation *op = find(NumberText::toIntDef(operation, 100000));

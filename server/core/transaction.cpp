@@ -1,44 +1,154 @@
 #include "transaction.h"
 
+#include "sqlquery.h"
+
+#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QThread>
+
+namespace {
+
+constexpr int Attempts = 20;
+
+void quietly(Database &db, const QString &sql)
+{
+    QSqlQuery(db.handle()).exec(sql);
+}
+
+} // namespace
 
 Transaction::Transaction(Database &db)
     : m_db(db)
 {
+    Database::WriteState &state = db.writeState();
+    if (state.open) {
+        m_savepoint = QStringLiteral("tintora_%1").arg(state.savepoints.size() + 1);
+        db.savepoint(m_savepoint);
+        m_open = true;
+        return;
+    }
     if (db.isPostgres()) {
         db.exec(QStringLiteral("BEGIN"));
         db.transactionBegun();
         try {
-            db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(WriteLockKey));
+            lockForWrite(db, state.lockKind, state.lockKey);
         } catch (...) {
             if (!db.transactionFailed())
-                QSqlQuery(db.handle()).exec(QStringLiteral("ROLLBACK"));
+                quietly(db, QStringLiteral("ROLLBACK"));
             db.transactionEnded();
             throw;
         }
-        m_open = true;
     } else {
         db.exec(QStringLiteral("BEGIN IMMEDIATE"));
         db.transactionBegun();
-        m_open = true;
     }
+    m_open = true;
 }
 
 Transaction::~Transaction()
 {
     if (!m_open)
         return;
-    // A failed statement has rolled the transaction back already.
-    if (!m_db.transactionFailed()) {
-        QSqlQuery rollback(m_db.handle());
-        rollback.exec(QStringLiteral("ROLLBACK"));
+    Database::WriteState &state = m_db.writeState();
+    if (!m_savepoint.isEmpty()) {
+        // A failed statement has rolled the whole transaction back already.
+        if (!state.failed) {
+            quietly(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+            quietly(m_db, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        }
+        if (!state.savepoints.isEmpty())
+            state.savepoints.removeLast();
+        return;
     }
+    if (!state.failed)
+        quietly(m_db, QStringLiteral("ROLLBACK"));
     m_db.transactionEnded();
 }
 
 void Transaction::commit()
 {
-    m_db.exec(QStringLiteral("COMMIT"));
-    m_db.transactionEnded();
+    if (!m_savepoint.isEmpty()) {
+        m_db.releaseSavepoint(m_savepoint);
+    } else if (!m_db.writeState().scoped) {
+        m_db.exec(QStringLiteral("COMMIT"));
+        m_db.transactionEnded();
+    }
     m_open = false;
+}
+
+WriteLock::WriteLock(Database &db, const QString &kind, const QString &key)
+    : m_db(db)
+    , m_kind(db.writeState().lockKind)
+    , m_key(db.writeState().lockKey)
+{
+    db.writeState().lockKind = kind;
+    db.writeState().lockKey = key;
+}
+
+WriteLock::~WriteLock()
+{
+    m_db.writeState().lockKind = m_kind;
+    m_db.writeState().lockKey = m_key;
+}
+
+void lockForWrite(Database &db, const QString &kind, const QString &key)
+{
+    if (!db.isPostgres())
+        return;
+    SqlQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:k), hashtext(:key))"))
+        .bind(":k", kind)
+        .bind(":key", key)
+        .exec();
+}
+
+OperationScope::OperationScope(Database &db)
+    : m_db(db)
+{
+    db.writeState().scoped = true;
+}
+
+OperationScope::~OperationScope()
+{
+    if (m_finished)
+        return;
+    try {
+        finish();
+    } catch (const std::exception &) {
+        // The call has answered already; its writes are rolled back.
+    }
+}
+
+void OperationScope::finish()
+{
+    m_finished = true;
+    Database::WriteState &state = m_db.writeState();
+    state.scoped = false;
+    if (!state.open)
+        return;
+    try {
+        m_db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (!m_db.transactionFailed())
+            quietly(m_db, QStringLiteral("ROLLBACK"));
+        m_db.transactionEnded();
+        throw;
+    }
+    m_db.transactionEnded();
+}
+
+void inRetriedTransaction(Database &db, const std::function<void()> &body)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction transaction(db);
+            body();
+            transaction.commit();
+            return;
+        } catch (const DbError &error) {
+            if (!error.isDeadlock() || attempt == Attempts || db.writeState().open)
+                throw;
+        }
+        // Apart for a moment, so that the writers that met do not meet again at once.
+        QThread::usleep(QRandomGenerator::global()->bounded(1000 * attempt, 5000 * attempt));
+    }
 }

@@ -2,10 +2,17 @@
 
 #include "database.h"
 
-// One write transaction. It first takes the database's write lock (PostgreSQL: a transaction-level
-// advisory lock on one fixed key; SQLite: BEGIN IMMEDIATE), so "largest plus one" numbers,
-// count-then-insert checks and stock read-modify-write stay correct with any number of sessions.
+#include <functional>
+
+// One write transaction. SQLite: BEGIN IMMEDIATE, its one writer. PostgreSQL: BEGIN and a
+// transaction-level lock on the write's kind (see WriteLock), so that writes of one kind ("largest
+// plus one" numbers, name checks) run one at a time across sessions and servers while writes of
+// other kinds run beside them; stock changes in one statement and row locks keep the rest right.
 // Call commit() explicitly; a guard that goes out of scope uncommitted rolls back.
+//
+// Inside an OperationScope the first Transaction begins the call's transaction and its commit only
+// marks its work done; a later Transaction of the same call (the user-log line) joins it as a
+// savepoint, and the scope commits everything at its end.
 class Transaction
 {
 public:
@@ -16,9 +23,50 @@ public:
 
     void commit(); // throws DbError
 
-    static constexpr int WriteLockKey = 2110;
+private:
+    Database &m_db;
+    QString m_savepoint; // set when joined to the call's open transaction
+    bool m_open = false;
+};
+
+// The lock kind and key of the write transactions that begin while it lives (PostgreSQL); the
+// former ones come back at its end. The session sets the kind of every call to its function code.
+class WriteLock
+{
+public:
+    WriteLock(Database &db, const QString &kind, const QString &key = QString());
+    ~WriteLock();
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
 
 private:
     Database &m_db;
-    bool m_open = false;
+    QString m_kind;
+    QString m_key;
 };
+
+// Takes the lock of (kind, key) inside the open transaction until it ends (PostgreSQL); SQLite's
+// write transaction holds its one writer already. Throws DbError.
+void lockForWrite(Database &db, const QString &kind, const QString &key = QString());
+
+// The writes of one client call as one transaction, the user-log line included (see Transaction).
+// finish() commits; the destructor commits what was marked done when finish() was not called.
+class OperationScope
+{
+public:
+    explicit OperationScope(Database &db);
+    ~OperationScope();
+    OperationScope(const OperationScope &) = delete;
+    OperationScope &operator=(const OperationScope &) = delete;
+
+    void finish(); // throws DbError when the commit fails (everything is then rolled back)
+
+private:
+    Database &m_db;
+    bool m_finished = false;
+};
+
+// Runs body in a write transaction and commits; a deadlock between concurrent writers (one of them
+// is chosen and rolled back by PostgreSQL) runs it again, a few times. Other errors reach the
+// caller after the rollback.
+void inRetriedTransaction(Database &db, const std::function<void()> &body);

@@ -46,7 +46,7 @@ bool AccountsModel::checkRight(const QString &operation)
 }
 
 // Every code that Execute does not serve answers the no-permission text.
-bool AccountsModel::execute(const QString &params, QString &msg)
+bool AccountsModel::execute(const Params &params, QString &msg)
 {
     msg = NoPermission;
     const QString operation = Param::text(params, QStringLiteral("operation"));
@@ -66,7 +66,7 @@ bool AccountsModel::execute(const QString &params, QString &msg)
     }
 }
 
-void AccountsModel::query(const QString &params, int &recordCount)
+void AccountsModel::query(const Params &params, int &recordCount)
 {
     switch (Param::operation(params)) {
     case RightsCatalogue:
@@ -98,7 +98,7 @@ void AccountsModel::query(const QString &params, int &recordCount)
 }
 
 // A new account starts without rights and is never a built-in administrator.
-bool AccountsModel::addAccount(const QString &params, QString &msg)
+bool AccountsModel::addAccount(const Params &params, QString &msg)
 {
     const QString uid = Param::text(params, QStringLiteral("uid"));
     const auto check = [&] {
@@ -119,7 +119,7 @@ bool AccountsModel::addAccount(const QString &params, QString &msg)
     return true;
 }
 
-bool AccountsModel::saveAuthority(const QString &params, QString &msg)
+bool AccountsModel::saveAuthority(const Params &params, QString &msg)
 {
     const QString uid = Param::text(params, QStringLiteral("uid"));
     const auto write = [&] {
@@ -140,7 +140,7 @@ bool AccountsModel::saveAuthority(const QString &params, QString &msg)
 }
 
 // Built-in administrator accounts (super 1) are never deleted.
-bool AccountsModel::deleteAccount(const QString &params, QString &msg)
+bool AccountsModel::deleteAccount(const Params &params, QString &msg)
 {
     const QString uid = Param::text(params, QStringLiteral("uid"));
     const auto check = [&] {
@@ -159,7 +159,7 @@ bool AccountsModel::deleteAccount(const QString &params, QString &msg)
     return true;
 }
 
-bool AccountsModel::resetPassword(const QString &params, QString &msg)
+bool AccountsModel::resetPassword(const Params &params, QString &msg)
 {
     const QString uid = Param::text(params, QStringLiteral("uid"));
     const auto write = [&] {

@@ -10,12 +10,12 @@ class AccountsModel : public Model
 {
 public:
     bool checkRight(const QString &operation) override;
-    void query(const QString &params, int &recordCount) override;
-    bool execute(const QString &params, QString &msg) override;
+    void query(const Params &params, int &recordCount) override;
+    bool execute(const Params &params, QString &msg) override;
 
 private:
-    bool addAccount(const QString &params, QString &msg);
-    bool saveAuthority(const QString &params, QString &msg);
-    bool deleteAccount(const QString &params, QString &msg);
-    bool resetPassword(const QString &params, QString &msg);
+    bool addAccount(const Params &params, QString &msg);
+    bool saveAuthority(const Params &params, QString &msg);
+    bool deleteAccount(const Params &params, QString &msg);
+    bool resetPassword(const Params &params, QString &msg);
 };

@@ -47,7 +47,7 @@ StoredLines storedLines()
 }
 
 // Header values shared by add and modify; the money columns are read strictly.
-QVariantMap headerValues(const QString &params)
+QVariantMap headerValues(const Params &params)
 {
     return {{":n", Param::text(params, NumberKey)},
             {":c", Param::integer(params, u("客户"))},
@@ -114,7 +114,7 @@ std::optional<QHash<qint64, Money>> DeliveryModel::insertLines(const QString &nu
     return amounts;
 }
 
-bool DeliveryModel::add(const QString &params, QString &msg)
+bool DeliveryModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -151,7 +151,7 @@ bool DeliveryModel::add(const QString &params, QString &msg)
 // the new lines of each item must carry at least
 // what was received on it, and the received amounts and the state are derived again from the
 // receipts' allocation rows.
-bool DeliveryModel::modify(const QString &params, QString &msg)
+bool DeliveryModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -211,7 +211,7 @@ bool DeliveryModel::modify(const QString &params, QString &msg)
 }
 
 // A note that a customer return or a receipt refers to stays.
-bool DeliveryModel::remove(const QString &params, QString &msg)
+bool DeliveryModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const auto check = [&] {
@@ -234,7 +234,7 @@ bool DeliveryModel::remove(const QString &params, QString &msg)
 }
 
 // The manual switch: only the header's state changes, never the lines' received amounts.
-bool DeliveryModel::setPaidState(const QString &params, QString &msg)
+bool DeliveryModel::setPaidState(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const QString state = textParam(params, u("收款"));
@@ -257,7 +257,7 @@ bool DeliveryModel::setPaidState(const QString &params, QString &msg)
 
 // The statement day of one note, 结帐日: the number of days after its delivery date by which it
 // is to be paid, which the receivables count its overdue days from. Only the header changes.
-bool DeliveryModel::setCheckDay(const QString &params, QString &msg)
+bool DeliveryModel::setCheckDay(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     return writeDocument(*this,
@@ -282,7 +282,7 @@ bool DeliveryModel::setCheckDay(const QString &params, QString &msg)
 
 // Notes newest first; sKey matches the number, the remark, or an article number or colour of a
 // line, always as a bound pattern.
-void DeliveryModel::list(const QString &params, int &recordCount)
+void DeliveryModel::list(const Params &params, int &recordCount)
 {
     const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
@@ -309,7 +309,7 @@ void DeliveryModel::list(const QString &params, int &recordCount)
     openList(params, recordCount, sql, values);
 }
 
-void DeliveryModel::lines(const QString &params, int &recordCount)
+void DeliveryModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

@@ -17,19 +17,19 @@ public:
     DeliveryModel();
 
 private:
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    bool setPaidState(const QString &params, QString &msg);
-    bool setCheckDay(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void lines(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    bool setPaidState(const Params &params, QString &msg);
+    bool setCheckDay(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void lines(const Params &params, int &recordCount);
 
     // Statements (deliverystatistics.cpp).
-    void statement(const QString &params, int &recordCount);
-    void profit(const QString &params, int &recordCount);
-    void returnedAtCost(const QString &params, int &recordCount);
-    void summary(const QString &params, int &recordCount);
+    void statement(const Params &params, int &recordCount);
+    void profit(const Params &params, int &recordCount);
+    void returnedAtCost(const Params &params, int &recordCount);
+    void summary(const Params &params, int &recordCount);
 
     // Inserts the lines and takes them out of stock; returns the line amounts summed per item,
     // or nothing when a line's Price is 0 (the caller rolls back).

@@ -28,7 +28,7 @@ QString money(const Database &db, const QString &expression, int decimals = 3)
 const QString ReturnsPerLine = u("(select 送货单号,物料编号,sum(数量) as 数量,min(单位) as 单位,"
                                  "sum(净重) as 净重 from 退货明细 group by 送货单号,物料编号)");
 
-QVariantMap period(const QString &params)
+QVariantMap period(const Params &params)
 {
     return {{":d1", DateText::toDateOrToday(Param::text(params, u("开始日期")))},
             {":d2", DateText::toDateOrToday(Param::text(params, u("结束日期")))}};
@@ -36,7 +36,7 @@ QVariantMap period(const QString &params)
 
 // The period and the filters of the per-line statements: customer, paid state, statement day,
 // salesman, and the key over note number or article number.
-QVariantMap lineFilters(const QString &params)
+QVariantMap lineFilters(const Params &params)
 {
     QVariantMap values = period(params);
     const QString key = Param::text(params, u("sKey"));
@@ -67,7 +67,7 @@ QString lineConditions(const Database &db,
 } // namespace
 
 // One row per delivery line delivered in the period and one per return line returned in it.
-void DeliveryModel::statement(const QString &params, int &recordCount)
+void DeliveryModel::statement(const Params &params, int &recordCount)
 {
     const Database &d = db();
     const QVariantMap values = lineFilters(params);
@@ -102,7 +102,7 @@ void DeliveryModel::statement(const QString &params, int &recordCount)
 
 // One row per delivery line delivered in the period, net of its returns. The cost columns are the
 // stored cost prices as they are; rounding them is left to the display.
-void DeliveryModel::profit(const QString &params, int &recordCount)
+void DeliveryModel::profit(const Params &params, int &recordCount)
 {
     const Database &d = db();
     const QVariantMap values = lineFilters(params);
@@ -126,7 +126,7 @@ void DeliveryModel::profit(const QString &params, int &recordCount)
 }
 
 // One row per customer-return line returned in the period, at its cost price.
-void DeliveryModel::returnedAtCost(const QString &params, int &recordCount)
+void DeliveryModel::returnedAtCost(const Params &params, int &recordCount)
 {
     const Database &d = db();
     QVariantMap values = period(params);
@@ -151,7 +151,7 @@ void DeliveryModel::returnedAtCost(const QString &params, int &recordCount)
 
 // One row per customer over the notes delivered in the period: each note's lines are summed
 // first (net of their returns), so freight and packing count once per note.
-void DeliveryModel::summary(const QString &params, int &recordCount)
+void DeliveryModel::summary(const Params &params, int &recordCount)
 {
     const Database &d = db();
     QVariantMap values = period(params);

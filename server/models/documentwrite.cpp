@@ -4,6 +4,9 @@
 #include "model.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
+#include "transaction.h"
+
+#include <optional>
 
 bool writeDocument(Model &model,
                    Database &db,
@@ -11,7 +14,14 @@ bool writeDocument(Model &model,
                    const DocumentWrite &write,
                    const std::function<void()> &body)
 {
+    // A document's own number is its lock: writes of other documents of the kind run beside it.
+    // Checks that look at other documents keep the lock of the whole kind.
+    std::optional<WriteLock> byNumber;
+    if (!write.moreChecks)
+        byNumber.emplace(db, write.header, write.number);
     const auto check = [&] {
+        if (write.moreChecks)
+            lockForWrite(db, write.header, write.number);
         if (write.lines && write.lines->isEmpty())
             return QString::fromUtf8("没有明细记录!");
         const int stored

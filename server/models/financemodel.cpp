@@ -63,7 +63,7 @@ MoneyDocuments FinanceModel::documents()
     return MoneyDocuments(*this, db(), Receipts);
 }
 
-bool FinanceModel::add(const QString &params, QString &msg)
+bool FinanceModel::add(const Params &params, QString &msg)
 {
     return documents().save(params, msg, true);
 }
@@ -71,25 +71,25 @@ bool FinanceModel::add(const QString &params, QString &msg)
 // The stored shares are replaced by the sent ones, also when a note they touch is marked
 // received: the received amounts and states are derived again from all receipts, so they stay
 // consistent.
-bool FinanceModel::modify(const QString &params, QString &msg)
+bool FinanceModel::modify(const Params &params, QString &msg)
 {
     return documents().save(params, msg, false);
 }
 
-bool FinanceModel::remove(const QString &params, QString &msg)
+bool FinanceModel::remove(const Params &params, QString &msg)
 {
     return documents().remove(params, msg);
 }
 
 // Each note the receipt touches gets the state its lines show, one transaction each.
-bool FinanceModel::updatePaidState(const QString &params, QString &msg)
+bool FinanceModel::updatePaidState(const Params &params, QString &msg)
 {
     return documents().updateState(params, msg);
 }
 
 // Receipts newest first; sKey matches the customer's contacts and address or the receipt's
 // remark or payee.
-void FinanceModel::list(const QString &params, int &recordCount)
+void FinanceModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
@@ -108,7 +108,7 @@ void FinanceModel::list(const QString &params, int &recordCount)
 
 // The shares of one receipt, each against its note's lines of that item taken together, with
 // the open amount before this receipt; oldest note first.
-void FinanceModel::shares(const QString &params, int &recordCount)
+void FinanceModel::shares(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -126,7 +126,7 @@ void FinanceModel::shares(const QString &params, int &recordCount)
 
 // Open lines of the notes marked open of the customers sent as numbers joined by ",", oldest
 // first, for a new receipt. Every number is bound; a part that is no number is left out.
-void FinanceModel::openLines(const QString &params, int &recordCount)
+void FinanceModel::openLines(const Params &params, int &recordCount)
 {
     QVariantMap values{{":r", u("-")}, {":open", u("未收款")}};
     QStringList placeholders;
@@ -158,7 +158,7 @@ void FinanceModel::openLines(const QString &params, int &recordCount)
 
 // Receivables per open note (sums over its open lines), newest first. A note with a statement day
 // (结帐日, days after delivery) shows how many days it is overdue today (negative: not yet due).
-void FinanceModel::openDeliveries(const QString &params, int &recordCount)
+void FinanceModel::openDeliveries(const Params &params, int &recordCount)
 {
     QVariantMap values{{":open", u("未收款")}, {":today", QDate::currentDate()}};
     const QString overdue
@@ -185,7 +185,7 @@ void FinanceModel::openDeliveries(const QString &params, int &recordCount)
 }
 
 // Receivables per customer over the open lines of notes marked open, largest first.
-void FinanceModel::receivables(const QString &params, int &recordCount)
+void FinanceModel::receivables(const Params &params, int &recordCount)
 {
     QVariantMap values{{":open", u("未收款")}};
     const QString sql

@@ -12,15 +12,15 @@ public:
     FinanceModel();
 
 private:
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    bool updatePaidState(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void shares(const QString &params, int &recordCount);
-    void openLines(const QString &params, int &recordCount);
-    void openDeliveries(const QString &params, int &recordCount);
-    void receivables(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    bool updatePaidState(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void shares(const Params &params, int &recordCount);
+    void openLines(const Params &params, int &recordCount);
+    void openDeliveries(const Params &params, int &recordCount);
+    void receivables(const Params &params, int &recordCount);
 
     MoneyDocuments documents();
 };

@@ -42,7 +42,7 @@ FinishedCopyModel::FinishedCopyModel()
                  })
 {}
 
-bool FinishedCopyModel::restore(const QString &params, QString &msg)
+bool FinishedCopyModel::restore(const Params &params, QString &msg)
 {
     const std::optional<qint64> copy = integerParam(params, QStringLiteral("序号"));
     const QString code = textParam(params, QStringLiteral("色粉编号"));
@@ -70,7 +70,7 @@ bool FinishedCopyModel::restore(const QString &params, QString &msg)
     return true;
 }
 
-bool FinishedCopyModel::remove(const QString &params, QString &msg)
+bool FinishedCopyModel::remove(const Params &params, QString &msg)
 {
     const std::optional<qint64> copy = integerParam(params, QStringLiteral("序号"));
     const auto check = [&] {
@@ -85,7 +85,7 @@ bool FinishedCopyModel::remove(const QString &params, QString &msg)
     return true;
 }
 
-void FinishedCopyModel::list(const QString &params, int &recordCount)
+void FinishedCopyModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     QString where = FormulaRows::listConditions(db(), params, values);
@@ -106,7 +106,7 @@ void FinishedCopyModel::list(const QString &params, int &recordCount)
              values);
 }
 
-void FinishedCopyModel::lines(const QString &params, int &recordCount)
+void FinishedCopyModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

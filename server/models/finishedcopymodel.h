@@ -9,8 +9,8 @@ class FinishedCopyModel : public TableModel<FinishedCopyModel>
 public:
     FinishedCopyModel();
 
-    bool restore(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void lines(const QString &params, int &recordCount);
+    bool restore(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void lines(const Params &params, int &recordCount);
 };

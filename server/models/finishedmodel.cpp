@@ -22,7 +22,7 @@ const QString CodeElement = QStringLiteral("色粉编号");
 // Quotes hold at most this many lines; a fuller one gets no automatic price line.
 constexpr int QuoteLines = 24;
 
-bool wantsQuote(const QString &params)
+bool wantsQuote(const Params &params)
 {
     return NumberText::toBool(Param::text(params, QStringLiteral("创建报价单")), false);
 }
@@ -56,7 +56,7 @@ QString FinishedModel::versionCode(const QString &code, int n)
     return code + QStringLiteral("@V") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
 }
 
-bool FinishedModel::add(const QString &params, QString &msg)
+bool FinishedModel::add(const Params &params, QString &msg)
 {
     const LinesPacket packet(params, LinesElement);
     const QString code = textParam(params, CodeElement);
@@ -86,7 +86,7 @@ bool FinishedModel::add(const QString &params, QString &msg)
     return true;
 }
 
-bool FinishedModel::modify(const QString &params, QString &msg)
+bool FinishedModel::modify(const Params &params, QString &msg)
 {
     const LinesPacket packet(params, LinesElement);
     const QString code = textParam(params, CodeElement);
@@ -134,7 +134,7 @@ bool FinishedModel::modify(const QString &params, QString &msg)
     return true;
 }
 
-bool FinishedModel::remove(const QString &params, QString &msg)
+bool FinishedModel::remove(const Params &params, QString &msg)
 {
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
     const auto check = [&] {
@@ -186,7 +186,7 @@ bool FinishedModel::remove(const QString &params, QString &msg)
     return true;
 }
 
-void FinishedModel::addQuoteLine(const QString &params, qint64 id)
+void FinishedModel::addQuoteLine(const Params &params, qint64 id)
 {
     const QVariant customer = FormulaRows::optionalInteger(params, QStringLiteral("客户"));
     SqlQuery open(db(),
@@ -225,7 +225,7 @@ void FinishedModel::addQuoteLine(const QString &params, qint64 id)
              {":remark", QStringLiteral("-")}});
 }
 
-void FinishedModel::updateQuoteLine(const QString &params, qint64 id)
+void FinishedModel::updateQuoteLine(const Params &params, qint64 id)
 {
     const QVariant customer = FormulaRows::optionalInteger(params, QStringLiteral("客户"));
     SqlQuery latest(db(),
@@ -250,17 +250,17 @@ void FinishedModel::updateQuoteLine(const QString &params, qint64 id)
              {":id", id}});
 }
 
-void FinishedModel::list(const QString &params, int &recordCount)
+void FinishedModel::list(const Params &params, int &recordCount)
 {
     openFormulas(params, recordCount, QStringLiteral("否"));
 }
 
-void FinishedModel::history(const QString &params, int &recordCount)
+void FinishedModel::history(const Params &params, int &recordCount)
 {
     openFormulas(params, recordCount, QStringLiteral("是"));
 }
 
-void FinishedModel::openFormulas(const QString &params, int &recordCount, const QString &history)
+void FinishedModel::openFormulas(const Params &params, int &recordCount, const QString &history)
 {
     QVariantMap values{{":hist", history}};
     QString where
@@ -290,7 +290,7 @@ void FinishedModel::openFormulas(const QString &params, int &recordCount, const 
              values);
 }
 
-void FinishedModel::lines(const QString &params, int &recordCount)
+void FinishedModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

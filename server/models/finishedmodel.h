@@ -11,20 +11,20 @@ class FinishedModel : public TableModel<FinishedModel>
 public:
     FinishedModel();
 
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void lines(const QString &params, int &recordCount);
-    void history(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void lines(const Params &params, int &recordCount);
+    void history(const Params &params, int &recordCount);
 
     // The history code of version n: "A101" and 1 give "A101@V001".
     static QString versionCode(const QString &code, int n);
 
 private:
-    void openFormulas(const QString &params, int &recordCount, const QString &history);
+    void openFormulas(const Params &params, int &recordCount, const QString &history);
     // A price line for formula id in an open quote of the request's customer, or in a new quote.
-    void addQuoteLine(const QString &params, qint64 id);
+    void addQuoteLine(const Params &params, qint64 id);
     // Updates the customer's latest quote line of formula id, or adds one.
-    void updateQuoteLine(const QString &params, qint64 id);
+    void updateQuoteLine(const Params &params, qint64 id);
 };

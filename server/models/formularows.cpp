@@ -14,7 +14,7 @@ namespace {
 const QString Formula = QStringLiteral("配方");
 
 // Header values bound to :h0, :h1 ... in the order of headerColumns(). Numbers are read strictly.
-QVariantMap headerValues(const QString &params)
+QVariantMap headerValues(const Params &params)
 {
     QVariantMap values;
     const QStringList &columns = headerColumns();
@@ -32,7 +32,7 @@ QVariantMap headerValues(const QString &params)
     return values;
 }
 
-QVariantMap itemValues(qint64 id, const QString &params)
+QVariantMap itemValues(qint64 id, const Params &params)
 {
     using RegisterHelpers::textParam;
     return {{":id", id},
@@ -70,7 +70,7 @@ const QStringList &headerColumns()
     return columns;
 }
 
-QVariant optionalInteger(const QString &params, const QString &name)
+QVariant optionalInteger(const Params &params, const QString &name)
 {
     const QString text = Param::text(params, name).trimmed();
     if (text.isEmpty())
@@ -82,7 +82,7 @@ QVariant optionalInteger(const QString &params, const QString &name)
     return value;
 }
 
-void insertFormula(Database &db, qint64 id, const QString &params, const QDate &date)
+void insertFormula(Database &db, qint64 id, const Params &params, const QDate &date)
 {
     QVariantMap item = itemValues(id, params);
     item.insert(QStringLiteral(":kind"), Formula);
@@ -111,7 +111,7 @@ void insertFormula(Database &db, qint64 id, const QString &params, const QDate &
             {{":id", id}});
 }
 
-void updateFormula(Database &db, qint64 id, const QString &params, const QDate &date)
+void updateFormula(Database &db, qint64 id, const Params &params, const QDate &date)
 {
     QVariantMap header = headerValues(params);
     QStringList assignments;
@@ -130,7 +130,7 @@ void updateFormula(Database &db, qint64 id, const QString &params, const QDate &
             itemValues(id, params));
 }
 
-QString listConditions(const Database &db, const QString &params, QVariantMap &values)
+QString listConditions(const Database &db, const Params &params, QVariantMap &values)
 {
     // PostgreSQL would otherwise treat a backslash in a pattern as an escape character.
     const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();

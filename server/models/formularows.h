@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "paramdoc.h"
 
 #include <QDate>
 #include <QString>
@@ -19,19 +20,19 @@ namespace FormulaRows {
 const QStringList &headerColumns();
 
 // A whole-number request element; null for an empty or absent element, DbError for other text.
-QVariant optionalInteger(const QString &params, const QString &name);
+QVariant optionalInteger(const Params &params, const QString &name);
 
 // Creates formula id from the request's header elements: item row (货价 0), header row with
 // 配方日期 date and 历史 "否", and an empty stock row in every warehouse.
-void insertFormula(Database &db, qint64 id, const QString &params, const QDate &date);
+void insertFormula(Database &db, qint64 id, const Params &params, const QDate &date);
 
 // Rewrites the header and the item row of formula id from the request, keeping lines and cost.
-void updateFormula(Database &db, qint64 id, const QString &params, const QDate &date);
+void updateFormula(Database &db, qint64 id, const Params &params, const QDate &date);
 
 // Conditions shared by the formula and copy lists over header alias a and customer alias c: the
 // customer's name and 分类 like the client's patterns, and with 日期范围 "True" 配方日期 from
 // 开始日期 to 结束日期. Ends in " and "; the values it binds are added to values.
-QString listConditions(const Database &db, const QString &params, QVariantMap &values);
+QString listConditions(const Database &db, const Params &params, QVariantMap &values);
 
 // Inserts the lines of formula id in packet order; 行号 is the 1-based position.
 void insertLines(Database &db, qint64 id, const LinesPacket &lines);

@@ -39,7 +39,7 @@ InventoryModel::InventoryModel()
                  })
 {}
 
-std::optional<qint64> InventoryModel::stockItem(const QString &params)
+std::optional<qint64> InventoryModel::stockItem(const Params &params)
 {
     SqlQuery query(db(),
                    u("select b.物料编号 from 物料仓库明细 as b inner join 物料仓库主表 as a "
@@ -60,7 +60,7 @@ std::optional<qint64> InventoryModel::stockItem(const QString &params)
 
 // The counted quantity replaces the stock outright; the difference to the stock read inside the
 // transaction is kept in 库存盘点. A stocktake is no stock posting and journals nothing.
-bool InventoryModel::addStocktake(const QString &params, QString &msg)
+bool InventoryModel::addStocktake(const Params &params, QString &msg)
 {
     std::optional<qint64> item;
     const auto check = [&] {
@@ -91,7 +91,7 @@ bool InventoryModel::addStocktake(const QString &params, QString &msg)
 
 // The change of the opening stock is posted into stock like any movement, journaled even when it
 // is 0, so every movement since stays counted and the in-use checks of warehouse and item see it.
-bool InventoryModel::setOpeningStock(const QString &params, QString &msg)
+bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
 {
     std::optional<qint64> item;
     const auto check = [&] {
@@ -115,7 +115,7 @@ bool InventoryModel::setOpeningStock(const QString &params, QString &msg)
 
 // The stocktake's difference is taken back out of whatever the stock is now, again without a
 // journal row; a stock row that no longer exists is left alone.
-bool InventoryModel::deleteStocktake(const QString &params, QString &msg)
+bool InventoryModel::deleteStocktake(const Params &params, QString &msg)
 {
     const std::optional<qint64> number = integerParam(params, u("序号"));
     const auto check = [&] {
@@ -141,7 +141,7 @@ bool InventoryModel::deleteStocktake(const QString &params, QString &msg)
     return true;
 }
 
-void InventoryModel::list(const QString &params, int &recordCount)
+void InventoryModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql

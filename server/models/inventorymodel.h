@@ -13,11 +13,11 @@ public:
     InventoryModel();
 
 private:
-    bool addStocktake(const QString &params, QString &msg);
-    bool setOpeningStock(const QString &params, QString &msg);
-    bool deleteStocktake(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
+    bool addStocktake(const Params &params, QString &msg);
+    bool setOpeningStock(const Params &params, QString &msg);
+    bool deleteStocktake(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
 
     // The stock row of the element 货号 (a raw material or premix) in the element 仓库.
-    std::optional<qint64> stockItem(const QString &params);
+    std::optional<qint64> stockItem(const Params &params);
 };

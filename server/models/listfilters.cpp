@@ -18,7 +18,7 @@ QString like(const Database &db,
 }
 
 QString
-period(const QString &params, const QString &column, QVariantMap &values, const QString &tag)
+period(const Params &params, const QString &column, QVariantMap &values, const QString &tag)
 {
     const QString first = QLatin1Char(':') + tag + QLatin1Char('1');
     const QString next = QLatin1Char(':') + tag + QLatin1Char('2');
@@ -28,7 +28,7 @@ period(const QString &params, const QString &column, QVariantMap &values, const 
     return QStringLiteral("(%1>=%2 and %1<%3)").arg(column, first, next);
 }
 
-QString optionalPeriod(const QString &params, const QString &column, QVariantMap &values)
+QString optionalPeriod(const Params &params, const QString &column, QVariantMap &values)
 {
     if (!NumberText::toBool(Param::text(params, QStringLiteral("日期范围")), false))
         return {};

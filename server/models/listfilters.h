@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "paramdoc.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -19,12 +20,12 @@ QString like(const Database &db,
 
 // "(column>=:<tag>1 and column<:<tag>2)" for the request's 开始日期 to 结束日期, both whole days
 // (a column may keep the time of day, so the last day ends before the next one begins).
-QString period(const QString &params,
+QString period(const Params &params,
                const QString &column,
                QVariantMap &values,
                const QString &tag = QStringLiteral("d"));
 
 // period(..) followed by " and " when the request's 日期范围 is true, otherwise nothing.
-QString optionalPeriod(const QString &params, const QString &column, QVariantMap &values);
+QString optionalPeriod(const Params &params, const QString &column, QVariantMap &values);
 
 } // namespace ListFilters

@@ -16,7 +16,7 @@ namespace {
 const QString Raw = QStringLiteral("原材料");
 const QString Missing = QStringLiteral("记录不存在！");
 
-bool syncRequested(const QString &params)
+bool syncRequested(const Params &params)
 {
     return NumberText::toBool(Param::text(params, QStringLiteral("同步")), false);
 }
@@ -34,7 +34,7 @@ MaterielModel::MaterielModel()
                  })
 {}
 
-bool MaterielModel::add(const QString &params, QString &msg)
+bool MaterielModel::add(const Params &params, QString &msg)
 {
     const QString code = Param::text(params, QStringLiteral("货号"));
     const auto check = [&] {
@@ -68,7 +68,7 @@ bool MaterielModel::add(const QString &params, QString &msg)
     return true;
 }
 
-bool MaterielModel::modify(const QString &params, QString &msg)
+bool MaterielModel::modify(const Params &params, QString &msg)
 {
     const QString code = Param::text(params, QStringLiteral("货号"));
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
@@ -123,7 +123,7 @@ bool MaterielModel::modify(const QString &params, QString &msg)
     return true;
 }
 
-bool MaterielModel::remove(const QString &params, QString &msg)
+bool MaterielModel::remove(const Params &params, QString &msg)
 {
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
     const auto check = [&] {
@@ -154,7 +154,7 @@ bool MaterielModel::remove(const QString &params, QString &msg)
 // Recomputes every cost. It runs as one write: either every cost is refreshed or none is, and the
 // scratch rows of the roll-up stay inside it. A failure reaches the session, which answers false
 // with the error text.
-bool MaterielModel::refreshPrices(const QString &params, QString &)
+bool MaterielModel::refreshPrices(const Params &params, QString &)
 {
     Transaction transaction(db());
     CostRollup rollup(db());
@@ -165,7 +165,7 @@ bool MaterielModel::refreshPrices(const QString &params, QString &)
     return true;
 }
 
-void MaterielModel::list(const QString &params, int &recordCount)
+void MaterielModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values{{":kind", Raw}};
     const QString search = searchCondition(db(),

@@ -9,9 +9,9 @@ class MaterielModel : public TableModel<MaterielModel>
 public:
     MaterielModel();
 
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    bool refreshPrices(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    bool refreshPrices(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
 };

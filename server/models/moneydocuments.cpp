@@ -15,7 +15,7 @@ using namespace RegisterHelpers;
 namespace {
 
 // The date is kept with its time of day when the client sends one.
-QVariant documentDate(const QString &params, const QString &name)
+QVariant documentDate(const Params &params, const QString &name)
 {
     const QString text = Param::text(params, name);
     bool ok = false;
@@ -33,7 +33,7 @@ MoneyDocuments::MoneyDocuments(Model &model, Database &db, const MoneyDocumentKi
     , m_kind(kind)
 {}
 
-QString MoneyDocuments::write(const QString &params, const LinesPacket &lines, bool adding)
+QString MoneyDocuments::write(const Params &params, const LinesPacket &lines, bool adding)
 {
     const QString number = Param::text(params, m_kind.number);
     const Money amount = Money::fromValue(Param::text(params, m_kind.amount));
@@ -92,7 +92,7 @@ QString MoneyDocuments::write(const QString &params, const LinesPacket &lines, b
     return {};
 }
 
-bool MoneyDocuments::save(const QString &params, QString &msg, bool adding)
+bool MoneyDocuments::save(const Params &params, QString &msg, bool adding)
 {
     const QString number = Param::text(params, m_kind.number);
     const LinesPacket lines(params, m_kind.sharesElement);
@@ -113,7 +113,7 @@ bool MoneyDocuments::save(const QString &params, QString &msg, bool adding)
                          });
 }
 
-bool MoneyDocuments::remove(const QString &params, QString &msg)
+bool MoneyDocuments::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, m_kind.number);
     return writeDocument(m_model,
@@ -135,7 +135,7 @@ bool MoneyDocuments::remove(const QString &params, QString &msg)
                          });
 }
 
-bool MoneyDocuments::updateState(const QString &params, QString &msg)
+bool MoneyDocuments::updateState(const Params &params, QString &msg)
 {
     msg = u("记录不存在!");
     Allocation allocation(m_db, m_kind.tables());

@@ -5,6 +5,7 @@
 class Database;
 class LinesPacket;
 class Model;
+class Params;
 struct AllocationTables;
 
 // Receipts from customers and payments to suppliers: a header row with its shares over the lines
@@ -34,15 +35,15 @@ public:
     // Add (adding true) or modify: checks, one transaction, user log. The stored shares are
     // replaced by the sent ones; the settled amounts and states of every document named before or
     // now are derived again from all shares, so they stay consistent.
-    bool save(const QString &params, QString &msg, bool adding);
-    bool remove(const QString &params, QString &msg);
+    bool save(const Params &params, QString &msg, bool adding);
+    bool remove(const Params &params, QString &msg);
     // Each document the money document names gets the state its lines show, one transaction each.
-    bool updateState(const QString &params, QString &msg);
+    bool updateState(const Params &params, QString &msg);
 
 private:
     // Writes header and shares; returns the refusal text of shares that would leave the figures
     // unsound, after which the caller rolls back.
-    QString write(const QString &params, const LinesPacket &lines, bool adding);
+    QString write(const Params &params, const LinesPacket &lines, bool adding);
 
     Model &m_model;
     Database &m_db;

@@ -32,7 +32,7 @@ const MoneyDocumentKind Payments{&Allocation::purchases,
 QString supplierFilter(const Database &db,
                        const QString &supplier,
                        const QString &remark,
-                       const QString &params,
+                       const Params &params,
                        QVariantMap &values)
 {
     return ListFilters::like(
@@ -72,30 +72,30 @@ MoneyDocuments PaymentModel::documents()
     return MoneyDocuments(*this, db(), Payments);
 }
 
-bool PaymentModel::add(const QString &params, QString &msg)
+bool PaymentModel::add(const Params &params, QString &msg)
 {
     return documents().save(params, msg, true);
 }
 
 // The stored shares are replaced by the sent ones, also when a receipt they touch is marked paid:
 // the paid amounts and states are derived again from all payments, so they stay consistent.
-bool PaymentModel::modify(const QString &params, QString &msg)
+bool PaymentModel::modify(const Params &params, QString &msg)
 {
     return documents().save(params, msg, false);
 }
 
-bool PaymentModel::remove(const QString &params, QString &msg)
+bool PaymentModel::remove(const Params &params, QString &msg)
 {
     return documents().remove(params, msg);
 }
 
 // Each receipt the payment touches gets the state its lines show, one transaction each.
-bool PaymentModel::updatePaidState(const QString &params, QString &msg)
+bool PaymentModel::updatePaidState(const Params &params, QString &msg)
 {
     return documents().updateState(params, msg);
 }
 
-void PaymentModel::list(const QString &params, int &recordCount)
+void PaymentModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
@@ -109,7 +109,7 @@ void PaymentModel::list(const QString &params, int &recordCount)
 
 // The shares of one payment; each against its receipt's lines of that item taken together (a
 // receipt may hold two lines of one item), with the open amount before this payment.
-void PaymentModel::shares(const QString &params, int &recordCount)
+void PaymentModel::shares(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -126,7 +126,7 @@ void PaymentModel::shares(const QString &params, int &recordCount)
 }
 
 // Open lines of one supplier's receipts marked unpaid, oldest first, for a new payment.
-void PaymentModel::openLines(const QString &params, int &recordCount)
+void PaymentModel::openLines(const Params &params, int &recordCount)
 {
     const std::optional<qint64> supplier = integerParam(params, u("供应商"));
     openList(
@@ -144,7 +144,7 @@ void PaymentModel::openLines(const QString &params, int &recordCount)
         false);
 }
 
-void PaymentModel::openReceipts(const QString &params, int &recordCount)
+void PaymentModel::openReceipts(const Params &params, int &recordCount)
 {
     QVariantMap values{{":open", u("未付款")}};
     const QString sql
@@ -162,7 +162,7 @@ void PaymentModel::openReceipts(const QString &params, int &recordCount)
 }
 
 // Payables per supplier name over the open lines of receipts marked unpaid.
-void PaymentModel::payables(const QString &params, int &recordCount)
+void PaymentModel::payables(const Params &params, int &recordCount)
 {
     QVariantMap values{{":open", u("未付款")}};
     const QString sql

@@ -92,7 +92,7 @@ void ProductionLossModel::reverseStored(const QString &number)
         updateStock(line.item, line.warehouse, line.weight, false);
 }
 
-bool ProductionLossModel::add(const QString &params, QString &msg)
+bool ProductionLossModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -120,7 +120,7 @@ bool ProductionLossModel::add(const QString &params, QString &msg)
         });
 }
 
-bool ProductionLossModel::modify(const QString &params, QString &msg)
+bool ProductionLossModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -150,7 +150,7 @@ bool ProductionLossModel::modify(const QString &params, QString &msg)
         });
 }
 
-bool ProductionLossModel::remove(const QString &params, QString &msg)
+bool ProductionLossModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     return writeDocument(
@@ -171,7 +171,7 @@ bool ProductionLossModel::remove(const QString &params, QString &msg)
         });
 }
 
-void ProductionLossModel::list(const QString &params, int &recordCount)
+void ProductionLossModel::list(const Params &params, int &recordCount)
 {
     ListCriteria c(db());
     if (NumberText::toBool(Param::text(params, u("日期范围")), false))
@@ -184,7 +184,7 @@ void ProductionLossModel::list(const QString &params, int &recordCount)
              c.values());
 }
 
-void ProductionLossModel::lines(const QString &params, int &recordCount)
+void ProductionLossModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

@@ -11,11 +11,11 @@ class ProductionLossModel : public TableModel<ProductionLossModel>
 public:
     ProductionLossModel();
 
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void lines(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void lines(const Params &params, int &recordCount);
 
 private:
     // The refusal when a line names no production order, else an empty text.

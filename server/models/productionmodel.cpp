@@ -172,7 +172,7 @@ void ProductionModel::reverseStored(const QString &number)
     reverseStoredLines(*this, db(), storedConsumption(), number);
 }
 
-bool ProductionModel::add(const QString &params, QString &msg)
+bool ProductionModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, u("生产明细"));
@@ -226,7 +226,7 @@ bool ProductionModel::add(const QString &params, QString &msg)
 // The order keeps its formula and customer; its stored bookings are reversed in its stored
 // warehouse before the new ones are made, so the order may move to another warehouse. The
 // shortage check runs after the reversal, so the order's own former consumption counts as stock.
-bool ProductionModel::modify(const QString &params, QString &msg)
+bool ProductionModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, u("生产明细"));
@@ -272,7 +272,7 @@ bool ProductionModel::modify(const QString &params, QString &msg)
         });
 }
 
-bool ProductionModel::recordWeighing(const QString &params, QString &msg)
+bool ProductionModel::recordWeighing(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const std::optional<qint64> item = integerParam(params, u("物料编号"));
@@ -298,7 +298,7 @@ bool ProductionModel::recordWeighing(const QString &params, QString &msg)
     return true;
 }
 
-bool ProductionModel::remove(const QString &params, QString &msg)
+bool ProductionModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const auto check = [&] {
@@ -320,7 +320,7 @@ bool ProductionModel::remove(const QString &params, QString &msg)
     return true;
 }
 
-void ProductionModel::list(const QString &params, int &recordCount)
+void ProductionModel::list(const Params &params, int &recordCount)
 {
     ListCriteria c(db());
     if (NumberText::toBool(Param::text(params, u("日期范围")), false))
@@ -341,7 +341,7 @@ void ProductionModel::list(const QString &params, int &recordCount)
              c.values());
 }
 
-void ProductionModel::lines(const QString &params, int &recordCount)
+void ProductionModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -355,7 +355,7 @@ void ProductionModel::lines(const QString &params, int &recordCount)
              false);
 }
 
-void ProductionModel::formulaLines(const QString &params, int &recordCount)
+void ProductionModel::formulaLines(const Params &params, int &recordCount)
 {
     // A number that is no whole number names no formula.
     const qint64 formula = integerParam(params, u("物料编号")).value_or(-1);
@@ -370,7 +370,7 @@ void ProductionModel::formulaLines(const QString &params, int &recordCount)
              false);
 }
 
-void ProductionModel::statistic(const QString &params, int &recordCount)
+void ProductionModel::statistic(const Params &params, int &recordCount)
 {
     const std::optional<ProductionStatistics::Statement> statement
         = ProductionStatistics::statement(db(), Param::operation(params), params);

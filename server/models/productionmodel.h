@@ -12,14 +12,14 @@ class ProductionModel : public TableModel<ProductionModel>
 public:
     ProductionModel();
 
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool recordWeighing(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void lines(const QString &params, int &recordCount);
-    void formulaLines(const QString &params, int &recordCount);
-    void statistic(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool recordWeighing(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void lines(const Params &params, int &recordCount);
+    void formulaLines(const Params &params, int &recordCount);
+    void statistic(const Params &params, int &recordCount);
 
 private:
     // The shortage text when the lines need more of a material than its stock row in the

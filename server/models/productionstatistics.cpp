@@ -6,7 +6,7 @@
 
 namespace {
 
-QString text(const QString &params, const char *name)
+QString text(const Params &params, const char *name)
 {
     return Param::text(params, u(name));
 }
@@ -15,7 +15,7 @@ QString text(const QString &params, const char *name)
 // weight per batch times the order's batches.
 const char *const UsedWeight = "sum(b.净重*a.打粉次数)";
 
-ProductionStatistics::Statement materialUsePerDay(const Database &db, const QString &params)
+ProductionStatistics::Statement materialUsePerDay(const Database &db, const Params &params)
 {
     ListCriteria c(db);
     c.dateRange(u("a.生产日期"), params);
@@ -36,7 +36,7 @@ ProductionStatistics::Statement materialUsePerDay(const Database &db, const QStr
             c.values()};
 }
 
-ProductionStatistics::Statement materialUseTotal(const Database &db, const QString &params)
+ProductionStatistics::Statement materialUseTotal(const Database &db, const Params &params)
 {
     ListCriteria c(db);
     c.dateRange(u("a.生产日期"), params);
@@ -52,7 +52,7 @@ ProductionStatistics::Statement materialUseTotal(const Database &db, const QStri
             c.values()};
 }
 
-ProductionStatistics::Statement productsPerOrder(const Database &db, const QString &params)
+ProductionStatistics::Statement productsPerOrder(const Database &db, const Params &params)
 {
     ListCriteria c(db);
     c.dateRange(u("a.生产日期"), params);
@@ -71,7 +71,7 @@ ProductionStatistics::Statement productsPerOrder(const Database &db, const QStri
             c.values()};
 }
 
-ProductionStatistics::Statement finishedStock(const Database &db, const QString &params)
+ProductionStatistics::Statement finishedStock(const Database &db, const Params &params)
 {
     ListCriteria c(db);
     c.add(u("a.仓存量<>0"));
@@ -86,7 +86,7 @@ ProductionStatistics::Statement finishedStock(const Database &db, const QString 
         c.values()};
 }
 
-ProductionStatistics::Statement productionLosses(const Database &db, const QString &params)
+ProductionStatistics::Statement productionLosses(const Database &db, const Params &params)
 {
     ListCriteria c(db);
     c.like({u("c.仓库")}, text(params, "仓库"));
@@ -105,7 +105,7 @@ ProductionStatistics::Statement productionLosses(const Database &db, const QStri
             c.values()};
 }
 
-ProductionStatistics::Statement productionCost(const Database &db, const QString &params)
+ProductionStatistics::Statement productionCost(const Database &db, const Params &params)
 {
     ListCriteria c(db);
     c.like({u("a.仓库")}, text(params, "仓库"));
@@ -138,7 +138,7 @@ void ListCriteria::equals(const QString &column, const QVariant &value)
     m_terms << column + QLatin1Char('=') + bind(value);
 }
 
-void ListCriteria::dateRange(const QString &column, const QString &params)
+void ListCriteria::dateRange(const QString &column, const Params &params)
 {
     const QString from = bind(DateText::toDateOrToday(text(params, "开始日期")));
     const QString to = bind(DateText::toDateOrToday(text(params, "结束日期")));
@@ -159,7 +159,7 @@ QString ListCriteria::bind(const QVariant &value)
 
 namespace ProductionStatistics {
 
-std::optional<Statement> statement(const Database &db, int operation, const QString &params)
+std::optional<Statement> statement(const Database &db, int operation, const Params &params)
 {
     switch (operation) {
     case 300301:

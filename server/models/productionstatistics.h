@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "paramdoc.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,7 @@ public:
     // column = value.
     void equals(const QString &column, const QVariant &value);
     // column from the request's 开始日期 to its 结束日期, both days included.
-    void dateRange(const QString &column, const QString &params);
+    void dateRange(const QString &column, const Params &params);
     // A condition without values, written in code.
     void add(const QString &condition) { m_terms << condition; }
 
@@ -55,7 +56,7 @@ struct Statement
 };
 
 // The statement of one statistic for the request; nothing for another operation.
-std::optional<Statement> statement(const Database &db, int operation, const QString &params);
+std::optional<Statement> statement(const Database &db, int operation, const Params &params);
 
 // round(expression, 0) on both databases (PostgreSQL rounds numeric, not double precision).
 QString roundWhole(const Database &db, const QString &expression);

@@ -78,7 +78,7 @@ QHash<qint64, Money> PurchaseModel::insertLines(const QString &number,
     return amounts;
 }
 
-bool PurchaseModel::add(const QString &params, QString &msg)
+bool PurchaseModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -113,7 +113,7 @@ bool PurchaseModel::add(const QString &params, QString &msg)
 // holding at least what was returned, and the returns keep the receipt's supplier;
 // the new lines of each paid item must carry at least what was paid on it, and the settled amounts
 // and the paid state are derived again from the payments.
-bool PurchaseModel::modify(const QString &params, QString &msg)
+bool PurchaseModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -178,7 +178,7 @@ bool PurchaseModel::modify(const QString &params, QString &msg)
 }
 
 // A receipt that a return to a supplier or a payment refers to stays.
-bool PurchaseModel::remove(const QString &params, QString &msg)
+bool PurchaseModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const auto check = [&] {
@@ -201,7 +201,7 @@ bool PurchaseModel::remove(const QString &params, QString &msg)
 }
 
 // The manual switch: only the header's state changes, never the lines' paid amounts.
-bool PurchaseModel::setPaidState(const QString &params, QString &msg)
+bool PurchaseModel::setPaidState(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const QString state = textParam(params, u("收款"));
@@ -224,7 +224,7 @@ bool PurchaseModel::setPaidState(const QString &params, QString &msg)
 
 // Receipts of a supplier, newest first; sKey matches a line's article number, colour, use or
 // class, the receipt's remark (with a line) or the supplier's name.
-void PurchaseModel::list(const QString &params, int &recordCount)
+void PurchaseModel::list(const Params &params, int &recordCount)
 {
     const QString key = Param::text(params, u("sKey"));
     QVariantMap values;
@@ -246,7 +246,7 @@ void PurchaseModel::list(const QString &params, int &recordCount)
     openList(params, recordCount, sql, values);
 }
 
-void PurchaseModel::lines(const QString &params, int &recordCount)
+void PurchaseModel::lines(const Params &params, int &recordCount)
 {
     openList(
         params,

@@ -20,7 +20,7 @@ const QString NumberKey = u("报价单号");
 
 const QString Header = u("报价主表");
 
-QVariantMap headerValues(const QString &params)
+QVariantMap headerValues(const Params &params)
 {
     return {{":n", Param::text(params, NumberKey)},
             {":attn", textParam(params, u("attn"))},
@@ -63,7 +63,7 @@ QuoteModel::QuoteModel()
                  })
 {}
 
-bool QuoteModel::add(const QString &params, QString &msg)
+bool QuoteModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -93,7 +93,7 @@ bool QuoteModel::add(const QString &params, QString &msg)
 }
 
 // The customer of a quote stays; its lines are replaced by the sent ones.
-bool QuoteModel::modify(const QString &params, QString &msg)
+bool QuoteModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -118,7 +118,7 @@ bool QuoteModel::modify(const QString &params, QString &msg)
         });
 }
 
-bool QuoteModel::remove(const QString &params, QString &msg)
+bool QuoteModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     return writeDocument(
@@ -140,7 +140,7 @@ bool QuoteModel::remove(const QString &params, QString &msg)
 
 // Quotes newest first; sKey matches the header's texts, the customer's contacts, or an article
 // number or colour of a line, always as a bound pattern.
-void QuoteModel::list(const QString &params, int &recordCount)
+void QuoteModel::list(const Params &params, int &recordCount)
 {
     const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
@@ -176,7 +176,7 @@ void QuoteModel::list(const QString &params, int &recordCount)
 }
 
 // The lines of one quote with each item's cost in the given warehouse.
-void QuoteModel::lines(const QString &params, int &recordCount)
+void QuoteModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -191,7 +191,7 @@ void QuoteModel::lines(const QString &params, int &recordCount)
 }
 
 // One row per quote line of the period, with the item's cost in the given warehouse.
-void QuoteModel::statistics(const QString &params, int &recordCount)
+void QuoteModel::statistics(const Params &params, int &recordCount)
 {
     const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');

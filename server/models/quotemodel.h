@@ -10,10 +10,10 @@ public:
     QuoteModel();
 
 private:
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void lines(const QString &params, int &recordCount);
-    void statistics(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void lines(const Params &params, int &recordCount);
+    void statistics(const Params &params, int &recordCount);
 };

@@ -5,7 +5,7 @@
 #include "sqlquery.h"
 #include "transaction.h"
 
-#include <memory>
+#include <exception>
 
 namespace RegisterHelpers {
 
@@ -15,22 +15,34 @@ bool checkedWrite(Database &db,
                   const std::function<QString()> &check,
                   const std::function<void()> &body)
 {
-    std::unique_ptr<Transaction> transaction;
+    // A refusal ends the write without an error; an error of the check itself reaches the caller.
+    struct Refused
+    {};
+    std::exception_ptr checkError;
+    QString refusal;
     try {
-        transaction = std::make_unique<Transaction>(db);
-    } catch (const std::exception &) {
-        msg = errorText;
-        return false;
-    }
-    const QString refusal = check();
-    if (!refusal.isEmpty()) {
+        inRetriedTransaction(db, [&] {
+            try {
+                refusal = check();
+            } catch (const DbError &error) {
+                if (error.isDeadlock())
+                    throw;
+                checkError = std::current_exception();
+                throw Refused();
+            } catch (...) {
+                checkError = std::current_exception();
+                throw Refused();
+            }
+            if (!refusal.isEmpty())
+                throw Refused();
+            body();
+        });
+        return true;
+    } catch (const Refused &) {
+        if (checkError)
+            std::rethrow_exception(checkError);
         msg = refusal;
         return false;
-    }
-    try {
-        body();
-        transaction->commit();
-        return true;
     } catch (const std::exception &) {
         msg = errorText;
         return false;
@@ -45,13 +57,13 @@ int count(Database &db, const QString &sql, const QVariantMap &values)
     return query.scalar().toInt();
 }
 
-QString textParam(const QString &params, const QString &name)
+QString textParam(const Params &params, const QString &name)
 {
     const QString value = Param::text(params, name);
     return value.isNull() ? QStringLiteral("") : value;
 }
 
-std::optional<qint64> integerParam(const QString &params, const QString &name)
+std::optional<qint64> integerParam(const Params &params, const QString &name)
 {
     bool ok = false;
     const qint64 value = NumberText::toInt64(Param::text(params, name).trimmed(), &ok);

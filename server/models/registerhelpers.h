@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "paramdoc.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,9 @@
 namespace RegisterHelpers {
 
 // Runs one write whose checks must still hold when it writes. The write transaction is opened
-// first (it takes the database's write lock), then check runs and then body, so two sessions can
-// never both find a name free or both read the same largest number.
+// first (it takes the lock of the call's kind), then check runs and then body, so two sessions can
+// never both find a name free or both read the same largest number. A deadlock with another
+// writer runs it again.
 // check returns the refusal text, or an empty text to go on; a refusal writes nothing and answers
 // false with that text. An error inside check reaches the caller (the session answers with the
 // error text); an error while opening the transaction, in body or at the commit rolls back and
@@ -31,11 +33,11 @@ int count(Database &db, const QString &sql, const QVariantMap &values = {});
 
 // A text element of the request; an absent element gives an empty text (stored as such, not as
 // null).
-QString textParam(const QString &params, const QString &name);
+QString textParam(const Params &params, const QString &name);
 
 // An integer element of the request; nothing for an absent or non-numeric text, which no row
 // carries, so a look-up by it finds no record.
-std::optional<qint64> integerParam(const QString &params, const QString &name);
+std::optional<qint64> integerParam(const Params &params, const QString &name);
 
 // The largest value of column plus one, 10000 for an empty table. Call it inside the write.
 qint64 nextNumber(Database &db, const QString &table, const QString &column);

@@ -27,7 +27,7 @@ RegisterModel::RegisterModel(RegisterDef def)
 {}
 
 // Placeholders :c0, :c1 ... in column order, each the text of the element of that name.
-QVariantMap RegisterModel::columnValues(const QString &params) const
+QVariantMap RegisterModel::columnValues(const Params &params) const
 {
     QVariantMap values;
     for (int i = 0; i < m_def.columns.size(); ++i)
@@ -35,7 +35,7 @@ QVariantMap RegisterModel::columnValues(const QString &params) const
     return values;
 }
 
-bool RegisterModel::add(const QString &params, QString &msg)
+bool RegisterModel::add(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
     const QString name = Param::text(params, QStringLiteral("名称"));
@@ -71,7 +71,7 @@ bool RegisterModel::add(const QString &params, QString &msg)
     return true;
 }
 
-bool RegisterModel::modify(const QString &params, QString &msg)
+bool RegisterModel::modify(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
     const QString name = Param::text(params, QStringLiteral("名称"));
@@ -113,7 +113,7 @@ bool RegisterModel::modify(const QString &params, QString &msg)
     return true;
 }
 
-bool RegisterModel::remove(const QString &params, QString &msg)
+bool RegisterModel::remove(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
     const std::optional<qint64> id = integerParam(params, QStringLiteral("编号"));
@@ -148,7 +148,7 @@ bool RegisterModel::remove(const QString &params, QString &msg)
     return true;
 }
 
-void RegisterModel::list(const QString &params, int &recordCount)
+void RegisterModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString condition = searchCondition(

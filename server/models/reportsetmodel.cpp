@@ -31,7 +31,7 @@ ReportSetModel::ReportSetModel()
 {}
 
 // Titles need not be unique: every add stores a row.
-bool ReportSetModel::add(const QString &params, QString &msg)
+bool ReportSetModel::add(const Params &params, QString &msg)
 {
     const QString title = textParam(params, QStringLiteral("标题"));
     const auto write = [&] {
@@ -46,7 +46,7 @@ bool ReportSetModel::add(const QString &params, QString &msg)
     return true;
 }
 
-bool ReportSetModel::modify(const QString &params, QString &msg)
+bool ReportSetModel::modify(const Params &params, QString &msg)
 {
     const QString title = textParam(params, QStringLiteral("标题"));
     const std::optional<qint64> id = integerParam(params, QStringLiteral("序号"));
@@ -67,7 +67,7 @@ bool ReportSetModel::modify(const QString &params, QString &msg)
     return true;
 }
 
-bool ReportSetModel::remove(const QString &params, QString &msg)
+bool ReportSetModel::remove(const Params &params, QString &msg)
 {
     const std::optional<qint64> id = integerParam(params, QStringLiteral("序号"));
     const auto write = [&] {
@@ -86,7 +86,7 @@ bool ReportSetModel::remove(const QString &params, QString &msg)
 }
 
 // Newest first.
-void ReportSetModel::list(const QString &params, int &recordCount)
+void ReportSetModel::list(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

@@ -103,7 +103,7 @@ void SemifinishedMakeModel::post(const Composition &c,
     updateStock(c.premix, warehouse, quantity, reverse);
 }
 
-bool SemifinishedMakeModel::add(const QString &params, QString &msg)
+bool SemifinishedMakeModel::add(const Params &params, QString &msg)
 {
     const QString code = Param::text(params, QStringLiteral("货号"));
     const QString warehouse = Param::text(params, QStringLiteral("仓库"));
@@ -147,7 +147,7 @@ bool SemifinishedMakeModel::add(const QString &params, QString &msg)
 // The making keeps its premix and warehouse: the old quantity is reversed and the new one posted
 // in the stored warehouse, whatever warehouse the request names, so stock always matches the
 // stored makings.
-bool SemifinishedMakeModel::modify(const QString &params, QString &msg)
+bool SemifinishedMakeModel::modify(const Params &params, QString &msg)
 {
     const std::optional<qint64> number = integerParam(params, QStringLiteral("序号"));
     std::optional<Making> making;
@@ -183,7 +183,7 @@ bool SemifinishedMakeModel::modify(const QString &params, QString &msg)
     return true;
 }
 
-bool SemifinishedMakeModel::remove(const QString &params, QString &msg)
+bool SemifinishedMakeModel::remove(const Params &params, QString &msg)
 {
     const std::optional<qint64> number = integerParam(params, QStringLiteral("序号"));
     std::optional<Making> making;
@@ -205,7 +205,7 @@ bool SemifinishedMakeModel::remove(const QString &params, QString &msg)
     return true;
 }
 
-void SemifinishedMakeModel::list(const QString &params, int &recordCount)
+void SemifinishedMakeModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString escape = db().isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();

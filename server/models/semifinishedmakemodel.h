@@ -10,10 +10,10 @@ class SemifinishedMakeModel : public TableModel<SemifinishedMakeModel>
 public:
     SemifinishedMakeModel();
 
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
 
 private:
     struct Composition

@@ -57,7 +57,7 @@ double SemifinishedModel::share(const QString &ratio)
     return 0.1;
 }
 
-bool SemifinishedModel::add(const QString &params, QString &msg)
+bool SemifinishedModel::add(const Params &params, QString &msg)
 {
     const QString code = Param::text(params, QStringLiteral("货号"));
     const QString ratio = Param::text(params, QStringLiteral("比例"));
@@ -116,7 +116,7 @@ bool SemifinishedModel::add(const QString &params, QString &msg)
     return true;
 }
 
-bool SemifinishedModel::modify(const QString &params, QString &msg)
+bool SemifinishedModel::modify(const Params &params, QString &msg)
 {
     const QString code = Param::text(params, QStringLiteral("货号"));
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
@@ -148,7 +148,7 @@ bool SemifinishedModel::modify(const QString &params, QString &msg)
     return true;
 }
 
-bool SemifinishedModel::remove(const QString &params, QString &msg)
+bool SemifinishedModel::remove(const Params &params, QString &msg)
 {
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
     const auto check = [&] {
@@ -174,7 +174,7 @@ bool SemifinishedModel::remove(const QString &params, QString &msg)
     return true;
 }
 
-void SemifinishedModel::list(const QString &params, int &recordCount)
+void SemifinishedModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString search = searchCondition(db(),

@@ -9,10 +9,10 @@ class SemifinishedModel : public TableModel<SemifinishedModel>
 public:
     SemifinishedModel();
 
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
 
     // The main powder's share named by 比例; any other text means one tenth.
     static double share(const QString &ratio);

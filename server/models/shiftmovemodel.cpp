@@ -82,7 +82,7 @@ void ShiftMoveModel::reverseLines(const QString &number)
     }
 }
 
-bool ShiftMoveModel::add(const QString &params, QString &msg)
+bool ShiftMoveModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -114,7 +114,7 @@ bool ShiftMoveModel::add(const QString &params, QString &msg)
 
 // The warehouses of a transfer never change: the stored ones serve both the reversal and the new
 // lines, whatever the request carries.
-bool ShiftMoveModel::modify(const QString &params, QString &msg)
+bool ShiftMoveModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -146,7 +146,7 @@ bool ShiftMoveModel::modify(const QString &params, QString &msg)
         });
 }
 
-bool ShiftMoveModel::remove(const QString &params, QString &msg)
+bool ShiftMoveModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     return writeDocument(
@@ -169,7 +169,7 @@ bool ShiftMoveModel::remove(const QString &params, QString &msg)
 
 // Transfers from or into a warehouse, newest first; sKey matches a line's article number or
 // colour, or the transfer's remark (with a line).
-void ShiftMoveModel::list(const QString &params, int &recordCount)
+void ShiftMoveModel::list(const Params &params, int &recordCount)
 {
     const QString warehouse = Param::text(params, u("仓库"));
     QVariantMap values;
@@ -186,7 +186,7 @@ void ShiftMoveModel::list(const QString &params, int &recordCount)
     openList(params, recordCount, sql, values);
 }
 
-void ShiftMoveModel::lines(const QString &params, int &recordCount)
+void ShiftMoveModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

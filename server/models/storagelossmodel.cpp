@@ -65,7 +65,7 @@ void StorageLossModel::insertLines(const QString &number,
     }
 }
 
-bool StorageLossModel::add(const QString &params, QString &msg)
+bool StorageLossModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -94,7 +94,7 @@ bool StorageLossModel::add(const QString &params, QString &msg)
 
 // The write-off keeps its warehouse: the stored lines go back into it and the new lines are taken
 // from it, whatever warehouse the request names.
-bool StorageLossModel::modify(const QString &params, QString &msg)
+bool StorageLossModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -126,7 +126,7 @@ bool StorageLossModel::modify(const QString &params, QString &msg)
         });
 }
 
-bool StorageLossModel::remove(const QString &params, QString &msg)
+bool StorageLossModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     return writeDocument(
@@ -149,7 +149,7 @@ bool StorageLossModel::remove(const QString &params, QString &msg)
 
 // A write-off is listed when one of its lines has a known material and that material's 货号 or
 // 颜色, or the write-off's remark, matches the search key.
-void StorageLossModel::list(const QString &params, int &recordCount)
+void StorageLossModel::list(const Params &params, int &recordCount)
 {
     ListCriteria c(db());
     if (NumberText::toBool(Param::text(params, u("日期范围")), false))
@@ -166,7 +166,7 @@ void StorageLossModel::list(const QString &params, int &recordCount)
              c.values());
 }
 
-void StorageLossModel::lines(const QString &params, int &recordCount)
+void StorageLossModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

@@ -11,7 +11,7 @@ using namespace RegisterHelpers;
 
 namespace {
 
-QString text(const QString &params, const char *name)
+QString text(const Params &params, const char *name)
 {
     return Param::text(params, u(name));
 }
@@ -33,14 +33,14 @@ StorageModel::StorageModel()
 {}
 
 // Reports only: every command is refused, whatever the user's rights.
-bool StorageModel::execute(const QString &, QString &msg)
+bool StorageModel::execute(const Params &, QString &msg)
 {
     msg = NoPermission;
     return false;
 }
 
 // One row per item and warehouse, formulas left out.
-void StorageModel::stockOnHand(const QString &params, int &recordCount)
+void StorageModel::stockOnHand(const Params &params, int &recordCount)
 {
     QVariantMap values{{":type", u("配方")}};
     const QString sql
@@ -58,7 +58,7 @@ void StorageModel::stockOnHand(const QString &params, int &recordCount)
 }
 
 // One row per receipt line and per return line naming it, the amount net of that return.
-void StorageModel::receipts(const QString &params, int &recordCount)
+void StorageModel::receipts(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
@@ -86,7 +86,7 @@ void StorageModel::receipts(const QString &params, int &recordCount)
 }
 
 // Transfer lines summed per item and transfer header data.
-void StorageModel::transfers(const QString &params, int &recordCount)
+void StorageModel::transfers(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
@@ -110,7 +110,7 @@ void StorageModel::transfers(const QString &params, int &recordCount)
 }
 
 // Write-off lines summed per item and write-off header data.
-void StorageModel::writeOffs(const QString &params, int &recordCount)
+void StorageModel::writeOffs(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
@@ -132,7 +132,7 @@ void StorageModel::writeOffs(const QString &params, int &recordCount)
 // What the premix batches consumed: N × 比值 of the base powder and N × (1 − 比值) of the additive
 // powder. The two halves are separate consumptions and are both kept (UNION ALL), also when a
 // base and an additive row happen to be equal.
-void StorageModel::premixUse(const QString &params, int &recordCount)
+void StorageModel::premixUse(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
@@ -154,7 +154,7 @@ void StorageModel::premixUse(const QString &params, int &recordCount)
 }
 
 // Incoming and outgoing quantities per item from the stock journal, warehouses summed together.
-void StorageModel::movements(const QString &params, int &recordCount)
+void StorageModel::movements(const Params &params, int &recordCount)
 {
     QVariantMap values;
     values.insert(":type", u("配方"));
@@ -173,7 +173,7 @@ void StorageModel::movements(const QString &params, int &recordCount)
 }
 
 // Stock rows of one warehouse (named exactly) strictly below their item's minimum.
-void StorageModel::alarm(const QString &params, int &recordCount)
+void StorageModel::alarm(const Params &params, int &recordCount)
 {
     QVariantMap values{{":w", text(params, "仓库")}, {":type", u("配方")}};
     const QString sql
@@ -190,7 +190,7 @@ void StorageModel::alarm(const QString &params, int &recordCount)
 // Receipt lines (positive) and return lines (negative) of the period, each a row of its own
 // (UNION ALL: two equal lines are two purchases). A return line is priced at its receipt's lines
 // of that item taken together, so two lines of one item on a receipt do not count it twice.
-void StorageModel::supplierStatement(const QString &params, int &recordCount)
+void StorageModel::supplierStatement(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString receiptLines

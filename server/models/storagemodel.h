@@ -10,15 +10,15 @@ class StorageModel : public TableModel<StorageModel>
 public:
     StorageModel();
 
-    bool execute(const QString &params, QString &msg) override;
+    bool execute(const Params &params, QString &msg) override;
 
 private:
-    void stockOnHand(const QString &params, int &recordCount);
-    void receipts(const QString &params, int &recordCount);
-    void transfers(const QString &params, int &recordCount);
-    void writeOffs(const QString &params, int &recordCount);
-    void premixUse(const QString &params, int &recordCount);
-    void movements(const QString &params, int &recordCount);
-    void alarm(const QString &params, int &recordCount);
-    void supplierStatement(const QString &params, int &recordCount);
+    void stockOnHand(const Params &params, int &recordCount);
+    void receipts(const Params &params, int &recordCount);
+    void transfers(const Params &params, int &recordCount);
+    void writeOffs(const Params &params, int &recordCount);
+    void premixUse(const Params &params, int &recordCount);
+    void movements(const Params &params, int &recordCount);
+    void alarm(const Params &params, int &recordCount);
+    void supplierStatement(const Params &params, int &recordCount);
 };

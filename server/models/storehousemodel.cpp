@@ -19,7 +19,7 @@ StorehouseModel::StorehouseModel()
 {}
 
 // A new warehouse gets a stock row for every item, all at 0.
-bool StorehouseModel::add(const QString &params, QString &msg)
+bool StorehouseModel::add(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("仓库名"));
     const auto check = [&] {
@@ -47,7 +47,7 @@ bool StorehouseModel::add(const QString &params, QString &msg)
 }
 
 // Only the note changes; the name is the warehouse's key everywhere.
-bool StorehouseModel::modify(const QString &params, QString &msg)
+bool StorehouseModel::modify(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("仓库名"));
     const auto check = [&] {
@@ -68,7 +68,7 @@ bool StorehouseModel::modify(const QString &params, QString &msg)
 
 // A default warehouse, or one with journaled stock movements, stays; otherwise it goes with all
 // its stock rows.
-bool StorehouseModel::remove(const QString &params, QString &msg)
+bool StorehouseModel::remove(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("仓库名"));
     const auto check = [&] {
@@ -93,7 +93,7 @@ bool StorehouseModel::remove(const QString &params, QString &msg)
     return true;
 }
 
-void StorehouseModel::list(const QString &params, int &recordCount)
+void StorehouseModel::list(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

@@ -34,7 +34,7 @@ StoredLines storedLines()
     return lines;
 }
 
-QVariantMap headerValues(const QString &params)
+QVariantMap headerValues(const Params &params)
 {
     return {{":n", Param::text(params, NumberKey)},
             {":s", Param::integer(params, u("供应商"))},
@@ -57,7 +57,7 @@ StoreUntreadModel::StoreUntreadModel()
 
 // Each line goes out of the warehouse of its receipt; all returns of a receipt line together
 // stay within what it received, and every receipt belongs to the return's supplier.
-QString StoreUntreadModel::insertLines(const QString &params, const LinesPacket &lines)
+QString StoreUntreadModel::insertLines(const Params &params, const LinesPacket &lines)
 {
     const QString number = Param::text(params, NumberKey);
     SqlQuery insert(db(),
@@ -84,7 +84,7 @@ QString StoreUntreadModel::insertLines(const QString &params, const LinesPacket 
     return checkReturnLimits(db(), ReturnLimits::receipts(), lines, Param::integer(params, u("供应商")));
 }
 
-bool StoreUntreadModel::add(const QString &params, QString &msg)
+bool StoreUntreadModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -110,7 +110,7 @@ bool StoreUntreadModel::add(const QString &params, QString &msg)
         });
 }
 
-bool StoreUntreadModel::modify(const QString &params, QString &msg)
+bool StoreUntreadModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -137,7 +137,7 @@ bool StoreUntreadModel::modify(const QString &params, QString &msg)
         });
 }
 
-bool StoreUntreadModel::remove(const QString &params, QString &msg)
+bool StoreUntreadModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     return writeDocument(
@@ -160,7 +160,7 @@ bool StoreUntreadModel::remove(const QString &params, QString &msg)
 
 // Returns of a supplier, newest first; sKey matches a line's article number, colour, use or
 // class, or the return's remark.
-void StoreUntreadModel::list(const QString &params, int &recordCount)
+void StoreUntreadModel::list(const Params &params, int &recordCount)
 {
     const QString key = Param::text(params, u("sKey"));
     QVariantMap values;
@@ -179,7 +179,7 @@ void StoreUntreadModel::list(const QString &params, int &recordCount)
     openList(params, recordCount, sql, values);
 }
 
-void StoreUntreadModel::lines(const QString &params, int &recordCount)
+void StoreUntreadModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

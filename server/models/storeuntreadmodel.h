@@ -13,14 +13,14 @@ public:
     StoreUntreadModel();
 
 private:
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void lines(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void lines(const Params &params, int &recordCount);
 
     // Inserts the lines and takes them out of stock; returns the refusal text (having written
     // part of them) when a line names no receipt line of the return's supplier or returns more
     // than it received, after which the caller rolls back.
-    QString insertLines(const QString &params, const LinesPacket &lines);
+    QString insertLines(const Params &params, const LinesPacket &lines);
 };

@@ -48,7 +48,7 @@ void SupplierQuoteModel::insertLines(const QString &number, const LinesPacket &l
     }
 }
 
-bool SupplierQuoteModel::add(const QString &params, QString &msg)
+bool SupplierQuoteModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -78,7 +78,7 @@ bool SupplierQuoteModel::add(const QString &params, QString &msg)
 }
 
 // The quote keeps its supplier.
-bool SupplierQuoteModel::modify(const QString &params, QString &msg)
+bool SupplierQuoteModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -107,7 +107,7 @@ bool SupplierQuoteModel::modify(const QString &params, QString &msg)
         });
 }
 
-bool SupplierQuoteModel::remove(const QString &params, QString &msg)
+bool SupplierQuoteModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     return writeDocument(
@@ -127,7 +127,7 @@ bool SupplierQuoteModel::remove(const QString &params, QString &msg)
         });
 }
 
-void SupplierQuoteModel::list(const QString &params, int &recordCount)
+void SupplierQuoteModel::list(const Params &params, int &recordCount)
 {
     const QString key = Param::text(params, u("sKey"));
     QVariantMap values;
@@ -157,7 +157,7 @@ void SupplierQuoteModel::list(const QString &params, int &recordCount)
     openList(params, recordCount, sql, values);
 }
 
-void SupplierQuoteModel::lines(const QString &params, int &recordCount)
+void SupplierQuoteModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
@@ -169,7 +169,7 @@ void SupplierQuoteModel::lines(const QString &params, int &recordCount)
 }
 
 // One row per quote line, also when its item no longer exists (empty item columns).
-void SupplierQuoteModel::statistics(const QString &params, int &recordCount)
+void SupplierQuoteModel::statistics(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql

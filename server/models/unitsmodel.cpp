@@ -42,7 +42,7 @@ UnitsModel::UnitsModel()
                  })
 {}
 
-bool UnitsModel::add(const QString &params, QString &msg)
+bool UnitsModel::add(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("名称"));
     if (name == PortionUnit) {
@@ -69,7 +69,7 @@ bool UnitsModel::add(const QString &params, QString &msg)
 }
 
 // Only the note changes; the ratio stays as it was added.
-bool UnitsModel::modify(const QString &params, QString &msg)
+bool UnitsModel::modify(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("名称"));
     if (name == PortionUnit) {
@@ -90,7 +90,7 @@ bool UnitsModel::modify(const QString &params, QString &msg)
     return true;
 }
 
-bool UnitsModel::remove(const QString &params, QString &msg)
+bool UnitsModel::remove(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("名称"));
     const auto check = [&] {
@@ -116,7 +116,7 @@ bool UnitsModel::remove(const QString &params, QString &msg)
     return true;
 }
 
-void UnitsModel::list(const QString &params, int &recordCount)
+void UnitsModel::list(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

@@ -36,7 +36,7 @@ StoredLines storedLines()
     return lines;
 }
 
-QVariantMap headerValues(const QString &params)
+QVariantMap headerValues(const Params &params)
 {
     return {{":n", Param::text(params, NumberKey)},
             {":c", Param::integer(params, u("客户"))},
@@ -60,7 +60,7 @@ UntreadModel::UntreadModel()
 // Lines taken back into stock go into the warehouse of their delivery note; all returns of a
 // delivery line together stay within what it delivered, and every note belongs to the return's
 // customer.
-QString UntreadModel::insertLines(const QString &params, const LinesPacket &lines)
+QString UntreadModel::insertLines(const Params &params, const LinesPacket &lines)
 {
     const QString number = Param::text(params, NumberKey);
     SqlQuery insert(db(),
@@ -90,7 +90,7 @@ QString UntreadModel::insertLines(const QString &params, const LinesPacket &line
     return checkReturnLimits(db(), ReturnLimits::deliveries(), lines, Param::integer(params, u("客户")));
 }
 
-bool UntreadModel::add(const QString &params, QString &msg)
+bool UntreadModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -115,7 +115,7 @@ bool UntreadModel::add(const QString &params, QString &msg)
         });
 }
 
-bool UntreadModel::modify(const QString &params, QString &msg)
+bool UntreadModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     const LinesPacket lines(params, Lines);
@@ -142,7 +142,7 @@ bool UntreadModel::modify(const QString &params, QString &msg)
         });
 }
 
-bool UntreadModel::remove(const QString &params, QString &msg)
+bool UntreadModel::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
     return writeDocument(
@@ -165,7 +165,7 @@ bool UntreadModel::remove(const QString &params, QString &msg)
 
 // Returns newest first; sKey matches the number, the remark, or an article number or colour of
 // a line, always as a bound pattern.
-void UntreadModel::list(const QString &params, int &recordCount)
+void UntreadModel::list(const Params &params, int &recordCount)
 {
     const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
@@ -190,7 +190,7 @@ void UntreadModel::list(const QString &params, int &recordCount)
     openList(params, recordCount, sql, values);
 }
 
-void UntreadModel::lines(const QString &params, int &recordCount)
+void UntreadModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,

@@ -13,14 +13,14 @@ public:
     UntreadModel();
 
 private:
-    bool add(const QString &params, QString &msg);
-    bool modify(const QString &params, QString &msg);
-    bool remove(const QString &params, QString &msg);
-    void list(const QString &params, int &recordCount);
-    void lines(const QString &params, int &recordCount);
+    bool add(const Params &params, QString &msg);
+    bool modify(const Params &params, QString &msg);
+    bool remove(const Params &params, QString &msg);
+    void list(const Params &params, int &recordCount);
+    void lines(const Params &params, int &recordCount);
 
     // Inserts the lines and books the returned ones into stock; the refusal text when a line
     // names no delivery line of the return's customer or returns more than it delivered (the
     // caller rolls back), else an empty text.
-    QString insertLines(const QString &params, const LinesPacket &lines);
+    QString insertLines(const Params &params, const LinesPacket &lines);
 };

@@ -25,6 +25,8 @@ private slots:
     void anyDocumentElement();
     void pathRoutines_data();
     void pathRoutines();
+    void parsedReadsAsText_data();
+    void parsedReadsAsText();
 };
 
 void ParamDocTest::setOnEmptyText()
@@ -239,6 +241,40 @@ void ParamDocTest::pathRoutines()
     QCOMPARE(getChildValue(doc, path, index), value);
     QCOMPARE(getChildCount(QString(), path), 0);
     QCOMPARE(getChildName(QString(), path, index), QString());
+}
+
+void ParamDocTest::parsedReadsAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QString lines;
+    setParam(lines, QStringLiteral("function"), 100011);
+    setParam(lines, QStringLiteral("RecNo"), 48);
+    setParam(lines, QStringLiteral("empty"), QString());
+    setParam(lines, QStringLiteral("进仓明细"), QStringLiteral("<DATAPACKET a=\"1&amp;\"/>"));
+    QTest::newRow("request") << lines;
+    QTest::newRow("repeated name") << QStringLiteral("<Request><a>1</a><a>2</a></Request>");
+    QTest::newRow("upper-case element") << QStringLiteral("<Request><RecNo>5</RecNo></Request>");
+    QTest::newRow("nested text") << QStringLiteral("<Request><a>x<b>y</b>z</a></Request>");
+    QTest::newRow("other root") << QStringLiteral("<Reply><bret>True</bret></Reply>");
+    QTest::newRow("not XML") << QStringLiteral("function=1");
+    QTest::newRow("empty") << QString();
+}
+
+// The parsed document answers every name exactly as the text routines do.
+void ParamDocTest::parsedReadsAsText()
+{
+    QFETCH(QString, text);
+    const Params params(text);
+    QCOMPARE(params.text(), text);
+    for (const QString &name : {QStringLiteral("function"), QStringLiteral("RECNO"),
+                                QStringLiteral("recno"), QStringLiteral("empty"),
+                                QStringLiteral(" 进仓明细 "), QStringLiteral("a"),
+                                QStringLiteral("b"), QStringLiteral("bret"),
+                                QStringLiteral("missing"), QStringLiteral("1abc")}) {
+        QCOMPARE(params.value(name), getParam(text, name));
+        QCOMPARE(params.has(name), hasParam(text, name));
+        QCOMPARE(params.hasValue(name), hasParamValue(text, name));
+    }
 }
 
 QTEST_GUILESS_MAIN(ParamDocTest)

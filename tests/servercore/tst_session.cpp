@@ -19,7 +19,7 @@ public:
     PagedListModel()
         : TableModel(QString(), {{300001, nullptr, nullptr, nullptr, &PagedListModel::list}})
     {}
-    void list(const QString &params, int &recordCount)
+    void list(const Params &params, int &recordCount)
     {
         openList(params, recordCount, "select 编号 from 测试清单 order by 编号");
     }
@@ -34,12 +34,12 @@ public:
                      {{200401, "测试模块", "新增", &GuardedModel::add},
                       {300001, "测试模块", "查看", nullptr, &GuardedModel::list}})
     {}
-    bool add(const QString &, QString &msg)
+    bool add(const Params &, QString &msg)
     {
         msg.clear();
         return true;
     }
-    void list(const QString &params, int &recordCount)
+    void list(const Params &params, int &recordCount)
     {
         openList(params, recordCount, "select 1 as 行", {}, false);
     }
@@ -86,6 +86,8 @@ private Q_SLOTS:
     void beforeLogin();
     void paging_data();
     void paging();
+    void recNoNotANumber_data();
+    void recNoNotANumber();
     void rights_data()
     {
         TestDatabases::addColumn();
@@ -276,6 +278,52 @@ void TestSession::paging()
     QCOMPARE(page.rows().size(), pageRows);
     if (pageRows > 0)
         QCOMPARE(page.rows().first().values.first().toInt(), firstValue);
+}
+
+void TestSession::recNoNotANumber_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QString>("recNo");
+    QTest::addColumn<bool>("answered");
+    for (const QString &kind : TestDatabases::kinds()) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
+                   << TestDatabases::fresh(kind);
+        };
+        // A paged list fails on a RecNo that does not read as a number.
+        row("paged, letters") << 100099 << QStringLiteral("abc") << false;
+        row("paged, empty") << 100099 << QString() << false;
+        row("paged, fraction") << 100099 << QStringLiteral("1.5") << false;
+        row("paged, number") << 100099 << QStringLiteral(" 24 ") << true;
+        // A list that is not paged, and the no-permission packet, answer their first page.
+        row("not paged") << 100098 << QStringLiteral("abc") << true;
+        row("unknown list") << 100097 << QStringLiteral("abc") << true;
+    }
+}
+
+void TestSession::recNoNotANumber()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, function);
+    QFETCH(QString, recNo);
+    QFETCH(bool, answered);
+    SessionFixture f(connection);
+    QVERIFY(f.login());
+    Database &db = *f.session->database();
+    fillList(db, 30);
+    db.exec("delete from authority where ID=128");
+    db.exec("insert into authority(ID,ModuleName,FunctionName) values(128,'测试模块','查看')");
+    f.session->userInfo().authority = QString(128, QLatin1Char('1'));
+    QString reply;
+    const bool ok = f.request(
+        SessionFixture::doc({{"function", function}, {"operation", 300001}, {"RecNo", recNo}}),
+        &reply);
+    QCOMPARE(ok, answered);
+    if (answered)
+        QVERIFY(!packetOf(ParamDoc::getParam(reply, "RecordDetia")).rows().isEmpty());
+    else
+        QVERIFY2(reply.contains(recNo.trimmed()), qPrintable(reply));
 }
 
 void TestSession::rights()

@@ -16,8 +16,8 @@ class PostingModel : public Model
 public:
     explicit PostingModel(Database &db) { setContext(&m_user, &db, nullptr); }
     bool checkRight(const QString &) override { return true; }
-    void query(const QString &, int &) override {}
-    bool execute(const QString &, QString &) override { return false; }
+    void query(const Params &, int &) override {}
+    bool execute(const Params &, QString &) override { return false; }
 
 private:
     UserLoginInfo m_user;
