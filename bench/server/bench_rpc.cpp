@@ -1,24 +1,48 @@
-// Rate of logged-in Request round trips over loopback against a real server, with 1 and 8
-// concurrent clients, on SQLite and (when TINTORA_TEST_PG is set) PostgreSQL.
+// A page of the customer list over RPC against a real server, against the bare SQL of that page
+// run on the same database in the same run, with 1 and 8 clients, at 10,000 and 100,000
+// customers, on SQLite and (when TINTORA_TEST_PG is set) PostgreSQL. The search matches one
+// customer in ten and every client pages through the first ten pages of the matches. Then the
+// server's peak memory while 32 clients page the 100,000-row list.
+//
+// The bare SQL of a page is what the reply needs: on SQLite the exact count of the matches and
+// the page's rows; on PostgreSQL the page's rows (its count is announced from the page).
 //
 //   bash scripts/with-postgres.sh build/bin/bench_rpc [seconds per run]
 
+#include "benchtable.h"
+#include "database.h"
 #include "envelope.h"
 #include "paramdoc.h"
 #include "rpcclient.h"
+#include "schema.h"
 #include "serverprocess.h"
+#include "sqlquery.h"
 #include "testdatabase.h"
 #include "textcodec.h"
+#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
+
+constexpr int PageSize = 24;
+constexpr int Pages = 10;
+const QString Search = QStringLiteral("%华东%");
+
+const QStringList SearchColumns{"名称", "联系人", "财务联系人", "地址", "电话", "传真",
+                                "付款", "币别", "标记", "业务员", "备注"};
+const QString ListColumns = QStringLiteral(
+    "编号,名称,联系人,财务联系人,手机,邮箱,电话,传真,付款,币别,银行卡,发票,对帐日,付款日,地址,"
+    "标记,业务员,备注,更新日期");
 
 QString document(std::initializer_list<std::pair<QString, QVariant>> values)
 {
@@ -28,40 +52,81 @@ QString document(std::initializer_list<std::pair<QString, QVariant>> values)
     return text;
 }
 
-// Each client logs in, then repeats one paged customer list until the time is up.
-double requestsPerSecond(quint16 port, int clients, int seconds)
+void fill(const QString &connection, int rows)
+{
+    Database db(connection);
+    Schema::create(db, QStringLiteral("system"));
+    Transaction transaction(db);
+    db.exec(QStringLiteral("create table bench_n(i integer)"));
+    db.exec(QStringLiteral("insert into bench_n(i) with recursive n(i) as (select 0 union all "
+                           "select i+1 from n where i < %1) select i from n")
+                .arg(rows - 1));
+    // Names in an order unlike the numbers; one customer in ten has an address the search finds.
+    QString insert = QStringLiteral(
+        "insert into 客户资料(编号,名称,联系人,电话,地址,付款,币别,业务员,备注,更新日期) "
+        "select 10000+i,'客户'||CAST(100000+(i*7919)%ROWS AS varchar(8)),"
+        "'联系人'||CAST(i%97 AS varchar(4)),'0571-'||CAST(i AS varchar(8)),"
+        "case when i%10=3 then '浙江华东路' else '广东华南路' end||CAST(i AS varchar(8)),"
+        "'月结','RMB','业务'||CAST(i%13 AS varchar(4)),'',CAST('2026-01-01 00:00:00' AS STAMP) "
+        "from bench_n");
+    insert.replace(QStringLiteral("ROWS"), QString::number(rows));
+    insert.replace(QStringLiteral("STAMP"),
+                   db.isPostgres() ? QStringLiteral("timestamp") : QStringLiteral("text"));
+    db.exec(insert);
+    db.exec(QStringLiteral("drop table bench_n"));
+    transaction.commit();
+    if (db.isPostgres())
+        db.exec(QStringLiteral("analyze"));
+}
+
+// The list statement of the customer model, with its search values.
+QString listSql(const Database &db, QVariantMap &values)
+{
+    const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
+    QStringList terms;
+    for (int i = 0; i < SearchColumns.size(); ++i) {
+        terms << QStringLiteral("COALESCE(%1,'') %2 :k%3%4")
+                     .arg(SearchColumns.at(i), db.likeOperator())
+                     .arg(i)
+                     .arg(escape);
+        values.insert(QStringLiteral(":k%1").arg(i), Search);
+    }
+    return QStringLiteral("select %1 from 客户资料 where (%2) order by 名称")
+        .arg(ListColumns, terms.join(QStringLiteral(" or ")));
+}
+
+// Calls per second of call(client index, page) in each of clients threads for seconds.
+double rate(int clients, int seconds, const std::function<std::function<void(int)>()> &makeCaller)
 {
     std::atomic<long> calls{0};
     std::atomic<bool> failed{false};
+    std::atomic<int> ready{0};
     std::vector<QThread *> threads;
     QElapsedTimer clock;
-    clock.start();
+    std::atomic<bool> started{false};
     for (int i = 0; i < clients; ++i) {
         threads.push_back(QThread::create([&] {
             try {
-                RpcClient client;
-                client.connectTo(QStringLiteral("127.0.0.1"), port, 10000);
-                QString result;
-                client.process(Envelope::pack(document({{"function", 100001},
-                                                        {"operation", 200103},
-                                                        {"Ver", "7.5"},
-                                                        {"uid", "system"},
-                                                        {"pwd", md5Hex("system")}})),
-                               result);
-                const QString list = Envelope::pack(
-                    document({{"function", 100005}, {"operation", 300001}, {"RecNo", 0}}));
-                while (clock.elapsed() < seconds * 1000) {
-                    if (!client.request(list, result))
-                        failed = true;
+                const std::function<void(int)> call = makeCaller();
+                ++ready;
+                while (!started)
+                    QThread::usleep(100);
+                for (int page = 0; clock.elapsed() < seconds * 1000; ++page) {
+                    call(page % Pages);
                     ++calls;
                 }
             } catch (const std::exception &error) {
                 std::fprintf(stderr, "client: %s\n", error.what());
                 failed = true;
+                ++ready;
             }
         }));
         threads.back()->start();
     }
+    while (ready < clients)
+        QThread::msleep(1);
+    clock.start();
+    started = true;
     for (QThread *thread : threads) {
         thread->wait();
         delete thread;
@@ -69,6 +134,82 @@ double requestsPerSecond(quint16 port, int clients, int seconds)
     if (failed)
         std::fprintf(stderr, "some calls failed\n");
     return calls / (clock.elapsed() / 1000.0);
+}
+
+std::function<std::function<void(int)>()> bareCaller(const QString &connection)
+{
+    return [connection] {
+        auto db = std::make_shared<Database>(connection);
+        return std::function<void(int)>([db](int page) {
+            QVariantMap values;
+            const QString sql = listSql(*db, values);
+            if (db->isSQLite()) {
+                SqlQuery count(*db, QStringLiteral("select count(*) from (%1) as listed").arg(sql));
+                for (auto it = values.cbegin(); it != values.cend(); ++it)
+                    count.bind(it.key(), it.value());
+                count.scalar();
+            }
+            SqlQuery rows(*db,
+                          sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageSize).arg(page * PageSize));
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                rows.bind(it.key(), it.value());
+            rows.exec();
+            const int columns = rows.raw().record().count();
+            while (rows.next()) {
+                for (int c = 0; c < columns; ++c)
+                    rows.value(c);
+            }
+        });
+    };
+}
+
+std::function<std::function<void(int)>()> rpcCaller(quint16 port)
+{
+    return [port] {
+        auto client = std::make_shared<RpcClient>();
+        client->connectTo(QStringLiteral("127.0.0.1"), port, 10000);
+        QString result;
+        if (!client->process(Envelope::pack(document({{"function", 100001},
+                                                      {"operation", 200103},
+                                                      {"Ver", "7.5"},
+                                                      {"uid", "system"},
+                                                      {"pwd", md5Hex("system")}})),
+                             result))
+            throw std::runtime_error("login failed");
+        return std::function<void(int)>([client](int page) {
+            QString reply;
+            const QString list = Envelope::pack(document({{"function", 100005},
+                                                          {"operation", 300001},
+                                                          {"sKey", Search},
+                                                          {"RecNo", page * PageSize}}));
+            if (!client->request(list, reply))
+                throw std::runtime_error(reply.toStdString());
+        });
+    };
+}
+
+double peakRssMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double rssMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 } // namespace
@@ -79,17 +220,51 @@ int main(int argc, char *argv[])
     qputenv("TINTORA_BIN_DIR", TINTORA_BIN_DIR);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3;
 
-    std::printf("%-10s %8s %14s\n", "database", "clients", "requests/s");
+    BenchTable::header();
     for (const QString &kind : TestDatabases::kinds()) {
-        ServerProcess server;
-        if (!server.start(TestDatabases::fresh(kind))) {
-            std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-            return 1;
-        }
-        for (int clients : {1, 8}) {
-            const double rate = requestsPerSecond(server.port(), clients, seconds);
-            std::printf("%-10s %8d %14.0f\n", qPrintable(kind), clients, rate);
+        for (const int rows : {10000, 100000}) {
+            const QString connection = TestDatabases::fresh(kind);
+            fill(connection, rows);
+            ServerProcess server;
+            if (!server.start(connection)) {
+                std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+                return 1;
+            }
+            const QString where = QStringLiteral("%1, %2 rows").arg(kind).arg(rows);
+            double rpcOne = 0;
+            for (const int clients : {1, 8}) {
+                const double bare = rate(clients, seconds, bareCaller(connection));
+                const double rpc = rate(clients, seconds, rpcCaller(server.port()));
+                BenchTable::row(QStringLiteral("list page over RPC vs bare SQL, %1, %2 client(s)")
+                                    .arg(where)
+                                    .arg(clients),
+                                rpc,
+                                bare,
+                                QStringLiteral("pages/s"),
+                                QStringLiteral(">= 0.5"));
+                if (clients == 1)
+                    rpcOne = rpc;
+                else
+                    BenchTable::row(QStringLiteral("list page over RPC, 8 clients vs 1, %1").arg(where),
+                                    rpc,
+                                    rpcOne,
+                                    QStringLiteral("pages/s"),
+                                    QStringLiteral(">= 4"));
+            }
+            if (rows == 100000) {
+                const qint64 pid = server.process().processId();
+                const double idle = rssMiB(pid);
+                rate(32, seconds, rpcCaller(server.port()));
+                BenchTable::row(
+                    QStringLiteral("corvesta peak memory, 32 clients paging, %1 vs idle").arg(where),
+                    peakRssMiB(pid),
+                    idle,
+                    QStringLiteral("MiB"),
+                    QStringLiteral("<= 100 MiB"));
+            }
         }
     }
+    if (!TestDatabases::postgresAvailable())
+        std::fprintf(stderr, "postgres skipped (TINTORA_TEST_PG not set)\n");
     return 0;
 }

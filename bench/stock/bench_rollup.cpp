@@ -1,11 +1,13 @@
 // Cost roll-up over 20,000 raw materials, 2,000 premixes and 5,000 formulas of 15 lines each (some
-// formulas contain another), three warehouses. Prints the time of CostRollup against the same SQL
-// statements run bare through QSqlQuery on the same database, as a ratio, on SQLite and, when
-// TINTORA_TEST_PG is set (scripts/with-postgres.sh), on PostgreSQL.
+// formulas contain another), three warehouses, on SQLite and, when TINTORA_TEST_PG is set
+// (scripts/with-postgres.sh), on PostgreSQL. Prints the full roll-up against the same SQL
+// statements run bare through QSqlQuery, and the roll-up after one material changed against the
+// full roll-up.
 //
 // Before every timed run the raw materials' costs change, so every premix, formula and stock row
 // really changes each time.
 
+#include "benchtable.h"
 #include "costrollup.h"
 #include "database.h"
 #include "schema.h"
@@ -107,27 +109,6 @@ void bareAllCosts(Database &db)
     bareExec(db, CostToStock);
 }
 
-void bareMixCost(Database &db, qint64 item)
-{
-    const QVariantMap tag{{":tag", Tag}};
-    const QString list = Tag + QStringLiteral("00");
-    bareExec(db,
-             QStringLiteral("insert into 物料计算明细表(物料编号,标识符) values(:id,:tag)"),
-             {{":id", item}, {":tag", list}});
-    bareExec(db,
-             PremixCosts.arg(QStringLiteral(
-                 "where exists (select 1 from 物料计算明细表 as l where l.标识符=:list "
-                 "and (l.物料编号=a.原粉编号 or l.物料编号=a.附粉编号))")),
-             {{":tag", Tag}, {":list", list}});
-    bareExec(db, StorePremix, tag);
-    bareExec(db, DropCosts, tag);
-    bareExec(db, QStringLiteral("delete from 物料计算明细表 where 标识符=:tag"), {{":tag", list}});
-    bareExec(db, FormulaCosts.arg(QString()), tag);
-    bareExec(db, StoreFormula, tag);
-    bareExec(db, DropCosts, tag);
-    bareExec(db, CostToStock);
-}
-
 // Median time in ms of body, each run in its own write transaction after a change of every raw
 // material's cost.
 double timed(Database &db, const std::function<void()> &body)
@@ -146,17 +127,6 @@ double timed(Database &db, const std::function<void()> &body)
     return times.at(times.size() / 2);
 }
 
-void report(const QString &kind, const char *what, double rollup, double bare)
-{
-    std::printf("%-8s %-28s roll-up %9.1f ms   bare SQL %9.1f ms   ratio %.3f\n",
-                qPrintable(kind),
-                what,
-                rollup,
-                bare,
-                rollup / bare);
-    std::fflush(stdout);
-}
-
 void benchmark(const QString &kind)
 {
     Database db(TestDatabases::fresh(kind));
@@ -166,19 +136,27 @@ void benchmark(const QString &kind)
     fill(db);
     if (db.isPostgres())
         db.exec(QStringLiteral("analyze"));
-    std::printf("%-8s data ready in %.1f s\n", qPrintable(kind), setup.elapsed() / 1000.0);
+    std::fprintf(stderr, "%-8s data ready in %.1f s\n", qPrintable(kind), setup.elapsed() / 1000.0);
 
     // Alternate the two so that caches warm both alike; a first untimed run of each.
     timed(db, [&] { CostRollup(db).rollUpAllCosts(); });
     timed(db, [&] { bareAllCosts(db); });
     const double rollupAll = timed(db, [&] { CostRollup(db).rollUpAllCosts(); });
     const double bareAll = timed(db, [&] { bareAllCosts(db); });
-    report(kind, "all costs", rollupAll, bareAll);
+    const QString ms = QStringLiteral("ms");
+    BenchTable::row(QStringLiteral("full cost roll-up vs its bare SQL, %1, 20,000 materials").arg(kind),
+                    rollupAll,
+                    bareAll,
+                    ms,
+                    QStringLiteral("(no goal)"));
 
     const qint64 item = 10000 + 7 * 5; // the main powder of premix 30005
-    const double rollupMix = timed(db, [&] { CostRollup(db).rollUpMixCost({item}); });
-    const double bareMix = timed(db, [&] { bareMixCost(db, item); });
-    report(kind, "one material changed", rollupMix, bareMix);
+    const double rollupOne = timed(db, [&] { CostRollup(db).rollUpMixCost({item}); });
+    BenchTable::row(QStringLiteral("roll-up of one material vs all, %1, 20,000 materials").arg(kind),
+                    rollupOne,
+                    rollupAll,
+                    ms,
+                    QStringLiteral("<= 0.1"));
 }
 
 } // namespace
@@ -186,9 +164,10 @@ void benchmark(const QString &kind)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    BenchTable::header();
     for (const QString &kind : TestDatabases::kinds())
         benchmark(kind);
     if (!TestDatabases::postgresAvailable())
-        std::printf("postgres skipped (TINTORA_TEST_PG not set)\n");
+        std::fprintf(stderr, "postgres skipped (TINTORA_TEST_PG not set)\n");
     return 0;
 }
