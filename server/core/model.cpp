@@ -149,22 +149,16 @@ void Model::openList(const Params &params,
                      const QVariantMap &values,
                      bool paged)
 {
+    // A list that is not paged answers every row (the session pages it when asked to).
     const QString recNoName = QStringLiteral("RecNo");
-    if (!params.has(recNoName)) {
+    if (!paged || !params.has(recNoName)) {
         shareQuery().open(sql, values);
         return;
     }
-    // A paged list fails on a RecNo that is not a number; other lists page from the first row.
-    const qint64 recNo = qMax<qint64>(0,
-                                      paged ? Param::integer(params, recNoName)
-                                            : NumberText::toIntDef(params.value(recNoName), 0));
+    // A RecNo that is not a number fails the request.
+    const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
     if (db().offsetPaging()) {
-        // The count announces one page beyond a full one; a list that is not paged keeps the
-        // count the caller gave and answers its first page.
-        if (!paged) {
-            shareQuery().openPage(sql, values, 0, Globals::PageSize);
-            return;
-        }
+        // The count announces one page beyond a full one.
         shareQuery().openPage(sql, values, recNo, Globals::PageSize);
         recordCount = int(qMin<qint64>(recNo, INT_MAX - 2 * Globals::PageSize));
         const int n = shareQuery().rowCount();
