@@ -1,4 +1,5 @@
 #include "paramdoc.h"
+#include "params.h"
 
 #include "datetext.h"
 #include "numbertext.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -30,26 +29,3 @@ QString getChildName(const QString &text, const QString &path, int index);   // 
 QVariant getChildValue(const QString &text, const QString &path, int index); // null when empty
 
 } // namespace ParamDoc
-
-// A parameter document parsed once: its values are read from a table of the parameter elements,
-// so reading many values of one request costs one parse. Lookup follows getParam: the name is
-// normalised, the first element of that name counts, its value is all the text inside it.
-//
-//   const Params params(requestText);
-//   params.value("operation"); params.has("RecNo");
-class Params
-{
-public:
-    Params() = default;
-    explicit Params(const QString &text);
-
-    QString value(const QString &name) const; // empty when absent
-    bool has(const QString &name) const;      // present, empty or not
-    bool hasValue(const QString &name) const; // present and not empty
-    // The document text as received, for the path routines.
-    const QString &text() const { return m_text; }
-
-private:
-    QString m_text;
-    QHash<QString, QString> m_values;
-};

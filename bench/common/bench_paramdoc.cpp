@@ -5,6 +5,7 @@
 #include "benchtable.h"
 #include "datapacket.h"
 #include "paramdoc.h"
+#include "params.h"
 
 #include <QElapsedTimer>
 #include <QXmlStreamReader>

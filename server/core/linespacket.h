@@ -2,7 +2,7 @@
 
 #include "database.h"
 #include "datapacket.h"
-#include "paramdoc.h"
+#include "params.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database.h"
-#include "paramdoc.h"
+#include "params.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,5 @@
 #include "paramdoc.h"
+#include "params.h"
 
 #include <QDate>
 #include <QDateTime>
