@@ -236,7 +236,7 @@ private slots:
         QString params;
         ParamDoc::setParam(params, QStringLiteral("进仓明细"), packet.toXml());
 
-        const LinesPacket lines(params, QStringLiteral("进仓明细"));
+        const LinesPacket lines(Params(params), QStringLiteral("进仓明细"));
         QCOMPARE(lines.count(), 2);
         QVERIFY(lines.hasChangeLog());
         QCOMPARE(lines.number(0, QStringLiteral("weight")), 2.5);
@@ -246,10 +246,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, lines.number(1, QStringLiteral("数量")));
         QVERIFY_THROWS_EXCEPTION(DbError, lines.integer(0, QStringLiteral("weight")));
 
-        QVERIFY(LinesPacket(params, QStringLiteral("missing")).isEmpty());
+        QVERIFY(LinesPacket(Params(params), QStringLiteral("missing")).isEmpty());
         QString bad;
         ParamDoc::setParam(bad, QStringLiteral("进仓明细"), QStringLiteral("<x/>"));
-        QVERIFY_THROWS_EXCEPTION(DbError, LinesPacket(bad, QStringLiteral("进仓明细")));
+        QVERIFY_THROWS_EXCEPTION(DbError, LinesPacket(Params(bad), QStringLiteral("进仓明细")));
     }
 };
 
