@@ -215,7 +215,9 @@ void CostRollup::rollUpFormulaCost(const QList<qint64> &formulas)
         storeList(m_changed, formulas);
     }
     climbParentFormulas(formulas);
-    copyChangedCostToStock();
+    dropList(m_changed);
+    // A new formula version's rows, and those of the versions it replaced, follow their costs.
+    copyCostToStock();
 }
 
 void CostRollup::rollUpAllCosts()

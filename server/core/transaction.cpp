@@ -95,9 +95,10 @@ void lockForWrite(Database &db, const QString &kind, const QString &key)
 {
     if (!db.isPostgres())
         return;
+    // Never null: hashtext(NULL) would take no lock at all.
     SqlQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:k), hashtext(:key))"))
-        .bind(":k", kind)
-        .bind(":key", key)
+        .bind(":k", QStringLiteral("kind ") + kind)
+        .bind(":key", QStringLiteral("key ") + key)
         .exec();
 }
 
