@@ -33,7 +33,7 @@ for program in "${programs[@]}"; do
         echo "$(basename "$program") failed; see $log" >&2
     fi
     cat "$log.out" >>"$log"
-    grep -E '^\|' "$log.out" | grep -vE '^\| *benchmark *\||^\|[ -|]*$' >>"$rows" || true
+    grep -E '^\|' "$log.out" | grep -vE '^\| *benchmark *\||^\|[-| ]*$' >>"$rows" || true
     rm -f "$log.out"
 done
 
