@@ -92,6 +92,10 @@ void Model::postStock(const QVariant &item, const QString &warehouse, double qua
 {
     const qint64 itemNumber = qRound64(Param::toNumber(item));
     const double signedQuantity = out ? -quantity : quantity;
+    // Documents post their lines in their own order; writers that took the same stock rows in
+    // another order would wait for each other until the database ends one of them. Postings of
+    // stock therefore run one transaction at a time from the first posting to the commit.
+    lockForWrite(db(), QStringLiteral("库存"));
     // One statement changes the row, so concurrent postings never lose an update.
     QString newValue = QStringLiteral("仓存量+:q");
     if (round6) {
