@@ -30,28 +30,6 @@ namespace {
 MainWindow *s_instance = nullptr;
 MainWindow::PasswordEditor s_passwordEditor;
 
-const char *const OperationTexts[] = {
-    "当前操作：系统设置",
-    "当前操作：基本资料",
-    "当前操作：仓库管理",
-    "当前操作：配方管理",
-    "当前操作：生产管理",
-    "当前操作：送货管理",
-    "当前操作：财务管理",
-};
-
-const char *const GroupLabels[]
-    = {"Lab_System", "Lab_Basic", "Lab_CK", "Lab_PF", "Lab_SC", "Lab_SH", "Lab_FA"};
-
-// One menu item: its name, the group and tag of the screen it opens, its caption; a null name
-// is a separator.
-struct MenuItem
-{
-    const char *name;
-    int tag;
-    const char *caption;
-};
-
 // The caption under which a screen that the window opened is named as the current operation.
 const char *const OperationProperty = "tintoraOperation";
 
@@ -169,12 +147,12 @@ MainWindow *MainWindow::instance()
 }
 
 QAction *MainWindow::addItem(QMenu *menu,
-                             const char *name,
+                             const QString &name,
                              const QString &caption,
                              std::function<void()> slot)
 {
     QAction *action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
+    action->setObjectName(name);
     connect(action, &QAction::triggered, this, std::move(slot));
     return action;
 }
@@ -186,118 +164,40 @@ QAction *MainWindow::menuAction(const QString &objectName) const
 
 void MainWindow::buildMenus()
 {
-    using G = ScreenRegistry::Group;
-    struct MenuDef
-    {
-        const char *name;
-        const char *caption;
-        G group;
-        QList<MenuItem> items;
-    };
-    const QList<MenuDef> menus{
-        {"MENU_Basic",
-         "基本信息(&B)",
-         G::Basic,
-         {{"ITEM_CK", 0, "仓库资料"},
-          {"ITEM_Unit", 1, "计量单位"},
-          {"ITEM_Num", 2, "货号资料"},
-          {"ITEM_NumEx", 3, "配粉资料"},
-          {"ITEM_KF", 4, "客户资料"},
-          {"ITEM_GYS", 5, "供应商"},
-          {"ITEM_Duty", 6, "开票资料"}}},
-        {"MENU_Stroge",
-         "仓库管理(&D)",
-         G::Storage,
-         {{"ITEM_GYSBJ", 8, "供应商报价"},
-          {nullptr, 0, nullptr},
-          {"ITEM_JC", 0, "物料进仓"},
-          {"ITEM_JCTH", 7, "物料退货"},
-          {nullptr, 0, nullptr},
-          {"ITEM_PF", 1, "配粉调制"},
-          {"ITEM_BS", 2, "物料报损"},
-          {"ITEM_ZY", 3, "物料转移"},
-          {"ITEM_KC", 4, "库存查询"},
-          {nullptr, 0, nullptr},
-          {"ITEM_PD", 5, "库存盘点"},
-          {"ITEM_BJ", 6, "库存报警"}}},
-        {"MENU_Color",
-         "配方管理(&P)",
-         G::Formula,
-         {{"ITEM_PFZZ", 0, "配方制作"},
-          {"ITEM_PFFB", 1, "配方副本"},
-          {"ITEM_PFBJ", 2, "色粉报价"}}},
-        {"MENU_Produce",
-         "生产管理(&M)",
-         G::Production,
-         {{"ITEM_SC", 0, "生产"},
-          {"ITEM_SCBS", 1, "报损"},
-          {nullptr, 0, nullptr},
-          {"ITEM_SCCX", 2, "生产查询"},
-          {"MENU_SCLog", 3, "电子看板"}}},
-        {"MENU_Deliver",
-         "送货管理(&G)",
-         G::Delivery,
-         {{"ITEM_SH", 0, "送货"},
-          {"ITEM_TH", 1, "退货"},
-          {nullptr, 0, nullptr},
-          {"ITEM_TJ", 2, "统计报表"}}},
-        {"MENU_Finance",
-         "财务管理(&F)",
-         G::Finance,
-         {{"ITEM_YSYFTJ", 2, "应收应付汇总"},
-          {nullptr, 0, nullptr},
-          {"ITEM_YSTJ", 3, "应收款统计"},
-          {"ITEM_YSZK", 0, "应收账款"},
-          {"ITEM_YFTJ", 4, "应付款统计"},
-          {"ITEM_YFZK", 1, "应付账款"}}},
-    };
-
-    QMenu *system = menuBar()->addMenu(QStringLiteral("系统(&S)"));
-    system->setObjectName(QStringLiteral("MENU_System"));
-    const MenuItem systemItems[] = {{"ITEM_Account", 0, "帐号管理"},
-                                    {"ITEM_Company", 1, "公司信息"},
-                                    {"ITEM_UserLogs", 2, "用户日志"},
-                                    {"ITEM_AutoNum", 3, "自动编号"},
-                                    {"ITEM_Other", 4, "其它选项"}};
-    for (const MenuItem &item : systemItems) {
-        if (item.tag == 1)
-            system->addSeparator();
-        const int tag = item.tag;
-        addItem(system, item.name, QString::fromUtf8(item.caption), [this, tag] {
-            openScreen(G::System, tag);
-        });
-    }
-    addItem(system, "ITEM_CustomReportHeader", QStringLiteral("自定义表头"), [this] {
-        openScreen(G::ReportHeader, 0);
-    });
-    system->addSeparator();
-    addItem(system, "ITEM_ChangePwd", QStringLiteral("修改密码"), [this] { changePassword(); });
-    system->addSeparator();
-    addItem(system, "ITEM_Exit", QStringLiteral("退出系统"), [this] { close(); });
-
-    for (const MenuDef &def : menus) {
-        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(def.caption));
-        menu->setObjectName(QString::fromLatin1(def.name));
-        for (const MenuItem &item : def.items) {
-            if (!item.name) {
-                menu->addSeparator();
+    for (const ScreenRegistry::GroupEntry &group : ScreenRegistry::groups()) {
+        QMenu *menu = menuBar()->addMenu(group.menuCaption);
+        menu->setObjectName(group.menu);
+        for (const ScreenRegistry::Entry &entry : ScreenRegistry::entries()) {
+            if (entry.menu != group.group)
                 continue;
-            }
-            const G group = def.group;
-            const int tag = item.tag;
-            addItem(menu, item.name, QString::fromUtf8(item.caption), [this, group, tag] {
-                openScreen(group, tag);
+            if (entry.separatorBefore)
+                menu->addSeparator();
+            const ScreenRegistry::Group screenGroup = entry.group;
+            const int tag = entry.tag;
+            addItem(menu, entry.item, entry.itemCaption, [this, screenGroup, tag] {
+                openScreen(screenGroup, tag);
             });
+        }
+        if (group.group == ScreenRegistry::System) {
+            menu->addSeparator();
+            addItem(menu, QStringLiteral("ITEM_ChangePwd"), QStringLiteral("修改密码"), [this] {
+                changePassword();
+            });
+            menu->addSeparator();
+            addItem(
+                menu, QStringLiteral("ITEM_Exit"), QStringLiteral("退出系统"), [this] { close(); });
         }
     }
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("MENU_Help"));
-    addItem(help, "ITEM_Help", QStringLiteral("帮助主题"), [] {});
-    addItem(help, "ITEM_About", QStringLiteral("关于"), [this] { showAbout(); });
+    addItem(help, QStringLiteral("ITEM_Help"), QStringLiteral("帮助主题"), [] {});
+    addItem(help, QStringLiteral("ITEM_About"), QStringLiteral("关于"), [this] { showAbout(); });
     help->addSeparator();
-    m_green = addItem(help, "ITEM_Green", QStringLiteral("green外观"), [this] { selectSkin(0); });
-    m_blue = addItem(help, "ITEM_Blue", QStringLiteral("blue外观"), [this] { selectSkin(1); });
+    m_green = addItem(
+        help, QStringLiteral("ITEM_Green"), QStringLiteral("green外观"), [this] { selectSkin(0); });
+    m_blue = addItem(
+        help, QStringLiteral("ITEM_Blue"), QStringLiteral("blue外观"), [this] { selectSkin(1); });
     m_green->setCheckable(true);
     m_blue->setCheckable(true);
     help->addSeparator();
@@ -315,7 +215,7 @@ void MainWindow::buildLeftPanel()
     layout->setSpacing(2);
     for (int group = 0; group < 7; ++group) {
         auto *label = new ClickLabel([this, group] { selectGroup(group); }, line);
-        label->setObjectName(QString::fromLatin1(GroupLabels[group]));
+        label->setObjectName(ScreenRegistry::findGroup(group)->label);
         label->setAlignment(Qt::AlignCenter);
         m_groupImages[group] = label;
         layout->addWidget(label, 0, Qt::AlignHCenter);
@@ -480,7 +380,7 @@ void MainWindow::selectGroup(int group)
         m_panels.insert(group, panel);
     }
     m_panel = panel;
-    m_operation->setText(QString::fromUtf8(OperationTexts[group]));
+    m_operation->setText(ScreenRegistry::findGroup(group)->operation);
     m_groupImages[group]->setPixmap(
         QPixmap(ClientUtil::skinFileName(QStringLiteral("Btn1%1.bmp").arg(group + 1))));
     m_panel->show();
@@ -505,8 +405,7 @@ QWidget *MainWindow::openScreen(ScreenRegistry::Group group, int tag)
         return nullptr;
     QPointer<QWidget> &screen = m_screens[screenKey(group, tag)];
     if (!screen) {
-        const ScreenRegistry::Factory factory = ScreenRegistry::factory(group, tag);
-        screen = factory ? factory() : new PlaceholderScreen(entry->caption);
+        screen = entry->factory ? entry->factory() : new PlaceholderScreen(entry->caption);
         screen->setProperty(OperationProperty, entry->caption);
         screen->installEventFilter(this);
     }

@@ -79,7 +79,7 @@ private:
     void buildLeftPanel();
     void buildCentre();
     QAction *
-    addItem(QMenu *menu, const char *name, const QString &caption, std::function<void()> slot);
+    addItem(QMenu *menu, const QString &name, const QString &caption, std::function<void()> slot);
     void firstShow();
     void editCompanyFirst();
     void showCompanyName();

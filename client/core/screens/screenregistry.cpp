@@ -1,72 +1,160 @@
 #include "screenregistry.h"
 
-#include <QHash>
-
 namespace ScreenRegistry {
 
 namespace {
 
-QHash<int, Factory> &factories()
+struct Row
 {
-    static QHash<int, Factory> map;
-    return map;
-}
+    Group group;
+    int tag;
+    const char *caption;
+    Group menu;
+    const char *item;
+    const char *itemCaption;
+    bool separatorBefore;
+    bool onPanel;
+};
 
-int key(Group group, int tag)
+// To add a screen: a row here, its factory in its layer's registration, and its dialog.
+constexpr Row Rows[] = {
+    // group, tag, caption, menu, menu item, item caption, separator before, on panel
+    {System, 0, "帐号管理", System, "ITEM_Account", "帐号管理", false, true},
+    {System, 1, "公司信息", System, "ITEM_Company", "公司信息", true, true},
+    {System, 2, "用户日志", System, "ITEM_UserLogs", "用户日志", false, true},
+    {System, 3, "自动编号", System, "ITEM_AutoNum", "自动编号", false, false},
+    {System, 4, "其它选项", System, "ITEM_Other", "其它选项", false, false},
+    {ReportHeader,
+     0,
+     "自定义报表头",
+     System,
+     "ITEM_CustomReportHeader",
+     "自定义表头",
+     false,
+     false},
+    {Basic, 0, "仓库资料", Basic, "ITEM_CK", "仓库资料", false, true},
+    {Basic, 1, "计量单位", Basic, "ITEM_Unit", "计量单位", false, true},
+    {Basic, 2, "货号资料", Basic, "ITEM_Num", "货号资料", false, true},
+    {Basic, 3, "配粉资料", Basic, "ITEM_NumEx", "配粉资料", false, true},
+    {Basic, 4, "客户", Basic, "ITEM_KF", "客户资料", false, true},
+    {Basic, 5, "供应商", Basic, "ITEM_GYS", "供应商", false, true},
+    {Basic, 6, "开票资料", Basic, "ITEM_Duty", "开票资料", false, false},
+    {Storage, 8, "供应商报价管理", Storage, "ITEM_GYSBJ", "供应商报价", false, false},
+    {Storage, 0, "物料进仓", Storage, "ITEM_JC", "物料进仓", true, true},
+    {Storage, 7, "物料退货", Storage, "ITEM_JCTH", "物料退货", false, false},
+    {Storage, 1, "配粉调制", Storage, "ITEM_PF", "配粉调制", true, true},
+    {Storage, 2, "物料报损", Storage, "ITEM_BS", "物料报损", false, true},
+    {Storage, 3, "物料转移", Storage, "ITEM_ZY", "物料转移", false, true},
+    {Storage, 4, "库存查询", Storage, "ITEM_KC", "库存查询", false, true},
+    {Storage, 5, "库存盘点", Storage, "ITEM_PD", "库存盘点", true, true},
+    {Storage, 6, "库存报警", Storage, "ITEM_BJ", "库存报警", false, false},
+    {Formula, 0, "配方管理", Formula, "ITEM_PFZZ", "配方制作", false, true},
+    {Formula, 1, "配方副本管理", Formula, "ITEM_PFFB", "配方副本", false, true},
+    {Formula, 2, "报价管理", Formula, "ITEM_PFBJ", "色粉报价", false, true},
+    {Production, 0, "生产管理", Production, "ITEM_SC", "生产", false, true},
+    {Production, 1, "生产报损管理", Production, "ITEM_SCBS", "报损", false, true},
+    {Production, 2, "生产用料查询", Production, "ITEM_SCCX", "生产查询", true, true},
+    {Production, 3, "生产电子看板", Production, "MENU_SCLog", "电子看板", false, true},
+    {Delivery, 0, "送货管理", Delivery, "ITEM_SH", "送货", false, true},
+    {Delivery, 1, "退货管理", Delivery, "ITEM_TH", "退货", false, true},
+    {Delivery, 2, "统计报表", Delivery, "ITEM_TJ", "统计报表", true, true},
+    {Finance, 2, "应收应付汇总", Finance, "ITEM_YSYFTJ", "应收应付汇总", false, true},
+    {Finance, 3, "应收款统计", Finance, "ITEM_YSTJ", "应收款统计", true, false},
+    {Finance, 0, "应收款维护", Finance, "ITEM_YSZK", "应收账款", false, true},
+    {Finance, 4, "应付款统计", Finance, "ITEM_YFTJ", "应付款统计", false, false},
+    {Finance, 1, "应付款维护", Finance, "ITEM_YFZK", "应付账款", false, true},
+};
+
+QList<Entry> &table()
 {
-    return int(group) * 100 + tag;
+    static QList<Entry> list = [] {
+        QList<Entry> made;
+        for (const Row &row : Rows) {
+            made.append(Entry{row.group,
+                              row.tag,
+                              QString::fromUtf8(row.caption),
+                              row.menu,
+                              QString::fromLatin1(row.item),
+                              QString::fromUtf8(row.itemCaption),
+                              row.separatorBefore,
+                              row.onPanel,
+                              {}});
+        }
+        return made;
+    }();
+    return list;
 }
 
 } // namespace
 
 const QList<Entry> &entries()
 {
-    static const QList<Entry> table{
-        {System, 0, QStringLiteral("帐号管理")},
-        {System, 1, QStringLiteral("公司信息")},
-        {System, 2, QStringLiteral("用户日志")},
-        {System, 3, QStringLiteral("自动编号")},
-        {System, 4, QStringLiteral("其它选项")},
-        {ReportHeader, 0, QStringLiteral("自定义报表头")},
-        {Basic, 0, QStringLiteral("仓库资料")},
-        {Basic, 1, QStringLiteral("计量单位")},
-        {Basic, 2, QStringLiteral("货号资料")},
-        {Basic, 3, QStringLiteral("配粉资料")},
-        {Basic, 4, QStringLiteral("客户")},
-        {Basic, 5, QStringLiteral("供应商")},
-        {Basic, 6, QStringLiteral("开票资料")},
-        {Storage, 0, QStringLiteral("物料进仓")},
-        {Storage, 1, QStringLiteral("配粉调制")},
-        {Storage, 2, QStringLiteral("物料报损")},
-        {Storage, 3, QStringLiteral("物料转移")},
-        {Storage, 4, QStringLiteral("库存查询")},
-        {Storage, 5, QStringLiteral("库存盘点")},
-        {Storage, 6, QStringLiteral("库存报警")},
-        {Storage, 7, QStringLiteral("物料退货")},
-        {Storage, 8, QStringLiteral("供应商报价管理")},
-        {Formula, 0, QStringLiteral("配方管理")},
-        {Formula, 1, QStringLiteral("配方副本管理")},
-        {Formula, 2, QStringLiteral("报价管理")},
-        {Production, 0, QStringLiteral("生产管理")},
-        {Production, 1, QStringLiteral("生产报损管理")},
-        {Production, 2, QStringLiteral("生产用料查询")},
-        {Production, 3, QStringLiteral("生产电子看板")},
-        {Delivery, 0, QStringLiteral("送货管理")},
-        {Delivery, 1, QStringLiteral("退货管理")},
-        {Delivery, 2, QStringLiteral("统计报表")},
-        {Finance, 0, QStringLiteral("应收款维护")},
-        {Finance, 1, QStringLiteral("应付款维护")},
-        {Finance, 2, QStringLiteral("应收应付汇总")},
-        {Finance, 3, QStringLiteral("应收款统计")},
-        {Finance, 4, QStringLiteral("应付款统计")},
-    };
-    return table;
+    return table();
 }
 
 const Entry *find(Group group, int tag)
 {
-    for (const Entry &entry : entries()) {
+    for (const Entry &entry : table()) {
         if (entry.group == group && entry.tag == tag)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const QList<GroupEntry> &groups()
+{
+    static const QList<GroupEntry> list{
+        {System,
+         QStringLiteral("MENU_System"),
+         QStringLiteral("系统(&S)"),
+         QStringLiteral("Lab_System"),
+         QStringLiteral("系统设置"),
+         QStringLiteral("当前操作：系统设置")},
+        {Basic,
+         QStringLiteral("MENU_Basic"),
+         QStringLiteral("基本信息(&B)"),
+         QStringLiteral("Lab_Basic"),
+         QStringLiteral("基本信息"),
+         QStringLiteral("当前操作：基本资料")},
+        {Storage,
+         QStringLiteral("MENU_Stroge"),
+         QStringLiteral("仓库管理(&D)"),
+         QStringLiteral("Lab_CK"),
+         QStringLiteral("仓库管理"),
+         QStringLiteral("当前操作：仓库管理")},
+        {Formula,
+         QStringLiteral("MENU_Color"),
+         QStringLiteral("配方管理(&P)"),
+         QStringLiteral("Lab_PF"),
+         QStringLiteral("配方管理"),
+         QStringLiteral("当前操作：配方管理")},
+        {Production,
+         QStringLiteral("MENU_Produce"),
+         QStringLiteral("生产管理(&M)"),
+         QStringLiteral("Lab_SC"),
+         QStringLiteral("生产管理"),
+         QStringLiteral("当前操作：生产管理")},
+        {Delivery,
+         QStringLiteral("MENU_Deliver"),
+         QStringLiteral("送货管理(&G)"),
+         QStringLiteral("Lab_SH"),
+         QStringLiteral("送货管理"),
+         QStringLiteral("当前操作：送货管理")},
+        // The finance panel shows the system picture's caption.
+        {Finance,
+         QStringLiteral("MENU_Finance"),
+         QStringLiteral("财务管理(&F)"),
+         QStringLiteral("Lab_FA"),
+         QStringLiteral("系统设置"),
+         QStringLiteral("当前操作：财务管理")},
+    };
+    return list;
+}
+
+const GroupEntry *findGroup(int group)
+{
+    for (const GroupEntry &entry : groups()) {
+        if (entry.group == group)
             return &entry;
     }
     return nullptr;
@@ -74,12 +162,19 @@ const Entry *find(Group group, int tag)
 
 void add(Group group, int tag, Factory factory)
 {
-    factories().insert(key(group, tag), std::move(factory));
+    for (Entry &entry : table()) {
+        if (entry.group == group && entry.tag == tag) {
+            entry.factory = std::move(factory);
+            return;
+        }
+    }
+    Q_ASSERT_X(false, "ScreenRegistry::add", "no row for the screen");
 }
 
 Factory factory(Group group, int tag)
 {
-    return factories().value(key(group, tag));
+    const Entry *entry = find(group, tag);
+    return entry ? entry->factory : Factory();
 }
 
 } // namespace ScreenRegistry
