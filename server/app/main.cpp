@@ -8,9 +8,16 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char *argv[])
 {
+    // Fixed thresholds: a large reply gets a mapping of its own that goes back to the system when
+    // it is freed, and a freed heap top goes back at once. (glibc raises both after the first
+    // large reply and then keeps the memory of a load run for good.)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+
     // Without a display the server runs all the same, with neither window nor icon.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
