@@ -9,21 +9,18 @@
 //
 //   bash scripts/with-postgres.sh build/bin/bench_rpc [seconds per run]
 
+#include "benchcalls.h"
 #include "benchtable.h"
 #include "database.h"
-#include "envelope.h"
-#include "paramdoc.h"
 #include "rpcclient.h"
 #include "schema.h"
 #include "serverprocess.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
-#include "textcodec.h"
 #include "transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlRecord>
 #include <QThread>
 
@@ -38,19 +35,20 @@ constexpr int PageSize = 24;
 constexpr int Pages = 10;
 const QString Search = QStringLiteral("%华东%");
 
-const QStringList SearchColumns{"名称", "联系人", "财务联系人", "地址", "电话", "传真",
-                                "付款", "币别", "标记", "业务员", "备注"};
+const QStringList SearchColumns{"名称",
+                                "联系人",
+                                "财务联系人",
+                                "地址",
+                                "电话",
+                                "传真",
+                                "付款",
+                                "币别",
+                                "标记",
+                                "业务员",
+                                "备注"};
 const QString ListColumns = QStringLiteral(
     "编号,名称,联系人,财务联系人,手机,邮箱,电话,传真,付款,币别,银行卡,发票,对帐日,付款日,地址,"
     "标记,业务员,备注,更新日期");
-
-QString document(std::initializer_list<std::pair<QString, QVariant>> values)
-{
-    QString text;
-    for (const auto &[name, value] : values)
-        ParamDoc::setParam(text, name, value);
-    return text;
-}
 
 void fill(const QString &connection, int rows)
 {
@@ -149,8 +147,9 @@ std::function<std::function<void(int)>()> bareCaller(const QString &connection)
                     count.bind(it.key(), it.value());
                 count.scalar();
             }
-            SqlQuery rows(*db,
-                          sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageSize).arg(page * PageSize));
+            SqlQuery rows(
+                *db,
+                sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageSize).arg(page * PageSize));
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 rows.bind(it.key(), it.value());
             rows.exec();
@@ -169,19 +168,14 @@ std::function<std::function<void(int)>()> rpcCaller(quint16 port)
         auto client = std::make_shared<RpcClient>();
         client->connectTo(QStringLiteral("127.0.0.1"), port, 10000);
         QString result;
-        if (!client->process(Envelope::pack(document({{"function", 100001},
-                                                      {"operation", 200103},
-                                                      {"Ver", "7.5"},
-                                                      {"uid", "system"},
-                                                      {"pwd", md5Hex("system")}})),
-                             result))
+        if (!client->process(BenchCalls::login(), result))
             throw std::runtime_error("login failed");
         return std::function<void(int)>([client](int page) {
             QString reply;
-            const QString list = Envelope::pack(document({{"function", 100005},
-                                                          {"operation", 300001},
-                                                          {"sKey", Search},
-                                                          {"RecNo", page * PageSize}}));
+            const QString list = BenchCalls::envelope({{"function", 100005},
+                                                       {"operation", 300001},
+                                                       {"sKey", Search},
+                                                       {"RecNo", page * PageSize}});
             if (!client->request(list, reply))
                 throw std::runtime_error(reply.toStdString());
         });
@@ -190,26 +184,12 @@ std::function<std::function<void(int)>()> rpcCaller(quint16 port)
 
 double peakRssMiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    return BenchCalls::processMiB(pid, "VmHWM");
 }
 
 double rssMiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    return BenchCalls::processMiB(pid, "VmRSS");
 }
 
 } // namespace
@@ -245,18 +225,20 @@ int main(int argc, char *argv[])
                 if (clients == 1)
                     rpcOne = rpc;
                 else
-                    BenchTable::row(QStringLiteral("list page over RPC, 8 clients vs 1, %1").arg(where),
-                                    rpc,
-                                    rpcOne,
-                                    QStringLiteral("pages/s"),
-                                    QStringLiteral(">= 4"));
+                    BenchTable::row(
+                        QStringLiteral("list page over RPC, 8 clients vs 1, %1").arg(where),
+                        rpc,
+                        rpcOne,
+                        QStringLiteral("pages/s"),
+                        QStringLiteral(">= 4"));
             }
             if (rows == 100000) {
                 const qint64 pid = server.process().processId();
                 const double idle = rssMiB(pid);
                 rate(32, seconds, rpcCaller(server.port()));
                 BenchTable::row(
-                    QStringLiteral("corvesta peak memory, 32 clients paging, %1 vs idle").arg(where),
+                    QStringLiteral("corvesta peak memory, 32 clients paging, %1 vs idle")
+                        .arg(where),
                     peakRssMiB(pid),
                     idle,
                     QStringLiteral("MiB"),

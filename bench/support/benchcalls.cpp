@@ -9,6 +9,8 @@
 #include "textcodec.h"
 #include "transaction.h"
 
+#include <QFile>
+
 namespace BenchCalls {
 
 QString envelope(Params params)
@@ -26,6 +28,19 @@ QString login()
                      {"Ver", "7.5"},
                      {"uid", "system"},
                      {"pwd", md5Hex(QStringLiteral("system"))}});
+}
+
+double processMiB(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 QString customerDatabase(const QString &kind, int rows)

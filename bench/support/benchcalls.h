@@ -6,7 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
-// Requests as the client packs them, and the database the benchmarks call.
+// Requests as the client packs them, the database the benchmarks call and the memory of a
+// server process.
 namespace BenchCalls {
 
 using Params = std::initializer_list<std::pair<const char *, QVariant>>;
@@ -15,6 +16,9 @@ using Params = std::initializer_list<std::pair<const char *, QVariant>>;
 QString envelope(Params params);
 // The envelope of the login as "system".
 QString login();
+// A figure of a process's memory from /proc/<pid>/status ("VmRSS", "VmHWM") in MiB; 0 when
+// it cannot be read.
+double processMiB(qint64 pid, const char *field);
 // A new database of the kind ("sqlite" or "postgres") with `rows` rows in the customer list.
 QString customerDatabase(const QString &kind, int rows);
 
