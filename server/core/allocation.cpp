@@ -3,11 +3,12 @@
 #include "linespacket.h"
 #include "numbertext.h"
 #include "sqlquery.h"
-#include "utf8.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -72,33 +73,33 @@ QString Money::toText() const
 
 const AllocationTables &Allocation::purchases()
 {
-    static const AllocationTables tables{u("物料进仓明细"),
-                                         u("物料进仓主表"),
-                                         u("进仓单号"),
-                                         u("物料编号"),
-                                         u("金额"),
-                                         u("已付金额"),
-                                         u("收款"),
-                                         u("已付款"),
-                                         u("未付款"),
-                                         u("付款明细"),
-                                         u("付款编号")};
+    static const AllocationTables tables{u"物料进仓明细"_s,
+                                         u"物料进仓主表"_s,
+                                         u"进仓单号"_s,
+                                         u"物料编号"_s,
+                                         u"金额"_s,
+                                         u"已付金额"_s,
+                                         u"收款"_s,
+                                         u"已付款"_s,
+                                         u"未付款"_s,
+                                         u"付款明细"_s,
+                                         u"付款编号"_s};
     return tables;
 }
 
 const AllocationTables &Allocation::deliveries()
 {
-    static const AllocationTables tables{u("送货明细"),
-                                         u("送货主表"),
-                                         u("送货单号"),
-                                         u("物料编号"),
-                                         u("金额"),
-                                         u("已收金额"),
-                                         u("收款"),
-                                         u("已收款"),
-                                         u("未收款"),
-                                         u("收款明细"),
-                                         u("收款编号")};
+    static const AllocationTables tables{u"送货明细"_s,
+                                         u"送货主表"_s,
+                                         u"送货单号"_s,
+                                         u"物料编号"_s,
+                                         u"金额"_s,
+                                         u"已收金额"_s,
+                                         u"收款"_s,
+                                         u"已收款"_s,
+                                         u"未收款"_s,
+                                         u"收款明细"_s,
+                                         u"收款编号"_s};
     return tables;
 }
 
@@ -111,13 +112,13 @@ QList<Allocation::Share> Allocation::sharesOf(const LinesPacket &packet) const
 {
     QList<Share> shares;
     for (int row = 0; row < packet.count(); ++row) {
-        const Money amount = Money::fromValue(packet.value(row, u("金额")));
+        const Money amount = Money::fromValue(packet.value(row, u"金额"_s));
         if (amount.isZero())
             continue;
         shares.append({packet.text(row, m_t.document),
                        packet.integer(row, m_t.item),
                        amount,
-                       packet.text(row, u("备注"))});
+                       packet.text(row, u"备注"_s)});
     }
     return shares;
 }

@@ -3,12 +3,13 @@
 #include "schemadefs.h"
 #include "sqlquery.h"
 #include "transaction.h"
-#include "utf8.h"
 
 #include <QDateTime>
 #include <QSet>
 
 #include <functional>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace Schema {
 
@@ -31,20 +32,22 @@ struct AddedColumn
 // "UPDATE table SET column=:v" with one value.
 AddedColumn setTo(const char *table, const char *column, const QVariant &value)
 {
-    return {u(table),
-            u(column),
-            {{QStringLiteral("UPDATE %1 SET %2=:v").arg(u(table), u(column)), {{":v", value}}}}};
+    return {QString::fromUtf8(table),
+            QString::fromUtf8(column),
+            {{QStringLiteral("UPDATE %1 SET %2=:v")
+                  .arg(QString::fromUtf8(table), QString::fromUtf8(column)),
+              {{":v", value}}}}};
 }
 
 AddedColumn bare(const char *table, const char *column)
 {
-    return {u(table), u(column), {}};
+    return {QString::fromUtf8(table), QString::fromUtf8(column), {}};
 }
 
 // A fill computed from other columns.
 AddedColumn computed(const char *table, const char *column, const char *sql)
 {
-    return {u(table), u(column), {{u(sql), {}}}};
+    return {QString::fromUtf8(table), QString::fromUtf8(column), {{QString::fromUtf8(sql), {}}}};
 }
 
 // Formula codes of history versions end in "@V" and three digits.
@@ -70,55 +73,55 @@ QList<QList<AddedColumn>> columnGroups(const Database &db)
     return {
         {bare("开票资料", "电话")},
         {setTo("客户资料", "更新日期", now),
-         setTo("客户资料", "付款", u("现金")),
-         setTo("客户资料", "币别", u("RMB")),
+         setTo("客户资料", "付款", u"现金"_s),
+         setTo("客户资料", "币别", u"RMB"_s),
          bare("客户资料", "手机"),
          bare("客户资料", "邮箱"),
          bare("客户资料", "银行卡"),
          bare("客户资料", "业务员"),
          bare("客户资料", "财务联系人"),
-         setTo("客户资料", "标记", u("一般")),
-         setTo("客户资料", "发票", u("收据")),
-         setTo("客户资料", "对帐日", u("1")),
-         setTo("客户资料", "付款日", u("1"))},
+         setTo("客户资料", "标记", u"一般"_s),
+         setTo("客户资料", "发票", u"收据"_s),
+         setTo("客户资料", "对帐日", u"1"_s),
+         setTo("客户资料", "付款日", u"1"_s)},
         {bare("供应商", "联系人"),
-         setTo("供应商", "付款", u("现金")),
-         setTo("供应商", "币别", u("RMB")),
+         setTo("供应商", "付款", u"现金"_s),
+         setTo("供应商", "币别", u"RMB"_s),
          bare("供应商", "手机"),
          bare("供应商", "邮箱"),
          bare("供应商", "银行卡"),
-         setTo("供应商", "发票", u("收据"))},
-        {setTo("物料仓库主表", "适用范围", u("通用")),
-         setTo("物料仓库主表", "分类", u("颜料")),
+         setTo("供应商", "发票", u"收据"_s)},
+        {setTo("物料仓库主表", "适用范围", u"通用"_s),
+         setTo("物料仓库主表", "分类", u"颜料"_s),
          // An item costs what its stock rows say (the dearest row where they differ).
          computed("物料仓库主表",
                   "货价",
                   "UPDATE 物料仓库主表 SET 货价=(SELECT max(b.单价) FROM 物料仓库明细 b "
                   "WHERE b.物料编号=物料仓库主表.物料编号)"),
-         setTo("物料仓库主表", "环保", u("ROHS"))},
+         setTo("物料仓库主表", "环保", u"ROHS"_s)},
         {bare("报价明细", "备注")},
-        {setTo("送货主表", "收款", u("未收款"))},
+        {setTo("送货主表", "收款", u"未收款"_s)},
         {bare("送货明细", "备注")},
-        {setTo("物料进仓主表", "收款", u("未付款"))},
-        {setTo("配方主表", "配料比例", u("1:25")),
-         setTo("配方主表", "配色场地", u("在厂打样")),
-         setTo("配方主表", "配色师傅", u("无")),
-         setTo("配方主表", "分类", u("色粉")),
-         setTo("配方主表", "环保", u("ROHS")),
-         {u("配方主表"),
-          u("历史"),
-          {{QStringLiteral("UPDATE 配方主表 SET 历史=:v"), {{":v", u("否")}}},
-           {history, {{":v", u("是")}, {":pattern", historyPattern(db)}}}}}},
-        {setTo("配方明细", "方式", u("代料"))},
-        {setTo("副本主表", "配料比例", u("1:25")),
-         setTo("副本主表", "配色场地", u("在厂打样")),
-         setTo("副本主表", "配色师傅", u("无")),
-         setTo("副本主表", "分类", u("色粉")),
-         setTo("副本主表", "环保", u("ROHS"))},
-        {setTo("副本明细", "方式", u("代料"))},
+        {setTo("物料进仓主表", "收款", u"未付款"_s)},
+        {setTo("配方主表", "配料比例", u"1:25"_s),
+         setTo("配方主表", "配色场地", u"在厂打样"_s),
+         setTo("配方主表", "配色师傅", u"无"_s),
+         setTo("配方主表", "分类", u"色粉"_s),
+         setTo("配方主表", "环保", u"ROHS"_s),
+         {u"配方主表"_s,
+          u"历史"_s,
+          {{QStringLiteral("UPDATE 配方主表 SET 历史=:v"), {{":v", u"否"_s}}},
+           {history, {{":v", u"是"_s}, {":pattern", historyPattern(db)}}}}}},
+        {setTo("配方明细", "方式", u"代料"_s)},
+        {setTo("副本主表", "配料比例", u"1:25"_s),
+         setTo("副本主表", "配色场地", u"在厂打样"_s),
+         setTo("副本主表", "配色师傅", u"无"_s),
+         setTo("副本主表", "分类", u"色粉"_s),
+         setTo("副本主表", "环保", u"ROHS"_s)},
+        {setTo("副本明细", "方式", u"代料"_s)},
         {setTo("配方主表", "多媒体", QStringLiteral("")),
          setTo("副本主表", "多媒体", QStringLiteral(""))},
-        {setTo("生产明细", "方式", u("代料"))},
+        {setTo("生产明细", "方式", u"代料"_s)},
         {computed("生产主表",
                   "客户",
                   "UPDATE 生产主表 SET 客户=(SELECT max(b.客户) FROM 配方主表 b "
@@ -204,7 +207,7 @@ bool rightsMissing(Database &db)
 int kilogramUnits(Database &db)
 {
     return SqlQuery(db, QStringLiteral("SELECT count(*) FROM 计量单位 WHERE 名称=:name"))
-        .bind(":name", u("公斤"))
+        .bind(":name", u"公斤"_s)
         .scalar()
         .toInt();
 }
@@ -214,7 +217,7 @@ int kilogramUnits(Database &db)
 int legacyItems(Database &db)
 {
     return SqlQuery(db, QStringLiteral("SELECT count(*) FROM 物料仓库主表 WHERE 类型=:type"))
-        .bind(":type", u("色粉"))
+        .bind(":type", u"色粉"_s)
         .scalar()
         .toInt();
 }
@@ -300,7 +303,7 @@ void addRights(Database &db)
             db,
             QStringLiteral("UPDATE system SET authority=substr(COALESCE(authority,'')||:zeros,1,92)"
                            "||:granted||COALESCE(substr(authority,94),'')"),
-            {{":zeros", QString(CostRight - 1, QLatin1Char('0'))}, {":granted", u("1")}});
+            {{":zeros", QString(CostRight - 1, QLatin1Char('0'))}, {":granted", u"1"_s}});
     }
 }
 
@@ -367,26 +370,26 @@ void upgrade(Database &db)
     for (const QString &name : tablesToWiden(Shape::read(db)))
         run.step(name, [&db, &name] { widenTable(db, Shape::read(db), table(name)); });
     run.step(QStringLiteral("indexes"), [&db] { createMissingCompanions(db, Shape::read(db)); });
-    run.step(u("计量单位"), [&db] {
+    run.step(u"计量单位"_s, [&db] {
         if (kilogramUnits(db) == 0) {
             execSql(db,
                     QStringLiteral("INSERT INTO 计量单位(名称,比率,备注,isDefault) "
                                    "VALUES(:name,:ratio,:remark,:isDefault)"),
-                    {{":name", u("公斤")},
+                    {{":name", u"公斤"_s},
                      {":ratio", 1000},
-                     {":remark", u("1公斤=1000克")},
+                     {":remark", u"1公斤=1000克"_s},
                      {":isDefault", 0}});
         }
     });
-    run.step(u("物料仓库主表"), [&db] {
+    run.step(u"物料仓库主表"_s, [&db] {
         if (legacyItems(db) == 0)
             return;
         execSql(db,
                 QStringLiteral("UPDATE 物料仓库主表 SET 类型=:new WHERE 类型=:old"),
-                {{":new", u("配方")}, {":old", u("色粉")}});
+                {{":new", u"配方"_s}, {":old", u"色粉"_s}});
         execSql(db,
                 QStringLiteral("UPDATE 物料仓库主表 SET 分类=:new WHERE 分类=:old"),
-                {{":new", u("色粉")}, {":old", u("其它")}});
+                {{":new", u"色粉"_s}, {":old", u"其它"_s}});
     });
     run.step(QStringLiteral("authority"), [&db] { addRights(db); });
 

@@ -4,9 +4,10 @@
 #include "modelregistry.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "utf8.h"
 
 #include <QDate>
+
+using namespace Qt::Literals::StringLiterals;
 
 TINTORA_REGISTER_MODEL(100014, InventoryModel)
 
@@ -14,13 +15,14 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString UnknownCode = u("货号不存在!");
+const QString UnknownCode = u"货号不存在!"_s;
 
 double stockOf(Database &db, qint64 item, const QString &warehouse, const char *column)
 {
     const QVariant value
         = SqlQuery(db,
-                   u("select %1 from 物料仓库明细 where 物料编号=:i and 仓库=:w").arg(u(column)))
+                   u"select %1 from 物料仓库明细 where 物料编号=:i and 仓库=:w"_s.arg(
+                       QString::fromUtf8(column)))
               .bind(":i", item)
               .bind(":w", warehouse)
               .scalar();
@@ -42,13 +44,13 @@ InventoryModel::InventoryModel()
 std::optional<qint64> InventoryModel::stockItem(const Params &params)
 {
     SqlQuery query(db(),
-                   u("select b.物料编号 from 物料仓库明细 as b inner join 物料仓库主表 as a "
-                     "on a.物料编号=b.物料编号 where b.仓库=:w and a.货号=:c "
-                     "and (a.类型=:raw or a.类型=:premix)"));
-    query.bind(":w", Param::text(params, u("仓库")))
-        .bind(":c", Param::text(params, u("货号")))
-        .bind(":raw", u("原材料"))
-        .bind(":premix", u("配粉"))
+                   u"select b.物料编号 from 物料仓库明细 as b inner join 物料仓库主表 as a "
+                   "on a.物料编号=b.物料编号 where b.仓库=:w and a.货号=:c "
+                   "and (a.类型=:raw or a.类型=:premix)"_s);
+    query.bind(":w", Param::text(params, u"仓库"_s))
+        .bind(":c", Param::text(params, u"货号"_s))
+        .bind(":raw", u"原材料"_s)
+        .bind(":premix", u"配粉"_s)
         .exec();
     if (!query.next())
         return std::nullopt;
@@ -68,24 +70,24 @@ bool InventoryModel::addStocktake(const Params &params, QString &msg)
         return item ? QString() : UnknownCode;
     };
     const auto write = [&] {
-        const QString warehouse = Param::text(params, u("仓库"));
-        const double counted = Param::number(params, u("实际库存"));
+        const QString warehouse = Param::text(params, u"仓库"_s);
+        const double counted = Param::number(params, u"实际库存"_s);
         const double difference = counted - stockOf(db(), *item, warehouse, "仓存量");
         execSql(db(),
-                u("insert into 库存盘点(物料编号,盘点数量,盘点日期,盘点仓库,备注) "
-                  "values(:i,:q,:d,:w,:r)"),
+                u"insert into 库存盘点(物料编号,盘点数量,盘点日期,盘点仓库,备注) "
+                "values(:i,:q,:d,:w,:r)"_s,
                 {{":i", *item},
                  {":q", difference},
                  {":d", QDate::currentDate()},
                  {":w", warehouse},
-                 {":r", textParam(params, u("备注"))}});
+                 {":r", textParam(params, u"备注"_s)}});
         execSql(db(),
-                u("update 物料仓库明细 set 仓存量=:q where 物料编号=:i and 仓库=:w"),
+                u"update 物料仓库明细 set 仓存量=:q where 物料编号=:i and 仓库=:w"_s,
                 {{":q", counted}, {":i", *item}, {":w", warehouse}});
     };
-    if (!checkedWrite(db(), msg, u("物料盘点建立时更新错误!"), check, write))
+    if (!checkedWrite(db(), msg, u"物料盘点建立时更新错误!"_s, check, write))
         return false;
-    writeUserLog(u("添加盘点:") + Param::text(params, u("货号")));
+    writeUserLog(u"添加盘点:"_s + Param::text(params, u"货号"_s));
     return true;
 }
 
@@ -99,17 +101,17 @@ bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
         return item ? QString() : UnknownCode;
     };
     const auto write = [&] {
-        const QString warehouse = Param::text(params, u("仓库"));
-        const double opening = Param::number(params, u("初始库存"));
+        const QString warehouse = Param::text(params, u"仓库"_s);
+        const double opening = Param::number(params, u"初始库存"_s);
         const double change = opening - stockOf(db(), *item, warehouse, "初始库存");
         updateStock(*item, warehouse, change, false);
         execSql(db(),
-                u("update 物料仓库明细 set 初始库存=:o where 物料编号=:i and 仓库=:w"),
+                u"update 物料仓库明细 set 初始库存=:o where 物料编号=:i and 仓库=:w"_s,
                 {{":o", opening}, {":i", *item}, {":w", warehouse}});
     };
-    if (!checkedWrite(db(), msg, u("库存初始化时更新错误!"), check, write))
+    if (!checkedWrite(db(), msg, u"库存初始化时更新错误!"_s, check, write))
         return false;
-    writeUserLog(u("库存初始化:") + Param::text(params, u("货号")));
+    writeUserLog(u"库存初始化:"_s + Param::text(params, u"货号"_s));
     return true;
 }
 
@@ -117,27 +119,27 @@ bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
 // journal row; a stock row that no longer exists is left alone.
 bool InventoryModel::deleteStocktake(const Params &params, QString &msg)
 {
-    const std::optional<qint64> number = integerParam(params, u("序号"));
+    const std::optional<qint64> number = integerParam(params, u"序号"_s);
     const auto check = [&] {
         const bool found
             = number
-              && count(db(), u("select count(*) from 库存盘点 where 序号=:n"), {{":n", *number}})
+              && count(db(), u"select count(*) from 库存盘点 where 序号=:n"_s, {{":n", *number}})
                      == 1;
-        return found ? QString() : u("记录不存在!");
+        return found ? QString() : u"记录不存在!"_s;
     };
     const auto write = [&] {
-        SqlQuery stored(db(), u("select 物料编号,盘点数量,盘点仓库 from 库存盘点 where 序号=:n"));
+        SqlQuery stored(db(), u"select 物料编号,盘点数量,盘点仓库 from 库存盘点 where 序号=:n"_s);
         stored.bind(":n", *number).exec();
         stored.next();
         const double difference = stored.value(1).isNull() ? 0 : Param::toNumber(stored.value(1));
         execSql(db(),
-                u("update 物料仓库明细 set 仓存量=仓存量-:q where 物料编号=:i and 仓库=:w"),
+                u"update 物料仓库明细 set 仓存量=仓存量-:q where 物料编号=:i and 仓库=:w"_s,
                 {{":q", difference}, {":i", stored.value(0)}, {":w", stored.value(2).toString()}});
-        execSql(db(), u("delete from 库存盘点 where 序号=:n"), {{":n", *number}});
+        execSql(db(), u"delete from 库存盘点 where 序号=:n"_s, {{":n", *number}});
     };
-    if (!checkedWrite(db(), msg, u("物料盘点删除时更新错误!"), check, write))
+    if (!checkedWrite(db(), msg, u"物料盘点删除时更新错误!"_s, check, write))
         return false;
-    writeUserLog(u("删除盘点:") + Param::text(params, u("货号")));
+    writeUserLog(u"删除盘点:"_s + Param::text(params, u"货号"_s));
     return true;
 }
 
@@ -145,18 +147,18 @@ void InventoryModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
-        = u("select "
-            "c.序号,c.物料编号,a.货号,a.颜色,a.原货号,a.适用范围,a.分类,c.盘点数量,c.盘点仓库,"
-            "c.盘点日期,c.备注 from 库存盘点 as c inner join 物料仓库主表 as a "
-            "on a.物料编号=c.物料编号 where ")
-          + ListFilters::optionalPeriod(params, u("c.盘点日期"), values)
+        = u"select "
+          "c.序号,c.物料编号,a.货号,a.颜色,a.原货号,a.适用范围,a.分类,c.盘点数量,c.盘点仓库,"
+          "c.盘点日期,c.备注 from 库存盘点 as c inner join 物料仓库主表 as a "
+          "on a.物料编号=c.物料编号 where "_s
+          + ListFilters::optionalPeriod(params, u"c.盘点日期"_s, values)
           + ListFilters::like(
-              db(), u("c.盘点仓库"), u(":w"), Param::text(params, u("仓库")), values)
-          + u(" and ")
+              db(), u"c.盘点仓库"_s, u":w"_s, Param::text(params, u"仓库"_s), values)
+          + u" and "_s
           + searchCondition(db(),
-                            {u("a.货号"), u("a.颜色"), u("a.原货号"), u("c.备注")},
-                            Param::text(params, u("sKey")),
+                            {u"a.货号"_s, u"a.颜色"_s, u"a.原货号"_s, u"c.备注"_s},
+                            Param::text(params, u"sKey"_s),
                             values)
-          + u(" order by a.货号,c.序号");
+          + u" order by a.货号,c.序号"_s;
     openList(params, recordCount, sql, values);
 }

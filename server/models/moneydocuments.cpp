@@ -8,7 +8,8 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 #include "transaction.h"
-#include "utf8.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 using namespace RegisterHelpers;
 
@@ -42,26 +43,27 @@ QString MoneyDocuments::write(const Params &params, const LinesPacket &lines, bo
                              {":amount", amount.toDouble()},
                              {":partner", Param::integer(params, m_kind.partner)},
                              {":d", documentDate(params, m_kind.date)},
-                             {":r", textParam(params, u("备注"))}};
+                             {":r", textParam(params, u"备注"_s)}};
     if (adding) {
-        execSql(m_db,
-                u("insert into %1(%2,%3,%4,%5,%6,备注) values(:n,:person,:amount,:partner,:d,:r)")
-                    .arg(m_kind.header,
-                         m_kind.number,
-                         m_kind.person,
-                         m_kind.amount,
-                         m_kind.partner,
-                         m_kind.date),
-                values);
+        execSql(
+            m_db,
+            u"insert into %1(%2,%3,%4,%5,%6,备注) values(:n,:person,:amount,:partner,:d,:r)"_s.arg(
+                m_kind.header,
+                m_kind.number,
+                m_kind.person,
+                m_kind.amount,
+                m_kind.partner,
+                m_kind.date),
+            values);
     } else {
         execSql(m_db,
-                u("update %1 set %3=:person,%4=:amount,%5=:partner,%6=:d,备注=:r where %2=:n")
-                    .arg(m_kind.header,
-                         m_kind.number,
-                         m_kind.person,
-                         m_kind.amount,
-                         m_kind.partner,
-                         m_kind.date),
+                u"update %1 set %3=:person,%4=:amount,%5=:partner,%6=:d,备注=:r where %2=:n"_s.arg(
+                    m_kind.header,
+                    m_kind.number,
+                    m_kind.person,
+                    m_kind.amount,
+                    m_kind.partner,
+                    m_kind.date),
                 values);
     }
     Allocation allocation(m_db, m_kind.tables());
@@ -70,7 +72,7 @@ QString MoneyDocuments::write(const Params &params, const LinesPacket &lines, bo
     for (const Allocation::Share &share : shares)
         total += share.amount;
     if (total > amount)
-        return u("分配金额超过") + m_kind.amount + u("!");
+        return u"分配金额超过"_s + m_kind.amount + u"!"_s;
     QStringList touched = allocation.documentsOf(number);
     switch (allocation.replace(number, shares)) {
     case Allocation::Problem::None:
@@ -78,7 +80,7 @@ QString MoneyDocuments::write(const Params &params, const LinesPacket &lines, bo
     case Allocation::Problem::UnknownLine:
         return m_kind.unknownLine;
     case Allocation::Problem::NegativeShare:
-        return u("分配金额不能为负数!");
+        return u"分配金额不能为负数!"_s;
     case Allocation::Problem::Overpaid:
         return m_kind.overpaid;
     }
@@ -104,8 +106,8 @@ bool MoneyDocuments::save(const Params &params, QString &msg, bool adding)
                           number,
                           adding ? DocumentWrite::New : DocumentWrite::Stored,
                           &lines,
-                          m_kind.noun + (adding ? u("建立时更新错误!") : u("修改时更新错误!")),
-                          (adding ? u("添加") : u("修改")) + m_kind.noun + u(":") + number},
+                          m_kind.noun + (adding ? u"建立时更新错误!"_s : u"修改时更新错误!"_s),
+                          (adding ? u"添加"_s : u"修改"_s) + m_kind.noun + u":"_s + number},
                          [&] {
                              const QString refusal = write(params, lines, adding);
                              if (!refusal.isEmpty())
@@ -124,20 +126,20 @@ bool MoneyDocuments::remove(const Params &params, QString &msg)
                           number,
                           DocumentWrite::Stored,
                           nullptr,
-                          m_kind.noun + u("删除时更新错误!"),
-                          u("删除") + m_kind.noun + u(":") + number},
+                          m_kind.noun + u"删除时更新错误!"_s,
+                          u"删除"_s + m_kind.noun + u":"_s + number},
                          [&] {
                              Allocation(m_db, m_kind.tables()).remove(number);
                              execSql(
                                  m_db,
-                                 u("delete from %1 where %2=:n").arg(m_kind.header, m_kind.number),
+                                 u"delete from %1 where %2=:n"_s.arg(m_kind.header, m_kind.number),
                                  {{":n", number}});
                          });
 }
 
 bool MoneyDocuments::updateState(const Params &params, QString &msg)
 {
-    msg = u("记录不存在!");
+    msg = u"记录不存在!"_s;
     Allocation allocation(m_db, m_kind.tables());
     const QStringList documents = allocation.documentsOf(Param::text(params, m_kind.number));
     bool result = false;
@@ -147,10 +149,10 @@ bool MoneyDocuments::updateState(const Params &params, QString &msg)
             allocation.updateState(document);
             transaction.commit();
         } catch (const std::exception &) {
-            msg = u("更新") + m_kind.noun + u("状态时错误!");
+            msg = u"更新"_s + m_kind.noun + u"状态时错误!"_s;
             continue;
         }
-        m_model.writeUserLog(u("更新") + m_kind.noun + u("状态"));
+        m_model.writeUserLog(u"更新"_s + m_kind.noun + u"状态"_s);
         result = true;
     }
     return result;

@@ -6,7 +6,8 @@
 #include "moneydocuments.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "utf8.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 TINTORA_REGISTER_MODEL(100028, PaymentModel)
 
@@ -14,19 +15,19 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString NumberKey = u("付款编号");
+const QString NumberKey = u"付款编号"_s;
 
 const MoneyDocumentKind Payments{&Allocation::purchases,
-                                 u("付款主表"),
+                                 u"付款主表"_s,
                                  NumberKey,
-                                 u("付款明细"),
-                                 u("付款人"),
-                                 u("付款金额"),
-                                 u("供应商"),
-                                 u("付款日期"),
-                                 u("付款"),
-                                 u("进仓单明细不存在!"),
-                                 u("付款金额超过未付金额!")};
+                                 u"付款明细"_s,
+                                 u"付款人"_s,
+                                 u"付款金额"_s,
+                                 u"供应商"_s,
+                                 u"付款日期"_s,
+                                 u"付款"_s,
+                                 u"进仓单明细不存在!"_s,
+                                 u"付款金额超过未付金额!"_s};
 
 // The supplier and key filter shared by the payment list and the open receipts.
 QString supplierFilter(const Database &db,
@@ -36,17 +37,17 @@ QString supplierFilter(const Database &db,
                        QVariantMap &values)
 {
     return ListFilters::like(
-               db, supplier + u(".名称"), u(":supplier"), Param::text(params, u("供应商")), values)
-           + u(" and ")
+               db, supplier + u".名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
+           + u" and "_s
            + searchCondition(db,
-                             {supplier + u(".邮箱"),
-                              supplier + u(".传真"),
-                              supplier + u(".地址"),
+                             {supplier + u".邮箱"_s,
+                              supplier + u".传真"_s,
+                              supplier + u".地址"_s,
                               remark,
-                              supplier + u(".联系人"),
-                              supplier + u(".电话"),
-                              supplier + u(".手机")},
-                             Param::text(params, u("sKey")),
+                              supplier + u".联系人"_s,
+                              supplier + u".电话"_s,
+                              supplier + u".手机"_s},
+                             Param::text(params, u"sKey"_s),
                              values);
 }
 
@@ -99,11 +100,11 @@ void PaymentModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
-        = u("select a.付款编号,b.名称 as 供应商名称,a.付款人,a.付款金额,a.付款日期,a.备注 "
-            "from 付款主表 as a left join 供应商 as b on a.供应商=b.编号 where ")
-          + ListFilters::optionalPeriod(params, u("a.付款日期"), values)
-          + supplierFilter(db(), u("b"), u("a.备注"), params, values)
-          + u(" order by b.名称,a.付款编号");
+        = u"select a.付款编号,b.名称 as 供应商名称,a.付款人,a.付款金额,a.付款日期,a.备注 "
+          "from 付款主表 as a left join 供应商 as b on a.供应商=b.编号 where "_s
+          + ListFilters::optionalPeriod(params, u"a.付款日期"_s, values)
+          + supplierFilter(db(), u"b"_s, u"a.备注"_s, params, values)
+          + u" order by b.名称,a.付款编号"_s;
     openList(params, recordCount, sql, values);
 }
 
@@ -113,14 +114,14 @@ void PaymentModel::shares(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
-             u("select a.进仓单号,c.进仓日期,b.物料编号,b.货号,d.数量,"
-               "d.金额-d.已付金额+a.金额 as 未付金额,a.金额,a.备注 "
-               "from ((付款明细 as a left join 物料仓库主表 as b on a.物料编号=b.物料编号) "
-               "left join 物料进仓主表 as c on c.进仓单号=a.进仓单号) "
-               "left join (select 进仓单号,物料编号,sum(数量) as 数量,sum(金额) as 金额,"
-               "sum(已付金额) as 已付金额 from 物料进仓明细 group by 进仓单号,物料编号) as d "
-               "on d.进仓单号=a.进仓单号 and d.物料编号=a.物料编号 "
-               "where a.付款编号=:n order by c.进仓日期,a.进仓单号,a.物料编号"),
+             u"select a.进仓单号,c.进仓日期,b.物料编号,b.货号,d.数量,"
+             "d.金额-d.已付金额+a.金额 as 未付金额,a.金额,a.备注 "
+             "from ((付款明细 as a left join 物料仓库主表 as b on a.物料编号=b.物料编号) "
+             "left join 物料进仓主表 as c on c.进仓单号=a.进仓单号) "
+             "left join (select 进仓单号,物料编号,sum(数量) as 数量,sum(金额) as 金额,"
+             "sum(已付金额) as 已付金额 from 物料进仓明细 group by 进仓单号,物料编号) as d "
+             "on d.进仓单号=a.进仓单号 and d.物料编号=a.物料编号 "
+             "where a.付款编号=:n order by c.进仓日期,a.进仓单号,a.物料编号"_s,
              {{":n", Param::text(params, NumberKey)}},
              false);
 }
@@ -128,61 +129,60 @@ void PaymentModel::shares(const Params &params, int &recordCount)
 // Open lines of one supplier's receipts marked unpaid, oldest first, for a new payment.
 void PaymentModel::openLines(const Params &params, int &recordCount)
 {
-    const std::optional<qint64> supplier = integerParam(params, u("供应商"));
-    openList(
-        params,
-        recordCount,
-        u("select a.进仓单号,a.进仓日期,c.物料编号,c.货号,b.数量,b.金额-b.已付金额 as 未付金额,"
-          "b.金额-b.金额 as 金额,CAST(:r AS text) as 备注 "
-          "from (物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
-          "left join 物料仓库主表 as c on c.物料编号=b.物料编号 "
-          "where a.供应商=:s and b.金额-b.已付金额>0 and a.收款=:open "
-          "order by a.进仓日期,a.进仓单号"),
-        {{":r", u("-")},
-         {":s", supplier ? QVariant(*supplier) : QVariant(QMetaType(QMetaType::LongLong))},
-         {":open", u("未付款")}},
-        false);
+    const std::optional<qint64> supplier = integerParam(params, u"供应商"_s);
+    openList(params,
+             recordCount,
+             u"select a.进仓单号,a.进仓日期,c.物料编号,c.货号,b.数量,b.金额-b.已付金额 as 未付金额,"
+             "b.金额-b.金额 as 金额,CAST(:r AS text) as 备注 "
+             "from (物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+             "left join 物料仓库主表 as c on c.物料编号=b.物料编号 "
+             "where a.供应商=:s and b.金额-b.已付金额>0 and a.收款=:open "
+             "order by a.进仓日期,a.进仓单号"_s,
+             {{":r", u"-"_s},
+              {":s", supplier ? QVariant(*supplier) : QVariant(QMetaType(QMetaType::LongLong))},
+              {":open", u"未付款"_s}},
+             false);
 }
 
 void PaymentModel::openReceipts(const Params &params, int &recordCount)
 {
-    QVariantMap values{{":open", u("未付款")}};
+    QVariantMap values{{":open", u"未付款"_s}};
     const QString sql
-        = u("select d.名称 as 供应商名称,a.进仓单号,sum(b.金额) as 金额,sum(b.已付金额) as "
-            "已付金额,"
-            "sum(b.金额-b.已付金额) as 未付金额,a.进仓日期 "
-            "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
-            "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
-            "left join 供应商 as d on d.编号=a.供应商 "
-            "where b.金额-b.已付金额>0 and a.收款=:open and ")
-          + ListFilters::optionalPeriod(params, u("a.进仓日期"), values)
-          + supplierFilter(db(), u("d"), u("a.备注"), params, values)
-          + u(" group by d.名称,a.进仓单号,a.进仓日期 order by a.进仓日期 desc,a.进仓单号");
+        = u"select d.名称 as 供应商名称,a.进仓单号,sum(b.金额) as 金额,sum(b.已付金额) as "
+          "已付金额,"
+          "sum(b.金额-b.已付金额) as 未付金额,a.进仓日期 "
+          "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+          "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
+          "left join 供应商 as d on d.编号=a.供应商 "
+          "where b.金额-b.已付金额>0 and a.收款=:open and "_s
+          + ListFilters::optionalPeriod(params, u"a.进仓日期"_s, values)
+          + supplierFilter(db(), u"d"_s, u"a.备注"_s, params, values)
+          + u" group by d.名称,a.进仓单号,a.进仓日期 order by a.进仓日期 desc,a.进仓单号"_s;
     openList(params, recordCount, sql, values, false);
 }
 
 // Payables per supplier name over the open lines of receipts marked unpaid.
 void PaymentModel::payables(const Params &params, int &recordCount)
 {
-    QVariantMap values{{":open", u("未付款")}};
+    QVariantMap values{{":open", u"未付款"_s}};
     const QString sql
-        = u("select d.名称 as 供应商名称,sum(b.金额) as 金额,sum(b.已付金额) as 已付金额,"
-            "sum(b.金额-b.已付金额) as 未付金额 "
-            "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
-            "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
-            "left join 供应商 as d on d.编号=a.供应商 "
-            "where b.金额-b.已付金额>0 and a.收款=:open and ")
+        = u"select d.名称 as 供应商名称,sum(b.金额) as 金额,sum(b.已付金额) as 已付金额,"
+          "sum(b.金额-b.已付金额) as 未付金额 "
+          "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+          "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
+          "left join 供应商 as d on d.编号=a.供应商 "
+          "where b.金额-b.已付金额>0 and a.收款=:open and "_s
           + searchCondition(db(),
-                            {u("d.邮箱"),
-                             u("d.名称"),
-                             u("d.传真"),
-                             u("d.地址"),
-                             u("a.备注"),
-                             u("d.联系人"),
-                             u("d.电话"),
-                             u("d.手机")},
-                            Param::text(params, u("sKey")),
+                            {u"d.邮箱"_s,
+                             u"d.名称"_s,
+                             u"d.传真"_s,
+                             u"d.地址"_s,
+                             u"a.备注"_s,
+                             u"d.联系人"_s,
+                             u"d.电话"_s,
+                             u"d.手机"_s},
+                            Param::text(params, u"sKey"_s),
                             values)
-          + u(" group by d.名称");
+          + u" group by d.名称"_s;
     openList(params, recordCount, sql, values, false);
 }

@@ -7,7 +7,8 @@
 #include "productionstatistics.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "utf8.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 TINTORA_REGISTER_MODEL(100020, ProductionLossModel)
 
@@ -15,10 +16,10 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString NumberKey = u("报损单号");
-const QString Lines = u("报损明细");
+const QString NumberKey = u"报损单号"_s;
+const QString Lines = u"报损明细"_s;
 
-const QString Header = u("报损主表");
+const QString Header = u"报损主表"_s;
 
 } // namespace
 
@@ -36,9 +37,9 @@ ProductionLossModel::ProductionLossModel()
 QString ProductionLossModel::unknownOrder(const LinesPacket &lines)
 {
     for (int row = 0; row < lines.count(); ++row) {
-        const QString order = lines.text(row, u("生产单号"));
-        if (count(db(), u("select count(*) from 生产主表 where 生产单号=:n"), {{":n", order}}) != 1)
-            return u("生产单号不存在!");
+        const QString order = lines.text(row, u"生产单号"_s);
+        if (count(db(), u"select count(*) from 生产主表 where 生产单号=:n"_s, {{":n", order}}) != 1)
+            return u"生产单号不存在!"_s;
     }
     return {};
 }
@@ -48,22 +49,22 @@ QString ProductionLossModel::unknownOrder(const LinesPacket &lines)
 void ProductionLossModel::insertLines(const QString &number, const LinesPacket &lines)
 {
     SqlQuery insert(db(),
-                    u("insert into 报损明细(报损单号,生产单号,数量,单位,净重,单价) "
-                      "values(:n,:order,:qty,:unit,:net,:price)"));
-    SqlQuery order(db(), u("select 物料编号,仓库 from 生产主表 where 生产单号=:n"));
+                    u"insert into 报损明细(报损单号,生产单号,数量,单位,净重,单价) "
+                    "values(:n,:order,:qty,:unit,:net,:price)"_s);
+    SqlQuery order(db(), u"select 物料编号,仓库 from 生产主表 where 生产单号=:n"_s);
     for (int row = 0; row < lines.count(); ++row) {
-        const QString orderNumber = lines.text(row, u("生产单号"));
-        const double net = lines.number(row, u("净重"));
+        const QString orderNumber = lines.text(row, u"生产单号"_s);
+        const double net = lines.number(row, u"净重"_s);
         insert.bind(":n", number)
             .bind(":order", orderNumber)
-            .bind(":qty", lines.number(row, u("数量")))
-            .bind(":unit", lines.text(row, u("单位")))
+            .bind(":qty", lines.number(row, u"数量"_s))
+            .bind(":unit", lines.text(row, u"单位"_s))
             .bind(":net", net)
-            .bind(":price", lines.number(row, u("单价")))
+            .bind(":price", lines.number(row, u"单价"_s))
             .exec();
         order.bind(":n", orderNumber).exec();
         if (!order.next())
-            throw DbError(u("生产单不存在"));
+            throw DbError(u"生产单不存在"_s);
         updateStock(order.value(0), order.value(1).toString(), net, true);
     }
 }
@@ -79,8 +80,8 @@ void ProductionLossModel::reverseStored(const QString &number)
     };
     QList<Booked> booked;
     SqlQuery read(db(),
-                  u("select b.物料编号,b.仓库,a.净重 from 报损明细 as a inner join 生产主表 as b "
-                    "on b.生产单号=a.生产单号 where a.报损单号=:n"));
+                  u"select b.物料编号,b.仓库,a.净重 from 报损明细 as a inner join 生产主表 as b "
+                  "on b.生产单号=a.生产单号 where a.报损单号=:n"_s);
     read.bind(":n", number).exec();
     while (read.next()) {
         const QVariant weight = read.value(2);
@@ -105,17 +106,17 @@ bool ProductionLossModel::add(const Params &params, QString &msg)
          number,
          DocumentWrite::New,
          &lines,
-         u("生产报损建立时更新错误!"),
-         u("添加生产报损:") + number,
+         u"生产报损建立时更新错误!"_s,
+         u"添加生产报损:"_s + number,
          [&] {
              return unknownOrder(lines);
          }},
         [&] {
             execSql(db(),
-                    u("insert into 报损主表(报损单号,报损日期,备注) values(:n,:d,:r)"),
+                    u"insert into 报损主表(报损单号,报损日期,备注) values(:n,:d,:r)"_s,
                     {{":n", number},
-                     {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
-                     {":r", textParam(params, u("备注"))}});
+                     {":d", DateText::toDateOrToday(Param::text(params, u"报损日期"_s))},
+                     {":r", textParam(params, u"备注"_s)}});
             insertLines(number, lines);
         });
 }
@@ -133,19 +134,19 @@ bool ProductionLossModel::modify(const Params &params, QString &msg)
          number,
          DocumentWrite::Stored,
          &lines,
-         u("生产报损单修改时更新错误!"),
-         u("修改生产报损:") + number,
+         u"生产报损单修改时更新错误!"_s,
+         u"修改生产报损:"_s + number,
          [&] {
              return unknownOrder(lines);
          }},
         [&] {
             execSql(db(),
-                    u("update 报损主表 set 报损日期=:d,备注=:r where 报损单号=:n"),
+                    u"update 报损主表 set 报损日期=:d,备注=:r where 报损单号=:n"_s,
                     {{":n", number},
-                     {":d", DateText::toDateOrToday(Param::text(params, u("报损日期")))},
-                     {":r", textParam(params, u("备注"))}});
+                     {":d", DateText::toDateOrToday(Param::text(params, u"报损日期"_s))},
+                     {":r", textParam(params, u"备注"_s)}});
             reverseStored(number);
-            execSql(db(), u("delete from 报损明细 where 报损单号=:n"), {{":n", number}});
+            execSql(db(), u"delete from 报损明细 where 报损单号=:n"_s, {{":n", number}});
             insertLines(number, lines);
         });
 }
@@ -162,25 +163,25 @@ bool ProductionLossModel::remove(const Params &params, QString &msg)
          number,
          DocumentWrite::Stored,
          nullptr,
-         u("生产报损单删除时更新错误!"),
-         u("删除生产报损:") + number},
+         u"生产报损单删除时更新错误!"_s,
+         u"删除生产报损:"_s + number},
         [&] {
             reverseStored(number);
-            execSql(db(), u("delete from 报损明细 where 报损单号=:n"), {{":n", number}});
-            execSql(db(), u("delete from 报损主表 where 报损单号=:n"), {{":n", number}});
+            execSql(db(), u"delete from 报损明细 where 报损单号=:n"_s, {{":n", number}});
+            execSql(db(), u"delete from 报损主表 where 报损单号=:n"_s, {{":n", number}});
         });
 }
 
 void ProductionLossModel::list(const Params &params, int &recordCount)
 {
     ListCriteria c(db());
-    if (NumberText::toBool(Param::text(params, u("日期范围")), false))
-        c.dateRange(u("报损日期"), params);
-    c.like({u("报损单号"), u("备注")}, Param::text(params, u("sKey")));
+    if (NumberText::toBool(Param::text(params, u"日期范围"_s), false))
+        c.dateRange(u"报损日期"_s, params);
+    c.like({u"报损单号"_s, u"备注"_s}, Param::text(params, u"sKey"_s));
     openList(params,
              recordCount,
-             u("select 报损单号,报损日期,备注 from 报损主表 ") + c.where()
-                 + u(" order by 报损日期 desc,报损单号 desc"),
+             u"select 报损单号,报损日期,备注 from 报损主表 "_s + c.where()
+                 + u" order by 报损日期 desc,报损单号 desc"_s,
              c.values());
 }
 
@@ -188,9 +189,9 @@ void ProductionLossModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
-             u("select a.生产单号,b.物料编号,c.色粉编号,b.仓库,c.颜色,a.数量,a.单位,a.净重,a.单价 "
-               "from 报损明细 as a inner join 生产主表 as b on b.生产单号=a.生产单号 "
-               "inner join 配方主表 as c on c.物料编号=b.物料编号 where a.报损单号=:n"),
-             {{u(":n"), Param::text(params, NumberKey)}},
+             u"select a.生产单号,b.物料编号,c.色粉编号,b.仓库,c.颜色,a.数量,a.单位,a.净重,a.单价 "
+             "from 报损明细 as a inner join 生产主表 as b on b.生产单号=a.生产单号 "
+             "inner join 配方主表 as c on c.物料编号=b.物料编号 where a.报损单号=:n"_s,
+             {{u":n"_s, Param::text(params, NumberKey)}},
              false);
 }

@@ -8,12 +8,13 @@
 #include "productionstatistics.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "utf8.h"
 
 #include <QDateTime>
 #include <QHash>
 
 #include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
 
 TINTORA_REGISTER_MODEL(100019, ProductionModel)
 
@@ -21,19 +22,19 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString NumberKey = u("生产单号");
-const QString CustomerSupplied = u("客供");
+const QString NumberKey = u"生产单号"_s;
+const QString CustomerSupplied = u"客供"_s;
 
 int orders(Database &db, const QString &number)
 {
-    return count(db, u("select count(*) from 生产主表 where 生产单号=:n"), {{":n", number}});
+    return count(db, u"select count(*) from 生产主表 where 生产单号=:n"_s, {{":n", number}});
 }
 
-const QString Header = u("生产主表");
+const QString Header = u"生产主表"_s;
 
 bool takesStock(const LinesPacket &lines, int row)
 {
-    return lines.text(row, u("方式")) != CustomerSupplied;
+    return lines.text(row, u"方式"_s) != CustomerSupplied;
 }
 
 // Weights compared to the millionth, as stock is kept.
@@ -51,10 +52,10 @@ struct StoredOrder
 
 StoredOrder readOrder(Database &db, const QString &number)
 {
-    SqlQuery query(db, u("select 物料编号,仓库,净重 from 生产主表 where 生产单号=:n"));
+    SqlQuery query(db, u"select 物料编号,仓库,净重 from 生产主表 where 生产单号=:n"_s);
     query.bind(":n", number).exec();
     if (!query.next())
-        throw DbError(u("生产单不存在"));
+        throw DbError(u"生产单不存在"_s);
     const QVariant weight = query.value(2);
     return {query.value(0).toLongLong(),
             query.value(1).toString(),
@@ -66,12 +67,12 @@ StoredOrder readOrder(Database &db, const QString &number)
 StoredLines storedConsumption()
 {
     StoredLines lines;
-    lines.table = u("生产明细");
+    lines.table = u"生产明细"_s;
     lines.keyColumn = NumberKey;
-    lines.quantityColumn = u("净重*b.打粉次数");
-    lines.headerTable = u("生产主表");
-    lines.condition = u("a.方式 is null or a.方式<>:supplied");
-    lines.conditionValues.insert(u(":supplied"), CustomerSupplied);
+    lines.quantityColumn = u"净重*b.打粉次数"_s;
+    lines.headerTable = u"生产主表"_s;
+    lines.condition = u"a.方式 is null or a.方式<>:supplied"_s;
+    lines.conditionValues.insert(u":supplied"_s, CustomerSupplied);
     lines.bookedOut = true;
     return lines;
 }
@@ -106,14 +107,14 @@ ProductionModel::shortage(const LinesPacket &lines, const QString &warehouse, qi
     QHash<qint64, double> need;
     for (int row = 0; row < lines.count(); ++row) {
         if (takesStock(lines, row))
-            need[lines.integer(row, u("物料编号"))] += lines.number(row, u("净重")) * batches;
+            need[lines.integer(row, u"物料编号"_s)] += lines.number(row, u"净重"_s) * batches;
     }
-    SqlQuery stock(db(), u("select 仓存量 from 物料仓库明细 where 仓库=:w and 物料编号=:m"));
+    SqlQuery stock(db(), u"select 仓存量 from 物料仓库明细 where 仓库=:w and 物料编号=:m"_s);
     QStringList shortLines;
     for (int row = 0; row < lines.count(); ++row) {
         if (!takesStock(lines, row))
             continue;
-        const qint64 item = lines.integer(row, u("物料编号"));
+        const qint64 item = lines.integer(row, u"物料编号"_s);
         stock.bind(":w", warehouse).bind(":m", item).exec();
         bool isShort = false;
         bool hasRow = false;
@@ -126,11 +127,11 @@ ProductionModel::shortage(const LinesPacket &lines, const QString &warehouse, qi
         if (!hasRow && micro(need.value(item)) > 0)
             isShort = true;
         if (isShort)
-            shortLines << lines.text(row, u("货号"));
+            shortLines << lines.text(row, u"货号"_s);
     }
     if (shortLines.isEmpty())
         return {};
-    return u("以下物料库存不足!") + QLatin1Char('\r') + shortLines.join(QLatin1Char(','));
+    return u"以下物料库存不足!"_s + QLatin1Char('\r') + shortLines.join(QLatin1Char(','));
 }
 
 void ProductionModel::insertLines(const QString &number,
@@ -141,22 +142,22 @@ void ProductionModel::insertLines(const QString &number,
 {
     // A changed order's lines come back with their weighings, which stay as they were.
     SqlQuery insert(db(),
-                    u("insert into 生产明细(生产单号,物料编号,重量,单价,净重,方式,称重,称重时间) "
-                      "values(:n,:item,:w,:price,:net,:way,:weighed,:weighedAt)"));
-    SqlQuery remark(db(), u("update 配方明细 set 说明=:r where 序号=:formula and 物料编号=:item"));
+                    u"insert into 生产明细(生产单号,物料编号,重量,单价,净重,方式,称重,称重时间) "
+                    "values(:n,:item,:w,:price,:net,:way,:weighed,:weighedAt)"_s);
+    SqlQuery remark(db(), u"update 配方明细 set 说明=:r where 序号=:formula and 物料编号=:item"_s);
     for (int row = 0; row < lines.count(); ++row) {
-        const qint64 item = lines.integer(row, u("物料编号"));
-        const double net = lines.number(row, u("净重"));
+        const qint64 item = lines.integer(row, u"物料编号"_s);
+        const double net = lines.number(row, u"净重"_s);
         insert.bind(":n", number)
             .bind(":item", item)
-            .bind(":w", lines.number(row, u("重量")))
-            .bind(":price", lines.number(row, u("单价")))
+            .bind(":w", lines.number(row, u"重量"_s))
+            .bind(":price", lines.number(row, u"单价"_s))
             .bind(":net", net)
-            .bind(":way", lines.text(row, u("方式")))
-            .bind(":weighed", lines.value(row, u("称重")))
-            .bind(":weighedAt", lines.value(row, u("称重时间")))
+            .bind(":way", lines.text(row, u"方式"_s))
+            .bind(":weighed", lines.value(row, u"称重"_s))
+            .bind(":weighedAt", lines.value(row, u"称重时间"_s))
             .exec();
-        remark.bind(":r", lines.text(row, u("说明")))
+        remark.bind(":r", lines.text(row, u"说明"_s))
             .bind(":formula", formula)
             .bind(":item", item)
             .exec();
@@ -175,7 +176,7 @@ void ProductionModel::reverseStored(const QString &number)
 bool ProductionModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, u("生产明细"));
+    const LinesPacket lines(params, u"生产明细"_s);
     return writeDocument(
         *this,
         db(),
@@ -185,38 +186,38 @@ bool ProductionModel::add(const Params &params, QString &msg)
          number,
          DocumentWrite::New,
          &lines,
-         u("生产单建立时更新错误!"),
-         u("添加生产单:") + number},
+         u"生产单建立时更新错误!"_s,
+         u"添加生产单:"_s + number},
         [&] {
-            const QString warehouse = textParam(params, u("仓库"));
-            const qint64 batches = Param::integer(params, u("打粉次数"));
+            const QString warehouse = textParam(params, u"仓库"_s);
+            const qint64 batches = Param::integer(params, u"打粉次数"_s);
             if (Globals::instance().settings().counterType) {
                 const QString refusal = shortage(lines, warehouse, batches);
                 if (!refusal.isEmpty())
                     throw Refusal{refusal};
             }
-            const qint64 product = Param::integer(params, u("物料编号"));
-            const qint64 customer = Param::integer(params, u("客户"));
-            const double weight = Param::number(params, u("净重"));
+            const qint64 product = Param::integer(params, u"物料编号"_s);
+            const qint64 customer = Param::integer(params, u"客户"_s);
+            const double weight = Param::number(params, u"净重"_s);
             execSql(
                 db(),
-                u("insert into 生产主表(生产单号,物料编号,数量,单位,净重,单价,打粉次数,仓库,客户,"
-                  "生产日期,包装规格,备注) values(:n,:item,:qty,:unit,:net,:price,:batches,:w,"
-                  ":customer,:day,:size,:remark)"),
+                u"insert into 生产主表(生产单号,物料编号,数量,单位,净重,单价,打粉次数,仓库,客户,"
+                "生产日期,包装规格,备注) values(:n,:item,:qty,:unit,:net,:price,:batches,:w,"
+                ":customer,:day,:size,:remark)"_s,
                 {{":n", number},
                  {":item", product},
-                 {":qty", Param::number(params, u("数量"))},
-                 {":unit", textParam(params, u("单位"))},
+                 {":qty", Param::number(params, u"数量"_s)},
+                 {":unit", textParam(params, u"单位"_s)},
                  {":net", weight},
-                 {":price", Param::number(params, u("单价"))},
+                 {":price", Param::number(params, u"单价"_s)},
                  {":batches", batches},
                  {":w", warehouse},
                  {":customer", customer},
-                 {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
-                 {":size", Param::numberOr(params, u("包装规格"), 0)},
-                 {":remark", textParam(params, u("备注"))}});
+                 {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
+                 {":size", Param::numberOr(params, u"包装规格"_s, 0)},
+                 {":remark", textParam(params, u"备注"_s)}});
             execSql(db(),
-                    u("update 客户资料 set 更新日期=:now where 编号=:c"),
+                    u"update 客户资料 set 更新日期=:now where 编号=:c"_s,
                     {{":now", QDateTime::currentDateTime()}, {":c", customer}});
             updateStock(product, warehouse, weight, false);
             insertLines(number, product, warehouse, batches, lines);
@@ -229,7 +230,7 @@ bool ProductionModel::add(const Params &params, QString &msg)
 bool ProductionModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, u("生产明细"));
+    const LinesPacket lines(params, u"生产明细"_s);
     return writeDocument(
         *this,
         db(),
@@ -239,29 +240,29 @@ bool ProductionModel::modify(const Params &params, QString &msg)
          number,
          DocumentWrite::Stored,
          &lines,
-         u("生产单修改时更新错误!"),
-         u("修改生产单:") + number},
+         u"生产单修改时更新错误!"_s,
+         u"修改生产单:"_s + number},
         [&] {
-            const QString warehouse = textParam(params, u("仓库"));
-            const qint64 batches = Param::integer(params, u("打粉次数"));
-            const double weight = Param::number(params, u("净重"));
+            const QString warehouse = textParam(params, u"仓库"_s);
+            const qint64 batches = Param::integer(params, u"打粉次数"_s);
+            const double weight = Param::number(params, u"净重"_s);
             const qint64 product = readOrder(db(), number).product;
             reverseStored(number);
-            execSql(db(), u("delete from 生产明细 where 生产单号=:n"), {{":n", number}});
+            execSql(db(), u"delete from 生产明细 where 生产单号=:n"_s, {{":n", number}});
             execSql(db(),
-                    u("update 生产主表 set 数量=:qty,单位=:unit,净重=:net,单价=:price,"
-                      "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
-                      "where 生产单号=:n"),
+                    u"update 生产主表 set 数量=:qty,单位=:unit,净重=:net,单价=:price,"
+                    "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
+                    "where 生产单号=:n"_s,
                     {{":n", number},
-                     {":qty", Param::number(params, u("数量"))},
-                     {":unit", textParam(params, u("单位"))},
+                     {":qty", Param::number(params, u"数量"_s)},
+                     {":unit", textParam(params, u"单位"_s)},
                      {":net", weight},
-                     {":price", Param::number(params, u("单价"))},
+                     {":price", Param::number(params, u"单价"_s)},
                      {":batches", batches},
-                     {":size", Param::numberOr(params, u("包装规格"), 0)},
+                     {":size", Param::numberOr(params, u"包装规格"_s, 0)},
                      {":w", warehouse},
-                     {":day", DateText::toDateOrToday(Param::text(params, u("生产日期")))},
-                     {":remark", textParam(params, u("备注"))}});
+                     {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
+                     {":remark", textParam(params, u"备注"_s)}});
             updateStock(product, warehouse, weight, false);
             if (Globals::instance().settings().counterType) {
                 const QString refusal = shortage(lines, warehouse, batches);
@@ -275,26 +276,26 @@ bool ProductionModel::modify(const Params &params, QString &msg)
 bool ProductionModel::recordWeighing(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const std::optional<qint64> item = integerParam(params, u("物料编号"));
+    const std::optional<qint64> item = integerParam(params, u"物料编号"_s);
     const auto check = [&] {
         const int found = item ? count(db(),
-                                       u("select count(*) from 生产明细 where 生产单号=:n and "
-                                         "物料编号=:m"),
+                                       u"select count(*) from 生产明细 where 生产单号=:n and "
+                                       "物料编号=:m"_s,
                                        {{":n", number}, {":m", *item}})
                                : 0;
-        return found != 1 ? u("记录已经存在!") : QString();
+        return found != 1 ? u"记录已经存在!"_s : QString();
     };
     const auto write = [&] {
         execSql(db(),
-                u("update 生产明细 set 称重=:w,称重时间=:t where 生产单号=:n and 物料编号=:m"),
-                {{":w", Param::number(params, u("称重"))},
+                u"update 生产明细 set 称重=:w,称重时间=:t where 生产单号=:n and 物料编号=:m"_s,
+                {{":w", Param::number(params, u"称重"_s)},
                  {":t", QDateTime::currentDateTime()},
                  {":n", number},
                  {":m", *item}});
     };
-    if (!checkedWrite(db(), msg, u("生产单称重时更新错误!"), check, write))
+    if (!checkedWrite(db(), msg, u"生产单称重时更新错误!"_s, check, write))
         return false;
-    writeUserLog(u("生产单称重:") + number);
+    writeUserLog(u"生产单称重:"_s + number);
     return true;
 }
 
@@ -304,40 +305,40 @@ bool ProductionModel::remove(const Params &params, QString &msg)
     const auto check = [&] {
         const bool exists = orders(db(), number) == 1;
         const int used
-            = count(db(), u("select count(*) from 报损明细 where 生产单号=:n"), {{":n", number}});
+            = count(db(), u"select count(*) from 报损明细 where 生产单号=:n"_s, {{":n", number}});
         if (used != 0)
-            return u("该生产单号已经被使用不能删除！");
-        return exists ? QString() : u("记录不存在!");
+            return u"该生产单号已经被使用不能删除！"_s;
+        return exists ? QString() : u"记录不存在!"_s;
     };
     const auto write = [&] {
         reverseStored(number);
-        execSql(db(), u("delete from 生产明细 where 生产单号=:n"), {{":n", number}});
-        execSql(db(), u("delete from 生产主表 where 生产单号=:n"), {{":n", number}});
+        execSql(db(), u"delete from 生产明细 where 生产单号=:n"_s, {{":n", number}});
+        execSql(db(), u"delete from 生产主表 where 生产单号=:n"_s, {{":n", number}});
     };
-    if (!checkedWrite(db(), msg, u("生产单删除时更新错误!"), check, write))
+    if (!checkedWrite(db(), msg, u"生产单删除时更新错误!"_s, check, write))
         return false;
-    writeUserLog(u("删除生产单:") + number);
+    writeUserLog(u"删除生产单:"_s + number);
     return true;
 }
 
 void ProductionModel::list(const Params &params, int &recordCount)
 {
     ListCriteria c(db());
-    if (NumberText::toBool(Param::text(params, u("日期范围")), false))
-        c.dateRange(u("a.生产日期"), params);
-    c.like({u("a.仓库")}, Param::text(params, u("仓库")));
-    c.like({u("b.分类")}, Param::text(params, u("分类")));
-    c.like({u("b.色粉编号"), u("b.颜色"), u("c.名称"), u("a.备注")},
-           Param::text(params, u("sKey")));
+    if (NumberText::toBool(Param::text(params, u"日期范围"_s), false))
+        c.dateRange(u"a.生产日期"_s, params);
+    c.like({u"a.仓库"_s}, Param::text(params, u"仓库"_s));
+    c.like({u"b.分类"_s}, Param::text(params, u"分类"_s));
+    c.like({u"b.色粉编号"_s, u"b.颜色"_s, u"c.名称"_s, u"a.备注"_s},
+           Param::text(params, u"sKey"_s));
     openList(params,
              recordCount,
-             u("select a.生产单号,c.名称 as 客户名称,b.色粉编号,b.分类,b.颜色,b.环保,b.用料,"
-               "b.国际色号,b.产品名称,b.配料比例,b.份重,a.数量,a.单位,a.净重,a.单价,b.实际称重,"
-               "a.打粉次数,a.仓库,a.生产日期,a.包装规格,a.备注,b.备注 as 配方备注,"
-               "c.备注 as 客户备注 from 生产主表 as a "
-               "inner join 配方主表 as b on b.物料编号=a.物料编号 "
-               "inner join 客户资料 as c on c.编号=a.客户 ")
-                 + c.where() + u(" order by a.生产日期 desc,a.生产单号 desc"),
+             u"select a.生产单号,c.名称 as 客户名称,b.色粉编号,b.分类,b.颜色,b.环保,b.用料,"
+             "b.国际色号,b.产品名称,b.配料比例,b.份重,a.数量,a.单位,a.净重,a.单价,b.实际称重,"
+             "a.打粉次数,a.仓库,a.生产日期,a.包装规格,a.备注,b.备注 as 配方备注,"
+             "c.备注 as 客户备注 from 生产主表 as a "
+             "inner join 配方主表 as b on b.物料编号=a.物料编号 "
+             "inner join 客户资料 as c on c.编号=a.客户 "_s
+                 + c.where() + u" order by a.生产日期 desc,a.生产单号 desc"_s,
              c.values());
 }
 
@@ -345,28 +346,28 @@ void ProductionModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
-             u("select a.物料编号,c.货号,c.分类,c.颜色,c.环保,c.类型,c.适用范围,c.原货号,a.重量,"
-               "a.单价,a.净重,a.方式,d.行号,d.说明,a.称重,a.称重时间 from 生产明细 as a "
-               "inner join 生产主表 as b on b.生产单号=a.生产单号 "
-               "inner join 物料仓库主表 as c on c.物料编号=a.物料编号 "
-               "inner join 配方明细 as d on d.序号=b.物料编号 and d.物料编号=a.物料编号 "
-               "where a.生产单号=:n order by d.行号"),
-             {{u(":n"), Param::text(params, NumberKey)}},
+             u"select a.物料编号,c.货号,c.分类,c.颜色,c.环保,c.类型,c.适用范围,c.原货号,a.重量,"
+             "a.单价,a.净重,a.方式,d.行号,d.说明,a.称重,a.称重时间 from 生产明细 as a "
+             "inner join 生产主表 as b on b.生产单号=a.生产单号 "
+             "inner join 物料仓库主表 as c on c.物料编号=a.物料编号 "
+             "inner join 配方明细 as d on d.序号=b.物料编号 and d.物料编号=a.物料编号 "
+             "where a.生产单号=:n order by d.行号"_s,
+             {{u":n"_s, Param::text(params, NumberKey)}},
              false);
 }
 
 void ProductionModel::formulaLines(const Params &params, int &recordCount)
 {
     // A number that is no whole number names no formula.
-    const qint64 formula = integerParam(params, u("物料编号")).value_or(-1);
+    const qint64 formula = integerParam(params, u"物料编号"_s).value_or(-1);
     openList(params,
              recordCount,
-             u("select a.物料编号,b.货号,b.分类,b.颜色,b.环保,b.类型,b.适用范围,b.原货号,a.重量,"
-               "c.单价,a.重量 as 净重,a.方式,a.行号,a.说明 from 配方明细 as a "
-               "inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
-               "inner join 物料仓库明细 as c on c.物料编号=a.物料编号 and c.仓库=:w "
-               "where a.序号=:f order by a.行号"),
-             {{u(":w"), Param::text(params, u("仓库"))}, {u(":f"), formula}},
+             u"select a.物料编号,b.货号,b.分类,b.颜色,b.环保,b.类型,b.适用范围,b.原货号,a.重量,"
+             "c.单价,a.重量 as 净重,a.方式,a.行号,a.说明 from 配方明细 as a "
+             "inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
+             "inner join 物料仓库明细 as c on c.物料编号=a.物料编号 and c.仓库=:w "
+             "where a.序号=:f order by a.行号"_s,
+             {{u":w"_s, Param::text(params, u"仓库"_s)}, {u":f"_s, formula}},
              false);
 }
 

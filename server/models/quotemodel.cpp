@@ -7,7 +7,8 @@
 #include "numbertext.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "utf8.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 TINTORA_REGISTER_MODEL(100018, QuoteModel)
 
@@ -15,39 +16,39 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString Lines = u("报价明细");
-const QString NumberKey = u("报价单号");
+const QString Lines = u"报价明细"_s;
+const QString NumberKey = u"报价单号"_s;
 
-const QString Header = u("报价主表");
+const QString Header = u"报价主表"_s;
 
 QVariantMap headerValues(const Params &params)
 {
     return {{":n", Param::text(params, NumberKey)},
-            {":attn", textParam(params, u("attn"))},
-            {":fm", textParam(params, u("fm"))},
-            {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
-            {":r", textParam(params, u("备注"))}};
+            {":attn", textParam(params, u"attn"_s)},
+            {":fm", textParam(params, u"fm"_s)},
+            {":d", DateText::toDateOrToday(Param::text(params, u"报价日期"_s))},
+            {":r", textParam(params, u"备注"_s)}};
 }
 
 // The lines in packet order; the price is read strictly, so a non-numeric one rolls back.
 void insertLines(Database &db, const QString &number, const LinesPacket &lines)
 {
     SqlQuery insert(db,
-                    u("insert into 报价明细(报价单号,物料编号,单价,单位,备注) "
-                      "values(:n,:item,:price,:unit,:r)"));
+                    u"insert into 报价明细(报价单号,物料编号,单价,单位,备注) "
+                    "values(:n,:item,:price,:unit,:r)"_s);
     for (int row = 0; row < lines.count(); ++row) {
         insert.bind(":n", number)
-            .bind(":item", lines.integer(row, u("物料编号")))
-            .bind(":price", lines.number(row, u("单价")))
-            .bind(":unit", lines.text(row, u("单位")))
-            .bind(":r", lines.text(row, u("备注")))
+            .bind(":item", lines.integer(row, u"物料编号"_s))
+            .bind(":price", lines.number(row, u"单价"_s))
+            .bind(":unit", lines.text(row, u"单位"_s))
+            .bind(":r", lines.text(row, u"备注"_s))
             .exec();
     }
 }
 
 // The cost of one quoted unit: the item's unit price in the warehouse, times the portion weight
 // for a formula.
-const QString Cost = u("coalesce(c.份重,1)*d.单价 as 成本");
+const QString Cost = u"coalesce(c.份重,1)*d.单价 as 成本"_s;
 
 } // namespace
 
@@ -75,18 +76,18 @@ bool QuoteModel::add(const Params &params, QString &msg)
                           number,
                           DocumentWrite::New,
                           &lines,
-                          u("配方报价建立时更新错误!"),
-                          u("添加配方报价:") + number},
+                          u"配方报价建立时更新错误!"_s,
+                          u"添加配方报价:"_s + number},
                          [&] {
-                             const qint64 customer = Param::integer(params, u("客户"));
+                             const qint64 customer = Param::integer(params, u"客户"_s);
                              QVariantMap values = headerValues(params);
                              values.insert(":c", customer);
                              execSql(db(),
-                                     u("insert into 报价主表(报价单号,客户,attn,fm,报价日期,备注) "
-                                       "values(:n,:c,:attn,:fm,:d,:r)"),
+                                     u"insert into 报价主表(报价单号,客户,attn,fm,报价日期,备注) "
+                                     "values(:n,:c,:attn,:fm,:d,:r)"_s,
                                      values);
                              execSql(db(),
-                                     u("update 客户资料 set 更新日期=:t where 编号=:c"),
+                                     u"update 客户资料 set 更新日期=:t where 编号=:c"_s,
                                      {{":t", QDateTime::currentDateTime()}, {":c", customer}});
                              insertLines(db(), number, lines);
                          });
@@ -106,13 +107,13 @@ bool QuoteModel::modify(const Params &params, QString &msg)
          number,
          DocumentWrite::Stored,
          &lines,
-         u("配方报价修改时更新错误!"),
-         u("修改配方报价:") + number},
+         u"配方报价修改时更新错误!"_s,
+         u"修改配方报价:"_s + number},
         [&] {
-            execSql(db(), u("delete from 报价明细 where 报价单号=:n"), {{":n", number}});
+            execSql(db(), u"delete from 报价明细 where 报价单号=:n"_s, {{":n", number}});
             execSql(
                 db(),
-                u("update 报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r where 报价单号=:n"),
+                u"update 报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r where 报价单号=:n"_s,
                 headerValues(params));
             insertLines(db(), number, lines);
         });
@@ -130,11 +131,11 @@ bool QuoteModel::remove(const Params &params, QString &msg)
          number,
          DocumentWrite::Stored,
          nullptr,
-         u("配方报价删除时更新错误!"),
-         u("删除配方报价:") + number},
+         u"配方报价删除时更新错误!"_s,
+         u"删除配方报价:"_s + number},
         [&] {
-            execSql(db(), u("delete from 报价明细 where 报价单号=:n"), {{":n", number}});
-            execSql(db(), u("delete from 报价主表 where 报价单号=:n"), {{":n", number}});
+            execSql(db(), u"delete from 报价明细 where 报价单号=:n"_s, {{":n", number}});
+            execSql(db(), u"delete from 报价主表 where 报价单号=:n"_s, {{":n", number}});
         });
 }
 
@@ -142,34 +143,34 @@ bool QuoteModel::remove(const Params &params, QString &msg)
 // number or colour of a line, always as a bound pattern.
 void QuoteModel::list(const Params &params, int &recordCount)
 {
-    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
+    const QString escape = db().isPostgres() ? u" ESCAPE ''"_s : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
-    const QString key = Param::text(params, u("sKey"));
+    const QString key = Param::text(params, u"sKey"_s);
     QVariantMap values;
-    QString sql = u("select a.报价单号,b.名称 as 客户名称,a.attn,a.fm,a.报价日期,a.备注,b.联系人,"
-                    "b.电话,b.传真,b.付款,b.发票,b.币别 "
-                    "from 报价主表 as a inner join 客户资料 as b on a.客户=b.编号 where ");
-    if (NumberText::toBool(Param::text(params, u("日期范围")), false)) {
-        sql += u("(a.报价日期>=:d1 and a.报价日期<=:d2) and ");
-        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u("开始日期"))));
-        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u("结束日期"))));
+    QString sql = u"select a.报价单号,b.名称 as 客户名称,a.attn,a.fm,a.报价日期,a.备注,b.联系人,"
+                  "b.电话,b.传真,b.付款,b.发票,b.币别 "
+                  "from 报价主表 as a inner join 客户资料 as b on a.客户=b.编号 where "_s;
+    if (NumberText::toBool(Param::text(params, u"日期范围"_s), false)) {
+        sql += u"(a.报价日期>=:d1 and a.报价日期<=:d2) and "_s;
+        values.insert(":d1", DateText::toDateOrToday(Param::text(params, u"开始日期"_s)));
+        values.insert(":d2", DateText::toDateOrToday(Param::text(params, u"结束日期"_s)));
     }
-    sql += u("b.名称") + like + u(":name") + escape + u(" and (")
+    sql += u"b.名称"_s + like + u":name"_s + escape + u" and ("_s
            + searchCondition(db(),
-                             {u("a.attn"),
-                              u("a.fm"),
-                              u("a.备注"),
-                              u("a.报价单号"),
-                              u("b.联系人"),
-                              u("b.电话"),
-                              u("b.传真")},
+                             {u"a.attn"_s,
+                              u"a.fm"_s,
+                              u"a.备注"_s,
+                              u"a.报价单号"_s,
+                              u"b.联系人"_s,
+                              u"b.电话"_s,
+                              u"b.传真"_s},
                              key,
                              values)
-           + u(" or a.报价单号 in (select c.报价单号 from 报价明细 as c inner join 物料仓库主表 "
-               "as d on c.物料编号=d.物料编号 where d.货号")
-           + like + u(":item") + escape + u(" or d.颜色") + like + u(":colour") + escape
-           + u(")) order by a.报价日期 desc,a.报价单号 desc");
-    values.insert(":name", Param::text(params, u("客户")));
+           + u" or a.报价单号 in (select c.报价单号 from 报价明细 as c inner join 物料仓库主表 "
+             "as d on c.物料编号=d.物料编号 where d.货号"_s
+           + like + u":item"_s + escape + u" or d.颜色"_s + like + u":colour"_s + escape
+           + u")) order by a.报价日期 desc,a.报价单号 desc"_s;
+    values.insert(":name", Param::text(params, u"客户"_s));
     values.insert(":item", key);
     values.insert(":colour", key);
     openList(params, recordCount, sql, values);
@@ -180,41 +181,41 @@ void QuoteModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
-             u("select b.物料编号,b.货号,b.颜色,b.类型,b.适用范围,b.分类,") + Cost
-                 + u(",a.单价,a.单位,c.国际色号,c.产品编号,c.产品名称,c.用料,c.份重,c.类别,"
-                     "a.备注 from ((报价明细 as a inner join 物料仓库主表 as b "
-                     "on a.物料编号=b.物料编号) inner join 物料仓库明细 as d "
-                     "on d.物料编号=a.物料编号 and d.仓库=:w) "
-                     "left join 配方主表 as c on c.物料编号=a.物料编号 where a.报价单号=:n"),
-             {{":n", Param::text(params, NumberKey)}, {":w", Param::text(params, u("仓库"))}},
+             u"select b.物料编号,b.货号,b.颜色,b.类型,b.适用范围,b.分类,"_s + Cost
+                 + u",a.单价,a.单位,c.国际色号,c.产品编号,c.产品名称,c.用料,c.份重,c.类别,"
+                   "a.备注 from ((报价明细 as a inner join 物料仓库主表 as b "
+                   "on a.物料编号=b.物料编号) inner join 物料仓库明细 as d "
+                   "on d.物料编号=a.物料编号 and d.仓库=:w) "
+                   "left join 配方主表 as c on c.物料编号=a.物料编号 where a.报价单号=:n"_s,
+             {{":n", Param::text(params, NumberKey)}, {":w", Param::text(params, u"仓库"_s)}},
              false);
 }
 
 // One row per quote line of the period, with the item's cost in the given warehouse.
 void QuoteModel::statistics(const Params &params, int &recordCount)
 {
-    const QString escape = db().isPostgres() ? u(" ESCAPE ''") : QString();
+    const QString escape = db().isPostgres() ? u" ESCAPE ''"_s : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
     QVariantMap values{
-        {":d1", DateText::toDateOrToday(Param::text(params, u("开始日期")))},
-        {":d2", DateText::toDateOrToday(Param::text(params, u("结束日期")))},
-        {":w", Param::text(params, u("仓库"))},
-        {":name", Param::text(params, u("客户"))},
+        {":d1", DateText::toDateOrToday(Param::text(params, u"开始日期"_s))},
+        {":d2", DateText::toDateOrToday(Param::text(params, u"结束日期"_s))},
+        {":w", Param::text(params, u"仓库"_s)},
+        {":name", Param::text(params, u"客户"_s)},
     };
     const QString sql
-        = u("select g.名称 as 客户名称,b.货号,b.颜色,b.类型,b.分类,b.原货号,b.备注,") + Cost
-          + u(",a.单价 as 报价,a.单位 as 报价单位,h.报价单号,h.报价日期 "
-              "from ((((报价明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号) "
-              "inner join 报价主表 as h on h.报价单号=a.报价单号) "
-              "inner join 物料仓库明细 as d on d.物料编号=a.物料编号 and d.仓库=:w) "
-              "inner join 客户资料 as g on g.编号=h.客户) "
-              "left join 配方主表 as c on c.物料编号=a.物料编号 "
-              "where h.报价日期>=:d1 and h.报价日期<=:d2 and g.名称")
-          + like + u(":name") + escape + u(" and ")
+        = u"select g.名称 as 客户名称,b.货号,b.颜色,b.类型,b.分类,b.原货号,b.备注,"_s + Cost
+          + u",a.单价 as 报价,a.单位 as 报价单位,h.报价单号,h.报价日期 "
+            "from ((((报价明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号) "
+            "inner join 报价主表 as h on h.报价单号=a.报价单号) "
+            "inner join 物料仓库明细 as d on d.物料编号=a.物料编号 and d.仓库=:w) "
+            "inner join 客户资料 as g on g.编号=h.客户) "
+            "left join 配方主表 as c on c.物料编号=a.物料编号 "
+            "where h.报价日期>=:d1 and h.报价日期<=:d2 and g.名称"_s
+          + like + u":name"_s + escape + u" and "_s
           + searchCondition(db(),
-                            {u("b.货号"), u("b.原货号"), u("b.颜色"), u("g.名称")},
-                            Param::text(params, u("sKey")),
+                            {u"b.货号"_s, u"b.原货号"_s, u"b.颜色"_s, u"g.名称"_s},
+                            Param::text(params, u"sKey"_s),
                             values)
-          + u(" order by h.报价日期 desc,h.报价单号");
+          + u" order by h.报价日期 desc,h.报价单号"_s;
     openList(params, recordCount, sql, values, false);
 }

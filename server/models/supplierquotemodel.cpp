@@ -7,7 +7,8 @@
 #include "modelregistry.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "utf8.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 TINTORA_REGISTER_MODEL(100025, SupplierQuoteModel)
 
@@ -15,10 +16,10 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString Lines = u("报价明细");
-const QString NumberKey = u("报价单号");
+const QString Lines = u"报价明细"_s;
+const QString NumberKey = u"报价单号"_s;
 
-const QString Header = u("供应商报价主表");
+const QString Header = u"供应商报价主表"_s;
 
 } // namespace
 
@@ -37,13 +38,13 @@ SupplierQuoteModel::SupplierQuoteModel()
 void SupplierQuoteModel::insertLines(const QString &number, const LinesPacket &lines)
 {
     SqlQuery insert(db(),
-                    u("insert into 供应商报价明细(报价单号,物料编号,单价,单位) "
-                      "values(:n,:item,:price,:unit)"));
+                    u"insert into 供应商报价明细(报价单号,物料编号,单价,单位) "
+                    "values(:n,:item,:price,:unit)"_s);
     for (int row = 0; row < lines.count(); ++row) {
         insert.bind(":n", number)
-            .bind(":item", lines.integer(row, u("物料编号")))
-            .bind(":price", lines.number(row, u("单价")))
-            .bind(":unit", lines.text(row, u("单位")))
+            .bind(":item", lines.integer(row, u"物料编号"_s))
+            .bind(":price", lines.number(row, u"单价"_s))
+            .bind(":unit", lines.text(row, u"单位"_s))
             .exec();
     }
 }
@@ -61,18 +62,18 @@ bool SupplierQuoteModel::add(const Params &params, QString &msg)
          number,
          DocumentWrite::New,
          &lines,
-         u("供应商报价建立时更新错误!"),
-         u("添加供应商报价:") + number},
+         u"供应商报价建立时更新错误!"_s,
+         u"添加供应商报价:"_s + number},
         [&] {
             execSql(db(),
-                    u("insert into 供应商报价主表(报价单号,供应商,attn,fm,报价日期,备注) "
-                      "values(:n,:s,:attn,:fm,:d,:r)"),
+                    u"insert into 供应商报价主表(报价单号,供应商,attn,fm,报价日期,备注) "
+                    "values(:n,:s,:attn,:fm,:d,:r)"_s,
                     {{":n", number},
-                     {":s", Param::integer(params, u("供应商"))},
-                     {":attn", textParam(params, u("attn"))},
-                     {":fm", textParam(params, u("fm"))},
-                     {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
-                     {":r", textParam(params, u("备注"))}});
+                     {":s", Param::integer(params, u"供应商"_s)},
+                     {":attn", textParam(params, u"attn"_s)},
+                     {":fm", textParam(params, u"fm"_s)},
+                     {":d", DateText::toDateOrToday(Param::text(params, u"报价日期"_s))},
+                     {":r", textParam(params, u"备注"_s)}});
             insertLines(number, lines);
         });
 }
@@ -91,18 +92,18 @@ bool SupplierQuoteModel::modify(const Params &params, QString &msg)
          number,
          DocumentWrite::Stored,
          &lines,
-         u("供应商报价修改时更新错误!"),
-         u("修改供应商报价:") + number},
+         u"供应商报价修改时更新错误!"_s,
+         u"修改供应商报价:"_s + number},
         [&] {
-            execSql(db(), u("delete from 供应商报价明细 where 报价单号=:n"), {{":n", number}});
+            execSql(db(), u"delete from 供应商报价明细 where 报价单号=:n"_s, {{":n", number}});
             execSql(db(),
-                    u("update 供应商报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r "
-                      "where 报价单号=:n"),
+                    u"update 供应商报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r "
+                    "where 报价单号=:n"_s,
                     {{":n", number},
-                     {":attn", textParam(params, u("attn"))},
-                     {":fm", textParam(params, u("fm"))},
-                     {":d", DateText::toDateOrToday(Param::text(params, u("报价日期")))},
-                     {":r", textParam(params, u("备注"))}});
+                     {":attn", textParam(params, u"attn"_s)},
+                     {":fm", textParam(params, u"fm"_s)},
+                     {":d", DateText::toDateOrToday(Param::text(params, u"报价日期"_s))},
+                     {":r", textParam(params, u"备注"_s)}});
             insertLines(number, lines);
         });
 }
@@ -119,41 +120,41 @@ bool SupplierQuoteModel::remove(const Params &params, QString &msg)
          number,
          DocumentWrite::Stored,
          nullptr,
-         u("供应商报价删除时更新错误!"),
-         u("删除供应商报价:") + number},
+         u"供应商报价删除时更新错误!"_s,
+         u"删除供应商报价:"_s + number},
         [&] {
-            execSql(db(), u("delete from 供应商报价明细 where 报价单号=:n"), {{":n", number}});
-            execSql(db(), u("delete from 供应商报价主表 where 报价单号=:n"), {{":n", number}});
+            execSql(db(), u"delete from 供应商报价明细 where 报价单号=:n"_s, {{":n", number}});
+            execSql(db(), u"delete from 供应商报价主表 where 报价单号=:n"_s, {{":n", number}});
         });
 }
 
 void SupplierQuoteModel::list(const Params &params, int &recordCount)
 {
-    const QString key = Param::text(params, u("sKey"));
+    const QString key = Param::text(params, u"sKey"_s);
     QVariantMap values;
     const QString sql
-        = u("select c.报价单号,b.名称 as 供应商名称,c.attn,c.fm,c.报价日期,c.备注,b.联系人,b.电话,"
-            "b.传真,b.付款,b.发票,b.币别 from 供应商报价主表 as c "
-            "inner join 供应商 as b on c.供应商=b.编号 where ")
-          + ListFilters::optionalPeriod(params, u("c.报价日期"), values)
+        = u"select c.报价单号,b.名称 as 供应商名称,c.attn,c.fm,c.报价日期,c.备注,b.联系人,b.电话,"
+          "b.传真,b.付款,b.发票,b.币别 from 供应商报价主表 as c "
+          "inner join 供应商 as b on c.供应商=b.编号 where "_s
+          + ListFilters::optionalPeriod(params, u"c.报价日期"_s, values)
           + ListFilters::like(
-              db(), u("b.名称"), u(":supplier"), Param::text(params, u("供应商")), values)
-          + u(" and (")
+              db(), u"b.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
+          + u" and ("_s
           + searchCondition(db(),
-                            {u("c.attn"),
-                             u("c.fm"),
-                             u("c.备注"),
-                             u("c.报价单号"),
-                             u("b.联系人"),
-                             u("b.电话"),
-                             u("b.传真")},
+                            {u"c.attn"_s,
+                             u"c.fm"_s,
+                             u"c.备注"_s,
+                             u"c.报价单号"_s,
+                             u"b.联系人"_s,
+                             u"b.电话"_s,
+                             u"b.传真"_s},
                             key,
                             values)
-          + u(" or c.报价单号 in (select e.报价单号 from 供应商报价明细 as e "
-              "inner join 物料仓库主表 as f on f.物料编号=e.物料编号 where ")
-          + ListFilters::like(db(), u("f.货号"), u(":code"), key, values) + u(" or ")
-          + ListFilters::like(db(), u("f.颜色"), u(":colour"), key, values)
-          + u(")) order by c.报价日期 desc,c.报价单号");
+          + u" or c.报价单号 in (select e.报价单号 from 供应商报价明细 as e "
+            "inner join 物料仓库主表 as f on f.物料编号=e.物料编号 where "_s
+          + ListFilters::like(db(), u"f.货号"_s, u":code"_s, key, values) + u" or "_s
+          + ListFilters::like(db(), u"f.颜色"_s, u":colour"_s, key, values)
+          + u")) order by c.报价日期 desc,c.报价单号"_s;
     openList(params, recordCount, sql, values);
 }
 
@@ -161,9 +162,9 @@ void SupplierQuoteModel::lines(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
-             u("select a.物料编号,b.货号,b.颜色,b.类型,b.适用范围,a.单价,a.单位 "
-               "from 供应商报价明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
-               "where a.报价单号=:n"),
+             u"select a.物料编号,b.货号,b.颜色,b.类型,b.适用范围,a.单价,a.单位 "
+             "from 供应商报价明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
+             "where a.报价单号=:n"_s,
              {{":n", Param::text(params, NumberKey)}},
              false);
 }
@@ -173,19 +174,19 @@ void SupplierQuoteModel::statistics(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString sql
-        = u("select d.名称 as 供应商名称,a.货号,a.颜色,a.类型,a.原货号,b.单价 as 报价,"
-            "b.单位 as 报价单位,c.报价单号,c.报价日期 "
-            "from ((供应商报价明细 as b left join 物料仓库主表 as a on a.物料编号=b.物料编号) "
-            "inner join 供应商报价主表 as c on c.报价单号=b.报价单号) "
-            "inner join 供应商 as d on d.编号=c.供应商 where ")
-          + ListFilters::period(params, u("c.报价日期"), values) + u(" and ")
+        = u"select d.名称 as 供应商名称,a.货号,a.颜色,a.类型,a.原货号,b.单价 as 报价,"
+          "b.单位 as 报价单位,c.报价单号,c.报价日期 "
+          "from ((供应商报价明细 as b left join 物料仓库主表 as a on a.物料编号=b.物料编号) "
+          "inner join 供应商报价主表 as c on c.报价单号=b.报价单号) "
+          "inner join 供应商 as d on d.编号=c.供应商 where "_s
+          + ListFilters::period(params, u"c.报价日期"_s, values) + u" and "_s
           + ListFilters::like(
-              db(), u("d.名称"), u(":supplier"), Param::text(params, u("供应商")), values)
-          + u(" and ")
+              db(), u"d.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
+          + u" and "_s
           + searchCondition(db(),
-                            {u("a.货号"), u("a.原货号"), u("a.颜色"), u("d.名称")},
-                            Param::text(params, u("sKey")),
+                            {u"a.货号"_s, u"a.原货号"_s, u"a.颜色"_s, u"d.名称"_s},
+                            Param::text(params, u"sKey"_s),
                             values)
-          + u(" order by c.报价日期 desc,c.报价单号");
+          + u" order by c.报价日期 desc,c.报价单号"_s;
     openList(params, recordCount, sql, values, false);
 }

@@ -1,6 +1,5 @@
 #include "purchasingfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QTest>
 
@@ -78,12 +77,12 @@ private slots:
         QCOMPARE(f.paidOn("R1", F::B), yuan(40));
         QCOMPARE(f.paidMismatches(), 0);
         QVERIFY(f.call(100028, 200406, {{"付款编号", "FK1"}}, &msg));
-        QCOMPARE(f.paidState("R1"), u("未付款"));
+        QCOMPARE(f.paidState("R1"), u"未付款"_s);
 
         // The allocation shows each share with the open amount before this payment.
         const DataPacket allocated = f.list(100028, 300002, {{"付款编号", "FK1"}});
-        QCOMPARE(F::column(allocated, u("未付金额")), (QStringList{"60", "80"}));
-        QCOMPARE(F::column(allocated, u("金额")), (QStringList{"60", "40"}));
+        QCOMPARE(F::column(allocated, u"未付金额"_s), (QStringList{"60", "80"}));
+        QCOMPARE(F::column(allocated, u"金额"_s), (QStringList{"60", "40"}));
 
         // Raised to 140, 60/80: the receipt is paid.
         QVERIFY2(payment(f,
@@ -94,14 +93,14 @@ private slots:
                          &msg),
                  qPrintable(msg));
         QVERIFY(f.call(100028, 200406, {{"付款编号", "FK1"}}));
-        QCOMPARE(f.paidState("R1"), u("已付款"));
+        QCOMPARE(f.paidState("R1"), u"已付款"_s);
         QCOMPARE(f.paidMismatches(), 0);
 
         // Moved to R2 whole: R1 is open again, R2's two lines of A fill in order.
         QVERIFY2(payment(f, 200402, "FK1", "70.5", shares({{"R2", F::A, "70.5", ""}}), &msg),
                  qPrintable(msg));
         QCOMPARE(f.paidOn("R1", F::A), Money());
-        QCOMPARE(f.paidState("R1"), u("未付款"));
+        QCOMPARE(f.paidState("R1"), u"未付款"_s);
         QCOMPARE(f.paidOn("R2", F::A), Money::fromMilli(70500));
         QCOMPARE(f.count("select count(*) from 物料进仓明细 where 进仓单号='R2' and 已付金额=50"),
                  1);
@@ -112,16 +111,16 @@ private slots:
         QVERIFY2(payment(f, 200401, "FK2", "29.5", shares({{"R2", F::A, "29.5", ""}}), &msg),
                  qPrintable(msg));
         QVERIFY(f.call(100028, 200406, {{"付款编号", "FK2"}}));
-        QCOMPARE(f.paidState("R2"), u("已付款"));
+        QCOMPARE(f.paidState("R2"), u"已付款"_s);
         QCOMPARE(f.paidMismatches(), 0);
 
         QVERIFY2(f.call(100028, 200403, {{"付款编号", "FK1"}}, &msg), qPrintable(msg));
         QCOMPARE(f.paidOn("R2", F::A), Money::fromMilli(29500));
-        QCOMPARE(f.paidState("R2"), u("未付款"));
+        QCOMPARE(f.paidState("R2"), u"未付款"_s);
         QCOMPARE(f.count("select count(*) from 付款主表"), 1);
         QCOMPARE(f.paidMismatches(), 0);
         QVERIFY(!f.call(100028, 200406, {{"付款编号", "FK1"}}, &msg));
-        QCOMPARE(msg, u("记录不存在!"));
+        QCOMPARE(msg, u"记录不存在!"_s);
         QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%付款:FK1'"), 4);
 
         // Shares of 0 are left out: the payment is stored alone and touches no receipt.
@@ -129,7 +128,7 @@ private slots:
                  qPrintable(msg));
         QCOMPARE(f.count("select count(*) from 付款明细 where 付款编号='FK3'"), 0);
         QVERIFY(!f.call(100028, 200406, {{"付款编号", "FK3"}}, &msg));
-        QCOMPARE(msg, u("记录不存在!"));
+        QCOMPARE(msg, u"记录不存在!"_s);
     }
 
     // Refused payments leave nothing behind: the stored payment FK1 (30 on R1's A) stays as it was.
@@ -201,8 +200,8 @@ private slots:
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
                 QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << u(c.number) << u(c.amount)
-                    << c.lines << u(c.message);
+                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
+                    << QString::fromUtf8(c.amount) << c.lines << QString::fromUtf8(c.message);
             }
         }
     }
@@ -250,9 +249,9 @@ private slots:
         QVERIFY(payment(f, 200401, "FK1", "60", shares({{"R1", F::A, "60", ""}})));
 
         const DataPacket open = f.list(100028, 300003, {{"供应商", F::Supplier}});
-        QCOMPARE(F::column(open, u("进仓单号")), (QStringList{"R1", "R2", "R2"}));
-        QCOMPARE(F::column(open, u("未付金额")), (QStringList{"80", "50", "50"}));
-        QCOMPARE(F::column(open, u("备注")), (QStringList{"-", "-", "-"}));
+        QCOMPARE(F::column(open, u"进仓单号"_s), (QStringList{"R1", "R2", "R2"}));
+        QCOMPARE(F::column(open, u"未付金额"_s), (QStringList{"80", "50", "50"}));
+        QCOMPARE(F::column(open, u"备注"_s), (QStringList{"-", "-", "-"}));
         QCOMPARE(f.list(100028, 300003, {{"供应商", "10000 or 1=1"}}).rows().size(), 0);
 
         const DataPacket receipts = f.list(100028,
@@ -262,13 +261,13 @@ private slots:
                                             {"日期范围", "True"},
                                             {"开始日期", "2026-03-10"},
                                             {"结束日期", "2026-03-20"}});
-        QCOMPARE(F::column(receipts, u("进仓单号")), (QStringList{"R2", "R1"}));
-        QCOMPARE(F::column(receipts, u("未付金额")), (QStringList{"100", "80"}));
-        QCOMPARE(F::column(receipts, u("已付金额")), (QStringList{"0", "0"}));
+        QCOMPARE(F::column(receipts, u"进仓单号"_s), (QStringList{"R2", "R1"}));
+        QCOMPARE(F::column(receipts, u"未付金额"_s), (QStringList{"100", "80"}));
+        QCOMPARE(F::column(receipts, u"已付金额"_s), (QStringList{"0", "0"}));
 
         const DataPacket payables = f.list(100028, 300402, {{"sKey", "%'%"}});
-        QCOMPARE(F::column(payables, u("供应商名称")), QStringList{u("华'彩")});
-        QCOMPARE(F::column(payables, u("未付金额")), QStringList{"180"});
+        QCOMPARE(F::column(payables, u"供应商名称"_s), QStringList{u"华'彩"_s});
+        QCOMPARE(F::column(payables, u"未付金额"_s), QStringList{"180"});
         const DataPacket all = f.list(100028, 300402, {{"sKey", "%"}});
         QCOMPARE(all.rows().size(), 2);
 
@@ -282,7 +281,7 @@ private slots:
                                      {"日期范围", "True"},
                                      {"开始日期", "2026-03-01"},
                                      {"结束日期", end}}),
-                             u("付款编号"));
+                             u"付款编号"_s);
         };
         QCOMPARE(paymentList("华'%", "2026-03-31"), QStringList{"FK1"});
         QCOMPARE(paymentList("华'%", "2026-03-30"), QStringList());
@@ -292,3 +291,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(PaymentsTest)
 #include "tst_payments.moc"
+
+using namespace Qt::Literals::StringLiterals;

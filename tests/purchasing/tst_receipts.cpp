@@ -2,7 +2,6 @@
 #include "purchasingfixture.h"
 #include "testdatabase.h"
 #include "transaction.h"
-#include "utf8.h"
 
 #include <QTest>
 
@@ -237,8 +236,8 @@ private slots:
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
                 QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << u(c.number) << c.lines
-                    << u(c.message);
+                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
+                    << c.lines << QString::fromUtf8(c.message);
             }
         }
     }
@@ -258,7 +257,7 @@ private slots:
         QCOMPARE(f.count("select count(*) from 物料进仓明细 where 净重=10"), 1);
         QCOMPARE(f.stock(F::A, F::W1), 10.0);
         QCOMPARE(f.journalRows(), 1);
-        QCOMPARE(f.paidState("R1"), u("未付款"));
+        QCOMPARE(f.paidState("R1"), u"未付款"_s);
     }
 
     // A receipt that payments cover: modify keeps the payments' amounts on its lines and derives
@@ -287,25 +286,25 @@ private slots:
                  qPrintable(msg));
         QCOMPARE(f.paidOn("R1", F::A), yuan(60));
         QCOMPARE(f.paidOn("R1", F::B), yuan(40));
-        QCOMPARE(f.paidState("R1"), u("已付款"));
+        QCOMPARE(f.paidState("R1"), u"已付款"_s);
         QCOMPARE(f.paidMismatches(), 0);
 
         // A's lines worth 50 could not carry the 60 paid on A.
         QVERIFY(!f.receipt(
             200402, "R1", F::receiptLines({{F::A, 10, 5, "kg", 5}, {F::B, 5, 8, "kg", 8}}), &msg));
-        QCOMPARE(msg, u("该进仓单已经付款，明细金额不能少于已付金额!"));
+        QCOMPARE(msg, u"该进仓单已经付款，明细金额不能少于已付金额!"_s);
         QCOMPARE(f.stock(F::A, F::W1), 6.0);
         QCOMPARE(f.paidOn("R1", F::A), yuan(60));
         QCOMPARE(f.journalMismatches(), 0);
 
         QVERIFY(!f.call(100011, 200403, {{"进仓单号", "R1"}}, &msg));
-        QCOMPARE(msg, u("该进仓单号已经被使用不能删除！"));
+        QCOMPARE(msg, u"该进仓单号已经被使用不能删除！"_s);
         QCOMPARE(f.count("select count(*) from 物料进仓明细"), 2);
         QCOMPARE(f.paidMismatches(), 0);
 
         // The manual switch changes the state only.
         QVERIFY(f.call(100011, 200404, {{"进仓单号", "R1"}, {"收款", "未付款"}}, &msg));
-        QCOMPARE(f.paidState("R1"), u("未付款"));
+        QCOMPARE(f.paidState("R1"), u"未付款"_s);
         QCOMPARE(f.paidOn("R1", F::A), yuan(60));
     }
 
@@ -330,7 +329,7 @@ private slots:
                                      {"仓库", warehouse},
                                      {"收款", "%"},
                                      {"sKey", key}}),
-                             u("进仓单号"));
+                             u"进仓单号"_s);
         };
         QCOMPARE(numbers("%", "%", false), (QStringList{"R3", "R2", "R1"}));
         QCOMPARE(numbers("%", "%", true), (QStringList{"R2", "R1"}));
@@ -340,7 +339,7 @@ private slots:
         QCOMPARE(numbers("A-%", "%", false).size(), 3);
 
         const DataPacket lines = f.list(100011, 300002, {{"进仓单号", "R1"}});
-        QCOMPARE(F::column(lines, u("库存单价")), QStringList{"2"});
+        QCOMPARE(F::column(lines, u"库存单价"_s), QStringList{"2"});
         const DataPacket empty = f.list(100011, 300002, {{"进仓单号", "-1"}});
         QCOMPARE(empty.rows().size(), 0);
         QCOMPARE(empty.fields().size(), 12);
@@ -349,3 +348,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(ReceiptsTest)
 #include "tst_receipts.moc"
+
+using namespace Qt::Literals::StringLiterals;

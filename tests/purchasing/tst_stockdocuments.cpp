@@ -1,6 +1,5 @@
 #include "purchasingfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QDate>
 #include <QTest>
@@ -102,13 +101,13 @@ private slots:
         QCOMPARE(f.journalMismatches(), 0);
 
         QVERIFY(!f.call(100011, 200403, {{"进仓单号", "R1"}}, &msg));
-        QCOMPARE(msg, u("该进仓单号已经被使用不能删除！"));
+        QCOMPARE(msg, u"该进仓单号已经被使用不能删除！"_s);
         // The receipt may change, but keeps a line of the returned item.
         QVERIFY(!f.receipt(200402, "R1", F::receiptLines({{F::B, 2, 10, "kg", 10}}), &msg));
-        QCOMPARE(msg, u("该进仓单已经退货，明细必须保留已退货的物料!"));
+        QCOMPARE(msg, u"该进仓单已经退货，明细必须保留已退货的物料!"_s);
         // Nor may it hold less than was returned, or change to another supplier.
         QVERIFY(!f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 3.5, "kg", 3.5}}), &msg));
-        QCOMPARE(msg, u("该进仓单已经退货，明细数量不能少于已退货数量!"));
+        QCOMPARE(msg, u"该进仓单已经退货，明细数量不能少于已退货数量!"_s);
         QVERIFY(!f.call(100011,
                         200402,
                         {{"进仓单号", "R1"},
@@ -117,7 +116,7 @@ private slots:
                          {"收款", "未付款"},
                          {"进仓明细", F::receiptLines({{F::A, 2, 10, "kg", 10}})}},
                         &msg));
-        QCOMPARE(msg, u("该进仓单已经退货，不能更改供应商!"));
+        QCOMPARE(msg, u"该进仓单已经退货，不能更改供应商!"_s);
         QCOMPARE(f.stock(F::A, F::W1), 6.0);
         QCOMPARE(f.stock(F::B, F::W1), 0.0);
         QVERIFY2(f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}}), &msg),
@@ -129,7 +128,7 @@ private slots:
         QCOMPARE(f.stock(F::A, F::W2), 10.0);
         QCOMPARE(f.journalMismatches(), 0);
         const DataPacket lines = f.list(100023, 300002, {{"退货单号", "T1"}});
-        QCOMPARE(F::column(lines, u("仓库")), QStringList{F::W1});
+        QCOMPARE(F::column(lines, u"仓库"_s), QStringList{F::W1});
 
         const DataPacket list = f.list(100023,
                                        300001,
@@ -139,7 +138,7 @@ private slots:
                                         {"结束日期", "2026-03-15"},
                                         {"供应商", "华'%"},
                                         {"sKey", "坏'%"}});
-        QCOMPARE(F::column(list, u("退货单号")), QStringList{"T1"});
+        QCOMPARE(F::column(list, u"退货单号"_s), QStringList{"T1"});
 
         QVERIFY2(f.call(100023, 200403, {{"退货单号", "T1"}}, &msg), qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 10.0);
@@ -183,7 +182,7 @@ private slots:
                                      {"结束日期", "2026-03-16"},
                                      {"仓库", warehouse},
                                      {"sKey", key}}),
-                             u("转移单号"));
+                             u"转移单号"_s);
         };
         QCOMPARE(listed(F::W2, "%"), QStringList{"Z1"});
         QCOMPARE(listed("%", "B-%"), QStringList{"Z2"});
@@ -279,8 +278,8 @@ private slots:
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
                 QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.function << c.operation << u(c.number)
-                    << c.lines << u(c.message);
+                    << TestDatabases::fresh(kind) << c.function << c.operation
+                    << QString::fromUtf8(c.number) << c.lines << QString::fromUtf8(c.message);
             }
         }
     }
@@ -358,8 +357,8 @@ private slots:
                                           {"结束日期", today},
                                           {"仓库", "%"},
                                           {"sKey", "盘'%"}});
-        QCOMPARE(F::column(listed, u("货号")), QStringList{"A-1"});
-        const QString number = F::column(listed, u("序号")).value(0);
+        QCOMPARE(F::column(listed, u"货号"_s), QStringList{"A-1"});
+        const QString number = F::column(listed, u"序号"_s).value(0);
 
         // A later receipt of 10, then the stocktake deleted: its -15 comes back out.
         QVERIFY(f.receipt(200401, "R2", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
@@ -367,7 +366,7 @@ private slots:
         QCOMPARE(f.stock(F::A, F::W1), 120.0);
         QCOMPARE(f.journalRows(), 5);
         QVERIFY(!inventory(f, 200403, {{"序号", number}, {"货号", "A-1"}}, &msg));
-        QCOMPARE(msg, u("记录不存在!"));
+        QCOMPARE(msg, u"记录不存在!"_s);
         QCOMPARE(f.stock(F::A, F::W1), 120.0);
     }
 
@@ -385,9 +384,9 @@ private slots:
                  qPrintable(msg));
 
         QVERIFY(!f.call(100004, 200403, {{"仓库名", F::W2}}, &msg));
-        QCOMPARE(msg, u("该仓库已经在使用中不能删除！"));
+        QCOMPARE(msg, u"该仓库已经在使用中不能删除！"_s);
         QVERIFY(!f.call(100007, 200403, {{"物料编号", F::A}, {"货号", "A-1"}}, &msg));
-        QCOMPARE(msg, u("该货号已经在使用中不能删除！"));
+        QCOMPARE(msg, u"该货号已经在使用中不能删除！"_s);
         QCOMPARE(f.stock(F::A, F::W2), 50.0);
         QCOMPARE(f.count("select count(*) from 物料仓库主表 where 物料编号=10000"), 1);
 
@@ -421,8 +420,9 @@ private slots:
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
                 QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << u(c.code) << u(c.warehouse)
-                    << u(c.quantity) << u(c.message);
+                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.code)
+                    << QString::fromUtf8(c.warehouse) << QString::fromUtf8(c.quantity)
+                    << QString::fromUtf8(c.message);
             }
         }
     }
@@ -453,3 +453,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(StockDocumentsTest)
 #include "tst_stockdocuments.moc"
+
+using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,5 @@
 #include "purchasingfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QDate>
 #include <QTest>
@@ -163,60 +162,60 @@ private slots:
 
         // Stock on hand: each item once per warehouse, formulas left out.
         QCOMPARE(
-            rows(report(300101, {}), {u("货号"), u("仓库"), u("仓存量"), u("金额")}),
+            rows(report(300101, {}), {u"货号"_s, u"仓库"_s, u"仓存量"_s, u"金额"_s}),
             (QStringList{
-                u("A-1/一仓/15/15"), u("A-1/二仓/7/7"), u("B-2/一仓/5/5"), u("B-2/二仓/-1/-1")}));
+                u"A-1/一仓/15/15"_s, u"A-1/二仓/7/7"_s, u"B-2/一仓/5/5"_s, u"B-2/二仓/-1/-1"_s}));
         QCOMPARE(report(300101, {{"仓库", F::W1}, {"sKey", "B%"}}).rows().size(), 1);
 
         // Receipts with their returns: the equal lines both, each net of the return naming them.
         QCOMPARE(rows(report(300102, {{"供应商", "华'%"}}),
-                      {u("进仓单号"), u("货号"), u("退货数量"), u("金额")}),
+                      {u"进仓单号"_s, u"货号"_s, u"退货数量"_s, u"金额"_s}),
                  (QStringList{"R1/A-1/1/18", "R1/A-1/1/18", "R1/B-2/0/20"}));
         QCOMPARE(rows(report(300102, {{"供应商", "蓝%"}}),
-                      {u("进仓单号"), u("进仓日期"), u("退货数量"), u("退货单位"), u("金额")}),
+                      {u"进仓单号"_s, u"进仓日期"_s, u"退货数量"_s, u"退货单位"_s, u"金额"_s}),
                  QStringList{"R2/2026-03-31/4/kg/6"});
         QCOMPARE(report(300102, {{"sKey", "%'%"}}).rows().size(), 0);
 
         // Transfers summed per item and header; either warehouse matches.
-        QCOMPARE(rows(report(300103, {}), {u("货号"), u("转移数量"), u("原仓库"), u("目标仓库")}),
-                 (QStringList{u("A-1/5/一仓/二仓"), u("B-2/1/二仓/一仓")}));
+        QCOMPARE(rows(report(300103, {}), {u"货号"_s, u"转移数量"_s, u"原仓库"_s, u"目标仓库"_s}),
+                 (QStringList{u"A-1/5/一仓/二仓"_s, u"B-2/1/二仓/一仓"_s}));
         QCOMPARE(report(300103, {{"仓库", F::W2}, {"sKey", "原材%"}}).rows().size(), 1);
 
-        QCOMPARE(rows(report(300104, {}), {u("货号"), u("数量"), u("仓库")}),
-                 (QStringList{u("A-1/1.5/一仓"), u("A-1/2/二仓")}));
+        QCOMPARE(rows(report(300104, {}), {u"货号"_s, u"数量"_s, u"仓库"_s}),
+                 (QStringList{u"A-1/1.5/一仓"_s, u"A-1/2/二仓"_s}));
 
         // Premix use: base and additive halves are both counted, 4 + 4.
-        QCOMPARE(rows(report(300105, {}), {u("货号"), u("数量"), u("仓库")}),
-                 QStringList{u("A-1/8/一仓")});
+        QCOMPARE(rows(report(300105, {}), {u"货号"_s, u"数量"_s, u"仓库"_s}),
+                 QStringList{u"A-1/8/一仓"_s});
 
         // Movements are journaled on the day of posting.
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QCOMPARE(rows(report(300106, {{"开始日期", today}, {"结束日期", today}}),
-                      {u("货号"), u("入库数"), u("出库数")}),
+                      {u"货号"_s, u"入库数"_s, u"出库数"_s}),
                  (QStringList{"A-1/32/-10", "B-2/5/-1"}));
         QCOMPARE(rows(report(300106, {{"开始日期", today}, {"结束日期", today}, {"仓库", F::W2}}),
-                      {u("货号"), u("入库数"), u("出库数")}),
+                      {u"货号"_s, u"入库数"_s, u"出库数"_s}),
                  (QStringList{"A-1/11/-4", "B-2/0/-1"}));
 
         // Alarm: one warehouse named exactly, strictly below the minimum.
-        QCOMPARE(rows(report(300107, {{"仓库", F::W2}}), {u("货号"), u("差额")}),
+        QCOMPARE(rows(report(300107, {{"仓库", F::W2}}), {u"货号"_s, u"差额"_s}),
                  (QStringList{"A-1/13", "B-2/4"}));
-        QCOMPARE(rows(report(300107, {{"仓库", F::W1}}), {u("货号"), u("差额")}),
+        QCOMPARE(rows(report(300107, {{"仓库", F::W1}}), {u"货号"_s, u"差额"_s}),
                  QStringList{"A-1/5"});
         QCOMPARE(report(300107, {}).rows().size(), 0);
 
         // Supplier statement: equal receipt lines stay two rows, returns are negative, the last
         // day of the range is inside, and a return of two equal lines' item counts once.
         const DataPacket statement = report(300201, {});
-        QCOMPARE(rows(statement, {u("进仓单号"), u("货号"), u("退货数量"), u("金额")}),
+        QCOMPARE(rows(statement, {u"进仓单号"_s, u"货号"_s, u"退货数量"_s, u"金额"_s}),
                  (QStringList{"R1/A-1/0/20",
                               "R1/A-1/0/20",
                               "R1/B-2/0/20",
                               "R2/A-1/0/18",
                               "T1/A-1/4/-12",
                               "T2/A-1/1/-2"}));
-        QCOMPARE(total(statement, u("金额")), 64.0);
-        QCOMPARE(total(report(300201, {{"供应商", "华'%"}}), u("金额")), 58.0);
+        QCOMPARE(total(statement, u"金额"_s), 64.0);
+        QCOMPARE(total(report(300201, {{"供应商", "华'%"}}), u"金额"_s), 58.0);
         QCOMPARE(report(300201, {{"sKey", "R1' or '1'='1"}}).rows().size(), 0);
     }
 
@@ -232,19 +231,19 @@ private slots:
         QFETCH(QString, connection);
         F f(connection);
         QString msg;
-        const auto inventory = [&](int operation, const char *code, const QString &warehouse,
-                                   const char *quantity) {
-            const bool done = f.call(100014,
-                                     operation,
-                                     {{"货号", code},
-                                      {"仓库", warehouse},
-                                      {"初始库存", quantity},
-                                      {"实际库存", quantity}},
-                                     &msg);
-            if (!done)
-                qWarning("inventory refused: %s", qPrintable(msg));
-            return done;
-        };
+        const auto inventory
+            = [&](int operation, const char *code, const QString &warehouse, const char *quantity) {
+                  const bool done = f.call(100014,
+                                           operation,
+                                           {{"货号", code},
+                                            {"仓库", warehouse},
+                                            {"初始库存", quantity},
+                                            {"实际库存", quantity}},
+                                           &msg);
+                  if (!done)
+                      qWarning("inventory refused: %s", qPrintable(msg));
+                  return done;
+              };
         QVERIFY(inventory(200402, "A-1", F::W1, "100"));
         QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 30, "kg", 30}})));
         QVERIFY(inventory(200402, "A-1", F::W1, "80"));
@@ -257,22 +256,20 @@ private slots:
 
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         const auto movements = [&](const QString &warehouse) {
-            return rows(f.list(100010,
-                               300106,
-                               {{"开始日期", today},
-                                {"结束日期", today},
-                                {"仓库", warehouse},
-                                {"sKey", "%"}}),
-                        {u("货号"), u("入库数"), u("出库数")});
+            return rows(
+                f.list(
+                    100010,
+                    300106,
+                    {{"开始日期", today}, {"结束日期", today}, {"仓库", warehouse}, {"sKey", "%"}}),
+                {u"货号"_s, u"入库数"_s, u"出库数"_s});
         };
         QCOMPARE(movements("%"), (QStringList{"A-1/130/-20", "B-2/5/-3"}));
         QCOMPARE(movements(F::W2), QStringList{"B-2/5/-3"});
-        QCOMPARE(rows(f.list(100010, 300101, {{"仓库", "%"}, {"sKey", "%"}}),
-                      {u("货号"), u("仓库"), u("初始库存"), u("仓存量")}),
-                 (QStringList{u("A-1/一仓/80/95"),
-                              u("A-1/二仓/0/7"),
-                              u("B-2/一仓/0/0"),
-                              u("B-2/二仓/2/9")}));
+        QCOMPARE(
+            rows(f.list(100010, 300101, {{"仓库", "%"}, {"sKey", "%"}}),
+                 {u"货号"_s, u"仓库"_s, u"初始库存"_s, u"仓存量"_s}),
+            (QStringList{
+                u"A-1/一仓/80/95"_s, u"A-1/二仓/0/7"_s, u"B-2/一仓/0/0"_s, u"B-2/二仓/2/9"_s}));
     }
 
     // The reports answer no command, and without the right a report is the no-permission packet.
@@ -283,15 +280,17 @@ private slots:
         F f(connection);
         QString msg;
         QVERIFY(!f.call(100010, 300101, {{"仓库", "%"}, {"sKey", "%"}}, &msg));
-        QCOMPARE(msg, u("您没有使用这项功能的权限!"));
+        QCOMPARE(msg, u"您没有使用这项功能的权限!"_s);
         QVERIFY(!f.call(100010, 200401, {}, &msg));
-        QCOMPARE(msg, u("您没有使用这项功能的权限!"));
+        QCOMPARE(msg, u"您没有使用这项功能的权限!"_s);
         f.session->userInfo().authority = QString(128, QLatin1Char('0'));
         const DataPacket refused = f.list(100010, 300101, {{"仓库", "%"}, {"sKey", "%"}});
         QCOMPARE(refused.fields().size(), 1);
-        QCOMPARE(refused.fields().first().name, u("没有权限查看该列表"));
+        QCOMPARE(refused.fields().first().name, u"没有权限查看该列表"_s);
     }
 };
 
 QTEST_GUILESS_MAIN(StockQueriesTest)
 #include "tst_stockqueries.moc"
+
+using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,5 @@
 #include "purchasingfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QTest>
 
@@ -75,7 +74,7 @@ private slots:
         };
         const DataPacket all = statistics("华'%", "2026-03-31");
         QCOMPARE(all.rows().size(), 2);
-        QCOMPARE(F::column(all, u("货号")).count(QString()), 1);
+        QCOMPARE(F::column(all, u"货号"_s).count(QString()), 1);
         QCOMPARE(statistics("A-%", "2026-03-31").rows().size(), 1);
         QCOMPARE(statistics("%", "2026-03-30").rows().size(), 0);
 
@@ -88,7 +87,7 @@ private slots:
                                      {"结束日期", "2026-03-31"},
                                      {"供应商", supplier},
                                      {"sKey", key}}),
-                             u("报价单号"));
+                             u"报价单号"_s);
         };
         QCOMPARE(listed("%", "王'%"), QStringList{"BJ1"});
         QCOMPARE(listed("%", "A-1"), QStringList{"BJ1"});
@@ -134,8 +133,8 @@ private slots:
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
                 QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << u(c.number) << c.lines
-                    << u(c.message);
+                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
+                    << c.lines << QString::fromUtf8(c.message);
             }
         }
     }
@@ -159,3 +158,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(SupplierQuotesTest)
 #include "tst_supplierquotes.moc"
+
+using namespace Qt::Literals::StringLiterals;

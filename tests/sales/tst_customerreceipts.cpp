@@ -1,6 +1,5 @@
 #include "salesfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QDate>
 #include <QTest>
@@ -93,24 +92,24 @@ private slots:
         QCOMPARE(f.receivedOn("SH2", F::B), yuan(40));
         QCOMPARE(f.receivedMismatches(), 0);
         QVERIFY2(f.call(100027, 200406, {{"收款编号", "SK1"}}, &msg), qPrintable(msg));
-        QCOMPARE(f.receivedState("SH1"), u("已收款"));
-        QCOMPARE(f.receivedState("SH2"), u("未收款"));
+        QCOMPARE(f.receivedState("SH1"), u"已收款"_s);
+        QCOMPARE(f.receivedState("SH2"), u"未收款"_s);
         QCOMPARE(
-            f.count("select count(*) from UserLogs where 描述=:t", {{":t", u("更新收款状态")}}), 2);
+            f.count("select count(*) from UserLogs where 描述=:t", {{":t", u"更新收款状态"_s}}), 2);
 
         // The allocation with each line's open amount before this receipt.
         const DataPacket allocated = f.list(100027, 300002, {{"收款编号", "SK1"}});
-        QCOMPARE(F::column(allocated, u("送货单号")), (QStringList{"SH1", "SH2"}));
-        QCOMPARE(money(allocated, 0, u("未收金额")), yuan(60));
-        QCOMPARE(money(allocated, 1, u("未收金额")), yuan(80));
-        QCOMPARE(money(allocated, 1, u("金额")), yuan(40));
+        QCOMPARE(F::column(allocated, u"送货单号"_s), (QStringList{"SH1", "SH2"}));
+        QCOMPARE(money(allocated, 0, u"未收金额"_s), yuan(60));
+        QCOMPARE(money(allocated, 1, u"未收金额"_s), yuan(80));
+        QCOMPARE(money(allocated, 1, u"金额"_s), yuan(40));
 
         // Open lines of two customers: SH1 is settled, SH3 belongs to a third customer.
         const DataPacket open = f.list(100027, 300003, {{"客户", "10000, 10001"}});
-        QCOMPARE(F::column(open, u("货号")), (QStringList{"B-2", "A-1"}));
-        QCOMPARE(money(open, 0, u("未收金额")), yuan(40));
-        QCOMPARE(money(open, 0, u("金额")), Money());
-        QCOMPARE(F::column(open, u("备注")), (QStringList{"-", "-"}));
+        QCOMPARE(F::column(open, u"货号"_s), (QStringList{"B-2", "A-1"}));
+        QCOMPARE(money(open, 0, u"未收金额"_s), yuan(40));
+        QCOMPARE(money(open, 0, u"金额"_s), Money());
+        QCOMPARE(F::column(open, u"备注"_s), (QStringList{"-", "-"}));
         // Client text never becomes SQL: what is no number is left out.
         QCOMPARE(f.list(100027, 300003, {{"客户", "10002) or (1=1"}}).rows().size(), 0);
         QCOMPARE(f.list(100027, 300003, {{"客户", "x,10002"}}).rows().size(), 1);
@@ -125,7 +124,7 @@ private slots:
                  qPrintable(msg));
         QCOMPARE(f.receivedOn("SH1", F::A), yuan(30));
         QCOMPARE(f.receivedOn("SH2", F::B), yuan(30));
-        QCOMPARE(f.receivedState("SH1"), u("未收款"));
+        QCOMPARE(f.receivedState("SH1"), u"未收款"_s);
         QCOMPARE(f.receivedMismatches(), 0);
 
         // A covered note may be rewritten: its received amounts stay with the receipt.
@@ -141,13 +140,13 @@ private slots:
         QCOMPARE(f.receivedOn("SH2", F::B), yuan(30));
         QCOMPARE(f.receivedOn("SH2", F::A), Money());
         QCOMPARE(f.receivedMismatches(), 0);
-        QCOMPARE(money(f.list(100027, 300002, {{"收款编号", "SK1"}}), 1, u("未收金额")), yuan(90));
+        QCOMPARE(money(f.list(100027, 300002, {{"收款编号", "SK1"}}), 1, u"未收金额"_s), yuan(90));
 
         // A second receipt settles SH2's B fully; SH2 still has A open.
         QVERIFY2(receipt(f, 200401, "SK2", "60", shares({{"SH2", F::B, "60", ""}}), &msg),
                  qPrintable(msg));
         QCOMPARE(f.receivedOn("SH2", F::B), yuan(90));
-        QCOMPARE(f.receivedState("SH2"), u("未收款"));
+        QCOMPARE(f.receivedState("SH2"), u"未收款"_s);
         QCOMPARE(f.receivedMismatches(), 0);
 
         QVERIFY2(f.call(100027, 200403, {{"收款编号", "SK1"}}, &msg), qPrintable(msg));
@@ -156,7 +155,7 @@ private slots:
         QCOMPARE(f.receivedMismatches(), 0);
         QCOMPARE(f.count("select count(*) from 收款主表"), 1);
         QVERIFY(!f.call(100027, 200406, {{"收款编号", "SK1"}}, &msg));
-        QCOMPARE(msg, u("记录不存在!"));
+        QCOMPARE(msg, u"记录不存在!"_s);
         QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%收款:SK1'"), 3);
 
         // Shares of 0 are left out: the receipt is stored without allocation rows.
@@ -165,11 +164,11 @@ private slots:
         QCOMPARE(f.count("select count(*) from 收款明细 where 收款编号='SK0'"), 0);
         QCOMPARE(f.receivedMismatches(), 0);
         QVERIFY(!f.call(100027, 200406, {{"收款编号", "SK0"}}, &msg));
-        QCOMPARE(msg, u("记录不存在!"));
+        QCOMPARE(msg, u"记录不存在!"_s);
 
         // A note covered by a receipt is not deleted.
         QVERIFY(!f.call(100021, 200403, {{"送货单号", "SH2"}}, &msg));
-        QCOMPARE(msg, u("该送货单号已经被使用不能删除！"));
+        QCOMPARE(msg, u"该送货单号已经被使用不能删除！"_s);
     }
 
     // Receivables by note and by customer count only open lines of notes marked open.
@@ -189,26 +188,26 @@ private slots:
                                          {"日期范围", "True"},
                                          {"开始日期", "2026-03-01"},
                                          {"结束日期", "2026-03-12"}});
-        QCOMPARE(F::column(notes, u("送货单号")), (QStringList{"SH2", "SH1"}));
-        QCOMPARE(money(notes, 0, u("金额")), yuan(100));
-        QCOMPARE(money(notes, 0, u("已收金额")), yuan(50));
-        QCOMPARE(money(notes, 0, u("未收金额")), yuan(50));
+        QCOMPARE(F::column(notes, u"送货单号"_s), (QStringList{"SH2", "SH1"}));
+        QCOMPARE(money(notes, 0, u"金额"_s), yuan(100));
+        QCOMPARE(money(notes, 0, u"已收金额"_s), yuan(50));
+        QCOMPARE(money(notes, 0, u"未收金额"_s), yuan(50));
 
         const DataPacket customers = f.list(100027, 300402, {{"sKey", "%"}});
-        QCOMPARE(F::column(customers, u("客户名称")), (QStringList{u("东'方"), u("南湖")}));
-        QCOMPARE(money(customers, 0, u("未收金额")), yuan(60));
-        QCOMPARE(money(customers, 1, u("未收金额")), yuan(50));
-        QCOMPARE(f.list(100027, 300402, {{"sKey", u("东'%")}}).rows().size(), 1);
+        QCOMPARE(F::column(customers, u"客户名称"_s), (QStringList{u"东'方"_s, u"南湖"_s}));
+        QCOMPARE(money(customers, 0, u"未收金额"_s), yuan(60));
+        QCOMPARE(money(customers, 1, u"未收金额"_s), yuan(50));
+        QCOMPARE(f.list(100027, 300402, {{"sKey", u"东'%"_s}}).rows().size(), 1);
 
         const DataPacket list
             = f.list(100027, 300001, {{"RecNo", 0}, {"客户", "%"}, {"sKey", "%"}});
-        QCOMPARE(F::column(list, u("收款编号")), (QStringList{"SK1"}));
+        QCOMPARE(F::column(list, u"收款编号"_s), (QStringList{"SK1"}));
         // "%" also finds a receipt whose searched columns are all empty.
-        f.exec(u("update 收款主表 set 备注=NULL,收款人=NULL"));
-        f.exec(u("update 客户资料 set 财务联系人=NULL,邮箱=NULL,传真=NULL,地址=NULL,标记=NULL,"
-                 "联系人=NULL,电话=NULL,手机=NULL"));
+        f.exec(u"update 收款主表 set 备注=NULL,收款人=NULL"_s);
+        f.exec(u"update 客户资料 set 财务联系人=NULL,邮箱=NULL,传真=NULL,地址=NULL,标记=NULL,"
+               "联系人=NULL,电话=NULL,手机=NULL"_s);
         QCOMPARE(F::column(f.list(100027, 300001, {{"RecNo", 0}, {"客户", "%"}, {"sKey", "%"}}),
-                           u("收款编号")),
+                           u"收款编号"_s),
                  (QStringList{"SK1"}));
         QCOMPARE(f.list(100027,
                         300001,
@@ -232,15 +231,15 @@ private slots:
         addDeliveries(f);
         QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
         const auto typeOf = [](const DataPacket &packet, const char *name) {
-            const int index = packet.fieldIndex(u(name));
+            const int index = packet.fieldIndex(QString::fromUtf8(name));
             return index < 0 ? DataPacket::FieldType::Blob : packet.fields().at(index).type;
         };
         const DataPacket notes = f.list(100027, 300003, {{"客户", QString::number(F::Customer)}});
-        QCOMPARE(F::column(notes, u("未收金额")), QStringList{"60"});
+        QCOMPARE(F::column(notes, u"未收金额"_s), QStringList{"60"});
         QCOMPARE(typeOf(notes, "未收金额"), DataPacket::FieldType::Double);
         QCOMPARE(typeOf(notes, "金额"), DataPacket::FieldType::Double);
         const DataPacket receipts = f.list(100028, 300003, {{"供应商", F::Supplier}});
-        QCOMPARE(F::column(receipts, u("未付金额")), QStringList{"20"});
+        QCOMPARE(F::column(receipts, u"未付金额"_s), QStringList{"20"});
         QCOMPARE(typeOf(receipts, "未付金额"), DataPacket::FieldType::Double);
         QCOMPARE(typeOf(receipts, "金额"), DataPacket::FieldType::Double);
     }
@@ -264,15 +263,16 @@ private slots:
         const DataPacket notes = f.list(100027, 300004, {{"客户", "%"}, {"sKey", "%"}});
         const auto field = [&](const QString &note, const char *name) {
             for (const DataPacket::Row &row : notes.rows()) {
-                if (notes.value(row, u("送货单号")).toString() == note)
-                    return notes.value(row, u(name));
+                if (notes.value(row, u"送货单号"_s).toString() == note)
+                    return notes.value(row, QString::fromUtf8(name));
             }
             return QVariant();
         };
         const QDate today = QDate::currentDate();
         QCOMPARE(field("SH1", "结帐日").toInt(), 20);
         QCOMPARE(field("SH1", "超期天数").toInt(), QDate(2026, 3, 30).daysTo(today));
-        QCOMPARE(field("SH2", "超期天数").toInt(), QDate(2026, 3, 12).addDays(100000).daysTo(today));
+        QCOMPARE(field("SH2", "超期天数").toInt(),
+                 QDate(2026, 3, 12).addDays(100000).daysTo(today));
         QVERIFY(field("SH3", "超期天数").isNull());
 
         for (const auto &[note, days, refusal] :
@@ -280,11 +280,11 @@ private slots:
               std::tuple{"SH1", "-1", "送货单设置时更新错误!"},
               std::tuple{"SH1", "x", "送货单设置时更新错误!"}}) {
             QVERIFY(!f.call(100021, 200407, {{"送货单号", note}, {"结帐日", days}}, &msg));
-            QCOMPARE(msg, u(refusal));
+            QCOMPARE(msg, QString::fromUtf8(refusal));
         }
         f.session->userInfo().authority = QString(128, QLatin1Char('0'));
         QVERIFY(!f.call(100021, 200407, {{"送货单号", "SH1"}, {"结帐日", 3}}, &msg));
-        QCOMPARE(msg, u("您没有使用这项功能的权限!"));
+        QCOMPARE(msg, u"您没有使用这项功能的权限!"_s);
         QCOMPARE(f.scalar("select 结帐日 from 送货主表 where 送货单号='SH1'").toInt(), 20);
     }
 
@@ -386,3 +386,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(CustomerReceiptsTest)
 #include "tst_customerreceipts.moc"
+
+using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,5 @@
 #include "salesfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QTest>
 
@@ -74,17 +73,17 @@ private slots:
         const DataPacket lines = f.list(100022, 300002, {{"退货单号", "TH1"}});
         QStringList shown;
         for (const DataPacket::Row &row : lines.rows()) {
-            shown << QStringList{lines.value(row, u("送货单号")).toString(),
-                                 lines.value(row, u("货号")).toString(),
-                                 lines.value(row, u("仓库")).toString(),
-                                 lines.value(row, u("操作")).toString()}
+            shown << QStringList{lines.value(row, u"送货单号"_s).toString(),
+                                 lines.value(row, u"货号"_s).toString(),
+                                 lines.value(row, u"仓库"_s).toString(),
+                                 lines.value(row, u"操作"_s).toString()}
                          .join(QLatin1Char('/'));
         }
         shown.sort();
         QCOMPARE(shown,
-                 (QStringList{u("SH1/A-1/") + F::W1 + u("/") + Back,
-                              u("SH1/B-2/") + F::W1 + u("/") + Back,
-                              u("SH2/A-1/") + F::W2 + u("/") + Scrap}));
+                 (QStringList{u"SH1/A-1/"_s + F::W1 + u"/"_s + Back,
+                              u"SH1/B-2/"_s + F::W1 + u"/"_s + Back,
+                              u"SH2/A-1/"_s + F::W2 + u"/"_s + Scrap}));
 
         QVERIFY2(f.call(100022, 200403, {{"退货单号", "TH1"}}, &msg), qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 40000.0);
@@ -201,21 +200,23 @@ private slots:
         F f(connection);
         addDeliveries(f);
         QString msg;
-        QVERIFY2(f.customerReturn(
-                     200401, "TH1", F::returnLines({{"SH1", F::A, 4, "kg", 4000, 0.01, Back}}), &msg),
-                 qPrintable(msg));
+        QVERIFY2(
+            f.customerReturn(
+                200401, "TH1", F::returnLines({{"SH1", F::A, 4, "kg", 4000, 0.01, Back}}), &msg),
+            qPrintable(msg));
         QVERIFY2(f.customerReturn(200401,
                                   "TH2",
                                   F::returnLines({{"SH1", F::A, 5, "kg", 5000, 0.01, Back},
                                                   {"SH1", F::A, 1, "kg", 1000, 0.01, Scrap}}),
                                   &msg),
                  qPrintable(msg));
-        QVERIFY2(f.customerReturn(
-                     200402, "TH1", F::returnLines({{"SH1", F::A, 4, "kg", 4000, 0.01, Scrap}}), &msg),
-                 qPrintable(msg));
+        QVERIFY2(
+            f.customerReturn(
+                200402, "TH1", F::returnLines({{"SH1", F::A, 4, "kg", 4000, 0.01, Scrap}}), &msg),
+            qPrintable(msg));
         QVERIFY(!f.customerReturn(
             200402, "TH1", F::returnLines({{"SH1", F::A, 4.5, "kg", 4500, 0.01, Scrap}}), &msg));
-        QCOMPARE(msg, u("退货数量超过送货数量!"));
+        QCOMPARE(msg, u"退货数量超过送货数量!"_s);
         QCOMPARE(f.stock(F::A, F::W1), 45000.0);
         QCOMPARE(f.journalMismatches(), 0);
 
@@ -227,7 +228,7 @@ private slots:
                             F::W1,
                             "2026-03-10",
                             F::NoSalesman));
-        QCOMPARE(msg, u("该送货单已经退货，不能更改客户!"));
+        QCOMPARE(msg, u"该送货单已经退货，不能更改客户!"_s);
     }
 
     // The list finds a return by number, remark or any line's article; keys are bound values.
@@ -244,7 +245,7 @@ private slots:
                                  F::returnLines({{"SH2", F::A, 1, "kg", 1000, 0.01, Back}}),
                                  nullptr,
                                  "2026-03-20"));
-        const auto numbers = [&](const QString &key, const QString &range = u("False")) {
+        const auto numbers = [&](const QString &key, const QString &range = u"False"_s) {
             return F::column(f.list(100022,
                                     300001,
                                     {{"RecNo", 0},
@@ -253,12 +254,12 @@ private slots:
                                      {"结束日期", "2026-03-20"},
                                      {"客户", "%"},
                                      {"sKey", key}}),
-                             u("退货单号"));
+                             u"退货单号"_s);
         };
         QCOMPARE(numbers("%"), (QStringList{"TH2", "TH1"}));
         QCOMPARE(numbers("%", "True"), (QStringList{"TH2"}));
         QCOMPARE(numbers("B-2"), (QStringList{"TH1"}));
-        QCOMPARE(numbers(u("红")), (QStringList{"TH2"}));
+        QCOMPARE(numbers(u"红"_s), (QStringList{"TH2"}));
         QCOMPARE(numbers("th1"), (QStringList{"TH1"}));
         QCOMPARE(numbers("%' or 1=1 --"), QStringList());
     }
@@ -266,3 +267,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(CustomerReturnsTest)
 #include "tst_customerreturns.moc"
+
+using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,5 @@
 #include "salesfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QDate>
 #include <QTest>
@@ -36,7 +35,7 @@ private slots:
         QVERIFY2(f.delivery(200401,
                             "SH1",
                             F::deliveryLines({F::kgLine(F::A, 5, 10000),
-                                              {F::B, u("份"), 2.5, 3, 1, 1, "kg", 1, "", 0.1}}),
+                                              {F::B, u"份"_s, 2.5, 3, 1, 1, "kg", 1, "", 0.1}}),
                             &msg),
                  qPrintable(msg));
         QCOMPARE(Money::fromValue(f.scalar("select 金额 from 送货明细 where 物料编号=10000")),
@@ -51,9 +50,9 @@ private slots:
         QCOMPARE(f.count("select count(*) from 送货明细 where 已收金额=0"), 2);
 
         const DataPacket lines = f.list(100021, 300002, {{"送货单号", "SH1"}});
-        QCOMPARE(F::column(lines, u("货号")), (QStringList{"A-1", "B-2"}));
-        QCOMPARE(F::column(lines, u("Price")), (QStringList{"1000", "3"}));
-        QCOMPARE(F::column(lines, u("报价单位")), (QStringList{"kg", u("份")}));
+        QCOMPARE(F::column(lines, u"货号"_s), (QStringList{"A-1", "B-2"}));
+        QCOMPARE(F::column(lines, u"Price"_s), (QStringList{"1000", "3"}));
+        QCOMPARE(F::column(lines, u"报价单位"_s), (QStringList{"kg", u"份"_s}));
         QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%送货单:SH1'"), 1);
     }
 
@@ -115,12 +114,12 @@ private slots:
         const QList<QVariantList> rows{F::kgLine(F::A, 5, 10000), F::kgLine(F::B, 2, 1000)};
         QVERIFY(f.delivery(200401, "SH1", F::deliveryLines(rows)));
         QVERIFY(f.customerReturn(
-            200401, "TH1", F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, u("退回仓库")}})));
+            200401, "TH1", F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, u"退回仓库"_s}})));
         QString msg;
         QVERIFY(!f.delivery(200402, "SH1", editedLines(rows, F::kgLine(F::A, 6, 10000)), &msg));
-        QCOMPARE(msg, u("该送货单号已经被使用不能修改明细！"));
+        QCOMPARE(msg, u"该送货单号已经被使用不能修改明细！"_s);
         QVERIFY(!f.call(100021, 200403, {{"送货单号", "SH1"}}, &msg));
-        QCOMPARE(msg, u("该送货单号已经被使用不能删除！"));
+        QCOMPARE(msg, u"该送货单号已经被使用不能删除！"_s);
 
         QVERIFY2(f.call(100021,
                         200402,
@@ -135,15 +134,15 @@ private slots:
                  qPrintable(msg));
         QCOMPARE(f.scalar("select 运输费 from 送货主表").toDouble(), 12.5);
         QCOMPARE(f.scalar("select 送货日期 from 送货主表").toDate(), QDate(2026, 4, 1));
-        QCOMPARE(f.receivedState("SH1"), u("已收款"));
+        QCOMPARE(f.receivedState("SH1"), u"已收款"_s);
         QCOMPARE(f.stock(F::A, F::W1), -9000.0);
 
         f.exec("update 送货明细 set 已收金额=1");
         QVERIFY(f.call(100021, 200404, {{"送货单号", "SH1"}, {"收款", "未收款"}}, &msg));
-        QCOMPARE(f.receivedState("SH1"), u("未收款"));
+        QCOMPARE(f.receivedState("SH1"), u"未收款"_s);
         QCOMPARE(f.count("select count(*) from 送货明细 where 已收金额=1"), 2);
         QCOMPARE(f.count("select count(*) from UserLogs where 描述=:t",
-                         {{":t", u("设置送货单:SH1 状态: 未收款")}}),
+                         {{":t", u"设置送货单:SH1 状态: 未收款"_s}}),
                  1);
     }
 
@@ -244,7 +243,7 @@ private slots:
         QVERIFY(f.delivery(200401, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 10000)})));
         QVERIFY(f.delivery(200401, "SH2", F::deliveryLines({F::kgLine(F::A, 5, 10000)})));
         QVERIFY(f.customerReturn(
-            200401, "TH1", F::returnLines({{"SH2", F::A, 1, "kg", 1000, 0.01, u("直接报废")}})));
+            200401, "TH1", F::returnLines({{"SH2", F::A, 1, "kg", 1000, 0.01, u"直接报废"_s}})));
         QVERIFY(f.delivery(200401, "SH3", F::deliveryLines({F::kgLine(F::A, 5, 10000)})));
         f.exec("insert into 收款主表(收款编号,客户,收款金额) values('SK1',10000,30)");
         f.exec(
@@ -289,20 +288,22 @@ private slots:
                                      {"收款", "%"},
                                      {"客户", customer}},
                                     &count),
-                             u("送货单号"));
+                             u"送货单号"_s);
         };
         QCOMPARE(numbers("%", "%"), (QStringList{"SH2", "SH1"}));
         QCOMPARE(numbers("%", "%", "True"), (QStringList{"SH2"}));
         QCOMPARE(numbers("b-2", "%"), (QStringList{"SH2"}));
-        QCOMPARE(numbers(u("红"), "%"), (QStringList{"SH1"}));
-        QCOMPARE(numbers("%", u("%'%")), (QStringList{"SH1"}));
+        QCOMPARE(numbers(u"红"_s, "%"), (QStringList{"SH1"}));
+        QCOMPARE(numbers("%", u"%'%"_s), (QStringList{"SH1"}));
         QCOMPARE(numbers("x' or '1'='1", "%"), QStringList());
         const DataPacket row
             = f.list(100021, 300001, {{"sKey", "SH1"}, {"收款", "%"}, {"客户", "%"}});
-        QCOMPARE(F::column(row, u("客户名称")), (QStringList{u("东'方")}));
-        QCOMPARE(F::column(row, u("PONO")), (QStringList{"PO-1"}));
+        QCOMPARE(F::column(row, u"客户名称"_s), (QStringList{u"东'方"_s}));
+        QCOMPARE(F::column(row, u"PONO"_s), (QStringList{"PO-1"}));
     }
 };
 
 QTEST_GUILESS_MAIN(DeliveriesTest)
 #include "tst_deliveries.moc"
+
+using namespace Qt::Literals::StringLiterals;

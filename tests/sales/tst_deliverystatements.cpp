@@ -1,6 +1,5 @@
 #include "salesfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QTest>
 
@@ -52,10 +51,10 @@ void addFixture(F &f)
                        5));
     f.exec("update 送货主表 set 包装费=2 where 送货单号='SH2'");
     QVERIFY(f.customerReturn(
-        200401, "TH1", F::returnLines({{"SH1", F::A, 12, u("袋"), 300, 0.5, u("退回仓库")}})));
+        200401, "TH1", F::returnLines({{"SH1", F::A, 12, u"袋"_s, 300, 0.5, u"退回仓库"_s}})));
     QVERIFY(f.customerReturn(200401,
                              "TH2",
-                             F::returnLines({{"SH0", F::B, 50, "kg", 50, 0.5, u("直接报废")}}),
+                             F::returnLines({{"SH0", F::B, 50, "kg", 50, 0.5, u"直接报废"_s}}),
                              nullptr,
                              "2026-03-16"));
 }
@@ -107,24 +106,24 @@ private slots:
         QFETCH(QString, connection);
         F f(connection);
         addFixture(f);
-        const DataPacket own = report(f, 300201, u("东%"));
-        QCOMPARE(rows(own, {u("送货单号"), u("货号"), u("退货单位")}, u("金额")),
-                 (QStringList{u("SH1 A-1 袋 2000.000"),
-                              u("SH1 B-2 kg 600.000"),
-                              u("TH1 A-1 袋 -600.000"),
-                              u("TH2 B-2 kg -150.000")}));
-        QCOMPARE(F::column(own, u("退货数量")), (QStringList{"0", "0", "12", "50"}));
-        QCOMPARE(F::column(own, u("数量")), (QStringList{"1000", "200", "0", "0"}));
-        QCOMPARE(F::column(own, u("pono")), (QStringList{"PO-1", "PO-1", "PO-1", "PO-1"}));
+        const DataPacket own = report(f, 300201, u"东%"_s);
+        QCOMPARE(rows(own, {u"送货单号"_s, u"货号"_s, u"退货单位"_s}, u"金额"_s),
+                 (QStringList{u"SH1 A-1 袋 2000.000"_s,
+                              u"SH1 B-2 kg 600.000"_s,
+                              u"TH1 A-1 袋 -600.000"_s,
+                              u"TH2 B-2 kg -150.000"_s}));
+        QCOMPARE(F::column(own, u"退货数量"_s), (QStringList{"0", "0", "12", "50"}));
+        QCOMPARE(F::column(own, u"数量"_s), (QStringList{"1000", "200", "0", "0"}));
+        QCOMPARE(F::column(own, u"pono"_s), (QStringList{"PO-1", "PO-1", "PO-1", "PO-1"}));
 
         // "%" finds the customer without salesman; a salesman pattern leaves it out.
         QCOMPARE(report(f, 300201).rows().size(), 5);
-        QCOMPARE(report(f, 300201, u("%"), u("%"), u("王")).rows().size(), 4);
-        QCOMPARE(F::column(report(f, 300201, u("%"), u("th%")), u("送货单号")),
+        QCOMPARE(report(f, 300201, u"%"_s, u"%"_s, u"王"_s).rows().size(), 4);
+        QCOMPARE(F::column(report(f, 300201, u"%"_s, u"th%"_s), u"送货单号"_s),
                  (QStringList{"TH1", "TH2"}));
-        QCOMPARE(report(f, 300201, u("%"), u("B-2")).rows().size(), 2);
-        QCOMPARE(report(f, 300201, u("%"), u("%"), u("%"), u("已收款")).rows().size(), 0);
-        QCOMPARE(report(f, 300201, u("%'; drop table 送货主表; --")).rows().size(), 0);
+        QCOMPARE(report(f, 300201, u"%"_s, u"B-2"_s).rows().size(), 2);
+        QCOMPARE(report(f, 300201, u"%"_s, u"%"_s, u"%"_s, u"已收款"_s).rows().size(), 0);
+        QCOMPARE(report(f, 300201, u"%'; drop table 送货主表; --"_s).rows().size(), 0);
         QCOMPARE(f.count("select count(*) from 送货主表"), 3);
     }
 
@@ -136,30 +135,30 @@ private slots:
         F f(connection);
         addFixture(f);
         const DataPacket profit = report(f, 300202);
-        const QStringList key{u("送货单号"), u("货号")};
-        QCOMPARE(rows(profit, key, u("金额")),
-                 (QStringList{u("SH1 A-1 1400.000"), u("SH1 B-2 600.000"), u("SH2 A-1 100.000")}));
-        QCOMPARE(rows(profit, key, u("成本")),
-                 (QStringList{u("SH1 A-1 350.000"), u("SH1 B-2 100.000"), u("SH2 A-1 50.000")}));
-        QCOMPARE(rows(profit, key, u("返利")),
-                 (QStringList{u("SH1 A-1 70.000"), u("SH1 B-2 0.000"), u("SH2 A-1 0.000")}));
-        QCOMPARE(F::column(profit, u("退货数量")), (QStringList{"12", "0", "0"}));
-        QCOMPARE(F::column(profit, u("退货单位")), (QStringList{u("袋"), "kg", "kg"}));
-        QCOMPARE(Money::fromValue(profit.value(profit.rows().first(), u("成本单价"))), yuan(0.5));
-        QCOMPARE(report(f, 300202, u("%"), u("%"), u("王")).rows().size(), 2);
+        const QStringList key{u"送货单号"_s, u"货号"_s};
+        QCOMPARE(rows(profit, key, u"金额"_s),
+                 (QStringList{u"SH1 A-1 1400.000"_s, u"SH1 B-2 600.000"_s, u"SH2 A-1 100.000"_s}));
+        QCOMPARE(rows(profit, key, u"成本"_s),
+                 (QStringList{u"SH1 A-1 350.000"_s, u"SH1 B-2 100.000"_s, u"SH2 A-1 50.000"_s}));
+        QCOMPARE(rows(profit, key, u"返利"_s),
+                 (QStringList{u"SH1 A-1 70.000"_s, u"SH1 B-2 0.000"_s, u"SH2 A-1 0.000"_s}));
+        QCOMPARE(F::column(profit, u"退货数量"_s), (QStringList{"12", "0", "0"}));
+        QCOMPARE(F::column(profit, u"退货单位"_s), (QStringList{u"袋"_s, "kg", "kg"}));
+        QCOMPARE(Money::fromValue(profit.value(profit.rows().first(), u"成本单价"_s)), yuan(0.5));
+        QCOMPARE(report(f, 300202, u"%"_s, u"%"_s, u"王"_s).rows().size(), 2);
 
         // Cost prices are answered as stored, not rounded to three decimals.
         f.exec("update 送货明细 set 单价=0.0012345,Price=2 where 送货单号='SH2'");
-        const DataPacket exact = report(f, 300202, u("南%"));
+        const DataPacket exact = report(f, 300202, u"南%"_s);
         QCOMPARE(exact.rows().size(), 1);
-        QCOMPARE(exact.value(exact.rows().first(), u("成本单价")).toDouble(), 0.0012345 * 2);
-        QCOMPARE(exact.value(exact.rows().first(), u("成本")).toDouble(), 0.0012345 * 100);
+        QCOMPARE(exact.value(exact.rows().first(), u"成本单价"_s).toDouble(), 0.0012345 * 2);
+        QCOMPARE(exact.value(exact.rows().first(), u"成本"_s).toDouble(), 0.0012345 * 100);
 
         const DataPacket returned = report(f, 300203);
-        QCOMPARE(rows(returned, {u("客户名称"), u("货号")}, u("成本")),
-                 (QStringList{u("东'方 A-1 150.000"), u("东'方 B-2 25.000")}));
-        QCOMPARE(report(f, 300203, u("%"), u("粉")).rows().size(), 2);
-        QCOMPARE(report(f, 300203, u("%"), u("绿")).rows().size(), 0);
+        QCOMPARE(rows(returned, {u"客户名称"_s, u"货号"_s}, u"成本"_s),
+                 (QStringList{u"东'方 A-1 150.000"_s, u"东'方 B-2 25.000"_s}));
+        QCOMPARE(report(f, 300203, u"%"_s, u"粉"_s).rows().size(), 2);
+        QCOMPARE(report(f, 300203, u"%"_s, u"绿"_s).rows().size(), 0);
     }
 
     // Summary per customer: freight and packing once per note however many lines it has.
@@ -173,7 +172,7 @@ private slots:
         QCOMPARE(summary.rows().size(), 2);
         const auto figures = [&](const QString &customer) {
             for (const DataPacket::Row &row : summary.rows()) {
-                if (summary.value(row, u("客户名称")).toString() != customer)
+                if (summary.value(row, u"客户名称"_s).toString() != customer)
                     continue;
                 QStringList values;
                 for (const char *field : {"总数量",
@@ -184,20 +183,23 @@ private slots:
                                           "总运费",
                                           "总包装费",
                                           "总利润"})
-                    values << Money::fromValue(summary.value(row, u(field))).toText();
+                    values
+                        << Money::fromValue(summary.value(row, QString::fromUtf8(field))).toText();
                 return values.join(QLatin1Char(' '));
             }
             return QString();
         };
-        QCOMPARE(figures(u("东'方")),
-                 u("1200.000 900.000 2000.000 450.000 70.000 10.000 0.000 1470.000"));
-        QCOMPARE(figures(u("南湖")), u("100.000 100.000 100.000 50.000 0.000 5.000 2.000 43.000"));
-        QCOMPARE(report(f, 300204, u("%"), u("%"), u("王")).rows().size(), 1);
+        QCOMPARE(figures(u"东'方"_s),
+                 u"1200.000 900.000 2000.000 450.000 70.000 10.000 0.000 1470.000"_s);
+        QCOMPARE(figures(u"南湖"_s), u"100.000 100.000 100.000 50.000 0.000 5.000 2.000 43.000"_s);
+        QCOMPARE(report(f, 300204, u"%"_s, u"%"_s, u"王"_s).rows().size(), 1);
         // The state pattern is a bound value like any other.
-        QCOMPARE(report(f, 300204, u("%"), u("%"), u("%"), u("x' or 'a'='a")).rows().size(), 0);
-        QCOMPARE(report(f, 300204, u("%"), u("%"), u("%"), u("未收%")).rows().size(), 2);
+        QCOMPARE(report(f, 300204, u"%"_s, u"%"_s, u"%"_s, u"x' or 'a'='a"_s).rows().size(), 0);
+        QCOMPARE(report(f, 300204, u"%"_s, u"%"_s, u"%"_s, u"未收%"_s).rows().size(), 2);
     }
 };
 
 QTEST_GUILESS_MAIN(DeliveryStatementsTest)
 #include "tst_deliverystatements.moc"
+
+using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,5 @@
 #include "salesfixture.h"
 #include "testdatabase.h"
-#include "utf8.h"
 
 #include <QTest>
 
@@ -62,7 +61,7 @@ private slots:
         QVERIFY2(quote(f,
                        200401,
                        "BJ1",
-                       quoteLines({{F::Formula, 9.5, u("份"), "f"}, {F::A, 4, "kg", "a"}}),
+                       quoteLines({{F::Formula, 9.5, u"份"_s, "f"}, {F::A, 4, "kg", "a"}}),
                        &msg),
                  qPrintable(msg));
         const QVariant stamped = f.scalar("select 更新日期 from 客户资料 where 编号=10000");
@@ -71,10 +70,10 @@ private slots:
         const DataPacket lines = f.list(100018, 300002, {{"报价单号", "BJ1"}, {"仓库", F::W1}});
         QCOMPARE(lines.rows().size(), 2);
         for (const DataPacket::Row &row : lines.rows()) {
-            const bool formula = lines.value(row, u("物料编号")).toInt() == F::Formula;
-            QCOMPARE(Money::fromValue(lines.value(row, u("成本"))),
+            const bool formula = lines.value(row, u"物料编号"_s).toInt() == F::Formula;
+            QCOMPARE(Money::fromValue(lines.value(row, u"成本"_s)),
                      Money::fromDouble(formula ? 6 : 1.5));
-            QCOMPARE(lines.value(row, u("国际色号")).toString(), formula ? u("RAL1") : QString());
+            QCOMPARE(lines.value(row, u"国际色号"_s).toString(), formula ? u"RAL1"_s : QString());
         }
 
         f.exec("update 客户资料 set 更新日期=NULL");
@@ -83,7 +82,7 @@ private slots:
                   200402,
                   "BJ1",
                   quoteLines(
-                      {{F::B, 7, "kg", "b"}, {F::A, 5, "kg", ""}, {F::Formula, 8, u("份"), ""}}),
+                      {{F::B, 7, "kg", "b"}, {F::A, 5, "kg", ""}, {F::Formula, 8, u"份"_s, ""}}),
                   &msg,
                   F::NoSalesman,
                   "2026-03-12"),
@@ -169,7 +168,7 @@ private slots:
         QFETCH(QString, connection);
         F f(connection);
         addFixture(f);
-        QVERIFY(quote(f, 200401, "BJ1", quoteLines({{F::Formula, 9.5, u("份"), ""}})));
+        QVERIFY(quote(f, 200401, "BJ1", quoteLines({{F::Formula, 9.5, u"份"_s, ""}})));
         QVERIFY(quote(f,
                       200401,
                       "BJ2",
@@ -178,18 +177,18 @@ private slots:
                       F::NoSalesman,
                       "2026-03-20"));
         QVERIFY(quote(f, 200401, "BJ3", quoteLines({{F::A, 4, "kg", ""}}), nullptr, 99999));
-        const auto numbers = [&](const QString &key, const QString &customer = u("%")) {
+        const auto numbers = [&](const QString &key, const QString &customer = u"%"_s) {
             return F::column(
                 f.list(100018,
                        300001,
                        {{"RecNo", 0}, {"日期范围", "False"}, {"客户", customer}, {"sKey", key}}),
-                u("报价单号"));
+                u"报价单号"_s);
         };
         QCOMPARE(numbers("%"), (QStringList{"BJ2", "BJ1"}));
         QCOMPARE(numbers("f-3"), (QStringList{"BJ1"}));
-        QCOMPARE(numbers(u("%O'Neil%")), (QStringList{"BJ2", "BJ1"}));
-        QCOMPARE(numbers(u("%'%"), u("东'%")), (QStringList{"BJ1"}));
-        QCOMPARE(numbers(u("x') or ('1'='1")), QStringList());
+        QCOMPARE(numbers(u"%O'Neil%"_s), (QStringList{"BJ2", "BJ1"}));
+        QCOMPARE(numbers(u"%'%"_s, u"东'%"_s), (QStringList{"BJ1"}));
+        QCOMPARE(numbers(u"x') or ('1'='1"_s), QStringList());
 
         const auto statistics = [&](const QString &key, const QString &warehouse) {
             return f.list(100018,
@@ -200,16 +199,18 @@ private slots:
                            {"客户", "%"},
                            {"sKey", key}});
         };
-        const DataPacket rows = statistics(u("%"), F::W1);
-        QCOMPARE(F::column(rows, u("报价单号")), (QStringList{"BJ1"}));
-        QCOMPARE(Money::fromValue(rows.value(rows.rows().first(), u("成本"))),
+        const DataPacket rows = statistics(u"%"_s, F::W1);
+        QCOMPARE(F::column(rows, u"报价单号"_s), (QStringList{"BJ1"}));
+        QCOMPARE(Money::fromValue(rows.value(rows.rows().first(), u"成本"_s)),
                  Money::fromDouble(6));
-        QCOMPARE(Money::fromValue(rows.value(rows.rows().first(), u("报价"))),
+        QCOMPARE(Money::fromValue(rows.value(rows.rows().first(), u"报价"_s)),
                  Money::fromDouble(9.5));
-        QCOMPARE(statistics(u("OF-3"), F::W1).rows().size(), 1);
-        QCOMPARE(statistics(u("南%"), F::W1).rows().size(), 0);
+        QCOMPARE(statistics(u"OF-3"_s, F::W1).rows().size(), 1);
+        QCOMPARE(statistics(u"南%"_s, F::W1).rows().size(), 0);
     }
 };
 
 QTEST_GUILESS_MAIN(QuotesTest)
 #include "tst_quotes.moc"
+
+using namespace Qt::Literals::StringLiterals;

@@ -3,23 +3,24 @@
 #include "database.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
-#include "utf8.h"
 
 #include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
 
 using namespace Schema;
 
 namespace {
 
-const QStringList absentTables = {u("自定义表头"),
-                                  u("付款主表"),
-                                  u("付款明细"),
-                                  u("收款主表"),
-                                  u("收款明细"),
-                                  u("物料货价计算表"),
-                                  u("物料计算明细表"),
-                                  u("TokenList"),
-                                  u("Synclog")};
+const QStringList absentTables = {u"自定义表头"_s,
+                                  u"付款主表"_s,
+                                  u"付款明细"_s,
+                                  u"收款主表"_s,
+                                  u"收款明细"_s,
+                                  u"物料货价计算表"_s,
+                                  u"物料计算明细表"_s,
+                                  u"TokenList"_s,
+                                  u"Synclog"_s};
 
 struct Removed
 {
@@ -79,14 +80,15 @@ TableDef earlierShape(const TableDef &current)
 {
     TableDef t = current;
     for (const Removed &r : removedColumns) {
-        if (u(r.table) != t.name)
+        if (QString::fromUtf8(r.table) != t.name)
             continue;
         for (const char *name : r.columns)
-            t.columns.removeIf([name](const ColumnDef &c) { return c.name == u(name); });
+            t.columns.removeIf(
+                [name](const ColumnDef &c) { return c.name == QString::fromUtf8(name); });
     }
     for (ColumnDef &c : t.columns) {
         for (const Narrowed &n : narrowedColumns) {
-            if (u(n.table) == t.name && u(n.column) == c.name) {
+            if (QString::fromUtf8(n.table) == t.name && QString::fromUtf8(n.column) == c.name) {
                 c.type = n.type;
                 c.length = n.length;
             }
@@ -139,7 +141,7 @@ void buildEarlierDatabase(Database &db)
             db.exec(createTableSql(db, earlierShape(t)));
     }
     for (const char *sql : rows)
-        db.exec(u(sql));
+        db.exec(QString::fromUtf8(sql));
 
     // The catalogue of that release: the shipped rights and those of returns and supplier quotes.
     SqlQuery right(
@@ -157,9 +159,9 @@ void buildEarlierDatabase(Database &db)
     SqlQuery account(
         db, QStringLiteral("INSERT INTO system(uid,passwd,authority,super) VALUES(?,?,?,?)"));
     const QList<QVariantList> accounts = {
-        {u("system"), u("54b53072540eeeb8f8e9343e71f28176"), system, 1},
-        {u("clerk"), u("0"), QStringLiteral("01").repeated(64), 0},
-        {u("short"), u("0"), QStringLiteral("11"), 0},
+        {u"system"_s, u"54b53072540eeeb8f8e9343e71f28176"_s, system, 1},
+        {u"clerk"_s, u"0"_s, QStringLiteral("01").repeated(64), 0},
+        {u"short"_s, u"0"_s, QStringLiteral("11"), 0},
     };
     for (const QVariantList &a : accounts) {
         for (int i = 0; i < a.size(); ++i)
