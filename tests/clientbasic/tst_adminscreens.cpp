@@ -148,7 +148,8 @@ void AdminScreensTest::accounts()
     // The marks belong to the account they were read for: selecting another one without reading
     // its rights, or none, shows no marks, and "权限修改" writes nothing to it.
     const QString refused = QStringLiteral("未选定要修改权限的帐号！");
-    screen.accounts()->setCurrentItem(system);
+    // The list was read again since: the item is found anew.
+    screen.accounts()->setCurrentItem(accountItem(screen.accounts(), QStringLiteral("system")));
     QCOMPARE(screen.collectAuthority(), QString(128, QLatin1Char('0')));
     messages.clear();
     screen.saveRights();

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = PurchasingFixture;
 
 namespace {
@@ -291,5 +293,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(PaymentsTest)
 #include "tst_payments.moc"
-
-using namespace Qt::Literals::StringLiterals;

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = PurchasingFixture;
 
 namespace {
@@ -348,5 +350,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(ReceiptsTest)
 #include "tst_receipts.moc"
-
-using namespace Qt::Literals::StringLiterals;

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = PurchasingFixture;
 
 namespace {
@@ -453,5 +455,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(StockDocumentsTest)
 #include "tst_stockdocuments.moc"
-
-using namespace Qt::Literals::StringLiterals;

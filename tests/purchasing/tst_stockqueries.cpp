@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = PurchasingFixture;
 
 namespace {
@@ -292,5 +294,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(StockQueriesTest)
 #include "tst_stockqueries.moc"
-
-using namespace Qt::Literals::StringLiterals;

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = PurchasingFixture;
 
 namespace {
@@ -158,5 +160,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(SupplierQuotesTest)
 #include "tst_supplierquotes.moc"
-
-using namespace Qt::Literals::StringLiterals;

@@ -6,6 +6,8 @@
 
 #include <tuple>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = SalesFixture;
 
 namespace {
@@ -386,5 +388,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(CustomerReceiptsTest)
 #include "tst_customerreceipts.moc"
-
-using namespace Qt::Literals::StringLiterals;

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = SalesFixture;
 
 namespace {
@@ -267,5 +269,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(CustomerReturnsTest)
 #include "tst_customerreturns.moc"
-
-using namespace Qt::Literals::StringLiterals;

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = SalesFixture;
 
 namespace {
@@ -305,5 +307,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(DeliveriesTest)
 #include "tst_deliveries.moc"
-
-using namespace Qt::Literals::StringLiterals;

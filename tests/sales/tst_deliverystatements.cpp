@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = SalesFixture;
 
 namespace {
@@ -201,5 +203,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(DeliveryStatementsTest)
 #include "tst_deliverystatements.moc"
-
-using namespace Qt::Literals::StringLiterals;

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using F = SalesFixture;
 
 namespace {
@@ -212,5 +214,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(QuotesTest)
 #include "tst_quotes.moc"
-
-using namespace Qt::Literals::StringLiterals;

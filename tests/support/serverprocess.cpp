@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTcpServer>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 ServerProcess::ServerProcess() = default;
@@ -101,6 +103,9 @@ bool ServerProcess::start(const QString &connectionString, int timeoutMs)
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_dir.path());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server ends with the test: a test that crashed must not leave it running, holding the
+    // output that ctest reads until its time-out.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(program, {});
     if (!m_process.waitForStarted(5000)) {
         m_error = m_process.errorString();
