@@ -94,6 +94,11 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
             auto *edit = new QLineEdit(this);
             if (field.maxLength > 0)
                 edit->setMaxLength(field.maxLength);
+            // A short box (a number, a fee) shows every character it may hold.
+            if (field.maxLength > 0 && field.maxLength <= 16)
+                edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(
+                                          QString(field.maxLength, QLatin1Char('0')))
+                                      + 12);
             control = edit;
             break;
         }

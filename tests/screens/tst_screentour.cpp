@@ -1,0 +1,213 @@
+// A tour of the client against a real server with some data: the login dialog, the main window,
+// every screen of the menus and the dialog that each screen's 新增 opens. Each window is checked
+// at its size for texts it cuts; with TINTORA_SCREENSHOTS naming a folder, each is pictured
+// there (scripts/screenshots.sh).
+#include "basicscreens.h"
+#include "clientsession.h"
+#include "clientstate.h"
+#include "dialogrunner.h"
+#include "formulascreens.h"
+#include "messages.h"
+#include "operationsscreens.h"
+#include "salesscreens.h"
+#include "screens/logindialog.h"
+#include "screens/mainwindow.h"
+#include "screens/screenregistry.h"
+#include "warehousescreens.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QTest>
+
+namespace {
+
+const char *const GroupNames[] = {
+    "system", "basic", "storage", "formula", "production", "delivery", "finance", "header"};
+
+// A warehouse business in its first weeks: materials, a premix, customers, suppliers, a receipt
+// and two delivery notes.
+bool seed(const QString &connection)
+{
+    using Fixture::exec;
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return Fixture::seedWarehouseAndUnits(connection)
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 仓库资料 (仓库名, 备注, isDefault) VALUES (?, ?, 0)"),
+                   {QStringLiteral("成品二号仓库"), QStringLiteral("二楼东侧")})
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 客户资料 (编号, 名称, 联系人, 电话, 币别) VALUES "
+                                  "(1, ?, ?, '0755-29876543', 'RMB'), (2, ?, ?, '020-81234567', "
+                                  "'RMB')"),
+                   {QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司"),
+                    QStringLiteral("欧阳建华"),
+                    QStringLiteral("星河塑料"),
+                    QStringLiteral("李工")})
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 供应商 (编号, 名称, 联系人, 电话, 币别) VALUES "
+                                  "(1, ?, ?, '0769-22345678', 'RMB'), (2, ?, ?, '', 'USD')"),
+                   {QStringLiteral("东莞华彩颜料化工有限公司"),
+                    QStringLiteral("司马晓东"),
+                    QStringLiteral("Pigment Trading Ltd"),
+                    QStringLiteral("Tom")})
+           && exec(connection,
+                   QStringLiteral(
+                       "INSERT INTO 物料仓库主表 (物料编号, 货号, 颜色, 类型, 适用范围, 分类, "
+                       "环保, 原货号, 最小库存, 货价, 备注) VALUES "
+                       "(1, 'TB-R706', ?, ?, ?, ?, 'ROHS', 'R-706', 5000, 0.032, ''), "
+                       "(2, 'FH-PB15:3', ?, ?, ?, ?, 'ROHS,REACH', 'PB15:3', 2000, 0.085, ''), "
+                       "(3, 'RD-HP2026121400018', ?, ?, ?, ?, 'REACH', 'HP-254', 1000, 0.21, ?)"),
+                   {QStringLiteral("钛白"),
+                    QStringLiteral("原材料"),
+                    QStringLiteral("通用"),
+                    QStringLiteral("颜料"),
+                    QStringLiteral("酞菁蓝"),
+                    QStringLiteral("原材料"),
+                    QStringLiteral("通用"),
+                    QStringLiteral("颜料"),
+                    QStringLiteral("荧光桃红"),
+                    QStringLiteral("原材料"),
+                    QStringLiteral("软胶"),
+                    QStringLiteral("颜料"),
+                    QStringLiteral("进口")})
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 物料仓库明细 (仓库, 物料编号, 仓存量, 单价) VALUES "
+                                  "('主仓库', 1, 250000, 0.032), ('主仓库', 2, 1500, 0.085), "
+                                  "('主仓库', 3, 12000, 0.21)"))
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 物料进仓主表 (进仓单号, 仓库, 供应商, 进仓日期, "
+                                  "备注, 收款) VALUES ('JC20261201001', '主仓库', 1, ?, ?, ?)"),
+                   {day, QStringLiteral("月初补货"), QStringLiteral("未付款")})
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 物料进仓明细 (进仓单号, 物料编号, 单价, 数量, 单位, "
+                                  "净重, 金额, 已付金额) VALUES "
+                                  "('JC20261201001', 1, 0.032, 250, '公斤', 250000, 8000, 0), "
+                                  "('JC20261201001', 2, 0.085, 1.5, '公斤', 1500, 127.5, 0)"))
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 送货主表 (送货单号, 仓库, 客户, PoNo, 送货日期, 备注, "
+                                  "收款, 运输费, 包装费) VALUES "
+                                  "('SH20261201001', '主仓库', 1, 'PO-20261201-0018', ?, ?, ?, 120, "
+                                  "35), ('SH20261202001', '主仓库', 2, '', ?, '', ?, 0, 0)"),
+                   {day,
+                    QStringLiteral("客户自提"),
+                    QStringLiteral("未收款"),
+                    day,
+                    QStringLiteral("已收款")})
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 送货明细 (送货单号, 物料编号, 报价单位, 报价, Price, "
+                                  "单价, 数量, 单位, 净重, 备注, 返利价, 金额, 已收金额) VALUES "
+                                  "('SH20261201001', 3, '公斤', 280, 1000, 0.21, 25, '公斤', "
+                                  "25000, '', 0, 7000, 0), ('SH20261202001', 1, '公斤', 45, "
+                                  "1000, 0.032, 100, '公斤', 100000, '', 0, 4500, 4500)"));
+}
+
+} // namespace
+
+class ScreenTourTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loginAndMainWindow();
+    void screens_data();
+    void screens();
+
+private:
+    Session *use() { return Fixture::use(QStringLiteral("sqlite"), seed); }
+    // Pictures a window and adds what it cuts to the faults.
+    void look(QWidget *window, const QString &name);
+
+    std::unique_ptr<MainWindow> m_main;
+    QStringList m_faults;
+};
+
+void ScreenTourTest::initTestCase()
+{
+    if (!Fixture::serverBuilt())
+        QSKIP("corvesta has not been built");
+    Fixture::startClient([] {
+        registerBasicScreens();
+        registerWarehouseScreens();
+        registerOperationsScreens();
+        registerFormulaScreens();
+        registerSalesScreens();
+    });
+}
+
+void ScreenTourTest::look(QWidget *window, const QString &name)
+{
+    QTest::qWait(100);
+    const QStringList cut = Fixture::cutTexts(window);
+    for (const QString &fault : cut)
+        m_faults.append(name + QStringLiteral(": ") + fault);
+    Fixture::screenshot(window, qPrintable(name));
+}
+
+void ScreenTourTest::loginAndMainWindow()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    {
+        LoginDialog login;
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        m_faults.clear();
+        look(&login, QStringLiteral("login"));
+        QCOMPARE(m_faults, QStringList());
+    }
+    m_main = std::make_unique<MainWindow>();
+    m_main->resize(1024, 700);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    look(m_main.get(), QStringLiteral("main-window"));
+}
+
+void ScreenTourTest::screens_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("tag");
+    for (const ScreenRegistry::Entry &entry : ScreenRegistry::entries()) {
+        QTest::newRow(qPrintable(QStringLiteral("%1-%2 %3")
+                                     .arg(QLatin1String(GroupNames[entry.group]))
+                                     .arg(entry.tag)
+                                     .arg(entry.caption)))
+            << int(entry.group) << entry.tag;
+    }
+}
+
+// Each screen as the menu opens it, then the dialog of its 新增, cancelled.
+void ScreenTourTest::screens()
+{
+    QFETCH(int, group);
+    QFETCH(int, tag);
+    QVERIFY(use());
+    QVERIFY(m_main);
+    MessageRecorder messages;
+    m_faults.clear();
+    const QString name = QStringLiteral("%1-%2").arg(QLatin1String(GroupNames[group])).arg(tag);
+    DialogScript script;
+    // A screen that is a dialog of its own runs through the script.
+    for (int step = 0; step < 3; ++step) {
+        script.add([this, name, step](QDialog *dialog) {
+            look(dialog, step == 0 ? name : name + QStringLiteral("-dialog%1").arg(step));
+        });
+    }
+    QWidget *screen = m_main->openScreen(ScreenRegistry::Group(group), tag);
+    if (screen && screen->isVisible()) {
+        QVERIFY(QTest::qWaitForWindowExposed(screen));
+        look(screen, name);
+        if (auto *add = screen->findChild<QPushButton *>(QStringLiteral("BtnAdd"))) {
+            DialogScript dialogs;
+            dialogs.add([this, name](QDialog *dialog) {
+                look(dialog, name + QStringLiteral("-dialog"));
+            });
+            add->click();
+            QTest::qWait(50);
+        }
+        screen->hide();
+    }
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(ScreenTourTest)
+#include "tst_screentour.moc"
