@@ -113,6 +113,12 @@ QVariant ReportPrinter::variable(const QString &name, bool *found) const
         *found = true;
         return m_settings.loginUser ? m_settings.loginUser() : QString();
     }
+    for (auto it = m_settings.variables.cbegin(); it != m_settings.variables.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+            *found = true;
+            return it.value();
+        }
+    }
     const QString info = m_settings.sysInfo ? m_settings.sysInfo() : QString();
     if (!info.isEmpty() && ParamDoc::hasParam(info, name)) {
         *found = true;

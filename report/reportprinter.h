@@ -3,6 +3,7 @@
 #include "renderedreport.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -13,8 +14,9 @@ class ReportDataset;
 class ReportTemplate;
 
 // The client's one way to print: a template named after the report from the prints folder,
-// filled from the datasets "masterdata" and "userdata", the variable "LoginUser" and the
-// elements of the system information, the picture "Logo" (the company logo) and the rich text
+// filled from the datasets "masterdata" and "userdata", the variable "LoginUser", the caller's
+// own variables (such as the period a statement covers) and the elements of the system
+// information, the picture "Logo" (the company logo) and the rich text
 // "Header" (the default report header), and the functions CallRealToChinese and FixPFNumber.
 //
 //   ReportPrinter::Settings s;
@@ -45,6 +47,8 @@ public:
         QString printsDir; // empty: "prints" beside the program
         std::function<QString()> loginUser;
         std::function<QString()> sysInfo; // the system-information parameter document
+        // Further variables by name, for what the rows do not carry (a statement's period).
+        QVariantMap variables;
         // Opens the designer on a template when printing is asked for in design mode.
         std::function<void(const QString &templatePath)> designer;
         // Shows the one message of a failed printout; default: written to the log.

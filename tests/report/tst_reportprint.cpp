@@ -259,17 +259,19 @@ void ReportPrintTest::variablesLogoAndHeader()
         "PH",
         0,
         80,
-        memo("V", 0, 0, 300, 20, "[LoginUser]/[loginuser]/[Tel]/[<Tel>]/[NoSuchVar]")
+        memo("V", 0, 0, 400, 20, "[LoginUser]/[loginuser]/[Tel]/[<Tel>]/[NoSuchVar]/[开始日期]")
             + "<TfrxPictureView Name=\"LOGO\" Left=\"0\" Top=\"20\" Width=\"80\" Height=\"40\"/>"
             + "<TfrxRichView Name=\"Header\" Left=\"100\" Top=\"20\" Width=\"300\" "
               "Height=\"40\"/>"));
     writeFile(m_dir->filePath("head.fr3"), xml);
-    ReportPrinter printer(settings());
+    ReportPrinter::Settings s = settings();
+    s.variables.insert(QStringLiteral("开始日期"), QStringLiteral("2026-12-01"));
+    ReportPrinter printer(s);
     const TableDataset rows({"a"}, {{1}});
     QCOMPARE(printer.printReport(rows, nullptr, "head", false, QString()),
              ReportPrinter::Result::Printed);
     const RenderedReport &r = printer.lastReport();
-    QCOMPARE(r.texts(0).first(), QStringLiteral("张三/张三/0755-1234567/0755-1234567/"));
+    QCOMPARE(r.texts(0).first(), QStringLiteral("张三/张三/0755-1234567/0755-1234567//2026-12-01"));
     bool logo = false;
     bool header = false;
     for (const RenderedItem &it : r.pages.at(0).items) {
