@@ -64,6 +64,7 @@ FormulaCopyScreen::FormulaCopyScreen(QWidget *parent)
     setObjectName(QStringLiteral("frmFinishedCopy"));
     setWindowTitle(config().caption);
     m_customer->setObjectName(QStringLiteral("ComboCustmer"));
+    m_customer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_kind->setObjectName(QStringLiteral("ComboBoxFenLei"));
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("客户："), this));

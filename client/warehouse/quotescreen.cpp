@@ -73,6 +73,7 @@ QuoteScreen::QuoteScreen(QWidget *parent)
     setObjectName(QStringLiteral("frmQuote"));
     setWindowTitle(config().caption);
     m_customer->setObjectName(QStringLiteral("frmComboBox"));
+    m_customer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("客户："), this));
     filters->addWidget(m_customer);

@@ -101,11 +101,11 @@ StockQueryScreen::StockQueryScreen(QWidget *parent)
     m_filters->addWidget(m_first);
     m_filters->addWidget(m_second);
     m_filters->addWidget(new QLabel(QStringLiteral("供应商："), this));
-    m_filters->addWidget(m_supplier);
-    m_filters->addWidget(new QLabel(QStringLiteral("仓库："), this));
-    m_filters->addWidget(m_warehouse);
-    m_filters->addWidget(m_paid);
-    m_filters->addStretch(1);
+    m_filters->addWidget(m_supplier, 1);
+    // The warehouse and the paid state stand beside the key, so that no list is cut.
+    m_toolbar->insertWidget(2, new QLabel(QStringLiteral("仓库："), this));
+    m_toolbar->insertWidget(3, m_warehouse);
+    m_toolbar->insertWidget(4, m_paid);
 
     connect(addButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),
             &QPushButton::clicked,

@@ -15,10 +15,14 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 namespace {
@@ -197,6 +201,18 @@ bool printsPdf(const std::function<void()> &print, const QString &path)
     return file.read(5).startsWith("%PDF");
 }
 
+QString pdfText(const QString &path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        return {};
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
 bool waitForSteps(const DialogScript &script)
 {
     for (int i = 0; i < 200 && script.pendingSteps() > 0; ++i)
@@ -234,6 +250,31 @@ QStringList cutTexts(QWidget *window)
                 faults.append(QStringLiteral("label %1 cut").arg(label->text()));
             else if (!inside.contains(area))
                 faults.append(QStringLiteral("label %1 outside").arg(label->text()));
+        } else if (!inside.contains(area)) {
+            faults.append(QStringLiteral("%1 outside").arg(name));
+        } else if (auto *button = qobject_cast<QPushButton *>(w)) {
+            // The frame of a button takes about 6 pixels.
+            if (button->width() < button->fontMetrics().horizontalAdvance(button->text()) + 6)
+                faults.append(QStringLiteral("button %1 cut").arg(button->text()));
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            // Typed boxes, and lists made to show a set number of characters (the font names of
+            // the machine), are left out.
+            if (combo->isEditable()
+                || combo->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon)
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const int room
+                = combo->style()
+                      ->subControlRect(
+                          QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+                      .width();
+            for (int i = 0; i < combo->count(); ++i) {
+                if (room < combo->fontMetrics().horizontalAdvance(combo->itemText(i))) {
+                    faults.append(QStringLiteral("list %1 cuts %2").arg(name, combo->itemText(i)));
+                    break;
+                }
+            }
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             if (edit->maxLength() > 16 || qobject_cast<QComboBox *>(edit->parentWidget()))
                 continue;
@@ -256,8 +297,9 @@ void screenshot(QWidget *widget, const char *name)
     if (folder.isEmpty())
         return;
     QTest::qWait(50);
-    widget->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(name)
-                        + QStringLiteral(".png"));
+    // Highest compression: the pictures are kept in the repository.
+    widget->grab().save(
+        folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"), "PNG", 0);
 }
 
 } // namespace Fixture

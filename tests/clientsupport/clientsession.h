@@ -92,6 +92,8 @@ inline void type(QWidget *parent, const char *name, const QString &text)
 
 // Runs print with the printout sent to the PDF file at path; true when a PDF came out.
 bool printsPdf(const std::function<void()> &print, const QString &path);
+// The text of a PDF as pdftotext reads it, blanks removed; empty when it cannot be read.
+QString pdfText(const QString &path);
 
 // Lets the event loop run until the queued dialogs of a script have all run.
 bool waitForSteps(const DialogScript &script);
@@ -99,8 +101,10 @@ bool waitForSteps(const DialogScript &script);
 // check that nothing more happened waits for that instead of for a fixed time.
 void settle();
 
-// What a window at its present size does not show in full: labels narrower than their text or
-// reaching past the window, and boxes of at most 16 characters too narrow for that many digits.
+// What a window at its present size does not show in full: labels narrower than their text,
+// controls reaching past the window, buttons narrower than their caption, drop-down lists too
+// narrow for one of their items, and boxes of at most 16 characters too narrow for that many
+// digits.
 // One line per fault, naming the control; empty when everything shows.
 QStringList cutTexts(QWidget *window);
 

@@ -81,6 +81,9 @@ void BasicForm::wireControls(QWidget *container)
         if (auto *combo = qobject_cast<QComboBox *>(w)) {
             wireControl(combo);
             combo->setMaxVisibleItems(8);
+            // A drop-down list grows with its items, so none is cut when chosen.
+            if (!combo->isEditable())
+                combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             continue;
         }
         if (auto *date = qobject_cast<QDateEdit *>(w)) {
