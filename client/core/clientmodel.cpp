@@ -315,10 +315,11 @@ void ClientModel::print(DataSetModel *master,
                         const QString &reportName,
                         bool design,
                         const QString &filter,
-                        const QString &link)
+                        const QString &link,
+                        const QVariantMap &variables)
 {
     if (printHandler())
-        printHandler()(master, detail, reportName, design, filter, link);
+        printHandler()(master, detail, reportName, design, filter, link, variables);
 }
 
 void ClientModel::setPrintHandler(PrintHandler handler)

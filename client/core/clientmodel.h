@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -24,9 +25,14 @@ class DataSetModel;
 class ClientModel
 {
 public:
-    // (master, detail, report name, design, filter, link field)
-    using PrintHandler = std::function<void(
-        DataSetModel *, DataSetModel *, const QString &, bool, const QString &, const QString &)>;
+    // (master, detail, report name, design, filter, link field, report variables)
+    using PrintHandler = std::function<void(DataSetModel *,
+                                            DataSetModel *,
+                                            const QString &,
+                                            bool,
+                                            const QString &,
+                                            const QString &,
+                                            const QVariantMap &)>;
 
     ClientModel();
     virtual ~ClientModel();
@@ -70,13 +76,15 @@ public:
     bool getRecordParams(const QString &params, QString &row);
 
     // Hands a printout to the print handler (the shared data module's). With a link field
-    // (carried by master and detail) each master row prints only its own detail rows.
+    // (carried by master and detail) each master row prints only its own detail rows; variables
+    // are values that the template names beside the rows (a statement's period).
     void print(DataSetModel *master,
                DataSetModel *detail,
                const QString &reportName,
                bool design = false,
                const QString &filter = {},
-               const QString &link = {});
+               const QString &link = {},
+               const QVariantMap &variables = {});
     static void setPrintHandler(PrintHandler handler);
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "clientapp.h"
 #include "clientstate.h"
+#include "datetext.h"
 #include "dialogrunner.h"
 #include "moneytext.h"
 #include "paramdoc.h"
@@ -33,6 +34,18 @@ QByteArray decodeBase64Text(const QString &text)
     QByteArray compact = text.toLatin1();
     compact.replace("\r", "").replace("\n", "");
     return QByteArray::fromBase64(compact);
+}
+
+QVariantMap periodVariables(const QString &request)
+{
+    QVariantMap period;
+    for (const QString &name : {QStringLiteral("开始日期"), QStringLiteral("结束日期")}) {
+        bool ok = false;
+        const QDate date = DateText::parseDate(ParamDoc::getParam(request, name), &ok);
+        if (ok)
+            period.insert(name, DateText::dateText(date));
+    }
+    return period;
 }
 
 QString makeLikePattern(const QString &key, bool exact)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantMap>
 
 class QImage;
 class QWidget;
@@ -37,6 +38,10 @@ QImage loadCompanyLogo();
 
 // Program folder + skin folder + file name.
 QString skinFileName(const QString &fileName);
+
+// The period a query request was sent for, as the report variables 开始日期 and 结束日期
+// (yyyy-MM-dd), so that a printout of its rows shows it; empty when the request names no dates.
+QVariantMap periodVariables(const QString &request);
 
 // Whether documents of the kind of this function code are numbered by date and day counter.
 bool autoNumberChecked(int functionCode);

@@ -210,7 +210,9 @@ void DeliveryStatisticsScreen::query()
 {
     if (auto *gridModel = qobject_cast<GridModel *>(m_grid->model()))
         gridModel->clearSort();
-    if (!m_model->requestInto(queryRequest(), *m_dataset))
+    const QString request = queryRequest();
+    m_period = ClientUtil::periodVariables(request);
+    if (!m_model->requestInto(request, *m_dataset))
         m_dataset->clear();
     hideField(QStringLiteral("客户"), m_dataset);
     hideField(QStringLiteral("物料编号"), m_dataset);
@@ -223,7 +225,7 @@ void DeliveryStatisticsScreen::print()
         return;
     m_grid->setUpdatesEnabled(false);
     const auto enable = qScopeGuard([this] { m_grid->setUpdatesEnabled(true); });
-    m_model->print(m_dataset, nullptr, reportName());
+    m_model->print(m_dataset, nullptr, reportName(), false, {}, {}, m_period);
 }
 
 void DeliveryStatisticsScreen::exportRows()

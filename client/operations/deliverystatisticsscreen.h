@@ -3,6 +3,8 @@
 #include "forms/basicdbform.h"
 #include "screens/commandmodel.h"
 
+#include <QVariantMap>
+
 #include <memory>
 
 class DataSetModel;
@@ -34,6 +36,8 @@ public:
     QComboBox *kindCombo() const { return m_kind; }
     QComboBox *customerCombo() const { return m_customer; }
     QComboBox *paidCombo() const { return m_paid; }
+    QDateEdit *firstDate() const { return m_first; }
+    QDateEdit *secondDate() const { return m_second; }
     QStatusBar *statusBar() const { return m_status; }
 
 protected:
@@ -54,4 +58,5 @@ private:
     QDateEdit *m_first;
     QDateEdit *m_second;
     QStatusBar *m_status;
+    QVariantMap m_period; // the dates of the rows shown, printed with them
 };

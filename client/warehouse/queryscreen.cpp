@@ -1,5 +1,6 @@
 #include "queryscreen.h"
 
+#include "clientutil.h"
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
@@ -76,7 +77,9 @@ void QueryScreen::showEvent(QShowEvent *event)
 void QueryScreen::runQuery()
 {
     m_gridModel->clearSort();
-    if (m_model.requestInto(queryRequest(), *m_dataset)) {
+    const QString request = queryRequest();
+    m_period = ClientUtil::periodVariables(request);
+    if (m_model.requestInto(request, *m_dataset)) {
         for (const QString &field : {QStringLiteral("供应商"), QStringLiteral("物料编号")}) {
             if (m_dataset->hasField(field))
                 hideField(field, m_dataset);
@@ -96,5 +99,5 @@ void QueryScreen::print()
         return;
     m_grid->setUpdatesEnabled(false);
     const auto enable = qScopeGuard([this] { m_grid->setUpdatesEnabled(true); });
-    m_model.print(m_dataset, nullptr, reportName());
+    m_model.print(m_dataset, nullptr, reportName(), false, {}, {}, m_period);
 }

@@ -3,6 +3,8 @@
 #include "forms/basicdbform.h"
 #include "models/storagemodel.h"
 
+#include <QVariantMap>
+
 class DataSetModel;
 class GridModel;
 class QHBoxLayout;
@@ -49,4 +51,5 @@ private:
     QLineEdit *m_key;
     QTableView *m_grid;
     QStatusBar *m_status;
+    QVariantMap m_period; // the dates of the rows shown, printed with them
 };

@@ -442,7 +442,8 @@ void BasicScreensTest::materials()
                                      const QString &name,
                                      bool,
                                      const QString &,
-                                     const QString &) {
+                                     const QString &,
+                                     const QVariantMap &) {
         report = name;
         printed = detail ? -1 : master->recordCount();
     });

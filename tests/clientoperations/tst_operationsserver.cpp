@@ -344,7 +344,8 @@ void OperationsServerTest::ordersAddEditPrintDelete()
                                      const QString &name,
                                      bool,
                                      const QString &filter,
-                                     const QString &) {
+                                     const QString &,
+                                     const QVariantMap &) {
         printed = name;
         printFilter = filter;
     });
@@ -577,7 +578,8 @@ void OperationsServerTest::queries()
                                      const QString &name,
                                      bool,
                                      const QString &,
-                                     const QString &) {
+                                     const QString &,
+                                     const QVariantMap &) {
         if (master && !detail)
             printed.append(name);
     });

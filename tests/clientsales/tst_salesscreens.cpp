@@ -594,7 +594,8 @@ void SalesScreensTest::supplierPayment()
              QStringLiteral("未付款"));
 }
 
-// The per-customer summary runs as soon as it is chosen and counts its rows in the status line.
+// The per-customer summary runs as soon as it is chosen and counts its rows in the status line;
+// every kind prints, the customer statement with its period.
 void SalesScreensTest::deliveryStatistic()
 {
     Session *session = use();
@@ -608,6 +609,9 @@ void SalesScreensTest::deliveryStatistic()
     screen.kindCombo()->setCurrentIndex(3);
     emit screen.kindCombo()->activated(3);
     QCOMPARE(screen.reportName(), QStringLiteral("汇总表"));
+    const QDate today = QDate::currentDate();
+    screen.firstDate()->setDate(today.addDays(-30));
+    screen.secondDate()->setDate(today);
     for (int index = 0; index < screen.kindCombo()->count(); ++index) {
         screen.kindCombo()->setCurrentIndex(index);
         screen.query();
@@ -615,6 +619,12 @@ void SalesScreensTest::deliveryStatistic()
                            session->server.folder() + QStringLiteral("/kind%1.pdf").arg(index)),
                  qPrintable(screen.reportName()));
     }
+    // The customer statement names the period the user asked for.
+    const QString statement = pdfText(session->server.folder() + QStringLiteral("/kind0.pdf"));
+    QVERIFY2(statement.contains(
+                 QStringLiteral("对帐期间：%1至%2")
+                     .arg(today.addDays(-30).toString(Qt::ISODate), today.toString(Qt::ISODate))),
+             qPrintable(statement));
     screen.kindCombo()->setCurrentIndex(3);
     screen.query();
     QVERIFY(screen.dataset()->isActive());

@@ -77,7 +77,8 @@ void WarehouseQueriesTest::initTestCase()
     SharedData::instance();
 }
 
-// Every query and the alarm print to PDF through their report templates.
+// Every query and the alarm print to PDF through their report templates; the supplier statement
+// prints the period it was queried for.
 void WarehouseQueriesTest::printouts()
 {
     Session *session = use();
@@ -124,6 +125,16 @@ void WarehouseQueriesTest::printouts()
         QVERIFY2(printed(queries, QStringLiteral("query%1").arg(index)),
                  qPrintable(StockQueryScreen::queryReportName(index)));
     }
+    // The supplier statement names the period of its rows, also when the dates were changed
+    // after the query.
+    queries.secondDate()->setDate(QDate(2026, 1, 31));
+    queries.runQuery();
+    queries.firstDate()->setDate(QDate(2026, 2, 1));
+    QVERIFY(printed(queries, QStringLiteral("statement")));
+    const QString statement = pdfText(session->server.folder() + QStringLiteral("/statement.pdf"));
+    QVERIFY2(statement.contains(QStringLiteral("进仓对帐单"))
+                 && statement.contains(QStringLiteral("对帐期间：2026-01-01至2026-01-31")),
+             qPrintable(statement));
     QVERIFY(exec(db, QStringLiteral("UPDATE 物料仓库主表 SET 最小库存 = 150 WHERE 货号 = 'Y001'")));
     StockAlarmScreen alarm;
     alarm.show();
@@ -144,7 +155,8 @@ void WarehouseQueriesTest::stockQueries()
                                      const QString &name,
                                      bool,
                                      const QString &,
-                                     const QString &) {
+                                     const QString &,
+                                     const QVariantMap &) {
         QVERIFY(master && !detail);
         printed = name;
     });
@@ -241,7 +253,8 @@ void WarehouseQueriesTest::stockAlarm()
                                      const QString &name,
                                      bool,
                                      const QString &,
-                                     const QString &) { printed = name; });
+                                     const QString &,
+                                     const QVariantMap &) { printed = name; });
     MessageRecorder messages;
     clientState().defaultStorge = QStringLiteral("主仓库");
     StockAlarmScreen screen;

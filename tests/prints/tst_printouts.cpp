@@ -1,7 +1,8 @@
 // Every template of the prints folder, printed to PDF with the longest values that real data
 // holds: no text may be cut or run over its box, numbers, codes and dates never wrap, every
 // value and caption reads back from the PDF, and the printouts that go to customers and
-// suppliers carry the company's logo and report header, the party's name and the date.
+// suppliers carry the company's logo and report header, the party's name and the date, and a
+// statement the period it covers.
 #include "paramdoc.h"
 #include "reportdataset.h"
 #include "reportprinter.h"
@@ -337,6 +338,8 @@ void PrintoutsTest::layout()
     };
     settings.warning = [](const QString &) {
     };
+    settings.variables = {{QStringLiteral("开始日期"), QStringLiteral("2026-12-01")},
+                          {QStringLiteral("结束日期"), QStringLiteral("2026-12-14")}};
     settings.target = ReportPrinter::Target::Pdf;
     settings.pdfPath = pdf;
     ReportPrinter printer(settings);
@@ -404,6 +407,10 @@ void PrintoutsTest::layout()
             faults.append(QStringLiteral("report header not read back"));
         if (!read.contains(QStringLiteral("2026-12-14")))
             faults.append(QStringLiteral("no date"));
+        // A statement names the period the user asked for.
+        if (name.endsWith(QStringLiteral("对帐单"))
+            && !read.contains(QStringLiteral("对帐期间：2026-12-01至2026-12-14")))
+            faults.append(QStringLiteral("no period"));
         const QString party = sampleFor(QStringLiteral("客户名称")).shown;
         if (!flatJoined.contains(party))
             faults.append(QStringLiteral("no party name"));

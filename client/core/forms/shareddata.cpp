@@ -27,8 +27,9 @@ SharedData::SharedData()
                                         const QString &reportName,
                                         bool design,
                                         const QString &filter,
-                                        const QString &link) {
-        printReport(master, detail, reportName, design, filter, link);
+                                        const QString &link,
+                                        const QVariantMap &variables) {
+        printReport(master, detail, reportName, design, filter, link, variables);
     });
     loadSkinBackground();
 }
@@ -45,7 +46,8 @@ void SharedData::printReport(DataSetModel *master,
                              const QString &reportName,
                              bool design,
                              const QString &filter,
-                             const QString &link)
+                             const QString &link,
+                             const QVariantMap &variables)
 {
     if (!master || master->recordCount() == 0)
         return;
@@ -63,6 +65,7 @@ void SharedData::printReport(DataSetModel *master,
     settings.warning = [](const QString &warning) {
         ClientApp::appendLog(warning);
     };
+    settings.variables = variables;
     settings.parent = QApplication::activeWindow();
     if (!m_pdfTarget.isEmpty()) {
         settings.target = ReportPrinter::Target::Pdf;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPixmap>
+#include <QVariantMap>
 
 class DataSetModel;
 
@@ -23,13 +24,15 @@ public:
     // "userdata". Nothing happens when master has no rows or the template does not exist. A
     // non-empty filter (F='v' or F='v' ...) restricts the printout to the master rows it names.
     // A link field, when given, gives each master row only the detail rows of its own value.
+    // Variables are further values that the template names (a statement's period).
     // The preview shows the report, unless a PDF target is set: then the report is written there.
     void printReport(DataSetModel *master,
                      DataSetModel *detail,
                      const QString &reportName,
                      bool design,
                      const QString &filter,
-                     const QString &link = {});
+                     const QString &link = {},
+                     const QVariantMap &variables = {});
     void setPdfTarget(const QString &path) { m_pdfTarget = path; }
 
     // Pages the focused data grid for a wheel turn; true when the turn was used so.
