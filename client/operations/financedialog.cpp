@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "paymentsupplierpicker.h"
+#include "screens/documentdialog.h"
 #include "screens/pickers.h"
 
 #include <QApplication>
@@ -118,6 +119,7 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
     , m_money(new QLineEdit(this))
     , m_text(new QLineEdit(this))
     , m_total(new QLabel(this))
+    , m_save(DocumentSave::take())
 {
     setWindowTitle(caption);
     m_number->setObjectName(QStringLiteral("Edit_No"));
@@ -152,12 +154,7 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
     connect(change, &QPushButton::clicked, this, &FinanceDialog::changeLine);
     QPushButton *ok = button(this, "BtnOk", QStringLiteral("确定"));
     QPushButton *cancel = button(this, "BtnCancel", QStringLiteral("取消"));
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (checkInput()) {
-            m_accepted = true;
-            accept();
-        }
-    });
+    connect(ok, &QPushButton::clicked, this, &FinanceDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *header = new QGridLayout;
@@ -371,6 +368,19 @@ bool FinanceDialog::checkInput()
     if (!m_lines->isActive() || m_lines->recordCount() == 0)
         return refuse(m_party, QStringLiteral("明细不能为空！"));
     return true;
+}
+
+void FinanceDialog::confirm()
+{
+    if (!checkInput())
+        return;
+    QString reply;
+    if (m_save && !m_save->send(readDocument(), reply)) {
+        Messages::info(this, reply);
+        return;
+    }
+    m_accepted = true;
+    accept();
 }
 
 QString FinanceDialog::readDocument()

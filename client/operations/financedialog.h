@@ -7,6 +7,7 @@
 #include <memory>
 
 class DataSetModel;
+class DocumentSave;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -45,7 +46,8 @@ const FinanceSide &paymentSide();
 
 // The receipt or payment dialog: the party's open lines, an amount spread over them in order,
 // a manual share per line, and the read-back of the document with the shares as one lines
-// packet.
+// packet. With the screen's save (DocumentSave), OK sends the document and a refusal keeps the
+// dialog open with its lines and shares.
 class FinanceDialog : public BasicDBForm
 {
     Q_OBJECT
@@ -61,6 +63,8 @@ public:
     void startFor(const QString &name);
     QString readDocument();
     bool checkInput();
+    // OK: the checks, then the screen's save when the dialog took one; closes when both passed.
+    void confirm();
     bool accepted() const { return m_accepted; }
 
     void fetchNumber();
@@ -101,6 +105,7 @@ private:
     QLineEdit *m_text;
     QLabel *m_total;
     qint64 m_openTotal = 0; // fen
+    DocumentSave *m_save;
     bool m_accepted = false;
 };
 

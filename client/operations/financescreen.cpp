@@ -8,6 +8,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "screens/documentdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -171,11 +172,15 @@ void FinanceScreen::updatePaidState(const QString &document)
 
 void FinanceScreen::addDocument()
 {
+    const auto add = [this](const QString &document, QString &reply) {
+        return model().add(document, reply);
+    };
     QString document;
+    DocumentSave save(add);
     if (!newFinanceDocument(m_side, QString(), document))
         return;
     QString reply;
-    if (!model().add(document, reply)) {
+    if (!save.saved() && !add(document, reply)) {
         Messages::info(this, reply);
         return;
     }
@@ -199,11 +204,16 @@ void FinanceScreen::editRecord()
                                  m_side.dateElement,
                                  QStringLiteral("备注")})
         ParamDoc::setParam(document, field, dataset()->text(row, field));
+    const auto modify = [this, number](QString document, QString &reply) {
+        ParamDoc::setParam(document, m_side.numberElement, number);
+        return model().modify(document, reply);
+    };
+    DocumentSave save(modify);
     if (!editFinanceDocument(m_side, document))
         return;
     ParamDoc::setParam(document, m_side.numberElement, number);
     QString reply;
-    if (!model().modify(document, reply)) {
+    if (!save.saved() && !modify(document, reply)) {
         Messages::info(this, reply);
         return;
     }

@@ -9,6 +9,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "screens/documentdialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -289,7 +290,12 @@ void FinanceStatisticsScreen::createDocument()
     if (!m_dataset->isActive() || m_dataset->recordCount() == 0 || rows.isEmpty())
         return;
     std::sort(rows.begin(), rows.end());
+    FinanceModel model(m_side.functionCode, m_side.numberElement);
+    const auto add = [&model](const QString &document, QString &reply) {
+        return model.add(document, reply);
+    };
     QString document;
+    DocumentSave save(add);
     bool accepted = false;
     if (receivables()) {
         const QString name = m_dataset->text(rows.first(), m_side.partyNameElement);
@@ -301,9 +307,8 @@ void FinanceStatisticsScreen::createDocument()
     }
     if (!accepted)
         return;
-    FinanceModel model(m_side.functionCode, m_side.numberElement);
     QString reply;
-    if (!model.add(document, reply)) {
+    if (!save.saved() && !add(document, reply)) {
         Messages::info(this, reply);
         return;
     }

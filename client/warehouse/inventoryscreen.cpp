@@ -1,6 +1,7 @@
 #include "inventoryscreen.h"
 
 #include "messages.h"
+#include "screens/documentdialog.h"
 #include "stockentrydialog.h"
 
 #include <QMetaObject>
@@ -43,12 +44,16 @@ InventoryScreen::InventoryScreen(QWidget *parent)
 
 void InventoryScreen::addInitialStock()
 {
+    // The stocktake kind sets an initial stock value with its second command.
+    const auto send = [this](const QString &document, QString &reply) {
+        return model().send(CommandModel::ModifyOp, document, reply);
+    };
     QString document;
+    DocumentSave save(send);
     if (!newInitialStock(document))
         return;
     QString reply;
-    // The stocktake kind sets an initial stock value with its second command.
-    if (!model().send(CommandModel::ModifyOp, document, reply)) {
+    if (!save.saved() && !send(document, reply)) {
         Messages::info(this, reply);
         return;
     }

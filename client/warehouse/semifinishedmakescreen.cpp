@@ -4,6 +4,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "screens/documentdialog.h"
 #include "stockentrydialog.h"
 
 #include <QTableView>
@@ -47,11 +48,15 @@ void SemifinishedMakeScreen::editRecord()
         const QString name = QString::fromUtf8(field);
         ParamDoc::setParam(document, name, dataset()->text(row, name));
     }
+    const auto modify = [this, number](QString document, QString &reply) {
+        ParamDoc::setParam(document, QStringLiteral("序号"), number);
+        return model().modify(document, reply);
+    };
+    DocumentSave save(modify);
     if (!editSemifinishedMake(document))
         return;
-    ParamDoc::setParam(document, QStringLiteral("序号"), number);
     QString reply;
-    if (model().modify(document, reply))
+    if (save.saved() || modify(document, reply))
         loadPage(1);
     else
         Messages::info(this, reply);

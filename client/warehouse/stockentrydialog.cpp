@@ -6,6 +6,7 @@
 #include "models/storagemodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "screens/documentdialog.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
 #include "widgets/numberbox.h"
@@ -62,6 +63,7 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     , m_warehouse(new QComboBox(this))
     , m_article(new QLineEdit(this))
     , m_quantity(new QLineEdit(this))
+    , m_save(DocumentSave::take())
 {
     setWindowTitle(caption);
     m_warehouse->setObjectName(QStringLiteral("Edit_StoreHouse"));
@@ -113,12 +115,7 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     cancel->setObjectName(QStringLiteral("BtnCancel"));
     for (QPushButton *button : {ok, cancel})
         button->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (checkInput()) {
-            m_accepted = true;
-            accept();
-        }
-    });
+    connect(ok, &QPushButton::clicked, this, &StockEntryDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -229,6 +226,19 @@ bool StockEntryDialog::checkInput()
     if (m_kind == Count && m_quantity->text() == m_stock->text())
         return refuse(m_quantity, QStringLiteral("实际库存不能与现有库存相等！"));
     return true;
+}
+
+void StockEntryDialog::confirm()
+{
+    if (!checkInput())
+        return;
+    QString reply;
+    if (m_save && !m_save->send(readDocument(), reply)) {
+        Messages::info(this, reply);
+        return;
+    }
+    m_accepted = true;
+    accept();
 }
 
 QString StockEntryDialog::readDocument()

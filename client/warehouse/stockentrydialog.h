@@ -2,6 +2,7 @@
 
 #include "forms/basicform.h"
 
+class DocumentSave;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -9,7 +10,8 @@ class QPlainTextEdit;
 // The entry dialog of one article's stock in one warehouse, without lines: a stock count (the
 // counted stock against the current one), an initial stock value, or a premix making (the made
 // quantity of a premix). The document is read back after every close, and its warehouse becomes
-// the default of the next document.
+// the default of the next document. With the screen's save (DocumentSave), OK sends the document
+// and a refusal keeps the dialog open with what was typed.
 class StockEntryDialog : public BasicForm
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ public:
     void loadFields(const QString &document);
     QString readDocument();
     bool checkInput();
+    // OK: the checks, then the screen's save when the dialog took one; closes when both passed.
+    void confirm();
     bool accepted() const { return m_accepted; }
 
     // Shows the stock of the typed article in the chosen warehouse (counts and initial stock).
@@ -46,6 +50,7 @@ private:
     QLineEdit *m_stock = nullptr;
     QLineEdit *m_quantity;
     QPlainTextEdit *m_remark = nullptr;
+    DocumentSave *m_save;
     bool m_accepted = false;
 };
 

@@ -53,6 +53,8 @@ private slots:
     void receiptOverTwoDeliveries();
     void receiptOfFractionOverWholeLines_data() { kinds(); }
     void receiptOfFractionOverWholeLines();
+    void refusedReceiptKeepsDialog_data() { kinds(); }
+    void refusedReceiptKeepsDialog();
     void supplierPayment_data() { kinds(); }
     void supplierPayment();
     void deliveryStatistic_data() { kinds(); }
@@ -533,6 +535,68 @@ void SalesScreensTest::receiptOfFractionOverWholeLines()
     };
     QCOMPARE(received("SH-F1"), 50.5);
     QCOMPARE(received("SH-F2"), 0.0);
+}
+
+// Another user stored a receipt under the same number while the dialog was open: the server's
+// refusal is shown and the dialog keeps its lines and shares; once that receipt is gone the same
+// dialog saves.
+void SalesScreensTest::refusedReceiptKeepsDialog()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(exec(session->connection,
+                 QStringLiteral("INSERT INTO 客户资料 (编号, 名称) VALUES (4, ?)"),
+                 {QStringLiteral("海风塑胶")}));
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-K1"), 4, QDate(2026, 2, 1), 1, 80));
+    MessageRecorder messages;
+    FinanceScreen screen(receiptSide());
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<FinanceDialog *>(dialog);
+        click(dialog, "BtnSelFirst");
+        const QString number = entry->numberEdit()->text();
+        entry->partyEdit()->setText(QStringLiteral("海风"));
+        QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+        QCOMPARE(entry->lines()->recordCount(), 1);
+        entry->amountEdit()->setText(QStringLiteral("80"));
+        entry->allocate();
+        QVERIFY(
+            exec(session->connection,
+                 QStringLiteral("INSERT INTO 收款主表 (收款编号, 客户, 收款金额) VALUES (?, 1, 5)"),
+                 {number}));
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("记录已经存在!")});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!entry->accepted());
+        QCOMPARE(entry->numberEdit()->text(), number);
+        QCOMPARE(entry->partyEdit()->text(), QStringLiteral("海风塑胶"));
+        QCOMPARE(entry->lines()->recordCount(), 1);
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("金额")).toDouble(), 80.0);
+        QCOMPARE(entry->amountEdit()->text(), QStringLiteral("80.00"));
+
+        QVERIFY(exec(session->connection,
+                     QStringLiteral("DELETE FROM 收款主表 WHERE 收款编号 = ?"),
+                     {number}));
+        click(dialog, "BtnOk");
+        QVERIFY(entry->accepted());
+    });
+    script.add([](QDialog *dialog) {
+        auto *picker = static_cast<CustomerPicker *>(dialog);
+        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("海风塑胶")));
+        picker->choose();
+    });
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addDocument();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts().size(), 1);
+    QCOMPARE(scalar(session->connection,
+                    QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = 'SH-K1'"))
+                 .toDouble(),
+             80.0);
 }
 
 // A payment of 4.29 over a supplier's receipt lines of 3 and 2.71 pays the first in full and 1.29

@@ -159,8 +159,9 @@ void WarehouseScreensTest::stockDocuments_data()
     }
 }
 
-// A transfer or write-off from its dialog's checks through the list, editing and deletion; the
-// server moves the stock by the lines' net weights and takes it back on delete.
+// A transfer or write-off from its dialog's checks through the list, editing and deletion; a save
+// the server refuses keeps the dialog with its lines; the server moves the stock by the lines' net
+// weights and takes it back on delete.
 void WarehouseScreensTest::stockDocuments()
 {
     Session *session = use();
@@ -209,13 +210,29 @@ void WarehouseScreensTest::stockDocuments()
             QCOMPARE(messages.texts().value(2), QStringLiteral("原仓库不能和目标仓库相同！"));
             entry->combo(QStringLiteral("目标仓库"))->setCurrentText(QStringLiteral("副仓库"));
         }
+        // Another user stored the number meanwhile: the refusal keeps the dialog and its lines;
+        // once that document is gone the same dialog saves.
+        const QString header
+            = transfer ? QStringLiteral("物料转移主表") : QStringLiteral("物料报损主表");
+        QVERIFY(exec(session->connection,
+                     QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                         .arg(header, numberElement, QStringLiteral("备注")),
+                     {number, QStringLiteral("他人")}));
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts().last(), QStringLiteral("记录已经存在!"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        QCOMPARE(entry->edit(numberElement)->text(), number);
+        QVERIFY(exec(session->connection,
+                     QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(header, numberElement),
+                     {number}));
         click(dialog, "BtnOk");
     });
     // Saving opens the next document at once; cancelling it ends the run.
     script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
     screen->addRecord();
     QVERIFY(waitForSteps(script));
-    QCOMPARE(messages.texts().size(), transfer ? 3 : 2);
+    QCOMPARE(messages.texts().size(), transfer ? 4 : 3);
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")), 90.0);
     if (transfer)
         QCOMPARE(stock(session->connection, QStringLiteral("副仓库"), QStringLiteral("Y002")),

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -32,6 +33,8 @@ private slots:
     void stockCounts();
     void initialStock_data() { kinds(); }
     void initialStock();
+    void refusedSaveKeepsDialog_data();
+    void refusedSaveKeepsDialog();
     void premixRefusals_data();
     void premixRefusals();
     void premixMaking_data() { kinds(); }
@@ -189,6 +192,76 @@ void WarehouseEntriesTest::initialStock()
     QCOMPARE(screen.dataset()->recordCount(), rows);
     QCOMPARE(clientState().defaultStorge, QStringLiteral("副仓库"));
     clientState().defaultStorge = QStringLiteral("主仓库");
+}
+
+void WarehouseEntriesTest::refusedSaveKeepsDialog_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("initial"); // an initial stock value, or a count
+    for (const QString &kind : TestDatabases::kinds()) {
+        kindRow(kind, "count") << false;
+        kindRow(kind, "initial stock") << true;
+    }
+}
+
+// The article is renamed by another user while the dialog is open: the server's refusal is
+// shown, and the dialog stays with what was typed; with the new code the same dialog saves.
+void WarehouseEntriesTest::refusedSaveKeepsDialog()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QFETCH(bool, initial);
+    const QString &db = session->connection;
+    const auto rename = [&db](const char *from, const char *to) {
+        return exec(db,
+                    QStringLiteral("UPDATE 物料仓库主表 SET 货号 = ? WHERE 货号 = ?"),
+                    {QString::fromLatin1(to), QString::fromLatin1(from)});
+    };
+    const auto restore = qScopeGuard([&] { rename("Y001-B", "Y001"); });
+    MessageRecorder messages;
+    clientState().defaultStorge = QStringLiteral("主仓库");
+    InventoryScreen screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<StockEntryDialog *>(dialog);
+        entry->articleEdit()->setText(QStringLiteral("Y001"));
+        entry->showCurrentStock();
+        QVERIFY(!entry->stockEdit()->text().isEmpty());
+        entry->quantityEdit()->setText(QStringLiteral("77"));
+        if (entry->remarkEdit())
+            entry->remarkEdit()->setPlainText(QStringLiteral("复盘"));
+        QVERIFY(rename("Y001", "Y001-B"));
+        click(dialog, "BtnOk");
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("货号不存在!")});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!entry->accepted());
+        QCOMPARE(entry->quantityEdit()->text(), QStringLiteral("77"));
+        if (entry->remarkEdit())
+            QCOMPARE(entry->remarkEdit()->toPlainText(), QStringLiteral("复盘"));
+
+        entry->articleEdit()->setText(QStringLiteral("Y001-B"));
+        click(dialog, "BtnOk");
+        QVERIFY(entry->accepted());
+    });
+    // Saving opens the next entry at once; cancelling it ends the run.
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    if (initial)
+        screen.addInitialStock();
+    else
+        screen.addRecord();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts().size(), 1);
+    const QString column = initial ? QStringLiteral("初始库存") : QStringLiteral("仓存量");
+    QCOMPARE(scalar(db,
+                    QStringLiteral("SELECT b.%1 FROM 物料仓库明细 b JOIN 物料仓库主表 a ON "
+                                   "a.物料编号 = b.物料编号 WHERE a.货号 = 'Y001-B' AND b.仓库 = ?")
+                        .arg(column),
+                    {QStringLiteral("主仓库")})
+                 .toDouble(),
+             77.0);
 }
 
 void WarehouseEntriesTest::premixRefusals_data()
