@@ -251,14 +251,9 @@ void FormulaEditor::buildLayout()
         connect(b, &QPushButton::released, m_article, [this] { m_article->setFocus(); });
     }
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (!checkInput())
-            return;
         // A formula the server refuses keeps the editor open with its lines.
-        QString reply;
-        if (m_save && !m_save->send(readDocument(), reply)) {
-            Messages::info(this, reply);
+        if (!checkInput() || !DocumentSave::sendFrom(m_save, this, readDocument()))
             return;
-        }
         m_accepted = true;
         accept();
     });

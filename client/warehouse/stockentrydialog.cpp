@@ -230,13 +230,8 @@ bool StockEntryDialog::checkInput()
 
 void StockEntryDialog::confirm()
 {
-    if (!checkInput())
+    if (!checkInput() || !DocumentSave::sendFrom(m_save, this, readDocument()))
         return;
-    QString reply;
-    if (m_save && !m_save->send(readDocument(), reply)) {
-        Messages::info(this, reply);
-        return;
-    }
     m_accepted = true;
     accept();
 }

@@ -59,6 +59,16 @@ bool DocumentSave::send(const QString &document, QString &reply)
     return m_saved;
 }
 
+bool DocumentSave::sendFrom(DocumentSave *save, QWidget *dialog, const QString &document)
+{
+    QString reply;
+    if (save && !save->send(document, reply)) {
+        Messages::info(dialog, reply);
+        return false;
+    }
+    return true;
+}
+
 DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *parent)
     : BasicDBForm(parent)
     , m_config(config)
@@ -277,11 +287,8 @@ void DocumentDialog::confirm()
     if (!checkInput())
         return;
     const QString document = readDocument();
-    QString reply;
-    if (m_save && !m_save->send(document, reply)) {
-        Messages::info(this, reply);
+    if (!DocumentSave::sendFrom(m_save, this, document))
         return;
-    }
     m_accepted = true;
     rememberDefaults(document);
     accept();

@@ -97,6 +97,9 @@ public:
     // The pending save for a new dialog; null when there is none or it has been taken.
     static DocumentSave *take();
     bool send(const QString &document, QString &reply);
+    // OK of a dialog that may hold a save: sends the document through save when there is one and
+    // shows a refusal over dialog. True when the dialog may close.
+    static bool sendFrom(DocumentSave *save, QWidget *dialog, const QString &document);
 
 private:
     Save m_save;
