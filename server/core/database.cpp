@@ -141,6 +141,7 @@ void Database::transactionBegun()
     m_writeState.open = true;
     m_writeState.failed = false;
     m_writeState.savepoints.clear();
+    m_writeState.heldLocks.clear();
 }
 
 void Database::transactionEnded()
@@ -148,6 +149,7 @@ void Database::transactionEnded()
     m_writeState.open = false;
     m_writeState.failed = false;
     m_writeState.savepoints.clear();
+    m_writeState.heldLocks.clear();
 }
 
 void Database::savepoint(const QString &name)

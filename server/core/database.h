@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,7 @@ public:
         QStringList savepoints; // innermost last
         QString lockKind;       // the lock a new write transaction takes (PostgreSQL)
         QString lockKey;
+        QSet<QString> heldLocks; // locks taken in the open transaction, held until it ends
     };
     WriteState &writeState() { return m_writeState; }
 

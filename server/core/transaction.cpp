@@ -95,11 +95,19 @@ void lockForWrite(Database &db, const QString &kind, const QString &key)
 {
     if (!db.isPostgres())
         return;
+    // A lock taken once is held to the end of the transaction: postings of many lines ask again.
+    // Only locks outside savepoints are remembered, as rolling a savepoint back releases its own.
+    Database::WriteState &state = db.writeState();
+    const QString name = kind + QLatin1Char('\n') + key;
+    if (state.open && state.heldLocks.contains(name))
+        return;
     // Never null: hashtext(NULL) would take no lock at all.
     SqlQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:k), hashtext(:key))"))
         .bind(":k", QStringLiteral("kind ") + kind)
         .bind(":key", QStringLiteral("key ") + key)
         .exec();
+    if (state.open && state.savepoints.isEmpty())
+        state.heldLocks.insert(name);
 }
 
 OperationScope::OperationScope(Database &db)
