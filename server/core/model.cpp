@@ -136,15 +136,40 @@ void Model::logStockChange(const QVariant &item, const QString &warehouse, doubl
         .exec();
 }
 
-bool Model::runWrite(QString &msg, const QString &errorText, const std::function<void()> &body)
+void Refusal::raiseIf(const QString &text)
 {
+    if (!text.isEmpty())
+        throw Refusal(text);
+}
+
+bool Model::runWrite(QString &msg, const WriteSteps &steps, const std::function<void()> &body)
+{
+    bool checking = false;
     try {
-        inRetriedTransaction(db(), body);
-        return true;
+        inRetriedTransaction(db(), [&] {
+            checking = true;
+            if (steps.check)
+                steps.check();
+            checking = false;
+            body();
+        });
+    } catch (const Refusal &refusal) {
+        msg = refusal.text;
+        return false;
+    } catch (const DbError &error) {
+        if (checking && !error.isDeadlock())
+            throw;
+        msg = steps.errorText;
+        return false;
     } catch (const std::exception &) {
-        msg = errorText;
+        if (checking)
+            throw;
+        msg = steps.errorText;
         return false;
     }
+    if (!steps.logText.isEmpty())
+        writeUserLog(steps.logText);
+    return true;
 }
 
 void Model::openList(const Params &params,

@@ -8,7 +8,36 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <exception>
 #include <functional>
+
+// A refusal found while a write runs (a missing record, a rule the write would break). Thrown
+// inside Model::runWrite, it rolls the write back and its text becomes the answer.
+struct Refusal : std::exception
+{
+    explicit Refusal(QString refusal)
+        : text(std::move(refusal))
+    {}
+    const char *what() const noexcept override { return "refused"; }
+    // Throws a Refusal with text unless text is empty.
+    static void raiseIf(const QString &text);
+
+    QString text;
+};
+
+// What Model::runWrite needs besides the write itself.
+struct WriteSteps
+{
+    WriteSteps(QString errorText, QString logText = {}, std::function<void()> check = {})
+        : errorText(std::move(errorText))
+        , logText(std::move(logText))
+        , check(std::move(check))
+    {}
+
+    QString errorText;           // the answer when the write fails
+    QString logText;             // the user-log line after the write succeeded; none when empty
+    std::function<void()> check; // runs first in the transaction and may throw Refusal
+};
 
 // Base of the server's business models. A model runs the operations of one function code on its
 // session's connection: Execute for commands (Process), Query for lists (Request), both guarded by
@@ -48,18 +77,23 @@ public:
                              bool out);
     void logStockChange(const QVariant &item, const QString &warehouse, double signedQuantity);
 
-    static const QString NoPermission;         // ASCII "!"
-    static const QString NoPermissionWide;     // full-width "！"
-    static const QString UnknownOperation;     // "不能识别的操作标识！"
+    // The one write of an operation. One write transaction (it takes the lock of the call's kind)
+    // runs steps.check and then body, so the checks still hold when body writes; a deadlock with
+    // another writer runs both again. A Refusal thrown by either rolls back and answers false with
+    // its text. An error of the check itself reaches the caller (the session answers with the
+    // error text); an error while opening the transaction, in body or at the commit rolls back
+    // and answers false with steps.errorText. On success the user-log line is written and msg is
+    // left as body set it.
+    bool runWrite(QString &msg, const WriteSteps &steps, const std::function<void()> &body);
+
+    static const QString NoPermission;     // ASCII "!"
+    static const QString NoPermissionWide; // full-width "！"
+    static const QString UnknownOperation; // "不能识别的操作标识！"
 
 protected:
     UserLoginInfo &user() const { return *m_user; }
     Database &db() const { return *m_db; }
     ShareQuery &shareQuery() const { return *m_query; }
-
-    // Runs body in one write transaction. On any error: rollback, msg := errorText, false.
-    // On success the transaction is committed and msg is left as body set it.
-    bool runWrite(QString &msg, const QString &errorText, const std::function<void()> &body);
 
     // Opens the shared query with a list statement. With paged true and a RecNo in the request
     // the paging of the session applies: recordCount starts from RecNo, the statement is cut to one

@@ -23,11 +23,15 @@ enum Operation {
 
 const QString NoAccount = QStringLiteral("帐号不存在!");
 
-QString accountMissing(Database &db, const QString &uid)
+bool accountExists(Database &db, const QString &uid)
 {
-    return count(db, "select count(*) from system where uid=:uid", {{":uid", uid}}) == 1
-               ? QString()
-               : NoAccount;
+    return count(db, "select count(*) from system where uid=:uid", {{":uid", uid}}) == 1;
+}
+
+void refuseMissingAccount(Database &db, const QString &uid)
+{
+    if (!accountExists(db, uid))
+        throw Refusal(NoAccount);
 }
 
 } // namespace
@@ -102,9 +106,8 @@ bool AccountsModel::addAccount(const Params &params, QString &msg)
 {
     const QString uid = Param::text(params, QStringLiteral("uid"));
     const auto check = [&] {
-        return count(db(), "select count(*) from system where uid=:uid", {{":uid", uid}}) != 0
-                   ? QStringLiteral("帐号已经存在!")
-                   : QString();
+        if (count(db(), "select count(*) from system where uid=:uid", {{":uid", uid}}) != 0)
+            throw Refusal(QStringLiteral("帐号已经存在!"));
     };
     const auto write = [&] {
         execSql(db(),
@@ -113,10 +116,10 @@ bool AccountsModel::addAccount(const Params &params, QString &msg)
                  {":pwd", textParam(params, QStringLiteral("Pwd"))},
                  {":authority", QString(128, QLatin1Char('0'))}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("帐号建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("建立帐号:") + uid);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("帐号建立时更新错误!"), QStringLiteral("建立帐号:") + uid, check},
+        write);
 }
 
 bool AccountsModel::saveAuthority(const Params &params, QString &msg)
@@ -127,16 +130,13 @@ bool AccountsModel::saveAuthority(const Params &params, QString &msg)
                 "update system set authority=:authority where uid=:uid",
                 {{":uid", uid}, {":authority", textParam(params, QStringLiteral("authority"))}});
     };
-    if (!checkedWrite(
-            db(),
-            msg,
-            QStringLiteral("帐号修改时更新错误!"),
-            [&] { return accountMissing(db(), uid); },
-            write)) {
-        return false;
-    }
-    writeUserLog(QStringLiteral("修改帐号:") + uid);
-    return true;
+    const auto check = [&] {
+        refuseMissingAccount(db(), uid);
+    };
+    return runWrite(
+        msg,
+        {QStringLiteral("帐号修改时更新错误!"), QStringLiteral("修改帐号:") + uid, check},
+        write);
 }
 
 // Built-in administrator accounts (super 1) are never deleted.
@@ -144,19 +144,20 @@ bool AccountsModel::deleteAccount(const Params &params, QString &msg)
 {
     const QString uid = Param::text(params, QStringLiteral("uid"));
     const auto check = [&] {
-        const QString missing = accountMissing(db(), uid);
+        const bool exists = accountExists(db(), uid);
         if (count(db(), "select count(*) from system where uid=:uid and super=1", {{":uid", uid}})
             != 0)
-            return QStringLiteral("不能删除系统内置管理员帐号!");
-        return missing;
+            throw Refusal(QStringLiteral("不能删除系统内置管理员帐号!"));
+        if (!exists)
+            throw Refusal(NoAccount);
     };
     const auto write = [&] {
         execSql(db(), "delete from system where uid=:uid and super=0", {{":uid", uid}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("帐号删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除帐号:") + uid);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("帐号删除时更新错误!"), QStringLiteral("删除帐号:") + uid, check},
+        write);
 }
 
 bool AccountsModel::resetPassword(const Params &params, QString &msg)
@@ -167,14 +168,11 @@ bool AccountsModel::resetPassword(const Params &params, QString &msg)
                 "update system set passwd=:pwd where uid=:uid",
                 {{":uid", uid}, {":pwd", textParam(params, QStringLiteral("pwd"))}});
     };
-    if (!checkedWrite(
-            db(),
-            msg,
-            QStringLiteral("密码重置时更新错误!"),
-            [&] { return accountMissing(db(), uid); },
-            write)) {
-        return false;
-    }
-    writeUserLog(QStringLiteral("密码重置:") + uid);
-    return true;
+    const auto check = [&] {
+        refuseMissingAccount(db(), uid);
+    };
+    return runWrite(
+        msg,
+        {QStringLiteral("密码重置时更新错误!"), QStringLiteral("密码重置:") + uid, check},
+        write);
 }

@@ -158,15 +158,11 @@ bool DeliveryModel::modify(const Params &params, QString &msg)
     const LinesPacket lines(params, Lines);
     const auto check = [&] {
         if (lines.changeCount() != 0 && returnLines(db(), number) != 0)
-            return u"该送货单号已经被使用不能修改明细！"_s;
+            throw Refusal(u"该送货单号已经被使用不能修改明细！"_s);
         if (lines.isEmpty())
-            return u"没有明细记录!"_s;
-        return notes(db(), number) != 1 ? u"记录不存在!"_s : QString();
-    };
-    QString refusal;
-    const auto refuse = [&](const QString &text) {
-        refusal = text;
-        throw DbError(text);
+            throw Refusal(u"没有明细记录!"_s);
+        if (notes(db(), number) != 1)
+            throw Refusal(u"记录不存在!"_s);
     };
     const auto write = [&] {
         const QString warehouse = SqlQuery(db(), u"select 仓库 from 送货主表 where 送货单号=:n"_s)
@@ -181,15 +177,12 @@ bool DeliveryModel::modify(const Params &params, QString &msg)
                 headerValues(params));
         const auto amounts = insertLines(number, warehouse, lines);
         if (!amounts)
-            refuse(ZeroDivisor);
-        const QString returnRefusal
-            = checkReturnedDocument(db(),
-                                    ReturnLimits::deliveries(),
-                                    number,
-                                    u"该送货单已经退货，不能更改客户!"_s,
-                                    u"该送货单号已经被使用不能修改明细！"_s);
-        if (!returnRefusal.isEmpty())
-            refuse(returnRefusal);
+            throw Refusal(ZeroDivisor);
+        Refusal::raiseIf(checkReturnedDocument(db(),
+                                               ReturnLimits::deliveries(),
+                                               number,
+                                               u"该送货单已经退货，不能更改客户!"_s,
+                                               u"该送货单号已经被使用不能修改明细！"_s));
 
         Allocation allocation(db(), Allocation::deliveries());
         if (!allocation.isCovered(number))
@@ -197,18 +190,12 @@ bool DeliveryModel::modify(const Params &params, QString &msg)
         const QHash<qint64, Money> received = allocation.sharesByItem(number);
         for (auto it = received.cbegin(); it != received.cend(); ++it) {
             if (amounts->value(it.key()) < it.value())
-                refuse(u"该送货单已经收款，明细金额不能少于已收金额!"_s);
+                throw Refusal(u"该送货单已经收款，明细金额不能少于已收金额!"_s);
         }
         allocation.rederive(number);
         allocation.updateState(number);
     };
-    if (!checkedWrite(db(), msg, u"送货单修改时更新错误!"_s, check, write)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    writeUserLog(u"修改送货单:"_s + number);
-    return true;
+    return runWrite(msg, {u"送货单修改时更新错误!"_s, u"修改送货单:"_s + number, check}, write);
 }
 
 // A note that a customer return or a receipt refers to stays.
@@ -219,19 +206,17 @@ bool DeliveryModel::remove(const Params &params, QString &msg)
         if (returnLines(db(), number) != 0
             || count(db(), u"select count(*) from 收款明细 where 送货单号=:n"_s, {{":n", number}})
                    != 0) {
-            return u"该送货单号已经被使用不能删除！"_s;
+            throw Refusal(u"该送货单号已经被使用不能删除！"_s);
         }
-        return notes(db(), number) != 1 ? u"记录不存在!"_s : QString();
+        if (notes(db(), number) != 1)
+            throw Refusal(u"记录不存在!"_s);
     };
     const auto write = [&] {
         reverseStoredLines(*this, db(), storedLines(), number);
         execSql(db(), u"delete from 送货明细 where 送货单号=:n"_s, {{":n", number}});
         execSql(db(), u"delete from 送货主表 where 送货单号=:n"_s, {{":n", number}});
     };
-    if (!checkedWrite(db(), msg, u"送货单删除时更新错误!"_s, check, write))
-        return false;
-    writeUserLog(u"删除送货单:"_s + number);
-    return true;
+    return runWrite(msg, {u"送货单删除时更新错误!"_s, u"删除送货单:"_s + number, check}, write);
 }
 
 // The manual switch: only the header's state changes, never the lines' received amounts.

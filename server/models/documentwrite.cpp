@@ -23,32 +23,18 @@ bool writeDocument(Model &model,
         if (write.moreChecks)
             lockForWrite(db, write.header, write.number);
         if (write.lines && write.lines->isEmpty())
-            return QString::fromUtf8("没有明细记录!");
+            throw Refusal(QString::fromUtf8("没有明细记录!"));
         const int stored
             = RegisterHelpers::count(db,
                                      QStringLiteral("select count(*) from %1 where %2=:n")
                                          .arg(write.header, write.numberColumn),
                                      {{":n", write.number}});
         if (write.expect == DocumentWrite::New && stored != 0)
-            return QString::fromUtf8("记录已经存在!");
+            throw Refusal(QString::fromUtf8("记录已经存在!"));
         if (write.expect == DocumentWrite::Stored && stored != 1)
-            return QString::fromUtf8("记录不存在!");
-        return write.moreChecks ? write.moreChecks() : QString();
+            throw Refusal(QString::fromUtf8("记录不存在!"));
+        if (write.moreChecks)
+            Refusal::raiseIf(write.moreChecks());
     };
-    QString refusal;
-    const auto guarded = [&] {
-        try {
-            body();
-        } catch (const Refusal &r) {
-            refusal = r.text;
-            throw DbError(r.text);
-        }
-    };
-    if (!RegisterHelpers::checkedWrite(db, msg, write.errorText, check, guarded)) {
-        if (!refusal.isEmpty())
-            msg = refusal;
-        return false;
-    }
-    model.writeUserLog(write.logText);
-    return true;
+    return model.runWrite(msg, {write.errorText, write.logText, check}, body);
 }

@@ -8,13 +8,6 @@ class Database;
 class LinesPacket;
 class Model;
 
-// A refusal found while a document is written, after the checks: the write rolls back and the
-// answer is its text instead of the update-error text.
-struct Refusal
-{
-    QString text;
-};
-
 // One write of a document stored as a header row named by its number, with its lines.
 struct DocumentWrite
 {
@@ -30,7 +23,7 @@ struct DocumentWrite
 };
 
 // Runs the checks of write inside one write transaction ("没有明细记录!", "记录已经存在!",
-// "记录不存在!", then moreChecks), then body, which may throw Refusal; on success writes the user-log entry.
+// "记录不存在!", then moreChecks), then body, which may throw Refusal (see Model::runWrite); on success writes the user-log entry.
 bool writeDocument(Model &model,
                    Database &db,
                    QString &msg,

@@ -48,9 +48,10 @@ bool FinishedCopyModel::restore(const Params &params, QString &msg)
     const QString code = textParam(params, QStringLiteral("色粉编号"));
     const auto check = [&] {
         if (ItemRows::codeCount(db(), code) != 0)
-            return QStringLiteral("记录已经存在!");
+            throw Refusal(QStringLiteral("记录已经存在!"));
         // Without its copy a restore would only make an empty formula.
-        return copyExists(db(), copy) ? QString() : Missing;
+        if (!copyExists(db(), copy))
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         const qint64 id
@@ -64,25 +65,28 @@ bool FinishedCopyModel::restore(const Params &params, QString &msg)
         CostRollup(db()).rollUpFormulaCost({id});
         deleteCopy(db(), *copy);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配方副本恢复时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("恢复配方副本:") + Param::text(params, QStringLiteral("序号")));
-    return true;
+    return runWrite(msg,
+                    {QStringLiteral("配方副本恢复时更新错误!"),
+                     QStringLiteral("恢复配方副本:") + Param::text(params, QStringLiteral("序号")),
+                     check},
+                    write);
 }
 
 bool FinishedCopyModel::remove(const Params &params, QString &msg)
 {
     const std::optional<qint64> copy = integerParam(params, QStringLiteral("序号"));
     const auto check = [&] {
-        return copyExists(db(), copy) ? QString() : Missing;
+        if (!copyExists(db(), copy))
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         deleteCopy(db(), *copy);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配方副本删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除配方副本:") + Param::text(params, QStringLiteral("序号")));
-    return true;
+    return runWrite(msg,
+                    {QStringLiteral("配方副本删除时更新错误!"),
+                     QStringLiteral("删除配方副本:") + Param::text(params, QStringLiteral("序号")),
+                     check},
+                    write);
 }
 
 void FinishedCopyModel::list(const Params &params, int &recordCount)

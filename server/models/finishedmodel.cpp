@@ -62,10 +62,9 @@ bool FinishedModel::add(const Params &params, QString &msg)
     const QString code = textParam(params, CodeElement);
     const auto check = [&] {
         if (packet.isEmpty())
-            return NoLines;
+            throw Refusal(NoLines);
         if (ItemRows::codeCount(db(), code) != 0)
-            return QStringLiteral("记录已经存在!");
-        return QString();
+            throw Refusal(QStringLiteral("记录已经存在!"));
     };
     const auto write = [&] {
         const qint64 id
@@ -80,10 +79,10 @@ bool FinishedModel::add(const Params &params, QString &msg)
         FormulaRows::insertLines(db(), id, packet);
         CostRollup(db()).rollUpFormulaCost({id});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配方建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("添加配方:") + code);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("配方建立时更新错误!"), QStringLiteral("添加配方:") + code, check},
+        write);
 }
 
 bool FinishedModel::modify(const Params &params, QString &msg)
@@ -94,10 +93,11 @@ bool FinishedModel::modify(const Params &params, QString &msg)
     const auto check = [&] {
         // The last failed check names the refusal.
         if (packet.isEmpty())
-            return NoLines;
+            throw Refusal(NoLines);
         if (ItemRows::codeCount(db(), code, id ? QVariant(*id) : QVariant(-1)) != 0)
-            return QStringLiteral("已经有相同的货号存在!");
-        return formulaExists(db(), id) ? QString() : Missing;
+            throw Refusal(QStringLiteral("已经有相同的货号存在!"));
+        if (!formulaExists(db(), id))
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         qint64 current = *id;
@@ -128,10 +128,10 @@ bool FinishedModel::modify(const Params &params, QString &msg)
         if (wantsQuote(params))
             updateQuoteLine(params, current);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配方修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("修改配方:") + code);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("配方修改时更新错误!"), QStringLiteral("修改配方:") + code, check},
+        write);
 }
 
 bool FinishedModel::remove(const Params &params, QString &msg)
@@ -139,7 +139,7 @@ bool FinishedModel::remove(const Params &params, QString &msg)
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
     const auto check = [&] {
         if (!id)
-            return Missing;
+            throw Refusal(Missing);
         const QVariantMap key{{":id", *id}};
         int uses = 0;
         for (const char *table : {"生产主表", "报价明细", "送货明细", "退货明细", "副本明细"}) {
@@ -154,8 +154,9 @@ bool FinishedModel::remove(const Params &params, QString &msg)
             QStringLiteral("select count(*) from 配方明细 where 物料编号=:id and 序号<>:self"),
             {{":id", *id}, {":self", *id}});
         if (uses != 0)
-            return QStringLiteral("该配方已经在使用中不能删除!");
-        return formulaExists(db(), id) ? QString() : Missing;
+            throw Refusal(QStringLiteral("该配方已经在使用中不能删除!"));
+        if (!formulaExists(db(), id))
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         const qint64 copy = nextNumber(db(), QStringLiteral("副本主表"), QStringLiteral("序号"));
@@ -180,10 +181,11 @@ bool FinishedModel::remove(const Params &params, QString &msg)
         execSql(db(), QStringLiteral("delete from 物料仓库主表 where 物料编号=:id"), key);
         execSql(db(), QStringLiteral("delete from 库存变动 where 物料编号=:id"), key);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配方删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除配方:") + Param::text(params, CodeElement));
-    return true;
+    return runWrite(msg,
+                    {QStringLiteral("配方删除时更新错误!"),
+                     QStringLiteral("删除配方:") + Param::text(params, CodeElement),
+                     check},
+                    write);
 }
 
 void FinishedModel::addQuoteLine(const Params &params, qint64 id)

@@ -68,7 +68,8 @@ bool InventoryModel::addStocktake(const Params &params, QString &msg)
     std::optional<qint64> item;
     const auto check = [&] {
         item = stockItem(params);
-        return item ? QString() : UnknownCode;
+        if (!item)
+            throw Refusal(UnknownCode);
     };
     const auto write = [&] {
         const QString warehouse = Param::text(params, u"仓库"_s);
@@ -89,10 +90,10 @@ bool InventoryModel::addStocktake(const Params &params, QString &msg)
                 u"update 物料仓库明细 set 仓存量=:q where 物料编号=:i and 仓库=:w"_s,
                 {{":q", counted}, {":i", *item}, {":w", warehouse}});
     };
-    if (!checkedWrite(db(), msg, u"物料盘点建立时更新错误!"_s, check, write))
-        return false;
-    writeUserLog(u"添加盘点:"_s + Param::text(params, u"货号"_s));
-    return true;
+    return runWrite(
+        msg,
+        {u"物料盘点建立时更新错误!"_s, u"添加盘点:"_s + Param::text(params, u"货号"_s), check},
+        write);
 }
 
 // The change of the opening stock is posted into stock like any movement, journaled even when it
@@ -102,7 +103,8 @@ bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
     std::optional<qint64> item;
     const auto check = [&] {
         item = stockItem(params);
-        return item ? QString() : UnknownCode;
+        if (!item)
+            throw Refusal(UnknownCode);
     };
     const auto write = [&] {
         const QString warehouse = Param::text(params, u"仓库"_s);
@@ -113,10 +115,10 @@ bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
                 u"update 物料仓库明细 set 初始库存=:o where 物料编号=:i and 仓库=:w"_s,
                 {{":o", opening}, {":i", *item}, {":w", warehouse}});
     };
-    if (!checkedWrite(db(), msg, u"库存初始化时更新错误!"_s, check, write))
-        return false;
-    writeUserLog(u"库存初始化:"_s + Param::text(params, u"货号"_s));
-    return true;
+    return runWrite(
+        msg,
+        {u"库存初始化时更新错误!"_s, u"库存初始化:"_s + Param::text(params, u"货号"_s), check},
+        write);
 }
 
 // The stocktake's difference is taken back out of whatever the stock is now, again without a
@@ -129,7 +131,8 @@ bool InventoryModel::deleteStocktake(const Params &params, QString &msg)
             = number
               && count(db(), u"select count(*) from 库存盘点 where 序号=:n"_s, {{":n", *number}})
                      == 1;
-        return found ? QString() : u"记录不存在!"_s;
+        if (!found)
+            throw Refusal(u"记录不存在!"_s);
     };
     const auto write = [&] {
         SqlQuery stored(db(), u"select 物料编号,盘点数量,盘点仓库 from 库存盘点 where 序号=:n"_s);
@@ -141,10 +144,10 @@ bool InventoryModel::deleteStocktake(const Params &params, QString &msg)
                 {{":q", difference}, {":i", stored.value(0)}, {":w", stored.value(2).toString()}});
         execSql(db(), u"delete from 库存盘点 where 序号=:n"_s, {{":n", *number}});
     };
-    if (!checkedWrite(db(), msg, u"物料盘点删除时更新错误!"_s, check, write))
-        return false;
-    writeUserLog(u"删除盘点:"_s + Param::text(params, u"货号"_s));
-    return true;
+    return runWrite(
+        msg,
+        {u"物料盘点删除时更新错误!"_s, u"删除盘点:"_s + Param::text(params, u"货号"_s), check},
+        write);
 }
 
 void InventoryModel::list(const Params &params, int &recordCount)

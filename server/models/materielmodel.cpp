@@ -38,7 +38,8 @@ bool MaterielModel::add(const Params &params, QString &msg)
 {
     const QString code = Param::text(params, QStringLiteral("货号"));
     const auto check = [&] {
-        return ItemRows::codeCount(db(), code) != 0 ? QStringLiteral("记录已经存在！") : QString();
+        if (ItemRows::codeCount(db(), code) != 0)
+            throw Refusal(QStringLiteral("记录已经存在！"));
     };
     const auto write = [&] {
         const double cost = Param::number(params, QStringLiteral("货价"));
@@ -62,10 +63,10 @@ bool MaterielModel::add(const Params &params, QString &msg)
              {":remark", Param::text(params, QStringLiteral("备注"))}});
         ItemRows::addStockRows(db(), id, cost);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("物料建立时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("添加货号:") + code);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("物料建立时更新错误！"), QStringLiteral("添加货号:") + code, check},
+        write);
 }
 
 bool MaterielModel::modify(const Params &params, QString &msg)
@@ -82,8 +83,9 @@ bool MaterielModel::modify(const Params &params, QString &msg)
                      == 1;
         // A number no row carries excludes no row from the article-number check.
         if (ItemRows::codeCount(db(), code, id.value_or(-1)) != 0)
-            return QStringLiteral("已经有相同的货号存在！");
-        return exists ? QString() : Missing;
+            throw Refusal(QStringLiteral("已经有相同的货号存在！"));
+        if (!exists)
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         const double cost = Param::number(params, QStringLiteral("货价"));
@@ -117,10 +119,10 @@ bool MaterielModel::modify(const Params &params, QString &msg)
         if (syncRequested(params))
             rollup.copyCostToDetails();
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("物料修改时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("修改货号:") + code);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("物料修改时更新错误！"), QStringLiteral("修改货号:") + code, check},
+        write);
 }
 
 bool MaterielModel::remove(const Params &params, QString &msg)
@@ -128,7 +130,7 @@ bool MaterielModel::remove(const Params &params, QString &msg)
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
     const auto check = [&] {
         if (!id)
-            return Missing;
+            throw Refusal(Missing);
         const bool exists
             = count(db(),
                     QStringLiteral(
@@ -136,8 +138,9 @@ bool MaterielModel::remove(const Params &params, QString &msg)
                     {{":id", *id}, {":kind", Raw}})
               == 1;
         if (ItemRows::uses(db(), *id) != 0)
-            return QStringLiteral("该货号已经在使用中不能删除！");
-        return exists ? QString() : Missing;
+            throw Refusal(QStringLiteral("该货号已经在使用中不能删除！"));
+        if (!exists)
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         execSql(
@@ -145,10 +148,11 @@ bool MaterielModel::remove(const Params &params, QString &msg)
         execSql(
             db(), QStringLiteral("delete from 物料仓库明细 where 物料编号=:id"), {{":id", *id}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("物料删除时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除货号:") + Param::text(params, QStringLiteral("货号")));
-    return true;
+    return runWrite(msg,
+                    {QStringLiteral("物料删除时更新错误！"),
+                     QStringLiteral("删除货号:") + Param::text(params, QStringLiteral("货号")),
+                     check},
+                    write);
 }
 
 // Recomputes every cost. It runs as one write: either every cost is refreshed or none is, and the

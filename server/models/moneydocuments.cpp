@@ -108,11 +108,7 @@ bool MoneyDocuments::save(const Params &params, QString &msg, bool adding)
                           &lines,
                           m_kind.noun + (adding ? u"建立时更新错误!"_s : u"修改时更新错误!"_s),
                           (adding ? u"添加"_s : u"修改"_s) + m_kind.noun + u":"_s + number},
-                         [&] {
-                             const QString refusal = write(params, lines, adding);
-                             if (!refusal.isEmpty())
-                                 throw Refusal{refusal};
-                         });
+                         [&] { Refusal::raiseIf(write(params, lines, adding)); });
 }
 
 bool MoneyDocuments::remove(const Params &params, QString &msg)

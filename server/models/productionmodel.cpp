@@ -192,9 +192,7 @@ bool ProductionModel::add(const Params &params, QString &msg)
             const QString warehouse = textParam(params, u"仓库"_s);
             const qint64 batches = Param::integer(params, u"打粉次数"_s);
             if (Globals::instance().settings().counterType) {
-                const QString refusal = shortage(lines, warehouse, batches);
-                if (!refusal.isEmpty())
-                    throw Refusal{refusal};
+                Refusal::raiseIf(shortage(lines, warehouse, batches));
             }
             const qint64 product = Param::integer(params, u"物料编号"_s);
             const qint64 customer = Param::integer(params, u"客户"_s);
@@ -265,9 +263,7 @@ bool ProductionModel::modify(const Params &params, QString &msg)
                      {":remark", textParam(params, u"备注"_s)}});
             updateStock(product, warehouse, weight, false);
             if (Globals::instance().settings().counterType) {
-                const QString refusal = shortage(lines, warehouse, batches);
-                if (!refusal.isEmpty())
-                    throw Refusal{refusal};
+                Refusal::raiseIf(shortage(lines, warehouse, batches));
             }
             insertLines(number, product, warehouse, batches, lines);
         });
@@ -283,7 +279,8 @@ bool ProductionModel::recordWeighing(const Params &params, QString &msg)
                                        "物料编号=:m"_s,
                                        {{":n", number}, {":m", *item}})
                                : 0;
-        return found != 1 ? u"记录已经存在!"_s : QString();
+        if (found != 1)
+            throw Refusal(u"记录已经存在!"_s);
     };
     const auto write = [&] {
         execSql(db(),
@@ -293,10 +290,7 @@ bool ProductionModel::recordWeighing(const Params &params, QString &msg)
                  {":n", number},
                  {":m", *item}});
     };
-    if (!checkedWrite(db(), msg, u"生产单称重时更新错误!"_s, check, write))
-        return false;
-    writeUserLog(u"生产单称重:"_s + number);
-    return true;
+    return runWrite(msg, {u"生产单称重时更新错误!"_s, u"生产单称重:"_s + number, check}, write);
 }
 
 bool ProductionModel::remove(const Params &params, QString &msg)
@@ -307,18 +301,16 @@ bool ProductionModel::remove(const Params &params, QString &msg)
         const int used
             = count(db(), u"select count(*) from 报损明细 where 生产单号=:n"_s, {{":n", number}});
         if (used != 0)
-            return u"该生产单号已经被使用不能删除！"_s;
-        return exists ? QString() : u"记录不存在!"_s;
+            throw Refusal(u"该生产单号已经被使用不能删除！"_s);
+        if (!exists)
+            throw Refusal(u"记录不存在!"_s);
     };
     const auto write = [&] {
         reverseStored(number);
         execSql(db(), u"delete from 生产明细 where 生产单号=:n"_s, {{":n", number}});
         execSql(db(), u"delete from 生产主表 where 生产单号=:n"_s, {{":n", number}});
     };
-    if (!checkedWrite(db(), msg, u"生产单删除时更新错误!"_s, check, write))
-        return false;
-    writeUserLog(u"删除生产单:"_s + number);
-    return true;
+    return runWrite(msg, {u"生产单删除时更新错误!"_s, u"删除生产单:"_s + number, check}, write);
 }
 
 void ProductionModel::list(const Params &params, int &recordCount)

@@ -155,14 +155,12 @@ bool PurchaseModel::modify(const Params &params, QString &msg)
                     throw Refusal{u"该进仓单已经退货，明细必须保留已退货的物料!"_s};
                 }
             }
-            const QString returnRefusal
-                = checkReturnedDocument(db(),
-                                        ReturnLimits::receipts(),
-                                        number,
-                                        u"该进仓单已经退货，不能更改供应商!"_s,
-                                        u"该进仓单已经退货，明细数量不能少于已退货数量!"_s);
-            if (!returnRefusal.isEmpty())
-                throw Refusal{returnRefusal};
+            Refusal::raiseIf(
+                checkReturnedDocument(db(),
+                                      ReturnLimits::receipts(),
+                                      number,
+                                      u"该进仓单已经退货，不能更改供应商!"_s,
+                                      u"该进仓单已经退货，明细数量不能少于已退货数量!"_s));
 
             Allocation allocation(db(), Allocation::purchases());
             if (!allocation.isCovered(number))
@@ -186,19 +184,18 @@ bool PurchaseModel::remove(const Params &params, QString &msg)
         const QVariantMap key{{":n", number}};
         if (count(db(), u"select count(*) from 物料退货明细 where 进仓单号=:n"_s, key) != 0
             || count(db(), u"select count(*) from 付款明细 where 进仓单号=:n"_s, key) != 0) {
-            return u"该进仓单号已经被使用不能删除！"_s;
+            throw Refusal(u"该进仓单号已经被使用不能删除！"_s);
         }
-        return receipts(db(), number) != 1 ? u"记录不存在!"_s : QString();
+        if (receipts(db(), number) != 1)
+            throw Refusal(u"记录不存在!"_s);
     };
     const auto write = [&] {
         reverseStoredLines(*this, db(), storedLines(), number);
         execSql(db(), u"delete from 物料进仓明细 where 进仓单号=:n"_s, {{":n", number}});
         execSql(db(), u"delete from 物料进仓主表 where 进仓单号=:n"_s, {{":n", number}});
     };
-    if (!checkedWrite(db(), msg, u"物料进仓单删除时更新错误!"_s, check, write))
-        return false;
-    writeUserLog(u"删除物料进仓:"_s + number);
-    return true;
+    return runWrite(
+        msg, {u"物料进仓单删除时更新错误!"_s, u"删除物料进仓:"_s + number, check}, write);
 }
 
 // The manual switch: only the header's state changes, never the lines' paid amounts.

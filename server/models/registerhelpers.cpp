@@ -3,51 +3,8 @@
 #include "model.h"
 #include "numbertext.h"
 #include "sqlquery.h"
-#include "transaction.h"
-
-#include <exception>
 
 namespace RegisterHelpers {
-
-bool checkedWrite(Database &db,
-                  QString &msg,
-                  const QString &errorText,
-                  const std::function<QString()> &check,
-                  const std::function<void()> &body)
-{
-    // A refusal ends the write without an error; an error of the check itself reaches the caller.
-    struct Refused
-    {};
-    std::exception_ptr checkError;
-    QString refusal;
-    try {
-        inRetriedTransaction(db, [&] {
-            try {
-                refusal = check();
-            } catch (const DbError &error) {
-                if (error.isDeadlock())
-                    throw;
-                checkError = std::current_exception();
-                throw Refused();
-            } catch (...) {
-                checkError = std::current_exception();
-                throw Refused();
-            }
-            if (!refusal.isEmpty())
-                throw Refused();
-            body();
-        });
-        return true;
-    } catch (const Refused &) {
-        if (checkError)
-            std::rethrow_exception(checkError);
-        msg = refusal;
-        return false;
-    } catch (const std::exception &) {
-        msg = errorText;
-        return false;
-    }
-}
 
 int count(Database &db, const QString &sql, const QVariantMap &values)
 {

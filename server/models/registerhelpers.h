@@ -7,26 +7,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <functional>
 #include <optional>
 
 // Shared steps of the register models (accounts, warehouses, units, suppliers, customers, invoice
 // data, report headers).
 namespace RegisterHelpers {
-
-// Runs one write whose checks must still hold when it writes. The write transaction is opened
-// first (it takes the lock of the call's kind), then check runs and then body, so two sessions can
-// never both find a name free or both read the same largest number. A deadlock with another
-// writer runs it again.
-// check returns the refusal text, or an empty text to go on; a refusal writes nothing and answers
-// false with that text. An error inside check reaches the caller (the session answers with the
-// error text); an error while opening the transaction, in body or at the commit rolls back and
-// answers false with errorText.
-bool checkedWrite(Database &db,
-                  QString &msg,
-                  const QString &errorText,
-                  const std::function<QString()> &check,
-                  const std::function<void()> &body);
 
 // Runs a "select count(*) ..." statement.
 int count(Database &db, const QString &sql, const QVariantMap &values = {});

@@ -43,7 +43,8 @@ bool RegisterModel::add(const Params &params, QString &msg)
         const int same = count(db(),
                                QStringLiteral("select count(*) from %1 where 名称=:n").arg(table),
                                {{":n", name}});
-        return same != 0 ? Exists : QString();
+        if (same != 0)
+            throw Refusal(Exists);
     };
     const auto write = [&] {
         QStringList columns{QStringLiteral("编号")};
@@ -65,10 +66,11 @@ bool RegisterModel::add(const Params &params, QString &msg)
                 .arg(table, columns.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))),
             values);
     };
-    if (!checkedWrite(db(), msg, m_def.noun + QStringLiteral("建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("添加") + m_def.noun + QLatin1Char(':') + name);
-    return true;
+    return runWrite(msg,
+                    {m_def.noun + QStringLiteral("建立时更新错误!"),
+                     QStringLiteral("添加") + m_def.noun + QLatin1Char(':') + name,
+                     check},
+                    write);
 }
 
 bool RegisterModel::modify(const Params &params, QString &msg)
@@ -93,8 +95,9 @@ bool RegisterModel::modify(const Params &params, QString &msg)
                          QStringLiteral("select count(*) from %1 where 名称=:n").arg(table),
                          {{":n", name}});
         if (twins != 0)
-            return m_def.duplicateOnModify;
-        return exists ? QString() : Missing;
+            throw Refusal(m_def.duplicateOnModify);
+        if (!exists)
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         QStringList assignments;
@@ -107,10 +110,11 @@ bool RegisterModel::modify(const Params &params, QString &msg)
                     .arg(table, assignments.join(QLatin1Char(','))),
                 values);
     };
-    if (!checkedWrite(db(), msg, m_def.noun + QStringLiteral("修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("修改") + m_def.noun + QLatin1Char(':') + name);
-    return true;
+    return runWrite(msg,
+                    {m_def.noun + QStringLiteral("修改时更新错误!"),
+                     QStringLiteral("修改") + m_def.noun + QLatin1Char(':') + name,
+                     check},
+                    write);
 }
 
 bool RegisterModel::remove(const Params &params, QString &msg)
@@ -119,7 +123,7 @@ bool RegisterModel::remove(const Params &params, QString &msg)
     const std::optional<qint64> id = integerParam(params, QStringLiteral("编号"));
     const auto check = [&] {
         if (!id)
-            return Missing;
+            throw Refusal(Missing);
         const bool exists
             = count(db(),
                     QStringLiteral("select count(*) from %1 where 编号=:id").arg(table),
@@ -135,17 +139,19 @@ bool RegisterModel::remove(const Params &params, QString &msg)
                    || used;
         }
         if (used)
-            return m_def.inUse;
-        return exists ? QString() : Missing;
+            throw Refusal(m_def.inUse);
+        if (!exists)
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         execSql(db(), QStringLiteral("delete from %1 where 编号=:id").arg(table), {{":id", *id}});
     };
-    if (!checkedWrite(db(), msg, m_def.noun + QStringLiteral("删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除") + m_def.noun + QLatin1Char(':')
-                 + Param::text(params, QStringLiteral("名称")));
-    return true;
+    return runWrite(msg,
+                    {m_def.noun + QStringLiteral("删除时更新错误!"),
+                     QStringLiteral("删除") + m_def.noun + QLatin1Char(':')
+                         + Param::text(params, QStringLiteral("名称")),
+                     check},
+                    write);
 }
 
 void RegisterModel::list(const Params &params, int &recordCount)

@@ -10,12 +10,13 @@ using namespace RegisterHelpers;
 
 namespace {
 
-// Whether the header the request names exists; a 序号 that is not a number names none.
-QString headerMissing(Database &db, const std::optional<qint64> &id)
+// Refuses a header the request does not name; a 序号 that is not a number names none.
+void refuseMissingHeader(Database &db, const std::optional<qint64> &id)
 {
     const bool found
         = id && count(db, "select count(*) from 自定义表头 where 序号=:id", {{":id", *id}}) == 1;
-    return found ? QString() : QStringLiteral("记录不存在！");
+    if (!found)
+        throw Refusal(QStringLiteral("记录不存在！"));
 }
 
 } // namespace
@@ -39,11 +40,10 @@ bool ReportSetModel::add(const Params &params, QString &msg)
                 "insert into 自定义表头(标题,内容) values(:t,:c)",
                 {{":t", title}, {":c", textParam(params, QStringLiteral("内容"))}});
     };
-    if (!checkedWrite(
-            db(), msg, QStringLiteral("资料建立时更新错误！"), [] { return QString(); }, write))
-        return false;
-    writeUserLog(QStringLiteral("添加自定义表头:") + title);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("资料建立时更新错误！"), QStringLiteral("添加自定义表头:") + title},
+        write);
 }
 
 bool ReportSetModel::modify(const Params &params, QString &msg)
@@ -55,16 +55,13 @@ bool ReportSetModel::modify(const Params &params, QString &msg)
                 "update 自定义表头 set 标题=:t,内容=:c where 序号=:id",
                 {{":t", title}, {":c", textParam(params, QStringLiteral("内容"))}, {":id", *id}});
     };
-    if (!checkedWrite(
-            db(),
-            msg,
-            QStringLiteral("资料修改时更新错误！"),
-            [&] { return headerMissing(db(), id); },
-            write)) {
-        return false;
-    }
-    writeUserLog(QStringLiteral("修改自定义表头:") + title);
-    return true;
+    const auto check = [&] {
+        refuseMissingHeader(db(), id);
+    };
+    return runWrite(
+        msg,
+        {QStringLiteral("资料修改时更新错误！"), QStringLiteral("修改自定义表头:") + title, check},
+        write);
 }
 
 bool ReportSetModel::remove(const Params &params, QString &msg)
@@ -73,16 +70,15 @@ bool ReportSetModel::remove(const Params &params, QString &msg)
     const auto write = [&] {
         execSql(db(), "delete from 自定义表头 where 序号=:id", {{":id", *id}});
     };
-    if (!checkedWrite(
-            db(),
-            msg,
-            QStringLiteral("资料删除时更新错误！"),
-            [&] { return headerMissing(db(), id); },
-            write)) {
-        return false;
-    }
-    writeUserLog(QStringLiteral("删除自定义表头:") + Param::text(params, QStringLiteral("标题")));
-    return true;
+    const auto check = [&] {
+        refuseMissingHeader(db(), id);
+    };
+    return runWrite(
+        msg,
+        {QStringLiteral("资料删除时更新错误！"),
+         QStringLiteral("删除自定义表头:") + Param::text(params, QStringLiteral("标题")),
+         check},
+        write);
 }
 
 // Newest first.

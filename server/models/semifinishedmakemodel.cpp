@@ -119,7 +119,8 @@ bool SemifinishedMakeModel::add(const Params &params, QString &msg)
             found << query.value(0).toLongLong();
         if (found.size() == 1)
             premix = composition(found.first());
-        return premix ? QString() : QStringLiteral("配粉货号不存在!");
+        if (!premix)
+            throw Refusal(QStringLiteral("配粉货号不存在!"));
     };
     const auto write = [&] {
         const double quantity = Param::number(params, QStringLiteral("净重"));
@@ -138,10 +139,10 @@ bool SemifinishedMakeModel::add(const Params &params, QString &msg)
              {":day", QDate::currentDate()}});
         post(*premix, warehouse, quantity, false);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配粉调制单建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("配粉调制:") + code);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("配粉调制单建立时更新错误!"), QStringLiteral("配粉调制:") + code, check},
+        write);
 }
 
 // The making keeps its premix and warehouse: the old quantity is reversed and the new one posted
@@ -157,7 +158,8 @@ bool SemifinishedMakeModel::modify(const Params &params, QString &msg)
             making = readMaking(db(), *number);
         if (making)
             premix = composition(making->premix);
-        return premix ? QString() : Missing;
+        if (!premix)
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         const double quantity = Param::number(params, QStringLiteral("净重"));
@@ -177,10 +179,11 @@ bool SemifinishedMakeModel::modify(const Params &params, QString &msg)
                  {":no", *number}});
         post(*premix, making->warehouse, quantity, false);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配粉调制单修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("修改配粉调制:") + Param::text(params, QStringLiteral("序号")));
-    return true;
+    return runWrite(msg,
+                    {QStringLiteral("配粉调制单修改时更新错误!"),
+                     QStringLiteral("修改配粉调制:") + Param::text(params, QStringLiteral("序号")),
+                     check},
+                    write);
 }
 
 bool SemifinishedMakeModel::remove(const Params &params, QString &msg)
@@ -193,16 +196,18 @@ bool SemifinishedMakeModel::remove(const Params &params, QString &msg)
             making = readMaking(db(), *number);
         if (making)
             premix = composition(making->premix);
-        return premix ? QString() : Missing;
+        if (!premix)
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         post(*premix, making->warehouse, making->quantity, true);
         execSql(db(), QStringLiteral("delete from 配粉明细 where 序号=:no"), {{":no", *number}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配粉调制单删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除配粉调制:") + Param::text(params, QStringLiteral("序号")));
-    return true;
+    return runWrite(msg,
+                    {QStringLiteral("配粉调制单删除时更新错误!"),
+                     QStringLiteral("删除配粉调制:") + Param::text(params, QStringLiteral("序号")),
+                     check},
+                    write);
 }
 
 void SemifinishedMakeModel::list(const Params &params, int &recordCount)

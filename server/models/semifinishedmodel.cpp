@@ -74,16 +74,17 @@ bool SemifinishedModel::add(const Params &params, QString &msg)
         second = findPowder(db(), Param::text(params, QStringLiteral("附粉货号")));
         // The last failed check names the refusal.
         if (!second.found)
-            return QStringLiteral("附粉货号不存在!");
+            throw Refusal(QStringLiteral("附粉货号不存在!"));
         if (!main.found)
-            return QStringLiteral("原粉货号不存在!");
+            throw Refusal(QStringLiteral("原粉货号不存在!"));
         if (!free)
-            return QStringLiteral("记录已经存在!");
+            throw Refusal(QStringLiteral("记录已经存在!"));
         const int same = count(db(),
                                QStringLiteral("select count(*) from 配粉主表 where 原粉编号=:a and "
                                               "附粉编号=:b and 比例=:r"),
                                {{":a", main.id}, {":b", second.id}, {":r", ratio}});
-        return same != 0 ? QStringLiteral("相同内容的配粉已经存在!") : QString();
+        if (same != 0)
+            throw Refusal(QStringLiteral("相同内容的配粉已经存在!"));
     };
     const auto write = [&] {
         const double cost = main.cost * s + (1 - s) * second.cost;
@@ -110,10 +111,10 @@ bool SemifinishedModel::add(const Params &params, QString &msg)
                 {{":id", id}, {":a", main.id}, {":b", second.id}, {":r", ratio}, {":s", s}});
         ItemRows::addStockRows(db(), id, cost);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配粉建立时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("添加配粉:") + code);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("配粉建立时更新错误!"), QStringLiteral("添加配粉:") + code, check},
+        write);
 }
 
 bool SemifinishedModel::modify(const Params &params, QString &msg)
@@ -128,8 +129,9 @@ bool SemifinishedModel::modify(const Params &params, QString &msg)
                        {{":id", *id}})
                      == 1;
         if (ItemRows::codeCount(db(), code, id.value_or(-1)) != 0)
-            return QStringLiteral("已经有相同的货号存在!");
-        return exists ? QString() : Missing;
+            throw Refusal(QStringLiteral("已经有相同的货号存在!"));
+        if (!exists)
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         execSql(db(),
@@ -142,10 +144,10 @@ bool SemifinishedModel::modify(const Params &params, QString &msg)
                  {":remark", Param::text(params, QStringLiteral("备注"))},
                  {":id", *id}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配粉修改时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("修改配粉:") + code);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("配粉修改时更新错误!"), QStringLiteral("修改配粉:") + code, check},
+        write);
 }
 
 bool SemifinishedModel::remove(const Params &params, QString &msg)
@@ -153,14 +155,15 @@ bool SemifinishedModel::remove(const Params &params, QString &msg)
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
     const auto check = [&] {
         if (!id)
-            return Missing;
+            throw Refusal(Missing);
         const QVariantMap key{{":id", *id}};
         const bool exists
             = count(db(), QStringLiteral("select count(*) from 配粉主表 where 物料编号=:id"), key)
               == 1;
         if (ItemRows::uses(db(), *id) != 0)
-            return QStringLiteral("该配粉已经在使用中不能删除!");
-        return exists ? QString() : Missing;
+            throw Refusal(QStringLiteral("该配粉已经在使用中不能删除!"));
+        if (!exists)
+            throw Refusal(Missing);
     };
     const auto write = [&] {
         const QVariantMap key{{":id", *id}};
@@ -168,10 +171,11 @@ bool SemifinishedModel::remove(const Params &params, QString &msg)
         execSql(db(), QStringLiteral("delete from 物料仓库明细 where 物料编号=:id"), key);
         execSql(db(), QStringLiteral("delete from 物料仓库主表 where 物料编号=:id"), key);
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("配粉删除时更新错误!"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除配粉:") + Param::text(params, QStringLiteral("货号")));
-    return true;
+    return runWrite(msg,
+                    {QStringLiteral("配粉删除时更新错误!"),
+                     QStringLiteral("删除配粉:") + Param::text(params, QStringLiteral("货号")),
+                     check},
+                    write);
 }
 
 void SemifinishedModel::list(const Params &params, int &recordCount)

@@ -23,9 +23,8 @@ bool StorehouseModel::add(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("仓库名"));
     const auto check = [&] {
-        return count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) != 0
-                   ? QStringLiteral("记录已经存在！")
-                   : QString();
+        if (count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) != 0)
+            throw Refusal(QStringLiteral("记录已经存在！"));
     };
     const auto write = [&] {
         execSql(db(),
@@ -40,10 +39,10 @@ bool StorehouseModel::add(const Params &params, QString &msg)
                 "where d.仓库=:n2 and d.物料编号=m.物料编号)",
                 {{":n", name}, {":n2", name}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("仓库资料建立时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("添加仓库:") + name);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("仓库资料建立时更新错误！"), QStringLiteral("添加仓库:") + name, check},
+        write);
 }
 
 // Only the note changes; the name is the warehouse's key everywhere.
@@ -51,19 +50,18 @@ bool StorehouseModel::modify(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("仓库名"));
     const auto check = [&] {
-        return count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) == 1
-                   ? QString()
-                   : QStringLiteral("记录不存在！");
+        if (count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) != 1)
+            throw Refusal(QStringLiteral("记录不存在！"));
     };
     const auto write = [&] {
         execSql(db(),
                 "update 仓库资料 set 备注=:r where 仓库名=:n",
                 {{":n", name}, {":r", textParam(params, QStringLiteral("备注"))}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("仓库资料修改时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("修改仓库:") + name);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("仓库资料修改时更新错误！"), QStringLiteral("修改仓库:") + name, check},
+        write);
 }
 
 // A default warehouse, or one with journaled stock movements, stays; otherwise it goes with all
@@ -80,17 +78,18 @@ bool StorehouseModel::remove(const Params &params, QString &msg)
         const bool used
             = count(db(), "select count(*) from 库存变动 where 仓库=:n", {{":n", name}}) != 0;
         if (used)
-            return QStringLiteral("该仓库已经在使用中不能删除！");
-        return deletable ? QString() : QStringLiteral("记录不存在或者该记录是系统默认仓库！");
+            throw Refusal(QStringLiteral("该仓库已经在使用中不能删除！"));
+        if (!deletable)
+            throw Refusal(QStringLiteral("记录不存在或者该记录是系统默认仓库！"));
     };
     const auto write = [&] {
         execSql(db(), "delete from 仓库资料 where 仓库名=:n", {{":n", name}});
         execSql(db(), "delete from 物料仓库明细 where 仓库=:n", {{":n", name}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("仓库资料删除时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除仓库:") + name);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("仓库资料删除时更新错误！"), QStringLiteral("删除仓库:") + name, check},
+        write);
 }
 
 void StorehouseModel::list(const Params &params, int &recordCount)

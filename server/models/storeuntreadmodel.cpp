@@ -106,9 +106,7 @@ bool StoreUntreadModel::add(const Params &params, QString &msg)
                 db(),
                 u"insert into 物料退货主表(退货单号,供应商,退货日期,备注) values(:n,:s,:d,:r)"_s,
                 headerValues(params));
-            const QString refusal = insertLines(params, lines);
-            if (!refusal.isEmpty())
-                throw Refusal{refusal};
+            Refusal::raiseIf(insertLines(params, lines));
         });
 }
 
@@ -133,9 +131,7 @@ bool StoreUntreadModel::modify(const Params &params, QString &msg)
             execSql(db(),
                     u"update 物料退货主表 set 供应商=:s,备注=:r,退货日期=:d where 退货单号=:n"_s,
                     headerValues(params));
-            const QString refusal = insertLines(params, lines);
-            if (!refusal.isEmpty())
-                throw Refusal{refusal};
+            Refusal::raiseIf(insertLines(params, lines));
         });
 }
 

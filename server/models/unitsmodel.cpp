@@ -50,9 +50,8 @@ bool UnitsModel::add(const Params &params, QString &msg)
         return false;
     }
     const auto check = [&] {
-        return count(db(), "select count(*) from 计量单位 where 名称=:n", {{":n", name}}) != 0
-                   ? QStringLiteral("记录已经存在！")
-                   : QString();
+        if (count(db(), "select count(*) from 计量单位 where 名称=:n", {{":n", name}}) != 0)
+            throw Refusal(QStringLiteral("记录已经存在！"));
     };
     const auto write = [&] {
         // A ratio that is not a number fails here and rolls back with the add's error text.
@@ -62,10 +61,10 @@ bool UnitsModel::add(const Params &params, QString &msg)
             "insert into 计量单位(名称,比率,备注,isDefault) values(:n,:ratio,:r,0)",
             {{":n", name}, {":ratio", ratio}, {":r", textParam(params, QStringLiteral("备注"))}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("计量单位建立时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("添加计量单位:") + name);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("计量单位建立时更新错误！"), QStringLiteral("添加计量单位:") + name, check},
+        write);
 }
 
 // Only the note changes; the ratio stays as it was added.
@@ -77,17 +76,18 @@ bool UnitsModel::modify(const Params &params, QString &msg)
         return false;
     }
     const auto check = [&] {
-        return changeable(db(), name) ? QString() : MissingOrFixed;
+        if (!changeable(db(), name))
+            throw Refusal(MissingOrFixed);
     };
     const auto write = [&] {
         execSql(db(),
                 "update 计量单位 set 备注=:r where 名称=:n",
                 {{":n", name}, {":r", textParam(params, QStringLiteral("备注"))}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("计量单位修改时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("修改计量单位:") + name);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("计量单位修改时更新错误！"), QStringLiteral("修改计量单位:") + name, check},
+        write);
 }
 
 bool UnitsModel::remove(const Params &params, QString &msg)
@@ -104,16 +104,17 @@ bool UnitsModel::remove(const Params &params, QString &msg)
                    || used;
         }
         if (used)
-            return QStringLiteral("该单位币种已经在使用中不能删除！");
-        return found ? QString() : MissingOrFixed;
+            throw Refusal(QStringLiteral("该单位币种已经在使用中不能删除！"));
+        if (!found)
+            throw Refusal(MissingOrFixed);
     };
     const auto write = [&] {
         execSql(db(), "delete from 计量单位 where 名称=:n", {{":n", name}});
     };
-    if (!checkedWrite(db(), msg, QStringLiteral("计量单位删除时更新错误！"), check, write))
-        return false;
-    writeUserLog(QStringLiteral("删除计量单位:") + name);
-    return true;
+    return runWrite(
+        msg,
+        {QStringLiteral("计量单位删除时更新错误！"), QStringLiteral("删除计量单位:") + name, check},
+        write);
 }
 
 void UnitsModel::list(const Params &params, int &recordCount)

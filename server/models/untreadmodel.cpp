@@ -111,9 +111,7 @@ bool UntreadModel::add(const Params &params, QString &msg)
             execSql(db(),
                     u"insert into 退货主表(退货单号,客户,退货日期,备注) values(:n,:c,:d,:r)"_s,
                     headerValues(params));
-            const QString refusal = insertLines(params, lines);
-            if (!refusal.isEmpty())
-                throw Refusal{refusal};
+            Refusal::raiseIf(insertLines(params, lines));
         });
 }
 
@@ -138,9 +136,7 @@ bool UntreadModel::modify(const Params &params, QString &msg)
             execSql(db(),
                     u"update 退货主表 set 客户=:c,备注=:r,退货日期=:d where 退货单号=:n"_s,
                     headerValues(params));
-            const QString refusal = insertLines(params, lines);
-            if (!refusal.isEmpty())
-                throw Refusal{refusal};
+            Refusal::raiseIf(insertLines(params, lines));
         });
 }
 
