@@ -1,6 +1,6 @@
 #include "customerscreen.h"
 
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ EntryField combo(const char *element,
                  const char *object,
                  const char *label,
                  int maxLength,
-                 std::function<bool(StorageModel &, QStringList &)> lookup,
+                 std::function<bool(StorageLookups &, QStringList &)> lookup,
                  bool selectFirst)
 {
     EntryField field = text(element, object, label, maxLength);
@@ -49,7 +49,7 @@ QList<EntryField> buildFields()
     name.required = true;
     name.requiredMessage = QStringLiteral("名称不能为空！");
     EntryField checkDay
-        = combo("对帐日", "Edit_Calc", "对帐日：", 2, &StorageModel::getCustomerCheckDays, false);
+        = combo("对帐日", "Edit_Calc", "对帐日：", 2, &StorageLookups::getCustomerCheckDays, false);
     checkDay.value = EntryField::IntegerOr1;
     EntryField payDay = text("付款日", "Edit_Pay", "付款日：", 2);
     payDay.value = EntryField::IntegerOr1;
@@ -66,7 +66,7 @@ QList<EntryField> buildFields()
         text("联系人", "Edit_Content", "联系人：", 24),
         text("财务联系人", "Edit_ContentEx", "财务联系人：", 24),
         text("银行卡", "Edit_ID", "银行卡：", 48),
-        combo("付款", "Edit_fk", "付款：", 0, &StorageModel::getCustomerPaymentValues, true),
+        combo("付款", "Edit_fk", "付款：", 0, &StorageLookups::getCustomerPaymentValues, true),
         list("币别",
              "frmComboBoxEx",
              "币别：",
@@ -76,7 +76,7 @@ QList<EntryField> buildFields()
               QStringLiteral("MOP"),
               QStringLiteral("USD")},
              QStringLiteral("RMB")),
-        combo("发票", "Edit_Tax", "发票：", 0, &StorageModel::getCustomerInvoiceValues, true),
+        combo("发票", "Edit_Tax", "发票：", 0, &StorageLookups::getCustomerInvoiceValues, true),
         list("标记",
              "ComboBoxType",
              "标记：",
@@ -87,7 +87,7 @@ QList<EntryField> buildFields()
               QStringLiteral("不往来"),
               QStringLiteral("倒闭")},
              QStringLiteral("一般")),
-        combo("业务员", "Edit_Parlor", "业务员：", 24, &StorageModel::getCustomerSalesmen, false),
+        combo("业务员", "Edit_Parlor", "业务员：", 24, &StorageLookups::getCustomerSalesmen, false),
         checkDay,
         payDay,
         remark,

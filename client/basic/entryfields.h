@@ -16,7 +16,7 @@ EntryField combo(const char *element,
                  const char *object,
                  const char *label,
                  int maxLength,
-                 std::function<bool(StorageModel &, QStringList &)> lookup,
+                 std::function<bool(StorageLookups &, QStringList &)> lookup,
                  bool selectFirst);
 EntryField list(const char *element,
                 const char *object,

@@ -3,7 +3,7 @@
 #include "clientstate.h"
 #include "entryfields.h"
 #include "forms/basicform.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 #include "paramdoc.h"
 
 #include <QBoxLayout>
@@ -14,10 +14,10 @@ namespace MaterielFields {
 namespace {
 
 // Fixed items followed by the values in use not yet among them.
-std::function<bool(StorageModel &, QStringList &)> valuesInUse(const QString &column,
-                                                               QStringList fixed)
+std::function<bool(StorageLookups &, QStringList &)> valuesInUse(const QString &column,
+                                                                 QStringList fixed)
 {
-    return [column, fixed](StorageModel &model, QStringList &list) {
+    return [column, fixed](StorageLookups &model, QStringList &list) {
         QStringList values;
         const bool found = model.getMaterielFieldValues(values, column);
         for (const QString &value : std::as_const(values)) {

@@ -144,6 +144,6 @@ void MaterielScreen::print()
 void MaterielScreen::refreshPrices(bool all)
 {
     QString reply;
-    if (model().refreshPrices(all, reply))
+    if (MaterielModel().refreshPrices(all, reply))
         Messages::plain(this, QStringLiteral("刷新完成"));
 }

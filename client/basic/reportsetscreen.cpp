@@ -176,11 +176,11 @@ void ReportSetScreen::setDefault()
     ParamDoc::setParam(
         params, QStringLiteral("ReportHead"), m_dataset->text(row, QStringLiteral("内容")));
     QString reply;
-    if (!m_model.setDefaultReportHead(params, reply)) {
+    if (!m_system.setDefaultReportHead(params, reply)) {
         Messages::info(this, reply);
         return;
     }
-    m_model.loadSysInfo();
+    m_system.loadSysInfo();
     loadList();
     Messages::info(this, QStringLiteral("默认打印表头设置成功！"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/basicdbform.h"
+#include "models/othermodel.h"
 #include "models/reportsetmodel.h"
 
 class DataSetModel;
@@ -30,6 +31,7 @@ protected:
 
 private:
     ReportSetModel m_model;
+    OtherModel m_system; // the default header and the system information
     DataSetModel *m_dataset;
     QTableView *m_grid;
     GridModel *m_gridModel;

@@ -5,7 +5,7 @@
 #include "entryfields.h"
 #include "materielfields.h"
 #include "messages.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 #include "paramdoc.h"
 #include "screens/pickers.h"
 #include "widgets/numberbox.h"
@@ -121,7 +121,7 @@ private:
     // A known raw material as base powder proposes the number and takes its marks.
     void baseNumberExit()
     {
-        StorageModel lookups;
+        StorageLookups lookups;
         QString row;
         if (!lookups.findMateriel(m_base->text(), 1002, true, row))
             return;

@@ -1,7 +1,7 @@
 #include "supplierscreen.h"
 
 #include "entryfields.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 
 using namespace EntryFields;
 
@@ -20,9 +20,9 @@ QList<EntryField> buildFields()
         text("地址", "Edit_Address", "地址：", 42),
         text("联系人", "Edit_Content", "联系人：", 24),
         text("银行卡", "Edit_ID", "银行卡：", 48),
-        combo("付款", "Edit_fk", "付款：", 0, &StorageModel::getSupplierPaymentValues, true),
+        combo("付款", "Edit_fk", "付款：", 0, &StorageLookups::getSupplierPaymentValues, true),
         currency("币别", "frmComboBoxEx", "币别："),
-        combo("发票", "Edit_Tax", "发票：", 0, &StorageModel::getSupplierInvoiceValues, true),
+        combo("发票", "Edit_Tax", "发票：", 0, &StorageLookups::getSupplierInvoiceValues, true),
         memo("备注", "Edit_Remark", "备注：", 128),
     };
 }

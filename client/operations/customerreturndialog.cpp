@@ -44,7 +44,7 @@ bool lineValues(PartyDocumentDialog &dialog, const QString &found, QVariantMap &
         QString formula;
         if (param(found, "类型") != QStringLiteral("配方"))
             unitName = clientState().baseUnit;
-        else if (dialog.model().findFinished(dialog.articleEdit()->text(), true, formula))
+        else if (dialog.lookups().findFinished(dialog.articleEdit()->text(), true, formula))
             net = quantity * numberOf(param(formula, "份重"));
     } else {
         net = quantity * dialog.unitRatio(unitName, 1.0);
@@ -68,7 +68,7 @@ const PartyDocumentKind &CustomerReturnDialog::kind()
         .partyElement = Customer,
         .partyNameElement = QStringLiteral("客户名称"),
         .partyMessage = QStringLiteral("客户名称不正确！"),
-        .partyExists = &StorageModel::customerExists,
+        .partyExists = &StorageLookups::customerExists,
         .hiddenColumns
         = {QStringLiteral("物料编号"), QStringLiteral("送货单号"), QStringLiteral("单价")},
         .boxes = {{LineBox::Article,
@@ -100,11 +100,11 @@ const PartyDocumentKind &CustomerReturnDialog::kind()
                          QStringLiteral("仓库")},
         .pick = selectDelivery,
         .findLine =
-            [](StorageModel &model, const QString &source, const QString &article, QString &row) {
+            [](StorageLookups &model, const QString &source, const QString &article, QString &row) {
                 return model.findDeliveryLine(source, article, row);
             },
         .heldElsewhere =
-            [](StorageModel &model, const QString &row, const QString &number) {
+            [](StorageLookups &model, const QString &row, const QString &number) {
                 return model.findReturnedDeliveryLine(row, number);
             },
         .lineValues = lineValues,

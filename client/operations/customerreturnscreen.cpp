@@ -51,7 +51,7 @@ void CustomerReturnScreen::onShown()
     m_customer->clear();
     m_customer->addItem(QStringLiteral("全部客户"));
     QStringList names;
-    model().getCustomerNames(names);
+    lookups().getCustomerNames(names);
     m_customer->addItems(names);
     m_customer->setCurrentIndex(0);
     DocumentScreen::onShown();

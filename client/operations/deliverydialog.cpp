@@ -41,7 +41,7 @@ DocumentDialogConfig deliveryConfig()
     DocumentField number = documentField(Number, "Edit_No", "送货单号：", DocumentField::Number);
     DocumentField warehouse
         = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.lookup = &StorageLookups::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     warehouse.fixedOnEdit = true;
     DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
@@ -194,8 +194,8 @@ void DeliveryDialog::proposePrice()
     const QString article = m_article->text();
     const QString customer = combo(Customer)->currentText();
     QString row;
-    if (model().findLastDeliveryPrice(article, customer, combo(Warehouse)->currentText(), row)
-        || model().findQuotePrice(article, customer, row)) {
+    if (lookups().findLastDeliveryPrice(article, customer, combo(Warehouse)->currentText(), row)
+        || lookups().findQuotePrice(article, customer, row)) {
         applyQuote(row);
         return;
     }
@@ -209,7 +209,7 @@ void DeliveryDialog::pickQuote()
     const EntryRegistry::Entry picker = EntryRegistry::find(SelectCustomerQuote);
     const QString customer = combo(Customer)->currentText();
     if (!picker.routine || m_article->text().trimmed().isEmpty()
-        || !model().customerExists(customer))
+        || !lookups().customerExists(customer))
         return;
     QString quote;
     ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
@@ -221,7 +221,7 @@ void DeliveryDialog::pickQuote()
 QString DeliveryDialog::customerNumber()
 {
     QString row;
-    if (!model().findCustomer(combo(Customer)->currentText(), row))
+    if (!lookups().findCustomer(combo(Customer)->currentText(), row))
         return QString();
     return param(row, "编号");
 }
@@ -248,7 +248,7 @@ void DeliveryDialog::addLine(bool editing)
     if (!lineComplete(checkLine()))
         return;
     QString article;
-    if (!model().findMaterielInStore(
+    if (!lookups().findMaterielInStore(
             m_article->text(), combo(Warehouse)->currentText(), 1006, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
@@ -259,7 +259,7 @@ void DeliveryDialog::addLine(bool editing)
     const bool formulaArticle = param(article, "类型") == QStringLiteral("配方");
     double portion = 1.0;
     QString formula;
-    if (formulaArticle && model().findFinished(m_article->text(), true, formula))
+    if (formulaArticle && lookups().findFinished(m_article->text(), true, formula))
         portion = numberOf(param(formula, "份重"));
     const auto baseUnitsPer = [&](const QString &unit, double &factor) {
         if (unit.compare(Portion, Qt::CaseInsensitive) != 0)
@@ -312,7 +312,7 @@ bool DeliveryDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!model().customerExists(combo(Customer)->currentText()))
+    if (!lookups().customerExists(combo(Customer)->currentText()))
         return refuse(combo(Customer), QStringLiteral("客户资料不正确！"));
     if (!hasLines())
         return refuse(m_article, QStringLiteral("没有送货明细！"));

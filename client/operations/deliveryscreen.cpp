@@ -95,7 +95,7 @@ void DeliveryScreen::onShown()
     m_customer->clear();
     m_customer->addItem(AllCustomers);
     QStringList names;
-    model().getCustomerNames(names);
+    lookups().getCustomerNames(names);
     m_customer->addItems(names);
     m_customer->setCurrentIndex(0);
     m_printList->clear();

@@ -174,13 +174,13 @@ void DeliveryStatisticsScreen::fillFilters()
         box->clear();
         box->addItem(all);
         QStringList values;
-        (m_model.get()->*lookup)(values);
+        (m_lookups.*lookup)(values);
         box->addItems(values);
         box->setCurrentIndex(0);
     };
-    fill(m_customer, QStringLiteral("全部客户"), &StorageModel::getCustomerNames);
-    fill(m_salesman, QStringLiteral("全部业务员"), &StorageModel::getCustomerSalesmen);
-    fill(m_day, QStringLiteral("全部"), &StorageModel::getCustomerCheckDays);
+    fill(m_customer, QStringLiteral("全部客户"), &StorageLookups::getCustomerNames);
+    fill(m_salesman, QStringLiteral("全部业务员"), &StorageLookups::getCustomerSalesmen);
+    fill(m_day, QStringLiteral("全部"), &StorageLookups::getCustomerCheckDays);
 }
 
 QString DeliveryStatisticsScreen::reportName() const

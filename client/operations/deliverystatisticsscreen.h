@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/basicdbform.h"
+#include "models/storagelookups.h"
 #include "screens/commandmodel.h"
 
 #include <QVariantMap>
@@ -47,6 +48,7 @@ private:
     void fillFilters();
 
     std::unique_ptr<CommandModel> m_model;
+    StorageLookups m_lookups;
     DataSetModel *m_dataset;
     QTableView *m_grid;
     QComboBox *m_kind;

@@ -59,10 +59,10 @@ const FinanceSide &receiptSide()
         s.partyLabel = QStringLiteral("客户：");
         s.payeeLabel = QStringLiteral("收款人：");
         s.amountLabel = QStringLiteral("收款金额：");
-        s.payees = [](StorageModel &model, QStringList &list) {
+        s.payees = [](StorageLookups &model, QStringList &list) {
             return model.getFinanceFieldValues(list, QStringLiteral("收款人"));
         };
-        s.findParty = &StorageModel::findCustomer;
+        s.findParty = &StorageLookups::findCustomer;
         s.pickParty = [](QString &row, const QString &key) {
             return selectCustomer(row, key);
         };
@@ -92,10 +92,10 @@ const FinanceSide &paymentSide()
         s.partyLabel = QStringLiteral("供应商：");
         s.payeeLabel = QStringLiteral("付款人：");
         s.amountLabel = QStringLiteral("付款金额：");
-        s.payees = [](StorageModel &model, QStringList &list) {
+        s.payees = [](StorageLookups &model, QStringList &list) {
             return model.getPaymentFieldValues(list, QStringLiteral("付款人"));
         };
-        s.findParty = &StorageModel::findSupplier;
+        s.findParty = &StorageLookups::findSupplier;
         s.pickParty = [](QString &row, const QString &key) {
             return selectSupplier(row, key);
         };
@@ -193,7 +193,7 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
 
     QStringList payees;
     if (side.payees)
-        side.payees(*m_model, payees);
+        side.payees(m_lookups, payees);
     m_payee->addItems(payees);
     m_payee->setCurrentIndex(payees.isEmpty() ? -1 : 0);
 }
@@ -250,7 +250,7 @@ void FinanceDialog::startFor(const QString &name)
 {
     m_party->setText(name);
     QString row;
-    if (m_side.findParty && m_side.findParty(*m_model, name, row)) {
+    if (m_side.findParty && m_side.findParty(m_lookups, name, row)) {
         m_amount->setEnabled(true);
         loadOpenLines(param(row, "编号"));
         return;
@@ -276,7 +276,7 @@ void FinanceDialog::fetchNumber()
     if (!m_number->isEnabled())
         return;
     QString number = m_number->text();
-    if (m_model->getAutoNumber(m_side.functionCode, number))
+    if (m_lookups.getAutoNumber(m_side.functionCode, number))
         m_number->setText(number);
 }
 
@@ -387,7 +387,7 @@ QString FinanceDialog::readDocument()
     ParamDoc::setParam(document, m_side.payeeElement, m_payee->currentText());
     ParamDoc::setParam(document, m_side.amountElement, m_amount->text());
     QString row;
-    if (m_side.findParty && m_side.findParty(*m_model, m_party->text(), row))
+    if (m_side.findParty && m_side.findParty(m_lookups, m_party->text(), row))
         ParamDoc::setParam(document, m_side.partyElement, param(row, "编号"));
     ParamDoc::setParam(document, Remark, m_remark->text());
     ParamDoc::setParam(document, m_side.dateElement, DateText::dateText(m_date->date()));
@@ -423,7 +423,7 @@ bool newReceiptForSelected(const QString &party,
     QStringList numbers;
     for (int row : selected) {
         QString customer;
-        if (dialog.model().findCustomer(rows.text(row, QStringLiteral("客户名称")), customer))
+        if (dialog.lookups().findCustomer(rows.text(row, QStringLiteral("客户名称")), customer))
             numbers.append(param(customer, "编号"));
     }
     dialog.loadOpenLines(numbers.join(QLatin1Char(',')));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/basicdbform.h"
+#include "models/storagelookups.h"
 #include "screens/commandmodel.h"
 
 #include <functional>
@@ -35,8 +36,8 @@ struct FinanceSide
     QString partyLabel;
     QString payeeLabel;
     QString amountLabel;
-    std::function<bool(StorageModel &, QStringList &)> payees;
-    std::function<bool(StorageModel &, const QString &, QString &)> findParty;
+    std::function<bool(StorageLookups &, QStringList &)> payees;
+    std::function<bool(StorageLookups &, const QString &, QString &)> findParty;
     // The party picker: true when a row was chosen into row.
     std::function<bool(QString &row, const QString &key)> pickParty;
 };
@@ -83,6 +84,7 @@ public:
     QLineEdit *textEdit() const { return m_text; }
     QLabel *totalLabel() const { return m_total; }
     CommandModel &model() { return *m_model; }
+    StorageLookups &lookups() { return m_lookups; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -93,6 +95,7 @@ private:
 
     const FinanceSide &m_side;
     std::unique_ptr<CommandModel> m_model;
+    StorageLookups m_lookups;
     DataSetModel *m_lines;
     QTableView *m_grid;
     QLineEdit *m_number;

@@ -55,7 +55,7 @@ DocumentDialogConfig productionConfig()
     DocumentField unit = documentField(Unit, "Edit_Unit", "单位：", DocumentField::ListCombo);
     DocumentField warehouse
         = documentField(Warehouse, "Edit_CK", "仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.lookup = &StorageLookups::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     DocumentField batches
         = documentField(QStringLiteral("打粉次数"), "Edit_cQt", "配料次数：", DocumentField::Edit);
@@ -257,7 +257,7 @@ void ProductionDialog::loadOrder(const QString &order)
 void ProductionDialog::loadFormula()
 {
     QString formula;
-    if (!model().findFinished(m_formula->text(), true, formula)) {
+    if (!lookups().findFinished(m_formula->text(), true, formula)) {
         loadLines(QStringLiteral("-1"));
         return;
     }
@@ -265,14 +265,14 @@ void ProductionDialog::loadFormula()
     const double portion = numberOf(param(formula, "份重"));
     double stock = 0;
     // A formula without a portion weight has no stock in portions to tell.
-    if (clientState().showStock && portion != 0 && model().getFinishedStock(materialNo, stock)) {
+    if (clientState().showStock && portion != 0 && lookups().getFinishedStock(materialNo, stock)) {
         Messages::info(this,
                        QStringLiteral("当前配方尚有库存：")
                            + QString::asprintf("%.1f", stock / portion) + Portion);
     }
     showQuotePrice();
     QString hint;
-    if (clientState().scpfcwts && model().getFinishedReturnHint(materialNo, hint))
+    if (clientState().scpfcwts && lookups().getFinishedReturnHint(materialNo, hint))
         Messages::info(this, hint, QStringLiteral("错粉提示"));
     m_colour->setText(param(formula, "颜色"));
     m_use->setText(param(formula, "用料"));
@@ -314,7 +314,7 @@ void ProductionDialog::recalculate()
         total = quantity * portion;
     } else {
         QString unit;
-        if (model().findUnit(unitCombo()->currentText(), unit))
+        if (lookups().findUnit(unitCombo()->currentText(), unit))
             total = quantity * numberOf(param(unit, "比率"));
     }
     m_total->setText(NumberText::general(total));
@@ -339,8 +339,8 @@ void ProductionDialog::showQuotePrice()
         return;
     const QString customer = customerCombo()->currentText();
     QString row;
-    if (model().findQuotePrice(m_formula->text(), customer, row)
-        || model().findLastDeliveryPrice(
+    if (lookups().findQuotePrice(m_formula->text(), customer, row)
+        || lookups().findLastDeliveryPrice(
             m_formula->text(), customer, warehouseCombo()->currentText(), row)) {
         m_quote->setText(
             QStringLiteral("配方报价：%1/%2").arg(param(row, "单价"), param(row, "单位")));
@@ -395,7 +395,7 @@ bool ProductionDialog::checkInput()
         return refuse(m_batches, QStringLiteral("配料次数不能为空！"));
     if (m_formula->text().trimmed().isEmpty())
         return refuse(m_formula, QStringLiteral("配方编号不能为空！"));
-    if (!model().customerExists(customerCombo()->currentText()))
+    if (!lookups().customerExists(customerCombo()->currentText()))
         return refuse(customerCombo(), QStringLiteral("客户名称不正确！"));
     if (!hasLines())
         return refuse(m_formula, QStringLiteral("明细不能为空！"));
@@ -410,9 +410,9 @@ QString ProductionDialog::readDocument()
     ParamDoc::setParam(order, Number, edit(Number)->text());
     ParamDoc::setParam(order, Formula, m_formula->text());
     QString row;
-    if (model().findFinished(m_formula->text(), true, row))
+    if (lookups().findFinished(m_formula->text(), true, row))
         ParamDoc::setParam(order, QStringLiteral("物料编号"), param(row, "物料编号"));
-    if (model().findCustomer(customerCombo()->currentText(), row))
+    if (lookups().findCustomer(customerCombo()->currentText(), row))
         ParamDoc::setParam(order, Customer, param(row, "编号"));
     ParamDoc::setParam(order, QStringLiteral("数量"), m_quantity->text());
     ParamDoc::setParam(order, Unit, unitCombo()->currentText());

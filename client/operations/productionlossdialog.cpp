@@ -133,7 +133,7 @@ void ProductionLossDialog::addLine(bool editing)
     if (!lineComplete(checkLine()))
         return;
     QString order;
-    if (!model().findProduction(m_order->text(), order)) {
+    if (!lookups().findProduction(m_order->text(), order)) {
         refuse(nullptr,
                QStringLiteral("生产单号[") + m_order->text() + QStringLiteral("]不存在！"));
         return;

@@ -120,14 +120,14 @@ void ProductionQueryScreen::onShown()
     QStringList names;
     m_warehouse->clear();
     m_warehouse->addItem(QStringLiteral("全部仓库"));
-    model().getStoreHouseNames(names);
+    lookups().getStoreHouseNames(names);
     m_warehouse->addItems(names);
     const int preferred = m_warehouse->findText(clientState().defaultStorge);
     m_warehouse->setCurrentIndex(preferred > 0 ? preferred : 0);
     names.clear();
     m_customer->clear();
     m_customer->addItem(QStringLiteral("全部客户"));
-    model().getCustomerNames(names);
+    lookups().getCustomerNames(names);
     m_customer->addItems(names);
     m_customer->setCurrentIndex(0);
     m_category->clear();

@@ -154,7 +154,7 @@ FormulaCopyDialog::FormulaCopyDialog(QWidget *parent)
                             QStringLiteral("PAHS"),
                             QStringLiteral("无卤")});
     QStringList customers;
-    m_model->getCustomerNames(customers);
+    m_lookups.getCustomerNames(customers);
     m_customer->addItems(customers);
     m_customer->setCurrentIndex(customers.isEmpty() ? -1 : 0);
     m_realWeight->setText(QStringLiteral("0"));
@@ -227,7 +227,7 @@ bool FormulaCopyDialog::checkInput()
         return refuse(m_realWeight, QStringLiteral("实际称重不能为空！"));
     if (m_portion->text().trimmed().isEmpty())
         return refuse(m_portion, QStringLiteral("份重不能为空！"));
-    if (!m_model->customerExists(m_customer->currentText()))
+    if (!m_lookups.customerExists(m_customer->currentText()))
         return refuse(m_customer, QStringLiteral("客户名称不正确！"));
     return true;
 }
@@ -246,7 +246,7 @@ QString FormulaCopyDialog::readDocument()
     set("环保", m_protection->currentText());
     set("国际色号", m_colourNo->text());
     QString customer;
-    if (m_model->findCustomer(m_customer->currentText(), customer))
+    if (m_lookups.findCustomer(m_customer->currentText(), customer))
         set("客户", param(customer, "编号"));
     set("产品编号", m_productNo->text());
     set("产品名称", m_productName->text());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/basicdbform.h"
+#include "models/storagelookups.h"
 
 #include <memory>
 
@@ -34,6 +35,7 @@ private:
     bool m_accepted = false;
     QString m_attachments;
     std::unique_ptr<CommandModel> m_model;
+    StorageLookups m_lookups;
     DataSetModel *m_lines;
     QTableView *m_grid;
     QLineEdit *m_number;

@@ -83,7 +83,7 @@ void FormulaCopyScreen::onShown()
     m_customer->clear();
     m_customer->addItem(QStringLiteral("全部客户"));
     QStringList names;
-    model().getCustomerNames(names);
+    lookups().getCustomerNames(names);
     m_customer->addItems(names);
     m_kind->clear();
     m_kind->addItem(QStringLiteral("全部"));

@@ -343,7 +343,7 @@ void FormulaEditor::initControls()
     m_wise->addItems({QStringLiteral("代料"), QStringLiteral("客供")});
     m_other->addItems({QStringLiteral("---"), QStringLiteral("分包"), QStringLiteral("附加粉")});
     QStringList units;
-    m_model->getUnitNames(units);
+    m_lookups.getUnitNames(units);
     units.prepend(QStringLiteral("份"));
     m_priceUnit->addItems(units);
     m_priceUnit->setCurrentIndex(0);
@@ -366,9 +366,9 @@ void FormulaEditor::initControls()
         QStringList values = list.box->property("builtIn").toStringList();
         QStringList stored;
         if (list.materiel)
-            m_model->getMaterielFieldValues(stored, QString::fromUtf8(list.field));
+            m_lookups.getMaterielFieldValues(stored, QString::fromUtf8(list.field));
         else
-            m_model->getFinishedFieldValues(stored, QString::fromUtf8(list.field));
+            m_lookups.getFinishedFieldValues(stored, QString::fromUtf8(list.field));
         values.append(stored);
         list.box->addItems(values);
         list.box->setCurrentIndex(values.isEmpty() ? -1 : 0);
@@ -496,7 +496,7 @@ void FormulaEditor::loadFormula(const QString &d)
     setKind(param(d, "分类"));
 
     QString quote;
-    if (m_model->findQuotePrice(m_number->text(), m_customer->text(), quote)) {
+    if (m_lookups.findQuotePrice(m_number->text(), m_customer->text(), quote)) {
         m_price->setText(param(quote, "单价"));
         selectText(m_priceUnit, param(quote, "单位"));
         showSalePrice();
@@ -520,15 +520,15 @@ void FormulaEditor::fetchNumber()
 {
     QString number = m_number->text();
     const bool ok = clientState().autoCustumer
-                        ? m_model->getCustomerAutoNumber(FunctionCode, m_customer->text(), number)
-                        : m_model->getAutoNumber(FunctionCode, number);
+                        ? m_lookups.getCustomerAutoNumber(FunctionCode, m_customer->text(), number)
+                        : m_lookups.getAutoNumber(FunctionCode, number);
     if (ok)
         m_number->setText(number);
 }
 
 void FormulaEditor::checkNumber()
 {
-    if (!m_editing && m_model->finishedNumberExists(m_number->text()))
+    if (!m_editing && m_lookups.finishedNumberExists(m_number->text()))
         Messages::plain(this, QStringLiteral("配方编号已经存在！"));
 }
 
@@ -568,7 +568,7 @@ void FormulaEditor::addLine(bool editing)
     }
     QString item;
     const int typeCode = kind() == kinds().at(0) ? 1005 : 1006;
-    if (!m_model->findMateriel(m_article->text(), typeCode, true, item)) {
+    if (!m_lookups.findMateriel(m_article->text(), typeCode, true, item)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
@@ -694,7 +694,7 @@ void FormulaEditor::showSalePrice()
     const QString unit = m_priceUnit->currentText();
     const bool perPortion = unit.compare(QStringLiteral("份"), Qt::CaseInsensitive) == 0;
     QString row;
-    const bool found = !perPortion && m_model->findUnit(unit, row);
+    const bool found = !perPortion && m_lookups.findUnit(unit, row);
     QString text = m_converted->text();
     if (FormulaLines::salePrice(numberOf(m_price->text()),
                                 numberOf(m_portion->text()),
@@ -731,7 +731,7 @@ bool FormulaEditor::checkInput()
         return refuse(m_realWeight, QStringLiteral("实际称重不能为空！"));
     if (m_portion->text().trimmed().isEmpty())
         return refuse(m_portion, QStringLiteral("份重不能为空！"));
-    if (!m_model->customerExists(m_customer->text()))
+    if (!m_lookups.customerExists(m_customer->text()))
         return refuse(m_customer, QStringLiteral("客户名称不正确！"));
     if (!m_lines->isActive() || m_lines->recordCount() == 0)
         return refuse(m_article, QStringLiteral("明细不能为空！"));
@@ -757,7 +757,7 @@ QString FormulaEditor::readDocument()
     setParam(d, "分类", kind());
     setParam(d, "国际色号", m_colourNo->text());
     QString customer;
-    if (m_model->findCustomer(m_customer->text(), customer))
+    if (m_lookups.findCustomer(m_customer->text(), customer))
         setParam(d, "客户", param(customer, "编号"));
     setParam(d, "产品编号", m_productNo->text());
     setParam(d, "产品名称", m_productName->text());
@@ -775,7 +775,7 @@ QString FormulaEditor::readDocument()
     const bool quote = numberOf(m_price->text()) > 0;
     setParam(d, "创建报价单", quote);
     if (quote) {
-        m_model->getAutoNumber(QuoteFunctionCode, quoteNo);
+        m_lookups.getAutoNumber(QuoteFunctionCode, quoteNo);
         setParam(d, "配方报价", m_price->text());
         setParam(d, "报价单位", m_priceUnit->currentText());
         setParam(d, "报价单号", quoteNo);

@@ -112,7 +112,7 @@ void QuotePicker::onShown()
     keyEdit()->clear();
     m_warehouse->clear();
     QStringList names;
-    model().getStoreHouseNames(names);
+    lookups().getStoreHouseNames(names);
     m_warehouse->addItems(names);
     const int preferred = m_warehouse->findText(clientState().defaultStorge);
     if (preferred >= 0)

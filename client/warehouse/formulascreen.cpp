@@ -118,7 +118,7 @@ void FormulaScreen::onShown()
         m_customerCombo->clear();
         m_customerCombo->addItem(QStringLiteral("全部客户"));
         QStringList names;
-        model().getCustomerNames(names);
+        lookups().getCustomerNames(names);
         m_customerCombo->addItems(names);
     } else {
         m_report->addItem(QStringLiteral("配方记录卡"));

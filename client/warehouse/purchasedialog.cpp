@@ -37,7 +37,7 @@ DocumentDialogConfig purchaseConfig()
     DocumentField number = documentField(Number, "Edit_No", "进仓单号：", DocumentField::Number);
     DocumentField warehouse
         = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.lookup = &StorageLookups::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     warehouse.fixedOnEdit = true;
     DocumentField supplier = supplierField(Supplier, "Edit_Supplier", "供应商：");
@@ -140,7 +140,7 @@ void PurchaseDialog::addLine(bool editing)
     if (!lineComplete(checkLine()))
         return;
     QString article;
-    if (!model().findMateriel(m_article->text(), 1002, true, article)) {
+    if (!lookups().findMateriel(m_article->text(), 1002, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
@@ -183,12 +183,12 @@ void PurchaseDialog::proposePrice()
     const QString article = m_article->text();
     const QString supplier = combo(Supplier)->currentText();
     QString row;
-    if (model().findSupplierQuotePrice(article, supplier, row)) {
+    if (lookups().findSupplierQuotePrice(article, supplier, row)) {
         applyPrice(row);
         return;
     }
     // A receipt line's price is per base unit already, whatever unit its quantity has.
-    if (model().findLastPurchasePrice(article, supplier, row)) {
+    if (lookups().findLastPurchasePrice(article, supplier, row)) {
         m_price->setText(NumberText::general(numberOf(param(row, "单价"))));
         return;
     }
@@ -220,7 +220,7 @@ void PurchaseDialog::pickQuote()
     const EntryRegistry::Entry picker = EntryRegistry::find(EntryRegistry::SelectSupplierQuote);
     const QString supplier = combo(Supplier)->currentText();
     if (!picker.routine || m_article->text().trimmed().isEmpty()
-        || !model().supplierExists(supplier))
+        || !lookups().supplierExists(supplier))
         return;
     QString quote;
     ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
@@ -235,7 +235,7 @@ bool PurchaseDialog::checkInput()
         return false;
     if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
-    if (!model().supplierExists(combo(Supplier)->currentText()))
+    if (!lookups().supplierExists(combo(Supplier)->currentText()))
         return refuse(combo(Supplier), QStringLiteral("供应商名称不正确！"));
     return true;
 }
@@ -251,7 +251,7 @@ void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &
     for (int row : rows) {
         const QString article = alarm.text(row, QStringLiteral("货号"));
         QString found;
-        if (!model().findMaterielInStore(article, warehouse, 1002, true, found))
+        if (!lookups().findMaterielInStore(article, warehouse, 1002, true, found))
             continue;
         const QVariant missing = alarm.value(row, QStringLiteral("差额"));
         lines()->appendRecord({

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/basicdbform.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 
 #include <QVariantMap>
 
@@ -31,7 +31,7 @@ public:
     DataSetModel *dataset() const { return m_dataset; }
     QLineEdit *keyEdit() const { return m_key; }
     QString statusText() const;
-    StorageModel &model() { return m_model; }
+    StorageLookups &lookups() { return m_lookups; }
 
 protected:
     virtual QString queryRequest() const = 0;
@@ -45,7 +45,8 @@ protected:
     QHBoxLayout *m_toolbar;
 
 private:
-    StorageModel m_model;
+    ClientModel m_model; // the query and its printout
+    StorageLookups m_lookups;
     DataSetModel *m_dataset;
     GridModel *m_gridModel;
     QLineEdit *m_key;

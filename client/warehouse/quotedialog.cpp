@@ -40,7 +40,7 @@ DocumentDialogConfig quoteConfig()
     customer.fixedOnEdit = true;
     DocumentField warehouse
         = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.lookup = &StorageLookups::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     config.fields
         = {documentField(Number, "Edit_No", "报价单号：", DocumentField::Number),
@@ -190,7 +190,7 @@ QString QuoteDialog::formulaUnit(const QString &formula)
 void QuoteDialog::showCost()
 {
     QString item;
-    if (!model().findMaterielInStore(
+    if (!lookups().findMaterielInStore(
             m_article->text(), combo(Warehouse)->currentText(), 1006, true, item)) {
         m_cost->clear();
         return;
@@ -201,7 +201,7 @@ void QuoteDialog::showCost()
     QString formula;
     QString unit = clientState().baseUnit;
     double cost = price;
-    if (model().findFinished(m_article->text(), true, formula)) {
+    if (lookups().findFinished(m_article->text(), true, formula)) {
         unit = formulaUnit(formula);
         cost = price * FormulaLines::numberOf(param(formula, "份重"));
     }
@@ -221,7 +221,7 @@ void QuoteDialog::addLine(bool editing)
         return;
     }
     QString item;
-    if (!model().findMaterielInStore(
+    if (!lookups().findMaterielInStore(
             m_article->text(), combo(Warehouse)->currentText(), 1006, true, item)) {
         refuse(nullptr,
                QStringLiteral("配方编号[") + m_article->text() + QStringLiteral("]不存在！"));
@@ -246,7 +246,7 @@ void QuoteDialog::addLine(bool editing)
         {QStringLiteral("成本"), stockPrice},
     };
     QString formula;
-    if (model().findFinished(m_article->text(), true, formula)) {
+    if (lookups().findFinished(m_article->text(), true, formula)) {
         const double portion = FormulaLines::numberOf(param(formula, "份重"));
         values.insert(QStringLiteral("份重"), portion);
         values.insert(QStringLiteral("成本"), stockPrice * portion);
@@ -274,7 +274,7 @@ void QuoteDialog::lineClicked()
     QString unit = clientState().baseUnit;
     if (l->text(row, QStringLiteral("类型")) == Formula) {
         QString formula;
-        model().findFinished(m_article->text(), true, formula);
+        lookups().findFinished(m_article->text(), true, formula);
         unit = formulaUnit(formula);
     }
     m_cost->setText(l->text(row, QStringLiteral("成本")) + QLatin1Char('/') + unit);
@@ -284,7 +284,7 @@ void QuoteDialog::lineClicked()
 void QuoteDialog::customerChosen()
 {
     QString row;
-    if (!model().findCustomer(combo(Customer)->currentText(), row))
+    if (!lookups().findCustomer(combo(Customer)->currentText(), row))
         return;
     edit(QStringLiteral("attn"))->setText(param(row, "联系人"));
     edit(QStringLiteral("备注"))
@@ -298,7 +298,7 @@ bool QuoteDialog::checkInput()
         return false;
     if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
-    if (!model().customerExists(combo(Customer)->currentText()))
+    if (!lookups().customerExists(combo(Customer)->currentText()))
         return refuse(combo(Customer), QStringLiteral("客户名称不正确！"));
     return true;
 }

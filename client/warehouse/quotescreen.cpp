@@ -49,12 +49,12 @@ DocumentScreenConfig quoteScreenConfig()
     return config;
 }
 
-void fillCustomers(CommandModel &model, QComboBox *box)
+void fillCustomers(StorageLookups &lookups, QComboBox *box)
 {
     box->clear();
     box->addItem(QStringLiteral("全部客户"));
     QStringList names;
-    model.getCustomerNames(names);
+    lookups.getCustomerNames(names);
     box->addItems(names);
     box->setCurrentIndex(0);
 }
@@ -87,7 +87,7 @@ QuoteScreen::QuoteScreen(QWidget *parent)
 
 void QuoteScreen::onShown()
 {
-    fillCustomers(model(), m_customer);
+    fillCustomers(lookups(), m_customer);
     DocumentScreen::onShown();
     // The warehouse only chooses where the lines are costed: "all warehouses" costs nothing.
     QComboBox *warehouse = warehouseCombo();
@@ -194,9 +194,9 @@ void QuoteQueryScreen::showEvent(QShowEvent *event)
     BasicDBFormEx::showEvent(event);
     if (m_customer->count() > 0)
         return;
-    fillCustomers(*m_model, m_customer);
+    fillCustomers(m_lookups, m_customer);
     QStringList names;
-    m_model->getStoreHouseNames(names);
+    m_lookups.getStoreHouseNames(names);
     m_warehouse->addItems(names);
     const int preferred = m_warehouse->findText(clientState().defaultStorge);
     if (preferred >= 0)

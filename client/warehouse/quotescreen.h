@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/basicdbform.h"
+#include "models/storagelookups.h"
 #include "screens/documentscreen.h"
 
 #include <memory>
@@ -54,6 +55,7 @@ protected:
 
 private:
     std::unique_ptr<CommandModel> m_model;
+    StorageLookups m_lookups;
     DataSetModel *m_rows;
     QTableView *m_grid;
     QLineEdit *m_key;

@@ -22,7 +22,7 @@ DocumentDialogConfig shiftMoveConfig()
     DocumentField target
         = documentField(Target, "Edit_ToStoreHouse", "目标仓库：", DocumentField::ListCombo);
     for (DocumentField *warehouse : {&source, &target}) {
-        warehouse->lookup = &StorageModel::getStoreHouseNames;
+        warehouse->lookup = &StorageLookups::getStoreHouseNames;
         warehouse->fixedOnEdit = true;
     }
     DocumentField remark

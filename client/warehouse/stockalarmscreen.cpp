@@ -40,7 +40,7 @@ void StockAlarmScreen::fillFilters()
 {
     // The list keeps its names; names that are new are added.
     QStringList names;
-    model().getStoreHouseNames(names);
+    lookups().getStoreHouseNames(names);
     for (const QString &name : std::as_const(names)) {
         if (m_warehouse->findText(name) < 0)
             m_warehouse->addItem(name);

@@ -3,7 +3,7 @@
 #include "clientstate.h"
 #include "dialogrunner.h"
 #include "messages.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "screens/documentdialog.h"
@@ -130,7 +130,7 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     if (m_remark)
         unwire(m_remark); // Enter makes a new line in the remark
 
-    StorageModel lookup;
+    StorageLookups lookup;
     QStringList names;
     lookup.getStoreHouseNames(names);
     m_warehouse->addItems(names);
@@ -162,7 +162,7 @@ void StockEntryDialog::showCurrentStock()
 {
     if (!m_stock || m_article->text().isEmpty())
         return;
-    StorageModel lookup;
+    StorageLookups lookup;
     QString row;
     if (lookup.findMaterielInStore(
             m_article->text(), m_warehouse->currentText(), StockKinds, true, row)) {

@@ -98,7 +98,7 @@ void StockLinesDialog::addLine(bool editing)
     if (!lineComplete(checkLine()))
         return;
     QString article;
-    if (!model().findMateriel(m_article->text(), StockKinds, true, article)) {
+    if (!lookups().findMateriel(m_article->text(), StockKinds, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
@@ -133,7 +133,7 @@ void StockLinesDialog::refreshLinePrices()
     linesGrid()->setUpdatesEnabled(false);
     for (int row = 0; row < rows->recordCount(); ++row) {
         QString found;
-        if (model().findMaterielInStore(
+        if (lookups().findMaterielInStore(
                 rows->text(row, QStringLiteral("物料编号")), warehouse, StockKinds, false, found)) {
             rows->setValue(row, QStringLiteral("单价"), numberOf(param(found, "单价")));
         }

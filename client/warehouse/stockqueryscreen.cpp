@@ -136,7 +136,7 @@ void StockQueryScreen::fillFilters()
     m_warehouse->clear();
     m_warehouse->addItem(QStringLiteral("全部仓库"));
     QStringList names;
-    model().getStoreHouseNames(names);
+    lookups().getStoreHouseNames(names);
     m_warehouse->addItems(names);
     m_warehouse->setCurrentIndex(0);
     const int preferred = m_warehouse->findText(clientState().defaultStorge);
@@ -152,7 +152,7 @@ void StockQueryScreen::fillFilters()
     m_paid->addItems({QStringLiteral("全部"), QStringLiteral("已付款"), QStringLiteral("未付款")});
     m_paid->setCurrentIndex(0);
 
-    SupplierFilter::fill(m_supplier, model());
+    SupplierFilter::fill(m_supplier, lookups());
 }
 
 QString StockQueryScreen::queryRequest() const

@@ -21,7 +21,7 @@ DocumentDialogConfig storageLossConfig()
         = documentField(config.numberElement, "Edit_No", "报损单号：", DocumentField::Number);
     DocumentField warehouse
         = documentField(Warehouse, "Edit_StoreHouse", "报损仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageModel::getStoreHouseNames;
+    warehouse.lookup = &StorageLookups::getStoreHouseNames;
     warehouse.preferDefaultWarehouse = true;
     warehouse.fixedOnEdit = true;
     DocumentField remark

@@ -58,7 +58,7 @@ const PartyDocumentKind &StoreUntreadDialog::kind()
         .partyElement = Supplier,
         .partyNameElement = QStringLiteral("供应商名称"),
         .partyMessage = QStringLiteral("供应商名称不正确！"),
-        .partyExists = &StorageModel::supplierExists,
+        .partyExists = &StorageLookups::supplierExists,
         .hiddenColumns = {QStringLiteral("物料编号"),
                           QStringLiteral("进仓单号"),
                           QStringLiteral("单价"),
@@ -82,11 +82,11 @@ const PartyDocumentKind &StoreUntreadDialog::kind()
                          QStringLiteral("仓库")},
         .pick = selectPurchase,
         .findLine =
-            [](StorageModel &model, const QString &source, const QString &article, QString &row) {
+            [](StorageLookups &model, const QString &source, const QString &article, QString &row) {
                 return model.findPurchaseLine(source, article, row);
             },
         .heldElsewhere =
-            [](StorageModel &model, const QString &row, const QString &number) {
+            [](StorageLookups &model, const QString &row, const QString &number) {
                 return model.findReturnedPurchaseLine(row, number);
             },
         .lineValues = lineValues,

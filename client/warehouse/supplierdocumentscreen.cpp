@@ -23,7 +23,7 @@ SupplierDocumentScreen::SupplierDocumentScreen(const DocumentScreenConfig &confi
 
 void SupplierDocumentScreen::onShown()
 {
-    SupplierFilter::fill(m_supplier, model());
+    SupplierFilter::fill(m_supplier, lookups());
     DocumentScreen::onShown();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 
 #include <QComboBox>
 
@@ -9,7 +9,7 @@ namespace SupplierFilter {
 
 inline const QString All = QStringLiteral("全部供应商");
 
-inline void fill(QComboBox *combo, StorageModel &model)
+inline void fill(QComboBox *combo, StorageLookups &model)
 {
     combo->clear();
     combo->addItem(All);

@@ -54,7 +54,7 @@ bool lineValues(PartyDocumentDialog &dialog, const QString &, QVariantMap &value
 void supplierChosen(PartyDocumentDialog &dialog, const QString &name)
 {
     QString supplier;
-    if (!dialog.model().findSupplier(name, supplier))
+    if (!dialog.lookups().findSupplier(name, supplier))
         return;
     dialog.edit(Attn)->setText(param(supplier, "联系人"));
     dialog.edit(Remark)->setText(QStringLiteral("付款:") + param(supplier, "付款")
@@ -86,7 +86,7 @@ const PartyDocumentKind &SupplierQuoteDialog::kind()
         .partyElement = Supplier,
         .partyNameElement = QStringLiteral("供应商名称"),
         .partyMessage = QStringLiteral("供应商名称不正确！"),
-        .partyExists = &StorageModel::supplierExists,
+        .partyExists = &StorageLookups::supplierExists,
         .hiddenColumns = {QStringLiteral("物料编号")},
         .boxes = {{LineBox::Article,
                    QStringLiteral("货号"),
@@ -109,7 +109,7 @@ const PartyDocumentKind &SupplierQuoteDialog::kind()
                          QStringLiteral("适用范围")},
         .pick = [](QString &row) { return selectMateriel(row, 0, false); },
         .findLine =
-            [](StorageModel &model, const QString &, const QString &article, QString &row) {
+            [](StorageLookups &model, const QString &, const QString &article, QString &row) {
                 return model.findMateriel(article, RawMaterials, true, row);
             },
         .heldElsewhere = {},

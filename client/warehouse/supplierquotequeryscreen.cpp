@@ -43,7 +43,7 @@ SupplierQuoteQueryScreen::SupplierQuoteQueryScreen(QWidget *parent)
 
 void SupplierQuoteQueryScreen::fillFilters()
 {
-    SupplierFilter::fill(m_supplier, model());
+    SupplierFilter::fill(m_supplier, lookups());
 }
 
 QString SupplierQuoteQueryScreen::queryRequest() const

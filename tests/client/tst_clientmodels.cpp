@@ -5,7 +5,7 @@
 #include "fakesoapserver.h"
 #include "messages.h"
 #include "models/accountsmodel.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 #include "paramdoc.h"
 #include "textcodec.h"
 #include "transport.h"
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(ParamDoc::getParam(m_requests.first(), "operation"), QString("300001"));
 
         QStringList units{"kept"};
-        StorageModel storage;
+        StorageLookups storage;
         QVERIFY(!storage.getUnitNames(units)); // the reply has no column 名称
         QCOMPARE(units, QStringList{"kept"});
     }
@@ -147,7 +147,7 @@ private slots:
     {
         QVariantList values;
         serve([&](const QString &) { return Served{true, packet("分类", values)}; });
-        StorageModel model;
+        StorageLookups model;
         QStringList list;
         QVERIFY(!model.getMaterielFieldValues(list, "分类")); // no rows yet
         values = {"色粉", "助剂"};
@@ -173,7 +173,7 @@ private slots:
     {
         serve([](const QString &) { return Served{true, packet("名称", {"甲"})}; });
         clientState().customOrder = true;
-        StorageModel model;
+        StorageLookups model;
         QStringList names;
         QVERIFY(model.getCustomerNames(names));
         QCOMPARE(ParamDoc::getParam(m_requests.last(), "order"), QString("True"));
@@ -190,7 +190,7 @@ private slots:
             p.appendRow({10003, "甲公司", QVariant()});
             return Served{true, p.toXml()};
         });
-        StorageModel model;
+        StorageLookups model;
         QString row;
         QVERIFY(model.findCustomer("甲公司", row));
         QCOMPARE(ParamDoc::getParam(row, "编号"), QString("10003"));
@@ -220,7 +220,7 @@ private slots:
                                    "<Request><serialnumber>SH20260301001</serialnumber></Request>"};
         });
         ParamDoc::setParam(clientState().sysInfo, "AutoNumber", "0000001");
-        StorageModel model;
+        StorageLookups model;
         QString number = "old";
         QVERIFY(model.getAutoNumber(100021, number));
         QCOMPARE(number, QString("SH20260301001"));
@@ -251,7 +251,7 @@ private slots:
             p.appendRow({"PF0042"});
             return Served{true, p.toXml()};
         });
-        StorageModel model;
+        StorageLookups model;
         QString hint;
         QVERIFY(model.getFinishedReturnHint("900", hint));
         QCOMPARE(hint, QString("退货单号:TH7 色粉编号:PF0042"));
@@ -267,7 +267,7 @@ private slots:
             ParamDoc::setParam(reply, "RecordDetia", packet("名称", {"甲", "乙"}));
             return Served{true, reply};
         });
-        StorageModel model;
+        StorageLookups model;
         DataSetModel page;
         int count = 0;
         QString params;

@@ -2,7 +2,7 @@
 #include "datapacket.h"
 #include "datasetmodel.h"
 #include "models/accountsmodel.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 #include "paramdoc.h"
 #include "requirement.h"
 #include "serverprocesses.h"
@@ -132,9 +132,10 @@ private slots:
         QVERIFY(servers.startServer(connection));
         clientState().socketConnect = 0;
         clientState().remoteComputer = servers.serverHost();
-        StorageModel model;
+        OtherModel system;
+        StorageLookups model;
         QString reply;
-        QVERIFY2(model.login("system", "system", reply), qPrintable(reply));
+        QVERIFY2(system.login("system", "system", reply), qPrintable(reply));
 
         QString material = doc({{"货号", "TB-1"}, {"颜色", "白"}, {"货价", 12.5}, {"最小库存", 0}});
         QVERIFY2(send(model, 100007, 200401, material, reply), qPrintable(reply));
@@ -220,16 +221,16 @@ private:
         QCOMPARE(answers.authority.size(), 128);
         QVERIFY(answers.authority.startsWith("1111"));
 
-        StorageModel storage;
+        StorageLookups storage;
         if (store)
-            storeData(storage);
+            storeData(accounts);
         if (QTest::currentTestFailed())
             return;
 
-        QVERIFY(storage.loadSysInfo());
+        QVERIFY(accounts.loadSysInfo());
         answers.companyName = ParamDoc::getParam(state.sysInfo, "Name");
         QCOMPARE(answers.companyName, QString("岚泽颜料"));
-        QVERIFY(storage.loadBaseUnit());
+        QVERIFY(accounts.loadBaseUnit());
         answers.baseUnit = state.baseUnit;
         QCOMPARE(answers.baseUnit, QString("公斤"));
         QVERIFY(storage.getUnitNames(answers.units));
@@ -265,7 +266,7 @@ private:
         attachmentRoundTrip(storage, mode);
     }
 
-    void storeData(StorageModel &storage)
+    void storeData(OtherModel &storage)
     {
         QString reply;
         QString company = doc({{"Name", "岚泽颜料"}, {"Tel", "0755-1234"}, {"Adder", "深圳"}});
@@ -281,7 +282,7 @@ private:
         }
     }
 
-    void attachmentRoundTrip(StorageModel &storage, int mode)
+    void attachmentRoundTrip(ClientModel &storage, int mode)
     {
         const QString local = m_temp.filePath(QString("色卡%1.png").arg(mode));
         const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, 'z');

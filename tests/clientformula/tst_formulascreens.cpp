@@ -13,9 +13,9 @@
 #include "formulascreen.h"
 #include "messages.h"
 #include "models/othermodel.h"
+#include "models/storagelookups.h"
 #include "paramdoc.h"
 #include "requirement.h"
-#include "screens/commandmodel.h"
 #include "testdatabase.h"
 #include "warehousefixture.h"
 
@@ -271,7 +271,7 @@ void FormulaScreensTest::formulaVersions()
 
     // The sale price became a quote line of the customer, which the editor shows again.
     QString quote;
-    CommandModel lookups(FormulaEditor::FunctionCode);
+    StorageLookups lookups;
     QVERIFY(lookups.findQuotePrice(QStringLiteral("F-100"), Customer, quote));
 
     // Changed without touching the lines: the same article, updated in place.

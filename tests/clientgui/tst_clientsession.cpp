@@ -15,7 +15,7 @@
 #include "inifile.h"
 #include "messages.h"
 #include "models/accountsmodel.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 #include "paramdoc.h"
 #include "rpcclient.h"
 #include "rpcregistration.h"
@@ -263,9 +263,10 @@ void ClientSessionTest::slowServerKeepsTheWindowsAlive()
     QVERIFY(proxy.start(session->server.port()));
     Transport::closeRpc();
     Transport::setRpcHost(QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
-    StorageModel model;
+    OtherModel system;
+    StorageLookups model;
     QString reply;
-    QVERIFY2(model.login(QStringLiteral("system"), QStringLiteral("system"), reply),
+    QVERIFY2(system.login(QStringLiteral("system"), QStringLiteral("system"), reply),
              qPrintable(reply));
     MessageRecorder messages;
 
@@ -294,7 +295,7 @@ void ClientSessionTest::slowServerKeepsTheWindowsAlive()
         if (ProgressDialog *dialog = CallWait::currentDialog())
             dialog->stopButton()->click();
     });
-    QVERIFY(!model.getStockAlarm(reply));
+    QVERIFY(!system.getStockAlarm(reply));
     QCOMPARE(reply, CallWait::stoppedText());
     proxy.setDelay(0);
     QStringList storehouses;

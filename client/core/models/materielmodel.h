@@ -2,8 +2,8 @@
 
 #include "screens/commandmodel.h"
 
-// Raw materials (function 100007): add, modify (with 物料编号) and delete (物料编号, 货号); the
-// lookups and the price refresh of the storage model come with it.
+// Raw materials (function 100007): add, modify (with 物料编号) and delete (物料编号, 货号), and
+// the price refresh.
 class MaterielModel : public CommandModel
 {
 public:
@@ -11,4 +11,7 @@ public:
     MaterielModel()
         : CommandModel(FunctionCode)
     {}
+
+    // Recomputes every cost; all (同步) also copies the costs into the lines of the documents.
+    bool refreshPrices(bool all, QString &reply);
 };

@@ -10,7 +10,6 @@
 namespace {
 constexpr int SystemFunction = 100001;
 constexpr int PublicFunction = 100012;
-constexpr int MaterielFunction = 100007;
 
 std::function<void()> &sysInfoListener()
 {
@@ -54,13 +53,6 @@ bool OtherModel::loadBaseUnit()
     if (!gramIsBase)
         clientState().baseUnit = QStringLiteral("公斤");
     return true;
-}
-
-bool OtherModel::refreshPrices(bool all, QString &reply)
-{
-    QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("同步"), all);
-    return processOperation(MaterielFunction, 200405, doc, reply);
 }
 
 bool OtherModel::login(const QString &user, const QString &password, QString &reply)

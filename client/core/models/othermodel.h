@@ -3,9 +3,8 @@
 #include "clientmodel.h"
 
 // Requests of the system functions: login, password, system information and company settings,
-// user log, stock alarm, base weight unit, price refresh. Base of the account model and of the
-// shared lookups, so every document model has them too. Builders show nothing: a refusal or
-// failure comes back as false with its text in reply.
+// user log, stock alarm, base weight unit. Base of the account model. Builders show nothing: a
+// refusal or failure comes back as false with its text in reply.
 class OtherModel : public ClientModel
 {
 public:
@@ -17,7 +16,6 @@ public:
     // Asks for the unit "克": when it exists, the gram is the base unit only with a ratio of 1,
     // otherwise the base unit becomes "公斤". Without the unit (or on failure) nothing changes.
     bool loadBaseUnit();
-    bool refreshPrices(bool all, QString &reply);
     // The password travels as its MD5 digest; on true the reply holds sToken and sAuthority.
     bool login(const QString &user, const QString &password, QString &reply);
     bool changePassword(const QString &oldPassword, const QString &newPassword, QString &reply);

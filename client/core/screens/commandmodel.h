@@ -1,12 +1,12 @@
 #pragma once
 
-#include "models/storagemodel.h"
+#include "clientmodel.h"
 
 // A client model of one data kind: the commands add, modify, delete and (for documents with a
 // paid state) set-paid send the caller's document with the kind's function code and the
 // operation. The caller's document is not changed. On false the reply holds the server's
 // refusal or the transport's error text.
-class CommandModel : public StorageModel
+class CommandModel : public ClientModel
 {
 public:
     enum Operation { AddOp = 200401, ModifyOp = 200402, DeleteOp = 200403, SetPaidOp = 200404 };

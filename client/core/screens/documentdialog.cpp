@@ -208,7 +208,7 @@ void DocumentDialog::initHeader()
         box->addItems(field.items);
         if (field.lookup) {
             QStringList values;
-            field.lookup(*m_model, values);
+            field.lookup(m_lookups, values);
             box->addItems(values);
         }
         box->setCurrentIndex(box->count() > 0 ? 0 : -1);
@@ -262,7 +262,7 @@ void DocumentDialog::fetchNumber()
     if (!number || !number->isEnabled())
         return;
     QString text = number->text();
-    if (m_model->getAutoNumber(m_config.functionCode, text))
+    if (m_lookups.getAutoNumber(m_config.functionCode, text))
         number->setText(text);
 }
 
@@ -307,7 +307,7 @@ bool DocumentDialog::hasLines() const
 QStringList DocumentDialog::unitNames()
 {
     QStringList units;
-    m_model->getUnitNames(units);
+    m_lookups.getUnitNames(units);
     const QString base = clientState().baseUnit;
     if (!base.isEmpty() && !units.contains(base))
         units.prepend(base);
@@ -366,7 +366,7 @@ void DocumentDialog::storeLine(const QVariantMap &values, bool editing)
 double DocumentDialog::unitRatio(const QString &unitName, double fallback)
 {
     QString unit;
-    if (m_model->findUnit(unitName, unit))
+    if (m_lookups.findUnit(unitName, unit))
         return LineEditor::numberOf(LineEditor::param(unit, "比率"));
     return !unitName.isEmpty() && unitName == clientState().baseUnit ? 1.0 : fallback;
 }
@@ -411,7 +411,7 @@ QString DocumentDialog::readDocument()
         } else if (auto *box = qobject_cast<QComboBox *>(w)) {
             if (field.control == DocumentField::Party) {
                 QString row;
-                if (field.findParty && field.findParty(*m_model, box->currentText(), row))
+                if (field.findParty && field.findParty(m_lookups, box->currentText(), row))
                     ParamDoc::setParam(
                         document, field.element, ParamDoc::getParam(row, QStringLiteral("编号")));
             } else {

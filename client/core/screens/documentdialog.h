@@ -2,6 +2,7 @@
 
 #include "commandmodel.h"
 #include "forms/basicdbform.h"
+#include "models/storagelookups.h"
 
 #include <QList>
 #include <QStringList>
@@ -36,10 +37,10 @@ struct DocumentField
     Control control = Edit;
     int maxLength = 0;
     QStringList items;                                         // fixed items of a list
-    std::function<bool(StorageModel &, QStringList &)> lookup; // items from the server
+    std::function<bool(StorageLookups &, QStringList &)> lookup; // items from the server
     bool preferDefaultWarehouse = false; // select the warehouse last used when listed
     // Party: the row of a name (its 编号 is sent); a name without a row leaves the element out.
-    std::function<bool(StorageModel &, const QString &, QString &)> findParty;
+    std::function<bool(StorageLookups &, const QString &, QString &)> findParty;
     bool fixedOnEdit = false; // disabled when an existing document is edited
 };
 
@@ -63,16 +64,16 @@ inline DocumentField documentField(const QString &element,
 inline DocumentField supplierField(const QString &element, const char *object, const char *label)
 {
     DocumentField f = documentField(element, object, label, DocumentField::Party);
-    f.lookup = &StorageModel::getSupplierNames;
-    f.findParty = &StorageModel::findSupplier;
+    f.lookup = &StorageLookups::getSupplierNames;
+    f.findParty = &StorageLookups::findSupplier;
     return f;
 }
 
 inline DocumentField customerField(const QString &element, const char *object, const char *label)
 {
     DocumentField f = documentField(element, object, label, DocumentField::Party);
-    f.lookup = &StorageModel::getCustomerNames;
-    f.findParty = &StorageModel::findCustomer;
+    f.lookup = &StorageLookups::getCustomerNames;
+    f.findParty = &StorageLookups::findCustomer;
     return f;
 }
 
@@ -160,6 +161,7 @@ public:
     DataSetModel *lines() const { return m_lines; }
     QTableView *linesGrid() const { return m_grid; }
     CommandModel &model() { return *m_model; }
+    StorageLookups &lookups() { return m_lookups; }
 
 protected:
     // The area under the lines grid that the kind fills with its line editor; the kind then
@@ -210,6 +212,7 @@ protected:
 private:
     DocumentDialogConfig m_config;
     std::unique_ptr<CommandModel> m_model;
+    StorageLookups m_lookups;
     DataSetModel *m_lines;
     GridModel *m_gridModel;
     QTableView *m_grid;

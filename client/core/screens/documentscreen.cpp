@@ -179,7 +179,7 @@ void DocumentScreen::fillFilters()
         m_warehouse->clear();
         m_warehouse->addItem(QStringLiteral("全部仓库"));
         QStringList names;
-        model().getStoreHouseNames(names);
+        lookups().getStoreHouseNames(names);
         m_warehouse->addItems(names);
         m_warehouse->setCurrentIndex(0);
         const int preferred = m_warehouse->findText(clientState().defaultStorge);

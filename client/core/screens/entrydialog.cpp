@@ -2,7 +2,7 @@
 
 #include "dialogrunner.h"
 #include "messages.h"
-#include "models/storagemodel.h"
+#include "models/storagelookups.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 
@@ -174,7 +174,7 @@ QWidget *EntryDialog::control(const QString &element) const
 
 void EntryDialog::initControls()
 {
-    std::unique_ptr<StorageModel> lookups;
+    std::unique_ptr<StorageLookups> lookups;
     for (int i = 0; i < m_fields.size(); ++i) {
         const EntryField &field = m_fields.at(i);
         QWidget *w = m_controls.at(i);
@@ -188,7 +188,7 @@ void EntryDialog::initControls()
             combo->addItems(field.items);
             if (field.lookup) {
                 if (!lookups)
-                    lookups = std::make_unique<StorageModel>();
+                    lookups = std::make_unique<StorageLookups>();
                 QStringList values;
                 field.lookup(*lookups, values);
                 combo->addItems(values);

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class StorageModel;
+class StorageLookups;
 class QGridLayout;
 class QLabel;
 
@@ -31,7 +31,7 @@ struct EntryField
     QStringList items;       // fixed items of a drop-down list
     QString initialText;     // an edit's text, or the list item selected, of a new record
     // Fills an editable combo from the lookups; selectFirst then selects its first item.
-    std::function<bool(StorageModel &, QStringList &)> lookup;
+    std::function<bool(StorageLookups &, QStringList &)> lookup;
     bool selectFirst = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "commandmodel.h"
 #include "forms/basicdbform.h"
+#include "models/storagelookups.h"
 
 #include <QStringList>
 
@@ -65,6 +66,7 @@ public:
     QLineEdit *keyEdit() const { return m_key; }
     QLineEdit *pageEdit() const { return m_pageEdit; }
     CommandModel &model() { return *m_model; }
+    StorageLookups &lookups() { return m_lookups; }
     const ListScreenConfig &config() const { return m_config; }
 
 protected:
@@ -89,6 +91,7 @@ private:
 
     ListScreenConfig m_config;
     std::unique_ptr<CommandModel> m_model;
+    StorageLookups m_lookups;
     DataSetModel *m_dataset;
     GridModel *m_gridModel;
     QLineEdit *m_key;

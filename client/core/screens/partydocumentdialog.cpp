@@ -174,14 +174,14 @@ void PartyDocumentDialog::addLine(bool editing)
     if (!lineComplete(checkLine()))
         return;
     QString found;
-    if (!m_kind.findLine(model(), m_source, m_article->text(), found)) {
+    if (!m_kind.findLine(lookups(), m_source, m_article->text(), found)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
     if (!lineUnique(found, editing))
         return;
     if (m_kind.heldElsewhere
-        && m_kind.heldElsewhere(model(), found, edit(m_kind.document.numberElement)->text())) {
+        && m_kind.heldElsewhere(lookups(), found, edit(m_kind.document.numberElement)->text())) {
         refuse(nullptr, QStringLiteral("明细资料已经存在于其它退货单更新不成功！"));
         return;
     }
@@ -239,7 +239,7 @@ bool PartyDocumentDialog::checkInput()
     if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     QComboBox *party = combo(m_kind.partyElement);
-    if (!(model().*m_kind.partyExists)(party->currentText()))
+    if (!(lookups().*m_kind.partyExists)(party->currentText()))
         return refuse(party, m_kind.partyMessage);
     return true;
 }

@@ -43,7 +43,7 @@ struct PartyDocumentKind
     QString partyElement;     // the header field of the party
     QString partyNameElement; // the element by which a listed document names its party
     QString partyMessage;     // when no party has the typed name
-    bool (StorageModel::*partyExists)(const QString &name) = nullptr;
+    bool (StorageLookups::*partyExists)(const QString &name) = nullptr;
     QStringList hiddenColumns;
     QList<LineBox> boxes;
     QStringList extraUnits;      // units the unit box offers beyond the unit table
@@ -55,10 +55,11 @@ struct PartyDocumentKind
     // Picks a row that names the article (货号) and the source.
     std::function<bool(QString &row)> pick;
     // The row the typed article (of the source document) stands for; false when there is none.
-    std::function<bool(StorageModel &, const QString &source, const QString &article, QString &row)>
+    std::function<bool(
+        StorageLookups &, const QString &source, const QString &article, QString &row)>
         findLine;
     // True when another document of this kind holds the found line already (null: never).
-    std::function<bool(StorageModel &, const QString &row, const QString &number)> heldElsewhere;
+    std::function<bool(StorageLookups &, const QString &row, const QString &number)> heldElsewhere;
     // The kind's own values of the line (quantity, unit, price, net weight ...); false after a
     // refusal.
     std::function<bool(PartyDocumentDialog &, const QString &row, QVariantMap &values)> lineValues;

@@ -179,7 +179,7 @@ void MaterialPicker::setMode(int mode)
 {
     m_warehouse->clear();
     QStringList names;
-    model().getStoreHouseNames(names);
+    lookups().getStoreHouseNames(names);
     m_warehouse->addItems(names);
     m_warehouse->setCurrentIndex(names.isEmpty() ? -1 : 0);
     const int preferred = m_warehouse->findText(clientState().defaultStorge);

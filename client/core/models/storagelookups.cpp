@@ -1,4 +1,4 @@
-#include "storagemodel.h"
+#include "storagelookups.h"
 
 #include "clientstate.h"
 #include "clientutil.h"
@@ -16,7 +16,7 @@ QString cacheKey(const QString &prefix, const QString &field)
 
 } // namespace
 
-QString StorageModel::materielTypeCondition(int typeCode)
+QString StorageLookups::materielTypeCondition(int typeCode)
 {
     switch (typeCode) {
     case 1002:
@@ -32,10 +32,10 @@ QString StorageModel::materielTypeCondition(int typeCode)
     }
 }
 
-bool StorageModel::listLookup(int operation,
-                              const QString &column,
-                              QStringList &list,
-                              const QList<Element> &elements)
+bool StorageLookups::listLookup(int operation,
+                                const QString &column,
+                                QStringList &list,
+                                const QList<Element> &elements)
 {
     QString doc;
     setOperation(doc, PublicFunction, operation);
@@ -44,10 +44,10 @@ bool StorageModel::listLookup(int operation,
     return getFieldValues(doc, column, list);
 }
 
-bool StorageModel::cachedLookup(int operation,
-                                const QString &prefix,
-                                const QString &field,
-                                QStringList &list)
+bool StorageLookups::cachedLookup(int operation,
+                                  const QString &prefix,
+                                  const QString &field,
+                                  QStringList &list)
 {
     QString &cache = clientState().lookupCache;
     const QString key = cacheKey(prefix, field);
@@ -62,7 +62,7 @@ bool StorageModel::cachedLookup(int operation,
     return true;
 }
 
-bool StorageModel::rowLookup(int operation, const QList<Element> &elements, QString &row)
+bool StorageLookups::rowLookup(int operation, const QList<Element> &elements, QString &row)
 {
     QString doc;
     setOperation(doc, PublicFunction, operation);
@@ -71,109 +71,109 @@ bool StorageModel::rowLookup(int operation, const QList<Element> &elements, QStr
     return getRecordParams(doc, row);
 }
 
-bool StorageModel::customerLookup(const QString &column, QStringList &list)
+bool StorageLookups::customerLookup(const QString &column, QStringList &list)
 {
     return listLookup(400411, column, list, {{QStringLiteral("order"), clientState().customOrder}});
 }
 
-bool StorageModel::getStoreHouseNames(QStringList &list)
+bool StorageLookups::getStoreHouseNames(QStringList &list)
 {
     return listLookup(401001, QStringLiteral("仓库名"), list);
 }
 
-bool StorageModel::getUnitNames(QStringList &list)
+bool StorageLookups::getUnitNames(QStringList &list)
 {
     return listLookup(400104, QStringLiteral("名称"), list);
 }
 
-bool StorageModel::getMaterielFieldValues(QStringList &list, const QString &field)
+bool StorageLookups::getMaterielFieldValues(QStringList &list, const QString &field)
 {
     return cachedLookup(400206, QStringLiteral("物料"), field, list);
 }
 
-bool StorageModel::getFinishedFieldValues(QStringList &list, const QString &field)
+bool StorageLookups::getFinishedFieldValues(QStringList &list, const QString &field)
 {
     return cachedLookup(400310, QStringLiteral("配方"), field, list);
 }
 
-bool StorageModel::getFinanceFieldValues(QStringList &list, const QString &field)
+bool StorageLookups::getFinanceFieldValues(QStringList &list, const QString &field)
 {
     return cachedLookup(401200, QStringLiteral("收款"), field, list);
 }
 
-bool StorageModel::getPaymentFieldValues(QStringList &list, const QString &field)
+bool StorageLookups::getPaymentFieldValues(QStringList &list, const QString &field)
 {
     return cachedLookup(401201, QStringLiteral("付款"), field, list);
 }
 
-bool StorageModel::getSupplierNames(QStringList &list)
+bool StorageLookups::getSupplierNames(QStringList &list)
 {
     return listLookup(400002, QStringLiteral("名称"), list);
 }
 
-bool StorageModel::getSupplierPaymentValues(QStringList &list)
+bool StorageLookups::getSupplierPaymentValues(QStringList &list)
 {
     return listLookup(400002, QStringLiteral("付款"), list);
 }
 
-bool StorageModel::getSupplierInvoiceValues(QStringList &list)
+bool StorageLookups::getSupplierInvoiceValues(QStringList &list)
 {
     return listLookup(400002, QStringLiteral("发票"), list);
 }
 
-bool StorageModel::getCustomerNames(QStringList &list)
+bool StorageLookups::getCustomerNames(QStringList &list)
 {
     return customerLookup(QStringLiteral("名称"), list);
 }
 
-bool StorageModel::getCustomerSalesmen(QStringList &list)
+bool StorageLookups::getCustomerSalesmen(QStringList &list)
 {
     return customerLookup(QStringLiteral("业务员"), list);
 }
 
-bool StorageModel::getCustomerCheckDays(QStringList &list)
+bool StorageLookups::getCustomerCheckDays(QStringList &list)
 {
     return customerLookup(QStringLiteral("对帐日"), list);
 }
 
-bool StorageModel::getCustomerPaymentValues(QStringList &list)
+bool StorageLookups::getCustomerPaymentValues(QStringList &list)
 {
     return customerLookup(QStringLiteral("付款"), list);
 }
 
-bool StorageModel::getCustomerInvoiceValues(QStringList &list)
+bool StorageLookups::getCustomerInvoiceValues(QStringList &list)
 {
     return customerLookup(QStringLiteral("发票"), list);
 }
 
-bool StorageModel::findUnit(const QString &name, QString &row)
+bool StorageLookups::findUnit(const QString &name, QString &row)
 {
     return rowLookup(400105, {{QStringLiteral("名称"), name}}, row);
 }
 
-bool StorageModel::findSupplier(const QString &name, QString &row)
+bool StorageLookups::findSupplier(const QString &name, QString &row)
 {
     return rowLookup(400003, {{QStringLiteral("名称"), name}}, row);
 }
 
-bool StorageModel::findCustomer(const QString &name, QString &row)
+bool StorageLookups::findCustomer(const QString &name, QString &row)
 {
     return rowLookup(400412, {{QStringLiteral("名称"), name}}, row);
 }
 
-bool StorageModel::supplierExists(const QString &name)
+bool StorageLookups::supplierExists(const QString &name)
 {
     QString scratch;
     return findSupplier(name, scratch);
 }
 
-bool StorageModel::customerExists(const QString &name)
+bool StorageLookups::customerExists(const QString &name)
 {
     QString scratch;
     return findCustomer(name, scratch);
 }
 
-bool StorageModel::findMateriel(const QString &key, int typeCode, bool byArticleNo, QString &row)
+bool StorageLookups::findMateriel(const QString &key, int typeCode, bool byArticleNo, QString &row)
 {
     return rowLookup(400207,
                      {{QStringLiteral("sKey"), key},
@@ -183,7 +183,7 @@ bool StorageModel::findMateriel(const QString &key, int typeCode, bool byArticle
                      row);
 }
 
-bool StorageModel::findMaterielInStore(
+bool StorageLookups::findMaterielInStore(
     const QString &key, const QString &warehouse, int typeCode, bool byArticleNo, QString &row)
 {
     return rowLookup(400208,
@@ -195,7 +195,7 @@ bool StorageModel::findMaterielInStore(
                      row);
 }
 
-bool StorageModel::findFinished(const QString &key, bool byColourNo, QString &row)
+bool StorageLookups::findFinished(const QString &key, bool byColourNo, QString &row)
 {
     return rowLookup(400313,
                      {{QStringLiteral("sKey"), key},
@@ -204,14 +204,14 @@ bool StorageModel::findFinished(const QString &key, bool byColourNo, QString &ro
                      row);
 }
 
-bool StorageModel::findProduction(const QString &orderNo, QString &row)
+bool StorageLookups::findProduction(const QString &orderNo, QString &row)
 {
     return rowLookup(400517, {{QStringLiteral("sKey"), orderNo}}, row);
 }
 
-bool StorageModel::findDeliveryLine(const QString &deliveryNo,
-                                    const QString &articleNo,
-                                    QString &row)
+bool StorageLookups::findDeliveryLine(const QString &deliveryNo,
+                                      const QString &articleNo,
+                                      QString &row)
 {
     return rowLookup(
         400721,
@@ -219,16 +219,16 @@ bool StorageModel::findDeliveryLine(const QString &deliveryNo,
         row);
 }
 
-bool StorageModel::findPurchaseLine(const QString &receiptNo,
-                                    const QString &articleNo,
-                                    QString &row)
+bool StorageLookups::findPurchaseLine(const QString &receiptNo,
+                                      const QString &articleNo,
+                                      QString &row)
 {
     return rowLookup(400823,
                      {{QStringLiteral("进仓单号"), receiptNo}, {QStringLiteral("货号"), articleNo}},
                      row);
 }
 
-bool StorageModel::nextNumber(QString &doc, int functionCode, QString &number)
+bool StorageLookups::nextNumber(QString &doc, int functionCode, QString &number)
 {
     ParamDoc::setParam(doc, QStringLiteral("ifunction"), functionCode);
     ParamDoc::setParam(doc, QStringLiteral("Checked"), ClientUtil::autoNumberChecked(functionCode));
@@ -239,29 +239,31 @@ bool StorageModel::nextNumber(QString &doc, int functionCode, QString &number)
     return true;
 }
 
-bool StorageModel::getAutoNumber(int functionCode, QString &number)
+bool StorageLookups::getAutoNumber(int functionCode, QString &number)
 {
     QString doc;
     return nextNumber(doc, functionCode, number);
 }
 
-bool StorageModel::getCustomerAutoNumber(int functionCode, const QString &customer, QString &number)
+bool StorageLookups::getCustomerAutoNumber(int functionCode,
+                                           const QString &customer,
+                                           QString &number)
 {
     QString doc;
     ParamDoc::setParam(doc, QStringLiteral("Custmer"), customer);
     return nextNumber(doc, functionCode, number);
 }
 
-bool StorageModel::findQuotePrice(const QString &articleNo, const QString &customer, QString &row)
+bool StorageLookups::findQuotePrice(const QString &articleNo, const QString &customer, QString &row)
 {
     return rowLookup(
         400619, {{QStringLiteral("客户"), customer}, {QStringLiteral("货号"), articleNo}}, row);
 }
 
-bool StorageModel::findLastDeliveryPrice(const QString &articleNo,
-                                         const QString &customer,
-                                         const QString &warehouse,
-                                         QString &row)
+bool StorageLookups::findLastDeliveryPrice(const QString &articleNo,
+                                           const QString &customer,
+                                           const QString &warehouse,
+                                           QString &row)
 {
     return rowLookup(401129,
                      {{QStringLiteral("sKey"), ClientUtil::makeLikePattern(QString())},
@@ -271,17 +273,17 @@ bool StorageModel::findLastDeliveryPrice(const QString &articleNo,
                      row);
 }
 
-bool StorageModel::findSupplierQuotePrice(const QString &articleNo,
-                                          const QString &supplier,
-                                          QString &row)
+bool StorageLookups::findSupplierQuotePrice(const QString &articleNo,
+                                            const QString &supplier,
+                                            QString &row)
 {
     return rowLookup(
         400928, {{QStringLiteral("供应商"), supplier}, {QStringLiteral("货号"), articleNo}}, row);
 }
 
-bool StorageModel::findLastPurchasePrice(const QString &articleNo,
-                                         const QString &supplier,
-                                         QString &row)
+bool StorageLookups::findLastPurchasePrice(const QString &articleNo,
+                                           const QString &supplier,
+                                           QString &row)
 {
     return rowLookup(401130,
                      {{QStringLiteral("sKey"), ClientUtil::makeLikePattern(QString())},
@@ -290,13 +292,13 @@ bool StorageModel::findLastPurchasePrice(const QString &articleNo,
                      row);
 }
 
-bool StorageModel::finishedNumberExists(const QString &formulaNo)
+bool StorageLookups::finishedNumberExists(const QString &formulaNo)
 {
     QString scratch;
     return rowLookup(400328, {{QStringLiteral("配方编号"), formulaNo}}, scratch);
 }
 
-bool StorageModel::findReturnedPurchaseLine(const QString &line, const QString &returnNo)
+bool StorageLookups::findReturnedPurchaseLine(const QString &line, const QString &returnNo)
 {
     QString scratch;
     return rowLookup(
@@ -307,7 +309,7 @@ bool StorageModel::findReturnedPurchaseLine(const QString &line, const QString &
         scratch);
 }
 
-bool StorageModel::findReturnedDeliveryLine(const QString &line, const QString &returnNo)
+bool StorageLookups::findReturnedDeliveryLine(const QString &line, const QString &returnNo)
 {
     QString scratch;
     return rowLookup(
@@ -318,7 +320,7 @@ bool StorageModel::findReturnedDeliveryLine(const QString &line, const QString &
         scratch);
 }
 
-bool StorageModel::getFinishedStock(const QString &materialNo, double &stock)
+bool StorageLookups::getFinishedStock(const QString &materialNo, double &stock)
 {
     QString row;
     if (!rowLookup(400326, {{QStringLiteral("物料编号"), materialNo}}, row))
@@ -331,7 +333,7 @@ bool StorageModel::getFinishedStock(const QString &materialNo, double &stock)
     return true;
 }
 
-bool StorageModel::getFinishedReturnHint(const QString &materialNo, QString &hint)
+bool StorageLookups::getFinishedReturnHint(const QString &materialNo, QString &hint)
 {
     QString doc;
     ParamDoc::setParam(doc, QStringLiteral("物料编号"), materialNo);

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "othermodel.h"
+#include "clientmodel.h"
 
 #include <QList>
 #include <QVariant>
 
 // The shared lookups: names and distinct values for combo boxes, one record by its key as a
 // parameter document (a row document: one element per non-null column), proposed prices from
-// earlier documents, and the next document number. Base of the material, premix and document
-// models. List lookups append to the caller's list and answer whether the column came back with
-// rows; row lookups answer whether a row came back. Nothing here shows a message but a refused
-// query (which the transport shows).
-class StorageModel : public OtherModel
+// earlier documents, and the next document number. A client model of its own, held by the
+// screens and dialogs that look things up beside the model of their data kind. List lookups
+// append to the caller's list and answer whether the column came back with rows; row lookups
+// answer whether a row came back. Nothing here shows a message but a refused query (which the
+// transport shows).
+class StorageLookups : public ClientModel
 {
 public:
     // The type condition of material lookups: 1002 raw materials, 1003 premixes, 1004 formulas,
