@@ -50,26 +50,28 @@ qint64 LinesPacket::integer(int row, const QString &field) const
 void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, const QVariant &key)
 {
     QString from = lines.table + QStringLiteral(" as a");
-    QString warehouse = QStringLiteral("a.") + lines.warehouseColumn;
+    const QString owner = lines.headerTable.isEmpty() ? QStringLiteral("a.") : QStringLiteral("b.");
+    QString warehouse = owner + lines.warehouseColumn;
+    if (!lines.counterWarehouseColumn.isEmpty())
+        warehouse += QLatin1Char(',') + owner + lines.counterWarehouseColumn;
     if (!lines.headerTable.isEmpty()) {
         const QString join = lines.headerJoin.isEmpty() ? lines.keyColumn : lines.headerJoin;
         const QString headerKey = lines.headerKey.isEmpty() ? join : lines.headerKey;
         from += QStringLiteral(" inner join %1 as b on b.%2=a.%3")
                     .arg(lines.headerTable, headerKey, join);
-        warehouse = QStringLiteral("b.") + lines.warehouseColumn;
     }
-    QString statement
-        = QStringLiteral("select a.%1 as item,%2 as warehouse,a.%3 as quantity from %4 "
-                         "where a.%5=:key")
-              .arg(lines.itemColumn, warehouse, lines.quantityColumn, from, lines.keyColumn);
+    const QString item = (lines.itemOnHeader ? owner : QStringLiteral("a.")) + lines.itemColumn;
+    QString statement = QStringLiteral("select %1,a.%3,%2 from %4 where a.%5=:key")
+                            .arg(item, warehouse, lines.quantityColumn, from, lines.keyColumn);
     if (!lines.condition.isEmpty())
         statement += QStringLiteral(" and (") + lines.condition + QLatin1Char(')');
 
     struct Booked
     {
         QVariant item;
-        QString warehouse;
         double quantity;
+        QString warehouse;
+        QString counterWarehouse;
     };
     QList<Booked> booked;
     SqlQuery read(db, statement);
@@ -78,17 +80,23 @@ void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, co
         read.bind(it.key(), it.value());
     read.exec();
     while (read.next()) {
-        const QVariant quantity = read.value(2);
+        const QVariant quantity = read.value(1);
         booked.append({read.value(0),
-                       read.value(1).toString(),
-                       quantity.isNull() ? 0 : Param::toNumber(quantity)});
+                       quantity.isNull() ? 0 : Param::toNumber(quantity),
+                       read.value(2).toString(),
+                       lines.counterWarehouseColumn.isEmpty() ? QString()
+                                                              : read.value(3).toString()});
     }
     // Booked out: put back in; booked in: take out again.
-    const bool out = !lines.bookedOut;
-    for (const Booked &line : booked) {
+    const auto post = [&](const QVariant &item, const QString &warehouse, double quantity, bool out) {
         if (lines.rounded)
-            model.updateStockAndPrice(line.item, line.warehouse, line.quantity, 0, out);
+            model.updateStockAndPrice(item, warehouse, quantity, 0, out);
         else
-            model.updateStock(line.item, line.warehouse, line.quantity, out);
+            model.updateStock(item, warehouse, quantity, out);
+    };
+    for (const Booked &line : booked) {
+        post(line.item, line.warehouse, line.quantity, !lines.bookedOut);
+        if (!lines.counterWarehouseColumn.isEmpty())
+            post(line.item, line.counterWarehouse, line.quantity, lines.bookedOut);
     }
 }

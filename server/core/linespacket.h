@@ -60,7 +60,11 @@ struct StoredLines
     QString itemColumn = QStringLiteral("物料编号");
     QString quantityColumn = QStringLiteral("净重");
     QString warehouseColumn = QStringLiteral("仓库");
+    // optional: a second posting of each line, the other way, in this column's warehouse (a
+    // transfer: into warehouseColumn, out of counterWarehouseColumn)
+    QString counterWarehouseColumn;
     QString headerTable; // optional: the table that holds the warehouse
+    bool itemOnHeader = false; // the item column belongs to the header table too
     QString headerJoin;  // line column naming the header row; keyColumn when empty
     QString headerKey;   // header column it matches; headerJoin (or keyColumn) when empty
     QString condition;   // optional further condition over a and b, with its values below
@@ -69,6 +73,7 @@ struct StoredLines
     bool rounded = false;   // post through updateStockAndPrice (quantities kept to six decimals)
 };
 
-// Reverses the stock that the stored lines of one document booked: each line is posted in the
-// opposite direction, in its stored warehouse, inside the caller's transaction. Throws DbError.
+// Reverses the stock that the stored lines of one document booked: each posting of a line is
+// posted in the opposite direction, in its stored warehouse, inside the caller's transaction.
+// Throws DbError.
 void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, const QVariant &key);

@@ -1,8 +1,7 @@
 #include "quotemodel.h"
 
 #include "datetext.h"
-#include "documentwrite.h"
-#include "linespacket.h"
+#include "documentkind.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "registerhelpers.h"
@@ -16,35 +15,23 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString Lines = u"报价明细"_s;
-const QString NumberKey = u"报价单号"_s;
-
-const QString Header = u"报价主表"_s;
-
-QVariantMap headerValues(const Params &params)
-{
-    return {{":n", Param::text(params, NumberKey)},
-            {":attn", textParam(params, u"attn"_s)},
-            {":fm", textParam(params, u"fm"_s)},
-            {":d", DateText::toDateOrToday(Param::text(params, u"报价日期"_s))},
-            {":r", textParam(params, u"备注"_s)}};
-}
-
-// The lines in packet order; the price is read strictly, so a non-numeric one rolls back.
-void insertLines(Database &db, const QString &number, const LinesPacket &lines)
-{
-    SqlQuery insert(db,
-                    u"insert into 报价明细(报价单号,物料编号,单价,单位,备注) "
-                    "values(:n,:item,:price,:unit,:r)"_s);
-    for (int row = 0; row < lines.count(); ++row) {
-        insert.bind(":n", number)
-            .bind(":item", lines.integer(row, u"物料编号"_s))
-            .bind(":price", lines.number(row, u"单价"_s))
-            .bind(":unit", lines.text(row, u"单位"_s))
-            .bind(":r", lines.text(row, u"备注"_s))
-            .exec();
-    }
-}
+// The customer of a quote stays; its lines are replaced by the sent ones.
+const DocumentKind Kind{
+    .header = u"报价主表"_s,
+    .lines = u"报价明细"_s,
+    .number = u"报价单号"_s,
+    .linesElement = u"报价明细"_s,
+    .headerFields = {{u"客户"_s, DocumentField::Integer, true},
+                     {u"attn"_s, DocumentField::Text},
+                     {u"fm"_s, DocumentField::Text},
+                     {u"报价日期"_s, DocumentField::Date},
+                     {u"备注"_s, DocumentField::Text}},
+    .lineFields = {{u"物料编号"_s, DocumentField::Integer},
+                   {u"单价"_s, DocumentField::Number},
+                   {u"单位"_s, DocumentField::Text},
+                   {u"备注"_s, DocumentField::Text}},
+    .texts = DocumentTexts::regular(u"配方报价"_s, u"配方报价"_s),
+};
 
 // The cost of one quoted unit: the item's unit price in the warehouse, times the portion weight
 // for a formula.
@@ -53,90 +40,23 @@ const QString Cost = u"coalesce(c.份重,1)*d.单价 as 成本"_s;
 } // namespace
 
 QuoteModel::QuoteModel()
-    : TableModel(NoPermission,
-                 {
-                     {200401, "配方报价", "新增", &QuoteModel::add},
-                     {200402, "配方报价", "修改", &QuoteModel::modify},
-                     {200403, "配方报价", "删除", &QuoteModel::remove},
-                     {300001, "配方报价", "查看", nullptr, &QuoteModel::list},
-                     {300002, "配方报价", "查看", nullptr, &QuoteModel::lines},
-                     {300401, "配方报价", "查看", nullptr, &QuoteModel::statistics},
-                 })
+    : DocumentModel(Kind,
+                    {
+                        {200401, "配方报价", "新增", &QuoteModel::add},
+                        {200402, "配方报价", "修改", &QuoteModel::modify},
+                        {200403, "配方报价", "删除", &QuoteModel::remove},
+                        {300001, "配方报价", "查看", nullptr, &QuoteModel::list},
+                        {300002, "配方报价", "查看", nullptr, &QuoteModel::lines},
+                        {300401, "配方报价", "查看", nullptr, &QuoteModel::statistics},
+                    })
 {}
 
-bool QuoteModel::add(const Params &params, QString &msg)
+// A new quote marks its customer as updated.
+DocumentRules QuoteModel::rules(const Params &params, const LinesPacket &, bool adding)
 {
-    const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, Lines);
-    return writeDocument(*this,
-                         db(),
-                         msg,
-                         {Header,
-                          NumberKey,
-                          number,
-                          DocumentWrite::New,
-                          &lines,
-                          u"配方报价建立时更新错误!"_s,
-                          u"添加配方报价:"_s + number},
-                         [&] {
-                             const qint64 customer = Param::integer(params, u"客户"_s);
-                             QVariantMap values = headerValues(params);
-                             values.insert(":c", customer);
-                             execSql(db(),
-                                     u"insert into 报价主表(报价单号,客户,attn,fm,报价日期,备注) "
-                                     "values(:n,:c,:attn,:fm,:d,:r)"_s,
-                                     values);
-                             execSql(db(),
-                                     u"update 客户资料 set 更新日期=:t where 编号=:c"_s,
-                                     {{":t", QDateTime::currentDateTime()}, {":c", customer}});
-                             insertLines(db(), number, lines);
-                         });
-}
-
-// The customer of a quote stays; its lines are replaced by the sent ones.
-bool QuoteModel::modify(const Params &params, QString &msg)
-{
-    const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, Lines);
-    return writeDocument(
-        *this,
-        db(),
-        msg,
-        {Header,
-         NumberKey,
-         number,
-         DocumentWrite::Stored,
-         &lines,
-         u"配方报价修改时更新错误!"_s,
-         u"修改配方报价:"_s + number},
-        [&] {
-            execSql(db(), u"delete from 报价明细 where 报价单号=:n"_s, {{":n", number}});
-            execSql(
-                db(),
-                u"update 报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r where 报价单号=:n"_s,
-                headerValues(params));
-            insertLines(db(), number, lines);
-        });
-}
-
-bool QuoteModel::remove(const Params &params, QString &msg)
-{
-    const QString number = Param::text(params, NumberKey);
-    return writeDocument(
-        *this,
-        db(),
-        msg,
-        {Header,
-         NumberKey,
-         number,
-         DocumentWrite::Stored,
-         nullptr,
-         u"配方报价删除时更新错误!"_s,
-         u"删除配方报价:"_s + number},
-        [&] {
-            execSql(db(), u"delete from 报价明细 where 报价单号=:n"_s, {{":n", number}});
-            execSql(db(), u"delete from 报价主表 where 报价单号=:n"_s, {{":n", number}});
-        });
+    if (!adding)
+        return {};
+    return {.afterHeader = [this, &params] { markCustomerUpdated(db(), params); }};
 }
 
 // Quotes newest first; sKey matches the header's texts, the customer's contacts, or an article
@@ -187,7 +107,7 @@ void QuoteModel::lines(const Params &params, int &recordCount)
                    "on a.物料编号=b.物料编号) inner join 物料仓库明细 as d "
                    "on d.物料编号=a.物料编号 and d.仓库=:w) "
                    "left join 配方主表 as c on c.物料编号=a.物料编号 where a.报价单号=:n"_s,
-             {{":n", Param::text(params, NumberKey)}, {":w", Param::text(params, u"仓库"_s)}},
+             {{":n", Param::text(params, Kind.number)}, {":w", Param::text(params, u"仓库"_s)}},
              false);
 }
 

@@ -1,8 +1,6 @@
 #include "supplierquotemodel.h"
 
-#include "datetext.h"
-#include "documentwrite.h"
-#include "linespacket.h"
+#include "documentkind.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "registerhelpers.h"
@@ -16,117 +14,36 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString Lines = u"报价明细"_s;
-const QString NumberKey = u"报价单号"_s;
-
-const QString Header = u"供应商报价主表"_s;
+// A quote keeps its supplier; its lines are replaced whole.
+const DocumentKind Kind{
+    .header = u"供应商报价主表"_s,
+    .lines = u"供应商报价明细"_s,
+    .number = u"报价单号"_s,
+    .linesElement = u"报价明细"_s,
+    .headerFields = {{u"供应商"_s, DocumentField::Integer, true},
+                     {u"attn"_s, DocumentField::Text},
+                     {u"fm"_s, DocumentField::Text},
+                     {u"报价日期"_s, DocumentField::Date},
+                     {u"备注"_s, DocumentField::Text}},
+    .lineFields = {{u"物料编号"_s, DocumentField::Integer},
+                   {u"单价"_s, DocumentField::Number},
+                   {u"单位"_s, DocumentField::Text}},
+    .texts = DocumentTexts::regular(u"供应商报价"_s, u"供应商报价"_s),
+};
 
 } // namespace
 
 SupplierQuoteModel::SupplierQuoteModel()
-    : TableModel(NoPermission,
-                 {
-                     {200401, "供应商报价", "新增", &SupplierQuoteModel::add},
-                     {200402, "供应商报价", "修改", &SupplierQuoteModel::modify},
-                     {200403, "供应商报价", "删除", &SupplierQuoteModel::remove},
-                     {300001, "供应商报价", "查看", nullptr, &SupplierQuoteModel::list},
-                     {300002, "供应商报价", "查看", nullptr, &SupplierQuoteModel::lines},
-                     {300401, "供应商报价", "查看", nullptr, &SupplierQuoteModel::statistics},
-                 })
+    : DocumentModel(Kind,
+                    {
+                        {200401, "供应商报价", "新增", &SupplierQuoteModel::add},
+                        {200402, "供应商报价", "修改", &SupplierQuoteModel::modify},
+                        {200403, "供应商报价", "删除", &SupplierQuoteModel::remove},
+                        {300001, "供应商报价", "查看", nullptr, &SupplierQuoteModel::list},
+                        {300002, "供应商报价", "查看", nullptr, &SupplierQuoteModel::lines},
+                        {300401, "供应商报价", "查看", nullptr, &SupplierQuoteModel::statistics},
+                    })
 {}
-
-void SupplierQuoteModel::insertLines(const QString &number, const LinesPacket &lines)
-{
-    SqlQuery insert(db(),
-                    u"insert into 供应商报价明细(报价单号,物料编号,单价,单位) "
-                    "values(:n,:item,:price,:unit)"_s);
-    for (int row = 0; row < lines.count(); ++row) {
-        insert.bind(":n", number)
-            .bind(":item", lines.integer(row, u"物料编号"_s))
-            .bind(":price", lines.number(row, u"单价"_s))
-            .bind(":unit", lines.text(row, u"单位"_s))
-            .exec();
-    }
-}
-
-bool SupplierQuoteModel::add(const Params &params, QString &msg)
-{
-    const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, Lines);
-    return writeDocument(
-        *this,
-        db(),
-        msg,
-        {Header,
-         NumberKey,
-         number,
-         DocumentWrite::New,
-         &lines,
-         u"供应商报价建立时更新错误!"_s,
-         u"添加供应商报价:"_s + number},
-        [&] {
-            execSql(db(),
-                    u"insert into 供应商报价主表(报价单号,供应商,attn,fm,报价日期,备注) "
-                    "values(:n,:s,:attn,:fm,:d,:r)"_s,
-                    {{":n", number},
-                     {":s", Param::integer(params, u"供应商"_s)},
-                     {":attn", textParam(params, u"attn"_s)},
-                     {":fm", textParam(params, u"fm"_s)},
-                     {":d", DateText::toDateOrToday(Param::text(params, u"报价日期"_s))},
-                     {":r", textParam(params, u"备注"_s)}});
-            insertLines(number, lines);
-        });
-}
-
-// The quote keeps its supplier.
-bool SupplierQuoteModel::modify(const Params &params, QString &msg)
-{
-    const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, Lines);
-    return writeDocument(
-        *this,
-        db(),
-        msg,
-        {Header,
-         NumberKey,
-         number,
-         DocumentWrite::Stored,
-         &lines,
-         u"供应商报价修改时更新错误!"_s,
-         u"修改供应商报价:"_s + number},
-        [&] {
-            execSql(db(), u"delete from 供应商报价明细 where 报价单号=:n"_s, {{":n", number}});
-            execSql(db(),
-                    u"update 供应商报价主表 set attn=:attn,fm=:fm,报价日期=:d,备注=:r "
-                    "where 报价单号=:n"_s,
-                    {{":n", number},
-                     {":attn", textParam(params, u"attn"_s)},
-                     {":fm", textParam(params, u"fm"_s)},
-                     {":d", DateText::toDateOrToday(Param::text(params, u"报价日期"_s))},
-                     {":r", textParam(params, u"备注"_s)}});
-            insertLines(number, lines);
-        });
-}
-
-bool SupplierQuoteModel::remove(const Params &params, QString &msg)
-{
-    const QString number = Param::text(params, NumberKey);
-    return writeDocument(
-        *this,
-        db(),
-        msg,
-        {Header,
-         NumberKey,
-         number,
-         DocumentWrite::Stored,
-         nullptr,
-         u"供应商报价删除时更新错误!"_s,
-         u"删除供应商报价:"_s + number},
-        [&] {
-            execSql(db(), u"delete from 供应商报价明细 where 报价单号=:n"_s, {{":n", number}});
-            execSql(db(), u"delete from 供应商报价主表 where 报价单号=:n"_s, {{":n", number}});
-        });
-}
 
 void SupplierQuoteModel::list(const Params &params, int &recordCount)
 {
@@ -165,7 +82,7 @@ void SupplierQuoteModel::lines(const Params &params, int &recordCount)
              u"select a.物料编号,b.货号,b.颜色,b.类型,b.适用范围,a.单价,a.单位 "
              "from 供应商报价明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
              "where a.报价单号=:n"_s,
-             {{":n", Param::text(params, NumberKey)}},
+             {{":n", Param::text(params, Kind.number)}},
              false);
 }
 
