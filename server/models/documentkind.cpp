@@ -9,16 +9,17 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-DocumentTexts DocumentTexts::regular(const QString &errorNoun, const QString &logNoun)
+DocumentTexts
+DocumentTexts::regular(const QString &errorNoun, const QString &logNoun, const QString &stateNoun)
 {
     return {errorNoun + u"建立时更新错误!"_s,
             errorNoun + u"修改时更新错误!"_s,
             errorNoun + u"删除时更新错误!"_s,
-            {},
+            stateNoun + u"设置时更新错误!"_s,
             u"添加"_s + logNoun + u':',
             u"修改"_s + logNoun + u':',
             u"删除"_s + logNoun + u':',
-            {}};
+            u"设置"_s + stateNoun + u':'};
 }
 
 StoredLines DocumentKind::storedLines() const
@@ -262,13 +263,18 @@ void Documents::insertLines(const QString &number,
         if (stock.moves && !stock.source.isEmpty()) {
             SqlQuery source(m_db,
                             u"select %1,%2 from %3 where %4=:k"_s.arg(
-                                stock.warehouse, item, stock.source, stock.sourceKey));
+                                stock.warehouse,
+                                stock.itemOnSource ? item : stock.warehouse,
+                                stock.source,
+                                stock.sourceKey));
             source.bind(":k", lines.text(row, stock.sourceKey)).exec();
             if (!source.next())
                 throw Refusal(stock.unknownSource);
             warehouse = source.value(0).toString();
             sourceItem = source.value(1);
         }
+        const QVariantList computed
+            = rules.lineValues ? rules.lineValues(lines, row) : QVariantList();
         insert.bind(":n", number);
         int column = 1;
         for (const DocumentField &field : m_kind.lineFields) {
@@ -280,10 +286,8 @@ void Documents::insertLines(const QString &number,
             else
                 insert.bind(placeholder, lines.number(row, field.name));
         }
-        if (rules.lineValues) {
-            for (const QVariant &value : rules.lineValues(lines, row))
-                insert.bind(u":c%1"_s.arg(column++), value);
-        }
+        for (const QVariant &value : computed)
+            insert.bind(u":c%1"_s.arg(column++), value);
         insert.exec();
         if (!stock.moves
             || (!stock.onlyWhen.isEmpty() && lines.text(row, stock.onlyWhen) != stock.onlyValue)) {

@@ -37,8 +37,10 @@ struct DocumentTexts
     QString removeLog = {};
     QString stateLog = {};
 
-    // "<errorNoun>建立时更新错误!" ... and "添加<logNoun>:" ...
-    static DocumentTexts regular(const QString &errorNoun, const QString &logNoun);
+    // "<errorNoun>建立时更新错误!" ... and "添加<logNoun>:" ...; with a stateNoun the paid-state
+    // switch's "<stateNoun>设置时更新错误!" and "设置<stateNoun>:".
+    static DocumentTexts
+    regular(const QString &errorNoun, const QString &logNoun, const QString &stateNoun = {});
 };
 
 // Where the lines of a kind move stock: each line's 净重 of its item, in the warehouse named by a
