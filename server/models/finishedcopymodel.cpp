@@ -92,22 +92,20 @@ bool FinishedCopyModel::remove(const Params &params, QString &msg)
 void FinishedCopyModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    QString where = FormulaRows::listConditions(db(), params, values);
-    QStringList searched;
-    for (const char *column :
-         {"色粉编号", "颜色", "用料", "备注", "类别", "国际色号", "产品编号", "产品名称"})
-        searched << QStringLiteral("a.") + QString::fromUtf8(column);
-    where += searchCondition(db(), searched, Param::text(params, QStringLiteral("sKey")), values);
-    openList(params,
-             recordCount,
-             QStringLiteral(
-                 "select c.名称 as 客户名称,a.序号,a.色粉编号,a.分类,a.颜色,a.环保,a.类别,"
-                 "a.国际色号,a.产品编号,a.产品名称,a.用料,a.客户,a.份重,a.实际称重,a.配料比例,"
-                 "a.配色场地,a.配色师傅,a.配方日期,a.多媒体,a.备注 from 副本主表 as a "
-                 "inner join 客户资料 as c on c.编号=a.客户 where %1 "
-                 "order by a.配方日期 desc nulls last, a.序号 desc")
-                 .arg(where),
-             values);
+    const QString sql = FormulaRows::listStatement(db(),
+                                                   params,
+                                                   QStringLiteral("副本主表"),
+                                                   QStringLiteral("序号"),
+                                                   {QStringLiteral("色粉编号"),
+                                                    QStringLiteral("颜色"),
+                                                    QStringLiteral("用料"),
+                                                    QStringLiteral("备注"),
+                                                    QStringLiteral("类别"),
+                                                    QStringLiteral("国际色号"),
+                                                    QStringLiteral("产品编号"),
+                                                    QStringLiteral("产品名称")},
+                                                   values);
+    openList(params, recordCount, sql, values);
 }
 
 void FinishedCopyModel::lines(const Params &params, int &recordCount)

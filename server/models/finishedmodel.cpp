@@ -265,31 +265,23 @@ void FinishedModel::history(const Params &params, int &recordCount)
 void FinishedModel::openFormulas(const Params &params, int &recordCount, const QString &history)
 {
     QVariantMap values{{":hist", history}};
-    QString where
-        = QStringLiteral("a.历史=:hist and ") + FormulaRows::listConditions(db(), params, values);
-    QStringList searched;
-    for (const char *column : {"色粉编号",
-                               "颜色",
-                               "用料",
-                               "备注",
-                               "配料比例",
-                               "类别",
-                               "国际色号",
-                               "产品编号",
-                               "产品名称",
-                               "环保"})
-        searched << QStringLiteral("a.") + QString::fromUtf8(column);
-    where += searchCondition(db(), searched, Param::text(params, QStringLiteral("sKey")), values);
-    openList(params,
-             recordCount,
-             QStringLiteral(
-                 "select c.名称 as 客户名称,a.物料编号,a.色粉编号,a.分类,a.颜色,a.环保,a.类别,"
-                 "a.国际色号,a.产品编号,a.产品名称,a.用料,a.客户,a.份重,a.实际称重,a.配料比例,"
-                 "a.配色场地,a.配色师傅,a.配方日期,a.多媒体,a.备注 from 配方主表 as a "
-                 "inner join 客户资料 as c on c.编号=a.客户 where %1 "
-                 "order by a.配方日期 desc nulls last, a.物料编号 desc")
-                 .arg(where),
-             values);
+    const QString sql = FormulaRows::listStatement(db(),
+                                                   params,
+                                                   QStringLiteral("配方主表"),
+                                                   QStringLiteral("物料编号"),
+                                                   {QStringLiteral("色粉编号"),
+                                                    QStringLiteral("颜色"),
+                                                    QStringLiteral("用料"),
+                                                    QStringLiteral("备注"),
+                                                    QStringLiteral("配料比例"),
+                                                    QStringLiteral("类别"),
+                                                    QStringLiteral("国际色号"),
+                                                    QStringLiteral("产品编号"),
+                                                    QStringLiteral("产品名称"),
+                                                    QStringLiteral("环保")},
+                                                   values,
+                                                   QStringLiteral("a.历史=:hist and "));
+    openList(params, recordCount, sql, values);
 }
 
 void FinishedModel::lines(const Params &params, int &recordCount)

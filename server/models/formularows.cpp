@@ -130,14 +130,21 @@ void updateFormula(Database &db, qint64 id, const Params &params, const QDate &d
             itemValues(id, params));
 }
 
-QString listConditions(const Database &db, const Params &params, QVariantMap &values)
+QString listStatement(const Database &db,
+                      const Params &params,
+                      const QString &table,
+                      const QString &key,
+                      const QStringList &searched,
+                      QVariantMap &values,
+                      const QString &condition)
 {
     // PostgreSQL would otherwise treat a backslash in a pattern as an escape character.
     const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
     values.insert(QStringLiteral(":cust"), Param::text(params, QStringLiteral("客户")));
     values.insert(QStringLiteral(":class"), Param::text(params, QStringLiteral("分类")));
-    QString where = QStringLiteral("c.名称 %1 :cust%2 and a.分类 %1 :class%2 and ")
-                        .arg(db.likeOperator(), escape);
+    QString where = condition
+                    + QStringLiteral("c.名称 %1 :cust%2 and a.分类 %1 :class%2 and ")
+                          .arg(db.likeOperator(), escape);
     if (NumberText::toBool(Param::text(params, QStringLiteral("日期范围")), false)) {
         where += QStringLiteral("a.配方日期>=:d1 and a.配方日期<=:d2 and ");
         values.insert(QStringLiteral(":d1"),
@@ -145,7 +152,18 @@ QString listConditions(const Database &db, const Params &params, QVariantMap &va
         values.insert(QStringLiteral(":d2"),
                       DateText::toDateOrToday(Param::text(params, QStringLiteral("结束日期"))));
     }
-    return where;
+    QStringList columns;
+    for (const QString &column : searched)
+        columns << QStringLiteral("a.") + column;
+    where += RegisterHelpers::searchCondition(
+        db, columns, Param::text(params, QStringLiteral("sKey")), values);
+    return QStringLiteral(
+               "select c.名称 as 客户名称,a.%1,a.色粉编号,a.分类,a.颜色,a.环保,a.类别,"
+               "a.国际色号,a.产品编号,a.产品名称,a.用料,a.客户,a.份重,a.实际称重,a.配料比例,"
+               "a.配色场地,a.配色师傅,a.配方日期,a.多媒体,a.备注 from %2 as a "
+               "inner join 客户资料 as c on c.编号=a.客户 where %3 "
+               "order by a.配方日期 desc nulls last, a.%1 desc")
+        .arg(key, table, where);
 }
 
 void insertLines(Database &db, qint64 id, const LinesPacket &lines)

@@ -29,10 +29,18 @@ void insertFormula(Database &db, qint64 id, const Params &params, const QDate &d
 // Rewrites the header and the item row of formula id from the request, keeping lines and cost.
 void updateFormula(Database &db, qint64 id, const Params &params, const QDate &date);
 
-// Conditions shared by the formula and copy lists over header alias a and customer alias c: the
-// customer's name and 分类 like the client's patterns, and with 日期范围 "True" 配方日期 from
-// 开始日期 to 结束日期. Ends in " and "; the values it binds are added to values.
-QString listConditions(const Database &db, const Params &params, QVariantMap &values);
+// The list of formulas (table 配方主表, key 物料编号) or of their copies (副本主表, 序号) with
+// their customer's name, newest first. Conditions over header alias a and customer alias c: the
+// given condition (which ends in " and "), the customer's name and 分类 like the client's
+// patterns, with 日期范围 "True" 配方日期 from 开始日期 to 结束日期, and sKey against the searched
+// columns of a. The values it binds are added to values.
+QString listStatement(const Database &db,
+                      const Params &params,
+                      const QString &table,
+                      const QString &key,
+                      const QStringList &searched,
+                      QVariantMap &values,
+                      const QString &condition = {});
 
 // Inserts the lines of formula id in packet order; 行号 is the 1-based position.
 void insertLines(Database &db, qint64 id, const LinesPacket &lines);
