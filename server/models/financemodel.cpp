@@ -45,48 +45,19 @@ QStringList customerColumns(const QString &customer, const QStringList &more)
 } // namespace
 
 FinanceModel::FinanceModel()
-    : TableModel(NoPermission,
-                 {
-                     {200401, "收款管理", "新增", &FinanceModel::add},
-                     {200402, "收款管理", "修改", &FinanceModel::modify},
-                     {200403, "收款管理", "删除", &FinanceModel::remove},
-                     {200406, "收款管理", "查看", &FinanceModel::updatePaidState},
-                     {300001, "收款管理", "查看", nullptr, &FinanceModel::list},
-                     {300002, "收款管理", "查看", nullptr, &FinanceModel::shares},
-                     {300003, "收款管理", "查看", nullptr, &FinanceModel::openLines},
-                     {300004, "收款管理", "查看", nullptr, &FinanceModel::openDeliveries},
-                     {300402, "收款管理", "查看", nullptr, &FinanceModel::receivables},
-                 })
+    : MoneyDocumentModel(Receipts,
+                         {
+                             {200401, "收款管理", "新增", &FinanceModel::add},
+                             {200402, "收款管理", "修改", &FinanceModel::modify},
+                             {200403, "收款管理", "删除", &FinanceModel::remove},
+                             {200406, "收款管理", "查看", &FinanceModel::updatePaidState},
+                             {300001, "收款管理", "查看", nullptr, &FinanceModel::list},
+                             {300002, "收款管理", "查看", nullptr, &FinanceModel::shares},
+                             {300003, "收款管理", "查看", nullptr, &FinanceModel::openLines},
+                             {300004, "收款管理", "查看", nullptr, &FinanceModel::openDeliveries},
+                             {300402, "收款管理", "查看", nullptr, &FinanceModel::receivables},
+                         })
 {}
-
-MoneyDocuments FinanceModel::documents()
-{
-    return MoneyDocuments(*this, db(), Receipts);
-}
-
-bool FinanceModel::add(const Params &params, QString &msg)
-{
-    return documents().save(params, msg, true);
-}
-
-// The stored shares are replaced by the sent ones, also when a note they touch is marked
-// received: the received amounts and states are derived again from all receipts, so they stay
-// consistent.
-bool FinanceModel::modify(const Params &params, QString &msg)
-{
-    return documents().save(params, msg, false);
-}
-
-bool FinanceModel::remove(const Params &params, QString &msg)
-{
-    return documents().remove(params, msg);
-}
-
-// Each note the receipt touches gets the state its lines show, one transaction each.
-bool FinanceModel::updatePaidState(const Params &params, QString &msg)
-{
-    return documents().updateState(params, msg);
-}
 
 // Receipts newest first; sKey matches the customer's contacts and address or the receipt's
 // remark or payee.

@@ -2,7 +2,7 @@
 
 #include "allocation.h"
 #include "datetext.h"
-#include "documentwrite.h"
+#include "documentkind.h"
 #include "linespacket.h"
 #include "model.h"
 #include "registerhelpers.h"
@@ -27,6 +27,13 @@ QVariant documentDate(const Params &params, const QString &name)
 }
 
 } // namespace
+
+DocumentKind MoneyDocuments::documentKind() const
+{
+    return {.header = m_kind.header,
+            .number = m_kind.number,
+            .texts = DocumentTexts::regular(m_kind.noun, m_kind.noun)};
+}
 
 MoneyDocuments::MoneyDocuments(Model &model, Database &db, const MoneyDocumentKind &kind)
     : m_model(model)
@@ -98,39 +105,36 @@ bool MoneyDocuments::save(const Params &params, QString &msg, bool adding)
 {
     const QString number = Param::text(params, m_kind.number);
     const LinesPacket lines(params, m_kind.sharesElement);
-    return writeDocument(m_model,
-                         m_db,
-                         msg,
-                         {m_kind.header,
-                          m_kind.number,
-                          number,
-                          adding ? DocumentWrite::New : DocumentWrite::Stored,
-                          &lines,
-                          m_kind.noun + (adding ? u"建立时更新错误!"_s : u"修改时更新错误!"_s),
-                          (adding ? u"添加"_s : u"修改"_s) + m_kind.noun + u":"_s + number},
-                         [&] { Refusal::raiseIf(write(params, lines, adding)); });
+    const DocumentKind kind = documentKind();
+    return Documents(m_model, m_db, kind)
+        .write(msg,
+               number,
+               adding ? Documents::New : Documents::Stored,
+               &lines,
+               adding ? kind.texts.addError : kind.texts.modifyError,
+               (adding ? kind.texts.addLog : kind.texts.modifyLog) + number,
+               {},
+               [&] { Refusal::raiseIf(write(params, lines, adding)); });
 }
 
 bool MoneyDocuments::remove(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, m_kind.number);
-    return writeDocument(m_model,
-                         m_db,
-                         msg,
-                         {m_kind.header,
-                          m_kind.number,
-                          number,
-                          DocumentWrite::Stored,
-                          nullptr,
-                          m_kind.noun + u"删除时更新错误!"_s,
-                          u"删除"_s + m_kind.noun + u":"_s + number},
-                         [&] {
-                             Allocation(m_db, m_kind.tables()).remove(number);
-                             execSql(
-                                 m_db,
-                                 u"delete from %1 where %2=:n"_s.arg(m_kind.header, m_kind.number),
-                                 {{":n", number}});
-                         });
+    const DocumentKind kind = documentKind();
+    return Documents(m_model, m_db, kind)
+        .write(msg,
+               number,
+               Documents::Stored,
+               nullptr,
+               kind.texts.removeError,
+               kind.texts.removeLog + number,
+               {},
+               [&] {
+                   Allocation(m_db, m_kind.tables()).remove(number);
+                   execSql(m_db,
+                           u"delete from %1 where %2=:n"_s.arg(m_kind.header, m_kind.number),
+                           {{":n", number}});
+               });
 }
 
 bool MoneyDocuments::updateState(const Params &params, QString &msg)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tablemodel.h"
+
 #include <QString>
 
-class Database;
 class LinesPacket;
-class Model;
-class Params;
 struct AllocationTables;
+struct DocumentKind;
 
 // Receipts from customers and payments to suppliers: a header row with its shares over the lines
 // of the documents it settles, kept by the allocation engine. The two differ only in tables and
@@ -44,8 +44,39 @@ private:
     // Writes header and shares; returns the refusal text of shares that would leave the figures
     // unsound, after which the caller rolls back.
     QString write(const Params &params, const LinesPacket &lines, bool adding);
+    // The header table, number and texts as a document kind, for the checked write.
+    DocumentKind documentKind() const;
 
     Model &m_model;
     Database &m_db;
+    const MoneyDocumentKind &m_kind;
+};
+
+// A model of one money document kind: add, modify, remove and the paid-state refresh, which its
+// operation table names; the model adds its lists.
+template <class Derived> class MoneyDocumentModel : public TableModel<Derived>
+{
+protected:
+    using Operation = typename TableModel<Derived>::Operation;
+
+    MoneyDocumentModel(const MoneyDocumentKind &kind, QList<Operation> operations)
+        : TableModel<Derived>(Model::NoPermission, std::move(operations))
+        , m_kind(kind)
+    {}
+
+    bool add(const Params &params, QString &msg) { return documents().save(params, msg, true); }
+    // The stored shares are replaced by the sent ones, also when a document they touch is marked
+    // settled: the settled amounts and states are derived again from all shares.
+    bool modify(const Params &params, QString &msg) { return documents().save(params, msg, false); }
+    bool remove(const Params &params, QString &msg) { return documents().remove(params, msg); }
+    // Each document the money document touches gets the state its lines show.
+    bool updatePaidState(const Params &params, QString &msg)
+    {
+        return documents().updateState(params, msg);
+    }
+
+private:
+    MoneyDocuments documents() { return MoneyDocuments(*this, this->db(), m_kind); }
+
     const MoneyDocumentKind &m_kind;
 };

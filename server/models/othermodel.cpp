@@ -99,16 +99,13 @@ bool OtherModel::updatePassword(const Params &params, QString &msg)
                           .toInt();
     if (count != 1)
         return false;
-    const bool ok = runWrite(msg, QStringLiteral("修改密码时更新错误!"), [&] {
+    return runWrite(msg, {QStringLiteral("修改密码时更新错误!"), QStringLiteral("修改密码.")}, [&] {
         SqlQuery(db(), "update system set passwd=:pass2 where uid=:uid and passwd=:pass1")
             .bind(":pass2", Param::text(params, "NewPwd"))
             .bind(":uid", user().uid)
             .bind(":pass1", oldPwd)
             .exec();
     });
-    if (ok)
-        writeUserLog(QStringLiteral("修改密码."));
-    return ok;
 }
 
 bool OtherModel::serverDate(const Params &, QString &msg)
@@ -153,7 +150,7 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
     const int count = ParamDoc::getChildCount(params.text(), "Request");
     if (count < 3)
         return false;
-    const bool ok = runWrite(msg, SaveFailed, [&] {
+    const bool ok = runWrite(msg, {SaveFailed, QStringLiteral("系统初始化.")}, [&] {
         QStringList conditions;
         QVariantMap values;
         for (int i = 0; i < OptionNames.size(); ++i) {
@@ -173,18 +170,19 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
                     {{":n", name}, {":t", value.toString()}});
         }
     });
-    if (!ok)
-        return false;
-    msg.clear();
-    writeUserLog(QStringLiteral("系统初始化."));
-    return true;
+    if (ok)
+        msg.clear();
+    return ok;
 }
 
-bool OtherModel::saveOptions(const Params &params, QString &msg, const QStringList &names)
+bool OtherModel::saveOptions(const Params &params,
+                             QString &msg,
+                             const QStringList &names,
+                             const QString &logText)
 {
     if (!maySaveSettings(msg))
         return false;
-    const bool ok = runWrite(msg, SaveFailed, [&] {
+    const bool ok = runWrite(msg, {SaveFailed, logText}, [&] {
         for (const QString &name : names)
             execSql(db(), "Delete from Company where Valname=:n", {{":n", name}});
         for (const QString &name : names) {
@@ -200,26 +198,17 @@ bool OtherModel::saveOptions(const Params &params, QString &msg, const QStringLi
 
 bool OtherModel::saveAutoNumberFlags(const Params &params, QString &msg)
 {
-    const bool ok = saveOptions(params, msg, {"AutoNumber"});
-    if (ok)
-        writeUserLog(QStringLiteral("设置自动编号."));
-    return ok;
+    return saveOptions(params, msg, {"AutoNumber"}, QStringLiteral("设置自动编号."));
 }
 
 bool OtherModel::saveReportHead(const Params &params, QString &msg)
 {
-    const bool ok = saveOptions(params, msg, {"ReportHead"});
-    if (ok)
-        writeUserLog(QStringLiteral("自定义报表头."));
-    return ok;
+    return saveOptions(params, msg, {"ReportHead"}, QStringLiteral("自定义报表头."));
 }
 
 bool OtherModel::saveOtherOptions(const Params &params, QString &msg)
 {
-    const bool ok = saveOptions(params, msg, OptionNames.mid(2));
-    if (ok)
-        writeUserLog(QStringLiteral("其它设置."));
-    return ok;
+    return saveOptions(params, msg, OptionNames.mid(2), QStringLiteral("其它设置."));
 }
 
 bool OtherModel::deleteUserLog(const Params &params, QString &msg)

@@ -26,5 +26,8 @@ private:
 
     bool checkLogin(const Params &params, QString &msg);
     bool maySaveSettings(QString &msg);
-    bool saveOptions(const Params &params, QString &msg, const QStringList &names);
+    bool saveOptions(const Params &params,
+                     QString &msg,
+                     const QStringList &names,
+                     const QString &logText);
 };

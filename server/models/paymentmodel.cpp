@@ -54,47 +54,19 @@ QString supplierFilter(const Database &db,
 } // namespace
 
 PaymentModel::PaymentModel()
-    : TableModel(NoPermission,
-                 {
-                     {200401, "付款管理", "新增", &PaymentModel::add},
-                     {200402, "付款管理", "修改", &PaymentModel::modify},
-                     {200403, "付款管理", "删除", &PaymentModel::remove},
-                     {200406, "付款管理", "查看", &PaymentModel::updatePaidState},
-                     {300001, "付款管理", "查看", nullptr, &PaymentModel::list},
-                     {300002, "付款管理", "查看", nullptr, &PaymentModel::shares},
-                     {300003, "付款管理", "查看", nullptr, &PaymentModel::openLines},
-                     {300004, "付款管理", "查看", nullptr, &PaymentModel::openReceipts},
-                     {300402, "付款管理", "查看", nullptr, &PaymentModel::payables},
-                 })
+    : MoneyDocumentModel(Payments,
+                         {
+                             {200401, "付款管理", "新增", &PaymentModel::add},
+                             {200402, "付款管理", "修改", &PaymentModel::modify},
+                             {200403, "付款管理", "删除", &PaymentModel::remove},
+                             {200406, "付款管理", "查看", &PaymentModel::updatePaidState},
+                             {300001, "付款管理", "查看", nullptr, &PaymentModel::list},
+                             {300002, "付款管理", "查看", nullptr, &PaymentModel::shares},
+                             {300003, "付款管理", "查看", nullptr, &PaymentModel::openLines},
+                             {300004, "付款管理", "查看", nullptr, &PaymentModel::openReceipts},
+                             {300402, "付款管理", "查看", nullptr, &PaymentModel::payables},
+                         })
 {}
-
-MoneyDocuments PaymentModel::documents()
-{
-    return MoneyDocuments(*this, db(), Payments);
-}
-
-bool PaymentModel::add(const Params &params, QString &msg)
-{
-    return documents().save(params, msg, true);
-}
-
-// The stored shares are replaced by the sent ones, also when a receipt they touch is marked paid:
-// the paid amounts and states are derived again from all payments, so they stay consistent.
-bool PaymentModel::modify(const Params &params, QString &msg)
-{
-    return documents().save(params, msg, false);
-}
-
-bool PaymentModel::remove(const Params &params, QString &msg)
-{
-    return documents().remove(params, msg);
-}
-
-// Each receipt the payment touches gets the state its lines show, one transaction each.
-bool PaymentModel::updatePaidState(const Params &params, QString &msg)
-{
-    return documents().updateState(params, msg);
-}
 
 void PaymentModel::list(const Params &params, int &recordCount)
 {

@@ -1,26 +1,19 @@
 #pragma once
 
 #include "moneydocuments.h"
-#include "tablemodel.h"
 
 // Function 100028: payments to suppliers (付款主表) and their shares over purchase-receipt lines
 // (付款明细), kept by the allocation engine so that every line's 已付金额 equals the shares naming
 // it; the payable lists and reports.
-class PaymentModel : public TableModel<PaymentModel>
+class PaymentModel : public MoneyDocumentModel<PaymentModel>
 {
 public:
     PaymentModel();
 
 private:
-    bool add(const Params &params, QString &msg);
-    bool modify(const Params &params, QString &msg);
-    bool remove(const Params &params, QString &msg);
-    bool updatePaidState(const Params &params, QString &msg);
     void list(const Params &params, int &recordCount);
     void shares(const Params &params, int &recordCount);
     void openLines(const Params &params, int &recordCount);
     void openReceipts(const Params &params, int &recordCount);
     void payables(const Params &params, int &recordCount);
-
-    MoneyDocuments documents();
 };

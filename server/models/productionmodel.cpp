@@ -1,7 +1,7 @@
 #include "productionmodel.h"
 
 #include "datetext.h"
-#include "documentwrite.h"
+#include "documentkind.h"
 #include "globals.h"
 #include "modelregistry.h"
 #include "numbertext.h"
@@ -30,7 +30,14 @@ int orders(Database &db, const QString &number)
     return count(db, u"select count(*) from 生产主表 where 生产单号=:n"_s, {{":n", number}});
 }
 
-const QString Header = u"生产主表"_s;
+// The order's own checked writes; its stock bookings are its own rules (see the model).
+const DocumentKind Kind{
+    .header = u"生产主表"_s,
+    .lines = u"生产明细"_s,
+    .number = u"生产单号"_s,
+    .linesElement = u"生产明细"_s,
+    .texts = DocumentTexts::regular(u"生产单"_s, u"生产单"_s),
+};
 
 bool takesStock(const LinesPacket &lines, int row)
 {
@@ -176,50 +183,48 @@ void ProductionModel::reverseStored(const QString &number)
 bool ProductionModel::add(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, u"生产明细"_s);
-    return writeDocument(
-        *this,
-        db(),
-        msg,
-        {Header,
-         NumberKey,
-         number,
-         DocumentWrite::New,
-         &lines,
-         u"生产单建立时更新错误!"_s,
-         u"添加生产单:"_s + number},
-        [&] {
-            const QString warehouse = textParam(params, u"仓库"_s);
-            const qint64 batches = Param::integer(params, u"打粉次数"_s);
-            if (Globals::instance().settings().counterType) {
-                Refusal::raiseIf(shortage(lines, warehouse, batches));
-            }
-            const qint64 product = Param::integer(params, u"物料编号"_s);
-            const qint64 customer = Param::integer(params, u"客户"_s);
-            const double weight = Param::number(params, u"净重"_s);
-            execSql(
-                db(),
-                u"insert into 生产主表(生产单号,物料编号,数量,单位,净重,单价,打粉次数,仓库,客户,"
-                "生产日期,包装规格,备注) values(:n,:item,:qty,:unit,:net,:price,:batches,:w,"
-                ":customer,:day,:size,:remark)"_s,
-                {{":n", number},
-                 {":item", product},
-                 {":qty", Param::number(params, u"数量"_s)},
-                 {":unit", textParam(params, u"单位"_s)},
-                 {":net", weight},
-                 {":price", Param::number(params, u"单价"_s)},
-                 {":batches", batches},
-                 {":w", warehouse},
-                 {":customer", customer},
-                 {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
-                 {":size", Param::numberOr(params, u"包装规格"_s, 0)},
-                 {":remark", textParam(params, u"备注"_s)}});
-            execSql(db(),
-                    u"update 客户资料 set 更新日期=:now where 编号=:c"_s,
-                    {{":now", QDateTime::currentDateTime()}, {":c", customer}});
-            updateStock(product, warehouse, weight, false);
-            insertLines(number, product, warehouse, batches, lines);
-        });
+    const LinesPacket lines(params, Kind.linesElement);
+    return Documents(*this, db(), Kind)
+        .write(msg,
+               number,
+               Documents::New,
+               &lines,
+               Kind.texts.addError,
+               Kind.texts.addLog + number,
+               {},
+               [&] {
+                   const QString warehouse = textParam(params, u"仓库"_s);
+                   const qint64 batches = Param::integer(params, u"打粉次数"_s);
+                   if (Globals::instance().settings().counterType) {
+                       Refusal::raiseIf(shortage(lines, warehouse, batches));
+                   }
+                   const qint64 product = Param::integer(params, u"物料编号"_s);
+                   const qint64 customer = Param::integer(params, u"客户"_s);
+                   const double weight = Param::number(params, u"净重"_s);
+                   execSql(
+                       db(),
+                       u"insert into "
+                       u"生产主表(生产单号,物料编号,数量,单位,净重,单价,打粉次数,仓库,客户,"
+                       "生产日期,包装规格,备注) values(:n,:item,:qty,:unit,:net,:price,:batches,:w,"
+                       ":customer,:day,:size,:remark)"_s,
+                       {{":n", number},
+                        {":item", product},
+                        {":qty", Param::number(params, u"数量"_s)},
+                        {":unit", textParam(params, u"单位"_s)},
+                        {":net", weight},
+                        {":price", Param::number(params, u"单价"_s)},
+                        {":batches", batches},
+                        {":w", warehouse},
+                        {":customer", customer},
+                        {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
+                        {":size", Param::numberOr(params, u"包装规格"_s, 0)},
+                        {":remark", textParam(params, u"备注"_s)}});
+                   execSql(db(),
+                           u"update 客户资料 set 更新日期=:now where 编号=:c"_s,
+                           {{":now", QDateTime::currentDateTime()}, {":c", customer}});
+                   updateStock(product, warehouse, weight, false);
+                   insertLines(number, product, warehouse, batches, lines);
+               });
 }
 
 // The order keeps its formula and customer; its stored bookings are reversed in its stored
@@ -228,45 +233,42 @@ bool ProductionModel::add(const Params &params, QString &msg)
 bool ProductionModel::modify(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, NumberKey);
-    const LinesPacket lines(params, u"生产明细"_s);
-    return writeDocument(
-        *this,
-        db(),
-        msg,
-        {Header,
-         NumberKey,
-         number,
-         DocumentWrite::Stored,
-         &lines,
-         u"生产单修改时更新错误!"_s,
-         u"修改生产单:"_s + number},
-        [&] {
-            const QString warehouse = textParam(params, u"仓库"_s);
-            const qint64 batches = Param::integer(params, u"打粉次数"_s);
-            const double weight = Param::number(params, u"净重"_s);
-            const qint64 product = readOrder(db(), number).product;
-            reverseStored(number);
-            execSql(db(), u"delete from 生产明细 where 生产单号=:n"_s, {{":n", number}});
-            execSql(db(),
-                    u"update 生产主表 set 数量=:qty,单位=:unit,净重=:net,单价=:price,"
-                    "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
-                    "where 生产单号=:n"_s,
-                    {{":n", number},
-                     {":qty", Param::number(params, u"数量"_s)},
-                     {":unit", textParam(params, u"单位"_s)},
-                     {":net", weight},
-                     {":price", Param::number(params, u"单价"_s)},
-                     {":batches", batches},
-                     {":size", Param::numberOr(params, u"包装规格"_s, 0)},
-                     {":w", warehouse},
-                     {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
-                     {":remark", textParam(params, u"备注"_s)}});
-            updateStock(product, warehouse, weight, false);
-            if (Globals::instance().settings().counterType) {
-                Refusal::raiseIf(shortage(lines, warehouse, batches));
-            }
-            insertLines(number, product, warehouse, batches, lines);
-        });
+    const LinesPacket lines(params, Kind.linesElement);
+    return Documents(*this, db(), Kind)
+        .write(msg,
+               number,
+               Documents::Stored,
+               &lines,
+               Kind.texts.modifyError,
+               Kind.texts.modifyLog + number,
+               {},
+               [&] {
+                   const QString warehouse = textParam(params, u"仓库"_s);
+                   const qint64 batches = Param::integer(params, u"打粉次数"_s);
+                   const double weight = Param::number(params, u"净重"_s);
+                   const qint64 product = readOrder(db(), number).product;
+                   reverseStored(number);
+                   execSql(db(), u"delete from 生产明细 where 生产单号=:n"_s, {{":n", number}});
+                   execSql(db(),
+                           u"update 生产主表 set 数量=:qty,单位=:unit,净重=:net,单价=:price,"
+                           "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
+                           "where 生产单号=:n"_s,
+                           {{":n", number},
+                            {":qty", Param::number(params, u"数量"_s)},
+                            {":unit", textParam(params, u"单位"_s)},
+                            {":net", weight},
+                            {":price", Param::number(params, u"单价"_s)},
+                            {":batches", batches},
+                            {":size", Param::numberOr(params, u"包装规格"_s, 0)},
+                            {":w", warehouse},
+                            {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
+                            {":remark", textParam(params, u"备注"_s)}});
+                   updateStock(product, warehouse, weight, false);
+                   if (Globals::instance().settings().counterType) {
+                       Refusal::raiseIf(shortage(lines, warehouse, batches));
+                   }
+                   insertLines(number, product, warehouse, batches, lines);
+               });
 }
 
 bool ProductionModel::recordWeighing(const Params &params, QString &msg)

@@ -223,6 +223,74 @@ private slots:
         QCOMPARE(f.journalMismatches(), 0);
     }
 
+    // The one write helper: a refusal from the checks or the write rolls back and is the answer;
+    // a failed write rolls back and answers the error text; a failed check reaches the caller;
+    // only a write that went through leaves its user-log line.
+    void runWrite_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<QString>("fails");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        const struct
+        {
+            const char *name, *fails, *message;
+            bool ok;
+        } cases[] = {
+            {"written", "", "kept", true},
+            {"refused by the check", "check refuses", "已经存在!", false},
+            {"refused by the write", "write refuses", "不能为0!", false},
+            {"write fails", "write fails", "建立时更新错误!", false},
+            {"check fails", "check fails", "", false},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
+                    << TestDatabases::fresh(kind) << QString::fromUtf8(c.fails) << c.ok
+                    << QString::fromUtf8(c.message);
+            }
+        }
+    }
+    void runWrite()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, fails);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        StockFixture f(connection);
+        PostingModel model(*f.db);
+        const auto written = [&] {
+            return f.scalar(QStringLiteral("select count(*) from 计量单位 where 名称='x'")).toInt();
+        };
+        const auto step = [&](const QString &name) {
+            if (fails == name + QStringLiteral(" refuses"))
+                throw Refusal(message);
+            if (fails == name + QStringLiteral(" fails"))
+                execSql(*f.db, QStringLiteral("select no_such_column from 计量单位"));
+        };
+        const auto write = [&] {
+            execSql(*f.db,
+                    QStringLiteral(
+                        "insert into 计量单位(名称,比率,备注,isDefault) values('x',1,'',0)"));
+            step(QStringLiteral("write"));
+        };
+        const WriteSteps steps(QStringLiteral("建立时更新错误!"), QStringLiteral("log"), [&] {
+            step(QStringLiteral("check"));
+        });
+        const int logs = f.scalar(QStringLiteral("select count(*) from UserLogs")).toInt();
+        QString msg = QStringLiteral("kept");
+        if (fails == QStringLiteral("check fails")) {
+            QVERIFY_THROWS_EXCEPTION(DbError, model.runWrite(msg, steps, write));
+            QCOMPARE(msg, QStringLiteral("kept"));
+        } else {
+            QCOMPARE(model.runWrite(msg, steps, write), ok);
+            QCOMPARE(msg, message);
+        }
+        QCOMPARE(written(), ok ? 1 : 0);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from UserLogs")).toInt(),
+                 logs + (ok ? 1 : 0));
+    }
+
     void linesPacket()
     {
         DataPacket packet;
