@@ -60,19 +60,20 @@ struct DocumentStock
     QString onlyValue = {};
 };
 
-// One kind of document: a header row named by its number, with its lines, which the client
-// sends in one request element (a model that reads them itself passes them on). Add, modify, remove, the paid-state switch and the reversal of
-// stored lines work from it; a model adds its own rules (see DocumentRules).
+// One kind of document: a header row named by its number, with its lines, which the client sends
+// in one request element (a model that reads them itself passes them on). Add, modify, remove,
+// the paid-state switch and the reversal of stored lines work from it; a model adds its own rules
+// (see DocumentRules).
 struct DocumentKind
 {
     QString header = {};       // header table, e.g. "物料报损主表"
     QString lines = {};        // line table, e.g. "物料报损明细"
-    QString number = {};       // number column of both, and the request element naming the document
+    QString number = {};       // number column of both, and the request element naming it
     QString linesElement = {}; // request element holding the lines
     QList<DocumentField> headerFields = {};
     QList<DocumentField> lineFields = {};
-    QStringList computedLineColumns
-        = {}; // line columns whose values DocumentRules::lineValues gives
+    // Line columns whose values DocumentRules::lineValues gives, after those of lineFields.
+    QStringList computedLineColumns = {};
     DocumentTexts texts = {};
     DocumentStock stock = {};
     QString paidState = QStringLiteral("收款"); // header column of the paid-state switch
@@ -86,8 +87,8 @@ struct DocumentRules
     std::function<void()> first = {};       // refusals before the document's own checks
     std::function<void()> check = {};       // refusals after them
     std::function<void()> afterHeader = {}; // after the header is written
-    std::function<QVariantList(const LinesPacket &lines, int row)> lineValues
-        = {};                              // computed columns
+    // The values of the kind's computed line columns for one line, before it is written.
+    std::function<QVariantList(const LinesPacket &lines, int row)> lineValues = {};
     std::function<void()> afterLines = {}; // after the lines are written and posted
 };
 

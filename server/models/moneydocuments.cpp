@@ -7,7 +7,6 @@
 #include "model.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "transaction.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -144,16 +143,11 @@ bool MoneyDocuments::updateState(const Params &params, QString &msg)
     const QStringList documents = allocation.documentsOf(Param::text(params, m_kind.number));
     bool result = false;
     for (const QString &document : documents) {
-        try {
-            Transaction transaction(m_db);
-            allocation.updateState(document);
-            transaction.commit();
-        } catch (const std::exception &) {
-            msg = u"更新"_s + m_kind.noun + u"状态时错误!"_s;
-            continue;
-        }
-        m_model.writeUserLog(u"更新"_s + m_kind.noun + u"状态"_s);
-        result = true;
+        result = m_model.runWrite(msg,
+                                  {u"更新"_s + m_kind.noun + u"状态时错误!"_s,
+                                   u"更新"_s + m_kind.noun + u"状态"_s},
+                                  [&] { allocation.updateState(document); })
+                 || result;
     }
     return result;
 }
