@@ -4,14 +4,10 @@
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "productionstatistics.h"
-#include "registerhelpers.h"
-#include "sqlquery.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 TINTORA_REGISTER_MODEL(100015, StorageLossModel)
-
-using namespace RegisterHelpers;
 
 namespace {
 
