@@ -1,63 +1,24 @@
 #include "customerscreen.h"
 
+#include "entryfields.h"
 #include "models/storagelookups.h"
+
+using namespace EntryFields;
 
 namespace {
 
 const QSize DialogSize(560, 369);
 
-EntryField text(const char *element, const char *object, const char *label, int maxLength)
-{
-    EntryField field;
-    field.element = QString::fromUtf8(element);
-    field.object = QString::fromLatin1(object);
-    field.label = QString::fromUtf8(label);
-    field.maxLength = maxLength;
-    return field;
-}
-
-EntryField combo(const char *element,
-                 const char *object,
-                 const char *label,
-                 int maxLength,
-                 std::function<bool(StorageLookups &, QStringList &)> lookup,
-                 bool selectFirst)
-{
-    EntryField field = text(element, object, label, maxLength);
-    field.control = EntryField::EditCombo;
-    field.lookup = std::move(lookup);
-    field.selectFirst = selectFirst;
-    return field;
-}
-
-EntryField list(const char *element,
-                const char *object,
-                const char *label,
-                QStringList items,
-                const QString &initial)
-{
-    EntryField field = text(element, object, label, 0);
-    field.control = EntryField::ListCombo;
-    field.items = std::move(items);
-    field.initialText = initial;
-    return field;
-}
-
 QList<EntryField> buildFields()
 {
-    EntryField name = text("名称", "Edit_Name", "名称：", 32);
-    name.required = true;
-    name.requiredMessage = QStringLiteral("名称不能为空！");
     EntryField checkDay
         = combo("对帐日", "Edit_Calc", "对帐日：", 2, &StorageLookups::getCustomerCheckDays, false);
     checkDay.value = EntryField::IntegerOr1;
     EntryField payDay = text("付款日", "Edit_Pay", "付款日：", 2);
     payDay.value = EntryField::IntegerOr1;
     payDay.initialText = QStringLiteral("1");
-    EntryField remark = text("备注", "Edit_Remark", "备注：", 128);
-    remark.control = EntryField::Memo;
     return {
-        name,
+        required("名称", "Edit_Name", "名称：", 32, "名称不能为空！"),
         text("电话", "Edit_Tel", "电话：", 24),
         text("手机", "Edit_mobile", "手机：", 24),
         text("邮箱", "Edit_Mail", "邮箱：", 24),
@@ -67,15 +28,7 @@ QList<EntryField> buildFields()
         text("财务联系人", "Edit_ContentEx", "财务联系人：", 24),
         text("银行卡", "Edit_ID", "银行卡：", 48),
         combo("付款", "Edit_fk", "付款：", 0, &StorageLookups::getCustomerPaymentValues, true),
-        list("币别",
-             "frmComboBoxEx",
-             "币别：",
-             {QStringLiteral("RMB"),
-              QStringLiteral("HKD"),
-              QStringLiteral("TWD"),
-              QStringLiteral("MOP"),
-              QStringLiteral("USD")},
-             QStringLiteral("RMB")),
+        currency("币别", "frmComboBoxEx", "币别："),
         combo("发票", "Edit_Tax", "发票：", 0, &StorageLookups::getCustomerInvoiceValues, true),
         list("标记",
              "ComboBoxType",
@@ -90,7 +43,7 @@ QList<EntryField> buildFields()
         combo("业务员", "Edit_Parlor", "业务员：", 24, &StorageLookups::getCustomerSalesmen, false),
         checkDay,
         payDay,
-        remark,
+        memo("备注", "Edit_Remark", "备注：", 128),
     };
 }
 

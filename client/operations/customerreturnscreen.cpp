@@ -11,23 +11,15 @@ namespace {
 
 DocumentScreenConfig customerReturnScreenConfig()
 {
-    const QString number = QStringLiteral("退货单号");
-    DocumentScreenConfig config;
-    ListScreenConfig &list = config.list;
-    list.caption = QStringLiteral("退货管理");
-    list.functionCode = CustomerReturnDialog::FunctionCode;
-    list.keyField = number;
-    list.nameField = number;
-    list.deleteFields = {number};
-    list.size = QSize(754, 496);
-    list.newEntry = newCustomerReturn;
-    list.editEntry = editCustomerReturn;
-    config.numberField = number;
+    DocumentScreenConfig config = numberedDocuments(QStringLiteral("退货管理"),
+                                                    CustomerReturnDialog::FunctionCode,
+                                                    QStringLiteral("退货单号"),
+                                                    newCustomerReturn,
+                                                    editCustomerReturn);
+    config.list.size = QSize(754, 496);
     config.headerFields
-        = {number, QStringLiteral("客户名称"), QStringLiteral("备注"), QStringLiteral("退货日期")};
-    config.linesNumberElement = number;
-    config.hiddenLineFields
-        = {QStringLiteral("物料编号"), QStringLiteral("送货单号"), QStringLiteral("单价")};
+        += {QStringLiteral("客户名称"), QStringLiteral("备注"), QStringLiteral("退货日期")};
+    config.hiddenLineFields += {QStringLiteral("送货单号"), QStringLiteral("单价")};
     config.warehouseFilter = false;
     return config;
 }

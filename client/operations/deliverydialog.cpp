@@ -39,10 +39,7 @@ DocumentDialogConfig deliveryConfig()
     config.size = QSize(700, 470);
 
     DocumentField number = documentField(Number, "Edit_No", "送货单号：", DocumentField::Number);
-    DocumentField warehouse
-        = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageLookups::getStoreHouseNames;
-    warehouse.preferDefaultWarehouse = true;
+    DocumentField warehouse = warehouseField(Warehouse, "Edit_StoreHouse", "仓库：");
     warehouse.fixedOnEdit = true;
     DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
     DocumentField order

@@ -19,29 +19,21 @@ const QString AllCustomers = QStringLiteral("全部客户");
 
 DocumentScreenConfig deliveryScreenConfig()
 {
-    const QString number = QStringLiteral("送货单号");
-    DocumentScreenConfig config;
-    ListScreenConfig &list = config.list;
-    list.caption = QStringLiteral("送货管理");
-    list.functionCode = DeliveryDialog::FunctionCode;
-    list.keyField = number;
-    list.nameField = number;
-    list.deleteFields = {number};
-    list.size = QSize(800, 560);
-    list.newEntry = newDelivery;
-    list.editEntry = editDelivery;
-    config.numberField = number;
-    config.headerFields = {number,
-                           QStringLiteral("仓库"),
-                           QStringLiteral("客户名称"),
-                           QStringLiteral("收款"),
-                           QStringLiteral("PoNo"),
-                           QStringLiteral("包装费"),
-                           QStringLiteral("运输费"),
-                           QStringLiteral("备注"),
-                           QStringLiteral("送货日期")};
-    config.linesNumberElement = number;
-    config.hiddenLineFields = {QStringLiteral("物料编号"), QStringLiteral("Price")};
+    DocumentScreenConfig config = numberedDocuments(QStringLiteral("送货管理"),
+                                                    DeliveryDialog::FunctionCode,
+                                                    QStringLiteral("送货单号"),
+                                                    newDelivery,
+                                                    editDelivery);
+    config.list.size = QSize(800, 560);
+    config.headerFields += {QStringLiteral("仓库"),
+                            QStringLiteral("客户名称"),
+                            QStringLiteral("收款"),
+                            QStringLiteral("PoNo"),
+                            QStringLiteral("包装费"),
+                            QStringLiteral("运输费"),
+                            QStringLiteral("备注"),
+                            QStringLiteral("送货日期")};
+    config.hiddenLineFields += QStringLiteral("Price");
     config.warehouseFilter = false;
     config.paidElement = QStringLiteral("收款");
     config.paidValues = {QStringLiteral("已收款"), QStringLiteral("未收款")};

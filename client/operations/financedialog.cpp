@@ -36,32 +36,48 @@ QString fenText(qint64 fen)
     return QString::asprintf("%.2f", FinanceAllocation::fromFen(fen));
 }
 
+// A side from its words: the act (收款, 付款), the party (客户, 供应商) and the open amount
+// (未收, 未付); every element, message and caption of the side is made of them.
+FinanceSide makeSide(int functionCode,
+                     const QString &act,
+                     const QString &party,
+                     const QString &open,
+                     bool (StorageLookups::*payeeValues)(QStringList &, const QString &))
+{
+    FinanceSide s;
+    s.functionCode = functionCode;
+    s.linesElement = act + QStringLiteral("明细");
+    s.numberElement = act + QStringLiteral("编号");
+    s.payeeElement = act + QStringLiteral("人");
+    s.amountElement = act + QStringLiteral("金额");
+    s.dateElement = act + QStringLiteral("日期");
+    s.partyElement = party;
+    s.partyNameElement = party + QStringLiteral("名称");
+    s.openColumn = open + QStringLiteral("金额");
+    s.numberMessage = act + QStringLiteral("单号不能为空！");
+    s.totalFormat = open + QStringLiteral("金额合计：%1");
+    s.newCaption = QStringLiteral("新增") + act + QStringLiteral("单");
+    s.editCaption = QStringLiteral("修改") + act + QStringLiteral("单");
+    s.numberLabel = act + QStringLiteral("单号：");
+    s.partyLabel = party + QStringLiteral("：");
+    s.payeeLabel = s.payeeElement + QStringLiteral("：");
+    s.amountLabel = s.amountElement + QStringLiteral("：");
+    s.payees = [payeeValues, column = s.payeeElement](StorageLookups &lookups, QStringList &list) {
+        return (lookups.*payeeValues)(list, column);
+    };
+    return s;
+}
+
 } // namespace
 
 const FinanceSide &receiptSide()
 {
     static const FinanceSide side = [] {
-        FinanceSide s;
-        s.functionCode = 100027;
-        s.linesElement = QStringLiteral("收款明细");
-        s.numberElement = QStringLiteral("收款编号");
-        s.payeeElement = QStringLiteral("收款人");
-        s.amountElement = QStringLiteral("收款金额");
-        s.dateElement = QStringLiteral("收款日期");
-        s.partyElement = QStringLiteral("客户");
-        s.partyNameElement = QStringLiteral("客户名称");
-        s.openColumn = QStringLiteral("未收金额");
-        s.numberMessage = QStringLiteral("收款单号不能为空！");
-        s.totalFormat = QStringLiteral("未收金额合计：%1");
-        s.newCaption = QStringLiteral("新增收款单");
-        s.editCaption = QStringLiteral("修改收款单");
-        s.numberLabel = QStringLiteral("收款单号：");
-        s.partyLabel = QStringLiteral("客户：");
-        s.payeeLabel = QStringLiteral("收款人：");
-        s.amountLabel = QStringLiteral("收款金额：");
-        s.payees = [](StorageLookups &model, QStringList &list) {
-            return model.getFinanceFieldValues(list, QStringLiteral("收款人"));
-        };
+        FinanceSide s = makeSide(100027,
+                                 QStringLiteral("收款"),
+                                 QStringLiteral("客户"),
+                                 QStringLiteral("未收"),
+                                 &StorageLookups::getFinanceFieldValues);
         s.findParty = &StorageLookups::findCustomer;
         s.pickParty = [](QString &row, const QString &key) {
             return selectCustomer(row, key);
@@ -74,27 +90,11 @@ const FinanceSide &receiptSide()
 const FinanceSide &paymentSide()
 {
     static const FinanceSide side = [] {
-        FinanceSide s;
-        s.functionCode = 100028;
-        s.linesElement = QStringLiteral("付款明细");
-        s.numberElement = QStringLiteral("付款编号");
-        s.payeeElement = QStringLiteral("付款人");
-        s.amountElement = QStringLiteral("付款金额");
-        s.dateElement = QStringLiteral("付款日期");
-        s.partyElement = QStringLiteral("供应商");
-        s.partyNameElement = QStringLiteral("供应商名称");
-        s.openColumn = QStringLiteral("未付金额");
-        s.numberMessage = QStringLiteral("付款单号不能为空！");
-        s.totalFormat = QStringLiteral("未付金额合计：%1");
-        s.newCaption = QStringLiteral("新增付款单");
-        s.editCaption = QStringLiteral("修改付款单");
-        s.numberLabel = QStringLiteral("付款单号：");
-        s.partyLabel = QStringLiteral("供应商：");
-        s.payeeLabel = QStringLiteral("付款人：");
-        s.amountLabel = QStringLiteral("付款金额：");
-        s.payees = [](StorageLookups &model, QStringList &list) {
-            return model.getPaymentFieldValues(list, QStringLiteral("付款人"));
-        };
+        FinanceSide s = makeSide(100028,
+                                 QStringLiteral("付款"),
+                                 QStringLiteral("供应商"),
+                                 QStringLiteral("未付"),
+                                 &StorageLookups::getPaymentFieldValues);
         s.findParty = &StorageLookups::findSupplier;
         s.pickParty = [](QString &row, const QString &key) {
             return selectSupplier(row, key);

@@ -53,10 +53,7 @@ DocumentDialogConfig productionConfig()
     DocumentField quantity
         = documentField(QStringLiteral("数量"), "Edit_Qt", "数量：", DocumentField::Edit);
     DocumentField unit = documentField(Unit, "Edit_Unit", "单位：", DocumentField::ListCombo);
-    DocumentField warehouse
-        = documentField(Warehouse, "Edit_CK", "仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageLookups::getStoreHouseNames;
-    warehouse.preferDefaultWarehouse = true;
+    DocumentField warehouse = warehouseField(Warehouse, "Edit_CK", "仓库：");
     DocumentField batches
         = documentField(QStringLiteral("打粉次数"), "Edit_cQt", "配料次数：", DocumentField::Edit);
     DocumentField packing

@@ -3,6 +3,7 @@
 #include "forms/gridmodel.h"
 #include "formulacopydialog.h"
 #include "formulaeditor.h"
+#include "formulascreen.h"
 #include "paramdoc.h"
 
 #include <QComboBox>
@@ -15,41 +16,12 @@ namespace {
 
 DocumentScreenConfig copyScreenConfig()
 {
-    DocumentScreenConfig config;
-    ListScreenConfig &list = config.list;
-    list.caption = QStringLiteral("配方副本管理");
-    list.functionCode = FormulaCopyDialog::FunctionCode;
-    list.keyField = QStringLiteral("序号");
-    list.nameField = QStringLiteral("色粉编号");
-    list.hiddenFields = {QStringLiteral("序号"), QStringLiteral("客户")};
-    for (const char *field : {"序号",
-                              "色粉编号",
-                              "颜色",
-                              "用料",
-                              "类别",
-                              "分类",
-                              "环保",
-                              "国际色号",
-                              "客户名称",
-                              "产品编号",
-                              "产品名称",
-                              "实际称重",
-                              "份重",
-                              "配料比例",
-                              "配色师傅",
-                              "配色场地",
-                              "多媒体",
-                              "备注"})
-        list.editFields.append(QString::fromUtf8(field));
-    list.deleteFields = {QStringLiteral("序号")};
-    list.size = QSize(800, 520);
-    list.editEntry = [](QString &document) {
+    DocumentScreenConfig config = formulaRows(
+        QStringLiteral("配方副本管理"), FormulaCopyDialog::FunctionCode, QStringLiteral("序号"));
+    config.list.deleteFields = {QStringLiteral("序号")};
+    config.list.editEntry = [](QString &document) {
         return restoreFinishedCopy(document);
     };
-    config.numberField = QStringLiteral("序号");
-    config.linesNumberElement = QStringLiteral("序号");
-    config.hiddenLineFields = {QStringLiteral("物料编号")};
-    config.warehouseFilter = false;
     config.reportName = QStringLiteral("配方报表");
     return config;
 }

@@ -21,19 +21,38 @@ namespace {
 
 DocumentScreenConfig formulaScreenConfig(bool history)
 {
+    DocumentScreenConfig config
+        = formulaRows(history ? QStringLiteral("历史配方管理") : QStringLiteral("配方管理"),
+                      FormulaEditor::FunctionCode,
+                      QStringLiteral("物料编号"));
+    ListScreenConfig &list = config.list;
+    list.editFields.append(QStringLiteral("配方日期"));
+    list.deleteFields = {QStringLiteral("物料编号"), QStringLiteral("色粉编号")};
+    if (!history)
+        list.newEntry = newFinished;
+    list.editEntry = editFinished;
+    config.hiddenLineFields.append(QStringLiteral("行号"));
+    return config;
+}
+
+} // namespace
+
+DocumentScreenConfig formulaRows(const QString &caption, int functionCode, const QString &key)
+{
     DocumentScreenConfig config;
     ListScreenConfig &list = config.list;
-    list.caption = history ? QStringLiteral("历史配方管理") : QStringLiteral("配方管理");
-    list.functionCode = FormulaEditor::FunctionCode;
-    list.keyField = QStringLiteral("物料编号");
+    list.caption = caption;
+    list.functionCode = functionCode;
+    list.keyField = key;
     list.nameField = QStringLiteral("色粉编号");
-    list.hiddenFields = {QStringLiteral("物料编号"), QStringLiteral("客户")};
-    for (const char *field : {"物料编号",
-                              "色粉编号",
+    list.hiddenFields = {key, QStringLiteral("客户")};
+    list.editFields = {key};
+    for (const char *field : {"色粉编号",
                               "颜色",
                               "用料",
                               "类别",
                               "分类",
+                              "环保",
                               "国际色号",
                               "客户名称",
                               "产品编号",
@@ -43,24 +62,16 @@ DocumentScreenConfig formulaScreenConfig(bool history)
                               "配料比例",
                               "配色师傅",
                               "配色场地",
-                              "备注",
-                              "环保",
                               "多媒体",
-                              "配方日期"})
+                              "备注"})
         list.editFields.append(QString::fromUtf8(field));
-    list.deleteFields = {QStringLiteral("物料编号"), QStringLiteral("色粉编号")};
     list.size = QSize(800, 520);
-    if (!history)
-        list.newEntry = newFinished;
-    list.editEntry = editFinished;
-    config.numberField = QStringLiteral("物料编号");
-    config.linesNumberElement = QStringLiteral("物料编号");
-    config.hiddenLineFields = {QStringLiteral("物料编号"), QStringLiteral("行号")};
+    config.numberField = key;
+    config.linesNumberElement = key;
+    config.hiddenLineFields = {QStringLiteral("物料编号")};
     config.warehouseFilter = false;
     return config;
 }
-
-} // namespace
 
 FormulaScreen::FormulaScreen(bool history, QWidget *parent)
     : DocumentScreen(formulaScreenConfig(history), parent)

@@ -35,10 +35,7 @@ DocumentDialogConfig purchaseConfig()
     config.numberMessage = QStringLiteral("进仓单号不能为空！");
 
     DocumentField number = documentField(Number, "Edit_No", "进仓单号：", DocumentField::Number);
-    DocumentField warehouse
-        = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageLookups::getStoreHouseNames;
-    warehouse.preferDefaultWarehouse = true;
+    DocumentField warehouse = warehouseField(Warehouse, "Edit_StoreHouse", "仓库：");
     warehouse.fixedOnEdit = true;
     DocumentField supplier = supplierField(Supplier, "Edit_Supplier", "供应商：");
     DocumentField remark

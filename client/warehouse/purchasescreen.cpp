@@ -9,25 +9,17 @@ namespace {
 
 DocumentScreenConfig purchaseScreenConfig()
 {
-    DocumentScreenConfig config;
-    ListScreenConfig &list = config.list;
-    list.caption = QStringLiteral("物料进仓");
-    list.functionCode = PurchaseDialog::FunctionCode;
-    list.keyField = QStringLiteral("进仓单号");
-    list.nameField = QStringLiteral("进仓单号");
-    list.deleteFields = {QStringLiteral("进仓单号")};
-    list.size = QSize(754, 494);
-    list.newEntry = newPurchase;
-    list.editEntry = editPurchase;
-    config.numberField = QStringLiteral("进仓单号");
-    config.headerFields = {QStringLiteral("进仓单号"),
-                           QStringLiteral("仓库"),
-                           QStringLiteral("供应商"),
-                           QStringLiteral("收款"),
-                           QStringLiteral("备注"),
-                           QStringLiteral("进仓日期")};
-    config.linesNumberElement = QStringLiteral("进仓单号");
-    config.hiddenLineFields = {QStringLiteral("物料编号")};
+    DocumentScreenConfig config = numberedDocuments(QStringLiteral("物料进仓"),
+                                                    PurchaseDialog::FunctionCode,
+                                                    QStringLiteral("进仓单号"),
+                                                    newPurchase,
+                                                    editPurchase);
+    config.list.size = QSize(754, 494);
+    config.headerFields += {QStringLiteral("仓库"),
+                            QStringLiteral("供应商"),
+                            QStringLiteral("收款"),
+                            QStringLiteral("备注"),
+                            QStringLiteral("进仓日期")};
     config.paidElement = QStringLiteral("收款");
     config.paidValues = {QStringLiteral("已付款"), QStringLiteral("未付款")};
     return config;

@@ -38,16 +38,12 @@ DocumentDialogConfig quoteConfig()
     config.numberMessage = QStringLiteral("报价单号不能为空！");
     DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
     customer.fixedOnEdit = true;
-    DocumentField warehouse
-        = documentField(Warehouse, "Edit_StoreHouse", "仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageLookups::getStoreHouseNames;
-    warehouse.preferDefaultWarehouse = true;
     config.fields
         = {documentField(Number, "Edit_No", "报价单号：", DocumentField::Number),
            customer,
            documentField(QStringLiteral("attn"), "Edit_CPNum", "attn：", DocumentField::Edit, 64),
            documentField(QStringLiteral("fm"), "Edit_CPName", "fm：", DocumentField::Edit, 64),
-           warehouse,
+           warehouseField(Warehouse, "Edit_StoreHouse", "仓库："),
            documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64),
            documentField(QStringLiteral("报价日期"), "frmDateTime", "日期：", DocumentField::Date)};
     config.size = QSize(720, 460);

@@ -24,26 +24,18 @@ namespace {
 
 DocumentScreenConfig quoteScreenConfig()
 {
-    DocumentScreenConfig config;
-    ListScreenConfig &list = config.list;
-    list.caption = QStringLiteral("报价管理");
-    list.functionCode = QuoteDialog::FunctionCode;
-    list.keyField = QStringLiteral("报价单号");
-    list.nameField = QStringLiteral("报价单号");
-    list.deleteFields = {QStringLiteral("报价单号")};
-    list.size = QSize(800, 520);
-    list.newEntry = newQuote;
-    list.editEntry = editQuote;
-    config.numberField = QStringLiteral("报价单号");
-    config.headerFields = {QStringLiteral("报价单号"),
-                           QStringLiteral("attn"),
-                           QStringLiteral("fm"),
-                           QStringLiteral("客户名称"),
-                           QStringLiteral("备注"),
-                           QStringLiteral("报价日期")};
-    config.linesNumberElement = QStringLiteral("报价单号");
-    for (const char *name :
-         {"物料编号", "国际色号", "产品编号", "产品名称", "用料", "份重", "类别"})
+    DocumentScreenConfig config = numberedDocuments(QStringLiteral("报价管理"),
+                                                    QuoteDialog::FunctionCode,
+                                                    QStringLiteral("报价单号"),
+                                                    newQuote,
+                                                    editQuote);
+    config.list.size = QSize(800, 520);
+    config.headerFields += {QStringLiteral("attn"),
+                            QStringLiteral("fm"),
+                            QStringLiteral("客户名称"),
+                            QStringLiteral("备注"),
+                            QStringLiteral("报价日期")};
+    for (const char *name : {"国际色号", "产品编号", "产品名称", "用料", "份重", "类别"})
         config.hiddenLineFields.append(QString::fromUtf8(name));
     config.reportName = QStringLiteral("配方报价");
     return config;

@@ -19,10 +19,7 @@ DocumentDialogConfig storageLossConfig()
     config.numberMessage = QStringLiteral("报损单号不能为空！");
     DocumentField number
         = documentField(config.numberElement, "Edit_No", "报损单号：", DocumentField::Number);
-    DocumentField warehouse
-        = documentField(Warehouse, "Edit_StoreHouse", "报损仓库：", DocumentField::ListCombo);
-    warehouse.lookup = &StorageLookups::getStoreHouseNames;
-    warehouse.preferDefaultWarehouse = true;
+    DocumentField warehouse = warehouseField(Warehouse, "Edit_StoreHouse", "报损仓库：");
     warehouse.fixedOnEdit = true;
     DocumentField remark
         = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);

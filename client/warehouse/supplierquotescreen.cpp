@@ -9,26 +9,17 @@ namespace {
 
 DocumentScreenConfig supplierQuoteScreenConfig()
 {
-    const QString number = QStringLiteral("报价单号");
-    DocumentScreenConfig config;
-    ListScreenConfig &list = config.list;
-    list.caption = QStringLiteral("供应商报价管理");
-    list.functionCode = SupplierQuoteDialog::FunctionCode;
-    list.keyField = number;
-    list.nameField = number;
-    list.deleteFields = {number};
-    list.size = QSize(754, 494);
-    list.newEntry = newSupplierQuote;
-    list.editEntry = editSupplierQuote;
-    config.numberField = number;
-    config.headerFields = {number,
-                           QStringLiteral("attn"),
-                           QStringLiteral("fm"),
-                           QStringLiteral("供应商名称"),
-                           QStringLiteral("备注"),
-                           QStringLiteral("报价日期")};
-    config.linesNumberElement = number;
-    config.hiddenLineFields = {QStringLiteral("物料编号")};
+    DocumentScreenConfig config = numberedDocuments(QStringLiteral("供应商报价管理"),
+                                                    SupplierQuoteDialog::FunctionCode,
+                                                    QStringLiteral("报价单号"),
+                                                    newSupplierQuote,
+                                                    editSupplierQuote);
+    config.list.size = QSize(754, 494);
+    config.headerFields += {QStringLiteral("attn"),
+                            QStringLiteral("fm"),
+                            QStringLiteral("供应商名称"),
+                            QStringLiteral("备注"),
+                            QStringLiteral("报价日期")};
     config.warehouseFilter = false;
     config.reportName = QStringLiteral("供应商报价");
     return config;

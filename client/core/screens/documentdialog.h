@@ -77,6 +77,15 @@ inline DocumentField customerField(const QString &element, const char *object, c
     return f;
 }
 
+// A drop-down list of the warehouses that starts on the warehouse last used.
+inline DocumentField warehouseField(const QString &element, const char *object, const char *label)
+{
+    DocumentField f = documentField(element, object, label, DocumentField::ListCombo);
+    f.lookup = &StorageLookups::getStoreHouseNames;
+    f.preferDefaultWarehouse = true;
+    return f;
+}
+
 // The save of the screen that opens a document dialog. While one lives, the next document dialog
 // that is created takes it: OK then sends the document through it once the checks pass, and the
 // dialog closes only when the server took the document; a refusal is shown and the dialog stays

@@ -62,6 +62,28 @@ QString filterValue(const QComboBox *combo)
 
 } // namespace
 
+DocumentScreenConfig numberedDocuments(const QString &caption,
+                                       int functionCode,
+                                       const QString &number,
+                                       std::function<bool(QString &document)> newEntry,
+                                       std::function<bool(QString &document)> editEntry)
+{
+    DocumentScreenConfig config;
+    ListScreenConfig &list = config.list;
+    list.caption = caption;
+    list.functionCode = functionCode;
+    list.keyField = number;
+    list.nameField = number;
+    list.deleteFields = {number};
+    list.newEntry = std::move(newEntry);
+    list.editEntry = std::move(editEntry);
+    config.numberField = number;
+    config.headerFields = {number};
+    config.linesNumberElement = number;
+    config.hiddenLineFields = {QStringLiteral("物料编号")};
+    return config;
+}
+
 DocumentScreen::DocumentScreen(const DocumentScreenConfig &config, QWidget *parent)
     : ListScreen(config.list, parent)
     , m_doc(config)

@@ -25,6 +25,15 @@ struct DocumentScreenConfig
     bool showLines = false; // the lines in a second grid under the documents
 };
 
+// The declaration of a screen of numbered documents: the number is the list's key, the name a
+// delete asks about, the element of the delete document and of the lines request, and the first
+// header field (the kind appends its others). The lines hide the article number (物料编号).
+DocumentScreenConfig numberedDocuments(const QString &caption,
+                                       int functionCode,
+                                       const QString &number,
+                                       std::function<bool(QString &document)> newEntry,
+                                       std::function<bool(QString &document)> editEntry);
+
 // The master/detail list screen: the paged list with filters (warehouse, paid state, date
 // range), whose current row loads its lines, with editing of exactly one selected document, a
 // paid-state command on the selected rows, paid rows drawn on green, and printing.
