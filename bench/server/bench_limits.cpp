@@ -9,6 +9,7 @@
 //   bench_limits
 
 #include "benchcalls.h"
+#include "protocol.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
 #include "webhostprocess.h"
@@ -148,9 +149,13 @@ void connectionFlood(ServerProcess &server)
 
 void memoryAfterLoad(ServerProcess &server)
 {
-    const QString page
-        = envelope({{"function", 100026}, {"operation", 300001}, {"sKey", "%"}, {"RecNo", 0}});
-    const QString whole = envelope({{"function", 100026}, {"operation", 300001}, {"sKey", "%"}});
+    const QString page = envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
+                                   {Protocol::Element::Operation, Protocol::Op::List},
+                                   {Protocol::Element::SearchKey, "%"},
+                                   {Protocol::Element::RecordOffset, 0}});
+    const QString whole = envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
+                                    {Protocol::Element::Operation, Protocol::Op::List},
+                                    {Protocol::Element::SearchKey, "%"}});
     {
         RpcClient client;
         client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);

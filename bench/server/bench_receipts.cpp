@@ -11,6 +11,7 @@
 #include "envelope.h"
 #include "globals.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
@@ -76,15 +77,16 @@ QString receiptRequest(const QString &number, int writer, int receipt)
                         DataPacket::Inserted);
     }
     QString text;
-    const QList<std::pair<QString, QVariant>> values{{"function", 100011},
-                                                     {"operation", 200401},
-                                                     {"进仓单号", number},
-                                                     {"仓库", "一仓"},
-                                                     {"供应商", 10000},
-                                                     {"进仓日期", "2026-03-10"},
-                                                     {"备注", ""},
-                                                     {"收款", "未付款"},
-                                                     {"进仓明细", lines.toXml()}};
+    const QList<std::pair<QString, QVariant>> values{
+        {Protocol::Element::Function, Protocol::Function::PurchaseReceipts},
+        {Protocol::Element::Operation, Protocol::Op::Add},
+        {"进仓单号", number},
+        {"仓库", "一仓"},
+        {"供应商", 10000},
+        {"进仓日期", "2026-03-10"},
+        {"备注", ""},
+        {"收款", "未付款"},
+        {"进仓明细", lines.toXml()}};
     for (const auto &[name, value] : values)
         ParamDoc::setParam(text, name, value);
     return text;
@@ -161,11 +163,11 @@ std::function<std::function<void(int, int)>(int)> sessionWriter()
         auto session = std::make_shared<DataModule>();
         QString reply;
         QString login;
-        ParamDoc::setParam(login, QStringLiteral("function"), 100001);
-        ParamDoc::setParam(login, QStringLiteral("operation"), 200103);
-        ParamDoc::setParam(login, QStringLiteral("Ver"), QStringLiteral("7.5"));
-        ParamDoc::setParam(login, QStringLiteral("uid"), QStringLiteral("system"));
-        ParamDoc::setParam(login, QStringLiteral("pwd"), md5Hex(QStringLiteral("system")));
+        ParamDoc::setParam(login, Protocol::Element::Function, Protocol::Function::System);
+        ParamDoc::setParam(login, Protocol::Element::Operation, Protocol::SystemOp::Login);
+        ParamDoc::setParam(login, Protocol::Element::Version, QStringLiteral("7.5"));
+        ParamDoc::setParam(login, Protocol::Element::UserId, QStringLiteral("system"));
+        ParamDoc::setParam(login, Protocol::Element::Password, md5Hex(QStringLiteral("system")));
         if (!session->process(Envelope::pack(login), reply))
             throw std::runtime_error("login failed");
         return std::function<void(int, int)>([session](int writer, int receipt) {

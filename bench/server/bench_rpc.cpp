@@ -12,6 +12,7 @@
 #include "benchcalls.h"
 #include "benchtable.h"
 #include "database.h"
+#include "protocol.h"
 #include "rpcclient.h"
 #include "schema.h"
 #include "serverprocess.h"
@@ -172,10 +173,11 @@ std::function<std::function<void(int)>()> rpcCaller(quint16 port)
             throw std::runtime_error("login failed");
         return std::function<void(int)>([client](int page) {
             QString reply;
-            const QString list = BenchCalls::envelope({{"function", 100005},
-                                                       {"operation", 300001},
-                                                       {"sKey", Search},
-                                                       {"RecNo", page * PageSize}});
+            const QString list = BenchCalls::envelope(
+                {{Protocol::Element::Function, Protocol::Function::Customers},
+                 {Protocol::Element::Operation, Protocol::Op::List},
+                 {Protocol::Element::SearchKey, Search},
+                 {Protocol::Element::RecordOffset, page * PageSize}});
             if (!client->request(list, reply))
                 throw std::runtime_error(reply.toStdString());
         });

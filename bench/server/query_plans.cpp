@@ -11,6 +11,7 @@
 #include "envelope.h"
 #include "globals.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "schema.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
@@ -163,10 +164,10 @@ QString document(int function, int operation)
 {
     QString text;
     const QList<std::pair<QString, QVariant>> values{
-        {"function", function},
-        {"operation", operation},
-        {"RecNo", 48},
-        {"sKey", "%12%"},
+        {Protocol::Element::Function, function},
+        {Protocol::Element::Operation, operation},
+        {Protocol::Element::RecordOffset, 48},
+        {Protocol::Element::SearchKey, "%12%"},
         {"开始日期", "2026-03-01"},
         {"结束日期", "2026-03-31"},
         {"日期范围", "True"},
@@ -211,19 +212,22 @@ int main(int argc, char *argv[])
         session.upgradeSchema();
         QString reply;
         QString login;
-        ParamDoc::setParam(login, QStringLiteral("function"), 100001);
-        ParamDoc::setParam(login, QStringLiteral("operation"), 200103);
-        ParamDoc::setParam(login, QStringLiteral("Ver"), QStringLiteral("7.5"));
-        ParamDoc::setParam(login, QStringLiteral("uid"), QStringLiteral("system"));
-        ParamDoc::setParam(login, QStringLiteral("pwd"), md5Hex(QStringLiteral("system")));
+        ParamDoc::setParam(login, Protocol::Element::Function, Protocol::Function::System);
+        ParamDoc::setParam(login, Protocol::Element::Operation, Protocol::SystemOp::Login);
+        ParamDoc::setParam(login, Protocol::Element::Version, QStringLiteral("7.5"));
+        ParamDoc::setParam(login, Protocol::Element::UserId, QStringLiteral("system"));
+        ParamDoc::setParam(login, Protocol::Element::Password, md5Hex(QStringLiteral("system")));
         if (!session.process(Envelope::pack(login), reply))
             qFatal("login failed: %s", qPrintable(reply));
 
         std::printf("# Query plans on %s, %d rows per table\n", qPrintable(kind), Rows);
         SqlQuery::setObserver(explain);
         explained.clear();
-        for (int function = 100001; function <= 100028; ++function) {
-            for (int operation = 300001; operation <= 300040; ++operation) {
+        for (int function = Protocol::Function::System;
+             function <= Protocol::Function::SupplierPayments;
+             ++function) {
+            for (int operation = Protocol::Op::List; operation < Protocol::Op::List + 40;
+                 ++operation) {
                 current = QStringLiteral("function %1, operation %2").arg(function).arg(operation);
                 session.request(Envelope::pack(document(function, operation)), reply);
             }

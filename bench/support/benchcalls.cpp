@@ -3,6 +3,7 @@
 #include "database.h"
 #include "envelope.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
@@ -17,17 +18,17 @@ QString envelope(Params params)
 {
     QString document;
     for (const auto &[name, value] : params)
-        ParamDoc::setParam(document, QLatin1String(name), value);
+        ParamDoc::setParam(document, name, value);
     return Envelope::pack(document);
 }
 
 QString login()
 {
-    return envelope({{"function", 100001},
-                     {"operation", 200103},
-                     {"Ver", "7.5"},
-                     {"uid", "system"},
-                     {"pwd", md5Hex(QStringLiteral("system"))}});
+    return envelope({{Protocol::Element::Function, Protocol::Function::System},
+                     {Protocol::Element::Operation, Protocol::SystemOp::Login},
+                     {Protocol::Element::Version, "7.5"},
+                     {Protocol::Element::UserId, "system"},
+                     {Protocol::Element::Password, md5Hex(QStringLiteral("system"))}});
 }
 
 double processMiB(qint64 pid, const char *field)

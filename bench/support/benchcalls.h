@@ -10,7 +10,7 @@
 // server process.
 namespace BenchCalls {
 
-using Params = std::initializer_list<std::pair<const char *, QVariant>>;
+using Params = std::initializer_list<std::pair<QString, QVariant>>;
 
 // The envelope of a request document with the parameters in their order.
 QString envelope(Params params);

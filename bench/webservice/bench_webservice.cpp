@@ -11,6 +11,7 @@
 #include "envelope.h"
 #include "globals.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "rpcclient.h"
 #include "rpcserver.h"
 #include "rpcsessionadapter.h"
@@ -33,8 +34,11 @@
 namespace {
 
 const QString Login = BenchCalls::login();
-const QString List = BenchCalls::envelope(
-    {{"function", 100026}, {"operation", 300001}, {"sKey", QStringLiteral("%")}, {"RecNo", 0}});
+const QString List
+    = BenchCalls::envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
+                            {Protocol::Element::Operation, Protocol::Op::List},
+                            {Protocol::Element::SearchKey, QStringLiteral("%")},
+                            {Protocol::Element::RecordOffset, 0}});
 
 constexpr int Rows = 10000;
 

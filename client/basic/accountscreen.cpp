@@ -6,6 +6,7 @@
 #include "forms/inputdialog.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "textcodec.h"
 #include "widgets/rightstree.h"
 
@@ -205,8 +206,9 @@ void AccountScreen::loadCatalogue()
 {
     m_rights->clear();
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100002);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 200101);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::Accounts);
+    ParamDoc::setParam(
+        request, Protocol::Element::Operation, Protocol::AccountsOp::RightsCatalogue);
     if (!m_model.requestInto(request, *m_dataset))
         return;
     QTreeWidgetItem *module = nullptr;
@@ -246,9 +248,9 @@ void AccountScreen::accountChosen()
     if (account.isEmpty())
         return;
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100002);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
-    ParamDoc::setParam(request, QStringLiteral("uid"), account);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::Accounts);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::AccountsOp::AccountRights);
+    ParamDoc::setParam(request, Protocol::Element::UserId, account);
     if (!m_model.requestInto(request, *m_dataset) || m_dataset->recordCount() != 1)
         return;
     m_shownAccount = account;
@@ -341,7 +343,7 @@ void AccountScreen::deleteAccount()
         != QMessageBox::Ok)
         return;
     QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("uid"), name);
+    ParamDoc::setParam(doc, Protocol::Element::UserId, name);
     QString reply;
     if (m_model.deleteAccount(doc, reply)) {
         loadAccounts();
@@ -364,8 +366,8 @@ void AccountScreen::resetPassword()
                        password))
         return;
     QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("uid"), name);
-    ParamDoc::setParam(doc, QStringLiteral("pwd"), md5Hex(password));
+    ParamDoc::setParam(doc, Protocol::Element::UserId, name);
+    ParamDoc::setParam(doc, Protocol::Element::Password, md5Hex(password));
     QString reply;
     if (m_model.resetPassword(doc, reply))
         Messages::info(this,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/commandmodel.h"
 #include "screens/entrydialog.h"
 #include "screens/listscreen.h"
@@ -8,7 +9,7 @@
 class CustomerModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = 100005;
+    static constexpr int FunctionCode = Protocol::Function::Customers;
     CustomerModel()
         : CommandModel(FunctionCode)
     {}

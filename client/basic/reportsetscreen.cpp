@@ -5,6 +5,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "reportheadeditor.h"
 
 #include <QHBoxLayout>
@@ -97,8 +98,8 @@ void ReportSetScreen::loadList()
 {
     m_gridModel->clearSort();
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), ReportSetModel::FunctionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300001);
+    ParamDoc::setParam(request, Protocol::Element::Function, ReportSetModel::FunctionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::List);
     if (m_model.requestInto(request, *m_dataset))
         hideField(QStringLiteral("内容"), m_dataset);
 }

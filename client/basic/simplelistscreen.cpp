@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -62,8 +63,8 @@ void SimpleListScreen::loadList()
 {
     m_gridModel->clearSort();
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_config.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300001);
+    ParamDoc::setParam(request, Protocol::Element::Function, m_config.functionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::List);
     if (m_model->requestInto(request, *m_dataset))
         hideField(QStringLiteral("isDefault"), m_dataset);
 }
@@ -85,7 +86,7 @@ QString SimpleListScreen::document(const QStringList &values) const
     return doc;
 }
 
-void SimpleListScreen::send(CommandModel::Operation operation, const QString &document)
+void SimpleListScreen::send(int operation, const QString &document)
 {
     QString reply;
     if (m_model->send(operation, document, reply))
@@ -100,7 +101,7 @@ void SimpleListScreen::addRecord()
     for (int i = 0; i < m_config.fields.size(); ++i)
         values.append(QString());
     if (m_config.newEntry(values))
-        send(CommandModel::AddOp, document(values));
+        send(Protocol::Op::Add, document(values));
 }
 
 void SimpleListScreen::editRecord()
@@ -112,7 +113,7 @@ void SimpleListScreen::editRecord()
     for (const QString &field : std::as_const(m_config.fields))
         values.append(m_dataset->text(row, field));
     if (m_config.editEntry(values))
-        send(CommandModel::ModifyOp, document(values));
+        send(Protocol::Op::Modify, document(values));
 }
 
 void SimpleListScreen::deleteRecord()
@@ -135,5 +136,5 @@ void SimpleListScreen::deleteRecord()
         return;
     QString doc;
     ParamDoc::setParam(doc, nameField, name);
-    send(CommandModel::DeleteOp, doc);
+    send(Protocol::Op::Remove, doc);
 }

@@ -48,7 +48,7 @@ protected:
 
 private:
     QString document(const QStringList &values) const;
-    void send(CommandModel::Operation operation, const QString &document);
+    void send(int operation, const QString &document);
 
     SimpleListConfig m_config;
     std::unique_ptr<CommandModel> m_model;

@@ -5,6 +5,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -108,9 +109,10 @@ void UserLogScreen::queryLog()
 {
     m_gridModel->clearSort();
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100001);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 200303);
-    ParamDoc::setParam(request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(m_key->text()));
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::System);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::SystemOp::SearchUserLog);
+    ParamDoc::setParam(
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(m_key->text()));
     ParamDoc::setParam(request, QStringLiteral("开始日期"), dayNumber(m_first->date()));
     ParamDoc::setParam(request, QStringLiteral("结束日期"), dayNumber(m_second->date()) + 0.9);
     if (!m_model.requestInto(request, *m_dataset))

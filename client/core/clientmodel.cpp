@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "rpcclient.h"
 #include "soapclient.h"
 #include "transport.h"
@@ -204,10 +205,10 @@ bool ClientModel::requestPage(const QString &params, DataSetModel &dataSet, int 
     QString data;
     if (!request(params, data))
         return false;
-    if (ParamDoc::hasParam(data, QStringLiteral("RecordDetia"))) {
+    if (ParamDoc::hasParam(data, Protocol::Element::PageRows)) {
         recordCount
-            = NumberText::toIntDef(ParamDoc::getParam(data, QStringLiteral("RecordCount")), 0);
-        return dataSet.loadXml(ParamDoc::getParam(data, QStringLiteral("RecordDetia")));
+            = NumberText::toIntDef(ParamDoc::getParam(data, Protocol::Element::RecordCount), 0);
+        return dataSet.loadXml(ParamDoc::getParam(data, Protocol::Element::PageRows));
     }
     // A reply without paging (the server's no-permission packet) is the whole list.
     if (!dataSet.loadXml(data))
@@ -300,8 +301,8 @@ bool ClientModel::getRecordParams(const QString &params, QString &row)
 
 void ClientModel::setOperation(QString &doc, int function, int operation)
 {
-    ParamDoc::setParam(doc, QStringLiteral("function"), function);
-    ParamDoc::setParam(doc, QStringLiteral("operation"), operation);
+    ParamDoc::setParam(doc, Protocol::Element::Function, function);
+    ParamDoc::setParam(doc, Protocol::Element::Operation, operation);
 }
 
 bool ClientModel::processOperation(int function, int operation, QString &doc, QString &reply)

@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "moneytext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -113,20 +114,20 @@ bool autoNumberChecked(int functionCode)
         int position; // 1-based in the flags text
     };
     static const Kind Kinds[] = {
-        {100011, 1},
-        {100013, 2},
-        {100015, 3},
-        {100018, 4},
-        {100025, 4},
-        {100019, 5},
-        {100020, 6},
-        {100021, 7},
-        {100022, 8},
-        {100023, 8},
-        {100027, 9},
-        {100028, 10},
+        {Protocol::Function::PurchaseReceipts, 1},
+        {Protocol::Function::StockTransfers, 2},
+        {Protocol::Function::StockWriteOffs, 3},
+        {Protocol::Function::CustomerQuotes, 4},
+        {Protocol::Function::SupplierQuotes, 4},
+        {Protocol::Function::Production, 5},
+        {Protocol::Function::ProductionWriteOffs, 6},
+        {Protocol::Function::Deliveries, 7},
+        {Protocol::Function::CustomerReturns, 8},
+        {Protocol::Function::SupplierReturns, 8},
+        {Protocol::Function::CustomerReceipts, 9},
+        {Protocol::Function::SupplierPayments, 10},
     };
-    if (functionCode == 100016)
+    if (functionCode == Protocol::Function::Formulas)
         return true;
     QString flags = QStringLiteral("0000000000");
     const QString &sysInfo = clientState().sysInfo;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/partydocumentdialog.h"
 
 // The customer return: number, customer, remark, date and lines, each naming one delivery line
@@ -7,7 +8,7 @@
 // scrapped at once or back into the warehouse of the delivery.
 namespace CustomerReturnDialog {
 
-constexpr int FunctionCode = 100022;
+constexpr int FunctionCode = Protocol::Function::CustomerReturns;
 
 const PartyDocumentKind &kind();
 

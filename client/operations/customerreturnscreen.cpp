@@ -2,6 +2,7 @@
 
 #include "customerreturndialog.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ void CustomerReturnScreen::onShown()
 
 void CustomerReturnScreen::addPageFilters(QString &request) const
 {
-    ParamDoc::setParam(request, QStringLiteral("sKey"), QString());
+    ParamDoc::setParam(request, Protocol::Element::SearchKey, QString());
     // Item 0 lists every customer; any other text, chosen or typed, goes as it is.
     ParamDoc::setParam(request,
                        QStringLiteral("客户"),

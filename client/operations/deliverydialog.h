@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/documentdialog.h"
 
 class QLineEdit;
@@ -12,7 +13,7 @@ class DeliveryDialog : public DocumentDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100021;
+    static constexpr int FunctionCode = Protocol::Function::Deliveries;
 
     explicit DeliveryDialog(const QString &caption, QWidget *parent = nullptr);
 

@@ -1,10 +1,12 @@
 #include "deliverylinepicker.h"
 
+#include "protocol.h"
+
 const DocumentLinePickerKind &deliveryLines()
 {
     static const DocumentLinePickerKind kind{QStringLiteral("送货单"),
                                              QStringLiteral("frmDeliveryFind"),
-                                             400720,
+                                             Protocol::SharedOp::PickDeliveryLine,
                                              {QStringLiteral("物料编号")}};
     return kind;
 }

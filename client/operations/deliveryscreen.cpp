@@ -3,6 +3,7 @@
 #include "datasetmodel.h"
 #include "deliverydialog.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ void DeliveryScreen::onShown()
 
 void DeliveryScreen::addPageFilters(QString &request) const
 {
-    ParamDoc::setParam(request, QStringLiteral("sKey"), QString());
+    ParamDoc::setParam(request, Protocol::Element::SearchKey, QString());
     // The first item lists every customer; a name chosen or typed filters by it.
     const QString customer = m_customer->currentText();
     const bool all = m_customer->currentIndex() == 0 && customer == AllCustomers;

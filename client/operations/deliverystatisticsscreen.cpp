@@ -5,6 +5,7 @@
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,17 +22,17 @@
 
 namespace {
 
-// The four kinds: caption, operation of function 100021, report name.
+// The four kinds: caption, operation of the deliveries, report name.
 struct Kind
 {
     const char *name;
     int operation;
 };
 const Kind Kinds[] = {
-    {"对帐单", 300201},
-    {"利润表", 300202},
-    {"亏损表", 300203},
-    {"汇总表", 300204},
+    {"对帐单", Protocol::DeliveryOp::Statement},
+    {"利润表", Protocol::DeliveryOp::Profit},
+    {"亏损表", Protocol::DeliveryOp::ReturnedAtCost},
+    {"汇总表", Protocol::DeliveryOp::Summary},
 };
 
 // Rows whose 收款 reads "已收款" are drawn on green.
@@ -69,7 +70,7 @@ QString filterValue(const QComboBox *combo)
 
 DeliveryStatisticsScreen::DeliveryStatisticsScreen(QWidget *parent)
     : BasicDBFormEx(parent)
-    , m_model(std::make_unique<CommandModel>(100021))
+    , m_model(std::make_unique<CommandModel>(Protocol::Function::Deliveries))
     , m_dataset(new DataSetModel(this))
     , m_grid(new QTableView(this))
     , m_kind(new QComboBox(this))
@@ -193,14 +194,15 @@ QString DeliveryStatisticsScreen::queryRequest() const
 {
     const int index = std::clamp<int>(m_kind->currentIndex(), 0, std::size(Kinds) - 1);
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100021);
-    ParamDoc::setParam(request, QStringLiteral("operation"), Kinds[index].operation);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::Deliveries);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Kinds[index].operation);
     // A typed name that selects no item queries every customer.
     ParamDoc::setParam(request, QStringLiteral("客户"), filterValue(m_customer));
     ParamDoc::setParam(request, QStringLiteral("业务员"), filterValue(m_salesman));
     ParamDoc::setParam(request, QStringLiteral("收款"), filterValue(m_paid));
     ParamDoc::setParam(request, QStringLiteral("结帐日"), filterValue(m_day));
-    ParamDoc::setParam(request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(m_key->text()));
+    ParamDoc::setParam(
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(m_key->text()));
     ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());
     ParamDoc::setParam(request, QStringLiteral("结束日期"), m_second->date());
     return request;

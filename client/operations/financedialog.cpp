@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "paymentsupplierpicker.h"
+#include "protocol.h"
 #include "screens/documentdialog.h"
 #include "screens/pickers.h"
 
@@ -73,7 +74,7 @@ FinanceSide makeSide(int functionCode,
 const FinanceSide &receiptSide()
 {
     static const FinanceSide side = [] {
-        FinanceSide s = makeSide(100027,
+        FinanceSide s = makeSide(Protocol::Function::CustomerReceipts,
                                  QStringLiteral("收款"),
                                  QStringLiteral("客户"),
                                  QStringLiteral("未收"),
@@ -90,7 +91,7 @@ const FinanceSide &receiptSide()
 const FinanceSide &paymentSide()
 {
     static const FinanceSide side = [] {
-        FinanceSide s = makeSide(100028,
+        FinanceSide s = makeSide(Protocol::Function::SupplierPayments,
                                  QStringLiteral("付款"),
                                  QStringLiteral("供应商"),
                                  QStringLiteral("未付"),
@@ -217,8 +218,8 @@ bool FinanceDialog::eventFilter(QObject *watched, QEvent *event)
 void FinanceDialog::loadDocumentLines(const QString &number)
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_side.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, Protocol::Element::Function, m_side.functionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::SettlementOp::Shares);
     ParamDoc::setParam(request, m_side.numberElement, number);
     if (m_model->requestInto(request, *m_lines)) {
         m_lines->setEditable(true);
@@ -230,8 +231,8 @@ void FinanceDialog::loadDocumentLines(const QString &number)
 void FinanceDialog::loadOpenLines(const QString &parties)
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_side.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300003);
+    ParamDoc::setParam(request, Protocol::Element::Function, m_side.functionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::SettlementOp::OpenLines);
     ParamDoc::setParam(request, m_side.partyElement, parties);
     if (m_model->requestInto(request, *m_lines))
         afterOpenLoad();

@@ -1,17 +1,18 @@
 #include "financemodel.h"
 
 #include "paramdoc.h"
+#include "protocol.h"
 
 bool FinanceModel::updatePaidState(const QString &document)
 {
     QString request;
     ParamDoc::setParam(request, m_number, ParamDoc::getParam(document, m_number));
     QString reply;
-    return send(UpdatePaidStateOp, request, reply);
+    return send(Protocol::SettlementOp::UpdatePaidState, request, reply);
 }
 
 bool FinanceModel::setCheckDay(const QString &document, QString &reply)
 {
-    CommandModel deliveries(DeliveryFunction);
-    return deliveries.send(SetCheckDayOp, document, reply);
+    CommandModel deliveries(Protocol::Function::Deliveries);
+    return deliveries.send(Protocol::DeliveryOp::SetCheckDay, document, reply);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/commandmodel.h"
 
 // Receipts (function 100027) or payments (100028): add, modify and delete, and the paid state of
@@ -7,10 +8,6 @@
 class FinanceModel : public CommandModel
 {
 public:
-    static constexpr int UpdatePaidStateOp = 200406;
-    static constexpr int SetCheckDayOp = 200407;
-    static constexpr int DeliveryFunction = 100021;
-
     // numberElement names the receipt or payment: 收款编号 or 付款编号.
     FinanceModel(int functionCode, QString numberElement)
         : CommandModel(functionCode)

@@ -8,6 +8,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "screens/documentdialog.h"
 
 #include <QCheckBox>
@@ -151,17 +152,18 @@ void FinanceScreen::onShown()
 QString FinanceScreen::pageRequest(int page) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_side.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300001);
+    ParamDoc::setParam(request, Protocol::Element::Function, m_side.functionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::List);
     ParamDoc::setParam(request,
                        m_side.partyElement,
                        m_party->text().isEmpty() ? QStringLiteral("%") : m_party->text());
     ParamDoc::setParam(
-        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(keyEdit()->text()));
     ParamDoc::setParam(request, QStringLiteral("日期范围"), m_dateCheck->isChecked());
     ParamDoc::setParam(request, QStringLiteral("开始日期"), DateText::dateText(m_first->date()));
     ParamDoc::setParam(request, QStringLiteral("结束日期"), DateText::dateText(m_second->date()));
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 

@@ -9,6 +9,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "screens/documentdialog.h"
 
 #include <QCheckBox>
@@ -243,12 +244,14 @@ void FinanceStatisticsScreen::applyPreset()
 QString FinanceStatisticsScreen::queryRequest() const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_side.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300004);
+    ParamDoc::setParam(request, Protocol::Element::Function, m_side.functionCode);
+    ParamDoc::setParam(
+        request, Protocol::Element::Operation, Protocol::SettlementOp::OpenDocuments);
     ParamDoc::setParam(request,
                        m_side.partyElement,
                        m_party->text().isEmpty() ? QStringLiteral("%") : m_party->text());
-    ParamDoc::setParam(request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(m_key->text()));
+    ParamDoc::setParam(
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(m_key->text()));
     ParamDoc::setParam(request, QStringLiteral("日期范围"), m_dateCheck->isChecked());
     ParamDoc::setParam(request, QStringLiteral("开始日期"), DateText::dateText(m_first->date()));
     ParamDoc::setParam(request, QStringLiteral("结束日期"), DateText::dateText(m_second->date()));

@@ -5,6 +5,7 @@
 #include "financestatisticsscreen.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "screens/mainwindow.h"
 
 #include <QComboBox>
@@ -102,10 +103,11 @@ void FinanceSummaryScreen::query()
         gridModel->clearSort();
     QString request;
     ParamDoc::setParam(request,
-                       QStringLiteral("function"),
+                       Protocol::Element::Function,
                        receivables() ? receiptSide().functionCode : paymentSide().functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300402);
-    ParamDoc::setParam(request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(m_key->text()));
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::SettlementOp::Balances);
+    ParamDoc::setParam(
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(m_key->text()));
     if (!m_model->requestInto(request, *m_dataset))
         m_dataset->clear();
     m_dataset->hideFields(

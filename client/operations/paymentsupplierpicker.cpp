@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,7 +19,7 @@ ListScreenConfig pickerConfig()
 {
     ListScreenConfig config;
     config.caption = QStringLiteral("供应商资料");
-    config.functionCode = 100012;
+    config.functionCode = Protocol::Function::Shared;
     config.hiddenFields = {QStringLiteral("编号")};
     config.commands = false;
     config.size = QSize(640, 460);
@@ -40,11 +41,12 @@ PaymentSupplierPicker::PaymentSupplierPicker(const QString &key, QWidget *parent
 QString PaymentSupplierPicker::pageRequest(int page) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100012);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 400004);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::Shared);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::SharedOp::SearchSuppliers);
     ParamDoc::setParam(
-        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(keyEdit()->text()));
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 

@@ -8,6 +8,7 @@
 #include "models/productionmodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "screens/entryregistry.h"
 #include "screens/lineeditor.h"
 #include "widgets/numberbox.h"
@@ -285,8 +286,8 @@ void ProductionDialog::loadFormula()
 void ProductionDialog::loadFormulaLines(const QString &materialNo)
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), ProductionModel::FunctionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300003);
+    ParamDoc::setParam(request, Protocol::Element::Function, ProductionModel::FunctionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::ProductionOp::FormulaLines);
     ParamDoc::setParam(request, QStringLiteral("物料编号"), materialNo);
     ParamDoc::setParam(request, Warehouse, warehouseCombo()->currentText());
     if (model().requestInto(request, *lines())) {

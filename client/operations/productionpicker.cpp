@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,7 +17,7 @@ ListScreenConfig pickerConfig()
 {
     ListScreenConfig config;
     config.caption = QStringLiteral("生产单");
-    config.functionCode = 100012;
+    config.functionCode = Protocol::Function::Shared;
     config.commands = false;
     config.size = QSize(705, 496);
     return config;
@@ -33,11 +34,12 @@ ProductionPicker::ProductionPicker(QWidget *parent)
 QString ProductionPicker::pageRequest(int page) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100012);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 400516);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::Shared);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::SharedOp::PickProduction);
     ParamDoc::setParam(
-        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(keyEdit()->text()));
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 

@@ -5,6 +5,7 @@
 #include "datasetmodel.h"
 #include "models/productionmodel.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,14 +38,14 @@ QString filterValue(const QComboBox *combo)
 
 } // namespace
 
-// Entry 1 has its own operation, 300306; the others follow in order.
+// Entry 1 has its own operation, the total of material use; the others follow in order.
 const ProductionQueryScreen::Kind ProductionQueryScreen::Kinds[6] = {
-    {"生产用料查询", 300301, "生产用料查询表"},
-    {"生产用料汇总", 300306, "生产用料汇总"},
-    {"生产成品查询", 300302, "生产成品查询表"},
-    {"成品仓库查询", 300303, "成品仓库查询表"},
-    {"生产报损查询", 300304, "生产报损查询表"},
-    {"生产成本查询", 300305, "生产成本查询表"},
+    {"生产用料查询", Protocol::ProductionOp::MaterialUse, "生产用料查询表"},
+    {"生产用料汇总", Protocol::ProductionOp::MaterialUseTotal, "生产用料汇总"},
+    {"生产成品查询", Protocol::ProductionOp::Products, "生产成品查询表"},
+    {"成品仓库查询", Protocol::ProductionOp::FinishedStock, "成品仓库查询表"},
+    {"生产报损查询", Protocol::ProductionOp::WriteOffs, "生产报损查询表"},
+    {"生产成本查询", Protocol::ProductionOp::Cost, "生产成本查询表"},
 };
 
 ProductionQueryScreen::ProductionQueryScreen(QWidget *parent)
@@ -147,17 +148,18 @@ void ProductionQueryScreen::onShown()
 QString ProductionQueryScreen::pageRequest(int page) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), ProductionModel::FunctionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), currentKind().operation);
+    ParamDoc::setParam(request, Protocol::Element::Function, ProductionModel::FunctionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, currentKind().operation);
     ParamDoc::setParam(request, QStringLiteral("客户"), filterValue(m_customer));
     ParamDoc::setParam(request, QStringLiteral("仓库"), filterValue(m_warehouse));
     ParamDoc::setParam(request, QStringLiteral("分类"), filterValue(m_category));
     ParamDoc::setParam(request,
-                       QStringLiteral("sKey"),
+                       Protocol::Element::SearchKey,
                        ClientUtil::makeLikePattern(keyEdit()->text(), m_exact->isChecked()));
     ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());
     ParamDoc::setParam(request, QStringLiteral("结束日期"), m_second->date());
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 

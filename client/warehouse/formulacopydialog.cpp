@@ -7,6 +7,7 @@
 #include "formulaeditor.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "screens/commandmodel.h"
 #include "widgets/numberbox.h"
 
@@ -184,8 +185,8 @@ void FormulaCopyDialog::loadCopy(const QString &d)
     m_master->setText(param(d, "配色师傅"));
     m_place->setText(param(d, "配色场地"));
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), FunctionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, Protocol::Element::Function, FunctionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::Lines);
     ParamDoc::setParam(request, QStringLiteral("序号"), param(d, "序号"));
     if (m_model->requestInto(request, *m_lines))
         hideField(QStringLiteral("物料编号"), m_lines);

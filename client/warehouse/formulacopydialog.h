@@ -2,6 +2,7 @@
 
 #include "forms/basicdbform.h"
 #include "models/storagelookups.h"
+#include "protocol.h"
 
 #include <memory>
 
@@ -17,7 +18,7 @@ class FormulaCopyDialog : public BasicDBForm
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100017;
+    static constexpr int FunctionCode = Protocol::Function::FormulaCopies;
 
     explicit FormulaCopyDialog(QWidget *parent = nullptr);
     ~FormulaCopyDialog() override;

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "screens/commandmodel.h"
 #include "screens/documentdialog.h"
 #include "screens/pickers.h"
@@ -506,8 +507,8 @@ void FormulaEditor::loadFormula(const QString &d)
 void FormulaEditor::loadLines(const QString &materialNo)
 {
     QString request;
-    setParam(request, "function", FunctionCode);
-    setParam(request, "operation", 300002);
+    ParamDoc::setParam(request, Protocol::Element::Function, FunctionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::Lines);
     setParam(request, "物料编号", materialNo);
     if (m_model->requestInto(request, *m_lines)) {
         m_lines->setEditable(true);

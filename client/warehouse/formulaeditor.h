@@ -2,6 +2,7 @@
 
 #include "forms/basicdbform.h"
 #include "models/storagelookups.h"
+#include "protocol.h"
 
 #include <memory>
 
@@ -24,8 +25,8 @@ class FormulaEditor : public BasicDBForm
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100016;
-    static constexpr int QuoteFunctionCode = 100018;
+    static constexpr int FunctionCode = Protocol::Function::Formulas;
+    static constexpr int QuoteFunctionCode = Protocol::Function::CustomerQuotes;
     static const QStringList &kinds(); // 色粉, 色母, 抽粒, 涂料
 
     FormulaEditor(const QString &caption, bool editing, QWidget *parent = nullptr);

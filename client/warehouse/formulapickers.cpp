@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +21,7 @@ ListScreenConfig pickerConfig(const QString &caption, const QStringList &hidden)
 {
     ListScreenConfig config;
     config.caption = caption;
-    config.functionCode = 100012;
+    config.functionCode = Protocol::Function::Shared;
     config.hiddenFields = hidden;
     config.commands = false;
     config.size = QSize(860, 480);
@@ -30,10 +31,11 @@ ListScreenConfig pickerConfig(const QString &caption, const QStringList &hidden)
 QString pickerRequest(int operation, const QString &key, int page)
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100012);
-    ParamDoc::setParam(request, QStringLiteral("operation"), operation);
-    ParamDoc::setParam(request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(key));
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::Shared);
+    ParamDoc::setParam(request, Protocol::Element::Operation, operation);
+    ParamDoc::setParam(request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(key));
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 
@@ -63,7 +65,7 @@ FormulaPicker::FormulaPicker(QWidget *parent)
 
 QString FormulaPicker::pageRequest(int page) const
 {
-    return pickerRequest(400315, keyEdit()->text(), page);
+    return pickerRequest(Protocol::SharedOp::PickFormula, keyEdit()->text(), page);
 }
 
 void FormulaPicker::onShown()
@@ -100,7 +102,7 @@ QuotePicker::QuotePicker(const QString &article, const QString &customer, QWidge
 
 QString QuotePicker::pageRequest(int page) const
 {
-    QString request = pickerRequest(400618, keyEdit()->text(), page);
+    QString request = pickerRequest(Protocol::SharedOp::QuoteLines, keyEdit()->text(), page);
     ParamDoc::setParam(request, QStringLiteral("货号"), m_article);
     ParamDoc::setParam(request, QStringLiteral("客户"), m_customer);
     ParamDoc::setParam(request, QStringLiteral("仓库"), m_warehouse->currentText());

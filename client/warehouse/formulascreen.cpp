@@ -4,6 +4,7 @@
 #include "forms/gridmodel.h"
 #include "formulaeditor.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "screens/pickers.h"
 
 #include <QApplication>
@@ -164,7 +165,9 @@ void FormulaScreen::addPageFilters(QString &request) const
     ParamDoc::setParam(request,
                        QStringLiteral("分类"),
                        m_kind->currentIndex() > 0 ? m_kind->currentText() : QStringLiteral("%"));
-    ParamDoc::setParam(request, QStringLiteral("operation"), m_history ? 300003 : 300001);
+    ParamDoc::setParam(request,
+                       Protocol::Element::Operation,
+                       m_history ? Protocol::FormulaOp::History : Protocol::Op::List);
 }
 
 void FormulaScreen::editRecord()

@@ -1,6 +1,7 @@
 #include "inventoryscreen.h"
 
 #include "messages.h"
+#include "protocol.h"
 #include "screens/documentdialog.h"
 #include "stockentrydialog.h"
 
@@ -46,7 +47,7 @@ void InventoryScreen::addInitialStock()
 {
     // The stocktake kind sets an initial stock value with its second command.
     const auto send = [this](const QString &document, QString &reply) {
-        return model().send(CommandModel::ModifyOp, document, reply);
+        return model().send(Protocol::StocktakeOp::SetOpeningStock, document, reply);
     };
     QString document;
     DocumentSave save(send);

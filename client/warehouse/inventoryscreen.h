@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/documentscreen.h"
 
 // The list of stock counts (function 100014), with the entry of counts and of initial stock
@@ -8,7 +9,7 @@ class InventoryScreen : public DocumentScreen
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100014;
+    static constexpr int FunctionCode = Protocol::Function::Stocktakes;
 
     explicit InventoryScreen(QWidget *parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/documentdialog.h"
 
 class QLabel;
@@ -11,7 +12,7 @@ class PurchaseDialog : public DocumentDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100011;
+    static constexpr int FunctionCode = Protocol::Function::PurchaseReceipts;
 
     explicit PurchaseDialog(const QString &caption, QWidget *parent = nullptr);
 

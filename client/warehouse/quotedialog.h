@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/documentdialog.h"
 
 class QLineEdit;
@@ -11,7 +12,7 @@ class QuoteDialog : public DocumentDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100018;
+    static constexpr int FunctionCode = Protocol::Function::CustomerQuotes;
 
     explicit QuoteDialog(const QString &caption, QWidget *parent = nullptr);
 

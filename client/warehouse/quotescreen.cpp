@@ -6,6 +6,7 @@
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "quotedialog.h"
 #include "screens/commandmodel.h"
 
@@ -203,9 +204,10 @@ QString QuoteQueryScreen::statusText() const
 void QuoteQueryScreen::query()
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), QuoteDialog::FunctionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300401);
-    ParamDoc::setParam(request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(m_key->text()));
+    ParamDoc::setParam(request, Protocol::Element::Function, QuoteDialog::FunctionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::QuoteOp::Statistics);
+    ParamDoc::setParam(
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(m_key->text()));
     ParamDoc::setParam(request, QStringLiteral("客户"), customerFilter(m_customer));
     ParamDoc::setParam(request, QStringLiteral("仓库"), m_warehouse->currentText());
     ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());

@@ -1,10 +1,12 @@
 #include "receiptlinepicker.h"
 
+#include "protocol.h"
+
 const DocumentLinePickerKind &receiptLines()
 {
     static const DocumentLinePickerKind kind{QStringLiteral("进仓单"),
                                              QStringLiteral("frmPurchaseFind"),
-                                             400822,
+                                             Protocol::SharedOp::PickReceiptLine,
                                              {QStringLiteral("物料编号")}};
     return kind;
 }

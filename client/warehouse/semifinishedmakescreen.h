@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/documentscreen.h"
 
 // The list of premix makings (function 100009), with their entry, change of quantity and
@@ -8,7 +9,7 @@ class SemifinishedMakeScreen : public DocumentScreen
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100009;
+    static constexpr int FunctionCode = Protocol::Function::PremixMaking;
 
     explicit SemifinishedMakeScreen(QWidget *parent = nullptr);
 

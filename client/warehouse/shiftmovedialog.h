@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "stocklinesdialog.h"
 
 // The stock transfer dialog: number, source and target warehouse, remark, date and the lines,
@@ -8,7 +9,7 @@ class ShiftMoveDialog : public StockLinesDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100013;
+    static constexpr int FunctionCode = Protocol::Function::StockTransfers;
 
     explicit ShiftMoveDialog(const QString &caption, QWidget *parent = nullptr);
 

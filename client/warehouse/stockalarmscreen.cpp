@@ -6,6 +6,7 @@
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "purchasedialog.h"
 #include "screens/commandmodel.h"
 
@@ -54,10 +55,10 @@ void StockAlarmScreen::fillFilters()
 QString StockAlarmScreen::queryRequest() const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100010);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300107);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::StockReports);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::StockReportOp::Alarm);
     ParamDoc::setParam(
-        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(keyEdit()->text()));
     ParamDoc::setParam(request, QStringLiteral("仓库"), m_warehouse->currentText());
     return request;
 }

@@ -5,6 +5,7 @@
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "screens/documentscreen.h"
 #include "supplierfilter.h"
 
@@ -27,13 +28,13 @@ struct Query
 };
 
 const Query Queries[] = {
-    {"物料库存查询", 300101, "物料库存查询表"},
-    {"物料进仓查询", 300102, "物料进仓查询表"},
-    {"物料转移查询", 300103, "物料转移查询表"},
-    {"物料报损查询", 300104, "物料报损查询表"},
-    {"配粉用料查询", 300105, "配粉用料查询表"},
-    {"库存变动查询", 300106, "库存变动查询表"},
-    {"物料进仓对帐单", 300201, "进仓对帐单"},
+    {"物料库存查询", Protocol::StockReportOp::StockOnHand, "物料库存查询表"},
+    {"物料进仓查询", Protocol::StockReportOp::Receipts, "物料进仓查询表"},
+    {"物料转移查询", Protocol::StockReportOp::Transfers, "物料转移查询表"},
+    {"物料报损查询", Protocol::StockReportOp::WriteOffs, "物料报损查询表"},
+    {"配粉用料查询", Protocol::StockReportOp::PremixUse, "配粉用料查询表"},
+    {"库存变动查询", Protocol::StockReportOp::Movements, "库存变动查询表"},
+    {"物料进仓对帐单", Protocol::StockReportOp::SupplierStatement, "进仓对帐单"},
 };
 constexpr int QueryCount = int(sizeof(Queries) / sizeof(Queries[0]));
 
@@ -158,14 +159,14 @@ void StockQueryScreen::fillFilters()
 QString StockQueryScreen::queryRequest() const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), FunctionCode);
+    ParamDoc::setParam(request, Protocol::Element::Function, FunctionCode);
     ParamDoc::setParam(
-        request, QStringLiteral("operation"), queryOperation(m_search->currentIndex()));
+        request, Protocol::Element::Operation, queryOperation(m_search->currentIndex()));
     ParamDoc::setParam(request, QStringLiteral("仓库"), listFilter(m_warehouse));
     ParamDoc::setParam(request, QStringLiteral("收款"), listFilter(m_paid));
     ParamDoc::setParam(request, QStringLiteral("供应商"), SupplierFilter::value(m_supplier));
     ParamDoc::setParam(
-        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(keyEdit()->text()));
     ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());
     ParamDoc::setParam(request, QStringLiteral("结束日期"), m_second->date());
     return request;

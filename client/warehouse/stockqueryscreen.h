@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "queryscreen.h"
 
 class QComboBox;
@@ -11,7 +12,7 @@ class StockQueryScreen : public QueryScreen
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100010;
+    static constexpr int FunctionCode = Protocol::Function::StockReports;
 
     explicit StockQueryScreen(QWidget *parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "stocklinesdialog.h"
 
 // The stock write-off dialog: number, warehouse, remark, date and the lines, priced in the
@@ -8,7 +9,7 @@ class StorageLossDialog : public StockLinesDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100015;
+    static constexpr int FunctionCode = Protocol::Function::StockWriteOffs;
 
     explicit StorageLossDialog(const QString &caption, QWidget *parent = nullptr);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/partydocumentdialog.h"
 
 // The return to a supplier: number, supplier, remark, date and lines, each naming one receipt
@@ -8,7 +9,7 @@
 // it, typing an article does not.
 namespace StoreUntreadDialog {
 
-constexpr int FunctionCode = 100023;
+constexpr int FunctionCode = Protocol::Function::SupplierReturns;
 
 const PartyDocumentKind &kind();
 

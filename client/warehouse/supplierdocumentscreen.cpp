@@ -1,6 +1,7 @@
 #include "supplierdocumentscreen.h"
 
 #include "paramdoc.h"
+#include "protocol.h"
 #include "supplierfilter.h"
 
 #include <QComboBox>
@@ -30,7 +31,7 @@ void SupplierDocumentScreen::onShown()
 void SupplierDocumentScreen::addPageFilters(QString &request) const
 {
     // sKey first, then the supplier, then the date range.
-    ParamDoc::setParam(request, QStringLiteral("sKey"), QString());
+    ParamDoc::setParam(request, Protocol::Element::SearchKey, QString());
     ParamDoc::setParam(request, QStringLiteral("供应商"), SupplierFilter::value(m_supplier));
     DocumentScreen::addPageFilters(request);
 }

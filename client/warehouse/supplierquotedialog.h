@@ -1,12 +1,13 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/partydocumentdialog.h"
 
 // The supplier quote: number, supplier, attn, fm, remark, date and the quoted lines (article,
 // price, unit). Choosing a supplier fills attn and the remark from its record.
 namespace SupplierQuoteDialog {
 
-constexpr int FunctionCode = 100025;
+constexpr int FunctionCode = Protocol::Function::SupplierQuotes;
 
 const PartyDocumentKind &kind();
 

@@ -1,12 +1,13 @@
 #include "supplierquotepicker.h"
 
 #include "paramdoc.h"
+#include "protocol.h"
 
 const DocumentLinePickerKind &supplierQuoteLines()
 {
     static const DocumentLinePickerKind kind{QStringLiteral("供应商报价单"),
                                              QStringLiteral("frmSupplierQuoteFind"),
-                                             400927,
+                                             Protocol::SharedOp::SupplierQuoteLines,
                                              {},
                                              QSize(705, 495)};
     return kind;

@@ -2,6 +2,7 @@
 
 #include "clientutil.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "supplierfilter.h"
 
 #include <QComboBox>
@@ -49,10 +50,10 @@ void SupplierQuoteQueryScreen::fillFilters()
 QString SupplierQuoteQueryScreen::queryRequest() const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100025);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300401);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::SupplierQuotes);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::QuoteOp::Statistics);
     ParamDoc::setParam(
-        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(keyEdit()->text()));
     ParamDoc::setParam(request, QStringLiteral("供应商"), SupplierFilter::value(m_supplier));
     ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());
     ParamDoc::setParam(request, QStringLiteral("结束日期"), m_second->date());

@@ -8,6 +8,7 @@
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "textcodec.h"
@@ -16,23 +17,20 @@
 #include <QDate>
 #include <QDateTime>
 
-namespace {
+using namespace Protocol;
 
-constexpr int LoginFunction = 100001;
-constexpr int LoginOperation = 200103;
-constexpr int AccountsFunction = 100002;
-constexpr int AccountListOperation = 300001;
+namespace {
 
 // Lists that the setting Protected hides: customers, formulas, formula copies, production orders.
 bool isProtectedList(int functionCode)
 {
-    return functionCode == 100005 || functionCode == 100016 || functionCode == 100017
-           || functionCode == 100019;
+    return functionCode == Function::Customers || functionCode == Function::Formulas
+           || functionCode == Function::FormulaCopies || functionCode == Function::Production;
 }
 
 int functionCode(const Params &document)
 {
-    return NumberText::toIntDef(document.value(QStringLiteral("function")), DataModule::NoFunction);
+    return NumberText::toIntDef(document.value(Element::Function), NoCode);
 }
 
 QString errorText(const std::exception &error)
@@ -136,8 +134,8 @@ qsizetype DataModule::unpackLimit() const
 // Before a login a session may only log in and read the account names for the login box.
 bool DataModule::allowedBeforeLogin(int code, int operation) const
 {
-    return (code == LoginFunction && operation == LoginOperation)
-           || (code == AccountsFunction && operation == AccountListOperation);
+    return (code == Function::System && operation == SystemOp::Login)
+           || (code == Function::Accounts && operation == AccountsOp::AccountNames);
 }
 
 bool DataModule::process(const QString &params, QString &result)
@@ -163,7 +161,7 @@ bool DataModule::process(const QString &params, QString &result)
             scope.finish();
             return false;
         }
-        const bool isLogin = code == LoginFunction && operation == LoginOperation;
+        const bool isLogin = code == Function::System && operation == SystemOp::Login;
         if (Globals::instance().settings().synchronization && !isLogin)
             recordSynclog(params);
         scope.finish();
@@ -190,20 +188,19 @@ bool DataModule::request(const QString &params, QString &result)
         if (target && allowed && !(Globals::instance().settings().protectedLists && isProtectedList(code)))
             target->query(document, recordCount);
 
-        if (document.has(QStringLiteral("RecNo"))) {
+        if (document.has(Element::RecordOffset)) {
             // A list query holds its page already; the no-permission packet is paged here.
             int count = recordCount;
             int start = 0;
             if (!m_query->holdsPage() && !m_db->offsetPaging()) {
                 count = m_query->rowCount();
-                const int recNo = NumberText::toIntDef(document.value(QStringLiteral("RecNo")), 0);
+                const int recNo = NumberText::toIntDef(document.value(Element::RecordOffset), 0);
                 start = qMax(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
             }
             QString reply;
-            ParamDoc::setParam(reply, QStringLiteral("RecordCount"), count);
-            ParamDoc::setParam(reply,
-                               QStringLiteral("RecordDetia"),
-                               m_query->page(start, Globals::PageSize).toXml());
+            ParamDoc::setParam(reply, Element::RecordCount, count);
+            ParamDoc::setParam(
+                reply, Element::PageRows, m_query->page(start, Globals::PageSize).toXml());
             result = Envelope::pack(reply);
         } else {
             result = Envelope::pack(m_query->packet().toXml());

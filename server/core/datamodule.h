@@ -47,8 +47,6 @@ public:
     // Empties the scratch tables and deletes the tokens of earlier days; throws DbError.
     static void purgeTempData(Database &db);
 
-    static constexpr int NoFunction = 100000;
-
 private:
     Model *model(int functionCode);
     void connect();

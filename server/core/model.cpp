@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "sqlquery.h"
 #include "transaction.h"
 
@@ -179,7 +180,7 @@ void Model::openList(const Params &params,
                      bool paged)
 {
     // A list that is not paged answers every row (the session pages it when asked to).
-    const QString recNoName = QStringLiteral("RecNo");
+    const QString &recNoName = Protocol::Element::RecordOffset;
     if (!paged || !params.has(recNoName)) {
         shareQuery().open(sql, values);
         return;
@@ -255,7 +256,7 @@ qint64 integer(const Params &params, const QString &name)
 
 int operation(const Params &params)
 {
-    return NumberText::toIntDef(text(params, QStringLiteral("operation")), 100000);
+    return NumberText::toIntDef(text(params, Protocol::Element::Operation), Protocol::NoCode);
 }
 
 } // namespace Param

@@ -121,6 +121,6 @@ bool has(const Params &params, const QString &name);
 double number(const Params &params, const QString &name);                   // empty text: error
 double numberOr(const Params &params, const QString &name, double fallback); // empty: fallback
 qint64 integer(const Params &params, const QString &name);                  // empty text: error
-int operation(const Params &params);                                        // 100000 when not a number
+int operation(const Params &params); // Protocol::NoCode when not a number
 double toNumber(const QVariant &value);                               // throws DbError
 } // namespace Param

@@ -3,6 +3,7 @@
 #include "model.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QList>
 
@@ -11,8 +12,8 @@
 //
 //   CustomerModel::CustomerModel()
 //       : TableModel(NoPermission, {
-//             {200401, "客户管理", "新增", &CustomerModel::add},
-//             {300001, "客户管理", "查看", nullptr, &CustomerModel::list},
+//             {Protocol::Op::Add, "客户管理", "新增", &CustomerModel::add},
+//             {Protocol::Op::List, "客户管理", "查看", nullptr, &CustomerModel::list},
 //         })
 //   {}
 //
@@ -39,7 +40,7 @@ public:
     {
         if (!m_checksRights)
             return true;
-        const Operation *op = find(NumberText::toIntDef(operation, 100000));
+        const Operation *op = find(NumberText::toIntDef(operation, Protocol::NoCode));
         if (!op || !op->module)
             return false;
         return hasRight(QString::fromUtf8(op->module), QString::fromUtf8(op->function));
@@ -53,10 +54,10 @@ public:
     bool execute(const Params &params, QString &msg) override
     {
         msg = m_noPermission;
-        const QString operation = params.value(QStringLiteral("operation"));
+        const QString operation = params.value(Protocol::Element::Operation);
         if (!checkRight(operation))
             return false;
-        const Operation *op = find(NumberText::toIntDef(operation, 100000));
+        const Operation *op = find(NumberText::toIntDef(operation, Protocol::NoCode));
         if (!op || !op->execute) {
             msg = UnknownOperation;
             return false;
@@ -66,10 +67,10 @@ public:
 
     void query(const Params &params, int &recordCount) override
     {
-        const QString operation = params.value(QStringLiteral("operation"));
+        const QString operation = params.value(Protocol::Element::Operation);
         if (!checkRight(operation))
             return;
-        const Operation *op = find(NumberText::toIntDef(operation, 100000));
+        const Operation *op = find(NumberText::toIntDef(operation, Protocol::NoCode));
         if (!op || !op->list) {
             appendLog(UnknownOperation);
             return;

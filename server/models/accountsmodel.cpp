@@ -2,24 +2,16 @@
 
 #include "modelregistry.h"
 #include "numbertext.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
-TINTORA_REGISTER_MODEL(100002, AccountsModel)
+TINTORA_REGISTER_MODEL(Protocol::Function::Accounts, AccountsModel)
 
+using namespace Protocol;
 using namespace RegisterHelpers;
 
 namespace {
-
-enum Operation {
-    ResetPassword = 200104,
-    AddAccount = 200401,
-    SaveAuthority = 200402,
-    DeleteAccount = 200403,
-    RightsCatalogue = 200101,
-    AccountNames = 300001,
-    AccountRights = 300002,
-};
 
 const QString NoAccount = QStringLiteral("帐号不存在!");
 
@@ -38,11 +30,11 @@ void refuseMissingAccount(Database &db, const QString &uid)
 
 bool AccountsModel::checkRight(const QString &operation)
 {
-    switch (NumberText::toIntDef(operation, 100000)) {
-    case ResetPassword:
-    case AddAccount:
-    case SaveAuthority:
-    case DeleteAccount:
+    switch (NumberText::toIntDef(operation, NoCode)) {
+    case AccountsOp::ResetPassword:
+    case AccountsOp::AddAccount:
+    case AccountsOp::SaveRights:
+    case AccountsOp::DeleteAccount:
         return user().isAdministrator();
     default:
         return true;
@@ -53,17 +45,17 @@ bool AccountsModel::checkRight(const QString &operation)
 bool AccountsModel::execute(const Params &params, QString &msg)
 {
     msg = NoPermission;
-    const QString operation = Param::text(params, QStringLiteral("operation"));
+    const QString operation = Param::text(params, Element::Operation);
     if (!checkRight(operation))
         return false;
-    switch (NumberText::toIntDef(operation, 100000)) {
-    case ResetPassword:
+    switch (NumberText::toIntDef(operation, NoCode)) {
+    case AccountsOp::ResetPassword:
         return resetPassword(params, msg);
-    case AddAccount:
+    case AccountsOp::AddAccount:
         return addAccount(params, msg);
-    case SaveAuthority:
+    case AccountsOp::SaveRights:
         return saveAuthority(params, msg);
-    case DeleteAccount:
+    case AccountsOp::DeleteAccount:
         return deleteAccount(params, msg);
     default:
         return false;
@@ -73,14 +65,14 @@ bool AccountsModel::execute(const Params &params, QString &msg)
 void AccountsModel::query(const Params &params, int &recordCount)
 {
     switch (Param::operation(params)) {
-    case RightsCatalogue:
+    case AccountsOp::RightsCatalogue:
         openList(params,
                  recordCount,
                  QStringLiteral("select ID,ModuleName,FunctionName from authority order by ID"),
                  {},
                  false);
         break;
-    case AccountNames:
+    case AccountsOp::AccountNames:
         // Built-in administrators first, for the login box.
         openList(params,
                  recordCount,
@@ -88,11 +80,11 @@ void AccountsModel::query(const Params &params, int &recordCount)
                  {},
                  false);
         break;
-    case AccountRights:
+    case AccountsOp::AccountRights:
         openList(params,
                  recordCount,
                  QStringLiteral("select authority from system where uid=:uid"),
-                 {{":uid", Param::text(params, QStringLiteral("uid"))}},
+                 {{":uid", Param::text(params, Element::UserId)}},
                  false);
         break;
     default:
@@ -104,7 +96,7 @@ void AccountsModel::query(const Params &params, int &recordCount)
 // A new account starts without rights and is never a built-in administrator.
 bool AccountsModel::addAccount(const Params &params, QString &msg)
 {
-    const QString uid = Param::text(params, QStringLiteral("uid"));
+    const QString uid = Param::text(params, Element::UserId);
     const auto check = [&] {
         if (count(db(), "select count(*) from system where uid=:uid", {{":uid", uid}}) != 0)
             throw Refusal(QStringLiteral("帐号已经存在!"));
@@ -124,7 +116,7 @@ bool AccountsModel::addAccount(const Params &params, QString &msg)
 
 bool AccountsModel::saveAuthority(const Params &params, QString &msg)
 {
-    const QString uid = Param::text(params, QStringLiteral("uid"));
+    const QString uid = Param::text(params, Element::UserId);
     const auto write = [&] {
         execSql(db(),
                 "update system set authority=:authority where uid=:uid",
@@ -142,7 +134,7 @@ bool AccountsModel::saveAuthority(const Params &params, QString &msg)
 // Built-in administrator accounts (super 1) are never deleted.
 bool AccountsModel::deleteAccount(const Params &params, QString &msg)
 {
-    const QString uid = Param::text(params, QStringLiteral("uid"));
+    const QString uid = Param::text(params, Element::UserId);
     const auto check = [&] {
         const bool exists = accountExists(db(), uid);
         if (count(db(), "select count(*) from system where uid=:uid and super=1", {{":uid", uid}})
@@ -162,11 +154,11 @@ bool AccountsModel::deleteAccount(const Params &params, QString &msg)
 
 bool AccountsModel::resetPassword(const Params &params, QString &msg)
 {
-    const QString uid = Param::text(params, QStringLiteral("uid"));
+    const QString uid = Param::text(params, Element::UserId);
     const auto write = [&] {
         execSql(db(),
                 "update system set passwd=:pwd where uid=:uid",
-                {{":uid", uid}, {":pwd", textParam(params, QStringLiteral("pwd"))}});
+                {{":uid", uid}, {":pwd", textParam(params, Element::Password)}});
     };
     const auto check = [&] {
         refuseMissingAccount(db(), uid);

@@ -1,8 +1,9 @@
 #include "customermodel.h"
 
 #include "modelregistry.h"
+#include "protocol.h"
 
-TINTORA_REGISTER_MODEL(100005, CustomerModel)
+TINTORA_REGISTER_MODEL(Protocol::Function::Customers, CustomerModel)
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "documentkind.h"
 #include "modelregistry.h"
 #include "numbertext.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "returnlimits.h"
 #include "sqlquery.h"
@@ -11,9 +12,11 @@
 #include <limits>
 #include <memory>
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100021, DeliveryModel)
+TINTORA_REGISTER_MODEL(Function::Deliveries, DeliveryModel)
 
 using namespace RegisterHelpers;
 
@@ -59,20 +62,25 @@ int returnLines(Database &db, const QString &number)
 } // namespace
 
 DeliveryModel::DeliveryModel()
-    : DocumentModel(Kind,
-                    {
-                        {200401, "送货管理", "新增", &DeliveryModel::add},
-                        {200402, "送货管理", "修改", &DeliveryModel::modify},
-                        {200403, "送货管理", "删除", &DeliveryModel::remove},
-                        {200404, "送货管理", "统计", &DeliveryModel::setPaidState},
-                        {200407, "送货管理", "修改", &DeliveryModel::setCheckDay},
-                        {300001, "送货管理", "查看", nullptr, &DeliveryModel::list},
-                        {300002, "送货管理", "查看", nullptr, &DeliveryModel::lines},
-                        {300201, "送货管理", "统计", nullptr, &DeliveryModel::statement},
-                        {300202, "送货管理", "统计", nullptr, &DeliveryModel::profit},
-                        {300203, "送货管理", "统计", nullptr, &DeliveryModel::returnedAtCost},
-                        {300204, "送货管理", "统计", nullptr, &DeliveryModel::summary},
-                    })
+    : DocumentModel(
+        Kind,
+        {
+            {Op::Add, "送货管理", "新增", &DeliveryModel::add},
+            {Op::Modify, "送货管理", "修改", &DeliveryModel::modify},
+            {Op::Remove, "送货管理", "删除", &DeliveryModel::remove},
+            {Op::SetPaidState, "送货管理", "统计", &DeliveryModel::setPaidState},
+            {DeliveryOp::SetCheckDay, "送货管理", "修改", &DeliveryModel::setCheckDay},
+            {Op::List, "送货管理", "查看", nullptr, &DeliveryModel::list},
+            {Op::Lines, "送货管理", "查看", nullptr, &DeliveryModel::lines},
+            {DeliveryOp::Statement, "送货管理", "统计", nullptr, &DeliveryModel::statement},
+            {DeliveryOp::Profit, "送货管理", "统计", nullptr, &DeliveryModel::profit},
+            {DeliveryOp::ReturnedAtCost,
+             "送货管理",
+             "统计",
+             nullptr,
+             &DeliveryModel::returnedAtCost},
+            {DeliveryOp::Summary, "送货管理", "统计", nullptr, &DeliveryModel::summary},
+        })
 {}
 
 // A new note marks its customer as updated. A modified note's lines are replaced whole in its
@@ -165,7 +173,7 @@ void DeliveryModel::list(const Params &params, int &recordCount)
 {
     const QString escape = db().isPostgres() ? u" ESCAPE ''"_s : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
-    const QString key = Param::text(params, u"sKey"_s);
+    const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
     QString sql = u"select a.送货单号,b.名称 as 客户名称,b.币别,a.PONO,a.仓库,a.包装费,a.运输费,"
                   "a.送货日期,a.备注,a.收款,b.地址,b.联系人,b.电话,b.手机 "

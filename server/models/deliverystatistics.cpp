@@ -4,6 +4,7 @@
 // summed per delivery line first, so a line is never counted twice.
 #include "datetext.h"
 #include "deliverymodel.h"
+#include "protocol.h"
 #include "sqlquery.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,7 +41,7 @@ QVariantMap period(const Params &params)
 QVariantMap lineFilters(const Params &params)
 {
     QVariantMap values = period(params);
-    const QString key = Param::text(params, u"sKey"_s);
+    const QString key = Param::text(params, Protocol::Element::SearchKey);
     values.insert(":name", Param::text(params, u"客户"_s));
     values.insert(":paid", Param::text(params, u"收款"_s));
     values.insert(":day", Param::text(params, u"结帐日"_s));
@@ -131,7 +132,7 @@ void DeliveryModel::returnedAtCost(const Params &params, int &recordCount)
 {
     const Database &d = db();
     QVariantMap values = period(params);
-    const QString key = Param::text(params, u"sKey"_s);
+    const QString key = Param::text(params, Protocol::Element::SearchKey);
     values.insert(":name", Param::text(params, u"客户"_s));
     values.insert(":code", key);
     values.insert(":colour", key);

@@ -1,5 +1,6 @@
 #include "documentnumbers.h"
 
+#include "protocol.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 
@@ -10,22 +11,21 @@ namespace DocumentNumbers {
 namespace {
 
 const Kind Kinds[] = {
-    {100011, "物料进仓主表", "进仓单号", "JH"},
-    {100013, "物料转移主表", "转移单号", "ZY"},
-    {100015, "物料报损主表", "报损单号", "BS"},
-    {100016, "物料仓库主表", "货号", "PF"},
-    {100018, "报价主表", "报价单号", "BJ"},
-    {100019, "生产主表", "生产单号", "SC"},
-    {100020, "报损主表", "报损单号", "BS"},
-    {100021, "送货主表", "送货单号", "SH"},
-    {100022, "退货主表", "退货单号", "TH"},
-    {100023, "物料退货主表", "退货单号", "TH"},
-    {100025, "供应商报价主表", "报价单号", "BJ"},
-    {100027, "收款主表", "收款编号", "SK"},
-    {100028, "付款主表", "付款编号", "FK"},
+    {Protocol::Function::PurchaseReceipts, "物料进仓主表", "进仓单号", "JH"},
+    {Protocol::Function::StockTransfers, "物料转移主表", "转移单号", "ZY"},
+    {Protocol::Function::StockWriteOffs, "物料报损主表", "报损单号", "BS"},
+    {Protocol::Function::Formulas, "物料仓库主表", "货号", "PF"},
+    {Protocol::Function::CustomerQuotes, "报价主表", "报价单号", "BJ"},
+    {Protocol::Function::Production, "生产主表", "生产单号", "SC"},
+    {Protocol::Function::ProductionWriteOffs, "报损主表", "报损单号", "BS"},
+    {Protocol::Function::Deliveries, "送货主表", "送货单号", "SH"},
+    {Protocol::Function::CustomerReturns, "退货主表", "退货单号", "TH"},
+    {Protocol::Function::SupplierReturns, "物料退货主表", "退货单号", "TH"},
+    {Protocol::Function::SupplierQuotes, "供应商报价主表", "报价单号", "BJ"},
+    {Protocol::Function::CustomerReceipts, "收款主表", "收款编号", "SK"},
+    {Protocol::Function::SupplierPayments, "付款主表", "付款编号", "FK"},
 };
 
-constexpr int FormulaFunction = 100016;
 // The server's numbering starts one above this on an empty table; running numbers start from
 // its digits after the first two (eight zeros).
 const QString Seed = QStringLiteral("1000000000");
@@ -174,7 +174,7 @@ propose(Database &db, int function, Style style, const QDate &today, const QStri
         break;
     }
     case Style::Dated:
-        if (function == FormulaFunction && !customer.isEmpty()) {
+        if (function == Protocol::Function::Formulas && !customer.isEmpty()) {
             const QString largest = customerLargest(db, customer);
             if (!largest.isNull())
                 number = incrementTail(largest);

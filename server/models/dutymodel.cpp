@@ -1,8 +1,9 @@
 #include "dutymodel.h"
 
 #include "modelregistry.h"
+#include "protocol.h"
 
-TINTORA_REGISTER_MODEL(100026, DutyModel)
+TINTORA_REGISTER_MODEL(Protocol::Function::InvoiceData, DutyModel)
 
 namespace {
 

@@ -5,14 +5,17 @@
 #include "modelregistry.h"
 #include "moneydocuments.h"
 #include "numbertext.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
 #include <QDate>
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100027, FinanceModel)
+TINTORA_REGISTER_MODEL(Function::CustomerReceipts, FinanceModel)
 
 using namespace RegisterHelpers;
 
@@ -45,18 +48,23 @@ QStringList customerColumns(const QString &customer, const QStringList &more)
 } // namespace
 
 FinanceModel::FinanceModel()
-    : MoneyDocumentModel(Receipts,
-                         {
-                             {200401, "收款管理", "新增", &FinanceModel::add},
-                             {200402, "收款管理", "修改", &FinanceModel::modify},
-                             {200403, "收款管理", "删除", &FinanceModel::remove},
-                             {200406, "收款管理", "查看", &FinanceModel::updatePaidState},
-                             {300001, "收款管理", "查看", nullptr, &FinanceModel::list},
-                             {300002, "收款管理", "查看", nullptr, &FinanceModel::shares},
-                             {300003, "收款管理", "查看", nullptr, &FinanceModel::openLines},
-                             {300004, "收款管理", "查看", nullptr, &FinanceModel::openDeliveries},
-                             {300402, "收款管理", "查看", nullptr, &FinanceModel::receivables},
-                         })
+    : MoneyDocumentModel(
+        Receipts,
+        {
+            {Op::Add, "收款管理", "新增", &FinanceModel::add},
+            {Op::Modify, "收款管理", "修改", &FinanceModel::modify},
+            {Op::Remove, "收款管理", "删除", &FinanceModel::remove},
+            {SettlementOp::UpdatePaidState, "收款管理", "查看", &FinanceModel::updatePaidState},
+            {Op::List, "收款管理", "查看", nullptr, &FinanceModel::list},
+            {SettlementOp::Shares, "收款管理", "查看", nullptr, &FinanceModel::shares},
+            {SettlementOp::OpenLines, "收款管理", "查看", nullptr, &FinanceModel::openLines},
+            {SettlementOp::OpenDocuments,
+             "收款管理",
+             "查看",
+             nullptr,
+             &FinanceModel::openDeliveries},
+            {SettlementOp::Balances, "收款管理", "查看", nullptr, &FinanceModel::receivables},
+        })
 {}
 
 // Receipts newest first; sKey matches the customer's contacts and address or the receipt's
@@ -72,7 +80,7 @@ void FinanceModel::list(const Params &params, int &recordCount)
           + u" and "_s
           + searchCondition(db(),
                             customerColumns(u"b"_s, {u"a.备注"_s, u"a.收款人"_s}),
-                            Param::text(params, u"sKey"_s),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" order by a.收款日期 desc,a.收款编号 desc"_s;
     openList(params, recordCount, sql, values);
@@ -148,8 +156,10 @@ void FinanceModel::openDeliveries(const Params &params, int &recordCount)
           + ListFilters::optionalPeriod(params, u"a.送货日期"_s, values)
           + ListFilters::like(db(), u"d.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
           + u" and "_s
-          + searchCondition(
-              db(), customerColumns(u"d"_s, {u"a.备注"_s}), Param::text(params, u"sKey"_s), values)
+          + searchCondition(db(),
+                            customerColumns(u"d"_s, {u"a.备注"_s}),
+                            Param::text(params, Element::SearchKey),
+                            values)
           + u" group by d.名称,a.送货单号,a.送货日期,a.结帐日 "
             "order by a.送货日期 desc,a.送货单号 desc"_s;
     openList(params, recordCount, sql, values, false);
@@ -168,7 +178,7 @@ void FinanceModel::receivables(const Params &params, int &recordCount)
           "left join 客户资料 as d on c.客户=d.编号 where "_s
           + searchCondition(db(),
                             customerColumns(u"d"_s, {u"d.名称"_s, u"d.备注"_s}),
-                            Param::text(params, u"sKey"_s),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" order by c.未收金额 desc,d.名称"_s;
     openList(params, recordCount, sql, values, false);

@@ -4,10 +4,13 @@
 #include "formularows.h"
 #include "itemrows.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
-TINTORA_REGISTER_MODEL(100017, FinishedCopyModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::FormulaCopies, FinishedCopyModel)
 
 using namespace RegisterHelpers;
 
@@ -35,10 +38,10 @@ void deleteCopy(Database &db, qint64 copy)
 FinishedCopyModel::FinishedCopyModel()
     : TableModel(NoPermission,
                  {
-                     {200402, "副本管理", "恢复", &FinishedCopyModel::restore},
-                     {200403, "副本管理", "删除", &FinishedCopyModel::remove},
-                     {300001, "副本管理", "查看", nullptr, &FinishedCopyModel::list},
-                     {300002, "副本管理", "查看", nullptr, &FinishedCopyModel::lines},
+                     {FormulaCopyOp::Restore, "副本管理", "恢复", &FinishedCopyModel::restore},
+                     {Op::Remove, "副本管理", "删除", &FinishedCopyModel::remove},
+                     {Op::List, "副本管理", "查看", nullptr, &FinishedCopyModel::list},
+                     {Op::Lines, "副本管理", "查看", nullptr, &FinishedCopyModel::lines},
                  })
 {}
 

@@ -6,10 +6,13 @@
 #include "itemrows.h"
 #include "linespacket.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
-TINTORA_REGISTER_MODEL(100016, FinishedModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::Formulas, FinishedModel)
 
 using namespace RegisterHelpers;
 
@@ -41,13 +44,13 @@ bool formulaExists(Database &db, const std::optional<qint64> &id)
 FinishedModel::FinishedModel()
     : TableModel(NoPermission,
                  {
-                     {200401, "配方管理", "新增", &FinishedModel::add},
-                     {200402, "配方管理", "修改", &FinishedModel::modify},
-                     {200403, "配方管理", "删除", &FinishedModel::remove},
-                     {200404, "配方管理", "修改"},
-                     {300001, "配方管理", "查看", nullptr, &FinishedModel::list},
-                     {300002, "配方管理", "查看", nullptr, &FinishedModel::lines},
-                     {300003, "配方管理", "查看", nullptr, &FinishedModel::history},
+                     {Op::Add, "配方管理", "新增", &FinishedModel::add},
+                     {Op::Modify, "配方管理", "修改", &FinishedModel::modify},
+                     {Op::Remove, "配方管理", "删除", &FinishedModel::remove},
+                     {FormulaOp::ChangeRight, "配方管理", "修改"},
+                     {Op::List, "配方管理", "查看", nullptr, &FinishedModel::list},
+                     {Op::Lines, "配方管理", "查看", nullptr, &FinishedModel::lines},
+                     {FormulaOp::History, "配方管理", "查看", nullptr, &FinishedModel::history},
                  })
 {}
 

@@ -2,15 +2,18 @@
 
 #include "listfilters.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 #include "transaction.h"
 
 #include <QDate>
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100014, InventoryModel)
+TINTORA_REGISTER_MODEL(Function::Stocktakes, InventoryModel)
 
 using namespace RegisterHelpers;
 
@@ -35,10 +38,13 @@ double stockOf(Database &db, qint64 item, const QString &warehouse, const char *
 InventoryModel::InventoryModel()
     : TableModel(NoPermission,
                  {
-                     {200401, "库存管理", "库存盘点", &InventoryModel::addStocktake},
-                     {200402, "库存管理", "库存初始化", &InventoryModel::setOpeningStock},
-                     {200403, "库存管理", "库存盘点", &InventoryModel::deleteStocktake},
-                     {300001, "库存管理", "库存盘点", nullptr, &InventoryModel::list},
+                     {Op::Add, "库存管理", "库存盘点", &InventoryModel::addStocktake},
+                     {StocktakeOp::SetOpeningStock,
+                      "库存管理",
+                      "库存初始化",
+                      &InventoryModel::setOpeningStock},
+                     {Op::Remove, "库存管理", "库存盘点", &InventoryModel::deleteStocktake},
+                     {Op::List, "库存管理", "库存盘点", nullptr, &InventoryModel::list},
                  })
 {}
 
@@ -164,7 +170,7 @@ void InventoryModel::list(const Params &params, int &recordCount)
           + u" and "_s
           + searchCondition(db(),
                             {u"a.货号"_s, u"a.颜色"_s, u"a.原货号"_s, u"c.备注"_s},
-                            Param::text(params, u"sKey"_s),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" order by a.货号,c.序号"_s;
     openList(params, recordCount, sql, values);

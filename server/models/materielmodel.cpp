@@ -3,11 +3,14 @@
 #include "costrollup.h"
 #include "itemrows.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 #include "transaction.h"
 
-TINTORA_REGISTER_MODEL(100007, MaterielModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::RawMaterials, MaterielModel)
 
 using namespace RegisterHelpers;
 
@@ -24,14 +27,15 @@ bool syncRequested(const Params &params)
 } // namespace
 
 MaterielModel::MaterielModel()
-    : TableModel(NoPermissionWide,
-                 {
-                     {200401, "货号管理", "新增", &MaterielModel::add},
-                     {200402, "货号管理", "修改", &MaterielModel::modify},
-                     {200403, "货号管理", "删除", &MaterielModel::remove},
-                     {200405, "货号管理", "修改", &MaterielModel::refreshPrices},
-                     {300001, "货号管理", "查看", nullptr, &MaterielModel::list},
-                 })
+    : TableModel(
+        NoPermissionWide,
+        {
+            {Op::Add, "货号管理", "新增", &MaterielModel::add},
+            {Op::Modify, "货号管理", "修改", &MaterielModel::modify},
+            {Op::Remove, "货号管理", "删除", &MaterielModel::remove},
+            {RawMaterialOp::RefreshPrices, "货号管理", "修改", &MaterielModel::refreshPrices},
+            {Op::List, "货号管理", "查看", nullptr, &MaterielModel::list},
+        })
 {}
 
 bool MaterielModel::add(const Params &params, QString &msg)
@@ -180,7 +184,7 @@ void MaterielModel::list(const Params &params, int &recordCount)
                                             QStringLiteral("分类"),
                                             QStringLiteral("适用范围"),
                                             QStringLiteral("备注")},
-                                           Param::text(params, QStringLiteral("sKey")),
+                                           Param::text(params, Element::SearchKey),
                                            values);
     openList(
         params,

@@ -4,13 +4,16 @@
 #include "globals.h"
 #include "guid.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "sqlquery.h"
 #include "textcodec.h"
 #include "transaction.h"
 
 #include <QDateTime>
 
-TINTORA_REGISTER_MODEL(100001, OtherModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::System, OtherModel)
 
 namespace {
 
@@ -30,32 +33,37 @@ const QString SaveFailed = QStringLiteral("数据保存失败！");
 } // namespace
 
 OtherModel::OtherModel()
-    : TableModel(QString(),
-                 {
-                     {200102, nullptr, nullptr, &OtherModel::updatePassword},
-                     {200103, nullptr, nullptr, &OtherModel::login},
-                     {200201, nullptr, nullptr, &OtherModel::serverDate},
-                     {200202, nullptr, nullptr, &OtherModel::readCompany},
-                     {200203, nullptr, nullptr, &OtherModel::saveCompanyInfo},
-                     {200204, nullptr, nullptr, &OtherModel::saveAutoNumberFlags},
-                     {200207, nullptr, nullptr, &OtherModel::saveReportHead},
-                     {200208, nullptr, nullptr, &OtherModel::saveOtherOptions},
-                     {200301, nullptr, nullptr, &OtherModel::deleteUserLog},
-                     {200302, nullptr, nullptr, &OtherModel::clearUserLogs},
-                     {200303, nullptr, nullptr, nullptr, &OtherModel::searchUserLog},
-                     {300002, nullptr, nullptr, nullptr, &OtherModel::listCompany},
-                 })
+    : TableModel(
+        QString(),
+        {
+            {SystemOp::ChangePassword, nullptr, nullptr, &OtherModel::updatePassword},
+            {SystemOp::Login, nullptr, nullptr, &OtherModel::login},
+            {SystemOp::ServerDate, nullptr, nullptr, &OtherModel::serverDate},
+            {SystemOp::ReadCompany, nullptr, nullptr, &OtherModel::readCompany},
+            {SystemOp::SaveCompany, nullptr, nullptr, &OtherModel::saveCompanyInfo},
+            {SystemOp::SaveAutoNumberFlags, nullptr, nullptr, &OtherModel::saveAutoNumberFlags},
+            {SystemOp::SaveReportHead, nullptr, nullptr, &OtherModel::saveReportHead},
+            {SystemOp::SaveOtherOptions, nullptr, nullptr, &OtherModel::saveOtherOptions},
+            {SystemOp::DeleteUserLog, nullptr, nullptr, &OtherModel::deleteUserLog},
+            {SystemOp::ClearUserLogs, nullptr, nullptr, &OtherModel::clearUserLogs},
+            {SystemOp::SearchUserLog, nullptr, nullptr, nullptr, &OtherModel::searchUserLog},
+            {SystemOp::ListCompany, nullptr, nullptr, nullptr, &OtherModel::listCompany},
+        })
 {}
 
 bool OtherModel::checkLogin(const Params &params, QString &msg)
 {
     msg = QStringLiteral("拒绝登陆，原因是您的软件版本与服务端不一致，服务端版本号：")
           + QLatin1String(Globals::ServerVersion) + QStringLiteral("！");
-    if (Param::text(params, "Ver").compare(QLatin1String(Globals::ServerVersion), Qt::CaseInsensitive) != 0)
+    if (Param::text(params, Element::Version)
+            .compare(QLatin1String(Globals::ServerVersion), Qt::CaseInsensitive)
+        != 0)
         return false;
     msg = QStringLiteral("帐号不存在或密码错误！");
     SqlQuery query(db(), "select authority,super from system where uid=:uid and passwd=:passwd");
-    query.bind(":uid", Param::text(params, "uid")).bind(":passwd", Param::text(params, "pwd")).exec();
+    query.bind(":uid", Param::text(params, Element::UserId))
+        .bind(":passwd", Param::text(params, Element::Password))
+        .exec();
     QString authority;
     int rows = 0;
     int super = 0;
@@ -78,9 +86,9 @@ bool OtherModel::login(const Params &params, QString &msg)
     if (!checkLogin(params, msg))
         return false;
     user().authority = ParamDoc::getParam(msg, "Authority");
-    user().uid = Param::text(params, "uid");
+    user().uid = Param::text(params, Element::UserId);
     user().token = md5Hex(user().uid + newGuidString(false));
-    ParamDoc::setParam(msg, "sToken", user().token);
+    ParamDoc::setParam(msg, Element::Token, user().token);
     ParamDoc::setParam(msg, "sAuthority", user().authority);
     addToken(user().uid, user().token);
     Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + user().uid
@@ -161,8 +169,9 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
         for (int i = 1; i <= count; ++i) {
             const QString name = ParamDoc::getChildName(params.text(), "Request", i);
             const QVariant value = ParamDoc::getChildValue(params.text(), "Request", i);
-            if (name.isEmpty() || value.isNull() || name.compare("function", Qt::CaseInsensitive) == 0
-                || name.compare("operation", Qt::CaseInsensitive) == 0) {
+            if (name.isEmpty() || value.isNull()
+                || name.compare(Element::Function, Qt::CaseInsensitive) == 0
+                || name.compare(Element::Operation, Qt::CaseInsensitive) == 0) {
                 continue;
             }
             execSql(db(),

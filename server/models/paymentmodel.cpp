@@ -4,12 +4,15 @@
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "moneydocuments.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100028, PaymentModel)
+TINTORA_REGISTER_MODEL(Function::SupplierPayments, PaymentModel)
 
 using namespace RegisterHelpers;
 
@@ -47,25 +50,26 @@ QString supplierFilter(const Database &db,
                               supplier + u".联系人"_s,
                               supplier + u".电话"_s,
                               supplier + u".手机"_s},
-                             Param::text(params, u"sKey"_s),
+                             Param::text(params, Element::SearchKey),
                              values);
 }
 
 } // namespace
 
 PaymentModel::PaymentModel()
-    : MoneyDocumentModel(Payments,
-                         {
-                             {200401, "付款管理", "新增", &PaymentModel::add},
-                             {200402, "付款管理", "修改", &PaymentModel::modify},
-                             {200403, "付款管理", "删除", &PaymentModel::remove},
-                             {200406, "付款管理", "查看", &PaymentModel::updatePaidState},
-                             {300001, "付款管理", "查看", nullptr, &PaymentModel::list},
-                             {300002, "付款管理", "查看", nullptr, &PaymentModel::shares},
-                             {300003, "付款管理", "查看", nullptr, &PaymentModel::openLines},
-                             {300004, "付款管理", "查看", nullptr, &PaymentModel::openReceipts},
-                             {300402, "付款管理", "查看", nullptr, &PaymentModel::payables},
-                         })
+    : MoneyDocumentModel(
+        Payments,
+        {
+            {Op::Add, "付款管理", "新增", &PaymentModel::add},
+            {Op::Modify, "付款管理", "修改", &PaymentModel::modify},
+            {Op::Remove, "付款管理", "删除", &PaymentModel::remove},
+            {SettlementOp::UpdatePaidState, "付款管理", "查看", &PaymentModel::updatePaidState},
+            {Op::List, "付款管理", "查看", nullptr, &PaymentModel::list},
+            {SettlementOp::Shares, "付款管理", "查看", nullptr, &PaymentModel::shares},
+            {SettlementOp::OpenLines, "付款管理", "查看", nullptr, &PaymentModel::openLines},
+            {SettlementOp::OpenDocuments, "付款管理", "查看", nullptr, &PaymentModel::openReceipts},
+            {SettlementOp::Balances, "付款管理", "查看", nullptr, &PaymentModel::payables},
+        })
 {}
 
 void PaymentModel::list(const Params &params, int &recordCount)
@@ -153,7 +157,7 @@ void PaymentModel::payables(const Params &params, int &recordCount)
                              u"d.联系人"_s,
                              u"d.电话"_s,
                              u"d.手机"_s},
-                            Param::text(params, u"sKey"_s),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" group by d.名称"_s;
     openList(params, recordCount, sql, values, false);

@@ -4,12 +4,15 @@
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "productionstatistics.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100020, ProductionLossModel)
+TINTORA_REGISTER_MODEL(Function::ProductionWriteOffs, ProductionLossModel)
 
 using namespace RegisterHelpers;
 
@@ -47,11 +50,11 @@ const DocumentKind Kind{
 ProductionLossModel::ProductionLossModel()
     : DocumentModel(Kind,
                     {
-                        {200401, "生产报损", "新增", &ProductionLossModel::add},
-                        {200402, "生产报损", "修改", &ProductionLossModel::modify},
-                        {200403, "生产报损", "删除", &ProductionLossModel::remove},
-                        {300001, "生产报损", "查看", nullptr, &ProductionLossModel::list},
-                        {300002, "生产报损", "查看", nullptr, &ProductionLossModel::lines},
+                        {Op::Add, "生产报损", "新增", &ProductionLossModel::add},
+                        {Op::Modify, "生产报损", "修改", &ProductionLossModel::modify},
+                        {Op::Remove, "生产报损", "删除", &ProductionLossModel::remove},
+                        {Op::List, "生产报损", "查看", nullptr, &ProductionLossModel::list},
+                        {Op::Lines, "生产报损", "查看", nullptr, &ProductionLossModel::lines},
                     })
 {}
 
@@ -74,7 +77,7 @@ void ProductionLossModel::list(const Params &params, int &recordCount)
     ListCriteria c(db());
     if (NumberText::toBool(Param::text(params, u"日期范围"_s), false))
         c.dateRange(u"报损日期"_s, params);
-    c.like({u"报损单号"_s, u"备注"_s}, Param::text(params, u"sKey"_s));
+    c.like({u"报损单号"_s, u"备注"_s}, Param::text(params, Element::SearchKey));
     openList(params,
              recordCount,
              u"select 报损单号,报损日期,备注 from 报损主表 "_s + c.where()

@@ -6,6 +6,7 @@
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "productionstatistics.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
@@ -14,9 +15,11 @@
 
 #include <cmath>
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100019, ProductionModel)
+TINTORA_REGISTER_MODEL(Function::Production, ProductionModel)
 
 using namespace RegisterHelpers;
 
@@ -87,22 +90,31 @@ StoredLines storedConsumption()
 } // namespace
 
 ProductionModel::ProductionModel()
-    : TableModel(NoPermission,
-                 {
-                     {200401, "生产管理", "新增", &ProductionModel::add},
-                     {200402, "生产管理", "修改", &ProductionModel::modify},
-                     {200406, "生产管理", "修改", &ProductionModel::recordWeighing},
-                     {200403, "生产管理", "删除", &ProductionModel::remove},
-                     {300001, "生产管理", "查看", nullptr, &ProductionModel::list},
-                     {300002, "生产管理", "查看", nullptr, &ProductionModel::lines},
-                     {300003, "生产管理", "查看", nullptr, &ProductionModel::formulaLines},
-                     {300301, "生产管理", "查看", nullptr, &ProductionModel::statistic},
-                     {300302, "生产管理", "查看", nullptr, &ProductionModel::statistic},
-                     {300303, "生产管理", "查看", nullptr, &ProductionModel::statistic},
-                     {300304, "生产管理", "查看", nullptr, &ProductionModel::statistic},
-                     {300305, "生产管理", "查看", nullptr, &ProductionModel::statistic},
-                     {300306, "生产管理", "查看", nullptr, &ProductionModel::statistic},
-                 })
+    : TableModel(
+        NoPermission,
+        {
+            {Op::Add, "生产管理", "新增", &ProductionModel::add},
+            {Op::Modify, "生产管理", "修改", &ProductionModel::modify},
+            {ProductionOp::RecordWeighing, "生产管理", "修改", &ProductionModel::recordWeighing},
+            {Op::Remove, "生产管理", "删除", &ProductionModel::remove},
+            {Op::List, "生产管理", "查看", nullptr, &ProductionModel::list},
+            {Op::Lines, "生产管理", "查看", nullptr, &ProductionModel::lines},
+            {ProductionOp::FormulaLines,
+             "生产管理",
+             "查看",
+             nullptr,
+             &ProductionModel::formulaLines},
+            {ProductionOp::MaterialUse, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+            {ProductionOp::Products, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+            {ProductionOp::FinishedStock, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+            {ProductionOp::WriteOffs, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+            {ProductionOp::Cost, "生产管理", "查看", nullptr, &ProductionModel::statistic},
+            {ProductionOp::MaterialUseTotal,
+             "生产管理",
+             "查看",
+             nullptr,
+             &ProductionModel::statistic},
+        })
 {}
 
 // Lines of one material count together: each line of a material is named when the lines of that
@@ -323,7 +335,7 @@ void ProductionModel::list(const Params &params, int &recordCount)
     c.like({u"a.仓库"_s}, Param::text(params, u"仓库"_s));
     c.like({u"b.分类"_s}, Param::text(params, u"分类"_s));
     c.like({u"b.色粉编号"_s, u"b.颜色"_s, u"c.名称"_s, u"a.备注"_s},
-           Param::text(params, u"sKey"_s));
+           Param::text(params, Element::SearchKey));
     openList(params,
              recordCount,
              u"select a.生产单号,c.名称 as 客户名称,b.色粉编号,b.分类,b.颜色,b.环保,b.用料,"

@@ -2,6 +2,7 @@
 
 #include "datetext.h"
 #include "model.h"
+#include "protocol.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,7 +23,8 @@ ProductionStatistics::Statement materialUsePerDay(const Database &db, const Para
     c.dateRange(u"a.生产日期"_s, params);
     c.equals(u"b.方式"_s, u"代料"_s);
     c.like({u"f.名称"_s}, text(params, "客户"));
-    c.like({u"e.色粉编号"_s, u"c.货号"_s, u"c.颜色"_s}, text(params, "sKey"));
+    c.like({u"e.色粉编号"_s, u"c.货号"_s, u"c.颜色"_s},
+           Param::text(params, Protocol::Element::SearchKey));
     c.like({u"a.仓库"_s}, text(params, "仓库"));
     c.like({u"e.分类"_s}, text(params, "分类"));
     return {u"select e.色粉编号,e.分类,c.货号,c.颜色,c.类型,%1 as 生产用量,b.单价,"
@@ -42,7 +44,7 @@ ProductionStatistics::Statement materialUseTotal(const Database &db, const Param
     ListCriteria c(db);
     c.dateRange(u"a.生产日期"_s, params);
     c.equals(u"b.方式"_s, u"代料"_s);
-    c.like({u"c.货号"_s, u"c.颜色"_s}, text(params, "sKey"));
+    c.like({u"c.货号"_s, u"c.颜色"_s}, Param::text(params, Protocol::Element::SearchKey));
     c.like({u"a.仓库"_s}, text(params, "仓库"));
     return {u"select c.货号,c.颜色,c.类型,%1 as 生产用量,%1*b.单价 as 金额,b.单价,a.仓库 "
             "from 生产明细 as b inner join 生产主表 as a on a.生产单号=b.生产单号 "
@@ -59,7 +61,7 @@ ProductionStatistics::Statement productsPerOrder(const Database &db, const Param
     c.like({u"a.仓库"_s}, text(params, "仓库"));
     c.like({u"b.分类"_s}, text(params, "分类"));
     c.like({u"b.色粉编号"_s, u"c.名称"_s, u"b.颜色"_s, u"b.用料"_s, u"a.生产单号"_s},
-           text(params, "sKey"));
+           Param::text(params, Protocol::Element::SearchKey));
     return {u"select b.色粉编号,b.颜色,b.用料,b.分类,%1 as 生产数量,a.生产单号,c.名称 as 客户,"
             "a.生产日期,a.备注 "
             "from 生产主表 as a inner join 配方主表 as b on b.物料编号=a.物料编号 "
@@ -76,7 +78,8 @@ ProductionStatistics::Statement finishedStock(const Database &db, const Params &
     c.add(u"a.仓存量<>0"_s);
     c.like({u"a.仓库"_s}, text(params, "仓库"));
     c.like({u"b.分类"_s}, text(params, "分类"));
-    c.like({u"b.色粉编号"_s, u"b.颜色"_s, u"c.名称"_s, u"b.用料"_s}, text(params, "sKey"));
+    c.like({u"b.色粉编号"_s, u"b.颜色"_s, u"c.名称"_s, u"b.用料"_s},
+           Param::text(params, Protocol::Element::SearchKey));
     return {u"select b.色粉编号,b.颜色,b.用料,b.分类,%1 as 仓存量,a.仓库,b.备注 "
             "from 物料仓库明细 as a inner join 配方主表 as b on b.物料编号=a.物料编号 "
             "inner join 客户资料 as c on c.编号=b.客户 %2 order by b.色粉编号,a.仓库"_s.arg(
@@ -90,7 +93,8 @@ ProductionStatistics::Statement productionLosses(const Database &db, const Param
     c.like({u"c.仓库"_s}, text(params, "仓库"));
     c.like({u"d.分类"_s}, text(params, "分类"));
     c.dateRange(u"a.报损日期"_s, params);
-    c.like({u"d.色粉编号"_s, u"d.颜色"_s, u"e.名称"_s, u"d.用料"_s}, text(params, "sKey"));
+    c.like({u"d.色粉编号"_s, u"d.颜色"_s, u"e.名称"_s, u"d.用料"_s},
+           Param::text(params, Protocol::Element::SearchKey));
     return {u"select d.色粉编号,d.颜色,d.用料,d.分类,%1 as 报损数量,a.报损日期,c.仓库 "
             "from 报损明细 as b inner join 报损主表 as a on a.报损单号=b.报损单号 "
             "inner join 生产主表 as c on c.生产单号=b.生产单号 "
@@ -108,7 +112,8 @@ ProductionStatistics::Statement productionCost(const Database &db, const Params 
     c.like({u"a.仓库"_s}, text(params, "仓库"));
     c.like({u"d.分类"_s}, text(params, "分类"));
     c.dateRange(u"a.生产日期"_s, params);
-    c.like({u"d.色粉编号"_s, u"d.颜色"_s, u"e.名称"_s, u"d.用料"_s}, text(params, "sKey"));
+    c.like({u"d.色粉编号"_s, u"d.颜色"_s, u"e.名称"_s, u"d.用料"_s},
+           Param::text(params, Protocol::Element::SearchKey));
     return {u"select a.生产单号,d.色粉编号,d.颜色,d.用料,d.分类,a.数量,a.单位,a.单价,"
             "a.净重*a.单价 as 成本,a.生产日期,a.备注 "
             "from 生产主表 as a inner join 配方主表 as d on d.物料编号=a.物料编号 "
@@ -159,17 +164,17 @@ namespace ProductionStatistics {
 std::optional<Statement> statement(const Database &db, int operation, const Params &params)
 {
     switch (operation) {
-    case 300301:
+    case Protocol::ProductionOp::MaterialUse:
         return materialUsePerDay(db, params);
-    case 300302:
+    case Protocol::ProductionOp::Products:
         return productsPerOrder(db, params);
-    case 300303:
+    case Protocol::ProductionOp::FinishedStock:
         return finishedStock(db, params);
-    case 300304:
+    case Protocol::ProductionOp::WriteOffs:
         return productionLosses(db, params);
-    case 300305:
+    case Protocol::ProductionOp::Cost:
         return productionCost(db, params);
-    case 300306:
+    case Protocol::ProductionOp::MaterialUseTotal:
         return materialUseTotal(db, params);
     default:
         return std::nullopt;

@@ -1,14 +1,13 @@
 // The shared lookups of PublicModel: lists for drop-down boxes, single records, distinct column
 // values, the paged pickers and the price history. Every value is bound; the few column names and
 // type conditions that the client sends are accepted only from the sets below.
+#include "protocol.h"
 #include "publicmodel.h"
 #include "schemadefs.h"
 
 #include <initializer_list>
 
 namespace {
-
-const QString SearchKey = QStringLiteral("sKey");
 
 // "a LIKE :k0 or b LIKE :k1 ...": every column compared with the client's pattern, bound as a
 // value; its "%" and "_" are the client's wildcards, nothing else in it is special. PostgreSQL
@@ -75,7 +74,7 @@ QString
 searchField(const Params &params, std::initializer_list<FieldChoice> choices, QVariantMap &values)
 {
     const QString sent = Param::text(params, QStringLiteral("sField"));
-    const QString key = Param::text(params, SearchKey);
+    const QString key = Param::text(params, Protocol::Element::SearchKey);
     for (const FieldChoice &choice : choices) {
         if (sent == QString::fromUtf8(choice.sent)) {
             values.insert(QStringLiteral(":key"),
@@ -155,7 +154,7 @@ void PublicModel::searchSuppliers(const Params &params, int &recordCount)
     const QString where
         = anyLike(db(),
                   {"名称", "联系人", "地址", "电话", "传真", "付款", "币别", "备注"},
-                  Param::text(params, SearchKey),
+                  Param::text(params, Protocol::Element::SearchKey),
                   values);
     openList(params,
              recordCount,
@@ -202,8 +201,10 @@ void PublicModel::customerByName(const Params &params, int &recordCount)
 void PublicModel::searchCustomers(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString where = anyLike(
-        db(), {"名称", "付款", "币别", "标记", "备注"}, Param::text(params, SearchKey), values);
+    const QString where = anyLike(db(),
+                                  {"名称", "付款", "币别", "标记", "备注"},
+                                  Param::text(params, Protocol::Element::SearchKey),
+                                  values);
     openList(params,
              recordCount,
              QStringLiteral(
@@ -295,7 +296,7 @@ void PublicModel::pickMaterial(const Params &params, int &recordCount)
                        {QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
     const QString search = anyLike(db(),
                                    {"a.货号", "a.颜色", "d.名称", "a.分类", "a.备注"},
-                                   Param::text(params, SearchKey),
+                                   Param::text(params, Protocol::Element::SearchKey),
                                    values);
     // Cost: the stock unit price, times the portion weight when the material is a formula.
     openList(params,
@@ -371,7 +372,7 @@ void PublicModel::pickFormula(const Params &params, int &recordCount)
                                     "a.国际色号",
                                     "a.产品编号",
                                     "a.产品名称"},
-                                   Param::text(params, SearchKey),
+                                   Param::text(params, Protocol::Element::SearchKey),
                                    values);
     openList(params,
              recordCount,
@@ -387,8 +388,10 @@ void PublicModel::pickFormula(const Params &params, int &recordCount)
 void PublicModel::pickProduction(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString search
-        = anyLike(db(), {"b.货号", "b.颜色", "a.仓库"}, Param::text(params, SearchKey), values);
+    const QString search = anyLike(db(),
+                                   {"b.货号", "b.颜色", "a.仓库"},
+                                   Param::text(params, Protocol::Element::SearchKey),
+                                   values);
     openList(params,
              recordCount,
              QStringLiteral(
@@ -407,7 +410,7 @@ void PublicModel::productionWithFormula(const Params &params, int &recordCount)
              QStringLiteral("select a.生产单号,a.物料编号,a.仓库,b.色粉编号,b.颜色,b.份重,a.单价 "
                             "from 生产主表 as a inner join 配方主表 as b on a.物料编号=b.物料编号 "
                             "where a.生产单号=:order"),
-             bound({{":order", Param::text(params, SearchKey)}}),
+             bound({{":order", Param::text(params, Protocol::Element::SearchKey)}}),
              false);
 }
 
@@ -416,8 +419,8 @@ void PublicModel::customerProductions(const Params &params, int &recordCount)
     QVariantMap values{
         {QStringLiteral(":customer"), integerValue(Param::text(params, QStringLiteral("客户")))},
         {QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
-    const QString search
-        = anyLike(db(), {"b.货号", "b.颜色"}, Param::text(params, SearchKey), values);
+    const QString search = anyLike(
+        db(), {"b.货号", "b.颜色"}, Param::text(params, Protocol::Element::SearchKey), values);
     openList(
         params,
         recordCount,
@@ -436,7 +439,8 @@ void PublicModel::quoteLines(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":article"), Param::text(params, QStringLiteral("货号"))},
                        {QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
-    const QString search = anyLike(db(), {"a.报价单号"}, Param::text(params, SearchKey), values);
+    const QString search
+        = anyLike(db(), {"a.报价单号"}, Param::text(params, Protocol::Element::SearchKey), values);
     openList(
         params,
         recordCount,
@@ -475,7 +479,8 @@ void PublicModel::latestQuote(const Params &params, int &recordCount)
 void PublicModel::supplierQuoteLines(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":article"), Param::text(params, QStringLiteral("货号"))}};
-    const QString search = anyLike(db(), {"a.报价单号"}, Param::text(params, SearchKey), values);
+    const QString search
+        = anyLike(db(), {"a.报价单号"}, Param::text(params, Protocol::Element::SearchKey), values);
     openList(params,
              recordCount,
              QStringLiteral(
@@ -545,8 +550,10 @@ void PublicModel::latestPurchasePrice(const Params &params, int &recordCount)
 void PublicModel::pickDeliveryLine(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString search
-        = anyLike(db(), {"a.送货单号", "c.货号", "d.名称"}, Param::text(params, SearchKey), values);
+    const QString search = anyLike(db(),
+                                   {"a.送货单号", "c.货号", "d.名称"},
+                                   Param::text(params, Protocol::Element::SearchKey),
+                                   values);
     openList(params,
              recordCount,
              QStringLiteral(
@@ -589,7 +596,7 @@ void PublicModel::pickReceiptLine(const Params &params, int &recordCount)
     QVariantMap values;
     const QString search = anyLike(db(),
                                    {"a.进仓单号", "c.货号", "d.名称", "c.原货号"},
-                                   Param::text(params, SearchKey),
+                                   Param::text(params, Protocol::Element::SearchKey),
                                    values);
     openList(params,
              recordCount,

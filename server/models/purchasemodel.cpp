@@ -3,15 +3,18 @@
 #include "documentkind.h"
 #include "listfilters.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "returnlimits.h"
 #include "sqlquery.h"
 
 #include <memory>
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100011, PurchaseModel)
+TINTORA_REGISTER_MODEL(Function::PurchaseReceipts, PurchaseModel)
 
 using namespace RegisterHelpers;
 
@@ -43,12 +46,12 @@ const DocumentKind Kind{
 PurchaseModel::PurchaseModel()
     : DocumentModel(Kind,
                     {
-                        {200401, "进货管理", "新增", &PurchaseModel::add},
-                        {200402, "进货管理", "修改", &PurchaseModel::modify},
-                        {200403, "进货管理", "删除", &PurchaseModel::remove},
-                        {200404, "送货管理", "统计", &PurchaseModel::setPaidState},
-                        {300001, "进货管理", "查看", nullptr, &PurchaseModel::list},
-                        {300002, "进货管理", "查看", nullptr, &PurchaseModel::lines},
+                        {Op::Add, "进货管理", "新增", &PurchaseModel::add},
+                        {Op::Modify, "进货管理", "修改", &PurchaseModel::modify},
+                        {Op::Remove, "进货管理", "删除", &PurchaseModel::remove},
+                        {Op::SetPaidState, "送货管理", "统计", &PurchaseModel::setPaidState},
+                        {Op::List, "进货管理", "查看", nullptr, &PurchaseModel::list},
+                        {Op::Lines, "进货管理", "查看", nullptr, &PurchaseModel::lines},
                     })
 {}
 
@@ -110,7 +113,7 @@ DocumentRules PurchaseModel::removeRules(const Params &params)
 // class, the receipt's remark (with a line) or the supplier's name.
 void PurchaseModel::list(const Params &params, int &recordCount)
 {
-    const QString key = Param::text(params, u"sKey"_s);
+    const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
     const QString sql
         = u"select a.进仓单号,b.名称 as 供应商,a.仓库,a.进仓日期,a.收款,a.备注 "

@@ -4,12 +4,15 @@
 #include "documentkind.h"
 #include "modelregistry.h"
 #include "numbertext.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100018, QuoteModel)
+TINTORA_REGISTER_MODEL(Function::CustomerQuotes, QuoteModel)
 
 using namespace RegisterHelpers;
 
@@ -42,12 +45,12 @@ const QString Cost = u"coalesce(c.份重,1)*d.单价 as 成本"_s;
 QuoteModel::QuoteModel()
     : DocumentModel(Kind,
                     {
-                        {200401, "配方报价", "新增", &QuoteModel::add},
-                        {200402, "配方报价", "修改", &QuoteModel::modify},
-                        {200403, "配方报价", "删除", &QuoteModel::remove},
-                        {300001, "配方报价", "查看", nullptr, &QuoteModel::list},
-                        {300002, "配方报价", "查看", nullptr, &QuoteModel::lines},
-                        {300401, "配方报价", "查看", nullptr, &QuoteModel::statistics},
+                        {Op::Add, "配方报价", "新增", &QuoteModel::add},
+                        {Op::Modify, "配方报价", "修改", &QuoteModel::modify},
+                        {Op::Remove, "配方报价", "删除", &QuoteModel::remove},
+                        {Op::List, "配方报价", "查看", nullptr, &QuoteModel::list},
+                        {Op::Lines, "配方报价", "查看", nullptr, &QuoteModel::lines},
+                        {QuoteOp::Statistics, "配方报价", "查看", nullptr, &QuoteModel::statistics},
                     })
 {}
 
@@ -65,7 +68,7 @@ void QuoteModel::list(const Params &params, int &recordCount)
 {
     const QString escape = db().isPostgres() ? u" ESCAPE ''"_s : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
-    const QString key = Param::text(params, u"sKey"_s);
+    const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
     QString sql = u"select a.报价单号,b.名称 as 客户名称,a.attn,a.fm,a.报价日期,a.备注,b.联系人,"
                   "b.电话,b.传真,b.付款,b.发票,b.币别 "
@@ -134,7 +137,7 @@ void QuoteModel::statistics(const Params &params, int &recordCount)
           + like + u":name"_s + escape + u" and "_s
           + searchCondition(db(),
                             {u"b.货号"_s, u"b.原货号"_s, u"b.颜色"_s, u"g.名称"_s},
-                            Param::text(params, u"sKey"_s),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" order by h.报价日期 desc,h.报价单号"_s;
     openList(params, recordCount, sql, values, false);

@@ -1,9 +1,12 @@
 #include "registermodel.h"
 
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
 #include <QDateTime>
+
+using namespace Protocol;
 
 using namespace RegisterHelpers;
 
@@ -18,10 +21,10 @@ const QString Stamp = QStringLiteral("更新日期");
 RegisterModel::RegisterModel(RegisterDef def)
     : TableModel(NoPermission,
                  {
-                     {200401, def.module, "新增", &RegisterModel::add},
-                     {200402, def.module, "修改", &RegisterModel::modify},
-                     {200403, def.module, "删除", &RegisterModel::remove},
-                     {300001, def.module, "查看", nullptr, &RegisterModel::list},
+                     {Op::Add, def.module, "新增", &RegisterModel::add},
+                     {Op::Modify, def.module, "修改", &RegisterModel::modify},
+                     {Op::Remove, def.module, "删除", &RegisterModel::remove},
+                     {Op::List, def.module, "查看", nullptr, &RegisterModel::list},
                  })
     , m_def(std::move(def))
 {}
@@ -158,7 +161,7 @@ void RegisterModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString condition = searchCondition(
-        db(), m_def.searchColumns, Param::text(params, QStringLiteral("sKey")), values);
+        db(), m_def.searchColumns, Param::text(params, Element::SearchKey), values);
     openList(params,
              recordCount,
              QStringLiteral("select %1 from %2 where %3 order by 名称")

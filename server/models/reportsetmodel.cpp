@@ -1,10 +1,13 @@
 #include "reportsetmodel.h"
 
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
-TINTORA_REGISTER_MODEL(100024, ReportSetModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::ReportHeaders, ReportSetModel)
 
 using namespace RegisterHelpers;
 
@@ -24,10 +27,10 @@ void refuseMissingHeader(Database &db, const std::optional<qint64> &id)
 ReportSetModel::ReportSetModel()
     : TableModel(NoPermissionWide,
                  {
-                     {200401, "系统设置", "新增", &ReportSetModel::add},
-                     {200402, "系统设置", "修改", &ReportSetModel::modify},
-                     {200403, "系统设置", "删除", &ReportSetModel::remove},
-                     {300001, "系统设置", "查看", nullptr, &ReportSetModel::list},
+                     {Op::Add, "系统设置", "新增", &ReportSetModel::add},
+                     {Op::Modify, "系统设置", "修改", &ReportSetModel::modify},
+                     {Op::Remove, "系统设置", "删除", &ReportSetModel::remove},
+                     {Op::List, "系统设置", "查看", nullptr, &ReportSetModel::list},
                  })
 {}
 

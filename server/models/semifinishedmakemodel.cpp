@@ -2,12 +2,15 @@
 
 #include "datetext.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
 #include <QDate>
 
-TINTORA_REGISTER_MODEL(100009, SemifinishedMakeModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::PremixMaking, SemifinishedMakeModel)
 
 using namespace RegisterHelpers;
 
@@ -51,10 +54,10 @@ std::optional<Making> readMaking(Database &db, qint64 number)
 SemifinishedMakeModel::SemifinishedMakeModel()
     : TableModel(NoPermission,
                  {
-                     {200401, "配粉入库", "新增", &SemifinishedMakeModel::add},
-                     {200402, "配粉入库", "修改", &SemifinishedMakeModel::modify},
-                     {200403, "配粉入库", "删除", &SemifinishedMakeModel::remove},
-                     {300001, "配粉入库", "查看", nullptr, &SemifinishedMakeModel::list},
+                     {Op::Add, "配粉入库", "新增", &SemifinishedMakeModel::add},
+                     {Op::Modify, "配粉入库", "修改", &SemifinishedMakeModel::modify},
+                     {Op::Remove, "配粉入库", "删除", &SemifinishedMakeModel::remove},
+                     {Op::List, "配粉入库", "查看", nullptr, &SemifinishedMakeModel::list},
                  })
 {}
 
@@ -230,7 +233,7 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
                               QStringLiteral("b.分类"),
                               QStringLiteral("b.原货号"),
                               QStringLiteral("a.备注")},
-                             Param::text(params, QStringLiteral("sKey")),
+                             Param::text(params, Element::SearchKey),
                              values);
     openList(
         params,

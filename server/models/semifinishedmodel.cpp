@@ -2,10 +2,13 @@
 
 #include "itemrows.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
-TINTORA_REGISTER_MODEL(100008, SemifinishedModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::Premixes, SemifinishedModel)
 
 using namespace RegisterHelpers;
 
@@ -41,10 +44,10 @@ Powder findPowder(Database &db, const QString &code)
 SemifinishedModel::SemifinishedModel()
     : TableModel(NoPermission,
                  {
-                     {200401, "配粉管理", "新增", &SemifinishedModel::add},
-                     {200402, "配粉管理", "修改", &SemifinishedModel::modify},
-                     {200403, "配粉管理", "删除", &SemifinishedModel::remove},
-                     {300001, "配粉管理", "查看", nullptr, &SemifinishedModel::list},
+                     {Op::Add, "配粉管理", "新增", &SemifinishedModel::add},
+                     {Op::Modify, "配粉管理", "修改", &SemifinishedModel::modify},
+                     {Op::Remove, "配粉管理", "删除", &SemifinishedModel::remove},
+                     {Op::List, "配粉管理", "查看", nullptr, &SemifinishedModel::list},
                  })
 {}
 
@@ -186,7 +189,7 @@ void SemifinishedModel::list(const Params &params, int &recordCount)
                                             QStringLiteral("b.颜色"),
                                             QStringLiteral("c.货号"),
                                             QStringLiteral("d.货号")},
-                                           Param::text(params, QStringLiteral("sKey")),
+                                           Param::text(params, Element::SearchKey),
                                            values);
     openList(
         params,

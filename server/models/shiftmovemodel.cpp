@@ -3,12 +3,15 @@
 #include "documentkind.h"
 #include "listfilters.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100013, ShiftMoveModel)
+TINTORA_REGISTER_MODEL(Function::StockTransfers, ShiftMoveModel)
 
 using namespace RegisterHelpers;
 
@@ -39,11 +42,11 @@ const DocumentKind Kind{
 ShiftMoveModel::ShiftMoveModel()
     : DocumentModel(Kind,
                     {
-                        {200401, "物料转移", "新增", &ShiftMoveModel::add},
-                        {200402, "物料转移", "修改", &ShiftMoveModel::modify},
-                        {200403, "物料转移", "删除", &ShiftMoveModel::remove},
-                        {300001, "物料转移", "查看", nullptr, &ShiftMoveModel::list},
-                        {300002, "物料转移", "查看", nullptr, &ShiftMoveModel::lines},
+                        {Op::Add, "物料转移", "新增", &ShiftMoveModel::add},
+                        {Op::Modify, "物料转移", "修改", &ShiftMoveModel::modify},
+                        {Op::Remove, "物料转移", "删除", &ShiftMoveModel::remove},
+                        {Op::List, "物料转移", "查看", nullptr, &ShiftMoveModel::list},
+                        {Op::Lines, "物料转移", "查看", nullptr, &ShiftMoveModel::lines},
                     })
 {}
 
@@ -60,8 +63,10 @@ void ShiftMoveModel::list(const Params &params, int &recordCount)
           + ListFilters::like(db(), u"a.目标仓库"_s, u":w2"_s, warehouse, values)
           + u") and a.转移单号 in (select c.转移单号 from 物料转移明细 as c "
             "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where "_s
-          + searchCondition(
-              db(), {u"d.货号"_s, u"d.颜色"_s, u"a.备注"_s}, Param::text(params, u"sKey"_s), values)
+          + searchCondition(db(),
+                            {u"d.货号"_s, u"d.颜色"_s, u"a.备注"_s},
+                            Param::text(params, Element::SearchKey),
+                            values)
           + u") order by a.转移日期 desc,a.转移单号"_s;
     openList(params, recordCount, sql, values);
 }

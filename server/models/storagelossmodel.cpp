@@ -4,10 +4,13 @@
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "productionstatistics.h"
+#include "protocol.h"
+
+using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100015, StorageLossModel)
+TINTORA_REGISTER_MODEL(Function::StockWriteOffs, StorageLossModel)
 
 namespace {
 
@@ -34,11 +37,11 @@ const DocumentKind Kind{
 StorageLossModel::StorageLossModel()
     : DocumentModel(Kind,
                     {
-                        {200401, "物料报损", "新增", &StorageLossModel::add},
-                        {200402, "物料报损", "修改", &StorageLossModel::modify},
-                        {200403, "物料报损", "删除", &StorageLossModel::remove},
-                        {300001, "物料报损", "查看", nullptr, &StorageLossModel::list},
-                        {300002, "物料报损", "查看", nullptr, &StorageLossModel::lines},
+                        {Op::Add, "物料报损", "新增", &StorageLossModel::add},
+                        {Op::Modify, "物料报损", "修改", &StorageLossModel::modify},
+                        {Op::Remove, "物料报损", "删除", &StorageLossModel::remove},
+                        {Op::List, "物料报损", "查看", nullptr, &StorageLossModel::list},
+                        {Op::Lines, "物料报损", "查看", nullptr, &StorageLossModel::lines},
                     })
 {}
 
@@ -51,8 +54,8 @@ void StorageLossModel::list(const Params &params, int &recordCount)
         c.dateRange(u"a.报损日期"_s, params);
     c.like({u"a.仓库"_s}, Param::text(params, u"仓库"_s));
     c.add(u"exists (select 1 from 物料报损明细 as b inner join 物料仓库主表 as c on "
-          "c.物料编号=b.物料编号 where b.报损单号=a.报损单号 and %1)"_s.arg(
-              c.matches({u"c.货号"_s, u"c.颜色"_s, u"a.备注"_s}, Param::text(params, u"sKey"_s))));
+          "c.物料编号=b.物料编号 where b.报损单号=a.报损单号 and %1)"_s.arg(c.matches(
+              {u"c.货号"_s, u"c.颜色"_s, u"a.备注"_s}, Param::text(params, Element::SearchKey))));
     openList(params,
              recordCount,
              u"select a.报损单号,a.仓库,a.报损日期,a.备注 from 物料报损主表 as a "_s + c.where()

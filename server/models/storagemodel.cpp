@@ -2,11 +2,14 @@
 
 #include "listfilters.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
+
+using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100010, StorageModel)
+TINTORA_REGISTER_MODEL(Function::StockReports, StorageModel)
 
 using namespace RegisterHelpers;
 
@@ -20,17 +23,26 @@ QString text(const Params &params, const char *name)
 } // namespace
 
 StorageModel::StorageModel()
-    : TableModel(NoPermission,
-                 {
-                     {300101, "库存管理", "库存查询", nullptr, &StorageModel::stockOnHand},
-                     {300102, "库存管理", "库存查询", nullptr, &StorageModel::receipts},
-                     {300103, "库存管理", "库存查询", nullptr, &StorageModel::transfers},
-                     {300104, "库存管理", "库存查询", nullptr, &StorageModel::writeOffs},
-                     {300105, "库存管理", "库存查询", nullptr, &StorageModel::premixUse},
-                     {300106, "库存管理", "库存查询", nullptr, &StorageModel::movements},
-                     {300107, "库存管理", "库存查询", nullptr, &StorageModel::alarm},
-                     {300201, "库存管理", "库存查询", nullptr, &StorageModel::supplierStatement},
-                 })
+    : TableModel(
+        NoPermission,
+        {
+            {StockReportOp::StockOnHand,
+             "库存管理",
+             "库存查询",
+             nullptr,
+             &StorageModel::stockOnHand},
+            {StockReportOp::Receipts, "库存管理", "库存查询", nullptr, &StorageModel::receipts},
+            {StockReportOp::Transfers, "库存管理", "库存查询", nullptr, &StorageModel::transfers},
+            {StockReportOp::WriteOffs, "库存管理", "库存查询", nullptr, &StorageModel::writeOffs},
+            {StockReportOp::PremixUse, "库存管理", "库存查询", nullptr, &StorageModel::premixUse},
+            {StockReportOp::Movements, "库存管理", "库存查询", nullptr, &StorageModel::movements},
+            {StockReportOp::Alarm, "库存管理", "库存查询", nullptr, &StorageModel::alarm},
+            {StockReportOp::SupplierStatement,
+             "库存管理",
+             "库存查询",
+             nullptr,
+             &StorageModel::supplierStatement},
+        })
 {}
 
 // Reports only: every command is refused, whatever the user's rights.
@@ -52,7 +64,7 @@ void StorageModel::stockOnHand(const Params &params, int &recordCount)
           + u" and a.类型<>:type and "_s
           + searchCondition(db(),
                             {u"a.货号"_s, u"a.颜色"_s, u"a.原货号"_s, u"a.分类"_s, u"a.适用范围"_s},
-                            text(params, "sKey"),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" order by a.类型,a.货号,b.仓库"_s;
     openList(params, recordCount, sql, values, false);
@@ -80,7 +92,7 @@ void StorageModel::receipts(const Params &params, int &recordCount)
           + u" and "_s
           + searchCondition(db(),
                             {u"c.货号"_s, u"c.颜色"_s, u"c.分类"_s, u"a.进仓单号"_s},
-                            text(params, "sKey"),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" order by g.名称,a.进仓日期,a.进仓单号"_s;
     openList(params, recordCount, sql, values, false);
@@ -103,7 +115,7 @@ void StorageModel::transfers(const Params &params, int &recordCount)
           + u") and "_s
           + searchCondition(db(),
                             {u"a.货号"_s, u"a.颜色"_s, u"a.原货号"_s, u"a.类型"_s},
-                            text(params, "sKey"),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" group by a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,c.原仓库,"
             "c.目标仓库,c.转移日期,c.备注 order by a.类型,a.货号"_s;
@@ -123,7 +135,7 @@ void StorageModel::writeOffs(const Params &params, int &recordCount)
           + ListFilters::like(db(), u"c.仓库"_s, u":w"_s, text(params, "仓库"), values) + u" and "_s
           + searchCondition(db(),
                             {u"a.货号"_s, u"a.颜色"_s, u"a.原货号"_s, u"a.类型"_s},
-                            text(params, "sKey"),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" group by a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,c.仓库,"
             "c.报损日期,c.备注"_s;
@@ -148,8 +160,10 @@ void StorageModel::premixUse(const Params &params, int &recordCount)
           "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where "_s
           + ListFilters::period(params, u"c.配粉日期"_s, values) + u" and "_s
           + ListFilters::like(db(), u"c.仓库"_s, u":w"_s, text(params, "仓库"), values) + u" and "_s
-          + searchCondition(
-              db(), {u"d.货号"_s, u"d.颜色"_s, u"d.原货号"_s}, text(params, "sKey"), values)
+          + searchCondition(db(),
+                            {u"d.货号"_s, u"d.颜色"_s, u"d.原货号"_s},
+                            Param::text(params, Element::SearchKey),
+                            values)
           + u" group by c.物料编号,d.货号,c.仓库,d.原货号,d.颜色,d.分类,d.适用范围"_s;
     openList(params, recordCount, sql, values, false);
 }
@@ -167,8 +181,10 @@ void StorageModel::movements(const Params &params, int &recordCount)
           + ListFilters::period(params, u"a.日期"_s, values) + u" and "_s
           + ListFilters::like(db(), u"a.仓库"_s, u":w"_s, text(params, "仓库"), values)
           + u" and b.类型<>:type and "_s
-          + searchCondition(
-              db(), {u"b.货号"_s, u"b.颜色"_s, u"b.原货号"_s}, text(params, "sKey"), values)
+          + searchCondition(db(),
+                            {u"b.货号"_s, u"b.颜色"_s, u"b.原货号"_s},
+                            Param::text(params, Element::SearchKey),
+                            values)
           + u" group by a.物料编号,b.货号,b.颜色,b.分类,b.适用范围,b.原货号,b.类型"_s;
     openList(params, recordCount, sql, values, false);
 }
@@ -182,8 +198,10 @@ void StorageModel::alarm(const Params &params, int &recordCount)
           "(b.最小库存-a.仓存量) as 差额,a.仓库,b.备注 "
           "from 物料仓库明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
           "where a.仓存量<b.最小库存 and a.仓库=:w and b.类型<>:type and "_s
-          + searchCondition(
-              db(), {u"b.货号"_s, u"b.颜色"_s, u"b.原货号"_s}, text(params, "sKey"), values)
+          + searchCondition(db(),
+                            {u"b.货号"_s, u"b.颜色"_s, u"b.原货号"_s},
+                            Param::text(params, Element::SearchKey),
+                            values)
           + u" order by b.货号"_s;
     openList(params, recordCount, sql, values, false);
 }
@@ -222,7 +240,7 @@ void StorageModel::supplierStatement(const Params &params, int &recordCount)
           + u" and "_s
           + searchCondition(db(),
                             {u"m.货号"_s, u"m.颜色"_s, u"m.分类"_s, u"l.进仓单号"_s},
-                            text(params, "sKey"),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" order by n.名称,l.进仓日期,l.进仓单号"_s;
     openList(params, recordCount, sql, values, false);

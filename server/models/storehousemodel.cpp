@@ -1,20 +1,23 @@
 #include "storehousemodel.h"
 
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
-TINTORA_REGISTER_MODEL(100004, StorehouseModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::Warehouses, StorehouseModel)
 
 using namespace RegisterHelpers;
 
 StorehouseModel::StorehouseModel()
     : TableModel(NoPermissionWide,
                  {
-                     {200401, "仓库管理", "新增", &StorehouseModel::add},
-                     {200402, "仓库管理", "修改", &StorehouseModel::modify},
-                     {200403, "仓库管理", "删除", &StorehouseModel::remove},
-                     {300001, "仓库管理", "查看", nullptr, &StorehouseModel::list},
+                     {Op::Add, "仓库管理", "新增", &StorehouseModel::add},
+                     {Op::Modify, "仓库管理", "修改", &StorehouseModel::modify},
+                     {Op::Remove, "仓库管理", "删除", &StorehouseModel::remove},
+                     {Op::List, "仓库管理", "查看", nullptr, &StorehouseModel::list},
                  })
 {}
 

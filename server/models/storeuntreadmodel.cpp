@@ -3,13 +3,16 @@
 #include "documentkind.h"
 #include "listfilters.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "returnlimits.h"
 #include "sqlquery.h"
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100023, StoreUntreadModel)
+TINTORA_REGISTER_MODEL(Function::SupplierReturns, StoreUntreadModel)
 
 using namespace RegisterHelpers;
 
@@ -48,11 +51,11 @@ const DocumentKind Kind{
 StoreUntreadModel::StoreUntreadModel()
     : DocumentModel(Kind,
                     {
-                        {200401, "仓库退货", "新增", &StoreUntreadModel::add},
-                        {200402, "仓库退货", "修改", &StoreUntreadModel::modify},
-                        {200403, "仓库退货", "删除", &StoreUntreadModel::remove},
-                        {300001, "仓库退货", "查看", nullptr, &StoreUntreadModel::list},
-                        {300002, "仓库退货", "查看", nullptr, &StoreUntreadModel::lines},
+                        {Op::Add, "仓库退货", "新增", &StoreUntreadModel::add},
+                        {Op::Modify, "仓库退货", "修改", &StoreUntreadModel::modify},
+                        {Op::Remove, "仓库退货", "删除", &StoreUntreadModel::remove},
+                        {Op::List, "仓库退货", "查看", nullptr, &StoreUntreadModel::list},
+                        {Op::Lines, "仓库退货", "查看", nullptr, &StoreUntreadModel::lines},
                     })
 {}
 
@@ -70,7 +73,7 @@ DocumentRules StoreUntreadModel::rules(const Params &params, const LinesPacket &
 // class, or the return's remark.
 void StoreUntreadModel::list(const Params &params, int &recordCount)
 {
-    const QString key = Param::text(params, u"sKey"_s);
+    const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
     const QString sql
         = u"select a.退货单号,b.名称 as 供应商名称,b.币别,a.退货日期,a.备注,b.地址 "

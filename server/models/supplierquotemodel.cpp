@@ -3,12 +3,15 @@
 #include "documentkind.h"
 #include "listfilters.h"
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100025, SupplierQuoteModel)
+TINTORA_REGISTER_MODEL(Function::SupplierQuotes, SupplierQuoteModel)
 
 using namespace RegisterHelpers;
 
@@ -34,20 +37,21 @@ const DocumentKind Kind{
 } // namespace
 
 SupplierQuoteModel::SupplierQuoteModel()
-    : DocumentModel(Kind,
-                    {
-                        {200401, "供应商报价", "新增", &SupplierQuoteModel::add},
-                        {200402, "供应商报价", "修改", &SupplierQuoteModel::modify},
-                        {200403, "供应商报价", "删除", &SupplierQuoteModel::remove},
-                        {300001, "供应商报价", "查看", nullptr, &SupplierQuoteModel::list},
-                        {300002, "供应商报价", "查看", nullptr, &SupplierQuoteModel::lines},
-                        {300401, "供应商报价", "查看", nullptr, &SupplierQuoteModel::statistics},
-                    })
+    : DocumentModel(
+        Kind,
+        {
+            {Op::Add, "供应商报价", "新增", &SupplierQuoteModel::add},
+            {Op::Modify, "供应商报价", "修改", &SupplierQuoteModel::modify},
+            {Op::Remove, "供应商报价", "删除", &SupplierQuoteModel::remove},
+            {Op::List, "供应商报价", "查看", nullptr, &SupplierQuoteModel::list},
+            {Op::Lines, "供应商报价", "查看", nullptr, &SupplierQuoteModel::lines},
+            {QuoteOp::Statistics, "供应商报价", "查看", nullptr, &SupplierQuoteModel::statistics},
+        })
 {}
 
 void SupplierQuoteModel::list(const Params &params, int &recordCount)
 {
-    const QString key = Param::text(params, u"sKey"_s);
+    const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
     const QString sql
         = u"select c.报价单号,b.名称 as 供应商名称,c.attn,c.fm,c.报价日期,c.备注,b.联系人,b.电话,"
@@ -102,7 +106,7 @@ void SupplierQuoteModel::statistics(const Params &params, int &recordCount)
           + u" and "_s
           + searchCondition(db(),
                             {u"a.货号"_s, u"a.原货号"_s, u"a.颜色"_s, u"d.名称"_s},
-                            Param::text(params, u"sKey"_s),
+                            Param::text(params, Element::SearchKey),
                             values)
           + u" order by c.报价日期 desc,c.报价单号"_s;
     openList(params, recordCount, sql, values, false);

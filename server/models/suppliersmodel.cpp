@@ -1,8 +1,9 @@
 #include "suppliersmodel.h"
 
 #include "modelregistry.h"
+#include "protocol.h"
 
-TINTORA_REGISTER_MODEL(100006, SuppliersModel)
+TINTORA_REGISTER_MODEL(Protocol::Function::Suppliers, SuppliersModel)
 
 namespace {
 

@@ -1,10 +1,13 @@
 #include "unitsmodel.h"
 
 #include "modelregistry.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
-TINTORA_REGISTER_MODEL(100003, UnitsModel)
+using namespace Protocol;
+
+TINTORA_REGISTER_MODEL(Function::Units, UnitsModel)
 
 using namespace RegisterHelpers;
 
@@ -35,10 +38,10 @@ bool changeable(Database &db, const QString &name)
 UnitsModel::UnitsModel()
     : TableModel(NoPermissionWide,
                  {
-                     {200401, "计量单位管理", "新增", &UnitsModel::add},
-                     {200402, "计量单位管理", "修改", &UnitsModel::modify},
-                     {200403, "计量单位管理", "删除", &UnitsModel::remove},
-                     {300001, "计量单位管理", "查看", nullptr, &UnitsModel::list},
+                     {Op::Add, "计量单位管理", "新增", &UnitsModel::add},
+                     {Op::Modify, "计量单位管理", "修改", &UnitsModel::modify},
+                     {Op::Remove, "计量单位管理", "删除", &UnitsModel::remove},
+                     {Op::List, "计量单位管理", "查看", nullptr, &UnitsModel::list},
                  })
 {}
 

@@ -4,13 +4,16 @@
 #include "documentkind.h"
 #include "modelregistry.h"
 #include "numbertext.h"
+#include "protocol.h"
 #include "registerhelpers.h"
 #include "returnlimits.h"
 #include "sqlquery.h"
 
+using namespace Protocol;
+
 using namespace Qt::Literals::StringLiterals;
 
-TINTORA_REGISTER_MODEL(100022, UntreadModel)
+TINTORA_REGISTER_MODEL(Function::CustomerReturns, UntreadModel)
 
 using namespace RegisterHelpers;
 
@@ -47,11 +50,11 @@ const DocumentKind Kind{
 UntreadModel::UntreadModel()
     : DocumentModel(Kind,
                     {
-                        {200401, "退货管理", "新增", &UntreadModel::add},
-                        {200402, "退货管理", "修改", &UntreadModel::modify},
-                        {200403, "退货管理", "删除", &UntreadModel::remove},
-                        {300001, "退货管理", "查看", nullptr, &UntreadModel::list},
-                        {300002, "退货管理", "查看", nullptr, &UntreadModel::lines},
+                        {Op::Add, "退货管理", "新增", &UntreadModel::add},
+                        {Op::Modify, "退货管理", "修改", &UntreadModel::modify},
+                        {Op::Remove, "退货管理", "删除", &UntreadModel::remove},
+                        {Op::List, "退货管理", "查看", nullptr, &UntreadModel::list},
+                        {Op::Lines, "退货管理", "查看", nullptr, &UntreadModel::lines},
                     })
 {}
 
@@ -71,7 +74,7 @@ void UntreadModel::list(const Params &params, int &recordCount)
 {
     const QString escape = db().isPostgres() ? u" ESCAPE ''"_s : QString();
     const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
-    const QString key = Param::text(params, u"sKey"_s);
+    const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
     QString sql = u"select a.退货单号,b.名称 as 客户名称,a.退货日期,a.备注 "
                   "from 退货主表 as a inner join 客户资料 as b on a.客户=b.编号 where "_s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modelfixture.h"
+#include "protocol.h"
 
 #include <QDate>
 
@@ -101,8 +102,8 @@ struct FormulaFixture : ModelFixture
                  QString *reply = nullptr)
     {
         QString text;
-        ParamDoc::setParam(text, "function", 100016);
-        ParamDoc::setParam(text, "operation", operation);
+        ParamDoc::setParam(text, Protocol::Element::Function, Protocol::Function::Formulas);
+        ParamDoc::setParam(text, Protocol::Element::Operation, operation);
         for (const auto &[name, value] : header(code))
             ParamDoc::setParam(text, name, value);
         ParamDoc::setParam(text, "配方明细", lines);
@@ -113,7 +114,7 @@ struct FormulaFixture : ModelFixture
     }
     bool addFormula(const QString &code, QString *reply = nullptr)
     {
-        return formula(200401, code, packet(recipe()), {}, reply);
+        return formula(Protocol::Op::Add, code, packet(recipe()), {}, reply);
     }
 
     QVariant field(const QString &sql, const QVariant &key)
@@ -141,7 +142,7 @@ struct FormulaFixture : ModelFixture
     {
         QString text;
         ParamDoc::setParam(text, "function", function);
-        ParamDoc::setParam(text, "operation", operation);
+        ParamDoc::setParam(text, Protocol::Element::Operation, operation);
         for (const char *name : {"客户", "分类", "sKey"})
             ParamDoc::setParam(text, name, "%");
         for (const auto &[name, value] : more)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loggedinfixture.h"
+#include "protocol.h"
 
 // A logged-in session (account "system", every right) on a new database with two warehouses, two
 // customers, two materials A and B and a formula F of them (customer 1, 份重 2), with opening
@@ -85,7 +86,7 @@ struct ProductionFixture : LoggedInFixture
         return packet({"物料编号", "货号", "重量", "单价", "净重", "方式", "说明"}, rows);
     }
 
-    // Adds (200401) or modifies (200402) an order of the formula F for customer 1.
+    // Adds or modifies an order of the formula F for customer 1.
     bool order(int operation,
                const QString &number,
                const QString &warehouse,
@@ -95,7 +96,7 @@ struct ProductionFixture : LoggedInFixture
                QString *msg = nullptr,
                const QString &day = "2026-03-05")
     {
-        return call(100019,
+        return call(Protocol::Function::Production,
                     operation,
                     {{"生产单号", number},
                      {"物料编号", int(F)},
@@ -129,7 +130,7 @@ struct ProductionFixture : LoggedInFixture
                         QString *msg = nullptr,
                         const QString &day = "2026-03-06")
     {
-        return call(100020,
+        return call(Protocol::Function::ProductionWriteOffs,
                     operation,
                     {{"报损单号", number}, {"报损日期", day}, {"备注", "损"}, {"报损明细", lines}},
                     msg);

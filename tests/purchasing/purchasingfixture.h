@@ -2,6 +2,7 @@
 
 #include "allocation.h"
 #include "loggedinfixture.h"
+#include "protocol.h"
 
 // A logged-in session (account "system", every right) on a new database with two warehouses,
 // two suppliers (one with an apostrophe in its name) and three items with stock rows at 0.
@@ -84,7 +85,7 @@ struct PurchasingFixture : LoggedInFixture
                  const QString &warehouse = W1,
                  const QString &date = QStringLiteral("2026-03-10"))
     {
-        return call(100011,
+        return call(Protocol::Function::PurchaseReceipts,
                     operation,
                     {{"进仓单号", number},
                      {"仓库", warehouse},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "purchasingfixture.h"
 
 // The purchasing fixture (two warehouses, items A, B and a formula) with three customers: one
@@ -49,7 +50,7 @@ struct SalesFixture : PurchasingFixture
                   int customer = Customer,
                   const QVariant &freight = 0)
     {
-        return call(100021,
+        return call(Protocol::Function::Deliveries,
                     operation,
                     {{"送货单号", number},
                      {"仓库", warehouse},
@@ -75,7 +76,7 @@ struct SalesFixture : PurchasingFixture
                         QString *msg = nullptr,
                         const QString &date = QStringLiteral("2026-03-15"))
     {
-        return call(100022,
+        return call(Protocol::Function::CustomerReturns,
                     operation,
                     {{"退货单号", number},
                      {"客户", Customer},

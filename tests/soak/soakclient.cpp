@@ -4,6 +4,7 @@
 #include "datapacket.h"
 #include "envelope.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "rpcclient.h"
 #include "soakchecks.h"
 #include "textcodec.h"
@@ -54,10 +55,11 @@ private:
             m_rpc.connectTo(QStringLiteral("127.0.0.1"), m_ledger.port, 2000);
             QString reply;
             return process(
-                document(
-                    100001,
-                    200103,
-                    {{"Ver", "7.5"}, {"uid", "system"}, {"pwd", md5Hex(QStringLiteral("system"))}}),
+                document(Protocol::Function::System,
+                         Protocol::SystemOp::Login,
+                         {{Protocol::Element::Version, "7.5"},
+                          {Protocol::Element::UserId, "system"},
+                          {Protocol::Element::Password, md5Hex(QStringLiteral("system"))}}),
                 &reply);
         } catch (const RpcError &) {
             m_rpc.disconnectFromServer();
@@ -123,7 +125,11 @@ private:
     void addReceipt()
     {
         QString reply;
-        if (!process(document(100012, 200205, {{"ifunction", 100011}, {"checked", false}}), &reply))
+        if (!process(
+                document(Protocol::Function::Shared,
+                         Protocol::SharedOp::NextSerialNumber,
+                         {{"ifunction", Protocol::Function::PurchaseReceipts}, {"checked", false}}),
+                &reply))
             return;
         const QString number = ParamDoc::getParam(reply, QStringLiteral("SerialNumber"));
         QList<QVariantList> lines;
@@ -135,8 +141,8 @@ private:
         }
         pending(m_ledger.receipts, number);
         // Another client may have taken the proposed number first: a refusal, nothing stored.
-        if (process(document(100011,
-                             200401,
+        if (process(document(Protocol::Function::PurchaseReceipts,
+                             Protocol::Op::Add,
                              {{"进仓单号", number},
                               {"仓库", warehouse()},
                               {"供应商", SoakData::Supplier},
@@ -162,7 +168,10 @@ private:
         // number for another client's next receipt, which this client must not delete later.
         m_mine.removeAll(number);
         QString reply;
-        if (process(document(100011, 200403, {{"进仓单号", number}}), &reply)) {
+        if (process(document(Protocol::Function::PurchaseReceipts,
+                             Protocol::Op::Remove,
+                             {{"进仓单号", number}}),
+                    &reply)) {
             m_ledger.noteReceiptDeleted(number, m_index);
             ++m_ledger.writes;
         } else {
@@ -182,8 +191,8 @@ private:
         const QString amount = QString::number(quantity(30)) + QStringLiteral(".5");
         pending(m_ledger.payments, number);
         QString reply;
-        if (process(document(100028,
-                             200401,
+        if (process(document(Protocol::Function::SupplierPayments,
+                             Protocol::Op::Add,
                              {{"付款编号", number},
                               {"付款人", "soak"},
                               {"付款金额", amount},
@@ -202,8 +211,8 @@ private:
     void stocktake()
     {
         QString reply;
-        if (process(document(100014,
-                             200401,
+        if (process(document(Protocol::Function::Stocktakes,
+                             Protocol::Op::Add,
                              {{"货号", article()},
                               {"仓库", warehouse()},
                               {"实际库存", quantity(200)},
@@ -214,8 +223,12 @@ private:
 
     void deleteStocktake()
     {
-        const DataPacket counted = list(document(
-            100014, 300001, {{"RecNo", 0}, {"sKey", "%"}, {"仓库", "%"}, {"日期范围", false}}));
+        const DataPacket counted = list(document(Protocol::Function::Stocktakes,
+                                                 Protocol::Op::List,
+                                                 {{Protocol::Element::RecordOffset, 0},
+                                                  {Protocol::Element::SearchKey, "%"},
+                                                  {"仓库", "%"},
+                                                  {"日期范围", false}}));
         const QList<DataPacket::Row> rows = counted.rows();
         if (rows.isEmpty())
             return;
@@ -223,7 +236,10 @@ private:
             = counted.value(rows.at(m_random.bounded(rows.size())), QStringLiteral("序号"));
         QString reply;
         // Another client may have deleted it first: refused.
-        if (process(document(100014, 200403, {{"序号", number}, {"货号", ""}}), &reply))
+        if (process(document(Protocol::Function::Stocktakes,
+                             Protocol::Op::Remove,
+                             {{"序号", number}, {"货号", ""}}),
+                    &reply))
             ++m_ledger.writes;
     }
 
@@ -231,8 +247,8 @@ private:
     {
         QString reply;
         if (process(
-                document(100014,
-                         200402,
+                document(Protocol::Function::Stocktakes,
+                         Protocol::StocktakeOp::SetOpeningStock,
                          {{"货号", article()}, {"仓库", warehouse()}, {"初始库存", quantity(100)}}),
                 &reply))
             ++m_ledger.writes;
@@ -241,10 +257,16 @@ private:
     void read()
     {
         if (m_random.bounded(2))
-            list(document(
-                100011, 300001, {{"RecNo", 0}, {"sKey", "%"}, {"仓库", "%"}, {"收款", "%"}}));
+            list(document(Protocol::Function::PurchaseReceipts,
+                          Protocol::Op::List,
+                          {{Protocol::Element::RecordOffset, 0},
+                           {Protocol::Element::SearchKey, "%"},
+                           {"仓库", "%"},
+                           {"收款", "%"}}));
         else
-            list(document(100028, 300003, {{"供应商", SoakData::Supplier}}));
+            list(document(Protocol::Function::SupplierPayments,
+                          Protocol::SettlementOp::OpenLines,
+                          {{"供应商", SoakData::Supplier}}));
     }
 
     int m_index;

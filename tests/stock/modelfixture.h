@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "registerfixture.h"
 
 #include <QVariant>
@@ -21,8 +22,8 @@ struct ModelFixture : RegisterFixture
 
     bool addMaterial(const QString &code, double cost, QString *reply = nullptr)
     {
-        return call(100007,
-                    200401,
+        return call(Protocol::Function::RawMaterials,
+                    Protocol::Op::Add,
                     {{"货号", code}, {"颜色", "红"}, {"货价", cost}, {"最小库存", 0}, {"备注", ""}},
                     reply);
     }
@@ -32,8 +33,8 @@ struct ModelFixture : RegisterFixture
                    const QString &ratio = "十分之一",
                    QString *reply = nullptr)
     {
-        return call(100008,
-                    200401,
+        return call(Protocol::Function::Premixes,
+                    Protocol::Op::Add,
                     {{"货号", code},
                      {"原粉货号", main},
                      {"附粉货号", second},

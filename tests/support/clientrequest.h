@@ -2,6 +2,7 @@
 
 #include "datapacket.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QList>
 #include <QString>
@@ -19,8 +20,8 @@ using Values = QList<std::pair<QString, QVariant>>;
 inline QString document(int function, int operation, const Values &values = {})
 {
     QString text;
-    ParamDoc::setParam(text, QStringLiteral("function"), function);
-    ParamDoc::setParam(text, QStringLiteral("operation"), operation);
+    ParamDoc::setParam(text, Protocol::Element::Function, function);
+    ParamDoc::setParam(text, Protocol::Element::Operation, operation);
     for (const auto &[name, value] : values)
         ParamDoc::setParam(text, name, value);
     return text;

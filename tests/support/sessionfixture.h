@@ -4,6 +4,7 @@
 #include "envelope.h"
 #include "globals.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "textcodec.h"
 
 #include <QTemporaryDir>
@@ -55,11 +56,11 @@ struct SessionFixture
                const QString &password = QStringLiteral("system"),
                QString *reply = nullptr)
     {
-        return process(doc({{"function", 100001},
-                            {"operation", 200103},
-                            {"Ver", "7.5"},
-                            {"uid", uid},
-                            {"pwd", md5Hex(password)}}),
+        return process(doc({{Protocol::Element::Function, Protocol::Function::System},
+                            {Protocol::Element::Operation, Protocol::SystemOp::Login},
+                            {Protocol::Element::Version, "7.5"},
+                            {Protocol::Element::UserId, uid},
+                            {Protocol::Element::Password, md5Hex(password)}}),
                        reply);
     }
 

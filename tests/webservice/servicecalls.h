@@ -3,6 +3,7 @@
 #include "datapacket.h"
 #include "envelope.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "textcodec.h"
 
 #include <QString>
@@ -10,28 +11,28 @@
 // Request envelopes of the calls the web service tests make, and readers of their replies.
 namespace ServiceCalls {
 
-inline QString envelope(std::initializer_list<std::pair<const char *, QVariant>> params)
+inline QString envelope(std::initializer_list<std::pair<QString, QVariant>> params)
 {
     QString doc;
     for (const auto &[name, value] : params)
-        ParamDoc::setParam(doc, QLatin1String(name), value);
+        ParamDoc::setParam(doc, name, value);
     return Envelope::pack(doc);
 }
 
 inline QString login(const QString &password = QStringLiteral("system"))
 {
-    return envelope({{"function", 100001},
-                     {"operation", 200103},
-                     {"uid", QStringLiteral("system")},
-                     {"pwd", md5Hex(password)},
-                     {"Ver", QStringLiteral("7.5")}});
+    return envelope({{Protocol::Element::Function, Protocol::Function::System},
+                     {Protocol::Element::Operation, Protocol::SystemOp::Login},
+                     {Protocol::Element::UserId, QStringLiteral("system")},
+                     {Protocol::Element::Password, md5Hex(password)},
+                     {Protocol::Element::Version, QStringLiteral("7.5")}});
 }
 
 // A new invoice-data record (a list that checks rights).
 inline QString addInvoiceData(const QString &name)
 {
-    return envelope({{"function", 100026},
-                     {"operation", 200401},
+    return envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
+                     {Protocol::Element::Operation, Protocol::Op::Add},
                      {"名称", name},
                      {"联系人", QStringLiteral("张三")},
                      {"税号", QStringLiteral("1")},
@@ -43,10 +44,10 @@ inline QString addInvoiceData(const QString &name)
 
 inline QString listInvoiceData(int recNo)
 {
-    return envelope({{"function", 100026},
-                     {"operation", 300001},
-                     {"sKey", QStringLiteral("%")},
-                     {"RecNo", recNo}});
+    return envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
+                     {Protocol::Element::Operation, Protocol::Op::List},
+                     {Protocol::Element::SearchKey, QStringLiteral("%")},
+                     {Protocol::Element::RecordOffset, recNo}});
 }
 
 // The token of a login reply (empty when the reply is not one).

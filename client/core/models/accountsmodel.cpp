@@ -1,32 +1,32 @@
 #include "accountsmodel.h"
 
-namespace {
-constexpr int AccountsFunction = 100002;
-}
+#include "protocol.h"
+
+using namespace Protocol;
 
 bool AccountsModel::addAccount(QString &doc, QString &reply)
 {
-    return processOperation(AccountsFunction, 200401, doc, reply);
+    return processOperation(Function::Accounts, AccountsOp::AddAccount, doc, reply);
 }
 
 bool AccountsModel::saveAuthority(QString &doc, QString &reply)
 {
-    return processOperation(AccountsFunction, 200402, doc, reply);
+    return processOperation(Function::Accounts, AccountsOp::SaveRights, doc, reply);
 }
 
 bool AccountsModel::deleteAccount(QString &doc, QString &reply)
 {
-    return processOperation(AccountsFunction, 200403, doc, reply);
+    return processOperation(Function::Accounts, AccountsOp::DeleteAccount, doc, reply);
 }
 
 bool AccountsModel::resetPassword(QString &doc, QString &reply)
 {
-    return processOperation(AccountsFunction, 200104, doc, reply);
+    return processOperation(Function::Accounts, AccountsOp::ResetPassword, doc, reply);
 }
 
 bool AccountsModel::getAccountNames(QStringList &list)
 {
     QString doc;
-    setOperation(doc, AccountsFunction, 300001);
+    setOperation(doc, Function::Accounts, AccountsOp::AccountNames);
     return getFieldValues(doc, QStringLiteral("UID"), list);
 }

@@ -1,10 +1,11 @@
 #include "materielmodel.h"
 
 #include "paramdoc.h"
+#include "protocol.h"
 
 bool MaterielModel::refreshPrices(bool all, QString &reply)
 {
     QString doc;
     ParamDoc::setParam(doc, QStringLiteral("同步"), all);
-    return processOperation(FunctionCode, 200405, doc, reply);
+    return processOperation(FunctionCode, Protocol::RawMaterialOp::RefreshPrices, doc, reply);
 }

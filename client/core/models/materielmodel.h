@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/commandmodel.h"
 
 // Raw materials (function 100007): add, modify (with 物料编号) and delete (物料编号, 货号), and
@@ -7,7 +8,7 @@
 class MaterielModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = 100007;
+    static constexpr int FunctionCode = Protocol::Function::RawMaterials;
     MaterielModel()
         : CommandModel(FunctionCode)
     {}

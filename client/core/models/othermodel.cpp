@@ -4,12 +4,13 @@
 #include "clientstate.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "textcodec.h"
 #include "transport.h"
 
+using namespace Protocol;
+
 namespace {
-constexpr int SystemFunction = 100001;
-constexpr int PublicFunction = 100012;
 
 std::function<void()> &sysInfoListener()
 {
@@ -27,7 +28,7 @@ bool OtherModel::loadSysInfo()
 {
     QString doc;
     QString reply;
-    if (!processOperation(SystemFunction, 200202, doc, reply))
+    if (!processOperation(Function::System, SystemOp::ReadCompany, doc, reply))
         return false;
     clientState().sysInfo = reply;
     if (sysInfoListener())
@@ -38,7 +39,7 @@ bool OtherModel::loadSysInfo()
 bool OtherModel::loadBaseUnit()
 {
     QString doc;
-    setOperation(doc, PublicFunction, 400105);
+    setOperation(doc, Function::Shared, SharedOp::UnitByName);
     ParamDoc::setParam(doc, QStringLiteral("名称"), QStringLiteral("克"));
     QStringList ratios;
     if (!getFieldValues(doc, QStringLiteral("比率"), ratios))
@@ -58,11 +59,11 @@ bool OtherModel::loadBaseUnit()
 bool OtherModel::login(const QString &user, const QString &password, QString &reply)
 {
     QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("uid"), user);
-    ParamDoc::setParam(doc, QStringLiteral("pwd"), md5Hex(password));
-    ParamDoc::setParam(doc, QStringLiteral("Ver"), ClientApp::versionText());
+    ParamDoc::setParam(doc, Element::UserId, user);
+    ParamDoc::setParam(doc, Element::Password, md5Hex(password));
+    ParamDoc::setParam(doc, Element::Version, ClientApp::versionText());
     const Transport::LoginCalls loginCall;
-    if (!processOperation(SystemFunction, 200103, doc, reply))
+    if (!processOperation(Function::System, SystemOp::Login, doc, reply))
         return false;
     Transport::markLoggedIn();
     return true;
@@ -75,42 +76,42 @@ bool OtherModel::changePassword(const QString &oldPassword,
     QString doc;
     ParamDoc::setParam(doc, QStringLiteral("OldPwd"), md5Hex(oldPassword));
     ParamDoc::setParam(doc, QStringLiteral("NewPwd"), md5Hex(newPassword));
-    return processOperation(SystemFunction, 200102, doc, reply);
+    return processOperation(Function::System, SystemOp::ChangePassword, doc, reply);
 }
 
 bool OtherModel::saveCompany(QString &doc, QString &reply)
 {
-    return processOperation(SystemFunction, 200203, doc, reply);
+    return processOperation(Function::System, SystemOp::SaveCompany, doc, reply);
 }
 
 bool OtherModel::saveAutoNumber(QString &doc, QString &reply)
 {
-    return processOperation(SystemFunction, 200204, doc, reply);
+    return processOperation(Function::System, SystemOp::SaveAutoNumberFlags, doc, reply);
 }
 
 bool OtherModel::setDefaultReportHead(QString &doc, QString &reply)
 {
-    return processOperation(SystemFunction, 200207, doc, reply);
+    return processOperation(Function::System, SystemOp::SaveReportHead, doc, reply);
 }
 
 bool OtherModel::saveOptions(QString &doc, QString &reply)
 {
-    return processOperation(SystemFunction, 200208, doc, reply);
+    return processOperation(Function::System, SystemOp::SaveOtherOptions, doc, reply);
 }
 
 bool OtherModel::deleteLog(QString &doc, QString &reply)
 {
-    return processOperation(SystemFunction, 200301, doc, reply);
+    return processOperation(Function::System, SystemOp::DeleteUserLog, doc, reply);
 }
 
 bool OtherModel::clearLog(QString &reply)
 {
     QString doc;
-    return processOperation(SystemFunction, 200302, doc, reply);
+    return processOperation(Function::System, SystemOp::ClearUserLogs, doc, reply);
 }
 
 bool OtherModel::getStockAlarm(QString &reply)
 {
     QString doc;
-    return processOperation(PublicFunction, 200206, doc, reply);
+    return processOperation(Function::Shared, SharedOp::CountStockAlarms, doc, reply);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/commandmodel.h"
 
 // Report headers (function 100024): add (标题, 内容), modify (with 序号) and delete (序号, 标题).
 class ReportSetModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = 100024;
+    static constexpr int FunctionCode = Protocol::Function::ReportHeaders;
     ReportSetModel()
         : CommandModel(FunctionCode)
     {}

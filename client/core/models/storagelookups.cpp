@@ -4,10 +4,11 @@
 #include "clientutil.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
+
+using namespace Protocol;
 
 namespace {
-
-constexpr int PublicFunction = 100012;
 
 QString cacheKey(const QString &prefix, const QString &field)
 {
@@ -38,7 +39,7 @@ bool StorageLookups::listLookup(int operation,
                                 const QList<Element> &elements)
 {
     QString doc;
-    setOperation(doc, PublicFunction, operation);
+    setOperation(doc, Function::Shared, operation);
     for (const Element &element : elements)
         ParamDoc::setParam(doc, element.name, element.value);
     return getFieldValues(doc, column, list);
@@ -65,7 +66,7 @@ bool StorageLookups::cachedLookup(int operation,
 bool StorageLookups::rowLookup(int operation, const QList<Element> &elements, QString &row)
 {
     QString doc;
-    setOperation(doc, PublicFunction, operation);
+    setOperation(doc, Function::Shared, operation);
     for (const Element &element : elements)
         ParamDoc::setParam(doc, element.name, element.value);
     return getRecordParams(doc, row);
@@ -73,52 +74,55 @@ bool StorageLookups::rowLookup(int operation, const QList<Element> &elements, QS
 
 bool StorageLookups::customerLookup(const QString &column, QStringList &list)
 {
-    return listLookup(400411, column, list, {{QStringLiteral("order"), clientState().customOrder}});
+    return listLookup(SharedOp::AllCustomers,
+                      column,
+                      list,
+                      {{QStringLiteral("order"), clientState().customOrder}});
 }
 
 bool StorageLookups::getStoreHouseNames(QStringList &list)
 {
-    return listLookup(401001, QStringLiteral("仓库名"), list);
+    return listLookup(SharedOp::WarehouseNames, QStringLiteral("仓库名"), list);
 }
 
 bool StorageLookups::getUnitNames(QStringList &list)
 {
-    return listLookup(400104, QStringLiteral("名称"), list);
+    return listLookup(SharedOp::AllUnits, QStringLiteral("名称"), list);
 }
 
 bool StorageLookups::getMaterielFieldValues(QStringList &list, const QString &field)
 {
-    return cachedLookup(400206, QStringLiteral("物料"), field, list);
+    return cachedLookup(SharedOp::MaterialValues, QStringLiteral("物料"), field, list);
 }
 
 bool StorageLookups::getFinishedFieldValues(QStringList &list, const QString &field)
 {
-    return cachedLookup(400310, QStringLiteral("配方"), field, list);
+    return cachedLookup(SharedOp::FormulaValues, QStringLiteral("配方"), field, list);
 }
 
 bool StorageLookups::getFinanceFieldValues(QStringList &list, const QString &field)
 {
-    return cachedLookup(401200, QStringLiteral("收款"), field, list);
+    return cachedLookup(SharedOp::ReceiptValues, QStringLiteral("收款"), field, list);
 }
 
 bool StorageLookups::getPaymentFieldValues(QStringList &list, const QString &field)
 {
-    return cachedLookup(401201, QStringLiteral("付款"), field, list);
+    return cachedLookup(SharedOp::PaymentValues, QStringLiteral("付款"), field, list);
 }
 
 bool StorageLookups::getSupplierNames(QStringList &list)
 {
-    return listLookup(400002, QStringLiteral("名称"), list);
+    return listLookup(SharedOp::AllSuppliers, QStringLiteral("名称"), list);
 }
 
 bool StorageLookups::getSupplierPaymentValues(QStringList &list)
 {
-    return listLookup(400002, QStringLiteral("付款"), list);
+    return listLookup(SharedOp::AllSuppliers, QStringLiteral("付款"), list);
 }
 
 bool StorageLookups::getSupplierInvoiceValues(QStringList &list)
 {
-    return listLookup(400002, QStringLiteral("发票"), list);
+    return listLookup(SharedOp::AllSuppliers, QStringLiteral("发票"), list);
 }
 
 bool StorageLookups::getCustomerNames(QStringList &list)
@@ -148,17 +152,17 @@ bool StorageLookups::getCustomerInvoiceValues(QStringList &list)
 
 bool StorageLookups::findUnit(const QString &name, QString &row)
 {
-    return rowLookup(400105, {{QStringLiteral("名称"), name}}, row);
+    return rowLookup(SharedOp::UnitByName, {{QStringLiteral("名称"), name}}, row);
 }
 
 bool StorageLookups::findSupplier(const QString &name, QString &row)
 {
-    return rowLookup(400003, {{QStringLiteral("名称"), name}}, row);
+    return rowLookup(SharedOp::SupplierByName, {{QStringLiteral("名称"), name}}, row);
 }
 
 bool StorageLookups::findCustomer(const QString &name, QString &row)
 {
-    return rowLookup(400412, {{QStringLiteral("名称"), name}}, row);
+    return rowLookup(SharedOp::CustomerByName, {{QStringLiteral("名称"), name}}, row);
 }
 
 bool StorageLookups::supplierExists(const QString &name)
@@ -175,8 +179,8 @@ bool StorageLookups::customerExists(const QString &name)
 
 bool StorageLookups::findMateriel(const QString &key, int typeCode, bool byArticleNo, QString &row)
 {
-    return rowLookup(400207,
-                     {{QStringLiteral("sKey"), key},
+    return rowLookup(SharedOp::FindMaterial,
+                     {{Protocol::Element::SearchKey, key},
                       {QStringLiteral("condition"), materielTypeCondition(typeCode)},
                       {QStringLiteral("sField"),
                        byArticleNo ? QStringLiteral("货号") : QStringLiteral("物料编号")}},
@@ -186,8 +190,8 @@ bool StorageLookups::findMateriel(const QString &key, int typeCode, bool byArtic
 bool StorageLookups::findMaterielInStore(
     const QString &key, const QString &warehouse, int typeCode, bool byArticleNo, QString &row)
 {
-    return rowLookup(400208,
-                     {{QStringLiteral("sKey"), key},
+    return rowLookup(SharedOp::FindMaterialInStore,
+                     {{Protocol::Element::SearchKey, key},
                       {QStringLiteral("condition"), materielTypeCondition(typeCode)},
                       {QStringLiteral("sField"),
                        byArticleNo ? QStringLiteral("货号") : QStringLiteral("a.物料编号")},
@@ -197,8 +201,8 @@ bool StorageLookups::findMaterielInStore(
 
 bool StorageLookups::findFinished(const QString &key, bool byColourNo, QString &row)
 {
-    return rowLookup(400313,
-                     {{QStringLiteral("sKey"), key},
+    return rowLookup(SharedOp::FindFormula,
+                     {{Protocol::Element::SearchKey, key},
                       {QStringLiteral("sField"),
                        byColourNo ? QStringLiteral("色粉编号") : QStringLiteral("物料编号")}},
                      row);
@@ -206,7 +210,8 @@ bool StorageLookups::findFinished(const QString &key, bool byColourNo, QString &
 
 bool StorageLookups::findProduction(const QString &orderNo, QString &row)
 {
-    return rowLookup(400517, {{QStringLiteral("sKey"), orderNo}}, row);
+    return rowLookup(
+        SharedOp::ProductionWithFormula, {{Protocol::Element::SearchKey, orderNo}}, row);
 }
 
 bool StorageLookups::findDeliveryLine(const QString &deliveryNo,
@@ -214,7 +219,7 @@ bool StorageLookups::findDeliveryLine(const QString &deliveryNo,
                                       QString &row)
 {
     return rowLookup(
-        400721,
+        SharedOp::DeliveryLines,
         {{QStringLiteral("送货单号"), deliveryNo}, {QStringLiteral("货号"), articleNo}},
         row);
 }
@@ -223,7 +228,7 @@ bool StorageLookups::findPurchaseLine(const QString &receiptNo,
                                       const QString &articleNo,
                                       QString &row)
 {
-    return rowLookup(400823,
+    return rowLookup(SharedOp::ReceiptLines,
                      {{QStringLiteral("进仓单号"), receiptNo}, {QStringLiteral("货号"), articleNo}},
                      row);
 }
@@ -233,7 +238,7 @@ bool StorageLookups::nextNumber(QString &doc, int functionCode, QString &number)
     ParamDoc::setParam(doc, QStringLiteral("ifunction"), functionCode);
     ParamDoc::setParam(doc, QStringLiteral("Checked"), ClientUtil::autoNumberChecked(functionCode));
     QString reply;
-    if (!processOperation(PublicFunction, 200205, doc, reply))
+    if (!processOperation(Function::Shared, SharedOp::NextSerialNumber, doc, reply))
         return false;
     number = ParamDoc::getParam(reply, QStringLiteral("SerialNumber"));
     return true;
@@ -256,8 +261,9 @@ bool StorageLookups::getCustomerAutoNumber(int functionCode,
 
 bool StorageLookups::findQuotePrice(const QString &articleNo, const QString &customer, QString &row)
 {
-    return rowLookup(
-        400619, {{QStringLiteral("客户"), customer}, {QStringLiteral("货号"), articleNo}}, row);
+    return rowLookup(SharedOp::LatestQuote,
+                     {{QStringLiteral("客户"), customer}, {QStringLiteral("货号"), articleNo}},
+                     row);
 }
 
 bool StorageLookups::findLastDeliveryPrice(const QString &articleNo,
@@ -265,8 +271,8 @@ bool StorageLookups::findLastDeliveryPrice(const QString &articleNo,
                                            const QString &warehouse,
                                            QString &row)
 {
-    return rowLookup(401129,
-                     {{QStringLiteral("sKey"), ClientUtil::makeLikePattern(QString())},
+    return rowLookup(SharedOp::LatestDeliveredPrice,
+                     {{Protocol::Element::SearchKey, ClientUtil::makeLikePattern(QString())},
                       {QStringLiteral("货号"), articleNo},
                       {QStringLiteral("客户"), customer},
                       {QStringLiteral("仓库"), warehouse}},
@@ -277,16 +283,17 @@ bool StorageLookups::findSupplierQuotePrice(const QString &articleNo,
                                             const QString &supplier,
                                             QString &row)
 {
-    return rowLookup(
-        400928, {{QStringLiteral("供应商"), supplier}, {QStringLiteral("货号"), articleNo}}, row);
+    return rowLookup(SharedOp::LatestSupplierQuote,
+                     {{QStringLiteral("供应商"), supplier}, {QStringLiteral("货号"), articleNo}},
+                     row);
 }
 
 bool StorageLookups::findLastPurchasePrice(const QString &articleNo,
                                            const QString &supplier,
                                            QString &row)
 {
-    return rowLookup(401130,
-                     {{QStringLiteral("sKey"), ClientUtil::makeLikePattern(QString())},
+    return rowLookup(SharedOp::LatestPurchasePrice,
+                     {{Protocol::Element::SearchKey, ClientUtil::makeLikePattern(QString())},
                       {QStringLiteral("货号"), articleNo},
                       {QStringLiteral("供应商"), supplier}},
                      row);
@@ -295,14 +302,15 @@ bool StorageLookups::findLastPurchasePrice(const QString &articleNo,
 bool StorageLookups::finishedNumberExists(const QString &formulaNo)
 {
     QString scratch;
-    return rowLookup(400328, {{QStringLiteral("配方编号"), formulaNo}}, scratch);
+    return rowLookup(
+        SharedOp::MaterialOfArticle, {{QStringLiteral("配方编号"), formulaNo}}, scratch);
 }
 
 bool StorageLookups::findReturnedPurchaseLine(const QString &line, const QString &returnNo)
 {
     QString scratch;
     return rowLookup(
-        400824,
+        SharedOp::OtherSupplierReturn,
         {{QStringLiteral("退货单号"), returnNo},
          {QStringLiteral("进仓单号"), ParamDoc::getParam(line, QStringLiteral("进仓单号"))},
          {QStringLiteral("物料编号"), ParamDoc::getParam(line, QStringLiteral("物料编号"))}},
@@ -313,7 +321,7 @@ bool StorageLookups::findReturnedDeliveryLine(const QString &line, const QString
 {
     QString scratch;
     return rowLookup(
-        400725,
+        SharedOp::OtherCustomerReturn,
         {{QStringLiteral("退货单号"), returnNo},
          {QStringLiteral("送货单号"), ParamDoc::getParam(line, QStringLiteral("送货单号"))},
          {QStringLiteral("物料编号"), ParamDoc::getParam(line, QStringLiteral("物料编号"))}},
@@ -323,7 +331,7 @@ bool StorageLookups::findReturnedDeliveryLine(const QString &line, const QString
 bool StorageLookups::getFinishedStock(const QString &materialNo, double &stock)
 {
     QString row;
-    if (!rowLookup(400326, {{QStringLiteral("物料编号"), materialNo}}, row))
+    if (!rowLookup(SharedOp::LargestStock, {{QStringLiteral("物料编号"), materialNo}}, row))
         return false;
     bool ok = false;
     const double value
@@ -338,7 +346,7 @@ bool StorageLookups::getFinishedReturnHint(const QString &materialNo, QString &h
     QString doc;
     ParamDoc::setParam(doc, QStringLiteral("物料编号"), materialNo);
     QString reply;
-    if (!processOperation(PublicFunction, 400327, doc, reply))
+    if (!processOperation(Function::Shared, SharedOp::FindReturnForFormula, doc, reply))
         return false;
     QString formula;
     if (findFinished(ParamDoc::getParam(reply, QStringLiteral("物料编号")), false, formula)) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/commandmodel.h"
 
 // Warehouses (function 100004): add and modify (仓库名, 备注), delete (仓库名).
 class StoreHouseModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = 100004;
+    static constexpr int FunctionCode = Protocol::Function::Warehouses;
     StoreHouseModel()
         : CommandModel(FunctionCode)
     {}

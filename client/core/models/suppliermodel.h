@@ -1,12 +1,13 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/commandmodel.h"
 
 // Suppliers (function 100006): add, modify (with 编号) and delete (编号, 名称).
 class SupplierModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = 100006;
+    static constexpr int FunctionCode = Protocol::Function::Suppliers;
     SupplierModel()
         : CommandModel(FunctionCode)
     {}

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/commandmodel.h"
 
 // Units of measure (function 100003): add and modify (名称, 比率, 备注), delete (名称).
 class UnitsModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = 100003;
+    static constexpr int FunctionCode = Protocol::Function::Units;
     UnitsModel()
         : CommandModel(FunctionCode)
     {}

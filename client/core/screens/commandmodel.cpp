@@ -1,10 +1,11 @@
 #include "commandmodel.h"
 
 #include "paramdoc.h"
+#include "protocol.h"
 
 bool CommandModel::send(int operation, QString document, QString &reply)
 {
-    ParamDoc::setParam(document, QStringLiteral("function"), m_function);
-    ParamDoc::setParam(document, QStringLiteral("operation"), operation);
+    ParamDoc::setParam(document, Protocol::Element::Function, m_function);
+    ParamDoc::setParam(document, Protocol::Element::Operation, operation);
     return process(document, reply);
 }

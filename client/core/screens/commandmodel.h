@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientmodel.h"
+#include "protocol.h"
 
 // A client model of one data kind: the commands add, modify, delete and (for documents with a
 // paid state) set-paid send the caller's document with the kind's function code and the
@@ -9,20 +10,27 @@
 class CommandModel : public ClientModel
 {
 public:
-    enum Operation { AddOp = 200401, ModifyOp = 200402, DeleteOp = 200403, SetPaidOp = 200404 };
-
     explicit CommandModel(int functionCode)
         : m_function(functionCode)
     {}
 
     int functionCode() const { return m_function; }
 
-    bool add(const QString &document, QString &reply) { return send(AddOp, document, reply); }
-    bool modify(const QString &document, QString &reply) { return send(ModifyOp, document, reply); }
-    bool remove(const QString &document, QString &reply) { return send(DeleteOp, document, reply); }
+    bool add(const QString &document, QString &reply)
+    {
+        return send(Protocol::Op::Add, document, reply);
+    }
+    bool modify(const QString &document, QString &reply)
+    {
+        return send(Protocol::Op::Modify, document, reply);
+    }
+    bool remove(const QString &document, QString &reply)
+    {
+        return send(Protocol::Op::Remove, document, reply);
+    }
     bool setPaid(const QString &document, QString &reply)
     {
-        return send(SetPaidOp, document, reply);
+        return send(Protocol::Op::SetPaidState, document, reply);
     }
 
     bool send(int operation, QString document, QString &reply);

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -246,8 +247,8 @@ void DocumentDialog::loadDocument(const QString &document)
 void DocumentDialog::loadLines(const QString &number)
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_config.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, Protocol::Element::Function, m_config.functionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::Lines);
     ParamDoc::setParam(request, m_config.numberElement, number);
     addLinesRequestElements(request);
     if (m_model->requestInto(request, *m_lines)) {

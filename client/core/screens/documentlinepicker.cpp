@@ -6,6 +6,7 @@
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,13 +41,14 @@ DocumentLinePicker::DocumentLinePicker(const DocumentLinePickerKind &kind,
 QString DocumentLinePicker::pageRequest(int page) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), FunctionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), m_operation);
+    ParamDoc::setParam(request, Protocol::Element::Function, FunctionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, m_operation);
     ParamDoc::setParam(
-        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(keyEdit()->text()));
     for (const auto &[element, value] : m_elements)
         ParamDoc::setParam(request, element, value);
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listscreen.h"
+#include "protocol.h"
 
 #include <QList>
 #include <QPair>
@@ -21,7 +22,7 @@ class DocumentLinePicker : public ListScreen
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = 100012;
+    static constexpr int FunctionCode = Protocol::Function::Shared;
     // Elements sent with every page request after the key, in this order.
     using Elements = QList<QPair<QString, QString>>;
 

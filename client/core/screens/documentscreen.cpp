@@ -7,6 +7,7 @@
 #include "forms/recordviewer.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,7 +224,7 @@ void DocumentScreen::addPageFilters(QString &request) const
     if (m_paid)
         ParamDoc::setParam(request, m_doc.paidElement, filterValue(m_paid));
     if (m_dateCheck) {
-        ParamDoc::setParam(request, QStringLiteral("sKey"), QString());
+        ParamDoc::setParam(request, Protocol::Element::SearchKey, QString());
         ParamDoc::setParam(request, QStringLiteral("日期范围"), m_dateCheck->isChecked());
         ParamDoc::setParam(request, QStringLiteral("开始日期"), m_first->date());
         ParamDoc::setParam(request, QStringLiteral("结束日期"), m_second->date());
@@ -249,8 +250,8 @@ void DocumentScreen::loadDetails()
 QString DocumentScreen::linesRequest(const QString &number) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_doc.list.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300002);
+    ParamDoc::setParam(request, Protocol::Element::Function, m_doc.list.functionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::Lines);
     ParamDoc::setParam(request, m_doc.linesNumberElement, number);
     addLinesRequestElements(request);
     return request;

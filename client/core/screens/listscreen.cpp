@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "widgets/panelex.h"
 
 #include <QHBoxLayout>
@@ -142,11 +143,13 @@ void ListScreen::addPageFilters(QString &) const {}
 QString ListScreen::pageRequest(int page) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), m_config.functionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300001);
+    ParamDoc::setParam(request, Protocol::Element::Function, m_config.functionCode);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::List);
     addPageFilters(request);
-    ParamDoc::setParam(request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(m_key->text()));
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+    ParamDoc::setParam(
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(m_key->text()));
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "models/accountsmodel.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "transport.h"
 
 #include <QComboBox>
@@ -125,7 +126,7 @@ void LoginDialog::login()
             ClientState &state = clientState();
             state.loginOK = true;
             state.lastUser = account;
-            state.sessionToken = ParamDoc::getParam(reply, QStringLiteral("sToken"));
+            state.sessionToken = ParamDoc::getParam(reply, Protocol::Element::Token);
             state.userAuthority = ParamDoc::getParam(reply, QStringLiteral("sAuthority"));
             state.priceRight
                 = state.userAuthority.size() >= PriceRightPosition

@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "protocol.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -76,9 +77,11 @@ const KindInfo Kinds[] = {
 } // namespace
 
 CustomerPicker::CustomerPicker(const QString &key, QWidget *parent)
-    : ListScreen(
-        pickerConfig(QStringLiteral("客户资料"), 100012, QSize(791, 493), {QStringLiteral("编号")}),
-        parent)
+    : ListScreen(pickerConfig(QStringLiteral("客户资料"),
+                              Protocol::Function::Shared,
+                              QSize(791, 493),
+                              {QStringLiteral("编号")}),
+                 parent)
 {
     grid()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid()->installEventFilter(this);
@@ -93,11 +96,12 @@ CustomerPicker::CustomerPicker(const QString &key, QWidget *parent)
 QString CustomerPicker::pageRequest(int page) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100012);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 400413);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::Shared);
+    ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::SharedOp::SearchCustomers);
     ParamDoc::setParam(
-        request, QStringLiteral("sKey"), ClientUtil::makeLikePattern(keyEdit()->text()));
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+        request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(keyEdit()->text()));
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 
@@ -141,10 +145,11 @@ QString CustomerPicker::readChoice() const
 }
 
 MaterialPicker::MaterialPicker(int mode, bool showCost, int customerNo, QWidget *parent)
-    : ListScreen(
-        pickerConfig(
-            QStringLiteral("全部物料"), 100012, QSize(920, 498), {QStringLiteral("物料编号")}),
-        parent)
+    : ListScreen(pickerConfig(QStringLiteral("全部物料"),
+                              Protocol::Function::Shared,
+                              QSize(920, 498),
+                              {QStringLiteral("物料编号")}),
+                 parent)
     , m_warehouse(new QComboBox(this))
     , m_add(new QPushButton(QStringLiteral("新增物料"), this))
     , m_showCost(showCost)
@@ -239,11 +244,12 @@ void MaterialPicker::updateAddButton()
 QString MaterialPicker::pageRequest(int page) const
 {
     QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), 100012);
+    ParamDoc::setParam(request, Protocol::Element::Function, Protocol::Function::Shared);
     const QString key = ClientUtil::makeLikePattern(keyEdit()->text());
     if (m_radios[Production]->isChecked()) {
-        ParamDoc::setParam(request, QStringLiteral("operation"), 400518);
-        ParamDoc::setParam(request, QStringLiteral("sKey"), key);
+        ParamDoc::setParam(
+            request, Protocol::Element::Operation, Protocol::SharedOp::CustomerProductions);
+        ParamDoc::setParam(request, Protocol::Element::SearchKey, key);
         ParamDoc::setParam(request, QStringLiteral("仓库"), m_warehouse->currentText());
         ParamDoc::setParam(request, QStringLiteral("客户"), m_customerNo);
     } else {
@@ -252,12 +258,13 @@ QString MaterialPicker::pageRequest(int page) const
             if (m_radios[k]->isChecked())
                 type = QString::fromUtf8(Kinds[k].typeText);
         }
-        ParamDoc::setParam(request, QStringLiteral("operation"), 400209);
-        ParamDoc::setParam(request, QStringLiteral("sKey"), key);
+        ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::SharedOp::PickMaterial);
+        ParamDoc::setParam(request, Protocol::Element::SearchKey, key);
         ParamDoc::setParam(request, QStringLiteral("类型"), type);
         ParamDoc::setParam(request, QStringLiteral("仓库"), m_warehouse->currentText());
     }
-    ParamDoc::setParam(request, QStringLiteral("RecNo"), (page - 1) * clientState().pageSize);
+    ParamDoc::setParam(
+        request, Protocol::Element::RecordOffset, (page - 1) * clientState().pageSize);
     return request;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol.h"
 #include "screens/commandmodel.h"
 
 // Production orders (function 100019): add, modify and delete of the list screen, and the
@@ -7,8 +8,7 @@
 class ProductionModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = 100019;
-    static constexpr int SaveWeighingOp = 200406;
+    static constexpr int FunctionCode = Protocol::Function::Production;
 
     ProductionModel()
         : CommandModel(FunctionCode)
@@ -17,7 +17,7 @@ public:
     // The document names 生产单号, 物料编号 and 称重 (grams).
     bool saveWeighing(const QString &document, QString &reply)
     {
-        return send(SaveWeighingOp, document, reply);
+        return send(Protocol::ProductionOp::RecordWeighing, document, reply);
     }
 };
 
@@ -25,7 +25,7 @@ public:
 class ProductionLossModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = 100020;
+    static constexpr int FunctionCode = Protocol::Function::ProductionWriteOffs;
 
     ProductionLossModel()
         : CommandModel(FunctionCode)
