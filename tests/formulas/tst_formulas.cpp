@@ -546,7 +546,7 @@ void FormulasTest::rights()
             const bool served = function == 100016 || operation != 300003;
             const QString document = SessionFixture::doc(
                 {{"function", function}, {"operation", operation}, {"sKey", "%"}});
-            f.grantOnly({{module(function), "新增"}, {module(function), "删除"}});
+            f.grantOnly({{module(function), "删除"}});
             QCOMPARE(f.list(document).fields().first().name, QStringLiteral("没有权限查看该列表"));
             f.grantOnly({{module(function), "查看"}});
             QCOMPARE(f.list(document).fieldIndex("没有权限查看该列表") < 0, served);

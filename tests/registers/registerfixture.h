@@ -18,6 +18,9 @@ struct RegisterFixture : LoggedInFixture
                       .bind(":f", function)
                       .scalar()
                       .toInt();
+            // A right missing from the catalogue is a fault of the test, not a right to grant.
+            QVERIFY2(id >= 1 && id <= authority.size(),
+                     qPrintable(QStringLiteral("no right %1/%2").arg(module, function)));
             authority[id - 1] = QLatin1Char('1');
         }
         session->userInfo().authority = authority;
