@@ -3,10 +3,13 @@
 #include "des.h"
 #include "textcodec.h"
 
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 #include <limits>
+#include <memory>
 #include <zlib.h>
 
 namespace {
@@ -41,6 +44,60 @@ int base64Value(char16_t c)
     if (c == '/')
         return 63;
     return -1;
+}
+
+// Deflate streams kept for the next envelope. Setting a stream up takes about 260 KiB, and
+// giving that back to the system after every envelope (the heap trims it) cost more than the
+// compression itself and made threads of the process wait for each other.
+class DeflateStreams
+{
+public:
+    ~DeflateStreams()
+    {
+        for (z_stream *stream : std::as_const(m_free)) {
+            deflateEnd(stream);
+            delete stream;
+        }
+    }
+
+    // A stream ready for new data; throws EnvelopeError.
+    z_stream *take()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_free.isEmpty())
+                return m_free.takeLast();
+        }
+        auto stream = std::make_unique<z_stream>();
+        if (const int rc = deflateInit(stream.get(), Z_DEFAULT_COMPRESSION); rc != Z_OK)
+            throwZlib(rc);
+        return stream.release();
+    }
+
+    // Keeps the stream for the next envelope, or ends it when enough are kept.
+    void give(z_stream *stream)
+    {
+        if (deflateReset(stream) == Z_OK) {
+            QMutexLocker lock(&m_mutex);
+            if (m_free.size() < Kept) {
+                m_free.append(stream);
+                return;
+            }
+        }
+        deflateEnd(stream);
+        delete stream;
+    }
+
+private:
+    static constexpr qsizetype Kept = 8;
+    QMutex m_mutex;
+    QList<z_stream *> m_free;
+};
+
+DeflateStreams &deflateStreams()
+{
+    static DeflateStreams streams;
+    return streams;
 }
 
 } // namespace
@@ -129,9 +186,8 @@ QByteArray decryptBase64(const QString &text, const QString &keyText)
 
 QByteArray compress(const QByteArray &data)
 {
-    z_stream zs{};
-    if (const int rc = deflateInit(&zs, Z_DEFAULT_COMPRESSION); rc != Z_OK)
-        throwZlib(rc);
+    z_stream &zs = *deflateStreams().take();
+    const auto keep = qScopeGuard([&zs] { deflateStreams().give(&zs); });
     QByteArray out;
     out.resize(qsizetype(deflateBound(&zs, uLong(data.size()))));
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -140,7 +196,6 @@ QByteArray compress(const QByteArray &data)
     zs.avail_out = uInt(out.size());
     const int rc = deflate(&zs, Z_FINISH);
     out.truncate(qsizetype(zs.total_out));
-    deflateEnd(&zs);
     if (rc != Z_STREAM_END)
         throwZlib(rc == Z_OK ? Z_BUF_ERROR : rc);
     return out;
