@@ -18,6 +18,21 @@ QString errorText(const QSqlError &error)
     return text.trimmed();
 }
 
+constexpr qsizetype KeptStatements = 128;
+
+// A statement that changes tables: prepared statements of the connection are then made anew.
+bool changesSchema(QStringView sql)
+{
+    sql = sql.trimmed();
+    for (const char *verb : {"create", "alter", "drop"}) {
+        const QLatin1String word(verb);
+        if (sql.startsWith(word, Qt::CaseInsensitive)
+            && (sql.size() == word.size() || sql.at(word.size()).isSpace()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString ConnectionInfo::value(const QString &connectionString, const QString &key)
@@ -84,6 +99,7 @@ Database::Database(const QString &connectionString)
         QSqlDatabase::removeDatabase(m_name);
         throw DbError(message.isEmpty() ? QStringLiteral("Cannot open the database") : message);
     }
+    m_handle = db;
     if (isSQLite()) {
         enableWal();
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -97,17 +113,51 @@ Database::Database(const QString &connectionString)
 
 Database::~Database()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        if (db.isOpen())
-            db.close();
-    }
+    m_statements.clear();
+    if (m_handle.isOpen())
+        m_handle.close();
+    m_handle = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
 }
 
+// Kept rather than looked up by name: that lookup takes a lock of every connection in the process.
 QSqlDatabase Database::handle() const
 {
-    return QSqlDatabase::database(m_name, false);
+    return m_handle;
+}
+
+bool Database::takeStatement(const QString &sql, QSqlQuery &query)
+{
+    const auto kept = m_statements.find(sql);
+    if (kept == m_statements.end())
+        return false;
+    query = std::move(kept->query);
+    // A value left bound from the former use must not stand in for one the caller forgot. (By
+    // name: binding by position would add names of its own to a statement that repeats one.)
+    for (const QString &name : std::as_const(kept->bound))
+        query.bindValue(name, QVariant());
+    m_statements.erase(kept);
+    return true;
+}
+
+void Database::keepStatement(const QString &sql, QSqlQuery &&query, const QStringList &bound)
+{
+    // Finished, so that SQLite's statement holds no read snapshot while it is kept.
+    query.finish();
+    if (changesSchema(sql)) {
+        forgetStatements();
+        return;
+    }
+    if (m_statements.contains(sql))
+        return;
+    if (m_statements.size() >= KeptStatements)
+        m_statements.erase(m_statements.begin());
+    m_statements.insert(sql, {std::move(query), bound});
+}
+
+void Database::forgetStatements()
+{
+    m_statements.clear();
 }
 
 // Switching a new file to WAL needs it alone for a moment; SQLite answers "database is locked"
@@ -131,6 +181,8 @@ void Database::enableWal()
 void Database::exec(const QString &sql)
 {
     checkTransaction();
+    if (changesSchema(sql))
+        forgetStatements();
     QSqlQuery query(handle());
     if (!query.exec(sql))
         statementFailed(errorText(query.lastError()), query.lastError().nativeErrorCode());

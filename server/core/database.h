@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -101,6 +103,14 @@ public:
     [[noreturn]] void statementFailed(const QString &text, const QString &code = QString());
     // Throws DbError when the transaction has already failed.
     void checkTransaction() const;
+    // Prepared statements kept for their next use on this connection, by their text (SqlQuery).
+    // take moves a kept one into query, with the placeholders bound in its former use set to
+    // null, and returns true; keep stores a finished one with those placeholder names. Statements
+    // that change the schema empty the store.
+    bool takeStatement(const QString &sql, QSqlQuery &query);
+    void keepStatement(const QString &sql, QSqlQuery &&query, const QStringList &bound);
+    void forgetStatements();
+
     bool tableExists(const QString &table) const;
     bool columnExists(const QString &table, const QString &column) const;
 
@@ -109,6 +119,13 @@ private:
 
     ConnectionInfo m_info;
     QString m_name;
+    QSqlDatabase m_handle;
+    struct KeptStatement
+    {
+        QSqlQuery query;
+        QStringList bound;
+    };
+    QHash<QString, KeptStatement> m_statements;
     bool m_offsetPaging = false;
     WriteState m_writeState;
 };

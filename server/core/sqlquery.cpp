@@ -21,13 +21,24 @@ SqlQuery::SqlQuery(Database &db, const QString &sql)
     , m_query(db.handle())
     , m_sql(sql)
 {
-    m_query.setForwardOnly(true);
     db.checkTransaction();
+    if (db.takeStatement(sql, m_query)) {
+        m_prepared = true;
+        return;
+    }
+    m_query.setForwardOnly(true);
     if (!m_query.prepare(sql)) {
         const QSqlError error = m_query.lastError();
         db.statementFailed(error.databaseText().isEmpty() ? error.text() : error.databaseText(),
                            error.nativeErrorCode());
     }
+    m_prepared = true;
+}
+
+SqlQuery::~SqlQuery()
+{
+    if (m_prepared)
+        m_db.keepStatement(m_sql, std::move(m_query), m_bound);
 }
 
 QVariant SqlQuery::bindable(const QVariant &value)
@@ -47,6 +58,8 @@ SqlQuery &SqlQuery::bind(const QString &placeholder, const QVariant &value)
     const QString name = placeholder.startsWith(QLatin1Char(':')) ? placeholder
                                                                    : QLatin1Char(':') + placeholder;
     m_query.bindValue(name, bindable(value));
+    if (!m_bound.contains(name))
+        m_bound.append(name);
     if (observer)
         m_values.insert(name, bindable(value));
     return *this;

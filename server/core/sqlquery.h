@@ -3,9 +3,11 @@
 #include "database.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
-// One statement with bound values. Dates and date-times are bound as text (yyyy-MM-dd,
+// One statement with bound values, prepared once per connection: the connection keeps it for the
+// next SqlQuery of the same text (finished, its values unbound). Dates and date-times are bound as text (yyyy-MM-dd,
 // yyyy-MM-dd HH:mm:ss), which both databases compare correctly. Every failure throws DbError.
 //
 //   SqlQuery q(db, "select 名称 from 客户 where 编号=:id");
@@ -15,6 +17,9 @@ class SqlQuery
 {
 public:
     SqlQuery(Database &db, const QString &sql);
+    ~SqlQuery();
+    SqlQuery(const SqlQuery &) = delete;
+    SqlQuery &operator=(const SqlQuery &) = delete;
 
     SqlQuery &bind(const QString &placeholder, const QVariant &value);
     SqlQuery &exec();
@@ -42,6 +47,8 @@ private:
     Database &m_db;
     QSqlQuery m_query;
     QString m_sql;
+    bool m_prepared = false;
+    QStringList m_bound; // the placeholders bound, unbound again when the statement is kept
     QVariantMap m_values; // kept only while an observer is set
 };
 

@@ -127,6 +127,12 @@ private Q_SLOTS:
         TestDatabases::addRows();
     }
     void failedStatementEndsTransaction();
+    void keptStatements_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void keptStatements();
 };
 
 void TestSession::login_data()
@@ -512,7 +518,9 @@ void TestSession::failedStatementEndsTransaction()
     QFETCH(QString, connection);
     Database db(connection);
     db.exec(QStringLiteral("create table 测试唯一 (编号 integer primary key)"));
+    // The statements the connection keeps for reuse are given up first.
     const auto preparedStatements = [&db] {
+        db.forgetStatements();
         return db.isPostgres() ? SqlQuery(db,
                                           QStringLiteral("select count(*) from "
                                                          "pg_prepared_statements"))
@@ -528,6 +536,7 @@ void TestSession::failedStatementEndsTransaction()
         QVERIFY_THROWS_EXCEPTION(DbError, execSql(db, insert, {{":n", 1}}));
         if (db.isPostgres())
             QVERIFY_THROWS_EXCEPTION(DbError, execSql(db, insert, {{":n", 2}}));
+        db.forgetStatements();
     }
     QCOMPARE(preparedStatements(), before);
     QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 测试唯一")).scalar().toInt(), 0);
@@ -535,6 +544,37 @@ void TestSession::failedStatementEndsTransaction()
     execSql(db, insert, {{":n", 3}});
     transaction.commit();
     QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 测试唯一")).scalar().toInt(), 1);
+}
+
+// A statement the connection keeps for its next use holds nothing of its former use: a read left
+// unfinished does not keep the connection on what it read (SQLite would go on seeing that
+// snapshot), a value that is not bound again is null, and a placeholder named twice is bound
+// again by its name.
+void TestSession::keptStatements()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    db.exec(QStringLiteral("create table 测试保留 (编号 integer)"));
+    const QString insert = QStringLiteral("insert into 测试保留 (编号) values (:n)");
+    execSql(db, insert, {{":n", 1}});
+    execSql(db, insert, {{":n", 2}});
+    const QString rows = QStringLiteral("select 编号 from 测试保留 order by 编号");
+    {
+        SqlQuery partly(db, rows);
+        partly.exec();
+        QVERIFY(partly.next());
+    }
+    Database other(connection);
+    execSql(other, insert, {{":n", 3}});
+    QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 测试保留")).scalar().toInt(), 3);
+    QCOMPARE(SqlQuery(db, rows).countRows(), 3);
+
+    const QString matching = QStringLiteral("select count(*) from 测试保留 where 编号=:n");
+    QCOMPARE(SqlQuery(db, matching).bind(":n", 2).scalar().toInt(), 1);
+    QCOMPARE(SqlQuery(db, matching).scalar().toInt(), 0);
+    const QString twice = QStringLiteral("select count(*) from 测试保留 where 编号=:n or 编号=:n+1");
+    QCOMPARE(SqlQuery(db, twice).bind(":n", 1).scalar().toInt(), 2);
+    QCOMPARE(SqlQuery(db, twice).bind(":n", 3).scalar().toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
