@@ -194,6 +194,8 @@ void Database::transactionBegun()
     m_writeState.failed = false;
     m_writeState.savepoints.clear();
     m_writeState.heldLocks.clear();
+    m_writeState.heldStockRows.clear();
+    m_writeState.askedStockRows.clear();
 }
 
 void Database::transactionEnded()
@@ -202,6 +204,8 @@ void Database::transactionEnded()
     m_writeState.failed = false;
     m_writeState.savepoints.clear();
     m_writeState.heldLocks.clear();
+    m_writeState.heldStockRows.clear();
+    m_writeState.askedStockRows.clear();
 }
 
 void Database::savepoint(const QString &name)

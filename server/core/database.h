@@ -81,6 +81,12 @@ public:
         QString lockKind;       // the lock a new write transaction takes (PostgreSQL)
         QString lockKey;
         QSet<QString> heldLocks; // locks taken in the open transaction, held until it ends
+        // Stock row locks (see lockStockRow): those held outside savepoints, every one asked in
+        // the open transaction, and those the next transaction takes first because this one had
+        // to give up on their order.
+        QSet<qint64> heldStockRows;
+        QList<qint64> askedStockRows;
+        QList<qint64> stockRowsFirst;
     };
     WriteState &writeState() { return m_writeState; }
 

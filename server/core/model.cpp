@@ -93,10 +93,9 @@ void Model::postStock(const QVariant &item, const QString &warehouse, double qua
 {
     const qint64 itemNumber = qRound64(Param::toNumber(item));
     const double signedQuantity = out ? -quantity : quantity;
-    // Documents post their lines in their own order; writers that took the same stock rows in
-    // another order would wait for each other until the database ends one of them. Postings of
-    // stock therefore run one transaction at a time from the first posting to the commit.
-    lockForWrite(db(), QStringLiteral("库存"));
+    // Documents post their lines in their own order; the row lock keeps one order across writers
+    // (and covers a row that does not exist yet), so writers of other rows run beside this one.
+    lockStockRow(db(), warehouse, itemNumber);
     // One statement changes the row, so concurrent postings never lose an update.
     QString newValue = QStringLiteral("仓存量+:q");
     if (round6) {
@@ -107,11 +106,6 @@ void Model::postStock(const QVariant &item, const QString &warehouse, double qua
                     QStringLiteral("update 物料仓库明细 set 仓存量=%1 where 仓库=:w and 物料编号=:id")
                         .arg(newValue));
     update.bind(":q", signedQuantity).bind(":w", warehouse).bind(":id", itemNumber).exec();
-    if (update.numRowsAffected() == 0) {
-        // Another session may be adding the same row: the second one waits and then updates.
-        lockForWrite(db(), QStringLiteral("物料仓库明细"), QString::number(itemNumber) + u'/' + warehouse);
-        update.exec();
-    }
     if (update.numRowsAffected() == 0) {
         // A new row starts as a row made with the item would: no opening stock, the item's cost.
         SqlQuery(db(),

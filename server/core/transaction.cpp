@@ -6,6 +6,9 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int Attempts = 20;
@@ -108,6 +111,73 @@ void lockForWrite(Database &db, const QString &kind, const QString &key)
         .exec();
     if (state.open && state.savepoints.isEmpty())
         state.heldLocks.insert(name);
+}
+
+namespace {
+
+// The advisory lock of a stock row: a hash of the warehouse, the same in every server process,
+// and the item. Single-key advisory locks are apart from the two-key locks of lockForWrite.
+qint64 stockRowKey(const QString &warehouse, qint64 item)
+{
+    quint32 hash = 2166136261u; // FNV-1a
+    for (const char byte : warehouse.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 16777619u;
+    }
+    return qint64((quint64(hash) << 32) | quint32(item));
+}
+
+void waitForStockRow(Database &db, qint64 key)
+{
+    SqlQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(:k)")).bind(":k", key).exec();
+}
+
+bool tryStockRow(Database &db, qint64 key)
+{
+    return SqlQuery(db, QStringLiteral("SELECT pg_try_advisory_xact_lock(:k)"))
+        .bind(":k", key)
+        .scalar()
+        .toBool();
+}
+
+void stockRowTaken(Database::WriteState &state, qint64 key)
+{
+    state.askedStockRows.append(key);
+    // Rolling a savepoint back releases the locks taken inside it.
+    if (state.savepoints.isEmpty())
+        state.heldStockRows.insert(key);
+}
+
+} // namespace
+
+void lockStockRow(Database &db, const QString &warehouse, qint64 item)
+{
+    Database::WriteState &state = db.writeState();
+    if (!db.isPostgres() || !state.open)
+        return;
+    if (!state.stockRowsFirst.isEmpty()) {
+        QList<qint64> first = std::exchange(state.stockRowsFirst, {});
+        std::sort(first.begin(), first.end());
+        first.erase(std::unique(first.begin(), first.end()), first.end());
+        for (const qint64 key : std::as_const(first)) {
+            waitForStockRow(db, key);
+            stockRowTaken(state, key);
+        }
+    }
+    const qint64 key = stockRowKey(warehouse, item);
+    if (state.heldStockRows.contains(key))
+        return;
+    const auto highest = std::max_element(state.askedStockRows.cbegin(),
+                                          state.askedStockRows.cend());
+    if (highest == state.askedStockRows.cend() || key > *highest) {
+        waitForStockRow(db, key);
+    } else if (!tryStockRow(db, key)) {
+        state.stockRowsFirst = state.askedStockRows;
+        state.stockRowsFirst.append(key);
+        db.statementFailed(QStringLiteral("Stock rows locked in another order; retried"),
+                           QStringLiteral("40P01"));
+    }
+    stockRowTaken(state, key);
 }
 
 OperationScope::OperationScope(Database &db)

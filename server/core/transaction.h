@@ -49,6 +49,14 @@ private:
 // write transaction holds its one writer already. Throws DbError.
 void lockForWrite(Database &db, const QString &kind, const QString &key = QString());
 
+// Takes the lock of one stock row inside the open transaction until it ends (PostgreSQL), so that
+// writers of different rows run side by side. Rows are locked in one order across all writers: a
+// lock that sorts after every stock row lock the transaction asked for is waited for; one that
+// sorts before is only taken when it is free. When it is not, the transaction is given up as a
+// deadlock (throws DbError) and inRetriedTransaction runs it again, taking the rows it had asked
+// for first and in order. Throws DbError.
+void lockStockRow(Database &db, const QString &warehouse, qint64 item);
+
 // The writes of one client call as one transaction, the user-log line included (see Transaction).
 // finish() commits; the destructor commits what was marked done when finish() was not called.
 class OperationScope

@@ -80,9 +80,9 @@ bool InventoryModel::addStocktake(const Params &params, QString &msg)
     const auto write = [&] {
         const QString warehouse = Param::text(params, u"仓库"_s);
         const double counted = Param::number(params, u"实际库存"_s);
-        // The lock of stock postings: none may change the row between its reading and its
+        // The lock of the row's postings: none may change the row between its reading and its
         // replacement, or its quantity would be lost from the stock while its journal line stays.
-        lockForWrite(db(), u"库存"_s);
+        lockStockRow(db(), warehouse, *item);
         const double difference = counted - stockOf(db(), *item, warehouse, "仓存量");
         execSql(db(),
                 u"insert into 库存盘点(物料编号,盘点数量,盘点日期,盘点仓库,备注) "

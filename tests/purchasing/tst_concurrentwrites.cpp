@@ -1,10 +1,14 @@
 #include "purchasingfixture.h"
 #include "stockchecks.h"
 #include "testdatabase.h"
+#include "transaction.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 using F = PurchasingFixture;
 
@@ -23,6 +27,41 @@ QString crossingLines(int writer)
         rows << QVariantList{item, 2, 1, "kg", 1 + line};
     }
     return F::receiptLines(rows);
+}
+
+// A writer in the middle of its transaction: it has posted stock and not committed yet.
+class OpenPosting : public Model
+{
+public:
+    explicit OpenPosting(const QString &connection)
+        : m_db(connection)
+    {
+        setContext(&m_user, &m_db, nullptr);
+        m_transaction.emplace(m_db);
+    }
+    bool checkRight(const QString &) override { return true; }
+    void query(const Params &, int &) override {}
+    bool execute(const Params &, QString &) override { return false; }
+
+    void post(int item, double quantity) { updateStock(item, F::W1, quantity, false); }
+    void commit() { m_transaction->commit(); }
+
+private:
+    UserLoginInfo m_user;
+    Database m_db;
+    std::optional<Transaction> m_transaction;
+};
+
+// Waits until a session of the database waits for a lock another one holds.
+bool someoneWaits(F &f)
+{
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (f.count("select count(*) from pg_stat_activity where wait_event_type='Lock'") > 0)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 } // namespace
@@ -110,6 +149,73 @@ private slots:
         QCOMPARE(f.count("select count(*) from 客户资料"), Writes);
         // One user-log line per write, each committed with its write.
         QCOMPARE(f.count("select count(*) from UserLogs") - logsBefore, 3 * Writes);
+    }
+
+    // Stock postings hold the rows they post, not the whole stock: a receipt of another item
+    // commits while a writer holds its row. (SQLite has one writer at a time.)
+    void otherRowsDoNotWait()
+    {
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("needs PostgreSQL (concurrent write transactions)");
+        const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+        F f(connection);
+        OpenPosting holder(connection);
+        holder.post(F::A, 5);
+
+        bool ok = false;
+        QString msg;
+        QThread *other = QThread::create([&] {
+            LoggedInFixture session(connection);
+            ok = session.call(100011,
+                              200401,
+                              {{"进仓单号", "R1"},
+                               {"仓库", F::W1},
+                               {"供应商", F::Supplier},
+                               {"进仓日期", "2026-03-10"},
+                               {"收款", "未付款"},
+                               {"进仓明细", F::receiptLines({{F::B, 2, 1, "kg", 3}})}},
+                              &msg);
+        });
+        other->start();
+        const bool finished = other->wait(60000);
+        holder.commit();
+        other->wait();
+        delete other;
+        QVERIFY2(finished, "the receipt of another item waited for the open posting");
+        QVERIFY2(ok, qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 5.0);
+        QCOMPARE(f.stock(F::B, F::W1), 3.0);
+    }
+
+    // A stocktake replaces the stock it reads: it waits for a posting of its row that has not
+    // committed, and keeps the difference to the stock with that posting in it.
+    void stocktakeWaitsForPosting()
+    {
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("needs PostgreSQL (concurrent write transactions)");
+        const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+        F f(connection);
+        OpenPosting holder(connection);
+        holder.post(F::A, 5);
+
+        bool ok = false;
+        QString msg;
+        QThread *stocktake = QThread::create([&] {
+            LoggedInFixture session(connection);
+            ok = session.call(100014,
+                              200401,
+                              {{"货号", "A-1"}, {"仓库", F::W1}, {"实际库存", "100"}},
+                              &msg);
+        });
+        stocktake->start();
+        const bool waited = someoneWaits(f);
+        holder.commit();
+        stocktake->wait();
+        delete stocktake;
+        QVERIFY(waited);
+        QVERIFY2(ok, qPrintable(msg));
+        QCOMPARE(f.stock(F::A, F::W1), 100.0);
+        QCOMPARE(f.scalar("select 盘点数量 from 库存盘点").toDouble(), 95.0);
     }
 
     // The user-log line commits with the write it records: when the line cannot commit, neither
