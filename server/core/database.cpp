@@ -103,6 +103,9 @@ Database::Database(const QString &connectionString)
     if (isSQLite()) {
         enableWal();
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Every session has a connection of its own, and SQLite's default page cache of 2 MiB
+        // each filled by paging a large list; the system's file cache holds the pages anyway.
+        exec(QStringLiteral("PRAGMA cache_size=-512"));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
         QSqlQuery version(db);
