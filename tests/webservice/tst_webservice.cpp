@@ -311,15 +311,16 @@ void WebServiceTest::freshSessionsOnAKeptConnection()
     QCOMPARE(Globals::instance().onlineCount(), 0);
 
     if (Database(connection).isPostgres()) {
-        // Between calls the thread's connection stays open: one backend besides this probe.
+        // Between calls the thread's connection stays open: one backend besides this probe. The
+        // backends of the test's own closed connections leave the list a moment after they close.
         Database probe(connection);
-        QCOMPARE(SqlQuery(probe,
-                          QStringLiteral("select count(*) from pg_stat_activity "
-                                         "where datname=current_database() "
-                                         "and pid<>pg_backend_pid()"))
-                     .scalar()
-                     .toInt(),
-                 1);
+        QTRY_COMPARE(SqlQuery(probe,
+                              QStringLiteral("select count(*) from pg_stat_activity "
+                                             "where datname=current_database() "
+                                             "and pid<>pg_backend_pid()"))
+                         .scalar()
+                         .toInt(),
+                     1);
     }
 }
 
