@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Common {
+
 namespace AsciiText {
 
 // Equal when only the case of ASCII letters differs (field, key and section names).
@@ -23,3 +25,5 @@ inline bool equalsIgnoringCase(const QString &a, const QString &b)
 }
 
 } // namespace AsciiText
+
+} // namespace Common

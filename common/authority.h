@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Common {
+
 // Authority strings: character n is "1" when the user holds right n, "0" otherwise.
 namespace Authority {
 
@@ -18,3 +20,5 @@ inline QString full()
 }
 
 } // namespace Authority
+
+} // namespace Common

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace Common {
+
 namespace {
 
 using FieldType = DataPacket::FieldType;
@@ -512,3 +514,5 @@ bool DataPacket::fromXml(const QString &xml)
         clear();
     return ok;
 }
+
+} // namespace Common

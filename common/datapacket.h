@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace Common {
+
 // The XML data packet that carries a dataset between server and client:
 //   <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname=".." fieldtype=".." WIDTH=".."/>
 //   </FIELDS><PARAMS CHANGE_LOG=".."/></METADATA><ROWDATA><ROW RowState=".." a=".."/></ROWDATA>
@@ -94,3 +96,5 @@ private:
     QList<Row> m_rows;
     QList<int> m_changeLog; // triples: entry, original entry, state (1-based row numbers)
 };
+
+} // namespace Common

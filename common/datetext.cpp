@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace Common {
+
 namespace {
 
 const QDate oleEpoch(1899, 12, 30);
@@ -123,3 +125,5 @@ QString dateTimeText(const QDateTime &dateTime)
 }
 
 } // namespace DateText
+
+} // namespace Common

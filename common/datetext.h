@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace Common {
+
 // Dates in documents: yyyy-MM-dd, yyyy-MM-dd HH:mm:ss, yyyy/MM/dd, or the OLE day number
 // (days since 1899-12-30, possibly with a fraction) that date pickers send.
 namespace DateText {
@@ -17,3 +19,5 @@ QString dateText(const QDate &date);             // yyyy-MM-dd
 QString dateTimeText(const QDateTime &dateTime); // yyyy-MM-dd HH:mm:ss
 
 } // namespace DateText
+
+} // namespace Common

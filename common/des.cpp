@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace Common {
+
 namespace {
 
 using std::uint32_t;
@@ -205,3 +207,5 @@ void Des::cryptEcb(Mode mode, QByteArray &data) const
 {
     cryptBlocks(mode, reinterpret_cast<unsigned char *>(data.data()), data.size() / 8);
 }
+
+} // namespace Common

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace Common {
+
 // Single DES (FIPS 46) on 8-byte blocks. Bit 1 of a block is the most significant bit of its first
 // byte. The key's parity bits are ignored, as the standard says.
 class Des
@@ -34,3 +36,5 @@ private:
     // Each round key cut into the eight six-bit pieces that meet the S-box inputs.
     std::array<std::array<std::uint8_t, 8>, 16> m_pieces;
 };
+
+} // namespace Common

@@ -12,6 +12,8 @@
 #include <memory>
 #include <zlib.h>
 
+namespace Common {
+
 namespace {
 
 QMutex keyMutex;
@@ -280,3 +282,5 @@ QByteArray fromBase64Lenient(const QString &text)
 }
 
 } // namespace Envelope
+
+} // namespace Common

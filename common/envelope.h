@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace Common {
+
 // Raised by unpack when the text is not a valid envelope; what() is the zlib or Base64 error text
 // ("data error", "buffer error", ...), which travels to the caller unchanged.
 class EnvelopeError : public std::runtime_error
@@ -59,3 +61,5 @@ QString toBase64Lines(const QByteArray &data);
 QByteArray fromBase64Lenient(const QString &text);
 
 } // namespace Envelope
+
+} // namespace Common

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace Common {
+
 namespace {
 
 QString decodeFile(const QByteArray &bytes)
@@ -169,3 +171,5 @@ QStringList IniFile::sections() const
         result.append(section.name);
     return result;
 }
+
+} // namespace Common

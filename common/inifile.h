@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace Common {
+
 // A small ini reader/writer that keeps sections, key order and values verbatim (values may hold
 // ";", "\" and "="). Section and key lookup ignores ASCII case, as Windows ini files do.
 // Blanks around keys and values are not part of them; comment lines (";" first) and other lines
@@ -52,3 +54,5 @@ private:
 
     QList<Section> m_sections;
 };
+
+} // namespace Common

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace Common {
+
 namespace NumberText {
 
 // Up to 15 significant digits, trailing zeros dropped; fixed notation while the value has at most
@@ -94,3 +96,5 @@ bool toBool(const QString &text, bool fallback)
 }
 
 } // namespace NumberText
+
+} // namespace Common

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace Common {
+
 // Conversions between values and the texts that travel in documents and settings (C locale).
 namespace NumberText {
 
@@ -19,3 +21,5 @@ int toIntDef(const QString &text, int fallback);
 bool toBool(const QString &text, bool fallback);
 
 } // namespace NumberText
+
+} // namespace Common

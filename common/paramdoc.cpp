@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace Common {
+
 namespace {
 
 // A small node tree: enough of the XML data model to read any well-formed document and write it
@@ -408,3 +410,5 @@ bool Params::hasValue(const QString &name) const
 {
     return !value(name).isEmpty();
 }
+
+} // namespace Common

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace Common {
+
 // The parameter document: an XML text with root element "Request" and one text-only child per
 // parameter. Names are trimmed and their ASCII letters lower-cased, on writing and on lookup.
 // No routine throws; text that is not well-formed XML reads as an empty document.
@@ -29,3 +31,5 @@ QString getChildName(const QString &text, const QString &path, int index);   // 
 QVariant getChildValue(const QString &text, const QString &path, int index); // null when empty
 
 } // namespace ParamDoc
+
+} // namespace Common

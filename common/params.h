@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+namespace Common {
+
 // A parameter document (see paramdoc.h) parsed once: its values are read from a table of the
 // parameter elements, so reading many values of one request costs one parse. Lookup follows
 // ParamDoc::getParam: the name is normalised, the first element of that name counts, its value is
@@ -26,3 +28,5 @@ private:
     QString m_text;
     QHash<QString, QString> m_values;
 };
+
+} // namespace Common

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Common {
+
 // The codes and element names that the client, the web service and the server speak in a
 // parameter document. A request names the model in "function" and what it asks of it in
 // "operation"; codes 2xxxxx change or compute something (Execute), codes 3xxxxx and 4xxxxx answer
@@ -212,3 +214,5 @@ inline constexpr int Balances = 300402;      // receivables or payables
 } // namespace SettlementOp
 
 } // namespace Protocol
+
+} // namespace Common

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iconv.h>
 
+namespace Common {
+
 namespace {
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
@@ -141,3 +143,5 @@ QString md5Hex(const QString &text)
     return QString::fromLatin1(
         QCryptographicHash::hash(TextCodec::toAnsi(text), QCryptographicHash::Md5).toHex());
 }
+
+} // namespace Common

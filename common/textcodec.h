@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Common {
+
 // The system's "ANSI" code page: GB18030 through iconv, byte-identical to code page 936 for every
 // character that page has, and lossless for the rest.
 namespace TextCodec {
@@ -12,3 +14,5 @@ QString fromAnsi(const QByteArray &bytes);
 
 // 32 lower-case hex digits of the MD5 of the text's ANSI bytes.
 QString md5Hex(const QString &text);
+
+} // namespace Common

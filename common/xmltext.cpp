@@ -2,6 +2,8 @@
 
 #include <QXmlStreamWriter>
 
+namespace Common {
+
 namespace {
 
 bool isNameStart(char32_t c)
@@ -60,3 +62,5 @@ bool isValidName(const QString &name)
 }
 
 } // namespace XmlText
+
+} // namespace Common

@@ -4,6 +4,8 @@
 
 class QXmlStreamWriter;
 
+namespace Common {
+
 // Helpers for the XML texts of the wire formats.
 namespace XmlText {
 
@@ -15,3 +17,5 @@ void writeAttribute(QXmlStreamWriter &writer, const QString &name, const QString
 bool isValidName(const QString &name);
 
 } // namespace XmlText
+
+} // namespace Common

@@ -7,6 +7,10 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+using namespace Common;
+
+namespace Designer {
+
 namespace DatasetList {
 
 QString pathFor(const QString &programFile)
@@ -105,3 +109,5 @@ bool load(const QString &path, QStringList *names, QString *error)
 }
 
 } // namespace DatasetList
+
+} // namespace Designer

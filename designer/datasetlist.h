@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Designer {
+
 // The dataset names the designer offers: one name per line of a text file beside the program.
 namespace DatasetList {
 
@@ -18,3 +20,5 @@ bool load(const QString &path, QStringList *names, QString *error);
 bool isValidName(const QString &name);
 
 } // namespace DatasetList
+
+} // namespace Designer

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <functional>
 
+using namespace Report;
+
+namespace Designer {
+
 namespace {
 
 // Room between bands for the band's caption in the page view.
@@ -558,3 +562,5 @@ void DesignDocument::removeObjects(const QList<DesignRef> &objects)
     }
     reread();
 }
+
+} // namespace Designer

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QStringList>
 
+namespace Designer {
+
 // Which part of the template is meant: a page, a band of it, or an object of that band. The
 // numbers index ReportTemplate::pages(), ReportPage::bands and ReportBand::objects.
 struct DesignRef
@@ -39,20 +41,20 @@ public:
 
     QString path() const { return m_path; }
     bool isModified() const { return m_modified; }
-    const ReportTemplate &report() const { return m_report; }
-    const XmlNode &tree() const { return m_root; }
+    const Report::ReportTemplate &report() const { return m_report; }
+    const Report::XmlNode &tree() const { return m_root; }
 
     bool contains(const DesignRef &ref) const;
-    const XmlNode *node(const DesignRef &ref) const;
+    const Report::XmlNode *node(const DesignRef &ref) const;
     QString attribute(const DesignRef &ref, const QString &key) const;
     // Sets attributes of one element in one step; an empty value removes nothing, it is stored.
     void setAttributes(const DesignRef &ref, const QList<QPair<QString, QString>> &values);
     void setAttribute(const DesignRef &ref, const QString &key, const QString &value);
 
     // Adds a band below the last band of the page; returns it.
-    DesignRef addBand(int page, ReportBand::Kind kind);
+    DesignRef addBand(int page, Report::ReportBand::Kind kind);
     // Adds an object at the top left of the band; returns it.
-    DesignRef addObject(const DesignRef &band, ReportObject::Kind kind);
+    DesignRef addObject(const DesignRef &band, Report::ReportObject::Kind kind);
     bool remove(const DesignRef &ref);
     // Moves an object into another band of its page, as its last object; returns it there.
     DesignRef moveToBand(const DesignRef &object, int band);
@@ -82,23 +84,25 @@ signals:
     void changed();
 
 private:
-    XmlNode m_root;
-    ReportTemplate m_report;
+    Report::XmlNode m_root;
+    Report::ReportTemplate m_report;
     QString m_path;
     bool m_modified = false;
-    XmlNode m_saved; // the tree as last opened or saved
-    QList<XmlNode> m_undo;
-    QList<XmlNode> m_redo;
+    Report::XmlNode m_saved; // the tree as last opened or saved
+    QList<Report::XmlNode> m_undo;
+    QList<Report::XmlNode> m_redo;
     int m_groupDepth = 0;
     bool m_groupSaved = false;
 
     // Keeps the tree as it is for undo, before a change.
     void checkpoint();
-    void restore(const XmlNode &tree);
+    void restore(const Report::XmlNode &tree);
 
-    XmlNode *mutableNode(const DesignRef &ref);
+    Report::XmlNode *mutableNode(const DesignRef &ref);
     QSet<QString> usedNames() const; // lower case
     void ensureDatasetListed(const QString &name);
     void arrangeBands(int page);
     void reread();
 };
+
+} // namespace Designer

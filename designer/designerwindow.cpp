@@ -19,6 +19,10 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+using namespace Report;
+
+namespace Designer {
+
 namespace {
 
 struct BandChoice
@@ -520,3 +524,5 @@ void DesignerWindow::closeEvent(QCloseEvent *event)
     }
     event->accept();
 }
+
+} // namespace Designer

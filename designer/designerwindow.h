@@ -8,11 +8,14 @@
 
 #include <functional>
 
-class PageView;
-class PropertyTable;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolBar;
+
+namespace Designer {
+
+class PageView;
+class PropertyTable;
 
 // The designer: the tree of pages, bands and objects, the page view and the property table of
 // the selection, with the commands to add and delete bands and objects, preview and save.
@@ -34,8 +37,8 @@ public:
     const QStringList &datasets() const { return m_datasets; }
 
     void select(const DesignRef &ref);
-    DesignRef addBand(ReportBand::Kind kind);
-    DesignRef addObject(ReportObject::Kind kind);
+    DesignRef addBand(Report::ReportBand::Kind kind);
+    DesignRef addObject(Report::ReportObject::Kind kind);
     void deleteSelection();
 
     // Edits over the selected objects.
@@ -48,7 +51,7 @@ public:
     void alignSelection(Align align);
     void sizeSelection(Size size);
     // The report as the preview shows it: every offered dataset known by name, without rows.
-    bool renderPreview(RenderedReport *out, QString *error) const;
+    bool renderPreview(Report::RenderedReport *out, QString *error) const;
 
 public slots:
     bool save();
@@ -77,3 +80,5 @@ private:
     void openFile();
     QTreeWidgetItem *itemFor(const DesignRef &ref) const;
 };
+
+} // namespace Designer

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+using namespace Designer;
+
 // layoro [template.fr3]: opens the template in the designer with the dataset names listed in
 // layoro.txt beside the program.
 int main(int argc, char *argv[])

@@ -12,6 +12,10 @@
 #include <QSet>
 #include <QTextDocument>
 
+using namespace Report;
+
+namespace Designer {
+
 namespace {
 
 constexpr double kUnitsPerMm = 96.0 / 25.4;
@@ -595,3 +599,5 @@ void PageView::keyPressEvent(QKeyEvent *event)
     }
     setObjectRects(rects);
 }
+
+} // namespace Designer

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace Designer {
+
 // One page of the template drawn at scale from the template itself: paper, margins, bands with
 // their names and objects with their texts as written (expressions unevaluated). Objects are
 // selected, moved and resized with the mouse, bands made higher or lower by their lower edge.
@@ -63,8 +65,8 @@ private:
     QRectF m_dragRect;
     QList<QRectF> m_dragStarts; // the other selected objects when several move
 
-    const ReportPage *currentPage() const;
-    QRectF bandRect(const ReportBand &band) const; // page units
+    const Report::ReportPage *currentPage() const;
+    QRectF bandRect(const Report::ReportBand &band) const; // page units
     QRectF unitRect(const DesignRef &ref) const;   // page units
     QPointF toUnits(const QPointF &widgetPoint) const;
     QRectF toWidget(const QRectF &units) const;
@@ -73,3 +75,5 @@ private:
     void paintObjects(QPainter &painter) const;
     void paintForeignObjects(QPainter &painter) const;
 };
+
+} // namespace Designer

@@ -19,6 +19,10 @@
 
 #include <functional>
 
+using namespace Report;
+
+namespace Designer {
+
 namespace {
 
 struct PaperKind
@@ -735,3 +739,5 @@ void PropertyTable::choosePicture()
     const QByteArray data = char(cls.size()) + cls + png;
     commit(QStringLiteral("Picture.PropData"), QString::fromLatin1(data.toHex().toUpper()));
 }
+
+} // namespace Designer

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTableWidget>
 
+namespace Designer {
+
 // The editable properties of the selected page, band or object, one per row. Each edit is
 // written into the template's element at once; a value that is not acceptable (a name already
 // used, a number that is not one) is refused with a message and the old value is shown again.
@@ -61,3 +63,5 @@ private:
     void commitPaper(int index);
     void choosePicture();
 };
+
+} // namespace Designer

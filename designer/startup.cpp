@@ -3,6 +3,8 @@
 #include "datasetlist.h"
 #include "designerwindow.h"
 
+namespace Designer {
+
 std::unique_ptr<DesignerWindow> startDesigner(const QString &listPath,
                                               const QStringList &arguments,
                                               QString *error,
@@ -17,3 +19,5 @@ std::unique_ptr<DesignerWindow> startDesigner(const QString &listPath,
         *warning = QStringLiteral("无法打开“%1”：%2").arg(arguments.first(), problem);
     return window;
 }
+
+} // namespace Designer

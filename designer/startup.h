@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace Designer {
+
 class DesignerWindow;
 
 // The program's start: reads (or creates) the dataset list, then builds the designer with the
@@ -15,3 +17,5 @@ std::unique_ptr<DesignerWindow> startDesigner(const QString &listPath,
                                               const QStringList &arguments,
                                               QString *error,
                                               QString *warning);
+
+} // namespace Designer

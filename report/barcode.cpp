@@ -3,6 +3,8 @@
 #include <memory>
 #include <zint.h>
 
+namespace Report {
+
 namespace {
 
 struct Type
@@ -149,3 +151,5 @@ QList<QRectF> bars(const QImage &modules, const QRectF &rect)
 }
 
 } // namespace Barcode
+
+} // namespace Report

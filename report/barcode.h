@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QString>
 
+namespace Report {
+
 // One- and two-dimensional barcodes through libzint, named by the bar types that templates use
 // (bcCode128, bcCodeEAN13, bcCodeQR, ...).
 namespace Barcode {
@@ -24,3 +26,5 @@ Symbol encode(const QString &barType, const QString &data, bool checksum);
 QList<QRectF> bars(const QImage &modules, const QRectF &rect);
 
 } // namespace Barcode
+
+} // namespace Report

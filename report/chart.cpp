@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QtMath>
 
+namespace Report {
+
 namespace {
 
 const QColor kPalette[] = {QColor(0x4f, 0x81, 0xbd),
@@ -238,3 +240,5 @@ void emitChart(const ReportObject &o,
     else
         emitAxes(painter, series, r);
 }
+
+} // namespace Report

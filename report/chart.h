@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace Report {
+
 struct TextFont;
 
 // The points of one chart series: a category and a value per data row.
@@ -27,3 +29,5 @@ void emitChart(const ReportObject &o,
                const TextFont &font,
                const QRectF &r,
                QList<RenderedItem> *items);
+
+} // namespace Report

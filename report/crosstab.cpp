@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+namespace Report {
+
 namespace {
 
 // Values sort as numbers when both are numbers, otherwise as text.
@@ -284,3 +286,5 @@ QSizeF emitCrossTable(const ReportObject &o,
     }
     return QSizeF(xs.last() - topLeft.x(), rowCount * rowHeight);
 }
+
+} // namespace Report

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace Report {
+
 class ReportDataset;
 struct ReportObject;
 struct TextFont;
@@ -55,3 +57,5 @@ QSizeF emitCrossTable(const ReportObject &o,
                       const TextFont &font,
                       const QPointF &topLeft,
                       QList<RenderedItem> *items);
+
+} // namespace Report

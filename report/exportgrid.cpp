@@ -6,6 +6,8 @@
 #include <map>
 #include <xlsxwriter.h>
 
+namespace Report {
+
 // The grid exports: Excel and plain text. Both gather each memo's lines into one cell first.
 namespace {
 
@@ -198,3 +200,5 @@ QString plainText(const RenderedReport &report)
 }
 
 } // namespace ReportExport
+
+} // namespace Report

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QTextDocument>
 
+namespace Report {
+
 // HTML: each page is a box of the paper's size in CSS pixels (1/96 inch, the template unit);
 // text, pictures and rich text are placed absolutely, lines, frames and bars are drawn by one
 // SVG per page.
@@ -170,3 +172,5 @@ QString html(const RenderedReport &report, const QString &title)
 }
 
 } // namespace ReportExport
+
+} // namespace Report

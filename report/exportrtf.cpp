@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QTextDocument>
 
+namespace Report {
+
 // RTF: every text line, picture and barcode is a frame placed on the page (twips from the
 // paper's corner), lines and boxes are drawing objects; pages end with a page break.
 namespace {
@@ -193,3 +195,5 @@ QByteArray rtf(const RenderedReport &report)
 }
 
 } // namespace ReportExport
+
+} // namespace Report

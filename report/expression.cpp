@@ -10,6 +10,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Report {
+
 namespace {
 
 struct FunctionInfo
@@ -667,3 +671,5 @@ QString toText(const QVariant &v)
 }
 
 } // namespace Expression
+
+} // namespace Report

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace Report {
+
 // The expressions of report templates: literals ('text', numbers), fields (<ds."field"> or
 // ds."field"), variables (<Name> or Name; Page#, TotalPages#, Line#, Date, Time), the operators
 // + - * / div mod = <> < > <= >= and or not, and the functions IIF, FormatFloat,
@@ -55,3 +57,5 @@ bool toBool(const QVariant &v);
 QString toText(const QVariant &v); // the text a memo shows for a value
 
 } // namespace Expression
+
+} // namespace Report

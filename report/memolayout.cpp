@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+namespace Report {
+
 namespace {
 
 // Latin text is drawn with DejaVu and Chinese with Noto CJK: the CJK fonts' own Latin digits are
@@ -335,3 +337,5 @@ QImage gradientImage(const ReportObject &o, const QSizeF &size)
     painter.fillRect(r, gradient);
     return image;
 }
+
+} // namespace Report

@@ -11,6 +11,8 @@
 
 class QTextDocument;
 
+namespace Report {
+
 struct ReportFont;
 struct ReportObject;
 
@@ -75,3 +77,5 @@ void emitBarcode(const ReportObject &o,
 // The height of a document at a width, and the document ready to draw at that width.
 double documentHeight(const QTextDocument &document, double width);
 std::unique_ptr<QTextDocument> layoutDocument(const QTextDocument &document, double width);
+
+} // namespace Report

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace Report {
+
 namespace {
 
 // Digits 0..9 at positions 0..9; the unit of field position i (1..15) at 11 + i.
@@ -79,3 +81,5 @@ QString stripVersionSuffix(const QString &number)
     }
     return number.left(n - 5);
 }
+
+} // namespace Report

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Report {
+
 // The amount in Chinese capital numerals as invoices and delivery notes print it, every character
 // preceded by one blank: 1234.56 gives " 壹 仟 贰 佰 叁 拾 肆 元 伍 角 陆 分", 100 gives " 壹 佰 元 整",
 // 0 gives empty text. The amount is rounded to whole fen (halves to even). Negative amounts print
@@ -12,3 +14,5 @@ QString moneyToChinese(double amount);
 // A formula number without its version suffix: "P001@V003" gives "P001"; any text that does not
 // end in "@V" and three digits is returned unchanged.
 QString stripVersionSuffix(const QString &number);
+
+} // namespace Report

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace Report {
+
 namespace {
 
 struct Edit
@@ -111,3 +113,5 @@ int tagBaseFonts(QByteArray *pdf)
 }
 
 } // namespace PdfSubsets
+
+} // namespace Report

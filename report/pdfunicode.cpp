@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QRawFont>
 
+namespace Report {
+
 namespace {
 
 // Radical -> ideograph: the compatibility mapping where Unicode has one (the Kangxi radicals),
@@ -131,3 +133,5 @@ int fixRadicals(QByteArray *pdf)
 }
 
 } // namespace PdfUnicode
+
+} // namespace Report

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace Report {
+
 // Qt writes the ToUnicode map of an embedded font from the font's character map, taking the
 // lowest code point of each glyph. The CJK fonts share glyphs between the CJK radicals
 // (U+2E80 to U+2FDF) and the ideographs, so text taken from the PDF came out as radicals
@@ -13,3 +15,5 @@ namespace PdfUnicode {
 int fixRadicals(QByteArray *pdf);
 
 } // namespace PdfUnicode
+
+} // namespace Report

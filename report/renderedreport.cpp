@@ -1,5 +1,7 @@
 #include "renderedreport.h"
 
+namespace Report {
+
 QStringList RenderedReport::texts(int page) const
 {
     QStringList out;
@@ -21,3 +23,5 @@ QList<QPair<int, const RenderedItem *>> RenderedReport::find(const QString &text
     }
     return out;
 }
+
+} // namespace Report

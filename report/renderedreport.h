@@ -13,6 +13,8 @@
 
 class QTextDocument;
 
+namespace Report {
+
 // What a rendered report consists of: pages of primitives, positioned in template units
 // (1/96 inch) from the top left corner of the paper. Preview, printer and PDF draw the same
 // primitives.
@@ -51,3 +53,5 @@ struct RenderedReport
     // The text items whose text equals the given one, over all pages: (page, item).
     QList<QPair<int, const RenderedItem *>> find(const QString &text) const;
 };
+
+} // namespace Report

@@ -2,6 +2,10 @@
 
 #include "datapacket.h"
 
+using namespace Common;
+
+namespace Report {
+
 int ReportDataset::fieldIndex(const QString &name) const
 {
     const QStringList names = fieldNames();
@@ -37,3 +41,5 @@ QList<QVariantList> currentValuesOf(const DataPacket &packet)
 PacketDataset::PacketDataset(const DataPacket &packet)
     : TableDataset(fieldNamesOf(packet), currentValuesOf(packet))
 {}
+
+} // namespace Report

@@ -5,7 +5,11 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace Common {
 class DataPacket;
+}
+
+namespace Report {
 
 // The rows a report reads from one of its datasets. Field lookup ignores ASCII case.
 class ReportDataset
@@ -40,7 +44,7 @@ private:
 class PacketDataset : public TableDataset
 {
 public:
-    explicit PacketDataset(const DataPacket &packet);
+    explicit PacketDataset(const Common::DataPacket &packet);
 };
 
 // A view on the rows of another dataset whose indexes pass a filter.
@@ -62,3 +66,5 @@ private:
     const ReportDataset &m_base;
     QList<int> m_rows;
 };
+
+} // namespace Report

@@ -4,6 +4,8 @@
 
 #include <QTextDocument>
 
+namespace Report {
+
 namespace ReportEngine {
 
 namespace {
@@ -414,3 +416,5 @@ bool Engine::compile(QString *error)
 }
 
 } // namespace ReportEngine
+
+} // namespace Report

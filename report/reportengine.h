@@ -14,6 +14,8 @@
 
 class QTextDocument;
 
+namespace Report {
+
 // The engine behind ReportRenderer: the template compiled into bands with their links and
 // parsed expressions (reportengine.cpp), and the layout of rows into pages (reportrenderer.cpp).
 namespace ReportEngine {
@@ -190,3 +192,5 @@ private:
 };
 
 } // namespace ReportEngine
+
+} // namespace Report

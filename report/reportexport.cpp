@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSaveFile>
 
+namespace Report {
+
 namespace {
 
 struct FormatName
@@ -118,3 +120,5 @@ bool write(const RenderedReport &report, Format format, const QString &path, QSt
 }
 
 } // namespace ReportExport
+
+} // namespace Report

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Report {
+
 // Writes rendered reports to files: PDF, PNG (one file per page), HTML, RTF, Excel (.xlsx) and
 // plain text. Every format places what it can of the pages' text, lines and pictures:
 //   - PDF and PNG draw the pages as the printer does;
@@ -37,3 +39,5 @@ QString plainText(const RenderedReport &report);
 bool writeXlsx(const RenderedReport &report, const QString &path, QString *error);
 
 } // namespace ReportExport
+
+} // namespace Report

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+namespace Report {
+
 namespace {
 
 QPageSize pageSize(const RenderedPage &page)
@@ -215,3 +217,5 @@ void preview(const RenderedReport &report, const QString &title, QWidget *parent
 }
 
 } // namespace ReportOutput
+
+} // namespace Report

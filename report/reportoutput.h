@@ -8,6 +8,8 @@ class QPainter;
 class QPrinter;
 class QWidget;
 
+namespace Report {
+
 // Draws rendered pages on the outputs: screen preview, printer and PDF.
 namespace ReportOutput {
 
@@ -26,3 +28,5 @@ bool print(const RenderedReport &report, QPrinter *printer, QString *error);
 void preview(const RenderedReport &report, const QString &title, QWidget *parent = nullptr);
 
 } // namespace ReportOutput
+
+} // namespace Report

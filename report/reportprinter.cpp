@@ -15,6 +15,10 @@
 #include <QTextDocument>
 #include <QtDebug>
 
+using namespace Common;
+
+namespace Report {
+
 namespace {
 
 // The filter's bare names are fields of the one dataset it filters.
@@ -265,3 +269,5 @@ ReportPrinter::Result ReportPrinter::printReport(const ReportDataset &master,
     }
     return Result::Printed;
 }
+
+} // namespace Report

@@ -7,9 +7,14 @@
 
 #include <functional>
 
+namespace Common {
 class DataPacket;
+}
 class QPrinter;
 class QWidget;
+
+namespace Report {
+
 class ReportDataset;
 class ReportTemplate;
 
@@ -66,8 +71,8 @@ public:
     // Prints Master's rows (only those that pass Filter, a dataset filter such as
     // "货号='A' or 货号='B'") with Detail's rows (detail may be null), linked by link when it is
     // not empty. Neither dataset is changed.
-    Result printReport(const DataPacket &master,
-                       const DataPacket *detail,
+    Result printReport(const Common::DataPacket &master,
+                       const Common::DataPacket *detail,
                        const QString &reportName,
                        bool design,
                        const QString &filter,
@@ -106,3 +111,5 @@ private:
     QVariant variable(const QString &name, bool *found) const;
     Result fail(const QString &reportName, const QString &message);
 };
+
+} // namespace Report

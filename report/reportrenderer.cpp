@@ -7,6 +7,8 @@
 
 #include <QTextDocument>
 
+namespace Report {
+
 namespace ReportEngine {
 
 QString Engine::formatValue(const ReportObject &o, const QVariant &v) const
@@ -645,3 +647,5 @@ bool ReportRenderer::render(const ReportTemplate &report,
     *out = std::move(result);
     return true;
 }
+
+} // namespace Report

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace Report {
+
 class ReportDataset;
 class ReportTemplate;
 
@@ -34,3 +36,5 @@ public:
     static bool
     render(const ReportTemplate &report, const Input &input, RenderedReport *out, QString *error);
 };
+
+} // namespace Report

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace Report {
+
 namespace {
 
 bool flag(const XmlNode &n, const QString &key, bool fallback)
@@ -533,3 +535,5 @@ ReportObject *ReportTemplate::findObject(const QString &name)
     }
     return nullptr;
 }
+
+} // namespace Report

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Report {
+
 // A report template in the FastReport 5 XML format (.fr3), read into the pages, bands and
 // objects the renderer knows. Positions and sizes are in template units (1/96 inch); paper sizes
 // and margins in millimetres. The whole XML tree is kept, so elements the renderer does not know
@@ -219,3 +221,5 @@ private:
     void readObject(const XmlNode &node, ReportBand *band);
     void noteUnknown(const XmlNode &node);
 };
+
+} // namespace Report

@@ -9,6 +9,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+using namespace Common;
+
+namespace Report {
+
 namespace {
 
 enum class Destination { Text, FontTable, ColourTable, Skip };
@@ -397,3 +401,5 @@ QString fromDocument(const QTextDocument &document)
 }
 
 } // namespace RtfCodec
+
+} // namespace Report

@@ -4,6 +4,8 @@
 
 class QTextDocument;
 
+namespace Report {
+
 // The RTF of report headers, read into and written from a QTextDocument: fonts, sizes, bold,
 // italic, underline, colours, paragraph alignment, paragraphs and line breaks; non-ASCII text as
 // \'xx bytes of the ANSI code page (GB18030) or as \uN. Pictures, tables, styles and other
@@ -15,3 +17,5 @@ bool toDocument(const QString &rtf, QTextDocument *document);
 QString fromDocument(const QTextDocument &document);
 
 } // namespace RtfCodec
+
+} // namespace Report

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Common;
+
+namespace Report {
+
 namespace {
 
 // Whether the text of a number has a digit other than zero.
@@ -293,3 +297,5 @@ QString formatPrintf(const QString &format, const QVariant &value)
 }
 
 } // namespace ValueFormat
+
+} // namespace Report

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace Report {
+
 // The number and date formats that templates use.
 namespace ValueFormat {
 
@@ -21,3 +23,5 @@ QString formatDateTime(const QString &format, const QDateTime &value);
 QString formatPrintf(const QString &format, const QVariant &value);
 
 } // namespace ValueFormat
+
+} // namespace Report

@@ -3,6 +3,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+namespace Report {
+
 bool XmlNode::hasAttribute(const QString &key) const
 {
     for (const auto &a : attributes) {
@@ -131,3 +133,5 @@ QByteArray write(const XmlNode &root)
 }
 
 } // namespace XmlTree
+
+} // namespace Report

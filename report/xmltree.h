@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+namespace Report {
+
 // A small ordered XML tree: elements keep their attributes in file order and their children
 // (elements and text) in document order, so a template read and written again keeps every
 // element and attribute, known to the renderer or not.
@@ -31,3 +33,5 @@ bool parse(const QByteArray &data, XmlNode *root, QString *error);
 QByteArray write(const XmlNode &root);
 
 } // namespace XmlTree
+
+} // namespace Report

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace Web {
+
 namespace {
 
 QString serverVariable(EXTENSION_CONTROL_BLOCK *ecb, const char *name)
@@ -90,3 +92,5 @@ DWORD writeResponse(EXTENSION_CONTROL_BLOCK *ecb, const WebResponse &response)
 }
 
 } // namespace IsapiBridge
+
+} // namespace Web

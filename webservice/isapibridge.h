@@ -3,6 +3,8 @@
 #include "isapi.h"
 #include "webmodule.h"
 
+namespace Web {
+
 // Moves one request between the extension interface and the web module.
 namespace IsapiBridge {
 
@@ -13,3 +15,5 @@ WebRequest readRequest(EXTENSION_CONTROL_BLOCK *ecb);
 DWORD writeResponse(EXTENSION_CONTROL_BLOCK *ecb, const WebResponse &response);
 
 } // namespace IsapiBridge
+
+} // namespace Web

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace Web;
+
 namespace {
 
 TintoraWeb &service()

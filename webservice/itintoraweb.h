@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace Web {
+
 // Raised by an operation whose call must fail as a whole (answered as a SOAP fault).
 class ServiceFault : public std::runtime_error
 {
@@ -39,3 +41,5 @@ public:
     getAttachment(const QString &token, const QString &fileName, QByteArray &attachment)
         = 0;
 };
+
+} // namespace Web

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+namespace Web {
+
 namespace Soap {
 
 namespace {
@@ -278,3 +280,5 @@ QByteArray faultEnvelope(const QString &code, const QString &text)
 }
 
 } // namespace Soap
+
+} // namespace Web

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace Web {
+
 namespace Soap {
 
 // A request the service cannot run; answered as a SOAP fault with the given code ("Client" for
@@ -49,3 +51,5 @@ QByteArray faultEnvelope(const QString &code, const QString &text);
 QString escapeXml(const QString &text);
 
 } // namespace Soap
+
+} // namespace Web

@@ -1,5 +1,7 @@
 #include "soapoperations.h"
 
+namespace Web {
+
 namespace Soap {
 
 namespace {
@@ -104,3 +106,5 @@ QString xsdType(Type type)
 }
 
 } // namespace Soap
+
+} // namespace Web

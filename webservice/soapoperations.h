@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace Web {
+
 namespace Soap {
 
 inline constexpr const char *EnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
@@ -50,3 +52,5 @@ const Operation *findOperation(const QString &name);
 QString xsdType(Type type); // "xsd:string", ...
 
 } // namespace Soap
+
+} // namespace Web

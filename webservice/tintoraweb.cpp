@@ -13,6 +13,10 @@
 #include <memory>
 #include <mutex>
 
+using namespace Server;
+
+namespace Web {
+
 namespace {
 
 // One call's session: the settings in force. (The log list of the shared code bounds itself;
@@ -272,3 +276,5 @@ QString TintoraWeb::connectionErrorText(const QString &error, const QString &con
         text = text.left(200);
     return text.isEmpty() ? QStringLiteral("Cannot open the database") : text;
 }
+
+} // namespace Web

@@ -2,6 +2,8 @@
 
 #include "itintoraweb.h"
 
+namespace Web {
+
 // The web service's operations over the server core. Every call sets up a session of its own and
 // ends it before it answers, on the database connection that its worker thread keeps open from
 // one call to the next (settings are loaded once per process; scratch rows and earlier days'
@@ -30,3 +32,5 @@ public:
     // A connection failure as Test answers it: one short line without the connection's secrets.
     static QString connectionErrorText(const QString &error, const QString &connectionString);
 };
+
+} // namespace Web

@@ -5,6 +5,10 @@
 
 #include <QDate>
 
+using namespace Server;
+
+namespace Web {
+
 namespace TokenLogin {
 
 bool login(Database &db, const QString &token, UserLoginInfo &user)
@@ -34,3 +38,5 @@ bool login(Database &db, const QString &token, UserLoginInfo &user)
 }
 
 } // namespace TokenLogin
+
+} // namespace Web

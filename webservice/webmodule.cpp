@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace Web {
+
 namespace {
 
 const QByteArray XmlType = "text/xml; charset=utf-8";
@@ -91,3 +93,5 @@ WebResponse WebModule::dispatchSoap(const WebRequest &request) const
                      QStringLiteral("The service failed to run the call"));
     }
 }
+
+} // namespace Web

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Web {
+
 struct WebRequest
 {
     QString method;
@@ -46,3 +48,5 @@ private:
 
     ITintoraWeb &m_service;
 };
+
+} // namespace Web

@@ -9,6 +9,11 @@
 #include <dlfcn.h>
 #include <mutex>
 
+using namespace Common;
+using namespace Server;
+
+namespace Web {
+
 namespace WebSettings {
 
 QString libraryFolder()
@@ -45,3 +50,5 @@ void ensureLoaded()
 }
 
 } // namespace WebSettings
+
+} // namespace Web

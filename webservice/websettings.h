@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Web {
+
 // The web service's settings: TintoraSvr.ini in the library's own folder, read once per process
 // into the process-wide state. Without the file the connection string stays empty, so every
 // database operation fails until the file exists and the host reloads the library.
@@ -15,3 +17,5 @@ QString libraryFolder();
 void ensureLoaded();
 
 } // namespace WebSettings
+
+} // namespace Web

@@ -2,6 +2,8 @@
 
 #include "soapmessage.h"
 
+namespace Web {
+
 namespace Soap {
 
 namespace {
@@ -104,3 +106,5 @@ QByteArray servicePage(const QString &wsdlAddress)
 }
 
 } // namespace Soap
+
+} // namespace Web

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Web {
+
 namespace Soap {
 
 // The document/literal wrapped WSDL of the service, built from the operation table; its port
@@ -13,3 +15,5 @@ QByteArray wsdlDocument(const QString &soapAddress);
 QByteArray servicePage(const QString &wsdlAddress);
 
 } // namespace Soap
+
+} // namespace Web

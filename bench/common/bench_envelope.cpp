@@ -11,6 +11,8 @@
 #include <functional>
 #include <zlib.h>
 
+using namespace Common;
+
 namespace {
 
 // A reply document holding a data packet of stock lines: the kind of text the envelope carries.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace Common;
+
 namespace {
 
 const QStringList HeaderNames{"function", "operation", "进仓单号", "仓库", "供应商", "进仓日期",

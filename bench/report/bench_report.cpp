@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+using namespace Report;
+
 namespace {
 
 const QStringList kFields = {QStringLiteral("物料编号"),

@@ -32,6 +32,9 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace Common;
+using namespace Rpc;
+
 namespace {
 
 constexpr int Rows = 10000;

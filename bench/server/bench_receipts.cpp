@@ -28,6 +28,9 @@
 #include <cstdio>
 #include <functional>
 
+using namespace Common;
+using namespace Server;
+
 namespace {
 
 constexpr int Items = 200;

@@ -30,6 +30,10 @@
 #include <functional>
 #include <vector>
 
+using namespace Common;
+using namespace Rpc;
+using namespace Server;
+
 namespace {
 
 constexpr int PageSize = 24;

@@ -28,6 +28,9 @@
 
 #include <cstdio>
 
+using namespace Common;
+using namespace Server;
+
 namespace {
 
 constexpr int Rows = 100000;

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace Server;
+
 namespace {
 
 constexpr int Raw = 20000;

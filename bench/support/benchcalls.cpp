@@ -12,6 +12,9 @@
 
 #include <QFile>
 
+using namespace Common;
+using namespace Server;
+
 namespace BenchCalls {
 
 QString envelope(Params params)

@@ -31,6 +31,10 @@
 #include <functional>
 #include <httplib.h>
 
+using namespace Common;
+using namespace Rpc;
+using namespace Server;
+
 namespace {
 
 const QString Login = BenchCalls::login();

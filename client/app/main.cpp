@@ -6,6 +6,8 @@
 #include "salesscreens.h"
 #include "warehousescreens.h"
 
+using namespace Client;
+
 int main(int argc, char *argv[])
 {
     ClientApplication app(argc, argv);

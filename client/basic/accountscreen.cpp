@@ -22,6 +22,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const int IdRole = Qt::UserRole;
@@ -375,3 +379,5 @@ void AccountScreen::resetPassword()
     else
         Messages::info(this, reply);
 }
+
+} // namespace Client

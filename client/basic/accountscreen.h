@@ -3,10 +3,13 @@
 #include "forms/basicdbform.h"
 #include "models/accountsmodel.h"
 
-class DataSetModel;
 class QCheckBox;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace Client {
+
+class DataSetModel;
 class RightsTree;
 
 // "新建帐号": the name and password as typed, whatever the result; true after "确认" (or Enter in
@@ -61,3 +64,5 @@ private:
     QCheckBox *m_all;
     QString m_shownAccount; // the account whose rights the marks show
 };
+
+} // namespace Client

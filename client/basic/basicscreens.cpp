@@ -18,6 +18,8 @@
 #include "unitsscreen.h"
 #include "userlogscreen.h"
 
+namespace Client {
+
 void registerBasicScreens()
 {
     using G = ScreenRegistry::Group;
@@ -42,3 +44,5 @@ void registerBasicScreens()
     EntryRegistry::add(
         EntryRegistry::NewSemifinished, newSemifinished, SemifinishedModel::FunctionCode);
 }
+
+} // namespace Client

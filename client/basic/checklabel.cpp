@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 
+namespace Client {
+
 CheckLabel::CheckLabel(const QString &text, QCheckBox *box, QWidget *parent)
     : QLabel(text, parent)
     , m_box(box)
@@ -12,3 +14,5 @@ void CheckLabel::mouseReleaseEvent(QMouseEvent *event)
     QLabel::mouseReleaseEvent(event);
     m_box->click();
 }
+
+} // namespace Client

@@ -4,6 +4,8 @@
 
 class QCheckBox;
 
+namespace Client {
+
 // The separate caption of a check box: a click on it toggles the box (as a click on the box).
 class CheckLabel : public QLabel
 {
@@ -17,3 +19,5 @@ protected:
 private:
     QCheckBox *m_box;
 };
+
+} // namespace Client

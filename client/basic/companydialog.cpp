@@ -17,6 +17,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 struct CompanyField
@@ -300,3 +304,5 @@ void AutoNumberDialog::save()
         Messages::info(this, reply);
     }
 }
+
+} // namespace Client

@@ -11,6 +11,8 @@ class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace Client {
+
 // The company's name, contact data, remarks and logo that the printed documents show. Saving
 // reads the system information again so that the new values apply at once.
 class CompanyDialog : public BasicFormEx
@@ -59,3 +61,5 @@ private:
     OtherModel m_model;
     QTreeWidget *m_list;
 };
+
+} // namespace Client

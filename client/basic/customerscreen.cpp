@@ -3,6 +3,8 @@
 #include "entryfields.h"
 #include "models/storagelookups.h"
 
+namespace Client {
+
 using namespace EntryFields;
 
 namespace {
@@ -93,3 +95,5 @@ CustomerScreen::CustomerScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmCustomer"));
 }
+
+} // namespace Client

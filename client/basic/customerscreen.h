@@ -5,11 +5,13 @@
 #include "screens/entrydialog.h"
 #include "screens/listscreen.h"
 
+namespace Client {
+
 // Customers (function 100005): the client model, the entry dialog and the list screen.
 class CustomerModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = Protocol::Function::Customers;
+    static constexpr int FunctionCode = Common::Protocol::Function::Customers;
     CustomerModel()
         : CommandModel(FunctionCode)
     {}
@@ -27,3 +29,5 @@ class CustomerScreen : public ListScreen
 public:
     explicit CustomerScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "entryfields.h"
 
+namespace Client {
+
 using namespace EntryFields;
 
 namespace {
@@ -55,3 +57,5 @@ DutyScreen::DutyScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmDuty"));
 }
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include "models/dutymodel.h"
 #include "screens/listscreen.h"
 
+namespace Client {
+
 bool newDuty(QString &duty);
 bool editDuty(QString &duty);
 
@@ -13,3 +15,5 @@ class DutyScreen : public ListScreen
 public:
     explicit DutyScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

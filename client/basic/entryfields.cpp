@@ -1,5 +1,7 @@
 #include "entryfields.h"
 
+namespace Client {
+
 namespace EntryFields {
 
 EntryField text(const char *element, const char *object, const char *label, int maxLength)
@@ -73,3 +75,5 @@ EntryField currency(const char *element, const char *object, const char *label)
 }
 
 } // namespace EntryFields
+
+} // namespace Client

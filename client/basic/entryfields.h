@@ -2,6 +2,8 @@
 
 #include "screens/entrydialog.h"
 
+namespace Client {
+
 // Builders of entry-dialog field tables, so that each dialog is a short declaration.
 namespace EntryFields {
 
@@ -27,3 +29,5 @@ EntryField list(const char *element,
 EntryField currency(const char *element, const char *object, const char *label);
 
 } // namespace EntryFields
+
+} // namespace Client

@@ -9,6 +9,10 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 
+using namespace Common;
+
+namespace Client {
+
 namespace MaterielFields {
 
 namespace {
@@ -120,3 +124,5 @@ void normalizeOnExit(QLineEdit *edit)
 }
 
 } // namespace MaterielFields
+
+} // namespace Client

@@ -5,6 +5,8 @@
 class QBoxLayout;
 class QLineEdit;
 
+namespace Client {
+
 // Fields and helpers that the material and premix dialogs share.
 namespace MaterielFields {
 
@@ -26,3 +28,5 @@ QBoxLayout *cellOf(QWidget *dialog, QWidget *control);
 void normalizeOnExit(QLineEdit *edit);
 
 } // namespace MaterielFields
+
+} // namespace Client

@@ -17,6 +17,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 using namespace EntryFields;
 
 namespace {
@@ -147,3 +151,5 @@ void MaterielScreen::refreshPrices(bool all)
     if (MaterielModel().refreshPrices(all, reply))
         Messages::plain(this, QStringLiteral("刷新完成"));
 }
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include "models/materielmodel.h"
 #include "screens/listscreen.h"
 
+namespace Client {
+
 // Entry routines of the material dialog. A new material starts from the last material dialog
 // closed (without its article numbers); every close keeps the read-back as that template.
 bool newMateriel(QString &materiel);
@@ -19,3 +21,5 @@ public:
     // all: also carry the current costs into the lines of every business document.
     void refreshPrices(bool all);
 };
+
+} // namespace Client

@@ -15,6 +15,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 struct Switch
@@ -170,3 +174,5 @@ void OptionsDialog::storeOptions()
     if (m_model.saveOptions(doc, reply))
         m_model.loadSysInfo();
 }
+
+} // namespace Client

@@ -6,6 +6,8 @@
 class QCheckBox;
 class QLineEdit;
 
+namespace Client {
+
 // "其它选项": the options of this client (kept in the process state and written to the settings
 // file at exit) and the system-wide least stock and premix number affixes (sent to the server).
 // Saving stores both and closes; closing saves nothing.
@@ -30,3 +32,5 @@ private:
     QLineEdit *m_alarm;
     QList<QLineEdit *> m_affixes; // TenPrefix, TenPostfix, ... KiloPostfix
 };
+
+} // namespace Client

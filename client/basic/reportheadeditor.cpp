@@ -22,6 +22,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace Common;
+using namespace Report;
+
+namespace Client {
+
 ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     : QDialog(parent)
     , m_editor(new QTextEdit(this))
@@ -279,3 +284,5 @@ bool editReportHead(QString &params)
 {
     return runEditor(QStringLiteral("修改报表头"), params, true);
 }
+
+} // namespace Client

@@ -9,6 +9,8 @@ class QSpinBox;
 class QStatusBar;
 class QTextEdit;
 
+namespace Client {
+
 // A small word processor for one report header: a title and an RTF text. It has no OK button:
 // closing it after a change asks "是否保存修改", and Yes is its result.
 class ReportHeadEditor : public QDialog
@@ -55,3 +57,5 @@ private:
 // Both answer the editor's result; params receives its read-back in every case.
 bool newReportHead(QString &params);
 bool editReportHead(QString &params);
+
+} // namespace Client

@@ -17,6 +17,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 // Paints the default header's row on green before the cell itself.
@@ -185,3 +189,5 @@ void ReportSetScreen::setDefault()
     loadList();
     Messages::info(this, QStringLiteral("默认打印表头设置成功！"));
 }
+
+} // namespace Client

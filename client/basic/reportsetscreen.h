@@ -4,9 +4,12 @@
 #include "models/othermodel.h"
 #include "models/reportsetmodel.h"
 
+class QTableView;
+
+namespace Client {
+
 class DataSetModel;
 class GridModel;
-class QTableView;
 
 // The report headers, newest first; the default print header's row is painted green.
 class ReportSetScreen : public BasicDBForm
@@ -36,3 +39,5 @@ private:
     QTableView *m_grid;
     GridModel *m_gridModel;
 };
+
+} // namespace Client

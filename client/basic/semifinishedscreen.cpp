@@ -16,6 +16,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace Common;
+
+namespace Client {
+
 using namespace EntryFields;
 
 namespace {
@@ -216,3 +220,5 @@ SemifinishedScreen::SemifinishedScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSemifinished"));
 }
+
+} // namespace Client

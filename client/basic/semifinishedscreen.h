@@ -3,6 +3,8 @@
 #include "models/semifinishedmodel.h"
 #include "screens/listscreen.h"
 
+namespace Client {
+
 // Entry routines of the premix dialog. A new premix starts from the last premix dialog closed
 // (without its three article numbers); every close keeps the read-back as that template. An
 // existing premix keeps its ratio, powders, class and range.
@@ -19,3 +21,5 @@ class SemifinishedScreen : public ListScreen
 public:
     explicit SemifinishedScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

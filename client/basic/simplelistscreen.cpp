@@ -14,6 +14,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 SimpleListScreen::SimpleListScreen(const SimpleListConfig &config, QWidget *parent)
     : BasicDBForm(parent)
     , m_config(config)
@@ -138,3 +142,5 @@ void SimpleListScreen::deleteRecord()
     ParamDoc::setParam(doc, nameField, name);
     send(Protocol::Op::Remove, doc);
 }
+
+} // namespace Client

@@ -8,9 +8,12 @@
 #include <functional>
 #include <memory>
 
+class QTableView;
+
+namespace Client {
+
 class DataSetModel;
 class GridModel;
-class QTableView;
 
 // What a whole-table list screen shows and sends, declared once per kind.
 struct SimpleListConfig
@@ -56,3 +59,5 @@ private:
     QTableView *m_grid;
     GridModel *m_gridModel;
 };
+
+} // namespace Client

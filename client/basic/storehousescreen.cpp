@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace Client {
+
 using namespace EntryFields;
 
 namespace {
@@ -92,3 +94,5 @@ StoreHouseScreen::StoreHouseScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmStoreHouse"));
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "simplelistscreen.h"
 
+namespace Client {
+
 // Entry routines of the warehouse dialog: the strings are replaced by the dialog's texts
 // whatever the result; true only after OK with a name.
 bool newStoreHouse(QString &name, QString &remark);
@@ -13,3 +15,5 @@ class StoreHouseScreen : public SimpleListScreen
 public:
     explicit StoreHouseScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include "entryfields.h"
 #include "models/storagelookups.h"
 
+namespace Client {
+
 using namespace EntryFields;
 
 namespace {
@@ -69,3 +71,5 @@ SupplierScreen::SupplierScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSupplier"));
 }
+
+} // namespace Client

@@ -4,6 +4,8 @@
 #include "screens/entrydialog.h"
 #include "screens/listscreen.h"
 
+namespace Client {
+
 // The fields of the supplier dialog, in the order the document carries them.
 const QList<EntryField> &supplierFields();
 
@@ -16,3 +18,5 @@ class SupplierScreen : public ListScreen
 public:
     explicit SupplierScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace Client {
+
 using namespace EntryFields;
 
 namespace {
@@ -113,3 +115,5 @@ UnitsScreen::UnitsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmUnits"));
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "simplelistscreen.h"
 
+namespace Client {
+
 // Entry routines of the unit dialog: the strings are replaced by the dialog's texts whatever
 // the result; true only after OK with the checks passed.
 bool newUnit(QString &name, QString &ratio, QString &remark);
@@ -13,3 +15,5 @@ class UnitsScreen : public SimpleListScreen
 public:
     explicit UnitsScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

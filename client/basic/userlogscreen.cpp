@@ -18,6 +18,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 // Whole days since 30 December 1899, the date form the log search takes.
@@ -164,3 +168,5 @@ void UserLogScreen::clearLogs()
     }
     queryLog();
 }
+
+} // namespace Client

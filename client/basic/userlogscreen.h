@@ -3,12 +3,15 @@
 #include "forms/basicdbform.h"
 #include "models/othermodel.h"
 
-class DataSetModel;
-class GridModel;
 class QDateEdit;
 class QLineEdit;
 class QStatusBar;
 class QTableView;
+
+namespace Client {
+
+class DataSetModel;
+class GridModel;
 
 // The server's log of data changes, by search text and date range; administrators delete
 // selected entries or clear the whole log (the server decides who may).
@@ -42,3 +45,5 @@ private:
     QTableView *m_grid;
     QStatusBar *m_status;
 };
+
+} // namespace Client

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Client {
+
 namespace {
 
 struct WaitState
@@ -117,3 +119,5 @@ ProgressDialog *currentDialog()
 }
 
 } // namespace CallWait
+
+} // namespace Client

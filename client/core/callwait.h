@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace Client {
+
 class ProgressDialog;
 
 // Waiting for the server without freezing the windows. While a call waits, the event loop runs:
@@ -41,3 +43,5 @@ void setGraceMs(int milliseconds);
 ProgressDialog *currentDialog();
 
 } // namespace CallWait
+
+} // namespace Client

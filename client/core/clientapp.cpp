@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString Section = QStringLiteral("information");
@@ -178,3 +182,5 @@ bool writeLogFile(const QString &path)
 }
 
 } // namespace ClientApp
+
+} // namespace Client

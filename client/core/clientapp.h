@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Client {
+
 // Start-up and shut-down of the client program and its settings file.
 //
 // The program entry runs, in this order:
@@ -46,3 +48,5 @@ void appendLog(const QString &text);
 bool writeLogFile(const QString &path);
 
 } // namespace ClientApp
+
+} // namespace Client

@@ -9,6 +9,8 @@
 
 #include <exception>
 
+namespace Client {
+
 ClientApplication::ClientApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -34,3 +36,5 @@ bool ClientApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+} // namespace Client

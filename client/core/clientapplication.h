@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+namespace Client {
+
 // The client's application object: the client's style, Qt's own texts in Chinese, and an error
 // that escapes an event handler is never shown to the user: its text goes to the log list that
 // the log file receives at exit.
@@ -14,3 +16,5 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+} // namespace Client

@@ -18,6 +18,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+using namespace Common;
+using namespace Rpc;
+
+namespace Client {
+
 namespace {
 
 ClientModel::PrintHandler &printHandler()
@@ -327,3 +332,5 @@ void ClientModel::setPrintHandler(PrintHandler handler)
 {
     printHandler() = std::move(handler);
 }
+
+} // namespace Client

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace Client {
+
 class DataSetModel;
 
 // The base of every client model: the one way the client reaches the server. It packs a request
@@ -96,3 +98,5 @@ protected:
 private:
     std::unique_ptr<DataSetModel> m_dataSet;
 };
+
+} // namespace Client

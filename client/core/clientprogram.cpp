@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+namespace Client {
+
 namespace ClientProgram {
 
 int run(const QString &exePath, const std::function<void()> &registerScreens)
@@ -42,3 +44,5 @@ int run(const QString &exePath, const std::function<void()> &registerScreens)
 }
 
 } // namespace ClientProgram
+
+} // namespace Client

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace Client {
+
 // The client program from its start to its end, in this order: the settings file is read, the
 // shared data module and the balloon hints are set up, registerScreens adds the screens, the
 // login runs; after a successful login the main window is shown and the program runs until the
@@ -14,3 +16,5 @@ namespace ClientProgram {
 int run(const QString &exePath, const std::function<void()> &registerScreens);
 
 } // namespace ClientProgram
+
+} // namespace Client

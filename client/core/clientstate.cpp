@@ -1,5 +1,7 @@
 #include "clientstate.h"
 
+namespace Client {
+
 namespace {
 ClientState &stateStorage()
 {
@@ -17,3 +19,5 @@ void resetClientState()
 {
     stateStorage() = ClientState();
 }
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Client {
+
 // The client's process-wide state: the settings of the settings file and the values that the
 // screens share for the whole run (session, rights, base unit, system information, lookup cache,
 // dialog templates). One instance per process, used on the main thread only.
@@ -72,3 +74,5 @@ ClientState &clientState();
 
 // Puts every value back to its start value (program start, and tests).
 void resetClientState();
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include <QDateEdit>
 
+namespace Client {
+
 ClientStyle::ClientStyle() = default;
 
 QString ClientStyle::dateFormat()
@@ -25,3 +27,5 @@ void ClientStyle::polish(QWidget *widget)
     if (auto *date = qobject_cast<QDateEdit *>(widget))
         date->setDisplayFormat(dateFormat());
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+namespace Client {
+
 // The client's look on top of the platform style: password boxes echo "*" for every character,
 // and every date picker shows its date as yyyy-MM-dd, whatever the system's locale.
 class ClientStyle : public QProxyStyle
@@ -19,3 +21,5 @@ public:
 
     static QString dateFormat(); // "yyyy-MM-dd"
 };
+
+} // namespace Client

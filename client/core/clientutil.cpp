@@ -15,6 +15,11 @@
 #include <QImage>
 #include <QUrl>
 
+using namespace Common;
+using namespace Report;
+
+namespace Client {
+
 namespace ClientUtil {
 
 QString encodeBase64Text(const QByteArray &bytes)
@@ -162,3 +167,5 @@ bool browseForFolder(QString &folder, QWidget *parent)
 }
 
 } // namespace ClientUtil
+
+} // namespace Client

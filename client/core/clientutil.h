@@ -7,6 +7,8 @@
 class QImage;
 class QWidget;
 
+namespace Client {
+
 // Small routines that many screens share: search patterns, amounts in Chinese capitals, formula
 // numbers without their version suffix, skin paths, the company logo, numbering flags, opening
 // files and choosing folders.
@@ -54,3 +56,5 @@ void shellOpen(const QString &path, bool select);
 bool browseForFolder(QString &folder, QWidget *parent = nullptr);
 
 } // namespace ClientUtil
+
+} // namespace Client

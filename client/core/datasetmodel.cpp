@@ -4,6 +4,10 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 QString key(const QString &name)
@@ -334,3 +338,5 @@ void DataSetModel::refreshRows()
 {
     m_rows = m_packet.currentRows();
 }
+
+} // namespace Client

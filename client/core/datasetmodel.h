@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+namespace Client {
+
 // A dataset the grids show: the rows of one data packet (a query reply, or a document's lines),
 // with fields that can be hidden and, once made editable, local changes that are recorded in the
 // packet's change log, so the packet written back tells the server which lines changed.
@@ -22,11 +24,11 @@ public:
     // Replaces the content by the packet text; false (and an empty dataset) for text that is not
     // a data packet. Hidden fields stay hidden; the edit mode stays.
     bool loadXml(const QString &xml);
-    void setPacket(const DataPacket &packet);
+    void setPacket(const Common::DataPacket &packet);
     void clear();
 
     // The packet with its change log since loading (or since the last mergeChangeLog).
-    const DataPacket &packet() const { return m_packet; }
+    const Common::DataPacket &packet() const { return m_packet; }
     QString toXml() const { return m_packet.toXml(); }
 
     bool isActive() const { return !m_packet.fields().isEmpty(); }
@@ -72,16 +74,19 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
     // The value converted to the field's type; false when it does not fit (an empty text is null).
-    static bool convert(DataPacket::FieldType type, const QVariant &value, QVariant &result);
+    static bool
+    convert(Common::DataPacket::FieldType type, const QVariant &value, QVariant &result);
 
 private:
     void rebuildColumns();
     void refreshRows();
 
-    DataPacket m_packet;
-    QList<DataPacket::Row> m_rows;
+    Common::DataPacket m_packet;
+    QList<Common::DataPacket::Row> m_rows;
     QList<int> m_columns;   // field index per visible column
     QSet<QString> m_hidden; // normalised (lower-case) names
     QSet<QString> m_readOnly;
     bool m_editable = false;
 };
+
+} // namespace Client

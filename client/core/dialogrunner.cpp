@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QFileDialog>
 
+namespace Client {
+
 namespace {
 
 struct Handlers
@@ -124,3 +126,5 @@ DialogScript::~DialogScript()
     DialogRunner::setOpenFileHandler(m_previousOpen);
     DialogRunner::setSaveFileHandler(m_previousSave);
 }
+
+} // namespace Client

@@ -9,6 +9,8 @@
 class QDialog;
 class QWidget;
 
+namespace Client {
+
 // Every modal dialog and file or folder chooser of the client runs through here, so that a test
 // can drive them without a screen.
 namespace DialogRunner {
@@ -71,3 +73,5 @@ private:
     QStringList m_paths;
     QStringList m_ran;
 };
+
+} // namespace Client

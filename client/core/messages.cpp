@@ -1,5 +1,7 @@
 #include "messages.h"
 
+namespace Client {
+
 namespace {
 
 Messages::Handler &installedHandler()
@@ -129,3 +131,5 @@ QStringList MessageRecorder::texts() const
         result.append(message.text);
     return result;
 }
+
+} // namespace Client

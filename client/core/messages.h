@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace Client {
+
 // Every message box of the client goes through here, so that a test can read and answer them
 // without a screen. Titles default to "提示", the client's one message title.
 namespace Messages {
@@ -72,3 +74,5 @@ private:
     QList<Messages::Message> m_messages;
     QList<QMessageBox::StandardButton> m_answers;
 };
+
+} // namespace Client

@@ -9,6 +9,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+namespace Client {
+
 namespace {
 
 const QString EnvelopeNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
@@ -238,3 +240,5 @@ bool SoapClient::getAttachment(const QString &fileName,
     }
     return ok;
 }
+
+} // namespace Client

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+namespace Client {
+
 // The client's binding of the web service interface ITintoraWeb: SOAP 1.1, document/literal
 // wrapped, over HTTP. Every call waits (CallWait: the windows keep painting, a long wait shows
 // the progress dialog) until the answer arrives, the timeout passes or the user stops waiting.
@@ -46,3 +48,5 @@ private:
     int m_timeoutMs;
     QNetworkAccessManager m_network;
 };
+
+} // namespace Client

@@ -16,6 +16,10 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace Rpc;
+
+namespace Client {
+
 namespace {
 
 constexpr int ConnectTimeoutMs = 10000;
@@ -198,3 +202,5 @@ bool ensureCacheFolder()
 }
 
 } // namespace Transport
+
+} // namespace Client

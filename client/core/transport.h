@@ -5,7 +5,12 @@
 #include <functional>
 #include <memory>
 
+namespace Rpc {
 class RpcClient;
+}
+
+namespace Client {
+
 class SoapClient;
 
 // The process-wide transport state that every client model shares: the connection to the
@@ -19,7 +24,7 @@ int callTimeoutMs();
 void setCallTimeoutMs(int milliseconds);
 
 // The shared server connection of mode 0.
-RpcClient &rpc();
+Rpc::RpcClient &rpc();
 // The host the connection goes to ("host" or "host:port"); the settings' RemoteComputer until
 // one is set.
 QString rpcHost();
@@ -75,3 +80,5 @@ QString cacheFolder();
 bool ensureCacheFolder();
 
 } // namespace Transport
+
+} // namespace Client

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+namespace Client {
+
 // A call that did not reach the server or got no valid answer: the server was not reachable,
 // timed out, or answered something that is not a reply.
 class TransportError : public std::exception
@@ -22,3 +24,5 @@ private:
     QString m_text;
     QByteArray m_utf8;
 };
+
+} // namespace Client

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+namespace Client {
+
 using namespace DeliveryFields;
 
 namespace {
@@ -122,3 +124,5 @@ bool editCustomerReturn(QString &document)
 {
     return editPartyDocument(CustomerReturnDialog::kind(), document);
 }
+
+} // namespace Client

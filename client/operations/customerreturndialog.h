@@ -3,12 +3,14 @@
 #include "protocol.h"
 #include "screens/partydocumentdialog.h"
 
+namespace Client {
+
 // The customer return: number, customer, remark, date and lines, each naming one delivery line
 // (note number and article) with the returned quantity, unit and what happens to the goods:
 // scrapped at once or back into the warehouse of the delivery.
 namespace CustomerReturnDialog {
 
-constexpr int FunctionCode = Protocol::Function::CustomerReturns;
+constexpr int FunctionCode = Common::Protocol::Function::CustomerReturns;
 
 const PartyDocumentKind &kind();
 
@@ -17,3 +19,5 @@ const PartyDocumentKind &kind();
 bool newCustomerReturn(QString &document);
 // document holds 退货单号, 客户名称, 备注 and 退货日期 of the listed return.
 bool editCustomerReturn(QString &document);
+
+} // namespace Client

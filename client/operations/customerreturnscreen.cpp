@@ -8,6 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig customerReturnScreenConfig()
@@ -60,3 +64,5 @@ void CustomerReturnScreen::addPageFilters(QString &request) const
                                                        : m_customer->currentText());
     DocumentScreen::addPageFilters(request);
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "screens/documentscreen.h"
 
+namespace Client {
+
 // The list of customer returns (function 100022) with their lines and a customer filter.
 class CustomerReturnScreen : public DocumentScreen
 {
@@ -18,3 +20,5 @@ protected:
 private:
     QComboBox *m_customer;
 };
+
+} // namespace Client

@@ -17,6 +17,10 @@
 #include <QLineEdit>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 using namespace DeliveryFields;
 
 namespace {
@@ -336,3 +340,5 @@ bool editDelivery(QString &document)
     DeliveryDialog dialog(QStringLiteral("修改送货单"), QApplication::activeWindow());
     return runDocumentDialogByPartyName(dialog, document, Customer, QStringLiteral("客户名称"));
 }
+
+} // namespace Client

@@ -5,6 +5,8 @@
 
 class QLineEdit;
 
+namespace Client {
+
 // The delivery note dialog: header (number, warehouse, customer, order number, received state,
 // remark, packing and transport charges, date) and lines typed by article, quantity and unit,
 // quoted price and its unit, rebate and remark. A line's conversion factor turns its quantity
@@ -13,7 +15,7 @@ class DeliveryDialog : public DocumentDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::Deliveries;
+    static constexpr int FunctionCode = Common::Protocol::Function::Deliveries;
 
     explicit DeliveryDialog(const QString &caption, QWidget *parent = nullptr);
 
@@ -58,3 +60,5 @@ bool newDelivery(QString &document);
 // document holds the listed note's header (送货单号, 仓库, 客户名称, 收款, PoNo, 包装费, 运输费,
 // 备注, 送货日期).
 bool editDelivery(QString &document);
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include "screens/documentdialog.h"
 #include "screens/lineeditor.h"
 
+namespace Client {
+
 // Helpers shared by the delivery, return and finance dialogs.
 namespace DeliveryFields {
 
@@ -11,3 +13,5 @@ using LineEditor::numberOf;
 using LineEditor::param;
 
 } // namespace DeliveryFields
+
+} // namespace Client

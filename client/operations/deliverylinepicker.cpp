@@ -2,6 +2,10 @@
 
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Client {
+
 const DocumentLinePickerKind &deliveryLines()
 {
     static const DocumentLinePickerKind kind{QStringLiteral("送货单"),
@@ -15,3 +19,5 @@ bool selectDelivery(QString &row)
 {
     return pickDocumentLine(deliveryLines(), row);
 }
+
+} // namespace Client

@@ -14,6 +14,10 @@
 #include <QScopeGuard>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString AllCustomers = QStringLiteral("全部客户");
@@ -117,3 +121,5 @@ void DeliveryScreen::printSelected()
         rows.append(row);
     printDocuments(m_printList->currentText(), rows, QString());
 }
+
+} // namespace Client

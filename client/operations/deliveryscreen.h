@@ -2,6 +2,8 @@
 
 #include "screens/documentscreen.h"
 
+namespace Client {
+
 // The list of delivery notes (function 100021) with their lines, received state, customer
 // filter and a choice of printouts.
 class DeliveryScreen : public DocumentScreen
@@ -25,3 +27,5 @@ private:
     QComboBox *m_customer;
     QComboBox *m_printList;
 };
+
+} // namespace Client

@@ -20,6 +20,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 // The four kinds: caption, operation of the deliveries, report name.
@@ -235,3 +239,5 @@ void DeliveryStatisticsScreen::exportRows()
     if (m_dataset->isActive())
         exportToExcel(m_grid, reportName());
 }
+
+} // namespace Client

@@ -8,12 +8,15 @@
 
 #include <memory>
 
-class DataSetModel;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QStatusBar;
 class QTableView;
+
+namespace Client {
+
+class DataSetModel;
 
 // The delivery statistics: the customer statement, the profit table, the table of returns and
 // the per-customer summary, filtered by customer, salesman, received state, statement day, key
@@ -62,3 +65,5 @@ private:
     QStatusBar *m_status;
     QVariantMap m_period; // the dates of the rows shown, printed with them
 };
+
+} // namespace Client

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Common;
+
+namespace Client {
+
 namespace FinanceAllocation {
 
 qint64 toFen(const QVariant &value)
@@ -43,3 +47,5 @@ QList<qint64> spread(qint64 amount, const QList<qint64> &open)
 }
 
 } // namespace FinanceAllocation
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QVariant>
 
+namespace Client {
+
 // Spreading a received or paid amount over open lines, in whole fen so that the shares add up
 // to the amount exactly.
 namespace FinanceAllocation {
@@ -18,3 +20,5 @@ qint64 openTotal(const QList<qint64> &open);
 QList<qint64> spread(qint64 amount, const QList<qint64> &open);
 
 } // namespace FinanceAllocation
+
+} // namespace Client

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace Client {
+
 FinanceDatePrompt::FinanceDatePrompt(const QString &caption, const QString &prompt, QWidget *parent)
     : BasicFormEx(parent)
     , m_label(new QLabel(prompt + QStringLiteral("："), this))
@@ -48,3 +50,5 @@ bool selectDate(const QString &caption, const QString &prompt, QDate &date)
     date = prompter.picker()->date();
     return prompter.accepted();
 }
+
+} // namespace Client

@@ -6,6 +6,8 @@ class QDate;
 class QDateEdit;
 class QLabel;
 
+namespace Client {
+
 // A small modal prompt for one date.
 class FinanceDatePrompt : public BasicFormEx
 {
@@ -25,3 +27,5 @@ private:
 // Asks for a date under the caption, the prompt followed by "："; date receives the picker's
 // date also after 取消; true only after 确定.
 bool selectDate(const QString &caption, const QString &prompt, QDate &date);
+
+} // namespace Client

@@ -25,6 +25,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 using namespace DeliveryFields;
 
 namespace {
@@ -437,3 +441,5 @@ bool editFinanceDocument(const FinanceSide &side, QString &document)
     dialog.loadDocument(document);
     return run(dialog, document);
 }
+
+} // namespace Client

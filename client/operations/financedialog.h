@@ -7,13 +7,16 @@
 #include <functional>
 #include <memory>
 
-class DataSetModel;
-class DocumentSave;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QTableView;
+
+namespace Client {
+
+class DataSetModel;
+class DocumentSave;
 
 // The names of one side of the money documents: receipts from customers or payments to
 // suppliers. Both sides share the dialog, the list and the statistics.
@@ -119,3 +122,5 @@ bool newReceiptForSelected(const QString &party,
                            const QList<int> &selected,
                            QString &document);
 bool editFinanceDocument(const FinanceSide &side, QString &document);
+
+} // namespace Client

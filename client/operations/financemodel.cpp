@@ -3,6 +3,10 @@
 #include "paramdoc.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Client {
+
 bool FinanceModel::updatePaidState(const QString &document)
 {
     QString request;
@@ -16,3 +20,5 @@ bool FinanceModel::setCheckDay(const QString &document, QString &reply)
     CommandModel deliveries(Protocol::Function::Deliveries);
     return deliveries.send(Protocol::DeliveryOp::SetCheckDay, document, reply);
 }
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include "protocol.h"
 #include "screens/commandmodel.h"
 
+namespace Client {
+
 // Receipts (function 100027) or payments (100028): add, modify and delete, and the paid state of
 // the documents a receipt or payment touches.
 class FinanceModel : public CommandModel
@@ -23,3 +25,5 @@ public:
 private:
     QString m_number;
 };
+
+} // namespace Client

@@ -22,6 +22,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 void applyPastPreset(
     const QString &item, const QDate &today, QCheckBox *check, QDateEdit *first, QDateEdit *second)
 {
@@ -227,3 +231,5 @@ void FinanceScreen::onDoubleClick()
 {
     editRecord();
 }
+
+} // namespace Client

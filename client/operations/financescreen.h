@@ -7,6 +7,8 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 
+namespace Client {
+
 // The date presets of the finance screens, looking back from today: 全部, 今天, 昨天, 前天, 当月,
 // 上月. Sets the range and checks the date switch for every item but 全部.
 void applyPastPreset(
@@ -45,3 +47,5 @@ private:
     QDateEdit *m_first;
     QDateEdit *m_second;
 };
+
+} // namespace Client

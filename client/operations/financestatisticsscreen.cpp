@@ -27,6 +27,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 void applyComingPreset(
     const QString &item, const QDate &today, QCheckBox *check, QDateEdit *first, QDateEdit *second)
 {
@@ -339,3 +343,5 @@ void FinanceStatisticsScreen::setCheckDay()
     else
         Messages::info(this, reply);
 }
+
+} // namespace Client

@@ -12,6 +12,8 @@ class QLineEdit;
 class QMenu;
 class QStatusBar;
 
+namespace Client {
+
 // What is still owed, per party and document: customers' open deliveries (receivables, with the
 // statement day command) or open receipts of material (payables). Receipts and payments are
 // started from the selected rows.
@@ -64,3 +66,5 @@ private:
 // 一个月. 全部, 一周 and 一个月 keep the first date.
 void applyComingPreset(
     const QString &item, const QDate &today, QCheckBox *check, QDateEdit *first, QDateEdit *second);
+
+} // namespace Client

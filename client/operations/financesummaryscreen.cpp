@@ -19,6 +19,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 FinanceSummaryScreen::FinanceSummaryScreen(QWidget *parent)
     : BasicDBFormEx(parent)
     , m_model(std::make_unique<CommandModel>(receiptSide().functionCode))
@@ -130,3 +134,5 @@ void FinanceSummaryScreen::openDeliveries()
     if (MainWindow *main = MainWindow::instance())
         main->openScreen(ScreenRegistry::Delivery, 0);
 }
+
+} // namespace Client

@@ -5,11 +5,14 @@
 
 #include <memory>
 
-class DataSetModel;
 class QComboBox;
 class QLineEdit;
 class QStatusBar;
 class QTableView;
+
+namespace Client {
+
+class DataSetModel;
 
 // One row per customer still owing (应收账款) or per supplier still owed (应付账款), with the
 // contacts; printable. A double click on a customer row opens the delivery list.
@@ -42,3 +45,5 @@ private:
     QLineEdit *m_key;
     QStatusBar *m_status;
 };
+
+} // namespace Client

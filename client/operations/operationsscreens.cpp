@@ -8,6 +8,8 @@
 #include "screens/screenregistry.h"
 #include "weighingboard.h"
 
+namespace Client {
+
 void registerOperationsScreens()
 {
     ScreenRegistry::add(ScreenRegistry::Production, 0, [] { return new ProductionScreen; });
@@ -16,3 +18,5 @@ void registerOperationsScreens()
     ScreenRegistry::add(ScreenRegistry::Production, 3, [] { return new WeighingBoard; });
     EntryRegistry::add(EntryRegistry::NewProduction, newProduction, ProductionModel::FunctionCode);
 }
+
+} // namespace Client

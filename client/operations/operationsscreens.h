@@ -1,4 +1,8 @@
 #pragma once
 
+namespace Client {
+
 // Registers the production screens with the main window.
 void registerOperationsScreens();
+
+} // namespace Client

@@ -13,6 +13,10 @@
 #include <QLineEdit>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 ListScreenConfig pickerConfig()
@@ -106,3 +110,5 @@ bool selectSupplier(QString &row, const QString &key)
     row = picker.readChoice();
     return picker.chosen();
 }
+
+} // namespace Client

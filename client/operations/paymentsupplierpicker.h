@@ -2,6 +2,8 @@
 
 #include "screens/listscreen.h"
 
+namespace Client {
+
 // The supplier picker: a paged list of suppliers searched by key. Enter in the key box searches
 // (or, with an empty key, chooses the current row); Enter in the grid or a double click chooses.
 class PaymentSupplierPicker : public ListScreen
@@ -28,3 +30,5 @@ private:
 
 // True when the user chose a supplier; row receives the row current when the picker closed.
 bool selectSupplier(QString &row, const QString &key);
+
+} // namespace Client

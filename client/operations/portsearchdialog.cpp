@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace Client {
+
 namespace {
 
 constexpr int FirstPort = 2;
@@ -113,3 +115,5 @@ void PortSearchDialog::searchPorts()
     m_ok->setText(QStringLiteral("重新搜索"));
     m_title->setText(QStringLiteral("未能检测到串口硬件..."));
 }
+
+} // namespace Client

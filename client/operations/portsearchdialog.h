@@ -7,6 +7,8 @@
 class QLabel;
 class QPushButton;
 
+namespace Client {
+
 // The scale port search ("串口信息"): tries the ports COM64 down to COM2 with the probe it is
 // given and closes itself on the first port found. While it searches its button reads "取消";
 // after a search that found nothing it reads "重新搜索" and starts the search again.
@@ -45,3 +47,5 @@ private:
     bool m_cancelled = false;
     bool m_activated = false;
 };
+
+} // namespace Client

@@ -26,6 +26,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString Number = QStringLiteral("生产单号");
@@ -451,3 +455,5 @@ bool editProduction(QString &order)
     order = dialog.readDocument();
     return dialog.accepted();
 }
+
+} // namespace Client

@@ -5,6 +5,8 @@
 class QLabel;
 class QLineEdit;
 
+namespace Client {
+
 // The production order dialog: the user names a formula, a customer, a quantity in a unit and the
 // number of batches; the lines are the formula's materials in the chosen warehouse, each with the
 // net weight that one batch takes. Hints about stock, earlier returns and the customer's price
@@ -73,3 +75,5 @@ private:
 
 bool newProduction(QString &order);
 bool editProduction(QString &order);
+
+} // namespace Client

@@ -7,6 +7,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString Number = QStringLiteral("生产单号");
@@ -67,3 +71,5 @@ void ProductionListScreen::addPageFilters(QString &request) const
     ParamDoc::setParam(request, QStringLiteral("分类"), filterValue(m_category));
     DocumentScreen::addPageFilters(request);
 }
+
+} // namespace Client

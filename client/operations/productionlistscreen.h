@@ -4,6 +4,8 @@
 
 class QComboBox;
 
+namespace Client {
+
 // The paged list of production orders (function 100019) with its filters: warehouse, category,
 // key and date range. Base of the production screen and of the weighing board.
 class ProductionListScreen : public DocumentScreen
@@ -24,3 +26,5 @@ protected:
 private:
     QComboBox *m_category;
 };
+
+} // namespace Client

@@ -17,6 +17,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString Number = QStringLiteral("报损单号");
@@ -211,3 +215,5 @@ bool editProductionLoss(QString &document)
     document = dialog.readDocument();
     return dialog.accepted();
 }
+
+} // namespace Client

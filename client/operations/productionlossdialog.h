@@ -5,6 +5,8 @@
 class QLabel;
 class QLineEdit;
 
+namespace Client {
+
 // The production write-off dialog: lines typed one by one, each naming a production order and
 // the lost quantity in a unit; a write-off holds one line per product.
 class ProductionLossDialog : public DocumentDialog
@@ -40,3 +42,5 @@ private:
 
 bool newProductionLoss(QString &document);
 bool editProductionLoss(QString &document);
+
+} // namespace Client

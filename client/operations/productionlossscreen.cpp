@@ -3,6 +3,8 @@
 #include "models/productionmodel.h"
 #include "productionlossdialog.h"
 
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig lossScreenConfig()
@@ -25,3 +27,5 @@ ProductionLossScreen::ProductionLossScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmProductionLoss"));
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "screens/documentscreen.h"
 
+namespace Client {
+
 // The production write-offs ("生产报损管理"): the paged list with its lines, add, edit and
 // delete through the write-off dialog. No printout.
 class ProductionLossScreen : public DocumentScreen
@@ -10,3 +12,5 @@ class ProductionLossScreen : public DocumentScreen
 public:
     explicit ProductionLossScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

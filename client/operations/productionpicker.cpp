@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QLineEdit>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 ListScreenConfig pickerConfig()
@@ -72,3 +76,5 @@ bool selectProduction(QString &row)
     row = picker.readRow();
     return picker.chosen();
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "screens/listscreen.h"
 
+namespace Client {
+
 // The production order picker ("生产单"): the orders newest first, searched by formula number,
 // colour or warehouse; only a double click on a row chooses it.
 class ProductionPicker : public ListScreen
@@ -24,3 +26,5 @@ private:
 
 // Answers true when an order was chosen; row receives the row current when the picker closed.
 bool selectProduction(QString &row);
+
+} // namespace Client

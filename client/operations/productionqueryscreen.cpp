@@ -19,6 +19,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 ListScreenConfig queryConfig()
@@ -185,3 +189,5 @@ void ProductionQueryScreen::exportRows()
         return;
     exportToExcel(grid(), QString::fromUtf8(currentKind().reportName));
 }
+
+} // namespace Client

@@ -7,6 +7,8 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 
+namespace Client {
+
 // The production reports ("生产用料查询"): six paged reports over production orders, their lines,
 // the finished stock and the write-offs, chosen in 项目 and filtered by customer, warehouse,
 // category, key and date range; printed with the report's template or exported to Excel.
@@ -51,3 +53,5 @@ private:
     QCheckBox *m_exact;
     QLabel *m_exactLabel;
 };
+
+} // namespace Client

@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTextStream>
 
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig productionConfig()
@@ -103,3 +105,5 @@ void ProductionScreen::printSelected(int tag)
         m_printList->setCurrentIndex(tag);
     printDocuments(m_printList->currentText(), rows, filter);
 }
+
+} // namespace Client

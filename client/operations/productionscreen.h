@@ -5,6 +5,8 @@
 class QComboBox;
 class QPushButton;
 
+namespace Client {
+
 // The production orders ("生产管理"): the paged list with its lines, add, edit and delete through
 // the production dialog, and printing of the selected orders with a template from the print list.
 class ProductionScreen : public ProductionListScreen
@@ -29,3 +31,5 @@ private:
     QComboBox *m_printList;
     QPushButton *m_printLabel;
 };
+
+} // namespace Client

@@ -8,6 +8,8 @@
 #include "financesummaryscreen.h"
 #include "screens/screenregistry.h"
 
+namespace Client {
+
 void registerSalesScreens()
 {
     ScreenRegistry::add(ScreenRegistry::Delivery, 0, [] { return new DeliveryScreen; });
@@ -23,3 +25,5 @@ void registerSalesScreens()
     ScreenRegistry::add(
         ScreenRegistry::Finance, 4, [] { return new FinanceStatisticsScreen(paymentSide()); });
 }
+
+} // namespace Client

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString FrameStart = QStringLiteral("ST,NT,+");
@@ -56,3 +60,5 @@ QList<QString> ScaleFrameBuffer::feed(const QByteArray &bytes)
     }
     return frames;
 }
+
+} // namespace Client

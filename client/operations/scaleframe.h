@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace Client {
+
 // One reading of the electronic scale. A frame reads "ST,NT,+" (any case), the weight in the next
 // 7 characters and the unit in the 2 after them; anything else is no reading.
 struct ScaleReading
@@ -38,3 +40,5 @@ public:
 private:
     QByteArray m_pending;
 };
+
+} // namespace Client

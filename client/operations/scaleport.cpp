@@ -11,6 +11,10 @@
 
 #include <optional>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 constexpr int FirstPort = 2;
@@ -165,3 +169,5 @@ void ScalePort::readAvailable()
         emit frameReceived(frame);
     }
 }
+
+} // namespace Client

@@ -7,6 +7,8 @@
 
 class QSerialPort;
 
+namespace Client {
+
 // Where the scale's port names lead. The search names ports "COM2" to "COM64"; on this system
 // COMn is the device /dev/ttyS{n-1}, except that USB serial adapters (/dev/ttyUSB0, 1, ...) take
 // the numbers from COM64 downwards, so the search tries them first. The setting ScalePorts
@@ -59,3 +61,5 @@ private:
     ScaleFrameBuffer m_buffer;
     bool m_readingSeen = false;
 };
+
+} // namespace Client

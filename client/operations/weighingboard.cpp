@@ -23,6 +23,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString Pigment = QStringLiteral("颜料");
@@ -321,3 +325,5 @@ void WeighingBoard::showWeighingTime(bool shown)
     else
         hideField(WeighTime, lines());
 }
+
+} // namespace Client

@@ -5,9 +5,12 @@
 
 #include <QList>
 
-class DataSetModel;
 class QCheckBox;
 class QLineEdit;
+
+namespace Client {
+
+class DataSetModel;
 class ScalePort;
 
 // The weighing board at the mixing station ("生产电子看板"): the production orders in a narrow
@@ -67,3 +70,5 @@ private:
     QCheckBox *m_dateBox;
     QPushButton *m_search;
 };
+
+} // namespace Client

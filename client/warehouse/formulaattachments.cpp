@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace Client {
+
 namespace {
 
 constexpr int PathRole = Qt::UserRole + 1;
@@ -169,3 +171,5 @@ bool showAttachments(const QString &folder, QString &list)
     list = dialog.listText();
     return dialog.accepted();
 }
+
+} // namespace Client

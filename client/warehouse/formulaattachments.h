@@ -4,8 +4,11 @@
 
 #include <memory>
 
-class OtherModel;
 class QTreeWidget;
+
+namespace Client {
+
+class OtherModel;
 
 // The attachment list of one formula: the stored file names (joined by "|" in the formula's
 // 多媒体 text) and files added here, which are uploaded into the formula number's folder when
@@ -44,3 +47,5 @@ private:
 // Edits the attachment list of the formula folder; list receives the submitted text (unchanged
 // when the dialog closes without 提交). True after 提交.
 bool showAttachments(const QString &folder, QString &list);
+
+} // namespace Client

@@ -22,6 +22,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 QString param(const QString &doc, const char *name)
@@ -269,3 +273,5 @@ bool restoreFinishedCopy(QString &document)
     document = dialog.readDocument();
     return dialog.accepted();
 }
+
+} // namespace Client

@@ -6,19 +6,22 @@
 
 #include <memory>
 
-class CommandModel;
-class DataSetModel;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QTableView;
+
+namespace Client {
+
+class CommandModel;
+class DataSetModel;
 
 // The restore of a formula copy: the copy's header, editable, and its stored lines, read-only.
 class FormulaCopyDialog : public BasicDBForm
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::FormulaCopies;
+    static constexpr int FunctionCode = Common::Protocol::Function::FormulaCopies;
 
     explicit FormulaCopyDialog(QWidget *parent = nullptr);
     ~FormulaCopyDialog() override;
@@ -60,3 +63,5 @@ private:
 // Opens the restore dialog on a copy row's document; document receives the read-back after
 // every close; true only after OK with the checks passed.
 bool restoreFinishedCopy(QString &document);
+
+} // namespace Client

@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig copyScreenConfig()
@@ -82,3 +86,5 @@ void FormulaCopyScreen::editRecord()
         return;
     ListScreen::editRecord();
 }
+
+} // namespace Client

@@ -4,6 +4,8 @@
 
 class QComboBox;
 
+namespace Client {
+
 // The formula copies ("配方副本管理"): formulas kept when they were deleted, paged with their
 // lines, filtered by customer, kind and date; a copy is restored as a formula or deleted.
 class FormulaCopyScreen : public DocumentScreen
@@ -24,3 +26,5 @@ private:
     QComboBox *m_customer;
     QComboBox *m_kind;
 };
+
+} // namespace Client

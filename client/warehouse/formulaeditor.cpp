@@ -33,6 +33,10 @@
 
 #include <algorithm>
 
+using namespace Common;
+
+namespace Client {
+
 using FormulaLines::numberOf;
 
 namespace {
@@ -811,3 +815,5 @@ bool editFinished(QString &document)
 {
     return runEditor(QStringLiteral("修改配方"), true, document);
 }
+
+} // namespace Client

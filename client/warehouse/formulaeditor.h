@@ -6,9 +6,6 @@
 
 #include <memory>
 
-class CommandModel;
-class DocumentSave;
-class DataSetModel;
 class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
@@ -16,6 +13,12 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTableView;
+
+namespace Client {
+
+class CommandModel;
+class DocumentSave;
+class DataSetModel;
 
 // The formula editor: the header of one colour formula (number, category, kind, colour, use,
 // customer, product data, weights, date, colour-matching notes, attachments), its lines of
@@ -25,8 +28,8 @@ class FormulaEditor : public BasicDBForm
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::Formulas;
-    static constexpr int QuoteFunctionCode = Protocol::Function::CustomerQuotes;
+    static constexpr int FunctionCode = Common::Protocol::Function::Formulas;
+    static constexpr int QuoteFunctionCode = Common::Protocol::Function::CustomerQuotes;
     static const QStringList &kinds(); // 色粉, 色母, 抽粒, 涂料
 
     FormulaEditor(const QString &caption, bool editing, QWidget *parent = nullptr);
@@ -120,3 +123,5 @@ QHBoxLayout *addKindButtons(QWidget *parent, QRadioButton *buttons[4], QWidget *
 // close; true only after OK with the checks passed.
 bool newFinished(QString &document);
 bool editFinished(QString &document);
+
+} // namespace Client

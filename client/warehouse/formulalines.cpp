@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Client {
+
 namespace FormulaLines {
 
 double numberOf(const QString &text)
@@ -90,3 +94,5 @@ int nextLineNumber(const QList<QVariant> &numbers)
 }
 
 } // namespace FormulaLines
+
+} // namespace Client

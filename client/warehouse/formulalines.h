@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace Client {
+
 // The figures of a formula's lines, worked out locally: the portion weight (the sum of the
 // weights), the material cost of a portion and of a kilogram, the sale price converted between
 // per portion and per unit, and the weights rescaled to a new portion weight. Weights are in the
@@ -51,3 +53,5 @@ bool rescale(QList<double> &weights, double from, double to);
 int nextLineNumber(const QList<QVariant> &numbers);
 
 } // namespace FormulaLines
+
+} // namespace Client

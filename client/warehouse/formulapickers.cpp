@@ -15,6 +15,10 @@
 #include <QLineEdit>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 ListScreenConfig pickerConfig(const QString &caption, const QStringList &hidden)
@@ -152,3 +156,5 @@ bool selectQuote(QString &document)
     document = picker.readChoice();
     return picker.chosen();
 }
+
+} // namespace Client

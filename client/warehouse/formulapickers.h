@@ -4,6 +4,8 @@
 
 class QComboBox;
 
+namespace Client {
+
 // The formula picker ("配方资料"): every formula, superseded versions included, searched by
 // key; a double click chooses the current row.
 class FormulaPicker : public ListScreen
@@ -52,3 +54,5 @@ private:
 // customer name 客户 from document.
 bool selectFinished(QString &document);
 bool selectQuote(QString &document);
+
+} // namespace Client

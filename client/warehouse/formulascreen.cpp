@@ -18,6 +18,10 @@
 #include <QScopeGuard>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig formulaScreenConfig(bool history)
@@ -207,3 +211,5 @@ void FormulaScreen::showHistory()
     history->show();
     history->raise();
 }
+
+} // namespace Client

@@ -5,6 +5,8 @@
 class QComboBox;
 class QLineEdit;
 
+namespace Client {
+
 // The declaration shared by the formula lists and the formula copies: formulas known by key and
 // named by their number (色粉编号), with their lines, whose edits load the formula's header.
 DocumentScreenConfig formulaRows(const QString &caption, int functionCode, const QString &key);
@@ -40,3 +42,5 @@ private:
     QComboBox *m_kind;
     QComboBox *m_report;
 };
+
+} // namespace Client

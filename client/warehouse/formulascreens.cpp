@@ -8,6 +8,8 @@
 #include "screens/entryregistry.h"
 #include "screens/screenregistry.h"
 
+namespace Client {
+
 void registerFormulaScreens()
 {
     ScreenRegistry::add(ScreenRegistry::Formula, 0, [] { return new FormulaScreen; });
@@ -19,3 +21,5 @@ void registerFormulaScreens()
     EntryRegistry::add(QStringLiteral("SelectFinished"), selectFinished);
     EntryRegistry::add(QStringLiteral("SelectCustomerQuote"), selectQuote);
 }
+
+} // namespace Client

@@ -8,6 +8,10 @@
 #include <QMetaObject>
 #include <QPushButton>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig inventoryScreenConfig()
@@ -65,3 +69,5 @@ void InventoryScreen::onDoubleClick()
 {
     ListScreen::onDoubleClick();
 }
+
+} // namespace Client

@@ -3,13 +3,15 @@
 #include "protocol.h"
 #include "screens/documentscreen.h"
 
+namespace Client {
+
 // The list of stock counts (function 100014), with the entry of counts and of initial stock
 // values, the delete of counts and the printed stocktake sheet.
 class InventoryScreen : public DocumentScreen
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::Stocktakes;
+    static constexpr int FunctionCode = Common::Protocol::Function::Stocktakes;
 
     explicit InventoryScreen(QWidget *parent = nullptr);
 
@@ -22,3 +24,5 @@ protected:
 private:
     QPushButton *m_initial;
 };
+
+} // namespace Client

@@ -20,6 +20,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString Number = QStringLiteral("进仓单号");
@@ -291,3 +295,5 @@ bool newPurchaseBatch(const DataSetModel &alarm, const QList<int> &rows, QString
     document = dialog.readDocument();
     return dialog.accepted();
 }
+
+} // namespace Client

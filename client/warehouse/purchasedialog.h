@@ -6,13 +6,15 @@
 class QLabel;
 class QLineEdit;
 
+namespace Client {
+
 // The material receipt dialog: header (number, warehouse, supplier, paid state, remark, date)
 // and the lines typed by article code, quantity, unit and price per base unit.
 class PurchaseDialog : public DocumentDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::PurchaseReceipts;
+    static constexpr int FunctionCode = Common::Protocol::Function::PurchaseReceipts;
 
     explicit PurchaseDialog(const QString &caption, QWidget *parent = nullptr);
 
@@ -51,3 +53,5 @@ bool newPurchase(QString &document);
 bool editPurchase(QString &document);
 // document holds the warehouse name on entry; one line per selected alarm row.
 bool newPurchaseBatch(const DataSetModel &alarm, const QList<int> &rows, QString &document);
+
+} // namespace Client

@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig purchaseScreenConfig()
@@ -42,3 +44,5 @@ void PurchaseScreen::showReturns()
     if (MainWindow *main = MainWindow::instance())
         main->openScreen(ScreenRegistry::Storage, 7);
 }
+
+} // namespace Client

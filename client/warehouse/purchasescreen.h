@@ -2,6 +2,8 @@
 
 #include "screens/documentscreen.h"
 
+namespace Client {
+
 // The list of material receipts (function 100011) with their lines, paid state and printout.
 class PurchaseScreen : public DocumentScreen
 {
@@ -12,3 +14,5 @@ public:
     // Shows the returns-to-suppliers list, the same one the main window opens.
     void showReturns();
 };
+
+} // namespace Client

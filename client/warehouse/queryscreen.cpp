@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace Client {
+
 QueryScreen::QueryScreen(const QString &caption, const QSize &size, QWidget *parent)
     : BasicDBFormEx(parent)
     , m_filters(new QHBoxLayout)
@@ -101,3 +103,5 @@ void QueryScreen::print()
     const auto enable = qScopeGuard([this] { m_grid->setUpdatesEnabled(true); });
     m_model.print(m_dataset, nullptr, reportName(), false, {}, {}, m_period);
 }
+
+} // namespace Client

@@ -5,13 +5,16 @@
 
 #include <QVariantMap>
 
-class DataSetModel;
-class GridModel;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QTableView;
+
+namespace Client {
+
+class DataSetModel;
+class GridModel;
 
 // A read-only query screen without paging: a filter row with the search key, one grid that
 // holds every row of the reply, a status line with the row count, printing of the rows, a local
@@ -54,3 +57,5 @@ private:
     QStatusBar *m_status;
     QVariantMap m_period; // the dates of the rows shown, printed with them
 };
+
+} // namespace Client

@@ -20,6 +20,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString Number = QStringLiteral("报价单号");
@@ -324,3 +328,5 @@ bool editQuote(QString &document)
     document = dialog.readDocument();
     return dialog.accepted();
 }
+
+} // namespace Client

@@ -5,6 +5,8 @@
 
 class QLineEdit;
 
+namespace Client {
+
 // The customer quote dialog: header (number, customer, attn, fm, warehouse of the costs,
 // remark, date) and the quoted lines typed by article number, price and unit, each shown with
 // its stock cost in the chosen warehouse.
@@ -12,7 +14,7 @@ class QuoteDialog : public DocumentDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::CustomerQuotes;
+    static constexpr int FunctionCode = Common::Protocol::Function::CustomerQuotes;
 
     explicit QuoteDialog(const QString &caption, QWidget *parent = nullptr);
 
@@ -55,3 +57,5 @@ void hideQuoteLineFields(DataSetModel *lines);
 
 bool newQuote(QString &document);
 bool editQuote(QString &document);
+
+} // namespace Client

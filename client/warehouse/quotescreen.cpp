@@ -21,6 +21,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig quoteScreenConfig()
@@ -224,3 +228,5 @@ void QuoteQueryScreen::print()
     const auto enable = qScopeGuard([this] { m_grid->setUpdatesEnabled(true); });
     m_model->print(m_rows, nullptr, QStringLiteral("报价查询"));
 }
+
+} // namespace Client

@@ -6,8 +6,11 @@
 
 #include <memory>
 
-class CommandModel;
 class QLabel;
+
+namespace Client {
+
+class CommandModel;
 
 // The customer quotes ("报价管理"): paged quotes with the lines of the current one costed in the
 // chosen warehouse, filtered by customer and date; add, change, delete, print and the query of
@@ -65,3 +68,5 @@ private:
     QDateEdit *m_second;
     QLabel *m_status;
 };
+
+} // namespace Client

@@ -2,6 +2,10 @@
 
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Client {
+
 const DocumentLinePickerKind &receiptLines()
 {
     static const DocumentLinePickerKind kind{QStringLiteral("进仓单"),
@@ -15,3 +19,5 @@ bool selectPurchase(QString &row)
 {
     return pickDocumentLine(receiptLines(), row);
 }
+
+} // namespace Client

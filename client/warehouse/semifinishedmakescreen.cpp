@@ -9,6 +9,10 @@
 
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig semifinishedMakeScreenConfig()
@@ -66,3 +70,5 @@ void SemifinishedMakeScreen::onDoubleClick()
 {
     ListScreen::onDoubleClick();
 }
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 
+namespace Client {
+
 namespace {
 
 const QString Source = QStringLiteral("原仓库");
@@ -61,3 +63,5 @@ bool editShiftMove(QString &document)
     ShiftMoveDialog dialog(QStringLiteral("修改物料转移单"), QApplication::activeWindow());
     return runDocumentDialog(dialog, document, true);
 }
+
+} // namespace Client

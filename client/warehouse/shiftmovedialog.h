@@ -3,13 +3,15 @@
 #include "protocol.h"
 #include "stocklinesdialog.h"
 
+namespace Client {
+
 // The stock transfer dialog: number, source and target warehouse, remark, date and the lines,
 // priced in the source warehouse.
 class ShiftMoveDialog : public StockLinesDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::StockTransfers;
+    static constexpr int FunctionCode = Common::Protocol::Function::StockTransfers;
 
     explicit ShiftMoveDialog(const QString &caption, QWidget *parent = nullptr);
 
@@ -18,3 +20,5 @@ public:
 
 bool newShiftMove(QString &document);
 bool editShiftMove(QString &document);
+
+} // namespace Client

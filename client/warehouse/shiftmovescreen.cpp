@@ -2,6 +2,8 @@
 
 #include "shiftmovedialog.h"
 
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig shiftMoveScreenConfig()
@@ -26,3 +28,5 @@ ShiftMoveScreen::ShiftMoveScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmShiftMove"));
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "screens/documentscreen.h"
 
+namespace Client {
+
 // The list of stock transfers (function 100013) between two warehouses, with their lines.
 class ShiftMoveScreen : public DocumentScreen
 {
@@ -9,3 +11,5 @@ class ShiftMoveScreen : public DocumentScreen
 public:
     explicit ShiftMoveScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

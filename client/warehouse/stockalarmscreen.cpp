@@ -17,6 +17,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 StockAlarmScreen::StockAlarmScreen(QWidget *parent)
     : QueryScreen(QStringLiteral("库存报警"), QSize(754, 459), parent)
     , m_warehouse(new QComboBox(this))
@@ -88,3 +92,5 @@ void StockAlarmScreen::batchReceipt()
     grid()->clearSelection();
     runQuery();
 }
+
+} // namespace Client

@@ -4,6 +4,8 @@
 
 class QComboBox;
 
+namespace Client {
+
 // The stock alarm (function 100010): the materials of one warehouse below their minimum stock,
 // printed, or turned into one new receipt of the selected rows.
 class StockAlarmScreen : public QueryScreen
@@ -24,3 +26,5 @@ protected:
 private:
     QComboBox *m_warehouse;
 };
+
+} // namespace Client

@@ -24,6 +24,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 // Raw materials and premixes.
@@ -282,3 +286,5 @@ bool editSemifinishedMake(QString &document)
 {
     return run(StockEntryDialog::Premix, QStringLiteral("修改入库单"), document, true);
 }
+
+} // namespace Client

@@ -2,10 +2,13 @@
 
 #include "forms/basicform.h"
 
-class DocumentSave;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+
+namespace Client {
+
+class DocumentSave;
 
 // The entry dialog of one article's stock in one warehouse, without lines: a stock count (the
 // counted stock against the current one), an initial stock value, or a premix making (the made
@@ -58,3 +61,5 @@ bool newInventory(QString &document);
 bool newInitialStock(QString &document);
 bool newSemifinishedMake(QString &document);
 bool editSemifinishedMake(QString &document);
+
+} // namespace Client

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+namespace Client {
+
 namespace {
 
 // Raw materials and premixes.
@@ -168,3 +170,5 @@ bool StockLinesDialog::checkInput()
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     return true;
 }
+
+} // namespace Client

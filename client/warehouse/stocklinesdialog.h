@@ -5,6 +5,8 @@
 class QLabel;
 class QLineEdit;
 
+namespace Client {
+
 // The document dialog whose lines move stock of raw materials and premixes out of one warehouse
 // (transfers, write-offs): lines typed by article code, quantity and unit, each priced at the
 // stock unit price of its material in that warehouse, re-priced whenever the warehouse changes.
@@ -41,3 +43,5 @@ private:
     QComboBox *m_unit;
     QLabel *m_prompt;
 };
+
+} // namespace Client

@@ -18,6 +18,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 struct Query
@@ -182,3 +186,5 @@ void StockQueryScreen::exportRows()
     if (dataset()->isActive())
         exportToExcel(grid(), reportName());
 }
+
+} // namespace Client

@@ -6,13 +6,15 @@
 class QComboBox;
 class QDateEdit;
 
+namespace Client {
+
 // The stock queries (function 100010): seven queries chosen from a list, filtered by warehouse,
 // paid state, supplier, key and date range; printed or exported under the query's report name.
 class StockQueryScreen : public QueryScreen
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::StockReports;
+    static constexpr int FunctionCode = Common::Protocol::Function::StockReports;
 
     explicit StockQueryScreen(QWidget *parent = nullptr);
 
@@ -42,3 +44,5 @@ private:
     QDateEdit *m_first;
     QDateEdit *m_second;
 };
+
+} // namespace Client

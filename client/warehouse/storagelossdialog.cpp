@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString Warehouse = QStringLiteral("仓库");
@@ -53,3 +57,5 @@ bool editStorageLoss(QString &document)
     StorageLossDialog dialog(QStringLiteral("修改物料报损单"), QApplication::activeWindow());
     return runDocumentDialog(dialog, document, true);
 }
+
+} // namespace Client

@@ -3,13 +3,15 @@
 #include "protocol.h"
 #include "stocklinesdialog.h"
 
+namespace Client {
+
 // The stock write-off dialog: number, warehouse, remark, date and the lines, priced in the
 // write-off warehouse. A confirmed document makes its warehouse the default of the next document.
 class StorageLossDialog : public StockLinesDialog
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::StockWriteOffs;
+    static constexpr int FunctionCode = Common::Protocol::Function::StockWriteOffs;
 
     explicit StorageLossDialog(const QString &caption, QWidget *parent = nullptr);
 
@@ -19,3 +21,5 @@ protected:
 
 bool newStorageLoss(QString &document);
 bool editStorageLoss(QString &document);
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "storagelossdialog.h"
 
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig storageLossScreenConfig()
@@ -24,3 +26,5 @@ StorageLossScreen::StorageLossScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmStorageLoss"));
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "screens/documentscreen.h"
 
+namespace Client {
+
 // The list of stock write-offs (function 100015) of one warehouse, with their lines.
 class StorageLossScreen : public DocumentScreen
 {
@@ -9,3 +11,5 @@ class StorageLossScreen : public DocumentScreen
 public:
     explicit StorageLossScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

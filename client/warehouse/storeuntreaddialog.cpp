@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+namespace Client {
+
 namespace {
 
 const QString Number = QStringLiteral("退货单号");
@@ -104,3 +106,5 @@ bool editStoreUntread(QString &document)
 {
     return editPartyDocument(StoreUntreadDialog::kind(), document);
 }
+
+} // namespace Client

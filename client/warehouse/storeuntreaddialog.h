@@ -3,13 +3,15 @@
 #include "protocol.h"
 #include "screens/partydocumentdialog.h"
 
+namespace Client {
+
 // The return to a supplier: number, supplier, remark, date and lines, each naming one receipt
 // line (receipt number and article) with the returned quantity and unit. The receipt number of
 // the line being typed is held with the article box; the picker and the selection of a line set
 // it, typing an article does not.
 namespace StoreUntreadDialog {
 
-constexpr int FunctionCode = Protocol::Function::SupplierReturns;
+constexpr int FunctionCode = Common::Protocol::Function::SupplierReturns;
 
 const PartyDocumentKind &kind();
 
@@ -18,3 +20,5 @@ const PartyDocumentKind &kind();
 bool newStoreUntread(QString &document);
 // document holds 退货单号, 供应商名称, 备注 and 退货日期 of the listed return.
 bool editStoreUntread(QString &document);
+
+} // namespace Client

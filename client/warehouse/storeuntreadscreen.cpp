@@ -2,6 +2,8 @@
 
 #include "storeuntreaddialog.h"
 
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig storeUntreadScreenConfig()
@@ -27,3 +29,5 @@ StoreUntreadScreen::StoreUntreadScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmStoreUntread"));
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "supplierdocumentscreen.h"
 
+namespace Client {
+
 // The list of returns to suppliers (function 100023), filtered by supplier, with printing.
 class StoreUntreadScreen : public SupplierDocumentScreen
 {
@@ -9,3 +11,5 @@ class StoreUntreadScreen : public SupplierDocumentScreen
 public:
     explicit StoreUntreadScreen(QWidget *parent = nullptr);
 };
+
+} // namespace Client

@@ -8,6 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+using namespace Common;
+
+namespace Client {
+
 SupplierDocumentScreen::SupplierDocumentScreen(const DocumentScreenConfig &config,
                                                const QString &comboName,
                                                QWidget *parent)
@@ -35,3 +39,5 @@ void SupplierDocumentScreen::addPageFilters(QString &request) const
     ParamDoc::setParam(request, QStringLiteral("供应商"), SupplierFilter::value(m_supplier));
     DocumentScreen::addPageFilters(request);
 }
+
+} // namespace Client

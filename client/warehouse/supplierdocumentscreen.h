@@ -2,6 +2,8 @@
 
 #include "screens/documentscreen.h"
 
+namespace Client {
+
 // A document list filtered by supplier (returns to suppliers, supplier quotes): an editable
 // supplier combo after the search box, reset to "全部供应商" at every showing.
 class SupplierDocumentScreen : public DocumentScreen
@@ -21,3 +23,5 @@ protected:
 private:
     QComboBox *m_supplier;
 };
+
+} // namespace Client

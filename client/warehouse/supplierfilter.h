@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+namespace Client {
+
 // The supplier filter of the warehouse lists: an editable combo box with "全部供应商" first.
 namespace SupplierFilter {
 
@@ -28,3 +30,5 @@ inline QString value(const QComboBox *combo)
 }
 
 } // namespace SupplierFilter
+
+} // namespace Client

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace Client {
+
 namespace {
 
 const QString Number = QStringLiteral("报价单号");
@@ -128,3 +130,5 @@ bool editSupplierQuote(QString &document)
 {
     return editPartyDocument(SupplierQuoteDialog::kind(), document);
 }
+
+} // namespace Client

@@ -3,11 +3,13 @@
 #include "protocol.h"
 #include "screens/partydocumentdialog.h"
 
+namespace Client {
+
 // The supplier quote: number, supplier, attn, fm, remark, date and the quoted lines (article,
 // price, unit). Choosing a supplier fills attn and the remark from its record.
 namespace SupplierQuoteDialog {
 
-constexpr int FunctionCode = Protocol::Function::SupplierQuotes;
+constexpr int FunctionCode = Common::Protocol::Function::SupplierQuotes;
 
 const PartyDocumentKind &kind();
 
@@ -16,3 +18,5 @@ const PartyDocumentKind &kind();
 bool newSupplierQuote(QString &document);
 // document holds 报价单号, attn, fm, 供应商名称, 备注 and 报价日期 of the listed quote.
 bool editSupplierQuote(QString &document);
+
+} // namespace Client

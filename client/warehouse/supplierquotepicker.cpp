@@ -3,6 +3,10 @@
 #include "paramdoc.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Client {
+
 const DocumentLinePickerKind &supplierQuoteLines()
 {
     static const DocumentLinePickerKind kind{QStringLiteral("供应商报价单"),
@@ -22,3 +26,5 @@ bool selectSupplierQuote(QString &document)
                             {{article, ParamDoc::getParam(document, article)},
                              {supplier, ParamDoc::getParam(document, supplier)}});
 }
+
+} // namespace Client

@@ -12,6 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace Common;
+
+namespace Client {
+
 SupplierQuoteQueryScreen::SupplierQuoteQueryScreen(QWidget *parent)
     : QueryScreen(QStringLiteral("供应商报价查询"), QSize(807, 459), parent)
     , m_supplier(new QComboBox(this))
@@ -64,3 +68,5 @@ QString SupplierQuoteQueryScreen::reportName() const
 {
     return QStringLiteral("供应商报价查询");
 }
+
+} // namespace Client

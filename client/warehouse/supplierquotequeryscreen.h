@@ -5,6 +5,8 @@
 class QComboBox;
 class QDateEdit;
 
+namespace Client {
+
 // The quote query (function 100025): every quote line in a date range, filtered by supplier and
 // key, newest quote first.
 class SupplierQuoteQueryScreen : public QueryScreen
@@ -27,3 +29,5 @@ private:
     QDateEdit *m_first;
     QDateEdit *m_second;
 };
+
+} // namespace Client

@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+namespace Client {
+
 namespace {
 
 DocumentScreenConfig supplierQuoteScreenConfig()
@@ -49,3 +51,5 @@ void SupplierQuoteScreen::showQuery()
     m_query->show();
     m_query->raise();
 }
+
+} // namespace Client

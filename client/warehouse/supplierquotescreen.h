@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+namespace Client {
+
 // The list of supplier quotes (function 100025), filtered by supplier, with printing and the
 // quote query.
 class SupplierQuoteScreen : public SupplierDocumentScreen
@@ -21,3 +23,5 @@ public:
 private:
     QPointer<SupplierQuoteQueryScreen> m_query;
 };
+
+} // namespace Client

@@ -13,6 +13,8 @@
 #include "supplierquotepicker.h"
 #include "supplierquotescreen.h"
 
+namespace Client {
+
 void registerWarehouseScreens()
 {
     ScreenRegistry::add(ScreenRegistry::Storage, 0, [] { return new PurchaseScreen; });
@@ -26,3 +28,5 @@ void registerWarehouseScreens()
     ScreenRegistry::add(ScreenRegistry::Storage, 8, [] { return new SupplierQuoteScreen; });
     EntryRegistry::add(EntryRegistry::SelectSupplierQuote, selectSupplierQuote);
 }
+
+} // namespace Client

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+namespace Isapi {
+
 namespace {
 
 void addressText(const sockaddr_storage &address, socklen_t length, std::string &ip, int &port)
@@ -102,3 +104,5 @@ void ClientStream::get_local_ip_and_port(std::string &ip, int &port) const
     if (::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         addressText(address, length, ip, port);
 }
+
+} // namespace Isapi

@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <string>
 
+namespace Isapi {
+
 // The HTTP library's stream over one accepted, non-blocking socket, starting with the bytes that
 // were read ahead of it (the request header the gate has read, and whatever followed). Reads and
 // writes wait at most their time-out for the socket.
@@ -31,3 +33,5 @@ private:
     int m_readTimeoutMs;
     int m_writeTimeoutMs;
 };
+
+} // namespace Isapi

@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+namespace Isapi {
+
 ExtensionRegistry::ExtensionRegistry(const QString &folder)
     : m_folder(folder)
 {}
@@ -82,3 +84,5 @@ void ExtensionRegistry::unloadAll()
     }
     m_loaded.clear();
 }
+
+} // namespace Isapi

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+namespace Isapi {
+
 // One loaded extension library and its entry points.
 struct Extension
 {
@@ -43,3 +45,5 @@ private:
     std::mutex m_mutex;
     std::map<QString, std::unique_ptr<Extension>> m_loaded;
 };
+
+} // namespace Isapi

@@ -4,6 +4,10 @@
 
 #include <QDir>
 
+using namespace Common;
+
+namespace Isapi {
+
 namespace {
 
 const QString Section = QStringLiteral("WebHost");
@@ -45,3 +49,5 @@ HostSettings HostSettings::load(const QString &path, const QString &programFolde
         settings.folder = QDir::cleanPath(QDir(programFolder).absoluteFilePath(folder));
     return settings;
 }
+
+} // namespace Isapi

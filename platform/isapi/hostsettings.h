@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Isapi {
+
 // Settings of the web host, section "WebHost" of webhost.ini (beside the program unless another
 // file is named on the command line). Port 0 binds any free port (the host prints the one taken).
 struct HostSettings
@@ -19,3 +21,5 @@ struct HostSettings
     // fall back to the defaults.
     static HostSettings load(const QString &path, const QString &programFolder);
 };
+
+} // namespace Isapi

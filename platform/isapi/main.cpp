@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <thread>
 
+using namespace Isapi;
+
 // webhost [settings file]: serves the extension libraries of its folder over HTTP until it gets
 // SIGINT or SIGTERM. Without an argument the settings come from webhost.ini beside the program.
 int main(int argc, char *argv[])

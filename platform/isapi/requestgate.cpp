@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace Isapi {
+
 namespace {
 
 std::string peerOf(int socket)
@@ -353,3 +355,5 @@ void RequestGate::expire()
         }
     }
 }
+
+} // namespace Isapi

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace Isapi {
+
 // Where connections of the web host wait for their next request header, all on one thread, so
 // that slow or idle clients hold no worker thread. A connection over the limit in total or from
 // its address is answered 503 and closed at once; a request header not complete within the
@@ -86,3 +88,5 @@ private:
     std::map<std::string, int> m_perAddress;
     std::vector<std::pair<int, Waiting>> m_incoming; // queued by admit() and resume()
 };
+
+} // namespace Isapi

@@ -13,6 +13,8 @@
 #include <string>
 #include <sys/resource.h>
 
+namespace Isapi {
+
 // The HTTP library's server with its accept loop kept and its per-connection loop replaced:
 // every accepted socket goes to the request gate at once, and requests are served one at a time
 // by processRequest() on the host's workers.
@@ -393,3 +395,5 @@ void WebHost::serve(const httplib::Request &request,
     response.set_content(exchange.body,
                          exchange.contentType.empty() ? "text/html" : exchange.contentType);
 }
+
+} // namespace Isapi

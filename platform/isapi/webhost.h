@@ -12,6 +12,8 @@ struct Request;
 struct Response;
 } // namespace httplib
 
+namespace Isapi {
+
 class HostServer;
 class RequestGate;
 class WorkerPool;
@@ -53,3 +55,5 @@ private:
     std::unique_ptr<WorkerPool> m_workers;
     ExtensionRegistry m_extensions;
 };
+
+} // namespace Isapi

@@ -1,5 +1,7 @@
 #include "workerpool.h"
 
+namespace Isapi {
+
 WorkerPool::WorkerPool(size_t threads)
 {
     std::lock_guard lock(m_mutex);
@@ -67,3 +69,5 @@ void WorkerPool::run(Worker &worker)
         lock.lock();
     }
 }
+
+} // namespace Isapi

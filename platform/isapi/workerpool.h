@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace Isapi {
+
 // The threads that serve the web host's requests. The thread that became idle last takes the
 // next job, so that under light load the same few threads serve every request and what they keep
 // stays warm (the web service keeps a database connection per thread). Jobs wait in order while
@@ -40,3 +42,5 @@ private:
     std::deque<std::function<void()>> m_queue;
     bool m_stopping = false;
 };
+
+} // namespace Isapi

@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+namespace Rpc {
+
 RpcError::RpcError(const QString &message, int code)
     : std::runtime_error(message.toStdString())
     , m_code(code)
@@ -365,3 +367,5 @@ void RpcClient::fail(const QString &message)
     disconnectFromServer();
     throw RpcError(message);
 }
+
+} // namespace Rpc

@@ -14,6 +14,8 @@
 
 class QTcpSocket;
 
+namespace Rpc {
+
 // A failed call: the transport failed (code 0: no connection, timeout, broken reply), the user
 // stopped waiting (StoppedCode) or the server answered with a JSON-RPC error (its code; the
 // message is the server's error text, for example the text of an error that escaped the session).
@@ -118,3 +120,5 @@ private:
     int m_launchWaitMs = DefaultLaunchWaitMs;
     WaitHandler m_waitHandler;
 };
+
+} // namespace Rpc

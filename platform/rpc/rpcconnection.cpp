@@ -8,6 +8,8 @@
 #include <exception>
 #include <malloc.h>
 
+namespace Rpc {
+
 // What a connection and its session's thread share. The session is used on that thread alone;
 // connection is cleared (under the mutex) when the connection goes, so late replies are dropped.
 struct RpcSessionSlot
@@ -314,3 +316,5 @@ void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool larg
     m_idleTimer.start(m_shared->idleTimeoutMs.load());
     readFrames();
 }
+
+} // namespace Rpc

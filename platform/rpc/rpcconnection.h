@@ -8,6 +8,9 @@
 #include <memory>
 
 class QTcpSocket;
+
+namespace Rpc {
+
 class RpcWorker;
 struct RpcServerShared;
 struct RpcSessionSlot;
@@ -62,3 +65,5 @@ private:
 
     friend struct RpcSessionSlot;
 };
+
+} // namespace Rpc

@@ -7,8 +7,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-// Reading one JSON-RPC message of the server side and running it on a session.
 namespace Rpc {
+
+// Reading one JSON-RPC message of the server side and running it on a session.
 
 struct Call
 {

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <optional>
 
+namespace Rpc {
+
 // The wire contract of the application server's RPC transport.
 //
 // TCP carries JSON-RPC 2.0 messages, each framed as "Content-Length: N\r\n\r\n" followed by N
@@ -24,7 +26,6 @@
 //
 // Parameters come as an object (by name) or as an array (in the order above). Byte arrays travel
 // as Base64 text. Every failure is a JSON-RPC error object; its message is readable text.
-namespace Rpc {
 
 inline constexpr quint16 DefaultPort = 2110;
 

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+using namespace Common;
+
+namespace Rpc {
+
 namespace {
 
 const QString LegacySection = QStringLiteral("Server");
@@ -142,3 +146,5 @@ std::optional<RpcRegistration> RpcRegistration::readDefault()
         return registrations.first();
     return std::nullopt;
 }
+
+} // namespace Rpc

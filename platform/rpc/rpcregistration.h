@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace Rpc {
+
 // The registrations of the server program, which stand in for its class registration: the file
 // TintoraSvr.reg.ini in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), one
 // section per port, "[Server:<port>]", with ProgID, CLSID, Program (absolute path) and Port. The
@@ -35,3 +37,5 @@ struct RpcRegistration
     // What an address without a port means: the default port's registration, else the only one.
     static std::optional<RpcRegistration> readDefault();
 };
+
+} // namespace Rpc

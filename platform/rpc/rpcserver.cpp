@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace Rpc {
+
 namespace {
 
 // Hands every accepted descriptor to the server instead of queuing a socket of its own thread.
@@ -233,3 +235,5 @@ void RpcServer::dispatch(qintptr descriptor)
         [worker, descriptor, id, peer] { worker->addConnection(descriptor, id, peer); },
         Qt::QueuedConnection);
 }
+
+} // namespace Rpc

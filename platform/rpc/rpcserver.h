@@ -11,6 +11,9 @@
 
 class QThread;
 class QTcpServer;
+
+namespace Rpc {
+
 class RpcWorker;
 struct RpcServerShared;
 
@@ -94,3 +97,5 @@ private:
     std::vector<QThread *> m_threads;
     std::vector<RpcWorker *> m_workers;
 };
+
+} // namespace Rpc

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+namespace Rpc {
+
 // One client's server object: the server core implements it and the RPC server calls it.
 //
 // A session is created by the RpcSessionFactory when its connection calls Connect, on a thread
@@ -41,3 +43,5 @@ public:
 
 // Returns the new session; a null result or an exception refuses the Connect call.
 using RpcSessionFactory = std::function<std::unique_ptr<RpcSession>()>;
+
+} // namespace Rpc

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace Rpc {
+
 namespace {
 
 std::atomic<int> threadNumber{0};
@@ -82,3 +84,5 @@ void RpcSessionThreads::reapRetired()
     }
     m_retired.clear();
 }
+
+} // namespace Rpc

@@ -8,6 +8,8 @@
 
 class QThread;
 
+namespace Rpc {
+
 // The threads that run sessions: each session has a thread to itself from its creation to its
 // destruction, so a slow call of one session never holds up another. Threads are kept for reuse
 // after their session ends (up to a few idle ones) and made anew when none is idle.
@@ -40,3 +42,5 @@ private:
     std::vector<QThread *> m_retired; // told to quit, joined and deleted at the next chance
     int m_busy = 0;
 };
+
+} // namespace Rpc

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+namespace Rpc {
+
 bool RpcServerShared::admit(const QString &peer)
 {
     std::lock_guard lock(m_mutex);
@@ -65,3 +67,5 @@ void RpcWorker::closeAll()
         delete connection;
     }
 }
+
+} // namespace Rpc

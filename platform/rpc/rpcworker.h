@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+namespace Rpc {
+
 // State shared by a server and its workers, connections and session threads.
 struct RpcServerShared
 {
@@ -64,3 +66,5 @@ private:
     std::shared_ptr<RpcServerShared> m_shared;
     std::atomic<int> m_load{0};
 };
+
+} // namespace Rpc

@@ -13,6 +13,9 @@
 
 #include <memory>
 
+using namespace Common;
+using namespace Report;
+
 namespace {
 
 bool readPacket(const QString &path, DataPacket *packet, QString *error)

@@ -14,6 +14,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace Server {
+
 ConnectionDialog::ConnectionDialog(QWidget *parent)
     : QDialog(parent)
     , m_provider(new QComboBox(this))
@@ -152,3 +154,5 @@ void ConnectionDialog::browse()
     if (!file.isEmpty())
         m_file->setText(file);
 }
+
+} // namespace Server

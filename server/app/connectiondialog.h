@@ -8,6 +8,8 @@ class QLineEdit;
 class QSpinBox;
 class QStackedWidget;
 
+namespace Server {
+
 // "数据库连接": the database of the server, a SQLite file or a PostgreSQL database. Reads and
 // builds connection strings; a value that would change the string's meaning (a ";") is refused.
 class ConnectionDialog : public QDialog
@@ -44,3 +46,5 @@ private:
     QLineEdit *m_password;
     QLabel *m_error;
 };
+
+} // namespace Server

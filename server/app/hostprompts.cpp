@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace Server {
+
 namespace {
 
 const QString Title = QStringLiteral("提示");
@@ -52,3 +54,5 @@ QString DialogPrompts::saveFile(QWidget *parent, const QString &title, const QSt
 {
     return QFileDialog::getSaveFileName(parent, title, QString(), filter);
 }
+
+} // namespace Server

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace Server {
+
 // The questions and messages of the host window, behind one interface so that the window's
 // commands can be driven without modal dialogs (tests put a scripted one in place).
 class HostPrompts
@@ -39,3 +41,5 @@ public:
     QString openFile(QWidget *parent, const QString &title, const QString &filter) override;
     QString saveFile(QWidget *parent, const QString &title, const QString &filter) override;
 };
+
+} // namespace Server

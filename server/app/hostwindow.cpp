@@ -23,6 +23,8 @@
 #include <exception>
 #include <stdexcept>
 
+namespace Server {
+
 namespace {
 
 const QString BackupFolderCaption = QStringLiteral("指定备份保存路径");
@@ -328,3 +330,5 @@ QString HostWindow::onlineText() const
 {
     return QString::number(Globals::instance().onlineCount());
 }
+
+} // namespace Server

@@ -6,10 +6,13 @@
 #include <deque>
 #include <functional>
 
-class HostPrompts;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
+
+namespace Server {
+
+class HostPrompts;
 class ServerHost;
 class TrayIcon;
 
@@ -76,3 +79,5 @@ private:
     bool m_quitting = false;
     QDate m_today;
 };
+
+} // namespace Server

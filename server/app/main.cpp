@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <malloc.h>
 
+using namespace Rpc;
+using namespace Server;
+
 int main(int argc, char *argv[])
 {
     // Fixed thresholds: a large reply gets a mapping of its own that goes back to the system when

@@ -7,6 +7,8 @@
 
 #include <exception>
 
+namespace Server {
+
 namespace {
 
 void logError(const QString &message)
@@ -90,3 +92,5 @@ bool RpcSessionAdapter::peerAllowed(const QString &peer, const QString &peers)
     }
     return false;
 }
+
+} // namespace Server

@@ -4,12 +4,14 @@
 
 #include <memory>
 
+namespace Server {
+
 class DataModule;
 
 // One client's server object: the RPC session over one session data module. A new session
 // connects and upgrades the schema; errors there go to the log and the session is made all the
 // same (its calls then answer as the data module allows).
-class RpcSessionAdapter : public RpcSession
+class RpcSessionAdapter : public Rpc::RpcSession
 {
 public:
     RpcSessionAdapter();
@@ -31,3 +33,5 @@ private:
     std::unique_ptr<DataModule> m_module;
     QString m_error; // why there is no data module
 };
+
+} // namespace Server

@@ -15,6 +15,11 @@
 
 #include <stdexcept>
 
+using namespace Common;
+using namespace Rpc;
+
+namespace Server {
+
 ServerHost::ServerHost(const QString &programFilePath, QObject *parent)
     : QObject(parent)
     , m_programFolder(QFileInfo(programFilePath).absolutePath() + QLatin1Char('/'))
@@ -131,3 +136,5 @@ QString ServerHost::localAddress()
     }
     return address;
 }
+
+} // namespace Server

@@ -9,7 +9,11 @@
 #include <atomic>
 #include <memory>
 
+namespace Rpc {
 class RpcServer;
+}
+
+namespace Server {
 
 // The server process without its window: settings file, scheduled backup, the RPC server whose
 // sessions are data modules, and the log file at the end.
@@ -67,7 +71,9 @@ private:
 
     QString m_programFolder;
     QString m_settingsPath;
-    std::unique_ptr<RpcServer> m_server;
+    std::unique_ptr<Rpc::RpcServer> m_server;
     bool m_endWithLastSession = false;
     std::atomic<bool> m_paused{false};
 };
+
+} // namespace Server

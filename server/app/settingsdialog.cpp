@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace Server {
+
 SettingsDialog::SettingsDialog(HostPrompts *prompts, QWidget *parent)
     : QDialog(parent)
     , m_prompts(prompts)
@@ -89,3 +91,5 @@ void SettingsDialog::selectPath()
     if (!folder.isEmpty())
         m_path->setText(folder);
 }
+
+} // namespace Server

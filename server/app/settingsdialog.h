@@ -5,8 +5,11 @@
 
 #include <array>
 
-class HostPrompts;
 class QLineEdit;
+
+namespace Server {
+
+class HostPrompts;
 
 // "服务端配置": the stock check of production, the numbering, the days and the folder of the
 // scheduled backup.
@@ -38,3 +41,5 @@ private:
     std::array<QCheckBox *, 7> m_days{}; // Sunday first
     QLineEdit *m_path;
 };
+
+} // namespace Server

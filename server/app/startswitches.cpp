@@ -1,5 +1,7 @@
 #include "startswitches.h"
 
+namespace Server {
+
 namespace {
 
 bool isSwitch(const QString &argument, const char *name, const QString &leads)
@@ -23,3 +25,5 @@ StartSwitches StartSwitches::parse(const QStringList &arguments)
     }
     return switches;
 }
+
+} // namespace Server

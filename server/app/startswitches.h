@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace Server {
+
 // The program's start-up switches. A switch is an argument that starts with "-" or "/" ("\" too
 // for CONSOLE) and names it in any letter case.
 struct StartSwitches
@@ -14,3 +16,5 @@ struct StartSwitches
 
     static StartSwitches parse(const QStringList &arguments);
 };
+
+} // namespace Server

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace Server {
+
 namespace {
 
 int signalSockets[2] = {-1, -1};
@@ -36,3 +38,5 @@ void quitOnTerminationSignals(QCoreApplication *app)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+
+} // namespace Server

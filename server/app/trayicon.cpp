@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QWidget>
 
+namespace Server {
+
 TrayIcon::TrayIcon(QWidget *mainWindow, QObject *parent)
     : QObject(parent)
     , m_mainWindow(mainWindow)
@@ -86,3 +88,5 @@ void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason, const QPoint &
     else
         emit iconMouseDown(button, pos);
 }
+
+} // namespace Server

@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace Server {
+
 // The program's icon in the notification area: tooltip, clicks, an optional menu, and hiding and
 // showing the main window. Where the desktop has no notification area (or there is no display)
 // the object works all the same and shows nothing.
@@ -60,3 +62,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TrayIcon::PopupClicks)
+
+} // namespace Server

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+namespace Server {
+
 AttachmentStore::AttachmentStore(const QString &folder)
     : m_folder(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
 {}
@@ -77,3 +79,5 @@ bool AttachmentStore::fetch(const QString &name, QByteArray &data) const
     data = file.readAll();
     return true;
 }
+
+} // namespace Server

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Server {
+
 // The attachment folder: files sent and fetched by relative names of plain components (no "..",
 // no absolute path, no drive, no NUL). The real path of every file read or written lies under
 // the folder's real path: links inside the folder are followed only where they stay inside it.
@@ -26,3 +28,5 @@ private:
 
     QString m_folder; // ends with "/"
 };
+
+} // namespace Server

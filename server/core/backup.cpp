@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace Server {
+
 namespace {
 
 QString folderOf(const QString &file)
@@ -205,3 +207,5 @@ bool DatabaseBackup::sqliteRestore(const QString &file, QString *error)
     removeSqliteSideFiles(target);
     return true;
 }
+
+} // namespace Server

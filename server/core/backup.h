@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+namespace Server {
+
 // What a backup or restore came to: done, or the text that says why not.
 struct BackupOutcome
 {
@@ -72,3 +74,5 @@ private:
     ServerSettings m_settings;
     ConnectionInfo m_info;
 };
+
+} // namespace Server

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+namespace Server {
+
 namespace {
 
 // A connection string for another database of the same server and account.
@@ -140,3 +142,5 @@ bool DatabaseBackup::postgresRestore(const QString &file, QString *error)
     }
     return true;
 }
+
+} // namespace Server

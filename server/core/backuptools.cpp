@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace Server {
+
 namespace {
 
 QAtomicInt connectionCounter;
@@ -200,3 +202,5 @@ QStringList archiveTables(const QByteArray &listing)
 }
 
 } // namespace PgTools
+
+} // namespace Server

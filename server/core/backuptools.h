@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Server {
+
 // Helpers of the backup and restore code.
 
 // Renames from onto to, replacing to in one step; false with the reason.
@@ -61,3 +63,5 @@ bool run(const QString &name,
 QStringList archiveTables(const QByteArray &listing);
 
 } // namespace PgTools
+
+} // namespace Server

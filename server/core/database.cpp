@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QThread>
 
+namespace Server {
+
 namespace {
 
 QAtomicInt connectionCounter;
@@ -267,3 +269,5 @@ bool Database::columnExists(const QString &table, const QString &column) const
     }
     return false;
 }
+
+} // namespace Server

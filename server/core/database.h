@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace Server {
+
 // A database failure (driver error, constraint, a value that does not convert). Caught at the
 // model boundary, where the operation's transaction rolls back and its update-error text is sent.
 class DbError : public std::runtime_error
@@ -135,3 +137,5 @@ private:
     bool m_offsetPaging = false;
     WriteState m_writeState;
 };
+
+} // namespace Server

@@ -17,6 +17,10 @@
 #include <QDate>
 #include <QDateTime>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 namespace {
@@ -265,3 +269,5 @@ bool DataModule::getAttachment(const QString &fileName, QByteArray &data)
 {
     return m_user.loggedIn() && AttachmentStore(m_attachmentFolder).fetch(fileName, data);
 }
+
+} // namespace Server

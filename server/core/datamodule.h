@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace Server {
+
 // One client session: its own database connection, the shared list query, the logged-in user and
 // the models, created on first use. Process, Request and DataSynch unpack the request envelope,
 // pick the model by the element "function" and pack the reply.
@@ -63,3 +65,5 @@ private:
     std::vector<std::unique_ptr<Model>> m_owned;
     QString m_attachmentFolder;
 };
+
+} // namespace Server

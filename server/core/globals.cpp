@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace Server {
+
 QString ServerSettings::connectionString() const
 {
     if (!connectType)
@@ -102,3 +104,5 @@ QString logStamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
+
+} // namespace Server

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Server {
+
 // Settings of the server process (section "Information" of its settings file). The web service
 // reads the same keys from its own copy of the file.
 struct ServerSettings
@@ -79,3 +81,5 @@ private:
 
 // "yyyy-MM-dd HH:mm:ss" of now, the stamp of log entries.
 QString logStamp();
+
+} // namespace Server

@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Server {
+
 LinesPacket::LinesPacket(const Params &params, const QString &element)
 {
     const QString xml = params.value(element);
@@ -100,3 +104,5 @@ void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, co
             post(line.item, line.counterWarehouse, line.quantity, lines.bookedOut);
     }
 }
+
+} // namespace Server

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+namespace Server {
+
 class Model;
 
 // The lines of a document as the client sends them: one request element whose value is the data
@@ -26,7 +28,7 @@ public:
     LinesPacket() = default;
     // The packet of one element of the parameter document. An empty or absent element gives no
     // lines; text that is no data packet throws DbError.
-    LinesPacket(const Params &params, const QString &element);
+    LinesPacket(const Common::Params &params, const QString &element);
     static LinesPacket fromXml(const QString &xml); // throws DbError
 
     int count() const { return int(m_rows.size()); }
@@ -42,11 +44,11 @@ public:
     double number(int row, const QString &field) const;  // throws DbError on non-numeric text
     qint64 integer(int row, const QString &field) const; // throws DbError unless a whole number
 
-    const DataPacket &packet() const { return m_packet; }
+    const Common::DataPacket &packet() const { return m_packet; }
 
 private:
-    DataPacket m_packet;
-    QList<DataPacket::Row> m_rows;
+    Common::DataPacket m_packet;
+    QList<Common::DataPacket::Row> m_rows;
 };
 
 // Where the stock of a document's stored lines was booked, so that modify and delete reverse it
@@ -77,3 +79,5 @@ struct StoredLines
 // posted in the opposite direction, in its stored warehouse, inside the caller's transaction.
 // Throws DbError.
 void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, const QVariant &key);
+
+} // namespace Server

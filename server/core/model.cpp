@@ -12,6 +12,10 @@
 
 #include <climits>
 
+using namespace Common;
+
+namespace Server {
+
 const QString Model::NoPermission = QStringLiteral("您没有使用这项功能的权限!");
 const QString Model::NoPermissionWide = QStringLiteral("您没有使用这项功能的权限！");
 const QString Model::UnknownOperation = QStringLiteral("不能识别的操作标识！");
@@ -254,3 +258,5 @@ int operation(const Params &params)
 }
 
 } // namespace Param
+
+} // namespace Server

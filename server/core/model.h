@@ -11,6 +11,8 @@
 #include <exception>
 #include <functional>
 
+namespace Server {
+
 // A refusal found while a write runs (a missing record, a rule the write would break). Thrown
 // inside Model::runWrite, it rolls the write back and its text becomes the answer.
 struct Refusal : std::exception
@@ -50,8 +52,8 @@ public:
     void setContext(UserLoginInfo *user, Database *db, ShareQuery *query);
 
     virtual bool checkRight(const QString &operation) = 0;
-    virtual void query(const Params &params, int &recordCount) = 0;
-    virtual bool execute(const Params &params, QString &msg) = 0;
+    virtual void query(const Common::Params &params, int &recordCount) = 0;
+    virtual bool execute(const Common::Params &params, QString &msg) = 0;
     // The model's refusal text for a missing right.
     virtual QString noPermissionText() const { return NoPermission; }
 
@@ -99,7 +101,7 @@ protected:
     // the paging of the session applies: recordCount starts from RecNo, the statement is cut to one
     // page when the database pages by OFFSET, and the count is raised past the page as the client
     // expects. A request without RecNo gets every row.
-    void openList(const Params &params,
+    void openList(const Common::Params &params,
                   int &recordCount,
                   const QString &sql,
                   const QVariantMap &values = {},
@@ -116,11 +118,14 @@ private:
 // Readers of request values. The checked readers throw DbError on text that is not a number, so a
 // write rolls back with its update-error text, as a failed conversion did in the original.
 namespace Param {
-QString text(const Params &params, const QString &name);
-bool has(const Params &params, const QString &name);
-double number(const Params &params, const QString &name);                   // empty text: error
-double numberOr(const Params &params, const QString &name, double fallback); // empty: fallback
-qint64 integer(const Params &params, const QString &name);                  // empty text: error
-int operation(const Params &params); // Protocol::NoCode when not a number
-double toNumber(const QVariant &value);                               // throws DbError
+QString text(const Common::Params &params, const QString &name);
+bool has(const Common::Params &params, const QString &name);
+// number and integer take empty text for an error, numberOr for its fallback.
+double number(const Common::Params &params, const QString &name);
+double numberOr(const Common::Params &params, const QString &name, double fallback);
+qint64 integer(const Common::Params &params, const QString &name);
+int operation(const Common::Params &params); // Protocol::NoCode when not a number
+double toNumber(const QVariant &value);      // throws DbError
 } // namespace Param
+
+} // namespace Server

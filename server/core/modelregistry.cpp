@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+namespace Server {
+
 namespace {
 
 QHash<int, ModelRegistry::Factory> &factories()
@@ -28,3 +30,5 @@ bool ModelRegistry::has(int functionCode)
 {
     return factories().contains(functionCode);
 }
+
+} // namespace Server

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace Server {
+
 // Function codes and the models that serve them. Each model registers itself in its own source
 // file with TINTORA_REGISTER_MODEL, so adding a model needs no central list.
 class ModelRegistry
@@ -16,9 +18,10 @@ public:
     static bool has(int functionCode);
 };
 
-#define TINTORA_REGISTER_MODEL(code, Class) \
-    namespace { \
-    const bool registered##Class = ModelRegistry::add(code, []() -> std::unique_ptr<Model> { \
-        return std::make_unique<Class>(); \
-    }); \
+#define TINTORA_REGISTER_MODEL(code, Class)                                                        \
+    namespace {                                                                                    \
+    const bool registered##Class = ::Server::ModelRegistry::add(                                   \
+        code, []() -> std::unique_ptr<::Server::Model> { return std::make_unique<Class>(); });     \
     }
+
+} // namespace Server

@@ -10,6 +10,10 @@
 #include <QMap>
 #include <QRegularExpression>
 
+using namespace Common;
+
+namespace Server {
+
 namespace Schema {
 
 namespace {
@@ -335,3 +339,5 @@ void create(Database &db, const QString &initialPassword)
 }
 
 } // namespace Schema
+
+} // namespace Server

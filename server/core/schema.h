@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Server {
+
 class Database;
 
 // The database schema, one declaration for SQLite and PostgreSQL.
@@ -49,3 +51,5 @@ void create(Database &db, const QString &initialPassword);
 void upgrade(Database &db);
 
 } // namespace Schema
+
+} // namespace Server

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Server {
+
 class Database;
 
 namespace Schema {
@@ -130,3 +132,5 @@ void createMissingCompanions(Database &db, const Shape &shape);
 bool companionsMissing(const Database &db, const Shape &shape);
 
 } // namespace Schema
+
+} // namespace Server

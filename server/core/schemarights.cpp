@@ -1,5 +1,7 @@
 #include "schemadefs.h"
 
+namespace Server {
+
 namespace Schema {
 
 namespace {
@@ -87,3 +89,5 @@ const QList<RightDef> &rightsCatalogue()
 }
 
 } // namespace Schema
+
+} // namespace Server

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace Server {
+
 namespace Schema {
 
 namespace {
@@ -556,3 +558,5 @@ const TableDef &table(const QString &name)
 }
 
 } // namespace Schema
+
+} // namespace Server

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace Server {
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Schema {
@@ -400,3 +402,5 @@ void upgrade(Database &db)
 }
 
 } // namespace Schema
+
+} // namespace Server

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace Common;
+
+namespace Server {
+
 namespace {
 
 const QString Section = QStringLiteral("Information");
@@ -202,3 +206,5 @@ bool save(const ServerSettings &settings,
 }
 
 } // namespace ServerSettingsFile
+
+} // namespace Server

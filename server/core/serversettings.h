@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Server {
+
 // The server's settings file: section "Information" of "<program name>.ini" beside the program.
 // Saving also writes the web service's copy "../WebServer/TintoraSvr.ini" when that folder exists.
 // Both files hold the connection string, so both are written readable by the owner alone. The web
@@ -37,3 +39,5 @@ bool save(const ServerSettings &settings,
           QString *error = nullptr);
 
 } // namespace ServerSettingsFile
+
+} // namespace Server

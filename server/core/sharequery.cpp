@@ -5,6 +5,10 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+using namespace Common;
+
+namespace Server {
+
 namespace {
 
 DataPacket::FieldType fieldType(const QSqlField &field)
@@ -158,3 +162,5 @@ DataPacket ShareQuery::page(int start, int count) const
         result.appendRow(rows.at(i).values, rows.at(i).state);
     return result;
 }
+
+} // namespace Server

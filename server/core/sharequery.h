@@ -5,6 +5,8 @@
 
 #include <QVariantMap>
 
+namespace Server {
+
 // The session's shared list query: a model's Query sets its statement and opens it, and the
 // session turns the rows into the reply's data packet (whole or one page).
 class ShareQuery
@@ -23,12 +25,14 @@ public:
     bool holdsPage() const { return m_holdsPage; }
 
     int rowCount() const { return m_packet.rows().size(); }
-    const DataPacket &packet() const { return m_packet; }
+    const Common::DataPacket &packet() const { return m_packet; }
     // Rows start .. start+count-1 (fewer at the end), with the field definitions.
-    DataPacket page(int start, int count) const;
+    Common::DataPacket page(int start, int count) const;
 
 private:
     Database &m_db;
-    DataPacket m_packet;
+    Common::DataPacket m_packet;
     bool m_holdsPage = false;
 };
+
+} // namespace Server

@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+namespace Server {
+
 namespace {
 
 SqlQuery::Observer observer = nullptr;
@@ -110,3 +112,5 @@ int execSql(Database &db, const QString &sql, const QVariantMap &values)
         query.bind(it.key(), it.value());
     return query.exec().numRowsAffected();
 }
+
+} // namespace Server

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace Server {
+
 // One statement with bound values, prepared once per connection: the connection keeps it for the
 // next SqlQuery of the same text (finished, its values unbound). Dates and date-times are bound as text (yyyy-MM-dd,
 // yyyy-MM-dd HH:mm:ss), which both databases compare correctly. Every failure throws DbError.
@@ -54,3 +56,5 @@ private:
 
 // Runs one statement with positional or named values and returns the number of rows it changed.
 int execSql(Database &db, const QString &sql, const QVariantMap &values = {});
+
+} // namespace Server

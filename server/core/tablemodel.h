@@ -7,6 +7,8 @@
 
 #include <QList>
 
+namespace Server {
+
 // A model described by one operation table: for every operation code the right it needs (module
 // and function of table authority) and the method that serves it through Execute or Query.
 //
@@ -24,8 +26,8 @@ template<class Derived>
 class TableModel : public Model
 {
 public:
-    using ExecuteMethod = bool (Derived::*)(const Params &params, QString &msg);
-    using QueryMethod = void (Derived::*)(const Params &params, int &recordCount);
+    using ExecuteMethod = bool (Derived::*)(const Common::Params &params, QString &msg);
+    using QueryMethod = void (Derived::*)(const Common::Params &params, int &recordCount);
 
     struct Operation
     {
@@ -40,7 +42,8 @@ public:
     {
         if (!m_checksRights)
             return true;
-        const Operation *op = find(NumberText::toIntDef(operation, Protocol::NoCode));
+        const Operation *op
+            = find(Common::NumberText::toIntDef(operation, Common::Protocol::NoCode));
         if (!op || !op->module)
             return false;
         return hasRight(QString::fromUtf8(op->module), QString::fromUtf8(op->function));
@@ -51,13 +54,14 @@ public:
         return m_checksRights ? m_noPermission : NoPermission;
     }
 
-    bool execute(const Params &params, QString &msg) override
+    bool execute(const Common::Params &params, QString &msg) override
     {
         msg = m_noPermission;
-        const QString operation = params.value(Protocol::Element::Operation);
+        const QString operation = params.value(Common::Protocol::Element::Operation);
         if (!checkRight(operation))
             return false;
-        const Operation *op = find(NumberText::toIntDef(operation, Protocol::NoCode));
+        const Operation *op
+            = find(Common::NumberText::toIntDef(operation, Common::Protocol::NoCode));
         if (!op || !op->execute) {
             msg = UnknownOperation;
             return false;
@@ -65,12 +69,13 @@ public:
         return (static_cast<Derived *>(this)->*op->execute)(params, msg);
     }
 
-    void query(const Params &params, int &recordCount) override
+    void query(const Common::Params &params, int &recordCount) override
     {
-        const QString operation = params.value(Protocol::Element::Operation);
+        const QString operation = params.value(Common::Protocol::Element::Operation);
         if (!checkRight(operation))
             return;
-        const Operation *op = find(NumberText::toIntDef(operation, Protocol::NoCode));
+        const Operation *op
+            = find(Common::NumberText::toIntDef(operation, Common::Protocol::NoCode));
         if (!op || !op->list) {
             appendLog(UnknownOperation);
             return;
@@ -101,3 +106,5 @@ private:
     bool m_checksRights;
     QList<Operation> m_operations;
 };
+
+} // namespace Server

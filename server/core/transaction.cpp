@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace Server {
+
 namespace {
 
 constexpr int Attempts = 20;
@@ -231,3 +233,5 @@ void inRetriedTransaction(Database &db, const std::function<void()> &body)
         QThread::usleep(QRandomGenerator::global()->bounded(1000 * attempt, 5000 * attempt));
     }
 }
+
+} // namespace Server

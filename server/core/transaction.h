@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace Server {
+
 // One write transaction. SQLite: BEGIN IMMEDIATE, its one writer. PostgreSQL: BEGIN and a
 // transaction-level lock on the write's kind (see WriteLock), so that writes of one kind ("largest
 // plus one" numbers, name checks) run one at a time across sessions and servers while writes of
@@ -78,3 +80,5 @@ private:
 // is chosen and rolled back by PostgreSQL) runs it again, a few times. Other errors reach the
 // caller after the rollback.
 void inRetriedTransaction(Database &db, const std::function<void()> &body);
+
+} // namespace Server

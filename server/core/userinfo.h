@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Server {
+
 // The session's user: empty until a login succeeds.
 struct UserLoginInfo
 {
@@ -12,3 +14,5 @@ struct UserLoginInfo
     bool loggedIn() const { return !uid.isEmpty(); }
     bool isAdministrator() const { return authority.startsWith(QLatin1Char('1')); }
 };
+
+} // namespace Server

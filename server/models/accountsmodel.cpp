@@ -6,6 +6,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 TINTORA_REGISTER_MODEL(Protocol::Function::Accounts, AccountsModel)
 
 using namespace Protocol;
@@ -168,3 +172,5 @@ bool AccountsModel::resetPassword(const Params &params, QString &msg)
         {QStringLiteral("密码重置时更新错误!"), QStringLiteral("密码重置:") + uid, check},
         write);
 }
+
+} // namespace Server

@@ -2,6 +2,8 @@
 
 #include "model.h"
 
+namespace Server {
+
 // Function 100002: the user accounts (table system) and the rights catalogue (table authority).
 // Changing an account needs the administrator flag, the first character of the session's
 // authority string; the lists need no right of their own (the session decides which of them a
@@ -10,12 +12,14 @@ class AccountsModel : public Model
 {
 public:
     bool checkRight(const QString &operation) override;
-    void query(const Params &params, int &recordCount) override;
-    bool execute(const Params &params, QString &msg) override;
+    void query(const Common::Params &params, int &recordCount) override;
+    bool execute(const Common::Params &params, QString &msg) override;
 
 private:
-    bool addAccount(const Params &params, QString &msg);
-    bool saveAuthority(const Params &params, QString &msg);
-    bool deleteAccount(const Params &params, QString &msg);
-    bool resetPassword(const Params &params, QString &msg);
+    bool addAccount(const Common::Params &params, QString &msg);
+    bool saveAuthority(const Common::Params &params, QString &msg);
+    bool deleteAccount(const Common::Params &params, QString &msg);
+    bool resetPassword(const Common::Params &params, QString &msg);
 };
+
+} // namespace Server

@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -327,3 +331,5 @@ QString Allocation::rowId() const
 {
     return m_db.isPostgres() ? QStringLiteral("CAST(ctid AS text)") : QStringLiteral("rowid");
 }
+
+} // namespace Server

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace Server {
+
 class LinesPacket;
 
 // An exact amount of money in thousandths (the amount columns keep three decimals), so that sums
@@ -159,3 +161,5 @@ private:
     Database &m_db;
     const AllocationTables &m_t;
 };
+
+} // namespace Server

@@ -7,6 +7,10 @@
 
 #include <utility>
 
+using namespace Common;
+
+namespace Server {
+
 namespace {
 
 // Grouped costs, one scratch row per premix or formula: 金额 the cost (premix) or Σ(重量 × 货价)
@@ -264,3 +268,5 @@ void CostRollup::copyCostToDetails()
         .exec();
     costToTable(m_db, QStringLiteral("退货明细"));
 }
+
+} // namespace Server

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace Server {
+
 // Keeps the cost price 货价 of premixes and formulas in line with what they are made of, and copies
 // item costs into stock rows and, on request, into stored document lines.
 //
@@ -73,3 +75,5 @@ private:
     QString m_tag;     // 30 characters; list tags append two digits
     QString m_changed; // list of the items whose cost this call may have changed
 };
+
+} // namespace Server

@@ -3,6 +3,10 @@
 #include "modelregistry.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Server {
+
 TINTORA_REGISTER_MODEL(Protocol::Function::Customers, CustomerModel)
 
 namespace {
@@ -59,3 +63,5 @@ RegisterDef customers()
 CustomerModel::CustomerModel()
     : RegisterModel(customers())
 {}
+
+} // namespace Server

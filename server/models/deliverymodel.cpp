@@ -12,6 +12,10 @@
 #include <limits>
 #include <memory>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -209,3 +213,5 @@ void DeliveryModel::lines(const Params &params, int &recordCount)
              {{":n", Param::text(params, Kind.number)}},
              false);
 }
+
+} // namespace Server

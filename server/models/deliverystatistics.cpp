@@ -7,6 +7,10 @@
 #include "protocol.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -187,3 +191,5 @@ void DeliveryModel::summary(const Params &params, int &recordCount)
           + matches(d, u"e.业务员"_s, u":sales"_s) + u" group by e.名称 order by e.名称"_s;
     openList(params, recordCount, sql, values, false);
 }
+
+} // namespace Server

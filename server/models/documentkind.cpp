@@ -7,6 +7,10 @@
 
 #include <optional>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Qt::Literals::StringLiterals;
 
 DocumentTexts
@@ -313,3 +317,5 @@ void markCustomerUpdated(Database &db, const Params &params)
             u"update 客户资料 set 更新日期=:t where 编号=:c"_s,
             {{":t", QDateTime::currentDateTime()}, {":c", Param::integer(params, u"客户"_s)}});
 }
+
+} // namespace Server

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace Server {
+
 // A request value stored in a header or line column of the same name.
 struct DocumentField
 {
@@ -99,22 +101,22 @@ public:
     Documents(Model &model, Database &db, const DocumentKind &kind);
 
     // Checks ("没有明细记录!", "记录已经存在!"), then header and lines, posted into stock.
-    bool add(const Params &params, QString &msg, const DocumentRules &rules = {});
-    bool add(const Params &params,
+    bool add(const Common::Params &params, QString &msg, const DocumentRules &rules = {});
+    bool add(const Common::Params &params,
              const LinesPacket &lines,
              QString &msg,
              const DocumentRules &rules = {});
     // Checks ("没有明细记录!", "记录不存在!"), reverses and replaces the stored lines, updates the
     // header's columns that are not fixed. The lines post in the stored fixed warehouses.
-    bool modify(const Params &params, QString &msg, const DocumentRules &rules = {});
-    bool modify(const Params &params,
+    bool modify(const Common::Params &params, QString &msg, const DocumentRules &rules = {});
+    bool modify(const Common::Params &params,
                 const LinesPacket &lines,
                 QString &msg,
                 const DocumentRules &rules = {});
     // Checks ("记录不存在!"), reverses the stored lines, deletes lines and header.
-    bool remove(const Params &params, QString &msg, const DocumentRules &rules = {});
+    bool remove(const Common::Params &params, QString &msg, const DocumentRules &rules = {});
     // The manual switch of the paid state: only the header's state column changes.
-    bool setPaidState(const Params &params, QString &msg);
+    bool setPaidState(const Common::Params &params, QString &msg);
 
     enum Expect { New, Stored };
     // One checked write of a document: "没有明细记录!" when lines are given and empty, then
@@ -133,7 +135,7 @@ public:
     void reverseLines(const QString &number);
 
 private:
-    QVariant headerValue(const Params &params, const DocumentField &field) const;
+    QVariant headerValue(const Common::Params &params, const DocumentField &field) const;
     void insertLines(const QString &number, const LinesPacket &lines, const DocumentRules &rules);
 
     Model &m_model;
@@ -142,7 +144,7 @@ private:
 };
 
 // A rule of the customers' documents: a new one marks its customer (element 客户) as updated now.
-void markCustomerUpdated(Database &db, const Params &params);
+void markCustomerUpdated(Database &db, const Common::Params &params);
 
 // A model of one document kind: the generic writes, which its operation table names, with the
 // kind's own rules, which a model gives by declaring rules() or removeRules() (they hide these;
@@ -165,23 +167,23 @@ protected:
     Documents documents() { return Documents(*this, this->db(), m_kind); }
 
     // The kind's own rules of an add (adding) or a modify, and of a remove: none.
-    DocumentRules rules(const Params &, const LinesPacket &, bool) { return {}; }
-    DocumentRules removeRules(const Params &) { return {}; }
+    DocumentRules rules(const Common::Params &, const LinesPacket &, bool) { return {}; }
+    DocumentRules removeRules(const Common::Params &) { return {}; }
 
-    bool add(const Params &params, QString &msg) { return save(params, msg, true); }
-    bool modify(const Params &params, QString &msg) { return save(params, msg, false); }
-    bool remove(const Params &params, QString &msg)
+    bool add(const Common::Params &params, QString &msg) { return save(params, msg, true); }
+    bool modify(const Common::Params &params, QString &msg) { return save(params, msg, false); }
+    bool remove(const Common::Params &params, QString &msg)
     {
         return documents().remove(params, msg, self().removeRules(params));
     }
-    bool setPaidState(const Params &params, QString &msg)
+    bool setPaidState(const Common::Params &params, QString &msg)
     {
         return documents().setPaidState(params, msg);
     }
 
 private:
     Derived &self() { return static_cast<Derived &>(*this); }
-    bool save(const Params &params, QString &msg, bool adding)
+    bool save(const Common::Params &params, QString &msg, bool adding)
     {
         const LinesPacket lines(params, m_kind.linesElement);
         const DocumentRules rules = self().rules(params, lines, adding);
@@ -191,3 +193,5 @@ private:
 
     const DocumentKind &m_kind;
 };
+
+} // namespace Server

@@ -6,6 +6,10 @@
 
 #include <QVariantMap>
 
+using namespace Common;
+
+namespace Server {
+
 namespace DocumentNumbers {
 
 namespace {
@@ -213,3 +217,5 @@ bool numberInUse(Database &db, int function, const QString &number)
 }
 
 } // namespace DocumentNumbers
+
+} // namespace Server

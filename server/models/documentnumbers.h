@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+namespace Server {
+
 // Numbers of new documents. Every kind of document is named by the function code of the model
 // that owns it and has its table, its number column and a two-letter prefix. A proposal is not
 // stored: the document's own save refuses a number that exists (numberInUse).
@@ -45,3 +47,5 @@ bool numberInUse(Database &db, int function, const QString &number);
 QString incrementTail(const QString &number);
 
 } // namespace DocumentNumbers
+
+} // namespace Server

@@ -3,6 +3,10 @@
 #include "modelregistry.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Server {
+
 TINTORA_REGISTER_MODEL(Protocol::Function::InvoiceData, DutyModel)
 
 namespace {
@@ -28,3 +32,5 @@ RegisterDef invoiceData()
 DutyModel::DutyModel()
     : RegisterModel(invoiceData())
 {}
+
+} // namespace Server

@@ -11,6 +11,10 @@
 
 #include <QDate>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -183,3 +187,5 @@ void FinanceModel::receivables(const Params &params, int &recordCount)
           + u" order by c.未收金额 desc,d.名称"_s;
     openList(params, recordCount, sql, values, false);
 }
+
+} // namespace Server

@@ -8,6 +8,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::FormulaCopies, FinishedCopyModel)
@@ -122,3 +126,5 @@ void FinishedCopyModel::lines(const Params &params, int &recordCount)
              {{":copy", integerParam(params, QStringLiteral("序号")).value_or(-1)}},
              false);
 }
+
+} // namespace Server

@@ -10,6 +10,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::Formulas, FinishedModel)
@@ -298,3 +302,5 @@ void FinishedModel::lines(const Params &params, int &recordCount)
              {{":id", integerParam(params, QStringLiteral("物料编号")).value_or(-1)}},
              false);
 }
+
+} // namespace Server

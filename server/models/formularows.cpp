@@ -8,6 +8,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 namespace FormulaRows {
 
 namespace {
@@ -183,3 +187,5 @@ void insertLines(Database &db, qint64 id, const LinesPacket &lines)
 }
 
 } // namespace FormulaRows
+
+} // namespace Server

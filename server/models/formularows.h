@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace Server {
+
 class LinesPacket;
 
 // Rows that make up a formula: its item row in 物料仓库主表 (类型 "配方"), its header in 配方主表,
@@ -20,14 +22,14 @@ namespace FormulaRows {
 const QStringList &headerColumns();
 
 // A whole-number request element; null for an empty or absent element, DbError for other text.
-QVariant optionalInteger(const Params &params, const QString &name);
+QVariant optionalInteger(const Common::Params &params, const QString &name);
 
 // Creates formula id from the request's header elements: item row (货价 0), header row with
 // 配方日期 date and 历史 "否", and an empty stock row in every warehouse.
-void insertFormula(Database &db, qint64 id, const Params &params, const QDate &date);
+void insertFormula(Database &db, qint64 id, const Common::Params &params, const QDate &date);
 
 // Rewrites the header and the item row of formula id from the request, keeping lines and cost.
-void updateFormula(Database &db, qint64 id, const Params &params, const QDate &date);
+void updateFormula(Database &db, qint64 id, const Common::Params &params, const QDate &date);
 
 // The list of formulas (table 配方主表, key 物料编号) or of their copies (副本主表, 序号) with
 // their customer's name, newest first. Conditions over header alias a and customer alias c: the
@@ -35,7 +37,7 @@ void updateFormula(Database &db, qint64 id, const Params &params, const QDate &d
 // patterns, with 日期范围 "True" 配方日期 from 开始日期 to 结束日期, and sKey against the searched
 // columns of a. The values it binds are added to values.
 QString listStatement(const Database &db,
-                      const Params &params,
+                      const Common::Params &params,
                       const QString &table,
                       const QString &key,
                       const QStringList &searched,
@@ -46,3 +48,5 @@ QString listStatement(const Database &db,
 void insertLines(Database &db, qint64 id, const LinesPacket &lines);
 
 } // namespace FormulaRows
+
+} // namespace Server

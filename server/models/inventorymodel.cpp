@@ -9,6 +9,10 @@
 
 #include <QDate>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -175,3 +179,5 @@ void InventoryModel::list(const Params &params, int &recordCount)
           + u" order by a.货号,c.序号"_s;
     openList(params, recordCount, sql, values);
 }
+
+} // namespace Server

@@ -3,6 +3,8 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+namespace Server {
+
 namespace ItemRows {
 
 using RegisterHelpers::count;
@@ -41,3 +43,5 @@ void addStockRows(Database &db, qint64 id, double cost)
 }
 
 } // namespace ItemRows
+
+} // namespace Server

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace Server {
+
 // Rows of an item (物料仓库主表) shared by the item models: materials, premixes, formulas. Every
 // call runs inside the caller's write transaction and throws DbError.
 namespace ItemRows {
@@ -19,3 +21,5 @@ int uses(Database &db, qint64 id);
 void addStockRows(Database &db, qint64 id, double cost);
 
 } // namespace ItemRows
+
+} // namespace Server

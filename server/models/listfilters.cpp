@@ -4,6 +4,10 @@
 #include "model.h"
 #include "numbertext.h"
 
+using namespace Common;
+
+namespace Server {
+
 namespace ListFilters {
 
 QString like(const Database &db,
@@ -36,3 +40,5 @@ QString optionalPeriod(const Params &params, const QString &column, QVariantMap 
 }
 
 } // namespace ListFilters
+
+} // namespace Server

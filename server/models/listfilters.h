@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantMap>
 
+namespace Server {
+
 // Filters of the document lists and stock reports. Every value is bound: the client's LIKE
 // patterns and dates never become SQL text.
 namespace ListFilters {
@@ -20,12 +22,14 @@ QString like(const Database &db,
 
 // "(column>=:<tag>1 and column<:<tag>2)" for the request's 开始日期 to 结束日期, both whole days
 // (a column may keep the time of day, so the last day ends before the next one begins).
-QString period(const Params &params,
+QString period(const Common::Params &params,
                const QString &column,
                QVariantMap &values,
                const QString &tag = QStringLiteral("d"));
 
 // period(..) followed by " and " when the request's 日期范围 is true, otherwise nothing.
-QString optionalPeriod(const Params &params, const QString &column, QVariantMap &values);
+QString optionalPeriod(const Common::Params &params, const QString &column, QVariantMap &values);
 
 } // namespace ListFilters
+
+} // namespace Server

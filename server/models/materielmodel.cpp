@@ -8,6 +8,10 @@
 #include "sqlquery.h"
 #include "transaction.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::RawMaterials, MaterielModel)
@@ -194,3 +198,5 @@ void MaterielModel::list(const Params &params, int &recordCount)
             .arg(search),
         values);
 }
+
+} // namespace Server

@@ -8,6 +8,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Qt::Literals::StringLiterals;
 
 using namespace RegisterHelpers;
@@ -151,3 +155,5 @@ bool MoneyDocuments::updateState(const Params &params, QString &msg)
     }
     return result;
 }
+
+} // namespace Server

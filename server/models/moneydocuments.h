@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Server {
+
 class LinesPacket;
 struct AllocationTables;
 struct DocumentKind;
@@ -35,15 +37,15 @@ public:
     // Add (adding true) or modify: checks, one transaction, user log. The stored shares are
     // replaced by the sent ones; the settled amounts and states of every document named before or
     // now are derived again from all shares, so they stay consistent.
-    bool save(const Params &params, QString &msg, bool adding);
-    bool remove(const Params &params, QString &msg);
+    bool save(const Common::Params &params, QString &msg, bool adding);
+    bool remove(const Common::Params &params, QString &msg);
     // Each document the money document names gets the state its lines show, one transaction each.
-    bool updateState(const Params &params, QString &msg);
+    bool updateState(const Common::Params &params, QString &msg);
 
 private:
     // Writes header and shares; returns the refusal text of shares that would leave the figures
     // unsound, after which the caller rolls back.
-    QString write(const Params &params, const LinesPacket &lines, bool adding);
+    QString write(const Common::Params &params, const LinesPacket &lines, bool adding);
     // The header table, number and texts as a document kind, for the checked write.
     DocumentKind documentKind() const;
 
@@ -64,13 +66,22 @@ protected:
         , m_kind(kind)
     {}
 
-    bool add(const Params &params, QString &msg) { return documents().save(params, msg, true); }
+    bool add(const Common::Params &params, QString &msg)
+    {
+        return documents().save(params, msg, true);
+    }
     // The stored shares are replaced by the sent ones, also when a document they touch is marked
     // settled: the settled amounts and states are derived again from all shares.
-    bool modify(const Params &params, QString &msg) { return documents().save(params, msg, false); }
-    bool remove(const Params &params, QString &msg) { return documents().remove(params, msg); }
+    bool modify(const Common::Params &params, QString &msg)
+    {
+        return documents().save(params, msg, false);
+    }
+    bool remove(const Common::Params &params, QString &msg)
+    {
+        return documents().remove(params, msg);
+    }
     // Each document the money document touches gets the state its lines show.
-    bool updatePaidState(const Params &params, QString &msg)
+    bool updatePaidState(const Common::Params &params, QString &msg)
     {
         return documents().updateState(params, msg);
     }
@@ -80,3 +91,5 @@ private:
 
     const MoneyDocumentKind &m_kind;
 };
+
+} // namespace Server

@@ -11,6 +11,10 @@
 
 #include <QDateTime>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::System, OtherModel)
@@ -279,3 +283,5 @@ void OtherModel::listCompany(const Params &params, int &recordCount)
         appendLog(QStringLiteral("查询错误:") + params.text());
     }
 }
+
+} // namespace Server

@@ -2,6 +2,8 @@
 
 #include "tablemodel.h"
 
+namespace Server {
+
 // Function 100001: login, password change, server date, system options and company data
 // (table Company), and the user log. The writes of company data and options need the right
 // (系统设置, 修改); the user-log deletes need an administrator; nothing else checks rights.
@@ -11,23 +13,25 @@ public:
     OtherModel();
 
 private:
-    bool updatePassword(const Params &params, QString &msg);
-    bool login(const Params &params, QString &msg);
-    bool serverDate(const Params &params, QString &msg);
-    bool readCompany(const Params &params, QString &msg);
-    bool saveCompanyInfo(const Params &params, QString &msg);
-    bool saveAutoNumberFlags(const Params &params, QString &msg);
-    bool saveReportHead(const Params &params, QString &msg);
-    bool saveOtherOptions(const Params &params, QString &msg);
-    bool deleteUserLog(const Params &params, QString &msg);
-    bool clearUserLogs(const Params &params, QString &msg);
-    void searchUserLog(const Params &params, int &recordCount);
-    void listCompany(const Params &params, int &recordCount);
+    bool updatePassword(const Common::Params &params, QString &msg);
+    bool login(const Common::Params &params, QString &msg);
+    bool serverDate(const Common::Params &params, QString &msg);
+    bool readCompany(const Common::Params &params, QString &msg);
+    bool saveCompanyInfo(const Common::Params &params, QString &msg);
+    bool saveAutoNumberFlags(const Common::Params &params, QString &msg);
+    bool saveReportHead(const Common::Params &params, QString &msg);
+    bool saveOtherOptions(const Common::Params &params, QString &msg);
+    bool deleteUserLog(const Common::Params &params, QString &msg);
+    bool clearUserLogs(const Common::Params &params, QString &msg);
+    void searchUserLog(const Common::Params &params, int &recordCount);
+    void listCompany(const Common::Params &params, int &recordCount);
 
-    bool checkLogin(const Params &params, QString &msg);
+    bool checkLogin(const Common::Params &params, QString &msg);
     bool maySaveSettings(QString &msg);
-    bool saveOptions(const Params &params,
+    bool saveOptions(const Common::Params &params,
                      QString &msg,
                      const QStringList &names,
                      const QString &logText);
 };
+
+} // namespace Server

@@ -8,6 +8,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -162,3 +166,5 @@ void PaymentModel::payables(const Params &params, int &recordCount)
           + u" group by d.名称"_s;
     openList(params, recordCount, sql, values, false);
 }
+
+} // namespace Server

@@ -8,6 +8,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -95,3 +99,5 @@ void ProductionLossModel::lines(const Params &params, int &recordCount)
              {{u":n"_s, Param::text(params, Kind.number)}},
              false);
 }
+
+} // namespace Server

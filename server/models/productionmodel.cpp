@@ -15,6 +15,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -384,3 +388,5 @@ void ProductionModel::statistic(const Params &params, int &recordCount)
     if (statement)
         openList(params, recordCount, statement->sql, statement->values);
 }
+
+} // namespace Server

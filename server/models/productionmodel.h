@@ -3,6 +3,8 @@
 #include "linespacket.h"
 #include "tablemodel.h"
 
+namespace Server {
+
 // Function 100019: production orders (生产主表 with their material lines 生产明细). An order makes
 // its formula 打粉次数 times in one warehouse: every line that the warehouse supplies takes its
 // 净重 per batch out of stock, and the product's 净重 goes into stock. Lines supplied by the
@@ -12,14 +14,14 @@ class ProductionModel : public TableModel<ProductionModel>
 public:
     ProductionModel();
 
-    bool add(const Params &params, QString &msg);
-    bool modify(const Params &params, QString &msg);
-    bool recordWeighing(const Params &params, QString &msg);
-    bool remove(const Params &params, QString &msg);
-    void list(const Params &params, int &recordCount);
-    void lines(const Params &params, int &recordCount);
-    void formulaLines(const Params &params, int &recordCount);
-    void statistic(const Params &params, int &recordCount);
+    bool add(const Common::Params &params, QString &msg);
+    bool modify(const Common::Params &params, QString &msg);
+    bool recordWeighing(const Common::Params &params, QString &msg);
+    bool remove(const Common::Params &params, QString &msg);
+    void list(const Common::Params &params, int &recordCount);
+    void lines(const Common::Params &params, int &recordCount);
+    void formulaLines(const Common::Params &params, int &recordCount);
+    void statistic(const Common::Params &params, int &recordCount);
 
 private:
     // The shortage text when the lines need more of a material than its stock row in the
@@ -34,3 +36,5 @@ private:
     // Reverses what the stored order booked: the product out, the consumption back in.
     void reverseStored(const QString &number);
 };
+
+} // namespace Server

@@ -4,6 +4,10 @@
 #include "model.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -188,3 +192,5 @@ QString roundWhole(const Database &db, const QString &expression)
 }
 
 } // namespace ProductionStatistics
+
+} // namespace Server

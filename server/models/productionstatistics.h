@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Server {
+
 // Conditions of a list statement, joined by "and", with their bound values. Patterns are the
 // client's LIKE patterns ("%" means any) and are always bound, never written into the statement.
 class ListCriteria
@@ -28,7 +30,7 @@ public:
     // column = value.
     void equals(const QString &column, const QVariant &value);
     // column from the request's 开始日期 to its 结束日期, both days included.
-    void dateRange(const QString &column, const Params &params);
+    void dateRange(const QString &column, const Common::Params &params);
     // A condition without values, written in code.
     void add(const QString &condition) { m_terms << condition; }
 
@@ -56,9 +58,11 @@ struct Statement
 };
 
 // The statement of one statistic for the request; nothing for another operation.
-std::optional<Statement> statement(const Database &db, int operation, const Params &params);
+std::optional<Statement> statement(const Database &db, int operation, const Common::Params &params);
 
 // round(expression, 0) on both databases (PostgreSQL rounds numeric, not double precision).
 QString roundWhole(const Database &db, const QString &expression);
 
 } // namespace ProductionStatistics
+
+} // namespace Server

@@ -7,6 +7,10 @@
 
 #include <initializer_list>
 
+using namespace Common;
+
+namespace Server {
+
 namespace {
 
 // "a LIKE :k0 or b LIKE :k1 ...": every column compared with the client's pattern, bound as a
@@ -636,3 +640,5 @@ void PublicModel::otherSupplierReturn(const Params &params, int &recordCount)
                     {":ret", Param::text(params, QStringLiteral("退货单号"))}}),
              false);
 }
+
+} // namespace Server

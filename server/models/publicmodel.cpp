@@ -7,6 +7,10 @@
 #include "sqlquery.h"
 #include "transaction.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::Shared, PublicModel)
@@ -196,3 +200,5 @@ bool PublicModel::findReturnForFormula(const Params &params, QString &msg)
     ParamDoc::setParam(msg, QStringLiteral("物料编号"), query.value(1));
     return true;
 }
+
+} // namespace Server

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -143,3 +147,5 @@ void PurchaseModel::lines(const Params &params, int &recordCount)
              {{":n", Param::text(params, Kind.number)}},
              false);
 }
+
+} // namespace Server

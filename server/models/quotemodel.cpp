@@ -8,6 +8,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -142,3 +146,5 @@ void QuoteModel::statistics(const Params &params, int &recordCount)
           + u" order by h.报价日期 desc,h.报价单号"_s;
     openList(params, recordCount, sql, values, false);
 }
+
+} // namespace Server

@@ -4,6 +4,10 @@
 #include "numbertext.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 namespace RegisterHelpers {
 
 int count(Database &db, const QString &sql, const QVariantMap &values)
@@ -57,3 +61,5 @@ QString searchCondition(const Database &db,
 }
 
 } // namespace RegisterHelpers
+
+} // namespace Server

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Server {
+
 // Shared steps of the register models (accounts, warehouses, units, suppliers, customers, invoice
 // data, report headers).
 namespace RegisterHelpers {
@@ -18,11 +20,11 @@ int count(Database &db, const QString &sql, const QVariantMap &values = {});
 
 // A text element of the request; an absent element gives an empty text (stored as such, not as
 // null).
-QString textParam(const Params &params, const QString &name);
+QString textParam(const Common::Params &params, const QString &name);
 
 // An integer element of the request; nothing for an absent or non-numeric text, which no row
 // carries, so a look-up by it finds no record.
-std::optional<qint64> integerParam(const Params &params, const QString &name);
+std::optional<qint64> integerParam(const Common::Params &params, const QString &name);
 
 // The largest value of column plus one, 10000 for an empty table. Call it inside the write.
 qint64 nextNumber(Database &db, const QString &table, const QString &column);
@@ -36,3 +38,5 @@ QString searchCondition(const Database &db,
                         QVariantMap &values);
 
 } // namespace RegisterHelpers
+
+} // namespace Server

@@ -6,6 +6,10 @@
 
 #include <QDateTime>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace RegisterHelpers;
@@ -170,3 +174,5 @@ void RegisterModel::list(const Params &params, int &recordCount)
                       condition),
              values);
 }
+
+} // namespace Server

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QStringList>
 
+namespace Server {
+
 // What tells one numbered register from another: suppliers, customers and invoice data share
 // their behaviour (server-given 编号, unique 名称, in-use check, searched paged list).
 struct RegisterDef
@@ -30,12 +32,14 @@ protected:
     explicit RegisterModel(RegisterDef def);
 
 private:
-    bool add(const Params &params, QString &msg);
-    bool modify(const Params &params, QString &msg);
-    bool remove(const Params &params, QString &msg);
-    void list(const Params &params, int &recordCount);
+    bool add(const Common::Params &params, QString &msg);
+    bool modify(const Common::Params &params, QString &msg);
+    bool remove(const Common::Params &params, QString &msg);
+    void list(const Common::Params &params, int &recordCount);
 
-    QVariantMap columnValues(const Params &params) const;
+    QVariantMap columnValues(const Common::Params &params) const;
 
     RegisterDef m_def;
 };
+
+} // namespace Server

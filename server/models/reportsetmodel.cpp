@@ -5,6 +5,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::ReportHeaders, ReportSetModel)
@@ -93,3 +97,5 @@ void ReportSetModel::list(const Params &params, int &recordCount)
              {},
              false);
 }
+
+} // namespace Server

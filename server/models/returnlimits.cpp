@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+namespace Server {
+
 namespace {
 
 // Net weights are kept to six decimals; a sum that differs by less is the same weight.
@@ -119,3 +121,5 @@ QString checkReturnedDocument(Database &db,
     }
     return {};
 }
+
+} // namespace Server

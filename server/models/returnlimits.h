@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace Server {
+
 class LinesPacket;
 
 // What the lines of a return may take back from the documents they name: receipts for returns to
@@ -46,3 +48,5 @@ QString checkReturnedDocument(Database &db,
                               const QString &number,
                               const QString &otherParty,
                               const QString &belowReturned);
+
+} // namespace Server

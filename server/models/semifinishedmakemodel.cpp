@@ -8,6 +8,10 @@
 
 #include <QDate>
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::PremixMaking, SemifinishedMakeModel)
@@ -248,3 +252,5 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
             .arg(where),
         values);
 }
+
+} // namespace Server

@@ -2,6 +2,8 @@
 
 #include "tablemodel.h"
 
+namespace Server {
+
 // Function 100009: premix making (配粉明细). A making of N takes N × 比值 of the main powder and
 // N × (1 − 比值) of the second powder out of its warehouse and puts N of the premix in, and stores
 // the unit costs of that moment.
@@ -10,10 +12,10 @@ class SemifinishedMakeModel : public TableModel<SemifinishedMakeModel>
 public:
     SemifinishedMakeModel();
 
-    bool add(const Params &params, QString &msg);
-    bool modify(const Params &params, QString &msg);
-    bool remove(const Params &params, QString &msg);
-    void list(const Params &params, int &recordCount);
+    bool add(const Common::Params &params, QString &msg);
+    bool modify(const Common::Params &params, QString &msg);
+    bool remove(const Common::Params &params, QString &msg);
+    void list(const Common::Params &params, int &recordCount);
 
 private:
     struct Composition
@@ -36,3 +38,5 @@ private:
     std::optional<Costs> readCosts(const Composition &c, const QString &warehouse);
     std::optional<Composition> composition(qint64 premix);
 };
+
+} // namespace Server

@@ -6,6 +6,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::Premixes, SemifinishedModel)
@@ -203,3 +207,5 @@ void SemifinishedModel::list(const Params &params, int &recordCount)
             .arg(search),
         values);
 }
+
+} // namespace Server

@@ -7,6 +7,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -81,3 +85,5 @@ void ShiftMoveModel::lines(const Params &params, int &recordCount)
              {{":n", Param::text(params, Kind.number)}},
              false);
 }
+
+} // namespace Server

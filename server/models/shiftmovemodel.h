@@ -2,6 +2,8 @@
 
 #include "documentkind.h"
 
+namespace Server {
+
 // Function 100013: stock transfers (物料转移主表, lines 物料转移明细) from a source warehouse to a
 // target warehouse. A line moves its net weight into the target, then out of the source; modify
 // and delete move the stored lines back between the transfer's stored warehouses.
@@ -11,6 +13,8 @@ public:
     ShiftMoveModel();
 
 private:
-    void list(const Params &params, int &recordCount);
-    void lines(const Params &params, int &recordCount);
+    void list(const Common::Params &params, int &recordCount);
+    void lines(const Common::Params &params, int &recordCount);
 };
+
+} // namespace Server

@@ -6,6 +6,10 @@
 #include "productionstatistics.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -73,3 +77,5 @@ void StorageLossModel::lines(const Params &params, int &recordCount)
              {{u":n"_s, Param::text(params, Kind.number)}},
              false);
 }
+
+} // namespace Server

@@ -2,6 +2,8 @@
 
 #include "documentkind.h"
 
+namespace Server {
+
 // Function 100015: stock write-offs (物料报损主表 with lines 物料报损明细). Every line takes its
 // 净重 of a material out of the write-off's one warehouse, which stays fixed once stored.
 class StorageLossModel : public DocumentModel<StorageLossModel>
@@ -10,6 +12,8 @@ public:
     StorageLossModel();
 
 private:
-    void list(const Params &params, int &recordCount);
-    void lines(const Params &params, int &recordCount);
+    void list(const Common::Params &params, int &recordCount);
+    void lines(const Common::Params &params, int &recordCount);
 };
+
+} // namespace Server

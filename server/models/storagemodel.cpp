@@ -5,6 +5,10 @@
 #include "protocol.h"
 #include "registerhelpers.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -245,3 +249,5 @@ void StorageModel::supplierStatement(const Params &params, int &recordCount)
           + u" order by n.名称,l.进仓日期,l.进仓单号"_s;
     openList(params, recordCount, sql, values, false);
 }
+
+} // namespace Server

@@ -5,6 +5,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::Warehouses, StorehouseModel)
@@ -103,3 +107,5 @@ void StorehouseModel::list(const Params &params, int &recordCount)
              {},
              false);
 }
+
+} // namespace Server

@@ -8,6 +8,10 @@
 #include "returnlimits.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -101,3 +105,5 @@ void StoreUntreadModel::lines(const Params &params, int &recordCount)
              {{":n", Param::text(params, Kind.number)}},
              false);
 }
+
+} // namespace Server

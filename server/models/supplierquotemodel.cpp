@@ -7,6 +7,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -111,3 +115,5 @@ void SupplierQuoteModel::statistics(const Params &params, int &recordCount)
           + u" order by c.报价日期 desc,c.报价单号"_s;
     openList(params, recordCount, sql, values, false);
 }
+
+} // namespace Server

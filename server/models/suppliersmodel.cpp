@@ -3,6 +3,10 @@
 #include "modelregistry.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Server {
+
 TINTORA_REGISTER_MODEL(Protocol::Function::Suppliers, SuppliersModel)
 
 namespace {
@@ -50,3 +54,5 @@ RegisterDef suppliers()
 SuppliersModel::SuppliersModel()
     : RegisterModel(suppliers())
 {}
+
+} // namespace Server

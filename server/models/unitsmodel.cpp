@@ -5,6 +5,10 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 TINTORA_REGISTER_MODEL(Function::Units, UnitsModel)
@@ -128,3 +132,5 @@ void UnitsModel::list(const Params &params, int &recordCount)
              {},
              false);
 }
+
+} // namespace Server

@@ -9,6 +9,10 @@
 #include "returnlimits.h"
 #include "sqlquery.h"
 
+using namespace Common;
+
+namespace Server {
+
 using namespace Protocol;
 
 using namespace Qt::Literals::StringLiterals;
@@ -106,3 +110,5 @@ void UntreadModel::lines(const Params &params, int &recordCount)
              {{":n", Param::text(params, Kind.number)}},
              false);
 }
+
+} // namespace Server

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+using namespace Rpc;
+
 namespace {
 
 QString binDir()

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace Client;
+
 namespace {
 
 // A dialog that fills its edit when shown, as the screens do in their show handlers.

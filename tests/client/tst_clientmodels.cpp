@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 using Call = FakeSoapServer::Call;
 
 namespace {

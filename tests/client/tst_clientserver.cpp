@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 namespace {
 
 // What the client reads from a server, to compare the two connection modes.

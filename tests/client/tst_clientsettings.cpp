@@ -10,6 +10,9 @@
 
 #include <stdexcept>
 
+using namespace Common;
+using namespace Client;
+
 namespace {
 
 const QStringList KeyOrder = {"LastUser",

@@ -22,6 +22,9 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Common;
+using namespace Client;
+
 using Answer = FakeSoapServer::Answer;
 using Call = FakeSoapServer::Call;
 

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 class TestClientUtil : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,9 @@
 #include <QDate>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 namespace {
 
 // Lines of a document as the server sends them: no change log.

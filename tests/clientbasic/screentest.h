@@ -29,7 +29,7 @@ inline QString comboText(QWidget *parent, const char *name)
 }
 
 // The row of the dataset whose field holds value; -1 when none does.
-inline int findRow(const DataSetModel *dataset, const QString &field, const QString &value)
+inline int findRow(const Client::DataSetModel *dataset, const QString &field, const QString &value)
 {
     for (int row = 0; row < dataset->recordCount(); ++row) {
         if (dataset->text(row, field) == value)

@@ -25,6 +25,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+using namespace Common;
+using namespace Client;
+
 using namespace ScreenTest;
 
 class AdminScreensTest : public QObject

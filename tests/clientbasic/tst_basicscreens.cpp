@@ -27,6 +27,9 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 using namespace ScreenTest;
 
 class BasicScreensTest : public QObject

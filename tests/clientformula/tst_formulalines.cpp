@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace Client;
+
 using FormulaLines::Line;
 
 Q_DECLARE_METATYPE(QList<Line>)

@@ -29,6 +29,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using namespace Common;
+using namespace Client;
+
 using namespace Fixture;
 
 namespace {

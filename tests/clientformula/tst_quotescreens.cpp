@@ -22,6 +22,9 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 using namespace Fixture;
 
 namespace {

@@ -29,6 +29,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+using namespace Common;
+using namespace Client;
+
 namespace {
 
 // A form of the family with an edit, a combo box, a memo and two date pickers.
@@ -340,7 +343,7 @@ void ClientFormsTest::exportToExcel()
     // The progress dialog closes itself once the job has written the workbook.
     script.add([](QDialog *dialog) { QTRY_VERIFY(!dialog->isVisible()); });
     form.exportToExcel(&grid, QStringLiteral("客户"));
-    QCOMPARE(script.ran(), QStringList{QStringLiteral("ProgressDialog")});
+    QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::ProgressDialog")});
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     QVERIFY(

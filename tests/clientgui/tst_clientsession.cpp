@@ -37,6 +37,10 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Common;
+using namespace Rpc;
+using namespace Client;
+
 using namespace Fixture;
 
 namespace {
@@ -190,7 +194,7 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
 
     QVERIFY2(!stuck, "the program kept running after its main window closed");
     QCOMPARE(result, 0);
-    QCOMPARE(script.ran().value(1), QStringLiteral("CompanyDialog"));
+    QCOMPARE(script.ran().value(1), QStringLiteral("Client::CompanyDialog"));
     QCOMPARE(statusName, QStringLiteral("岚泽颜料"));
     QCOMPARE(operation,
              QStringLiteral("当前操作：")
@@ -228,7 +232,7 @@ void ClientSessionTest::lostSessionAsksForANewLogin()
         DialogScript script; // the login is cancelled
         QVERIFY(!customers.add(customerDoc(QStringLiteral("丙")), reply));
         QCOMPARE(reply, Transport::sessionLostText());
-        QCOMPARE(script.ran(), QStringList{QStringLiteral("LoginDialog")});
+        QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
     }
     QCOMPARE(messages.texts(), QStringList{Transport::sessionLostText()});
     messages.clear();
@@ -236,7 +240,7 @@ void ClientSessionTest::lostSessionAsksForANewLogin()
         DialogScript script;
         script.add(logInAsSystem);
         QVERIFY2(customers.add(customerDoc(QStringLiteral("丁")), reply), qPrintable(reply));
-        QCOMPARE(script.ran(), QStringList{QStringLiteral("LoginDialog")});
+        QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
     }
     QCOMPARE(messages.texts(), QStringList{Transport::sessionLostText()});
     QVERIFY(!Transport::sessionLost());

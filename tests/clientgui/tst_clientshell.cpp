@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace Client;
+
 class ClientShellTest : public QObject
 {
     Q_OBJECT

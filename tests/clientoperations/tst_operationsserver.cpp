@@ -39,6 +39,9 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Common;
+using namespace Client;
+
 using Fixture::kindRow;
 using Fixture::kinds;
 using Fixture::printsPdf;
@@ -646,7 +649,7 @@ void OperationsServerTest::weighingBoard()
     WeighingBoard board;
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
-    QCOMPARE(script.ran(), QStringList{QStringLiteral("PortSearchDialog")});
+    QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::PortSearchDialog")});
     QCOMPARE(board.openPortCount(), 1);
     emptyScale.stop();
 

@@ -26,6 +26,9 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 namespace {
 
 // Formulas beside SF-1: SF-2 of T only (product 10010), and two numbered ones whose numbers

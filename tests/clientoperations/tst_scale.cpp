@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 class ScaleTest : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,8 @@
 
 #include "salesscreens.h"
 
+using namespace Client;
+
 namespace {
 
 bool seed(const QString &connection)

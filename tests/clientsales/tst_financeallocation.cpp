@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace Client;
+
 using Fen = QList<qint64>;
 Q_DECLARE_METATYPE(Fen)
 

@@ -36,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Client;
+
 using namespace Fixture;
 
 class SalesScreensTest : public QObject

@@ -25,6 +25,9 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 namespace {
 
 bool login()

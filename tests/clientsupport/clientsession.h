@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 
+namespace Client {
 class DialogScript;
+}
 
 // A server on a fresh database of one kind, kept for the whole run.
 struct Session
@@ -96,7 +98,7 @@ bool printsPdf(const std::function<void()> &print, const QString &path);
 QString pdfText(const QString &path);
 
 // Lets the event loop run until the queued dialogs of a script have all run.
-bool waitForSteps(const DialogScript &script);
+bool waitForSteps(const Client::DialogScript &script);
 // Runs what is already queued on the event loop (a continuous entry's next dialog, say), so a
 // check that nothing more happened waits for that instead of for a fixed time.
 void settle();

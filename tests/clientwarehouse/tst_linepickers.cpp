@@ -13,6 +13,9 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 using namespace Fixture;
 
 // The document-line pickers of the return dialogs against a real server: each kind lists the

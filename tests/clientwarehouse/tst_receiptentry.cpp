@@ -16,6 +16,9 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace Common;
+using namespace Client;
+
 using namespace Fixture;
 
 class ReceiptEntryTest : public QObject

@@ -30,6 +30,9 @@
 
 #include <memory>
 
+using namespace Common;
+using namespace Client;
+
 using namespace Fixture;
 
 class WarehouseScreensTest : public QObject

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QTest>
 
+using namespace Client;
+
 using namespace Fixture;
 
 class WarehouseEntriesTest : public QObject

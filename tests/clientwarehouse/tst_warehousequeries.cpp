@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Client;
+
 using namespace Fixture;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+using namespace Client;
+
 namespace {
 
 struct Article

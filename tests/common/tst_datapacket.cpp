@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QTest>
 
+using namespace Common;
+
 using FT = DataPacket::FieldType;
 
 class DataPacketTest : public QObject

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+using namespace Common;
+
 class EnvelopeTest : public QObject
 {
     Q_OBJECT

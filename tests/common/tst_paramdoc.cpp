@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTest>
 
+using namespace Common;
+
 using namespace ParamDoc;
 
 class ParamDocTest : public QObject

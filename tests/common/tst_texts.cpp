@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Common;
+
 class TextsTest : public QObject
 {
     Q_OBJECT

@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using namespace Report;
+using namespace Designer;
+
 namespace {
 
 // A template with what the designer does not know: a dialog page, an unknown object in a band,

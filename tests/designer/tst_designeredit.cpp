@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Report;
+using namespace Designer;
+
 namespace {
 
 QByteArray templateBytes(const QString &name)

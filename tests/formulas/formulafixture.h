@@ -29,7 +29,7 @@ struct FormulaFixture : ModelFixture
     explicit FormulaFixture(const QString &connection)
         : ModelFixture(connection)
     {
-        execSql(db(), "insert into 客户资料(编号,名称) values(1,'甲客户')");
+        Server::execSql(db(), "insert into 客户资料(编号,名称) values(1,'甲客户')");
         if (!addMaterial("M1", 10) || !addMaterial("M2", 2))
             qFatal("materials not added");
     }
@@ -38,14 +38,14 @@ struct FormulaFixture : ModelFixture
     // are inserted rows; with edited false the rows are plain and the packet has no log.
     static QString packet(const QList<Line> &lines, bool edited = true, bool textWeights = false)
     {
-        DataPacket p;
-        p.addField("物料编号", DataPacket::FieldType::Int32);
+        Common::DataPacket p;
+        p.addField("物料编号", Common::DataPacket::FieldType::Int32);
         if (textWeights)
-            p.addField("重量", DataPacket::FieldType::String, 20);
+            p.addField("重量", Common::DataPacket::FieldType::String, 20);
         else
-            p.addField("重量", DataPacket::FieldType::Double);
-        p.addField("方式", DataPacket::FieldType::String, 8);
-        p.addField("说明", DataPacket::FieldType::String, 40);
+            p.addField("重量", Common::DataPacket::FieldType::Double);
+        p.addField("方式", Common::DataPacket::FieldType::String, 8);
+        p.addField("说明", Common::DataPacket::FieldType::String, 40);
         for (const Line &line : lines) {
             const QVariantList values{line.item, line.weight, line.mode, line.note};
             if (edited)
@@ -58,10 +58,10 @@ struct FormulaFixture : ModelFixture
     // Lines that were loaded and then had the weight of their first line changed.
     static QString editedPacket(const QList<Line> &lines, const QVariant &firstWeight)
     {
-        DataPacket p;
+        Common::DataPacket p;
         p.fromXml(packet(lines, false));
         QVariantList values;
-        for (const DataPacket::Field &field : p.fields())
+        for (const Common::DataPacket::Field &field : p.fields())
             values << p.value(p.rows().first(), field.name);
         values[1] = firstWeight;
         p.modifyRow(0, values);
@@ -102,24 +102,25 @@ struct FormulaFixture : ModelFixture
                  QString *reply = nullptr)
     {
         QString text;
-        ParamDoc::setParam(text, Protocol::Element::Function, Protocol::Function::Formulas);
-        ParamDoc::setParam(text, Protocol::Element::Operation, operation);
+        Common::ParamDoc::setParam(
+            text, Common::Protocol::Element::Function, Common::Protocol::Function::Formulas);
+        Common::ParamDoc::setParam(text, Common::Protocol::Element::Operation, operation);
         for (const auto &[name, value] : header(code))
-            ParamDoc::setParam(text, name, value);
-        ParamDoc::setParam(text, "配方明细", lines);
+            Common::ParamDoc::setParam(text, name, value);
+        Common::ParamDoc::setParam(text, "配方明细", lines);
         for (const auto &[name, value] : more)
-            ParamDoc::setParam(text, name, value);
+            Common::ParamDoc::setParam(text, name, value);
         QString ignored;
         return process(text, reply ? reply : &ignored);
     }
     bool addFormula(const QString &code, QString *reply = nullptr)
     {
-        return formula(Protocol::Op::Add, code, packet(recipe()), {}, reply);
+        return formula(Common::Protocol::Op::Add, code, packet(recipe()), {}, reply);
     }
 
     QVariant field(const QString &sql, const QVariant &key)
     {
-        return SqlQuery(db(), sql).bind(":k", key).scalar();
+        return Server::SqlQuery(db(), sql).bind(":k", key).scalar();
     }
     QString formulaCode(qint64 number)
     {
@@ -141,12 +142,12 @@ struct FormulaFixture : ModelFixture
                        const QList<std::pair<QString, QVariant>> &more = {})
     {
         QString text;
-        ParamDoc::setParam(text, "function", function);
-        ParamDoc::setParam(text, Protocol::Element::Operation, operation);
+        Common::ParamDoc::setParam(text, "function", function);
+        Common::ParamDoc::setParam(text, Common::Protocol::Element::Operation, operation);
         for (const char *name : {"客户", "分类", "sKey"})
-            ParamDoc::setParam(text, name, "%");
+            Common::ParamDoc::setParam(text, name, "%");
         for (const auto &[name, value] : more)
-            ParamDoc::setParam(text, name, value);
+            Common::ParamDoc::setParam(text, name, value);
         return column(list(text), columnName);
     }
 };

@@ -4,6 +4,9 @@
 
 #include <QSqlRecord>
 
+using namespace Common;
+using namespace Server;
+
 // Formulas and formula copies through the session, as the client calls them.
 class FormulasTest : public QObject
 {

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+using namespace Common;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString xml = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));

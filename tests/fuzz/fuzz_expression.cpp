@@ -4,6 +4,8 @@
 
 #include <QString>
 
+using namespace Report;
+
 namespace {
 
 class Environment : public ExprEnvironment

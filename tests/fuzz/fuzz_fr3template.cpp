@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+using namespace Report;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ReportTemplate report;

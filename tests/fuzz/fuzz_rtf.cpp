@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 
+using namespace Report;
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Fonts of a text document need the application object; the offscreen platform has them.

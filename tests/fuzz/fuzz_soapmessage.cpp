@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+using namespace Web;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     try {

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Server;
+
 namespace {
 
 // A database with the two tables that every database of this system has, and one account.

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Common;
+using namespace Rpc;
+using namespace Server;
+
 namespace {
 
 QString readFile(const QString &path)

@@ -27,6 +27,10 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Common;
+using namespace Rpc;
+using namespace Server;
+
 namespace {
 
 // Answers the window's questions from a script and records what it was told.

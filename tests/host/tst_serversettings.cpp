@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Common;
+using namespace Server;
+
 namespace {
 
 void writeFile(const QString &path, const QString &text)

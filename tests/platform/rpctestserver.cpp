@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+using namespace Rpc;
+
 namespace {
 
 class EchoSession : public RpcSession

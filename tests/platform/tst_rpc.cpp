@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace Rpc;
+
 namespace {
 
 // What the fake sessions did, shared by all sessions of one server.

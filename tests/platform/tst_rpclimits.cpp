@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+using namespace Rpc;
+
 namespace {
 
 // Logs in with "login"; echoes every other text.

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Common;
+using namespace Report;
+
 namespace {
 
 QString sourceDir()

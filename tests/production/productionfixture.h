@@ -96,7 +96,7 @@ struct ProductionFixture : LoggedInFixture
                QString *msg = nullptr,
                const QString &day = "2026-03-05")
     {
-        return call(Protocol::Function::Production,
+        return call(Common::Protocol::Function::Production,
                     operation,
                     {{"生产单号", number},
                      {"物料编号", int(F)},
@@ -130,7 +130,7 @@ struct ProductionFixture : LoggedInFixture
                         QString *msg = nullptr,
                         const QString &day = "2026-03-06")
     {
-        return call(Protocol::Function::ProductionWriteOffs,
+        return call(Common::Protocol::Function::ProductionWriteOffs,
                     operation,
                     {{"报损单号", number}, {"报损日期", day}, {"备注", "损"}, {"报损明细", lines}},
                     msg);

@@ -1,6 +1,9 @@
 #include "productionfixture.h"
 #include "testdatabase.h"
 
+using namespace Common;
+using namespace Server;
+
 using F = ProductionFixture;
 
 // Production orders through the session as the client calls them: stock bookings, the shortage

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+using namespace Common;
+using namespace Server;
+
 using F = ProductionFixture;
 
 // The production statistics of the production orders' list request, each against one small set of

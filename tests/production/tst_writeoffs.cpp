@@ -1,6 +1,8 @@
 #include "productionfixture.h"
 #include "testdatabase.h"
 
+using namespace Common;
+
 using F = ProductionFixture;
 
 // Production write-offs (product of production orders) and stock write-offs (materials of one

@@ -10,10 +10,11 @@ struct PublicFixture : LoggedInFixture
 
     static QString call(int operation, std::initializer_list<std::pair<QString, QVariant>> values)
     {
-        QString text = doc({{Protocol::Element::Function, Protocol::Function::Shared},
-                            {Protocol::Element::Operation, operation}});
+        QString text
+            = doc({{Common::Protocol::Element::Function, Common::Protocol::Function::Shared},
+                   {Common::Protocol::Element::Operation, operation}});
         for (const auto &[name, value] : values)
-            ParamDoc::setParam(text, name, value);
+            Common::ParamDoc::setParam(text, name, value);
         return text;
     }
 };

@@ -6,6 +6,9 @@
 #include <map>
 #include <memory>
 
+using namespace Common;
+using namespace Server;
+
 // The shared lookups of function 100012 (Request).
 namespace {
 

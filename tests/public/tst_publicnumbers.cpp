@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QTest>
 
+using namespace Common;
+using namespace Server;
+
 // Number proposals, the stock alarm count, the customer return of a formula and the
 // synchronisation queue (function 100012, Execute).
 namespace {

@@ -42,14 +42,14 @@ struct PurchasingFixture : LoggedInFixture
     int journalRows() { return count("select count(*) from 库存变动"); }
 
     // Sums of the amount column per (document, item) of a statement selecting those three.
-    QHash<QString, Money> sumsPerLineGroup(const QString &sql)
+    QHash<QString, Server::Money> sumsPerLineGroup(const QString &sql)
     {
-        QHash<QString, Money> sums;
-        SqlQuery rows(db(), sql);
+        QHash<QString, Server::Money> sums;
+        Server::SqlQuery rows(db(), sql);
         rows.exec();
         while (rows.next()) {
             sums[rows.value(0).toString() + QLatin1Char('/') + rows.value(1).toString()]
-                += Money::fromValue(rows.value(2));
+                += Server::Money::fromValue(rows.value(2));
         }
         return sums;
     }
@@ -57,8 +57,8 @@ struct PurchasingFixture : LoggedInFixture
     // exactly from the shares naming them (document, item, amount).
     int settledMismatches(const QString &settledSql, const QString &sharesSql)
     {
-        const QHash<QString, Money> settled = sumsPerLineGroup(settledSql);
-        const QHash<QString, Money> shares = sumsPerLineGroup(sharesSql);
+        const QHash<QString, Server::Money> settled = sumsPerLineGroup(settledSql);
+        const QHash<QString, Server::Money> shares = sumsPerLineGroup(sharesSql);
         int mismatches = 0;
         for (auto it = settled.cbegin(); it != settled.cend(); ++it)
             mismatches += it.value() != shares.value(it.key()) ? 1 : 0;
@@ -85,7 +85,7 @@ struct PurchasingFixture : LoggedInFixture
                  const QString &warehouse = W1,
                  const QString &date = QStringLiteral("2026-03-10"))
     {
-        return call(Protocol::Function::PurchaseReceipts,
+        return call(Common::Protocol::Function::PurchaseReceipts,
                     operation,
                     {{"进仓单号", number},
                      {"仓库", warehouse},
@@ -101,10 +101,11 @@ struct PurchasingFixture : LoggedInFixture
         return scalar("select 收款 from 物料进仓主表 where 进仓单号=:n", {{":n", receipt}})
             .toString();
     }
-    Money paidOn(const QString &receipt, int item)
+    Server::Money paidOn(const QString &receipt, int item)
     {
-        return Money::fromValue(scalar("select sum(已付金额) from 物料进仓明细 where 进仓单号=:n "
-                                       "and 物料编号=:i",
-                                       {{":n", receipt}, {":i", item}}));
+        return Server::Money::fromValue(
+            scalar("select sum(已付金额) from 物料进仓明细 where 进仓单号=:n "
+                   "and 物料编号=:i",
+                   {{":n", receipt}, {":i", item}}));
     }
 };

@@ -10,6 +10,9 @@
 
 #include <optional>
 
+using namespace Common;
+using namespace Server;
+
 using F = PurchasingFixture;
 
 namespace {

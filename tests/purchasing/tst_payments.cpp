@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+using namespace Common;
+using namespace Server;
+
 using namespace Qt::Literals::StringLiterals;
 
 using F = PurchasingFixture;

@@ -4,6 +4,9 @@
 #include <QDate>
 #include <QTest>
 
+using namespace Common;
+using namespace Server;
+
 using namespace Qt::Literals::StringLiterals;
 
 using F = PurchasingFixture;

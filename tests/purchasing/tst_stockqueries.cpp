@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QTest>
 
+using namespace Common;
+
 using namespace Qt::Literals::StringLiterals;
 
 using F = PurchasingFixture;

@@ -13,7 +13,8 @@ struct RegisterFixture : LoggedInFixture
         QString authority(128, QLatin1Char('0'));
         for (const auto &[module, function] : rights) {
             const int id
-                = SqlQuery(db(), "select ID from authority where ModuleName=:m and FunctionName=:f")
+                = Server::SqlQuery(
+                      db(), "select ID from authority where ModuleName=:m and FunctionName=:f")
                       .bind(":m", module)
                       .bind(":f", function)
                       .scalar()
@@ -29,7 +30,7 @@ struct RegisterFixture : LoggedInFixture
     QStringList userLogs()
     {
         QStringList texts;
-        SqlQuery query(db(), "select 描述 from UserLogs order by 序号");
+        Server::SqlQuery query(db(), "select 描述 from UserLogs order by 序号");
         query.exec();
         while (query.next())
             texts << query.value(0).toString();

@@ -5,6 +5,9 @@
 #include <QSet>
 #include <QThread>
 
+using namespace Common;
+using namespace Server;
+
 // Suppliers, customers and invoice data: numbered registers with a unique name.
 namespace {
 

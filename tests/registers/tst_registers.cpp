@@ -4,6 +4,9 @@
 
 #include <QSqlRecord>
 
+using namespace Common;
+using namespace Server;
+
 // Warehouses, units of measure, report headers and accounts.
 namespace {
 

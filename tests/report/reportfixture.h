@@ -63,19 +63,19 @@ inline QString band(const QString &kind,
 }
 
 inline bool renderTemplate(const QByteArray &xml,
-                           const ReportDataset *master,
-                           const ReportDataset *detail,
-                           RenderedReport *out,
+                           const Report::ReportDataset *master,
+                           const Report::ReportDataset *detail,
+                           Report::RenderedReport *out,
                            QString *error = nullptr)
 {
-    ReportTemplate report;
+    Report::ReportTemplate report;
     QString message;
     if (!report.load(xml, &message)) {
         if (error)
             *error = message;
         return false;
     }
-    ReportRenderer::Input input;
+    Report::ReportRenderer::Input input;
     input.datasets.insert(QStringLiteral("masterdata"), master);
     input.datasets.insert(QStringLiteral("userdata"), detail);
     input.now = QDateTime(QDate(2026, 3, 1), QTime(9, 30));
@@ -83,5 +83,5 @@ inline bool renderTemplate(const QByteArray &xml,
         *found = name == QLatin1String("LoginUser");
         return *found ? QVariant(QStringLiteral("张三")) : QVariant();
     };
-    return ReportRenderer::render(report, input, out, error ? error : &message);
+    return Report::ReportRenderer::render(report, input, out, error ? error : &message);
 }

@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QtMath>
 
+using namespace Report;
+
 namespace {
 
 const QString kData = QStringLiteral("DataSet=\"masterdata\" DataSetName=\"masterdata\"");

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QTest>
 
+using namespace Report;
+
 namespace {
 
 const QString kData = QStringLiteral("DataSet=\"masterdata\" DataSetName=\"masterdata\"");

@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Common;
+using namespace Report;
+
 namespace {
 
 QString sourceDir()

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+using namespace Report;
+
 namespace {
 
 // Master rows: 货号 A1..An, 分类 in runs, 货价 = row number.

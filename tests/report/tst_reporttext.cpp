@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+using namespace Report;
+
 namespace {
 
 QString unspaced(QString text)

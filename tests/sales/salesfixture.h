@@ -50,7 +50,7 @@ struct SalesFixture : PurchasingFixture
                   int customer = Customer,
                   const QVariant &freight = 0)
     {
-        return call(Protocol::Function::Deliveries,
+        return call(Common::Protocol::Function::Deliveries,
                     operation,
                     {{"送货单号", number},
                      {"仓库", warehouse},
@@ -76,7 +76,7 @@ struct SalesFixture : PurchasingFixture
                         QString *msg = nullptr,
                         const QString &date = QStringLiteral("2026-03-15"))
     {
-        return call(Protocol::Function::CustomerReturns,
+        return call(Common::Protocol::Function::CustomerReturns,
                     operation,
                     {{"退货单号", number},
                      {"客户", Customer},
@@ -90,11 +90,12 @@ struct SalesFixture : PurchasingFixture
     {
         return scalar("select 收款 from 送货主表 where 送货单号=:n", {{":n", note}}).toString();
     }
-    Money receivedOn(const QString &note, int item)
+    Server::Money receivedOn(const QString &note, int item)
     {
-        return Money::fromValue(scalar("select sum(已收金额) from 送货明细 where 送货单号=:n "
-                                       "and 物料编号=:i",
-                                       {{":n", note}, {":i", item}}));
+        return Server::Money::fromValue(
+            scalar("select sum(已收金额) from 送货明细 where 送货单号=:n "
+                   "and 物料编号=:i",
+                   {{":n", note}, {":i", item}}));
     }
 
     // Delivery line groups whose received amounts differ from the receipts naming them.

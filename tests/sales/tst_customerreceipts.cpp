@@ -6,6 +6,9 @@
 
 #include <tuple>
 
+using namespace Common;
+using namespace Server;
+
 using namespace Qt::Literals::StringLiterals;
 
 using F = SalesFixture;

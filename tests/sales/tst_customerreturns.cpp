@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Common;
+
 using namespace Qt::Literals::StringLiterals;
 
 using F = SalesFixture;

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+using namespace Server;
+
 using namespace Qt::Literals::StringLiterals;
 
 using namespace Schema;

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QThread>
 
+using namespace Server;
+
 using namespace Schema;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <QDialog>
 #include <QTest>
 
+using namespace Client;
+
 namespace {
 
 const char *const GroupNames[]

@@ -8,6 +8,9 @@
 
 #include <QTest>
 
+using namespace Common;
+using namespace Rpc;
+
 // Clients of a real server over loopback: every connection is a session of its own.
 class TestRpcSessions : public QObject
 {

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Common;
+using namespace Server;
+
 // A list model of the tests' own: function 100099 pages the rows of table 测试清单, and 100098
 // needs the right (测试模块, 查看) to list them.
 class PagedListModel : public TableModel<PagedListModel>

@@ -15,6 +15,10 @@
 
 #include <memory>
 
+using namespace Common;
+using namespace Rpc;
+using namespace Server;
+
 namespace {
 
 constexpr int ClientsPerServer = 4;

@@ -3,6 +3,8 @@
 #include "database.h"
 #include "sqlquery.h"
 
+using namespace Server;
+
 namespace {
 
 // Runs a statement that counts offending rows; a non-zero count is one finding.

@@ -12,6 +12,9 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+using namespace Common;
+using namespace Rpc;
+
 namespace {
 
 using ClientRequest::document;

@@ -15,15 +15,18 @@
 struct StockFixture
 {
     explicit StockFixture(const QString &connection)
-        : db(std::make_unique<Database>(connection))
+        : db(std::make_unique<Server::Database>(connection))
     {
-        Schema::create(*db, QStringLiteral("system"));
+        Server::Schema::create(*db, QStringLiteral("system"));
     }
 
-    void exec(const QString &sql, const QVariantMap &values = {}) { execSql(*db, sql, values); }
+    void exec(const QString &sql, const QVariantMap &values = {})
+    {
+        Server::execSql(*db, sql, values);
+    }
     QVariant scalar(const QString &sql, const QVariantMap &values = {})
     {
-        SqlQuery query(*db, sql);
+        Server::SqlQuery query(*db, sql);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             query.bind(it.key(), it.value());
         return query.scalar();
@@ -76,5 +79,5 @@ struct StockFixture
     }
     int journalMismatches() { return StockChecks::journalMismatches(*db); }
 
-    std::unique_ptr<Database> db;
+    std::unique_ptr<Server::Database> db;
 };

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Server;
+
 namespace {
 
 const QString Raw = QStringLiteral("原材料");

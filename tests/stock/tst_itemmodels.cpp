@@ -3,6 +3,9 @@
 
 #include <QDate>
 
+using namespace Common;
+using namespace Server;
+
 // Raw materials, premixes and premix making through the session, as the client calls them.
 class ItemModelsTest : public QObject
 {

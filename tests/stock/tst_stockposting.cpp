@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QThread>
 
+using namespace Common;
+using namespace Server;
+
 namespace {
 
 // The model base alone, to call its stock posting.

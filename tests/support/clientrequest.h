@@ -20,19 +20,19 @@ using Values = QList<std::pair<QString, QVariant>>;
 inline QString document(int function, int operation, const Values &values = {})
 {
     QString text;
-    ParamDoc::setParam(text, Protocol::Element::Function, function);
-    ParamDoc::setParam(text, Protocol::Element::Operation, operation);
+    Common::ParamDoc::setParam(text, Common::Protocol::Element::Function, function);
+    Common::ParamDoc::setParam(text, Common::Protocol::Element::Operation, operation);
     for (const auto &[name, value] : values)
-        ParamDoc::setParam(text, name, value);
+        Common::ParamDoc::setParam(text, name, value);
     return text;
 }
 
 // A lines packet with text fields, as loose as a client may send it.
 inline QString packet(const QStringList &fields, const QList<QVariantList> &rows)
 {
-    DataPacket p;
+    Common::DataPacket p;
     for (const QString &field : fields)
-        p.addField(field, DataPacket::FieldType::String, 64);
+        p.addField(field, Common::DataPacket::FieldType::String, 64);
     for (const QVariantList &row : rows) {
         QVariantList texts;
         for (const QVariant &value : row)

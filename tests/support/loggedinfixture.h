@@ -25,12 +25,15 @@ struct LoggedInFixture : SessionFixture
             qFatal("login as system failed");
     }
 
-    Database &db() { return *session->database(); }
+    Server::Database &db() { return *session->database(); }
 
-    void exec(const QString &sql, const QVariantMap &values = {}) { execSql(db(), sql, values); }
+    void exec(const QString &sql, const QVariantMap &values = {})
+    {
+        Server::execSql(db(), sql, values);
+    }
     QVariant scalar(const QString &sql, const QVariantMap &values = {})
     {
-        SqlQuery query(db(), sql);
+        Server::SqlQuery query(db(), sql);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             query.bind(it.key(), it.value());
         return query.scalar();
@@ -56,7 +59,7 @@ struct LoggedInFixture : SessionFixture
     // Request as the client sends it: the reply's data packet (the page of a paged reply, whose
     // count goes to recordCount). ok is false when the session answered false; the packet is then
     // empty. Without ok a refused request is a warning.
-    DataPacket list(const QString &document, int *recordCount = nullptr, bool *ok = nullptr)
+    Common::DataPacket list(const QString &document, int *recordCount = nullptr, bool *ok = nullptr)
     {
         QString reply;
         const bool done = request(document, &reply);
@@ -64,26 +67,27 @@ struct LoggedInFixture : SessionFixture
             *ok = done;
         else if (!done)
             qWarning("request failed: %s", qPrintable(reply));
-        DataPacket packet;
+        Common::DataPacket packet;
         if (!done)
             return packet;
-        if (recordCount || ParamDoc::hasParam(reply, "RecordDetia")) {
+        if (recordCount || Common::ParamDoc::hasParam(reply, "RecordDetia")) {
             if (recordCount)
-                *recordCount = ParamDoc::getParam(reply, "RecordCount").toInt();
-            reply = ParamDoc::getParam(reply, "RecordDetia");
+                *recordCount = Common::ParamDoc::getParam(reply, "RecordCount").toInt();
+            reply = Common::ParamDoc::getParam(reply, "RecordDetia");
         }
         packet.fromXml(reply);
         return packet;
     }
-    DataPacket list(int function, int operation, const Values &values, int *recordCount = nullptr)
+    Common::DataPacket
+    list(int function, int operation, const Values &values, int *recordCount = nullptr)
     {
         return list(ClientRequest::document(function, operation, values), recordCount);
     }
 
-    static QStringList column(const DataPacket &packet, const QString &field)
+    static QStringList column(const Common::DataPacket &packet, const QString &field)
     {
         QStringList values;
-        for (const DataPacket::Row &row : packet.rows())
+        for (const Common::DataPacket::Row &row : packet.rows())
             values << packet.value(row, field).toString();
         return values;
     }

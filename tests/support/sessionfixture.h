@@ -18,11 +18,11 @@ struct SessionFixture
 {
     explicit SessionFixture(const QString &connection)
     {
-        ServerSettings settings;
+        Server::ServerSettings settings;
         settings.dataConnectStr = connection;
         settings.backupPath = dir.path() + QLatin1Char('/');
-        Globals::instance().setSettings(settings);
-        session = std::make_unique<DataModule>();
+        Server::Globals::instance().setSettings(settings);
+        session = std::make_unique<Server::DataModule>();
         session->upgradeSchema();
     }
 
@@ -30,7 +30,7 @@ struct SessionFixture
     {
         QString text;
         for (const auto &[name, value] : values)
-            ParamDoc::setParam(text, name, value);
+            Common::ParamDoc::setParam(text, name, value);
         return text;
     }
 
@@ -38,17 +38,17 @@ struct SessionFixture
     bool process(const QString &document, QString *reply = nullptr)
     {
         QString result;
-        const bool ok = session->process(Envelope::pack(document), result);
+        const bool ok = session->process(Common::Envelope::pack(document), result);
         if (reply)
-            *reply = ok ? Envelope::unpack(result) : result;
+            *reply = ok ? Common::Envelope::unpack(result) : result;
         return ok;
     }
 
     bool request(const QString &document, QString *reply)
     {
         QString result;
-        const bool ok = session->request(Envelope::pack(document), result);
-        *reply = ok ? Envelope::unpack(result) : result;
+        const bool ok = session->request(Common::Envelope::pack(document), result);
+        *reply = ok ? Common::Envelope::unpack(result) : result;
         return ok;
     }
 
@@ -56,14 +56,15 @@ struct SessionFixture
                const QString &password = QStringLiteral("system"),
                QString *reply = nullptr)
     {
-        return process(doc({{Protocol::Element::Function, Protocol::Function::System},
-                            {Protocol::Element::Operation, Protocol::SystemOp::Login},
-                            {Protocol::Element::Version, "7.5"},
-                            {Protocol::Element::UserId, uid},
-                            {Protocol::Element::Password, md5Hex(password)}}),
-                       reply);
+        return process(
+            doc({{Common::Protocol::Element::Function, Common::Protocol::Function::System},
+                 {Common::Protocol::Element::Operation, Common::Protocol::SystemOp::Login},
+                 {Common::Protocol::Element::Version, "7.5"},
+                 {Common::Protocol::Element::UserId, uid},
+                 {Common::Protocol::Element::Password, Common::md5Hex(password)}}),
+            reply);
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<DataModule> session;
+    std::unique_ptr<Server::DataModule> session;
 };

@@ -15,24 +15,24 @@ inline QString envelope(std::initializer_list<std::pair<QString, QVariant>> para
 {
     QString doc;
     for (const auto &[name, value] : params)
-        ParamDoc::setParam(doc, name, value);
-    return Envelope::pack(doc);
+        Common::ParamDoc::setParam(doc, name, value);
+    return Common::Envelope::pack(doc);
 }
 
 inline QString login(const QString &password = QStringLiteral("system"))
 {
-    return envelope({{Protocol::Element::Function, Protocol::Function::System},
-                     {Protocol::Element::Operation, Protocol::SystemOp::Login},
-                     {Protocol::Element::UserId, QStringLiteral("system")},
-                     {Protocol::Element::Password, md5Hex(password)},
-                     {Protocol::Element::Version, QStringLiteral("7.5")}});
+    return envelope({{Common::Protocol::Element::Function, Common::Protocol::Function::System},
+                     {Common::Protocol::Element::Operation, Common::Protocol::SystemOp::Login},
+                     {Common::Protocol::Element::UserId, QStringLiteral("system")},
+                     {Common::Protocol::Element::Password, Common::md5Hex(password)},
+                     {Common::Protocol::Element::Version, QStringLiteral("7.5")}});
 }
 
 // A new invoice-data record (a list that checks rights).
 inline QString addInvoiceData(const QString &name)
 {
-    return envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
-                     {Protocol::Element::Operation, Protocol::Op::Add},
+    return envelope({{Common::Protocol::Element::Function, Common::Protocol::Function::InvoiceData},
+                     {Common::Protocol::Element::Operation, Common::Protocol::Op::Add},
                      {"名称", name},
                      {"联系人", QStringLiteral("张三")},
                      {"税号", QStringLiteral("1")},
@@ -44,30 +44,31 @@ inline QString addInvoiceData(const QString &name)
 
 inline QString listInvoiceData(int recNo)
 {
-    return envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
-                     {Protocol::Element::Operation, Protocol::Op::List},
-                     {Protocol::Element::SearchKey, QStringLiteral("%")},
-                     {Protocol::Element::RecordOffset, recNo}});
+    return envelope({{Common::Protocol::Element::Function, Common::Protocol::Function::InvoiceData},
+                     {Common::Protocol::Element::Operation, Common::Protocol::Op::List},
+                     {Common::Protocol::Element::SearchKey, QStringLiteral("%")},
+                     {Common::Protocol::Element::RecordOffset, recNo}});
 }
 
 // The token of a login reply (empty when the reply is not one).
 inline QString tokenOf(const QString &loginReply)
 {
     try {
-        return ParamDoc::getParam(Envelope::unpack(loginReply), QStringLiteral("sToken"));
+        return Common::ParamDoc::getParam(Common::Envelope::unpack(loginReply),
+                                          QStringLiteral("sToken"));
     } catch (const std::exception &) {
         return {};
     }
 }
 
 // A paged reply: its RecordCount and the rows of its page; false when it is not one.
-inline bool readPage(const QString &reply, int *recordCount, DataPacket *page)
+inline bool readPage(const QString &reply, int *recordCount, Common::DataPacket *page)
 {
     try {
-        const QString doc = Envelope::unpack(reply);
+        const QString doc = Common::Envelope::unpack(reply);
         bool ok = false;
-        *recordCount = ParamDoc::getParam(doc, QStringLiteral("RecordCount")).toInt(&ok);
-        return ok && page->fromXml(ParamDoc::getParam(doc, QStringLiteral("RecordDetia")));
+        *recordCount = Common::ParamDoc::getParam(doc, QStringLiteral("RecordCount")).toInt(&ok);
+        return ok && page->fromXml(Common::ParamDoc::getParam(doc, QStringLiteral("RecordDetia")));
     } catch (const std::exception &) {
         return false;
     }

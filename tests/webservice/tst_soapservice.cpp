@@ -4,6 +4,8 @@
 #include <QDomDocument>
 #include <QTest>
 
+using namespace Web;
+
 namespace {
 
 // Records the last call and answers from preset values.

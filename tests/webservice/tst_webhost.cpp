@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+using namespace Common;
+using namespace Rpc;
+using namespace Server;
+
 namespace {
 
 QJsonObject bytes(const QByteArray &data)

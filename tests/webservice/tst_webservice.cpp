@@ -18,6 +18,10 @@
 
 #include <atomic>
 
+using namespace Common;
+using namespace Server;
+using namespace Web;
+
 namespace {
 
 constexpr int Callers = 16;

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace Client {
+
 namespace {
 
 const char *const WebAddress = "http://www.lanze-color.example";
@@ -92,3 +94,5 @@ QString AboutDialog::linkTarget(const QString &caption, bool mail)
 {
     return mail ? QStringLiteral("mailto:") + caption : caption;
 }
+
+} // namespace Client

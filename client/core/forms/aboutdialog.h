@@ -4,6 +4,8 @@
 
 class QLabel;
 
+namespace Client {
+
 // The About box: the program's title and version under the skin's top pictures, and links to
 // the maker's web site and mail address.
 class AboutDialog : public BasicForm
@@ -26,3 +28,5 @@ private:
     QLabel *m_leftImage;
     QLabel *m_rightImage;
 };
+
+} // namespace Client

@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <xlsxwriter.h>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const char *const PriceFields[] = {"货价", "单价", "成本", "库存单价"};
@@ -207,3 +211,5 @@ BasicDBFormEx::BasicDBFormEx(QWidget *parent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowMinimizeButtonHint);
 }
+
+} // namespace Client

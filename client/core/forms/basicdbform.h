@@ -4,9 +4,12 @@
 
 #include <functional>
 
+class QTableView;
+
+namespace Client {
+
 class DataSetModel;
 class GridModel;
-class QTableView;
 
 // Forms with datasets shown in grids (pickers, simple lists, entry dialogs with lines). A grid
 // attached with attachGrid() shows its dataset through a GridModel; each time the dataset is
@@ -60,3 +63,5 @@ class BasicDBFormEx : public BasicDBForm
 public:
     explicit BasicDBFormEx(QWidget *parent = nullptr);
 };
+
+} // namespace Client

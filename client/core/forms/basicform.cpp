@@ -21,6 +21,10 @@
 
 #include <cmath>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 bool isEnterKey(const QEvent *event)
@@ -220,3 +224,5 @@ BasicFormEx::BasicFormEx(QWidget *parent)
 {
     setWindowFlag(Qt::Window);
 }
+
+} // namespace Client

@@ -4,6 +4,8 @@
 
 class QLineEdit;
 
+namespace Client {
+
 // Base of every window of the client but the main window: Enter moves the focus to the next
 // control (Shift+Enter back), focused edits turn light blue and white again when left, disabled
 // edits are grey, Enter on a focused button presses it, date pickers start on a date chosen by their "tag" property (0 and 2 today,
@@ -48,3 +50,5 @@ class BasicFormEx : public BasicForm
 public:
     explicit BasicFormEx(QWidget *parent = nullptr);
 };
+
+} // namespace Client

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace Client {
+
 GridModel::GridModel(DataSetModel *dataset, QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -75,3 +77,5 @@ QList<int> GridModel::selectedRows(const QTableView *grid)
         rows.append(datasetRow(grid, index.row()));
     return rows;
 }
+
+} // namespace Client

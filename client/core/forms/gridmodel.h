@@ -2,8 +2,11 @@
 
 #include <QSortFilterProxyModel>
 
-class DataSetModel;
 class QTableView;
+
+namespace Client {
+
+class DataSetModel;
 
 // What a grid of the client shows of a dataset: its visible fields, sorted locally when a
 // column title is clicked (until the next load), with the title "色粉编号" shown as "配方编号".
@@ -27,3 +30,5 @@ public:
     // Dataset rows of the grid's selected rows, in grid order.
     static QList<int> selectedRows(const QTableView *grid);
 };
+
+} // namespace Client

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace Client {
+
 InputDialog::InputDialog(const QString &caption,
                          const QString &prompt,
                          bool password,
@@ -69,3 +71,5 @@ bool inputPassword(const QString &caption, const QString &prompt, QString &value
 {
     return runInput(caption, prompt, true, value);
 }
+
+} // namespace Client

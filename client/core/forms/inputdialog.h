@@ -5,6 +5,8 @@
 class QLabel;
 class QLineEdit;
 
+namespace Client {
+
 // A box for one line of text or one password (at most 16 characters, shown as "*").
 class InputDialog : public BasicFormEx
 {
@@ -28,3 +30,5 @@ private:
 // Both answer whether the user confirmed; value receives the edit's text in every case.
 bool inputText(const QString &caption, const QString &prompt, QString &value);
 bool inputPassword(const QString &caption, const QString &prompt, QString &value);
+
+} // namespace Client

@@ -13,6 +13,8 @@
 
 #include <exception>
 
+namespace Client {
+
 ProgressDialog::ProgressDialog(const QString &caption,
                                const QString &params,
                                Job job,
@@ -126,3 +128,5 @@ void runWithProgress(const QString &caption, const QString &params, const Progre
     ProgressDialog dialog(caption, params, job);
     DialogRunner::exec(&dialog);
 }
+
+} // namespace Client

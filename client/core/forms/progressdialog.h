@@ -8,6 +8,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace Client {
+
 // Runs one long job on the main thread while showing a bar and a text. The job starts about
 // 100 ms after the dialog is first activated (never a second time), reports through the
 // progress callback (which also lets pending events run) and closes the dialog through the
@@ -57,3 +59,5 @@ private:
 
 // Shows the progress dialog modally with the caption and returns when the job has finished.
 void runWithProgress(const QString &caption, const QString &params, const ProgressDialog::Job &job);
+
+} // namespace Client

@@ -19,6 +19,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString TableOpen = QStringLiteral(
@@ -326,3 +330,5 @@ void showRecordDetailView(QTableView *master,
     RecordViewer viewer(master, detail, onEdit);
     DialogRunner::exec(&viewer);
 }
+
+} // namespace Client

@@ -5,11 +5,14 @@
 #include <functional>
 #include <memory>
 
-class OtherModel;
 class QPushButton;
 class QTableView;
 class QTextBrowser;
 class QUrl;
+
+namespace Client {
+
+class OtherModel;
 
 // Shows the current row of a screen's grid as an HTML page, with the lines of a detail grid and
 // their totals, links to the formula's attachment files, buttons that move the screen's own
@@ -59,3 +62,5 @@ void showRecordView(QTableView *master, const RecordViewer::EditAction &onEdit =
 void showRecordDetailView(QTableView *master,
                           QTableView *detail,
                           const RecordViewer::EditAction &onEdit = {});
+
+} // namespace Client

@@ -12,6 +12,10 @@
 #include <QTableView>
 #include <QWheelEvent>
 
+using namespace Report;
+
+namespace Client {
+
 SharedData &SharedData::instance()
 {
     static SharedData *data = new SharedData;
@@ -100,3 +104,5 @@ bool SharedData::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace Client

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QVariantMap>
 
+namespace Client {
+
 class DataSetModel;
 
 // The client's one process-wide data module: the skin background painted behind every form,
@@ -47,3 +49,5 @@ private:
     QPixmap m_background;
     QString m_pdfTarget;
 };
+
+} // namespace Client

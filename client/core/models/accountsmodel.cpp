@@ -2,6 +2,10 @@
 
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Client {
+
 using namespace Protocol;
 
 bool AccountsModel::addAccount(QString &doc, QString &reply)
@@ -30,3 +34,5 @@ bool AccountsModel::getAccountNames(QStringList &list)
     setOperation(doc, Function::Accounts, AccountsOp::AccountNames);
     return getFieldValues(doc, QStringLiteral("UID"), list);
 }
+
+} // namespace Client

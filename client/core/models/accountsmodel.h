@@ -2,6 +2,8 @@
 
 #include "othermodel.h"
 
+namespace Client {
+
 // Requests of the account manager. The documents come from the caller; passwords in them
 // (Pwd, pwd) must already be MD5 digests (md5Hex of common/textcodec.h).
 class AccountsModel : public OtherModel
@@ -14,3 +16,5 @@ public:
     // The user names, administrators first, appended to list without duplicates.
     bool getAccountNames(QStringList &list);
 };
+
+} // namespace Client

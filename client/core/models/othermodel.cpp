@@ -8,6 +8,10 @@
 #include "textcodec.h"
 #include "transport.h"
 
+using namespace Common;
+
+namespace Client {
+
 using namespace Protocol;
 
 namespace {
@@ -115,3 +119,5 @@ bool OtherModel::getStockAlarm(QString &reply)
     QString doc;
     return processOperation(Function::Shared, SharedOp::CountStockAlarms, doc, reply);
 }
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include "clientmodel.h"
 
+namespace Client {
+
 // Requests of the system functions: login, password, system information and company settings,
 // user log, stock alarm, base weight unit. Base of the account model. Builders show nothing: a
 // refusal or failure comes back as false with its text in reply.
@@ -31,3 +33,5 @@ public:
     // On true the reply is the alarm text ("<n> 种物料报警").
     bool getStockAlarm(QString &reply);
 };
+
+} // namespace Client

@@ -6,6 +6,10 @@
 #include "paramdoc.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Client {
+
 using namespace Protocol;
 
 namespace {
@@ -356,3 +360,5 @@ bool StorageLookups::getFinishedReturnHint(const QString &materialNo, QString &h
     }
     return true;
 }
+
+} // namespace Client

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QVariant>
 
+namespace Client {
+
 // The shared lookups: names and distinct values for combo boxes, one record by its key as a
 // parameter document (a row document: one element per non-null column), proposed prices from
 // earlier documents, and the next document number. A client model of its own, held by the
@@ -91,3 +93,5 @@ private:
     // Sends the numbering request doc (kind and flag added here); on true number is the reply's.
     bool nextNumber(QString &doc, int functionCode, QString &number);
 };
+
+} // namespace Client

@@ -3,9 +3,15 @@
 #include "paramdoc.h"
 #include "protocol.h"
 
+using namespace Common;
+
+namespace Client {
+
 bool CommandModel::send(int operation, QString document, QString &reply)
 {
     ParamDoc::setParam(document, Protocol::Element::Function, m_function);
     ParamDoc::setParam(document, Protocol::Element::Operation, operation);
     return process(document, reply);
 }
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include "clientmodel.h"
 #include "protocol.h"
 
+namespace Client {
+
 // A client model of one data kind: the commands add, modify, delete and (for documents with a
 // paid state) set-paid send the caller's document with the kind's function code and the
 // operation. The caller's document is not changed. On false the reply holds the server's
@@ -18,19 +20,19 @@ public:
 
     bool add(const QString &document, QString &reply)
     {
-        return send(Protocol::Op::Add, document, reply);
+        return send(Common::Protocol::Op::Add, document, reply);
     }
     bool modify(const QString &document, QString &reply)
     {
-        return send(Protocol::Op::Modify, document, reply);
+        return send(Common::Protocol::Op::Modify, document, reply);
     }
     bool remove(const QString &document, QString &reply)
     {
-        return send(Protocol::Op::Remove, document, reply);
+        return send(Common::Protocol::Op::Remove, document, reply);
     }
     bool setPaid(const QString &document, QString &reply)
     {
-        return send(Protocol::Op::SetPaidState, document, reply);
+        return send(Common::Protocol::Op::SetPaidState, document, reply);
     }
 
     bool send(int operation, QString document, QString &reply);
@@ -38,3 +40,5 @@ public:
 private:
     int m_function;
 };
+
+} // namespace Client

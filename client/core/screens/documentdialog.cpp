@@ -23,6 +23,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 DocumentSave *&pendingSave()
@@ -444,3 +448,5 @@ bool runDocumentDialogByPartyName(DocumentDialog &dialog,
     ParamDoc::setParam(document, element, ParamDoc::getParam(document, nameElement));
     return runDocumentDialog(dialog, document, true);
 }
+
+} // namespace Client

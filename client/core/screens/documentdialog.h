@@ -11,14 +11,17 @@
 #include <functional>
 #include <memory>
 
-class DataSetModel;
-class GridModel;
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+
+namespace Client {
+
+class DataSetModel;
+class GridModel;
 
 // One header value of a document dialog.
 struct DocumentField
@@ -241,3 +244,5 @@ bool runDocumentDialogByPartyName(DocumentDialog &dialog,
                                   QString &document,
                                   const QString &element,
                                   const QString &nameElement);
+
+} // namespace Client

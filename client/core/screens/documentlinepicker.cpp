@@ -12,6 +12,10 @@
 #include <QLineEdit>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 ListScreenConfig pickerConfig(const DocumentLinePickerKind &kind)
@@ -94,3 +98,5 @@ bool pickDocumentLine(const DocumentLinePickerKind &kind,
     row = picker.readChoice();
     return picker.chosen();
 }
+
+} // namespace Client

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPair>
 
+namespace Client {
+
 // What a document-line picker lists, declared once per kind.
 struct DocumentLinePickerKind
 {
@@ -22,7 +24,7 @@ class DocumentLinePicker : public ListScreen
 {
     Q_OBJECT
 public:
-    static constexpr int FunctionCode = Protocol::Function::Shared;
+    static constexpr int FunctionCode = Common::Protocol::Function::Shared;
     // Elements sent with every page request after the key, in this order.
     using Elements = QList<QPair<QString, QString>>;
 
@@ -51,3 +53,5 @@ private:
 bool pickDocumentLine(const DocumentLinePickerKind &kind,
                       QString &row,
                       const DocumentLinePicker::Elements &elements = {});
+
+} // namespace Client

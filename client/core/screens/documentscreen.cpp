@@ -24,6 +24,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 // Draws the rows whose paid element reads the kind's paid value ("已付款", "已收款") on green.
@@ -374,3 +378,5 @@ void DocumentScreen::onDoubleClick()
 {
     showRecordDetailView(grid(), m_linesGrid);
 }
+
+} // namespace Client

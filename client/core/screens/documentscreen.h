@@ -7,6 +7,8 @@ class QComboBox;
 class QDateEdit;
 class QMenu;
 
+namespace Client {
+
 // What a master/detail document screen adds to the paged list: its filters, its lines request,
 // its paid-state pair and its printout.
 struct DocumentScreenConfig
@@ -91,3 +93,5 @@ private:
     QDateEdit *m_second = nullptr;
     QMenu *m_menu;
 };
+
+} // namespace Client

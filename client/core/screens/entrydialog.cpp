@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 QString controlText(const QWidget *w)
@@ -256,3 +260,5 @@ bool EntryDialog::run(const QString &caption,
     document = dialog.readFields();
     return dialog.accepted();
 }
+
+} // namespace Client

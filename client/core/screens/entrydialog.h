@@ -7,9 +7,12 @@
 
 #include <functional>
 
-class StorageLookups;
 class QGridLayout;
 class QLabel;
+
+namespace Client {
+
+class StorageLookups;
 
 // One field of an entry dialog: the element of the document, the control that edits it and how.
 struct EntryField
@@ -81,3 +84,5 @@ private:
     QList<QWidget *> m_controls;
     bool m_accepted = false;
 };
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+namespace Client {
+
 namespace EntryRegistry {
 
 namespace {
@@ -25,3 +27,5 @@ Entry find(const QString &name)
 }
 
 } // namespace EntryRegistry
+
+} // namespace Client

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace Client {
+
 // Entry routines that one screen opens on behalf of another (the material picker's "新增物料",
 // the price pickers of document dialogs). A routine takes the caller's document and answers
 // true after OK; screens register theirs when the program starts, and a caller whose routine is
@@ -29,3 +31,5 @@ inline const QString NewProduction = QStringLiteral("NewProduction");
 inline const QString SelectSupplierQuote = QStringLiteral("SelectSupplierQuote");
 
 } // namespace EntryRegistry
+
+} // namespace Client

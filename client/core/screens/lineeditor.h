@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace Client {
+
 // Helpers of the line editors under the document dialogs' lines grid.
 namespace LineEditor {
 
@@ -16,13 +18,13 @@ namespace LineEditor {
 inline double numberOf(const QString &text)
 {
     bool ok = false;
-    const double value = NumberText::toDouble(text.trimmed(), &ok);
+    const double value = Common::NumberText::toDouble(text.trimmed(), &ok);
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
 inline QString param(const QString &row, const char *name)
 {
-    return ParamDoc::getParam(row, QString::fromUtf8(name));
+    return Common::ParamDoc::getParam(row, QString::fromUtf8(name));
 }
 
 // A push button that is never the default button, so Enter in an edit does not press it.
@@ -70,3 +72,5 @@ inline bool isEnterPress(const QEvent *event)
 }
 
 } // namespace LineEditor
+
+} // namespace Client

@@ -23,6 +23,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 const QString StatusFormat = QStringLiteral(" 总记录：%1 条  当前页/总页数：%2/%3");
@@ -290,3 +294,5 @@ void ListScreen::deleteRecords()
     m_grid->clearSelection();
     loadPage(1);
 }
+
+} // namespace Client

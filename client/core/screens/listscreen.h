@@ -9,15 +9,18 @@
 #include <functional>
 #include <memory>
 
-class DataSetModel;
-class GridModel;
-class PanelEx;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QTableView;
 class QVBoxLayout;
+
+namespace Client {
+
+class DataSetModel;
+class GridModel;
+class PanelEx;
 
 // What a paged list screen shows and sends, declared once per kind.
 struct ListScreenConfig
@@ -103,3 +106,5 @@ private:
     int m_pageCount = 0;
     int m_currentPage = 1;
 };
+
+} // namespace Client

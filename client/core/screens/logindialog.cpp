@@ -21,6 +21,10 @@
 
 #include <exception>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 constexpr int PriceRightPosition = 93;
@@ -234,3 +238,5 @@ bool reLogin()
     showLoginDialog();
     return clientState().loginOK;
 }
+
+} // namespace Client

@@ -4,10 +4,13 @@
 
 #include <memory>
 
-class AccountsModel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+
+namespace Client {
+
+class AccountsModel;
 
 // The login: connects to the server of the settings, offers its accounts, checks the password
 // through the server and on success fills the session of the client state. The server settings
@@ -63,3 +66,5 @@ void showLoginDialog();
 // After the logged-in session was lost: tells the user and runs the login again, with the last
 // account proposed; true when the user logged in.
 bool reLogin();
+
+} // namespace Client

@@ -25,6 +25,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 MainWindow *s_instance = nullptr;
@@ -469,3 +473,5 @@ void MainWindow::showAbout()
     m_about->show();
     m_about->raise();
 }
+
+} // namespace Client

@@ -9,13 +9,16 @@
 #include <functional>
 #include <memory>
 
-class NavigationPanel;
-class OtherModel;
 class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
 class QWidget;
+
+namespace Client {
+
+class NavigationPanel;
+class OtherModel;
 
 // The main window: the menus with every screen of the system, the seven group labels on the
 // left, the navigation panel of the chosen group in the centre, the stock-alarm label and the
@@ -103,3 +106,5 @@ private:
     QAction *m_blue = nullptr;
     bool m_shown = false;
 };
+
+} // namespace Client

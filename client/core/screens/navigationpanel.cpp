@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+namespace Client {
+
 NavigationPanel::NavigationPanel(int group, QWidget *parent)
     : PanelEx(parent)
     , m_group(group)
@@ -74,3 +76,5 @@ bool NavigationPanel::eventFilter(QObject *watched, QEvent *event)
     }
     return PanelEx::eventFilter(watched, event);
 }
+
+} // namespace Client

@@ -4,6 +4,8 @@
 
 class QLabel;
 
+namespace Client {
+
 // The picture of one menu group in the main window's centre with up to six hot areas, one per
 // tag; the screens the screen table puts on the panel wire theirs. A click on a wired area asks
 // the main window to open the screen of that group and tag.
@@ -36,3 +38,5 @@ private:
     int m_group;
     QLabel *m_labels[6] = {};
 };
+
+} // namespace Client

@@ -13,6 +13,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 using LineEditor::param;
 
 PartyDocumentDialog::PartyDocumentDialog(const PartyDocumentKind &kind,
@@ -255,3 +259,5 @@ bool editPartyDocument(const PartyDocumentKind &kind, QString &document)
     PartyDocumentDialog dialog(kind, kind.editCaption, QApplication::activeWindow());
     return runDocumentDialogByPartyName(dialog, document, kind.partyElement, kind.partyNameElement);
 }
+
+} // namespace Client

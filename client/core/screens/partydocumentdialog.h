@@ -11,6 +11,8 @@
 class QComboBox;
 class QLineEdit;
 
+namespace Client {
+
 // One box of a party document's line editor, in the order the editor shows them.
 struct LineBox
 {
@@ -113,3 +115,5 @@ private:
 // Run the kind's dialog on a new document, or on an existing one from its list.
 bool newPartyDocument(const PartyDocumentKind &kind, QString &document);
 bool editPartyDocument(const PartyDocumentKind &kind, QString &document);
+
+} // namespace Client

@@ -23,6 +23,10 @@
 #include <QRadioButton>
 #include <QTableView>
 
+using namespace Common;
+
+namespace Client {
+
 namespace {
 
 ListScreenConfig
@@ -350,3 +354,5 @@ bool selectMateriel(QString &materiel, int mode, bool showCost)
     clientState().materielPickFinished = picker.kind() == MaterialPicker::Formula;
     return picker.chosen();
 }
+
+} // namespace Client

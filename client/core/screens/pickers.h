@@ -6,6 +6,8 @@ class QComboBox;
 class QLabel;
 class QRadioButton;
 
+namespace Client {
+
 // The customer picker: a paged list of customers searched as the user types; Enter in the grid
 // or a double click chooses the current row.
 class CustomerPicker : public ListScreen
@@ -72,3 +74,5 @@ private:
 // the picker closed (by choice or not).
 bool selectCustomer(QString &customer, const QString &key);
 bool selectMateriel(QString &materiel, int mode, bool showCost);
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace Client {
+
 PlaceholderScreen::PlaceholderScreen(const QString &caption, QWidget *parent)
     : BasicFormEx(parent)
 {
@@ -15,3 +17,5 @@ PlaceholderScreen::PlaceholderScreen(const QString &caption, QWidget *parent)
     resize(420, 200);
     setupForm();
 }
+
+} // namespace Client

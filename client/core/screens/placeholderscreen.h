@@ -2,6 +2,8 @@
 
 #include "forms/basicform.h"
 
+namespace Client {
+
 // Stands for a screen whose code is not part of the program yet: its caption and a notice.
 class PlaceholderScreen : public BasicFormEx
 {
@@ -9,3 +11,5 @@ class PlaceholderScreen : public BasicFormEx
 public:
     explicit PlaceholderScreen(const QString &caption, QWidget *parent = nullptr);
 };
+
+} // namespace Client

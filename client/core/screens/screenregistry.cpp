@@ -1,5 +1,7 @@
 #include "screenregistry.h"
 
+namespace Client {
+
 namespace ScreenRegistry {
 
 namespace {
@@ -178,3 +180,5 @@ Factory factory(Group group, int tag)
 }
 
 } // namespace ScreenRegistry
+
+} // namespace Client

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace Client {
+
 // Every screen that the main window opens, as one table: a row per screen with its number (the
 // menu group and the tag within it), its caption, its menu item and its hot area on the group's
 // navigation panel. The menus, the panels and the window read this table. A screen that exists
@@ -62,3 +64,5 @@ void add(Group group, int tag, Factory factory);
 Factory factory(Group group, int tag);
 
 } // namespace ScreenRegistry
+
+} // namespace Client

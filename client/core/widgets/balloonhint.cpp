@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QStyle>
 
+namespace Client {
+
 QPointer<BalloonHint> BalloonHint::s_current;
 
 namespace {
@@ -142,3 +144,5 @@ void BalloonHint::paintEvent(QPaintEvent *)
     painter.drawText(
         QRect(left, top, width() - left - Margin, height() - top), Qt::TextWordWrap, m_text);
 }
+
+} // namespace Client

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace Client {
+
 // The program's hint window: every tool tip of the process appears as a translucent balloon
 // (215/255 opaque) with an information icon. A hint of several lines carries the application's
 // title as its heading; a one-line hint has none. At most one balloon exists at a time; it stays
@@ -35,3 +37,5 @@ private:
     QString m_text;
     static QPointer<BalloonHint> s_current;
 };
+
+} // namespace Client

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+namespace Client {
+
 // Boxes that hold article, formula and document numbers. They are as wide as the number columns
 // of the database, so every stored number and every number the numbering makes fits whole. A
 // number put into a box is never cut: a longer one (a premix number built from long parts)
@@ -24,3 +26,5 @@ inline void setText(QLineEdit *edit, const QString &text)
 }
 
 } // namespace NumberBox
+
+} // namespace Client

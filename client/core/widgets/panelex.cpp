@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace Client {
+
 PanelEx::PanelEx(QWidget *parent)
     : QWidget(parent)
 {
@@ -28,3 +30,5 @@ void PanelEx::paintEvent(QPaintEvent *)
     else if (!m_transparent)
         painter.fillRect(rect(), palette().window());
 }
+
+} // namespace Client

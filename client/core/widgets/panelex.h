@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+namespace Client {
+
 // Panel that lets the skin background show through. With a picture, the picture is drawn
 // stretched over the whole panel; without one, a transparent panel draws nothing of its own and
 // an opaque one fills with its palette's window colour.
@@ -22,3 +24,5 @@ private:
     QPixmap m_picture;
     bool m_transparent = false;
 };
+
+} // namespace Client

@@ -1,5 +1,7 @@
 #include "rightstree.h"
 
+namespace Client {
+
 RightsTree::RightsTree(QWidget *parent)
     : QTreeWidget(parent)
 {
@@ -66,3 +68,5 @@ void RightsTree::checkParents(QTreeWidgetItem *item, bool checked)
     setMark(parent, checked);
     checkParents(parent, checked);
 }
+
+} // namespace Client

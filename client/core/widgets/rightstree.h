@@ -2,6 +2,8 @@
 
 #include <QTreeWidget>
 
+namespace Client {
+
 // Tree with a check box on every node, used to edit user rights. A node's mark propagates:
 // its descendants take its mark; a checked node checks all its ancestors; an unchecked node
 // unchecks each ancestor in turn until one still has another checked child. (Qt's automatic
@@ -28,3 +30,5 @@ private:
 
     bool m_propagating = false;
 };
+
+} // namespace Client

@@ -3,12 +3,14 @@
 #include "protocol.h"
 #include "screens/commandmodel.h"
 
+namespace Client {
+
 // Production orders (function 100019): add, modify and delete of the list screen, and the
 // weights of the weighing board.
 class ProductionModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = Protocol::Function::Production;
+    static constexpr int FunctionCode = Common::Protocol::Function::Production;
 
     ProductionModel()
         : CommandModel(FunctionCode)
@@ -17,7 +19,7 @@ public:
     // The document names 生产单号, 物料编号 and 称重 (grams).
     bool saveWeighing(const QString &document, QString &reply)
     {
-        return send(Protocol::ProductionOp::RecordWeighing, document, reply);
+        return send(Common::Protocol::ProductionOp::RecordWeighing, document, reply);
     }
 };
 
@@ -25,9 +27,11 @@ public:
 class ProductionLossModel : public CommandModel
 {
 public:
-    static constexpr int FunctionCode = Protocol::Function::ProductionWriteOffs;
+    static constexpr int FunctionCode = Common::Protocol::Function::ProductionWriteOffs;
 
     ProductionLossModel()
         : CommandModel(FunctionCode)
     {}
 };
+
+} // namespace Client
