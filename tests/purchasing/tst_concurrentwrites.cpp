@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 using namespace Common;
@@ -53,6 +54,50 @@ private:
     UserLoginInfo m_user;
     Database m_db;
     std::optional<Transaction> m_transaction;
+};
+
+// A new PostgreSQL database of the fixture on which another writer has posted 5 of A to W1 and
+// not committed yet.
+struct HeldPosting
+{
+    HeldPosting() { holder.post(F::A, 5); }
+
+    const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+    F f{connection};
+    OpenPosting holder{connection};
+};
+
+// A call of a session of its own on another thread, as the server runs a second client: it starts
+// at once and the thread ends with the call.
+class CallOnOtherThread
+{
+public:
+    CallOnOtherThread(const QString &connection,
+                      int function,
+                      int operation,
+                      const ClientRequest::Values &values)
+        : m_thread(QThread::create([=, this] {
+            LoggedInFixture session(connection);
+            m_ok = session.process(ClientRequest::document(function, operation, values), &m_msg);
+        }))
+    {
+        m_thread->start();
+    }
+    ~CallOnOtherThread() { m_thread->wait(); }
+
+    bool finishesWithin(int milliseconds) { return m_thread->wait(milliseconds); }
+    // Waits for the end of the call; true when it succeeded.
+    bool succeeded()
+    {
+        m_thread->wait();
+        return m_ok;
+    }
+    QString message() const { return m_msg; }
+
+private:
+    bool m_ok = false;
+    QString m_msg;
+    std::unique_ptr<QThread> m_thread;
 };
 
 // Waits until a session of the database waits for a lock another one holds.
@@ -160,34 +205,22 @@ private slots:
     {
         if (!TestDatabases::postgresAvailable())
             QSKIP("needs PostgreSQL (concurrent write transactions)");
-        const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
-        F f(connection);
-        OpenPosting holder(connection);
-        holder.post(F::A, 5);
-
-        bool ok = false;
-        QString msg;
-        QThread *other = QThread::create([&] {
-            LoggedInFixture session(connection);
-            ok = session.call(100011,
-                              200401,
-                              {{"进仓单号", "R1"},
-                               {"仓库", F::W1},
-                               {"供应商", F::Supplier},
-                               {"进仓日期", "2026-03-10"},
-                               {"收款", "未付款"},
-                               {"进仓明细", F::receiptLines({{F::B, 2, 1, "kg", 3}})}},
-                              &msg);
-        });
-        other->start();
-        const bool finished = other->wait(60000);
-        holder.commit();
-        other->wait();
-        delete other;
+        HeldPosting held;
+        CallOnOtherThread other(held.connection,
+                                100011,
+                                200401,
+                                {{"进仓单号", "R1"},
+                                 {"仓库", F::W1},
+                                 {"供应商", F::Supplier},
+                                 {"进仓日期", "2026-03-10"},
+                                 {"收款", "未付款"},
+                                 {"进仓明细", F::receiptLines({{F::B, 2, 1, "kg", 3}})}});
+        const bool finished = other.finishesWithin(60000);
+        held.holder.commit();
         QVERIFY2(finished, "the receipt of another item waited for the open posting");
-        QVERIFY2(ok, qPrintable(msg));
-        QCOMPARE(f.stock(F::A, F::W1), 5.0);
-        QCOMPARE(f.stock(F::B, F::W1), 3.0);
+        QVERIFY2(other.succeeded(), qPrintable(other.message()));
+        QCOMPARE(held.f.stock(F::A, F::W1), 5.0);
+        QCOMPARE(held.f.stock(F::B, F::W1), 3.0);
     }
 
     // A stocktake replaces the stock it reads: it waits for a posting of its row that has not
@@ -196,29 +229,17 @@ private slots:
     {
         if (!TestDatabases::postgresAvailable())
             QSKIP("needs PostgreSQL (concurrent write transactions)");
-        const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
-        F f(connection);
-        OpenPosting holder(connection);
-        holder.post(F::A, 5);
-
-        bool ok = false;
-        QString msg;
-        QThread *stocktake = QThread::create([&] {
-            LoggedInFixture session(connection);
-            ok = session.call(100014,
-                              200401,
-                              {{"货号", "A-1"}, {"仓库", F::W1}, {"实际库存", "100"}},
-                              &msg);
-        });
-        stocktake->start();
-        const bool waited = someoneWaits(f);
-        holder.commit();
-        stocktake->wait();
-        delete stocktake;
+        HeldPosting held;
+        CallOnOtherThread stocktake(held.connection,
+                                    100014,
+                                    200401,
+                                    {{"货号", "A-1"}, {"仓库", F::W1}, {"实际库存", "100"}});
+        const bool waited = someoneWaits(held.f);
+        held.holder.commit();
         QVERIFY(waited);
-        QVERIFY2(ok, qPrintable(msg));
-        QCOMPARE(f.stock(F::A, F::W1), 100.0);
-        QCOMPARE(f.scalar("select 盘点数量 from 库存盘点").toDouble(), 95.0);
+        QVERIFY2(stocktake.succeeded(), qPrintable(stocktake.message()));
+        QCOMPARE(held.f.stock(F::A, F::W1), 100.0);
+        QCOMPARE(held.f.scalar("select 盘点数量 from 库存盘点").toDouble(), 95.0);
     }
 
     // The user-log line commits with the write it records: when the line cannot commit, neither
