@@ -258,9 +258,8 @@ void FormulasTest::refusals_data()
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const Case &c : cases) {
-            QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QString::fromUtf8(c.name)))
-                << TestDatabases::fresh(kind) << c.operation << c.code << QString::fromUtf8(c.lines)
-                << c.more << c.expected;
+            TestDatabases::newRow(kind, c.name)
+                << c.operation << c.code << QString::fromUtf8(c.lines) << c.more << c.expected;
         }
     }
 }
@@ -463,9 +462,8 @@ void FormulasTest::inUse_data()
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const auto &[name, sql] : uses) {
-            QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QString::fromUtf8(name)))
-                << TestDatabases::fresh(kind) << QString::fromUtf8(sql)
-                << (QByteArray(name) != "another item's order");
+            TestDatabases::newRow(kind, name)
+                << QString::fromUtf8(sql) << (QByteArray(name) != "another item's order");
         }
     }
 }

@@ -130,8 +130,7 @@ void ProductionTest::shortage_data()
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const Case &c : cases)
-            QTest::newRow(qPrintable(kind + ": " + c.name))
-                << TestDatabases::fresh(kind) << c.on << F::orderLines(c.lines) << c.message;
+            TestDatabases::newRow(kind, c.name) << c.on << F::orderLines(c.lines) << c.message;
     }
 }
 
@@ -257,9 +256,9 @@ void ProductionTest::refusals_data()
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const Case &c : cases)
-            QTest::newRow(qPrintable(kind + ": " + c.name))
-                << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                << c.batches << c.lines << QString::fromUtf8(c.message);
+            TestDatabases::newRow(kind, c.name)
+                << c.operation << QString::fromUtf8(c.number) << c.batches << c.lines
+                << QString::fromUtf8(c.message);
     }
 }
 

@@ -223,9 +223,8 @@ void ProductionStatsTest::statistics_data()
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const Case &c : cases)
-            QTest::newRow(qPrintable(kind + ": " + c.name))
-                << TestDatabases::fresh(kind) << c.operation << c.criteria << c.fields << c.sorted
-                << c.expected;
+            TestDatabases::newRow(kind, c.name)
+                << c.operation << c.criteria << c.fields << c.sorted << c.expected;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "documentrefusals.h"
 #include "productionfixture.h"
 #include "testdatabase.h"
 
@@ -40,32 +41,6 @@ QString storageLines(const QList<std::pair<int, double>> &lines)
     for (const auto &[item, net] : lines)
         rows << QVariantList{item, 2, net, "kg", net};
     return F::packet({"物料编号", "单价", "数量", "单位", "净重"}, rows);
-}
-
-// One refused write: the operation, the number and lines sent, and the answer.
-struct RefusalCase
-{
-    const char *name;
-    int operation;
-    const char *number;
-    QString lines;
-    const char *message;
-};
-
-// The data table of a refusals test: every case on every database.
-void addRefusalRows(const QList<RefusalCase> &cases)
-{
-    TestDatabases::addColumn();
-    QTest::addColumn<int>("operation");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("lines");
-    QTest::addColumn<QString>("message");
-    for (const QString &kind : TestDatabases::kinds()) {
-        for (const RefusalCase &c : cases)
-            QTest::newRow(qPrintable(kind + ": " + c.name))
-                << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                << c.lines << QString::fromUtf8(c.message);
-    }
 }
 
 bool storageLoss(F &f,
@@ -136,7 +111,7 @@ void WriteOffsTest::productionLossRefusals_data()
     const QString none = F::lossLines({});
     const QString unknown = F::lossLines({{"SC1", 1}, {"SC9", 1}});
     const QString badWeight = F::packet({"生产单号", "净重"}, {{"SC1", "x1"}});
-    addRefusalRows({
+    DocumentRefusals::addRows({
         {"add: number used", 200401, "BS0", one, "记录已经存在!"},
         {"add: no lines wins", 200401, "BS0", none, "没有明细记录!"},
         {"add: unknown order", 200401, "BS2", unknown, "生产单号不存在!"},
@@ -240,7 +215,7 @@ void WriteOffsTest::storageLossRefusals_data()
     const QString none = storageLines({});
     const QString badWeight = F::packet({"物料编号", "净重"}, {{int(F::A), "1..5"}});
     const QString badItem = F::packet({"物料编号", "净重"}, {{"A-1", "1"}});
-    addRefusalRows({
+    DocumentRefusals::addRows({
         {"add: number used", 200401, "SL0", one, "记录已经存在!"},
         {"add: no lines wins", 200401, "SL0", none, "没有明细记录!"},
         {"add: weight no number", 200401, "SL2", badWeight, "物料报损单建立时更新错误!"},

@@ -444,8 +444,7 @@ void TestPublicLookups::searchKeyIsAValue_data()
     QTest::addColumn<QStringList>("expected");
     for (const QString &kind : TestDatabases::kinds()) {
         const auto row = [&](const char *name, const QString &key, const QStringList &expected) {
-            QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
-                << TestDatabases::fresh(kind) << key << expected;
+            TestDatabases::newRow(kind, name) << key << expected;
         };
         row("apostrophe", "%O'Brien%", {"O'Brien"});
         row("case ignored", "%o'brien%", {"O'Brien"});
@@ -486,8 +485,7 @@ void TestPublicLookups::refusedFragments_data()
     for (const QString &kind : TestDatabases::kinds()) {
         const auto row
             = [&](const char *name, int operation, const char *element, const QString &text) {
-                  QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
-                      << TestDatabases::fresh(kind) << operation << QString(element) << text;
+                  TestDatabases::newRow(kind, name) << operation << QString(element) << text;
               };
         row("column with a statement",
             400206,

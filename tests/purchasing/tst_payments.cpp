@@ -1,3 +1,4 @@
+#include "moneyrefusals.h"
 #include "purchasingfixture.h"
 #include "testdatabase.h"
 
@@ -17,9 +18,23 @@ Money yuan(qint64 whole)
     return Money::fromMilli(whole * 1000);
 }
 
+// Payments settle receipt lines; FK1 is the payment a refusals test stores (30 on R1's A).
+const MoneyKind Payments{.stored = "FK1",
+                         .unused = "FK2",
+                         .shareFields = {"进仓单号", "物料编号", "金额", "备注"},
+                         .settled = "R1",
+                         .open = "R1",
+                         .missing = "R9",
+                         .notOnSettled = F::Formula,
+                         .lineMissing = "进仓单明细不存在!",
+                         .overpaid = "付款金额超过未付金额!",
+                         .sharesAbove = "分配金额超过付款金额!",
+                         .addFailed = "付款建立时更新错误!",
+                         .modifyFailed = "付款修改时更新错误!"};
+
 QString shares(const QList<QVariantList> &rows) // receipt, item, amount, remark
 {
-    return F::packet({"进仓单号", "物料编号", "金额", "备注"}, rows);
+    return Payments.shares(rows);
 }
 
 bool payment(F &f,
@@ -137,79 +152,7 @@ private slots:
     }
 
     // Refused payments leave nothing behind: the stored payment FK1 (30 on R1's A) stays as it was.
-    void refusals_data()
-    {
-        TestDatabases::addColumn();
-        QTest::addColumn<int>("operation");
-        QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("amount");
-        QTest::addColumn<QString>("lines");
-        QTest::addColumn<QString>("message");
-        const struct
-        {
-            const char *name;
-            int operation;
-            const char *number;
-            const char *amount;
-            QString lines;
-            const char *message;
-        } cases[] = {
-            {"add existing", 200401, "FK1", "1", shares({{"R1", F::B, "1", ""}}), "记录已经存在!"},
-            {"add without lines", 200401, "FK2", "1", shares({}), "没有明细记录!"},
-            {"modify without lines", 200402, "FK1", "1", QString(), "没有明细记录!"},
-            {"modify missing", 200402, "FK2", "1", shares({{"R1", F::B, "1", ""}}), "记录不存在!"},
-            {"delete missing", 200403, "FK2", "1", QString(), "记录不存在!"},
-            {"receipt missing",
-             200401,
-             "FK2",
-             "10",
-             shares({{"R1", F::B, "5", ""}, {"R9", F::A, "5", ""}}),
-             "进仓单明细不存在!"},
-            {"item not on receipt",
-             200402,
-             "FK1",
-             "10",
-             shares({{"R1", F::Formula, "5", ""}}),
-             "进仓单明细不存在!"},
-            {"line overpaid",
-             200401,
-             "FK2",
-             "50",
-             shares({{"R1", F::A, "30.001", ""}}),
-             "付款金额超过未付金额!"},
-            {"shares above amount",
-             200402,
-             "FK1",
-             "30",
-             shares({{"R1", F::A, "30", ""}, {"R1", F::B, "0.5", ""}}),
-             "分配金额超过付款金额!"},
-            {"negative share",
-             200401,
-             "FK2",
-             "10",
-             shares({{"R1", F::B, "-5", ""}}),
-             "分配金额不能为负数!"},
-            {"share no number",
-             200401,
-             "FK2",
-             "10",
-             shares({{"R1", F::B, "5元", ""}}),
-             "付款建立时更新错误!"},
-            {"amount no number",
-             200402,
-             "FK1",
-             "三十",
-             shares({{"R1", F::A, "30", ""}}),
-             "付款修改时更新错误!"},
-        };
-        for (const QString &kind : TestDatabases::kinds()) {
-            for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                    << QString::fromUtf8(c.amount) << c.lines << QString::fromUtf8(c.message);
-            }
-        }
-    }
+    void refusals_data() { Payments.addRefusalRows(); }
     void refusals()
     {
         QFETCH(QString, connection);

@@ -1,4 +1,5 @@
 #include "allocation.h"
+#include "documentrefusals.h"
 #include "purchasingfixture.h"
 #include "testdatabase.h"
 #include "transaction.h"
@@ -198,21 +199,9 @@ private slots:
     // Every refusal leaves the receipt, its lines and the stock as they were.
     void refusals_data()
     {
-        TestDatabases::addColumn();
-        QTest::addColumn<int>("operation");
-        QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("lines");
-        QTest::addColumn<QString>("message");
         const QString one = F::receiptLines({{F::A, 2, 1, "kg", 1}});
         const QString none = F::receiptLines({});
-        const struct
-        {
-            const char *name;
-            int operation;
-            const char *number;
-            QString lines;
-            const char *message;
-        } cases[] = {
+        DocumentRefusals::addRows({
             {"add existing", 200401, "R1", one, "记录已经存在!"},
             {"add without lines", 200401, "R9", none, "没有明细记录!"},
             {"add existing without lines", 200401, "R1", QString(), "没有明细记录!"},
@@ -237,14 +226,7 @@ private slots:
             {"paid state missing", 200404, "R9", QString(), "记录不存在!"},
             {"unknown operation", 200405, "R1", one, "您没有使用这项功能的权限!"},
             {"list code as command", 300001, "R1", one, "不能识别的操作标识！"},
-        };
-        for (const QString &kind : TestDatabases::kinds()) {
-            for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                    << c.lines << QString::fromUtf8(c.message);
-            }
-        }
+        });
     }
     void refusals()
     {

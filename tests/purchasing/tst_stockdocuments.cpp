@@ -282,9 +282,9 @@ private slots:
         };
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.function << c.operation
-                    << QString::fromUtf8(c.number) << c.lines << QString::fromUtf8(c.message);
+                TestDatabases::newRow(kind, c.name)
+                    << c.function << c.operation << QString::fromUtf8(c.number) << c.lines
+                    << QString::fromUtf8(c.message);
             }
         }
     }
@@ -424,10 +424,9 @@ private slots:
         };
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.code)
-                    << QString::fromUtf8(c.warehouse) << QString::fromUtf8(c.quantity)
-                    << QString::fromUtf8(c.message);
+                TestDatabases::newRow(kind, c.name)
+                    << c.operation << QString::fromUtf8(c.code) << QString::fromUtf8(c.warehouse)
+                    << QString::fromUtf8(c.quantity) << QString::fromUtf8(c.message);
             }
         }
     }

@@ -1,3 +1,4 @@
+#include "documentrefusals.h"
 #include "purchasingfixture.h"
 #include "testdatabase.h"
 
@@ -105,20 +106,8 @@ private slots:
 
     void refusals_data()
     {
-        TestDatabases::addColumn();
-        QTest::addColumn<int>("operation");
-        QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("lines");
-        QTest::addColumn<QString>("message");
         const QString one = quoteLines({{F::A, 1, "kg"}});
-        const struct
-        {
-            const char *name;
-            int operation;
-            const char *number;
-            QString lines;
-            const char *message;
-        } cases[] = {
+        DocumentRefusals::addRows({
             {"add existing", 200401, "BJ1", one, "记录已经存在!"},
             {"add without lines", 200401, "BJ2", quoteLines({}), "没有明细记录!"},
             {"add unit too long",
@@ -133,14 +122,7 @@ private slots:
              quoteLines({{F::A, "贵", "kg"}}),
              "供应商报价修改时更新错误!"},
             {"delete missing", 200403, "BJ2", QString(), "记录不存在!"},
-        };
-        for (const QString &kind : TestDatabases::kinds()) {
-            for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                    << c.lines << QString::fromUtf8(c.message);
-            }
-        }
+        });
     }
     void refusals()
     {

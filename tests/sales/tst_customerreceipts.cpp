@@ -1,3 +1,4 @@
+#include "moneyrefusals.h"
 #include "salesfixture.h"
 #include "testdatabase.h"
 
@@ -20,9 +21,24 @@ Money yuan(qint64 whole)
     return Money::fromMilli(whole * 1000);
 }
 
+// Customer receipts settle delivery-note lines; SK1 is the receipt a refusals test stores (30 on
+// SH1's A).
+const MoneyKind CustomerReceipts{.stored = "SK1",
+                                 .unused = "SK2",
+                                 .shareFields = {"送货单号", "物料编号", "金额", "备注"},
+                                 .settled = "SH1",
+                                 .open = "SH2",
+                                 .missing = "SH9",
+                                 .notOnSettled = F::B,
+                                 .lineMissing = "送货单明细不存在!",
+                                 .overpaid = "收款金额超过未收金额!",
+                                 .sharesAbove = "分配金额超过收款金额!",
+                                 .addFailed = "收款建立时更新错误!",
+                                 .modifyFailed = "收款修改时更新错误!"};
+
 QString shares(const QList<QVariantList> &rows) // note, item, amount, remark
 {
-    return F::packet({"送货单号", "物料编号", "金额", "备注"}, rows);
+    return CustomerReceipts.shares(rows);
 }
 
 bool receipt(F &f,
@@ -294,81 +310,7 @@ private slots:
     }
 
     // Refused receipts leave nothing behind: the stored receipt SK1 (30 on SH1's A) stays.
-    void refusals_data()
-    {
-        TestDatabases::addColumn();
-        QTest::addColumn<int>("operation");
-        QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("amount");
-        QTest::addColumn<QString>("lines");
-        QTest::addColumn<QString>("message");
-        const struct
-        {
-            const char *name;
-            int operation;
-            const char *number;
-            const char *amount;
-            QString lines;
-            const char *message;
-        } cases[] = {
-            {"add existing", 200401, "SK1", "1", shares({{"SH2", F::B, "1", ""}}), "记录已经存在!"},
-            {"add without lines", 200401, "SK2", "1", shares({}), "没有明细记录!"},
-            {"modify without lines", 200402, "SK1", "1", QString(), "没有明细记录!"},
-            {"modify missing", 200402, "SK2", "1", shares({{"SH2", F::B, "1", ""}}), "记录不存在!"},
-            {"delete missing", 200403, "SK2", "1", QString(), "记录不存在!"},
-            {"state of missing", 200406, "SK2", "1", QString(), "记录不存在!"},
-            {"note missing",
-             200401,
-             "SK2",
-             "10",
-             shares({{"SH2", F::B, "5", ""}, {"SH9", F::A, "5", ""}}),
-             "送货单明细不存在!"},
-            {"item not on note",
-             200402,
-             "SK1",
-             "10",
-             shares({{"SH1", F::B, "5", ""}}),
-             "送货单明细不存在!"},
-            {"line overpaid",
-             200401,
-             "SK2",
-             "50",
-             shares({{"SH1", F::A, "30.001", ""}}),
-             "收款金额超过未收金额!"},
-            {"shares above amount",
-             200402,
-             "SK1",
-             "30",
-             shares({{"SH1", F::A, "30", ""}, {"SH2", F::B, "0.5", ""}}),
-             "分配金额超过收款金额!"},
-            {"negative share",
-             200401,
-             "SK2",
-             "10",
-             shares({{"SH2", F::B, "-5", ""}}),
-             "分配金额不能为负数!"},
-            {"share no number",
-             200401,
-             "SK2",
-             "10",
-             shares({{"SH2", F::B, "5元", ""}}),
-             "收款建立时更新错误!"},
-            {"amount no number",
-             200402,
-             "SK1",
-             "三十",
-             shares({{"SH1", F::A, "30", ""}}),
-             "收款修改时更新错误!"},
-            {"delivery command", 200404, "SK1", "1", QString(), "您没有使用这项功能的权限!"},
-        };
-        for (const QString &kind : TestDatabases::kinds()) {
-            for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                    << QString::fromUtf8(c.amount) << c.lines << QString::fromUtf8(c.message);
-            }
-        }
-    }
+    void refusals_data() { CustomerReceipts.addRefusalRows(); }
     void refusals()
     {
         QFETCH(QString, connection);

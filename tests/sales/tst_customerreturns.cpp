@@ -1,3 +1,4 @@
+#include "documentrefusals.h"
 #include "salesfixture.h"
 #include "testdatabase.h"
 
@@ -102,20 +103,8 @@ private slots:
 
     void refusals_data()
     {
-        TestDatabases::addColumn();
-        QTest::addColumn<int>("operation");
-        QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("lines");
-        QTest::addColumn<QString>("message");
         const QString one = F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back}});
-        const struct
-        {
-            const char *name;
-            int operation;
-            const char *number;
-            QString lines;
-            const char *message;
-        } cases[] = {
+        DocumentRefusals::addRows({
             {"add existing", 200401, "TH1", one, "记录已经存在!"},
             {"add existing without lines", 200401, "TH1", F::returnLines({}), "没有明细记录!"},
             {"modify without lines", 200402, "TH1", QString(), "没有明细记录!"},
@@ -168,14 +157,7 @@ private slots:
              "TH2",
              F::returnLines({{"SH1", "A", 1, "kg", 1, 0.01, Back}}),
              "退货单建立时更新错误!"},
-        };
-        for (const QString &kind : TestDatabases::kinds()) {
-            for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                    << c.lines << QString::fromUtf8(c.message);
-            }
-        }
+        });
     }
     void refusals()
     {

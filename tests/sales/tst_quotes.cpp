@@ -1,3 +1,4 @@
+#include "documentrefusals.h"
 #include "salesfixture.h"
 #include "testdatabase.h"
 
@@ -108,20 +109,8 @@ private slots:
 
     void refusals_data()
     {
-        TestDatabases::addColumn();
-        QTest::addColumn<int>("operation");
-        QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("lines");
-        QTest::addColumn<QString>("message");
         const QString one = quoteLines({{F::A, 1, "kg", ""}});
-        const struct
-        {
-            const char *name;
-            int operation;
-            const char *number;
-            QString lines;
-            const char *message;
-        } cases[] = {
+        DocumentRefusals::addRows({
             {"add existing", 200401, "BJ1", one, "记录已经存在!"},
             {"add existing without lines", 200401, "BJ1", quoteLines({}), "没有明细记录!"},
             {"modify without lines", 200402, "BJ1", QString(), "没有明细记录!"},
@@ -138,14 +127,7 @@ private slots:
              quoteLines({{"A", 1, "kg", ""}}),
              "配方报价修改时更新错误!"},
             {"statistics as command", 300401, "BJ1", one, "不能识别的操作标识！"},
-        };
-        for (const QString &kind : TestDatabases::kinds()) {
-            for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.operation << QString::fromUtf8(c.number)
-                    << c.lines << QString::fromUtf8(c.message);
-            }
-        }
+        });
     }
     void refusals()
     {

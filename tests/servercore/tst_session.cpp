@@ -297,8 +297,7 @@ void TestSession::recNoNotANumber_data()
     QTest::addColumn<bool>("answered");
     for (const QString &kind : TestDatabases::kinds()) {
         const auto row = [&](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
-                   << TestDatabases::fresh(kind);
+            return TestDatabases::newRow(kind, name);
         };
         // A paged list fails on a RecNo that does not read as a number.
         row("paged, letters") << 100099 << QStringLiteral("abc") << false;

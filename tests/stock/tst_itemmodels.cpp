@@ -381,9 +381,9 @@ void ItemModelsTest::makingBadInput_data()
                              const char *code,
                              const char *weight,
                              const char *refusal) {
-            QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name)))
-                << TestDatabases::fresh(kind) << op << QString::fromUtf8(code)
-                << QString::fromUtf8(weight) << QString::fromUtf8(refusal);
+            TestDatabases::newRow(kind, name)
+                << op << QString::fromUtf8(code) << QString::fromUtf8(weight)
+                << QString::fromUtf8(refusal);
         };
         row("raw material", 200401, "M", "5", "配粉货号不存在!");
         row("unknown", 200401, "none", "5", "配粉货号不存在!");

@@ -61,9 +61,8 @@ private slots:
         };
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << c.before << c.quantity << c.out << c.rounded
-                    << c.after << c.journal;
+                TestDatabases::newRow(kind, c.name)
+                    << c.before << c.quantity << c.out << c.rounded << c.after << c.journal;
             }
         }
     }
@@ -248,9 +247,8 @@ private slots:
         };
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
-                QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(c.name)))
-                    << TestDatabases::fresh(kind) << QString::fromUtf8(c.fails) << c.ok
-                    << QString::fromUtf8(c.message);
+                TestDatabases::newRow(kind, c.name)
+                    << QString::fromUtf8(c.fails) << c.ok << QString::fromUtf8(c.message);
             }
         }
     }

@@ -125,6 +125,12 @@ void addRows()
         QTest::newRow(qPrintable(kind)) << fresh(kind);
 }
 
+QTestData &newRow(const QString &kind, const char *name)
+{
+    return QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QString::fromUtf8(name)))
+           << fresh(kind);
+}
+
 QString fresh(const QString &kind)
 {
     Created &c = created();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTestData;
+
 // Databases for data-driven tests. Every database test runs once on SQLite and, when the test
 // script started a PostgreSQL cluster (TINTORA_TEST_PG), once more on PostgreSQL:
 //
@@ -14,6 +16,9 @@ void addColumn();         // QTest::addColumn<QString>("connection")
 void addRows();           // one row per available database, each a new empty database
 QStringList kinds();      // "sqlite", and "postgres" when available
 bool postgresAvailable();
+// A row of a data table whose first column is the connection, named "kind name", with a new
+// database of the kind filled in:  TestDatabases::newRow(kind, "add existing") << 200401 << ...
+QTestData &newRow(const QString &kind, const char *name);
 
 // A connection string of a new, empty database of the kind ("sqlite" or "postgres"). SQLite files
 // live in a temporary folder removed at exit; PostgreSQL databases are dropped at exit.

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "documentrefusals.h"
+#include "purchasingfixture.h"
+
+#include <QStringList>
+
+// A money document settles lines of a party's documents: a payment settles receipt lines, a
+// customer receipt settles delivery-note lines. Both kinds refuse the same writes, each with its
+// own texts. The cases expect the money document `stored` to hold 30 on item A of `settled`, and
+// `open` to have an open line of item B.
+struct MoneyKind
+{
+    const char *stored;
+    const char *unused;      // a number of no money document
+    QStringList shareFields; // of a share: document, item, amount, remark
+    const char *settled;
+    const char *open;
+    const char *missing;      // a number of no settled document
+    int notOnSettled;         // an item without a line on `settled`
+    const char *lineMissing;  // the answer to a share naming no document line
+    const char *overpaid;     // to a share above its line's open amount
+    const char *sharesAbove;  // to shares above the amount
+    const char *addFailed;    // to text that is no number, adding
+    const char *modifyFailed; // and modifying
+
+    // The shares packet: rows of document, item, amount, remark.
+    QString shares(const QList<QVariantList> &rows) const
+    {
+        return LoggedInFixture::packet(shareFields, rows);
+    }
+
+    // The writes both kinds refuse, as the data table of a refusals test (with the amount column).
+    void addRefusalRows() const
+    {
+        using F = PurchasingFixture;
+        const QList<DocumentRefusal> cases{
+            {"add existing", 200401, stored, shares({{open, F::B, "1", ""}}), "记录已经存在!", "1"},
+            {"add without lines", 200401, unused, shares({}), "没有明细记录!", "1"},
+            {"modify without lines", 200402, stored, QString(), "没有明细记录!", "1"},
+            {"modify missing", 200402, unused, shares({{open, F::B, "1", ""}}), "记录不存在!", "1"},
+            {"delete missing", 200403, unused, QString(), "记录不存在!", "1"},
+            {"state of missing", 200406, unused, QString(), "记录不存在!", "1"},
+            {"settled document missing",
+             200401,
+             unused,
+             shares({{open, F::B, "5", ""}, {missing, F::A, "5", ""}}),
+             lineMissing,
+             "10"},
+            {"item not on settled document",
+             200402,
+             stored,
+             shares({{settled, notOnSettled, "5", ""}}),
+             lineMissing,
+             "10"},
+            {"line overpaid",
+             200401,
+             unused,
+             shares({{settled, F::A, "30.001", ""}}),
+             overpaid,
+             "50"},
+            {"shares above amount",
+             200402,
+             stored,
+             shares({{settled, F::A, "30", ""}, {open, F::B, "0.5", ""}}),
+             sharesAbove,
+             "30"},
+            {"negative share",
+             200401,
+             unused,
+             shares({{open, F::B, "-5", ""}}),
+             "分配金额不能为负数!",
+             "10"},
+            {"share no number", 200401, unused, shares({{open, F::B, "5元", ""}}), addFailed, "10"},
+            {"amount no number",
+             200402,
+             stored,
+             shares({{settled, F::A, "30", ""}}),
+             modifyFailed,
+             "三十"},
+            {"unknown operation", 200404, stored, QString(), "您没有使用这项功能的权限!", "1"},
+        };
+        DocumentRefusals::addRows(cases, DocumentRefusals::Amount::With);
+    }
+};
