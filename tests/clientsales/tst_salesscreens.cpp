@@ -108,6 +108,63 @@ template <typename Screen> bool selectRow(Screen *list, const QString &field, co
     return false;
 }
 
+// Shows a window and waits until it is on screen.
+bool shown(QWidget &window)
+{
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// A step of a dialog script: the picker selects the first row whose field reads value and
+// chooses it.
+template <typename Picker> DialogScript::Step choose(const QString &field, const QString &value)
+{
+    return [=](QDialog *dialog) {
+        auto *picker = static_cast<Picker *>(dialog);
+        QVERIFY(selectRow(picker, field, value));
+        picker->choose();
+    };
+}
+
+// Types the start of a party's name into a finance entry and searches: the picker opens.
+void searchParty(FinanceDialog *entry, const QString &text)
+{
+    entry->partyEdit()->setText(text);
+    QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+}
+
+// Enters one finance document on the screen: fill works the entry dialog and saves it, the picker
+// its party search opens chooses party, and the next entry, which saving opens at once, is
+// cancelled. True when every dialog came.
+template <typename Picker>
+bool enterFinanceDocument(FinanceScreen &screen,
+                          const QString &party,
+                          const std::function<void(FinanceDialog *)> &fill)
+{
+    DialogScript script;
+    script.add([&](QDialog *dialog) { fill(static_cast<FinanceDialog *>(dialog)); });
+    script.add(choose<Picker>(QStringLiteral("名称"), party));
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addDocument();
+    return waitForSteps(script);
+}
+
+// What is received on the lines of a delivery note, and the note's received state.
+double received(const Session *session, const char *note)
+{
+    return scalar(session->connection,
+                  QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = ?"),
+                  {QString::fromLatin1(note)})
+        .toDouble();
+}
+QString receivedState(const Session *session, const char *note)
+{
+    return scalar(session->connection,
+                  QStringLiteral("SELECT 收款 FROM 送货主表 WHERE 送货单号 = ?"),
+                  {QString::fromLatin1(note)})
+        .toString();
+}
+
 } // namespace
 
 void SalesScreensTest::initTestCase()
@@ -144,8 +201,7 @@ void SalesScreensTest::deliveryWithLines()
     QVERIFY(session);
     MessageRecorder messages;
     DeliveryScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(screen));
     const double y001
         = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001"));
     const double y002
@@ -296,14 +352,10 @@ void SalesScreensTest::customerReturn()
         = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002"));
     MessageRecorder messages;
     CustomerReturnScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(screen));
 
-    const auto pick = [](QDialog *dialog) {
-        auto *picker = static_cast<DocumentLinePicker *>(dialog);
-        QVERIFY(selectRow(picker, QStringLiteral("送货单号"), QStringLiteral("SH-R1")));
-        picker->choose();
-    };
+    const auto pick
+        = choose<DocumentLinePicker>(QStringLiteral("送货单号"), QStringLiteral("SH-R1"));
     QString number;
     DialogScript script;
     script.add([&](QDialog *dialog) {
@@ -368,20 +420,16 @@ void SalesScreensTest::receiptOverTwoDeliveries()
         seedDelivery(session->connection, QStringLiteral("SH-A2"), 2, QDate(2026, 2, 2), 2, 40));
     MessageRecorder messages;
     FinanceScreen screen(receiptSide());
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(screen));
 
     QString number;
-    DialogScript script;
-    script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<FinanceDialog *>(dialog);
+    const auto fill = [&](FinanceDialog *entry) {
         QVERIFY(!entry->amountEdit()->isEnabled());
-        click(dialog, "BtnOk");
-        click(dialog, "BtnSelFirst");
+        click(entry, "BtnOk");
+        click(entry, "BtnSelFirst");
         number = entry->numberEdit()->text();
-        click(dialog, "BtnOk");
-        entry->partyEdit()->setText(QStringLiteral("星河"));
-        QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+        click(entry, "BtnOk");
+        searchParty(entry, QStringLiteral("星河"));
         QCOMPARE(entry->partyEdit()->text(), QStringLiteral("星河塑料"));
         QVERIFY(entry->amountEdit()->isEnabled());
         QCOMPARE(entry->lines()->recordCount(), 2);
@@ -396,10 +444,10 @@ void SalesScreensTest::receiptOverTwoDeliveries()
 
         entry->linesGrid()->selectRow(1);
         entry->moneyEdit()->setText(QStringLiteral("50"));
-        click(dialog, "BtnEdit");
+        click(entry, "BtnEdit");
         QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 40.0);
         entry->moneyEdit()->setText(QStringLiteral("30"));
-        click(dialog, "BtnEdit");
+        click(entry, "BtnEdit");
         QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未收金额合计：10.00"));
         QCOMPARE(entry->amountEdit()->text(), QStringLiteral("90.00"));
 
@@ -416,32 +464,16 @@ void SalesScreensTest::receiptOverTwoDeliveries()
         entry->amountEdit()->setText(QStringLiteral("500"));
         entry->allocate();
         QCOMPARE(entry->amountEdit()->text(), QStringLiteral("100.00"));
-        click(dialog, "BtnOk");
-    });
-    script.add([](QDialog *dialog) {
-        auto *picker = static_cast<CustomerPicker *>(dialog);
-        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("星河塑料")));
-        picker->choose();
-    });
-    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
-    screen.addDocument();
-    QVERIFY(waitForSteps(script));
+        click(entry, "BtnOk");
+    };
+    QVERIFY(enterFinanceDocument<CustomerPicker>(screen, QStringLiteral("星河塑料"), fill));
     QCOMPARE(
         messages.texts(),
         (QStringList{QStringLiteral("收款单号不能为空！"), QStringLiteral("金额必需有意义！")}));
-    for (const auto &[note, received] : {std::pair{"SH-A1", 60.0}, std::pair{"SH-A2", 40.0}}) {
-        const QString name = QString::fromLatin1(note);
-        QCOMPARE(scalar(session->connection,
-                        QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = ?"),
-                        {name})
-                     .toDouble(),
-                 received);
-        QCOMPARE(scalar(session->connection,
-                        QStringLiteral("SELECT 收款 FROM 送货主表 WHERE 送货单号 = ?"),
-                        {name})
-                     .toString(),
-                 QStringLiteral("已收款"));
-    }
+    QCOMPARE(received(session, "SH-A1"), 60.0);
+    QCOMPARE(received(session, "SH-A2"), 40.0);
+    QCOMPARE(receivedState(session, "SH-A1"), QStringLiteral("已收款"));
+    QCOMPARE(receivedState(session, "SH-A2"), QStringLiteral("已收款"));
     screen.partyEdit()->setText(QStringLiteral("星河塑料"));
     screen.loadPage(1);
     QVERIFY(selectRow(&screen, QStringLiteral("收款编号"), number));
@@ -462,29 +494,17 @@ void SalesScreensTest::receiptOverTwoDeliveries()
     });
     screen.editRecord();
     QVERIFY(waitForSteps(edit));
-    const auto received = [&](const char *note) {
-        return scalar(session->connection,
-                      QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = ?"),
-                      {QString::fromLatin1(note)})
-            .toDouble();
-    };
-    const auto state = [&](const char *note) {
-        return scalar(session->connection,
-                      QStringLiteral("SELECT 收款 FROM 送货主表 WHERE 送货单号 = ?"),
-                      {QString::fromLatin1(note)})
-            .toString();
-    };
-    QCOMPARE(received("SH-A2"), 10.0);
-    QCOMPARE(state("SH-A1"), QStringLiteral("已收款"));
-    QCOMPARE(state("SH-A2"), QStringLiteral("未收款"));
+    QCOMPARE(received(session, "SH-A2"), 10.0);
+    QCOMPARE(receivedState(session, "SH-A1"), QStringLiteral("已收款"));
+    QCOMPARE(receivedState(session, "SH-A2"), QStringLiteral("未收款"));
 
     // Deleted: both notes are open again.
     messages.clear();
     messages.queueAnswer(QMessageBox::Yes);
     QVERIFY(selectRow(&screen, QStringLiteral("收款编号"), number));
     screen.deleteRecords();
-    QCOMPARE(received("SH-A1"), 0.0);
-    QCOMPARE(state("SH-A1"), QStringLiteral("未收款"));
+    QCOMPARE(received(session, "SH-A1"), 0.0);
+    QCOMPARE(receivedState(session, "SH-A1"), QStringLiteral("未收款"));
 }
 
 // 50.5 received over open lines of 100 and 30, amounts that are whole: the share columns take the
@@ -502,15 +522,11 @@ void SalesScreensTest::receiptOfFractionOverWholeLines()
         seedDelivery(session->connection, QStringLiteral("SH-F2"), 3, QDate(2026, 2, 2), 2, 30));
     MessageRecorder messages;
     FinanceScreen screen(receiptSide());
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(screen));
 
-    DialogScript script;
-    script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<FinanceDialog *>(dialog);
-        click(dialog, "BtnSelFirst");
-        entry->partyEdit()->setText(QStringLiteral("晨光"));
-        QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+    const auto fill = [](FinanceDialog *entry) {
+        click(entry, "BtnSelFirst");
+        searchParty(entry, QStringLiteral("晨光"));
         QCOMPARE(entry->lines()->recordCount(), 2);
         entry->amountEdit()->setText(QStringLiteral("50.5"));
         entry->allocate();
@@ -518,25 +534,12 @@ void SalesScreensTest::receiptOfFractionOverWholeLines()
         QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 0.0);
         QCOMPARE(entry->amountEdit()->text(), QStringLiteral("50.50"));
         QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未收金额合计：79.50"));
-        click(dialog, "BtnOk");
-    });
-    script.add([](QDialog *dialog) {
-        auto *picker = static_cast<CustomerPicker *>(dialog);
-        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("晨光化工")));
-        picker->choose();
-    });
-    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
-    screen.addDocument();
-    QVERIFY(waitForSteps(script));
-    QVERIFY(messages.texts().isEmpty());
-    const auto received = [&](const char *note) {
-        return scalar(session->connection,
-                      QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = ?"),
-                      {QString::fromLatin1(note)})
-            .toDouble();
+        click(entry, "BtnOk");
     };
-    QCOMPARE(received("SH-F1"), 50.5);
-    QCOMPARE(received("SH-F2"), 0.0);
+    QVERIFY(enterFinanceDocument<CustomerPicker>(screen, QStringLiteral("晨光化工"), fill));
+    QVERIFY(messages.texts().isEmpty());
+    QCOMPARE(received(session, "SH-F1"), 50.5);
+    QCOMPARE(received(session, "SH-F2"), 0.0);
 }
 
 // Another user stored a receipt under the same number while the dialog was open: the server's
@@ -553,16 +556,12 @@ void SalesScreensTest::refusedReceiptKeepsDialog()
         seedDelivery(session->connection, QStringLiteral("SH-K1"), 4, QDate(2026, 2, 1), 1, 80));
     MessageRecorder messages;
     FinanceScreen screen(receiptSide());
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(screen));
 
-    DialogScript script;
-    script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<FinanceDialog *>(dialog);
-        click(dialog, "BtnSelFirst");
+    const auto fill = [&](FinanceDialog *entry) {
+        click(entry, "BtnSelFirst");
         const QString number = entry->numberEdit()->text();
-        entry->partyEdit()->setText(QStringLiteral("海风"));
-        QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+        searchParty(entry, QStringLiteral("海风"));
         QCOMPARE(entry->lines()->recordCount(), 1);
         entry->amountEdit()->setText(QStringLiteral("80"));
         entry->allocate();
@@ -570,9 +569,9 @@ void SalesScreensTest::refusedReceiptKeepsDialog()
             exec(session->connection,
                  QStringLiteral("INSERT INTO 收款主表 (收款编号, 客户, 收款金额) VALUES (?, 1, 5)"),
                  {number}));
-        click(dialog, "BtnOk");
+        click(entry, "BtnOk");
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("记录已经存在!")});
-        QVERIFY(dialog->isVisible());
+        QVERIFY(entry->isVisible());
         QVERIFY(!entry->accepted());
         QCOMPARE(entry->numberEdit()->text(), number);
         QCOMPARE(entry->partyEdit()->text(), QStringLiteral("海风塑胶"));
@@ -583,22 +582,12 @@ void SalesScreensTest::refusedReceiptKeepsDialog()
         QVERIFY(exec(session->connection,
                      QStringLiteral("DELETE FROM 收款主表 WHERE 收款编号 = ?"),
                      {number}));
-        click(dialog, "BtnOk");
+        click(entry, "BtnOk");
         QVERIFY(entry->accepted());
-    });
-    script.add([](QDialog *dialog) {
-        auto *picker = static_cast<CustomerPicker *>(dialog);
-        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("海风塑胶")));
-        picker->choose();
-    });
-    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
-    screen.addDocument();
-    QVERIFY(waitForSteps(script));
+    };
+    QVERIFY(enterFinanceDocument<CustomerPicker>(screen, QStringLiteral("海风塑胶"), fill));
     QCOMPARE(messages.texts().size(), 1);
-    QCOMPARE(scalar(session->connection,
-                    QStringLiteral("SELECT 已收金额 FROM 送货明细 WHERE 送货单号 = 'SH-K1'"))
-                 .toDouble(),
-             80.0);
+    QCOMPARE(received(session, "SH-K1"), 80.0);
 }
 
 // A payment of 4.29 over a supplier's receipt lines of 3 and 2.71 pays the first in full and 1.29
@@ -619,30 +608,19 @@ void SalesScreensTest::supplierPayment()
              {QStringLiteral("克"), QStringLiteral("克")}));
     MessageRecorder messages;
     FinanceScreen screen(paymentSide());
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(screen));
 
-    DialogScript script;
-    script.add([&](QDialog *dialog) {
-        auto *entry = static_cast<FinanceDialog *>(dialog);
+    const auto fill = [](FinanceDialog *entry) {
         QCOMPARE(entry->windowTitle(), QStringLiteral("新增付款单"));
-        click(dialog, "BtnSelFirst");
-        entry->partyEdit()->setText(QStringLiteral("华彩"));
-        QTest::keyClick(entry->partyEdit(), Qt::Key_Return);
+        click(entry, "BtnSelFirst");
+        searchParty(entry, QStringLiteral("华彩"));
         QCOMPARE(entry->lines()->recordCount(), 2);
         entry->amountEdit()->setText(QStringLiteral("4.29"));
         entry->allocate();
         QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未付金额合计：1.42"));
-        click(dialog, "BtnOk");
-    });
-    script.add([](QDialog *dialog) {
-        auto *picker = static_cast<PaymentSupplierPicker *>(dialog);
-        QVERIFY(selectRow(picker, QStringLiteral("名称"), QStringLiteral("华彩化工")));
-        picker->choose();
-    });
-    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
-    screen.addDocument();
-    QVERIFY(waitForSteps(script));
+        click(entry, "BtnOk");
+    };
+    QVERIFY(enterFinanceDocument<PaymentSupplierPicker>(screen, QStringLiteral("华彩化工"), fill));
     QVERIFY(messages.texts().isEmpty());
     QCOMPARE(scalar(session->connection,
                     QStringLiteral("SELECT 已付金额 FROM 物料进仓明细 WHERE 进仓单号 = 'JH-P1' "
@@ -669,8 +647,7 @@ void SalesScreensTest::deliveryStatistic()
     QVERIFY(
         seedDelivery(session->connection, QStringLiteral("SH-S1"), 1, QDate::currentDate(), 1, 10));
     DeliveryStatisticsScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(screen));
     QCOMPARE(screen.reportName(), QStringLiteral("对帐单"));
     screen.kindCombo()->setCurrentIndex(3);
     emit screen.kindCombo()->activated(3);
@@ -764,8 +741,7 @@ void SalesScreensTest::receivables()
     QVERIFY(seedDelivery(session->connection, QStringLiteral("SH-Q2"), 2, due, 2, 7.25));
     MessageRecorder messages;
     FinanceStatisticsScreen screen(receiptSide());
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(screen));
     QCOMPARE(screen.timeCombo()->currentText(), QStringLiteral("今天"));
     QVERIFY(screen.dateCheck()->isChecked());
     screen.timeCombo()->setCurrentText(QStringLiteral("后天"));
@@ -815,8 +791,7 @@ void SalesScreensTest::receivables()
              -10);
 
     FinanceSummaryScreen summary;
-    summary.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&summary));
+    QVERIFY(shown(summary));
     QCOMPARE(summary.reportName(), QStringLiteral("应收款汇总"));
     QVERIFY(summary.dataset()->hasField(QStringLiteral("客户名称")));
     QVERIFY(!summary.dataset()->isFieldVisible(QStringLiteral("金额")));
