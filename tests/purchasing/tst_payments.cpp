@@ -1,4 +1,4 @@
-#include "moneyrefusals.h"
+#include "moneykind.h"
 #include "purchasingfixture.h"
 #include "testdatabase.h"
 
@@ -13,15 +13,15 @@ using F = PurchasingFixture;
 
 namespace {
 
-Money yuan(qint64 whole)
-{
-    return Money::fromMilli(whole * 1000);
-}
-
 // Payments settle receipt lines; FK1 is the payment a refusals test stores (30 on R1's A).
-const MoneyKind Payments{.stored = "FK1",
-                         .unused = "FK2",
+const MoneyKind Payments{.function = Protocol::Function::SupplierPayments,
+                         .noun = "付款",
+                         .partnerElement = "供应商",
+                         .partner = F::Supplier,
+                         .remark = "p",
                          .shareFields = {"进仓单号", "物料编号", "金额", "备注"},
+                         .stored = "FK1",
+                         .unused = "FK2",
                          .settled = "R1",
                          .open = "R1",
                          .missing = "R9",
@@ -35,26 +35,6 @@ const MoneyKind Payments{.stored = "FK1",
 QString shares(const QList<QVariantList> &rows) // receipt, item, amount, remark
 {
     return Payments.shares(rows);
-}
-
-bool payment(F &f,
-             int operation,
-             const QString &number,
-             const QVariant &amount,
-             const QString &lines,
-             QString *msg = nullptr,
-             const QString &date = QStringLiteral("2026-03-31 15:30:00"))
-{
-    return f.call(100028,
-                  operation,
-                  {{"付款编号", number},
-                   {"付款人", "张"},
-                   {"付款金额", amount},
-                   {"供应商", F::Supplier},
-                   {"付款日期", date},
-                   {"备注", "p"},
-                   {"付款明细", lines}},
-                  msg);
 }
 
 // R1: A 60 and B 80; R2: two identical lines of A, 50 each.
@@ -86,12 +66,12 @@ private slots:
         F f(connection);
         addReceipts(f);
         QString msg;
-        QVERIFY2(payment(f,
-                         200401,
-                         "FK1",
-                         "100",
-                         shares({{"R1", F::A, "60", "a"}, {"R1", F::B, "40", "b"}}),
-                         &msg),
+        QVERIFY2(Payments.write(f,
+                                200401,
+                                "FK1",
+                                "100",
+                                shares({{"R1", F::A, "60", "a"}, {"R1", F::B, "40", "b"}}),
+                                &msg),
                  qPrintable(msg));
         QCOMPARE(f.paidOn("R1", F::A), yuan(60));
         QCOMPARE(f.paidOn("R1", F::B), yuan(40));
@@ -105,19 +85,19 @@ private slots:
         QCOMPARE(F::column(allocated, u"金额"_s), (QStringList{"60", "40"}));
 
         // Raised to 140, 60/80: the receipt is paid.
-        QVERIFY2(payment(f,
-                         200402,
-                         "FK1",
-                         "140",
-                         shares({{"R1", F::A, "60", ""}, {"R1", F::B, "80", ""}}),
-                         &msg),
+        QVERIFY2(Payments.write(f,
+                                200402,
+                                "FK1",
+                                "140",
+                                shares({{"R1", F::A, "60", ""}, {"R1", F::B, "80", ""}}),
+                                &msg),
                  qPrintable(msg));
         QVERIFY(f.call(100028, 200406, {{"付款编号", "FK1"}}));
         QCOMPARE(f.paidState("R1"), u"已付款"_s);
         QCOMPARE(f.paidMismatches(), 0);
 
         // Moved to R2 whole: R1 is open again, R2's two lines of A fill in order.
-        QVERIFY2(payment(f, 200402, "FK1", "70.5", shares({{"R2", F::A, "70.5", ""}}), &msg),
+        QVERIFY2(Payments.write(f, 200402, "FK1", "70.5", shares({{"R2", F::A, "70.5", ""}}), &msg),
                  qPrintable(msg));
         QCOMPARE(f.paidOn("R1", F::A), Money());
         QCOMPARE(f.paidState("R1"), u"未付款"_s);
@@ -128,7 +108,7 @@ private slots:
         QCOMPARE(f.list(100028, 300002, {{"付款编号", "FK1"}}).rows().size(), 1);
 
         // A second payment on the same lines adds up.
-        QVERIFY2(payment(f, 200401, "FK2", "29.5", shares({{"R2", F::A, "29.5", ""}}), &msg),
+        QVERIFY2(Payments.write(f, 200401, "FK2", "29.5", shares({{"R2", F::A, "29.5", ""}}), &msg),
                  qPrintable(msg));
         QVERIFY(f.call(100028, 200406, {{"付款编号", "FK2"}}));
         QCOMPARE(f.paidState("R2"), u"已付款"_s);
@@ -144,7 +124,7 @@ private slots:
         QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%付款:FK1'"), 4);
 
         // Shares of 0 are left out: the payment is stored alone and touches no receipt.
-        QVERIFY2(payment(f, 200401, "FK3", "5", shares({{"R1", F::A, "0", ""}}), &msg),
+        QVERIFY2(Payments.write(f, 200401, "FK3", "5", shares({{"R1", F::A, "0", ""}}), &msg),
                  qPrintable(msg));
         QCOMPARE(f.count("select count(*) from 付款明细 where 付款编号='FK3'"), 0);
         QVERIFY(!f.call(100028, 200406, {{"付款编号", "FK3"}}, &msg));
@@ -163,9 +143,9 @@ private slots:
         QFETCH(QString, message);
         F f(connection);
         addReceipts(f);
-        QVERIFY(payment(f, 200401, "FK1", "30", shares({{"R1", F::A, "30", ""}})));
+        QVERIFY(Payments.write(f, 200401, "FK1", "30", shares({{"R1", F::A, "30", ""}})));
         QString msg;
-        QVERIFY(!payment(f, operation, number, amount, lines, &msg));
+        QVERIFY(!Payments.write(f, operation, number, amount, lines, &msg));
         QCOMPARE(msg, message);
         QCOMPARE(f.count("select count(*) from 付款主表"), 1);
         QCOMPARE(Money::fromValue(f.scalar("select 付款金额 from 付款主表")), yuan(30));
@@ -194,7 +174,7 @@ private slots:
                         {"进仓明细", F::receiptLines({{F::A, 1, 7, "kg", 7}})}}));
         QVERIFY(f.receipt(200401, "R4", F::receiptLines({{F::B, 1, 9, "kg", 9}})));
         QVERIFY(f.call(100011, 200404, {{"进仓单号", "R4"}, {"收款", "已付款"}}));
-        QVERIFY(payment(f, 200401, "FK1", "60", shares({{"R1", F::A, "60", ""}})));
+        QVERIFY(Payments.write(f, 200401, "FK1", "60", shares({{"R1", F::A, "60", ""}})));
 
         const DataPacket open = f.list(100028, 300003, {{"供应商", F::Supplier}});
         QCOMPARE(F::column(open, u"进仓单号"_s), (QStringList{"R1", "R2", "R2"}));

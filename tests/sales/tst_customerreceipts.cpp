@@ -1,4 +1,4 @@
-#include "moneyrefusals.h"
+#include "moneykind.h"
 #include "salesfixture.h"
 #include "testdatabase.h"
 
@@ -16,16 +16,16 @@ using F = SalesFixture;
 
 namespace {
 
-Money yuan(qint64 whole)
-{
-    return Money::fromMilli(whole * 1000);
-}
-
 // Customer receipts settle delivery-note lines; SK1 is the receipt a refusals test stores (30 on
 // SH1's A).
-const MoneyKind CustomerReceipts{.stored = "SK1",
-                                 .unused = "SK2",
+const MoneyKind CustomerReceipts{.function = Protocol::Function::CustomerReceipts,
+                                 .noun = "收款",
+                                 .partnerElement = "客户",
+                                 .partner = F::Customer,
+                                 .remark = "k",
                                  .shareFields = {"送货单号", "物料编号", "金额", "备注"},
+                                 .stored = "SK1",
+                                 .unused = "SK2",
                                  .settled = "SH1",
                                  .open = "SH2",
                                  .missing = "SH9",
@@ -39,25 +39,6 @@ const MoneyKind CustomerReceipts{.stored = "SK1",
 QString shares(const QList<QVariantList> &rows) // note, item, amount, remark
 {
     return CustomerReceipts.shares(rows);
-}
-
-bool receipt(F &f,
-             int operation,
-             const QString &number,
-             const QVariant &amount,
-             const QString &lines,
-             QString *msg = nullptr)
-{
-    return f.call(100027,
-                  operation,
-                  {{"收款编号", number},
-                   {"收款人", "张"},
-                   {"收款金额", amount},
-                   {"客户", F::Customer},
-                   {"收款日期", "2026-03-31 15:30:00"},
-                   {"备注", "k"},
-                   {"收款明细", lines}},
-                  msg);
 }
 
 Money money(const DataPacket &packet, int row, const QString &field)
@@ -102,13 +83,14 @@ private slots:
         F f(connection);
         addDeliveries(f);
         QString msg;
-        QVERIFY2(receipt(f,
-                         200401,
-                         "SK1",
-                         "100",
-                         shares({{"SH1", F::A, "60", "a"}, {"SH2", F::B, "40", "b"}}),
-                         &msg),
-                 qPrintable(msg));
+        QVERIFY2(
+            CustomerReceipts.write(f,
+                                   200401,
+                                   "SK1",
+                                   "100",
+                                   shares({{"SH1", F::A, "60", "a"}, {"SH2", F::B, "40", "b"}}),
+                                   &msg),
+            qPrintable(msg));
         QCOMPARE(f.receivedOn("SH1", F::A), yuan(60));
         QCOMPARE(f.receivedOn("SH2", F::B), yuan(40));
         QCOMPARE(f.receivedMismatches(), 0);
@@ -136,12 +118,12 @@ private slots:
         QCOMPARE(f.list(100027, 300003, {{"客户", "x,10002"}}).rows().size(), 1);
 
         // 30 on SH1's A and 30 on SH2's B: SH1 is open again without asking for the state.
-        QVERIFY2(receipt(f,
-                         200402,
-                         "SK1",
-                         "60",
-                         shares({{"SH1", F::A, "30", ""}, {"SH2", F::B, "30", ""}}),
-                         &msg),
+        QVERIFY2(CustomerReceipts.write(f,
+                                        200402,
+                                        "SK1",
+                                        "60",
+                                        shares({{"SH1", F::A, "30", ""}, {"SH2", F::B, "30", ""}}),
+                                        &msg),
                  qPrintable(msg));
         QCOMPARE(f.receivedOn("SH1", F::A), yuan(30));
         QCOMPARE(f.receivedOn("SH2", F::B), yuan(30));
@@ -164,8 +146,9 @@ private slots:
         QCOMPARE(money(f.list(100027, 300002, {{"收款编号", "SK1"}}), 1, u"未收金额"_s), yuan(90));
 
         // A second receipt settles SH2's B fully; SH2 still has A open.
-        QVERIFY2(receipt(f, 200401, "SK2", "60", shares({{"SH2", F::B, "60", ""}}), &msg),
-                 qPrintable(msg));
+        QVERIFY2(
+            CustomerReceipts.write(f, 200401, "SK2", "60", shares({{"SH2", F::B, "60", ""}}), &msg),
+            qPrintable(msg));
         QCOMPARE(f.receivedOn("SH2", F::B), yuan(90));
         QCOMPARE(f.receivedState("SH2"), u"未收款"_s);
         QCOMPARE(f.receivedMismatches(), 0);
@@ -180,8 +163,9 @@ private slots:
         QCOMPARE(f.count("select count(*) from UserLogs where 描述 like '%收款:SK1'"), 3);
 
         // Shares of 0 are left out: the receipt is stored without allocation rows.
-        QVERIFY2(receipt(f, 200401, "SK0", "0", shares({{"SH1", F::A, "0", ""}}), &msg),
-                 qPrintable(msg));
+        QVERIFY2(
+            CustomerReceipts.write(f, 200401, "SK0", "0", shares({{"SH1", F::A, "0", ""}}), &msg),
+            qPrintable(msg));
         QCOMPARE(f.count("select count(*) from 收款明细 where 收款编号='SK0'"), 0);
         QCOMPARE(f.receivedMismatches(), 0);
         QVERIFY(!f.call(100027, 200406, {{"收款编号", "SK0"}}, &msg));
@@ -199,7 +183,7 @@ private slots:
         QFETCH(QString, connection);
         F f(connection);
         addDeliveries(f);
-        QVERIFY(receipt(f, 200401, "SK1", "50", shares({{"SH2", F::B, "50", ""}})));
+        QVERIFY(CustomerReceipts.write(f, 200401, "SK1", "50", shares({{"SH2", F::B, "50", ""}})));
         QVERIFY(f.call(100021, 200404, {{"送货单号", "SH3"}, {"收款", "已收款"}}));
 
         const DataPacket notes = f.list(100027,
@@ -321,10 +305,10 @@ private slots:
         QFETCH(QString, message);
         F f(connection);
         addDeliveries(f);
-        QVERIFY(receipt(f, 200401, "SK1", "30", shares({{"SH1", F::A, "30", ""}})));
+        QVERIFY(CustomerReceipts.write(f, 200401, "SK1", "30", shares({{"SH1", F::A, "30", ""}})));
         const QString before = f.snapshot();
         QString msg;
-        QVERIFY(!receipt(f, operation, number, amount, lines, &msg));
+        QVERIFY(!CustomerReceipts.write(f, operation, number, amount, lines, &msg));
         QCOMPARE(msg, message);
         QCOMPARE(f.snapshot(), before);
         QCOMPARE(f.receivedMismatches(), 0);

@@ -5,15 +5,27 @@
 
 #include <QStringList>
 
+// An amount of whole yuan.
+inline Server::Money yuan(qint64 whole)
+{
+    return Server::Money::fromMilli(whole * 1000);
+}
+
 // A money document settles lines of a party's documents: a payment settles receipt lines, a
-// customer receipt settles delivery-note lines. Both kinds refuse the same writes, each with its
-// own texts. The cases expect the money document `stored` to hold 30 on item A of `settled`, and
-// `open` to have an open line of item B.
+// customer receipt settles delivery-note lines. Both kinds are written alike and refuse the same
+// writes, each with its own names and texts. The refusal cases expect the money document `stored`
+// to hold 30 on item A of `settled`, and `open` to have an open line of item B.
 struct MoneyKind
 {
-    const char *stored;
-    const char *unused;      // a number of no money document
+    int function;
+    QString noun; // its elements are noun + 编号, 人, 金额, 日期 and 明细
+    QString partnerElement;
+    int partner;
+    const char *remark;
     QStringList shareFields; // of a share: document, item, amount, remark
+
+    const char *stored;
+    const char *unused; // a number of no money document
     const char *settled;
     const char *open;
     const char *missing;      // a number of no settled document
@@ -23,6 +35,26 @@ struct MoneyKind
     const char *sharesAbove;  // to shares above the amount
     const char *addFailed;    // to text that is no number, adding
     const char *modifyFailed; // and modifying
+
+    // Writes a money document of the partner, dated the last day of March 2026 at 15:30.
+    bool write(LoggedInFixture &f,
+               int operation,
+               const QString &number,
+               const QVariant &amount,
+               const QString &lines,
+               QString *msg = nullptr) const
+    {
+        return f.call(function,
+                      operation,
+                      {{noun + QStringLiteral("编号"), number},
+                       {noun + QStringLiteral("人"), "张"},
+                       {noun + QStringLiteral("金额"), amount},
+                       {partnerElement, partner},
+                       {noun + QStringLiteral("日期"), "2026-03-31 15:30:00"},
+                       {"备注", remark},
+                       {noun + QStringLiteral("明细"), lines}},
+                      msg);
+    }
 
     // The shares packet: rows of document, item, amount, remark.
     QString shares(const QList<QVariantList> &rows) const
