@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -202,18 +201,6 @@ bool printsPdf(const std::function<void()> &print, const QString &path)
         return false;
     }
     return file.read(5).startsWith("%PDF");
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000))
-        return {};
-    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    text.remove(QLatin1Char(' '));
-    return text;
 }
 
 bool waitForSteps(const DialogScript &script)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdftext.h"
 #include "serverprocess.h"
 
 #include <QLineEdit>
@@ -94,8 +95,6 @@ inline void type(QWidget *parent, const char *name, const QString &text)
 
 // Runs print with the printout sent to the PDF file at path; true when a PDF came out.
 bool printsPdf(const std::function<void()> &print, const QString &path);
-// The text of a PDF as pdftotext reads it, blanks removed; empty when it cannot be read.
-QString pdfText(const QString &path);
 
 // Lets the event loop run until the queued dialogs of a script have all run.
 bool waitForSteps(const Client::DialogScript &script);

@@ -4,6 +4,7 @@
 // suppliers carry the company's logo and report header, the party's name and the date, and a
 // statement the period it covers.
 #include "paramdoc.h"
+#include "pdftext.h"
 #include "reportdataset.h"
 #include "reportprinter.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -242,19 +242,6 @@ QStringList memoTexts(const RenderedReport &report)
         }
     }
     return memos;
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    text.remove(QLatin1Char(' '));
-    // The CJK font draws 户 and 戶 with one glyph, which pdftotext reads as 戶.
-    text.replace(QChar(0x6236), QChar(0x6237));
-    return text;
 }
 
 QByteArray logoJpeg()

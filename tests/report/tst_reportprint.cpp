@@ -1,5 +1,6 @@
 #include "datapacket.h"
 #include "paramdoc.h"
+#include "pdftext.h"
 #include "reportfixture.h"
 #include "reportprinter.h"
 #include "requirement.h"
@@ -40,18 +41,6 @@ QByteArray imageBytes(const QColor &colour, const char *format)
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, format);
     return bytes;
-}
-
-// Text of a PDF as pdftotext reads it, blanks removed.
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    text.remove(QLatin1Char(' '));
-    return text;
 }
 
 DataPacket receiptHeaders()
