@@ -2,9 +2,13 @@
 
 #include "clientsession.h"
 #include "clientstate.h"
+#include "datasetmodel.h"
+#include "models/productionmodel.h"
 #include "paramdoc.h"
 #include "testdatabase.h"
 
+#include <QDate>
+#include <QDebug>
 #include <QList>
 
 #include <utility>
@@ -32,6 +36,54 @@ struct OperationsServer : Session
     QVariant scalar(const QString &text, const QVariantList &values = {}) const
     {
         return Fixture::scalar(connection, text, values);
+    }
+
+    // Adds an order of 1 份 of a formula's product through the client model, with the lines the
+    // server proposes for it (net weight per batch = weight in one portion), which must be every
+    // line of the formula. False (with a warning) when they are not or the server refuses.
+    bool addOrder(const QString &number,
+                  int product = F,
+                  const QString &formula = QStringLiteral("SF-1"),
+                  int batches = 1) const
+    {
+        namespace ParamDoc = Common::ParamDoc;
+        Client::ProductionModel model;
+        Client::DataSetModel lines;
+        QString request;
+        ParamDoc::setParam(
+            request, QStringLiteral("function"), Client::ProductionModel::FunctionCode);
+        ParamDoc::setParam(request, QStringLiteral("operation"), 300003);
+        ParamDoc::setParam(request, QStringLiteral("物料编号"), product);
+        ParamDoc::setParam(request, QStringLiteral("仓库"), QStringLiteral("主仓库"));
+        const int formulaLines
+            = scalar(QStringLiteral("select count(*) from 配方明细 where 序号=?"), {product})
+                  .toInt();
+        if (!model.requestInto(request, lines) || lines.recordCount() != formulaLines) {
+            qWarning() << "order lines of" << formula << ":" << lines.recordCount() << "of"
+                       << formulaLines;
+            return false;
+        }
+        QString document;
+        ParamDoc::setParam(document, QStringLiteral("生产明细"), lines.toXml());
+        ParamDoc::setParam(document, QStringLiteral("生产单号"), number);
+        ParamDoc::setParam(document, QStringLiteral("色粉编号"), formula);
+        ParamDoc::setParam(document, QStringLiteral("物料编号"), product);
+        ParamDoc::setParam(document, QStringLiteral("客户"), 1);
+        ParamDoc::setParam(document, QStringLiteral("数量"), 1);
+        ParamDoc::setParam(document, QStringLiteral("单位"), QStringLiteral("份"));
+        ParamDoc::setParam(document, QStringLiteral("净重"), 1000);
+        ParamDoc::setParam(document, QStringLiteral("单价"), 2.0);
+        ParamDoc::setParam(document, QStringLiteral("打粉次数"), batches);
+        ParamDoc::setParam(document, QStringLiteral("包装规格"), 1);
+        ParamDoc::setParam(document, QStringLiteral("仓库"), QStringLiteral("主仓库"));
+        ParamDoc::setParam(document, QStringLiteral("备注"), QString());
+        ParamDoc::setParam(document, QStringLiteral("生产日期"), QDate::currentDate());
+        QString reply;
+        if (!model.add(document, reply)) {
+            qWarning() << reply;
+            return false;
+        }
+        return true;
     }
 
     static bool seed(const QString &connection)

@@ -8,7 +8,6 @@
 #include "forms/gridmodel.h"
 #include "forms/shareddata.h"
 #include "messages.h"
-#include "models/productionmodel.h"
 #include "operationsfixture.h"
 #include "paramdoc.h"
 #include "portsearchdialog.h"
@@ -49,42 +48,6 @@ using Fixture::screenshot;
 using Fixture::waitForSteps;
 
 namespace {
-
-// Adds an order of formula SF-1 through the client model, with the formula's lines as the
-// server proposes them (net weight per batch = weight in one portion).
-bool addOrder(const QString &number, const QString &quantity, const QString &batches)
-{
-    ProductionModel model;
-    DataSetModel lines;
-    QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), ProductionModel::FunctionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300003);
-    ParamDoc::setParam(request, QStringLiteral("物料编号"), int(OperationsServer::F));
-    ParamDoc::setParam(request, QStringLiteral("仓库"), QStringLiteral("主仓库"));
-    if (!model.requestInto(request, lines) || lines.recordCount() != 2)
-        return false;
-    QString document;
-    ParamDoc::setParam(document, QStringLiteral("生产明细"), lines.toXml());
-    ParamDoc::setParam(document, QStringLiteral("生产单号"), number);
-    ParamDoc::setParam(document, QStringLiteral("色粉编号"), QStringLiteral("SF-1"));
-    ParamDoc::setParam(document, QStringLiteral("物料编号"), int(OperationsServer::F));
-    ParamDoc::setParam(document, QStringLiteral("客户"), 1);
-    ParamDoc::setParam(document, QStringLiteral("数量"), quantity);
-    ParamDoc::setParam(document, QStringLiteral("单位"), QStringLiteral("份"));
-    ParamDoc::setParam(document, QStringLiteral("净重"), 1000);
-    ParamDoc::setParam(document, QStringLiteral("单价"), 2.0);
-    ParamDoc::setParam(document, QStringLiteral("打粉次数"), batches);
-    ParamDoc::setParam(document, QStringLiteral("包装规格"), QStringLiteral("1"));
-    ParamDoc::setParam(document, QStringLiteral("仓库"), QStringLiteral("主仓库"));
-    ParamDoc::setParam(document, QStringLiteral("备注"), QString());
-    ParamDoc::setParam(document, QStringLiteral("生产日期"), QDate::currentDate());
-    QString reply;
-    if (!model.add(document, reply)) {
-        qWarning() << reply;
-        return false;
-    }
-    return true;
-}
 
 // The weighed value of the board's line of the article, as text.
 QString weighed(WeighingBoard &board, const QString &article)
@@ -151,7 +114,7 @@ void OperationsServerTest::printouts()
 {
     OperationsServer *server = use();
     QVERIFY(server);
-    QVERIFY(addOrder(QStringLiteral("SC-P1"), QStringLiteral("1"), QStringLiteral("1")));
+    QVERIFY(server->addOrder(QStringLiteral("SC-P1")));
     // A write-off of the order, so that every report has a row.
     QVERIFY(
         server->sql({{QStringLiteral("insert into 报损主表(报损单号,报损日期) values('BS-P1',?)"),
@@ -475,7 +438,7 @@ void OperationsServerTest::writeOffs()
 {
     OperationsServer *server = use();
     QVERIFY(server);
-    QVERIFY(addOrder(QStringLiteral("SC-L1"), QStringLiteral("1"), QStringLiteral("1")));
+    QVERIFY(server->addOrder(QStringLiteral("SC-L1")));
     MessageRecorder messages;
     const auto productStock = [&] {
         return server
@@ -571,8 +534,9 @@ void OperationsServerTest::writeOffs()
 
 void OperationsServerTest::queries()
 {
-    QVERIFY(use());
-    QVERIFY(addOrder(QStringLiteral("SC-Q1"), QStringLiteral("1"), QStringLiteral("1")));
+    OperationsServer *server = use();
+    QVERIFY(server);
+    QVERIFY(server->addOrder(QStringLiteral("SC-Q1")));
     MessageRecorder messages;
     SharedData::instance();
     QStringList printed;
@@ -630,7 +594,8 @@ void OperationsServerTest::weighingBoard()
 {
     OperationsServer *server = use();
     QVERIFY(server);
-    QVERIFY(addOrder(QStringLiteral("SC-W1"), QStringLiteral("1"), QStringLiteral("2")));
+    QVERIFY(
+        server->addOrder(QStringLiteral("SC-W1"), OperationsServer::F, QStringLiteral("SF-1"), 2));
     MessageRecorder messages;
     // The scale is COM2; COM3, tried first, is a serial device that sends nothing. While the
     // search runs, the empty scale sends its zero readings.

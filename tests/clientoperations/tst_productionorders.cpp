@@ -20,7 +20,6 @@
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -64,40 +63,6 @@ bool seedFormulas(OperationsServer &server)
     return server.sql(statements);
 }
 
-// Adds an order of a formula with the formula's lines, through the client model.
-bool addOrder(const QString &number, int product, const QString &formula)
-{
-    ProductionModel model;
-    DataSetModel lines;
-    QString request;
-    ParamDoc::setParam(request, QStringLiteral("function"), ProductionModel::FunctionCode);
-    ParamDoc::setParam(request, QStringLiteral("operation"), 300003);
-    ParamDoc::setParam(request, QStringLiteral("物料编号"), product);
-    ParamDoc::setParam(request, QStringLiteral("仓库"), QStringLiteral("主仓库"));
-    if (!model.requestInto(request, lines) || lines.recordCount() == 0)
-        return false;
-    QString document;
-    ParamDoc::setParam(document, QStringLiteral("生产明细"), lines.toXml());
-    ParamDoc::setParam(document, QStringLiteral("生产单号"), number);
-    ParamDoc::setParam(document, QStringLiteral("色粉编号"), formula);
-    ParamDoc::setParam(document, QStringLiteral("物料编号"), product);
-    ParamDoc::setParam(document, QStringLiteral("客户"), 1);
-    ParamDoc::setParam(document, QStringLiteral("数量"), 1);
-    ParamDoc::setParam(document, QStringLiteral("单位"), QStringLiteral("份"));
-    ParamDoc::setParam(document, QStringLiteral("净重"), 1000);
-    ParamDoc::setParam(document, QStringLiteral("单价"), 2.0);
-    ParamDoc::setParam(document, QStringLiteral("打粉次数"), 1);
-    ParamDoc::setParam(document, QStringLiteral("包装规格"), 1);
-    ParamDoc::setParam(document, QStringLiteral("仓库"), QStringLiteral("主仓库"));
-    ParamDoc::setParam(document, QStringLiteral("生产日期"), QDate::currentDate());
-    QString reply;
-    if (!model.add(document, reply)) {
-        qWarning() << reply;
-        return false;
-    }
-    return true;
-}
-
 int rowOf(const DataSetModel *rows, const QString &number)
 {
     for (int row = 0; row < rows->recordCount(); ++row) {
@@ -105,18 +70,6 @@ int rowOf(const DataSetModel *rows, const QString &number)
             return row;
     }
     return -1;
-}
-
-// The pages of a PDF as pdftotext reads them, blanks removed.
-QStringList pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    text.remove(QLatin1Char(' '));
-    return text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -185,8 +138,8 @@ void ProductionOrdersTest::printEachOrderWithItsLines()
                     "pdftotext");
     OperationsServer *server = use();
     QVERIFY(server);
-    QVERIFY(addOrder(QStringLiteral("SC-A"), OperationsServer::F, QStringLiteral("SF-1")));
-    QVERIFY(addOrder(QStringLiteral("SC-B"), F2, QStringLiteral("SF-2")));
+    QVERIFY(server->addOrder(QStringLiteral("SC-A")));
+    QVERIFY(server->addOrder(QStringLiteral("SC-B"), F2, QStringLiteral("SF-2")));
     MessageRecorder messages;
     SharedData::instance();
     ProductionScreen screen;
@@ -207,7 +160,7 @@ void ProductionOrdersTest::printEachOrderWithItsLines()
     const QString path = server->server.folder() + QStringLiteral("/orders.pdf");
     QVERIFY(Fixture::printsPdf([&] { screen.printSelected(0); }, path));
     QVERIFY(messages.texts().isEmpty());
-    const QStringList pages = pdfPages(path);
+    const QStringList pages = pdfText(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     QCOMPARE(pages.size(), 2);
     for (const QString &page : pages) {
         const bool first = page.contains(QStringLiteral("SC-A"));
@@ -223,7 +176,7 @@ void ProductionOrdersTest::editKeepsLinesAndWeighings()
 {
     OperationsServer *server = use();
     QVERIFY(server);
-    QVERIFY(addOrder(QStringLiteral("SC-E"), OperationsServer::F, QStringLiteral("SF-1")));
+    QVERIFY(server->addOrder(QStringLiteral("SC-E")));
     QString weighing;
     ParamDoc::setParam(weighing, QStringLiteral("生产单号"), QStringLiteral("SC-E"));
     ParamDoc::setParam(weighing, QStringLiteral("物料编号"), int(OperationsServer::P));
