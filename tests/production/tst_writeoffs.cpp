@@ -126,11 +126,7 @@ void WriteOffsTest::productionLossRefusals_data()
 
 void WriteOffsTest::productionLossRefusals()
 {
-    QFETCH(QString, connection);
-    QFETCH(int, operation);
-    QFETCH(QString, number);
-    QFETCH(QString, lines);
-    QFETCH(QString, message);
+    const auto [connection, operation, number, lines, message] = DocumentRefusals::fetch();
     F f(connection);
     QVERIFY(f.order(200401, "SC1", F::W1, 1, 7, F::orderLines({{F::A, 1, "代料"}})));
     QVERIFY(f.productionLoss(200401, "BS0", F::lossLines({{"SC1", 2}})));
@@ -229,11 +225,7 @@ void WriteOffsTest::storageLossRefusals_data()
 
 void WriteOffsTest::storageLossRefusals()
 {
-    QFETCH(QString, connection);
-    QFETCH(int, operation);
-    QFETCH(QString, number);
-    QFETCH(QString, lines);
-    QFETCH(QString, message);
+    const auto [connection, operation, number, lines, message] = DocumentRefusals::fetch();
     F f(connection);
     QVERIFY(storageLoss(f, 200401, "SL0", F::W1, storageLines({{F::A, 3}})));
     const QList<double> before = f.stockState();

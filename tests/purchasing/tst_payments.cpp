@@ -135,12 +135,8 @@ private slots:
     void refusals_data() { Payments.addRefusalRows(); }
     void refusals()
     {
-        QFETCH(QString, connection);
-        QFETCH(int, operation);
-        QFETCH(QString, number);
-        QFETCH(QString, amount);
-        QFETCH(QString, lines);
-        QFETCH(QString, message);
+        const auto [connection, operation, number, amount, lines, message]
+            = DocumentRefusals::fetchWithAmount();
         F f(connection);
         addReceipts(f);
         QVERIFY(Payments.write(f, 200401, "FK1", "30", shares({{"R1", F::A, "30", ""}})));

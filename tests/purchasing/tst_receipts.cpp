@@ -230,11 +230,7 @@ private slots:
     }
     void refusals()
     {
-        QFETCH(QString, connection);
-        QFETCH(int, operation);
-        QFETCH(QString, number);
-        QFETCH(QString, lines);
-        QFETCH(QString, message);
+        const auto [connection, operation, number, lines, message] = DocumentRefusals::fetch();
         F f(connection);
         QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
         QString msg;

@@ -297,12 +297,8 @@ private slots:
     void refusals_data() { CustomerReceipts.addRefusalRows(); }
     void refusals()
     {
-        QFETCH(QString, connection);
-        QFETCH(int, operation);
-        QFETCH(QString, number);
-        QFETCH(QString, amount);
-        QFETCH(QString, lines);
-        QFETCH(QString, message);
+        const auto [connection, operation, number, amount, lines, message]
+            = DocumentRefusals::fetchWithAmount();
         F f(connection);
         addDeliveries(f);
         QVERIFY(CustomerReceipts.write(f, 200401, "SK1", "30", shares({{"SH1", F::A, "30", ""}})));

@@ -161,11 +161,7 @@ private slots:
     }
     void refusals()
     {
-        QFETCH(QString, connection);
-        QFETCH(int, operation);
-        QFETCH(QString, number);
-        QFETCH(QString, lines);
-        QFETCH(QString, message);
+        const auto [connection, operation, number, lines, message] = DocumentRefusals::fetch();
         F f(connection);
         addDeliveries(f);
         QVERIFY(f.customerReturn(

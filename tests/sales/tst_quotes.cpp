@@ -131,11 +131,7 @@ private slots:
     }
     void refusals()
     {
-        QFETCH(QString, connection);
-        QFETCH(int, operation);
-        QFETCH(QString, number);
-        QFETCH(QString, lines);
-        QFETCH(QString, message);
+        const auto [connection, operation, number, lines, message] = DocumentRefusals::fetch();
         F f(connection);
         QVERIFY(quote(f, 200401, "BJ1", quoteLines({{F::A, 2, "kg", "x"}})));
         const QString before = f.snapshot();

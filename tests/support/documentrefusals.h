@@ -44,4 +44,41 @@ inline void addRows(const QList<DocumentRefusal> &cases, Amount amount = Amount:
     }
 }
 
+// The row of the running refusals test:
+//   const auto [connection, operation, number, lines, message] = DocumentRefusals::fetch();
+struct Row
+{
+    QString connection;
+    int operation;
+    QString number;
+    QString lines;
+    QString message;
+};
+inline Row fetch()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, operation);
+    QFETCH(QString, number);
+    QFETCH(QString, lines);
+    QFETCH(QString, message);
+    return {connection, operation, number, lines, message};
+}
+
+// The row of a refusals test of a money document, with its amount.
+struct MoneyRow
+{
+    QString connection;
+    int operation;
+    QString number;
+    QString amount;
+    QString lines;
+    QString message;
+};
+inline MoneyRow fetchWithAmount()
+{
+    const Row row = fetch();
+    QFETCH(QString, amount);
+    return {row.connection, row.operation, row.number, amount, row.lines, row.message};
+}
+
 } // namespace DocumentRefusals
