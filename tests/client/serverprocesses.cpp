@@ -7,29 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace Rpc;
 
 namespace {
 
-QString binDir()
-{
-    return qEnvironmentVariable("TINTORA_BIN_DIR");
-}
-
 bool writeFile(const QString &path, const QString &text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
 }
 
 void stopProcess(QProcess &process)
@@ -52,7 +39,7 @@ ServerProcesses::~ServerProcesses()
 
 bool ServerProcesses::available()
 {
-    const QDir bin(binDir());
+    const QDir bin(ServerProcess::binDir());
     return bin.exists("corvesta") && bin.exists("webhost") && bin.exists("libTintoraWeb.so");
 }
 
@@ -63,9 +50,9 @@ bool ServerProcesses::startServer(const QString &connection)
     if (!dir.mkpath("server") || !dir.mkpath("config"))
         return false;
     const QString program = dir.filePath("server/corvesta");
-    if (!QFile::copy(binDir() + "/corvesta", program))
+    if (!QFile::copy(ServerProcess::binDir() + "/corvesta", program))
         return false;
-    m_rpcPort = freePort();
+    m_rpcPort = ServerProcess::freePort();
     if (!writeFile(dir.filePath("server/corvesta.ini"),
                    QStringLiteral("[Information]\nDataConnectStr=%1\nRpcPort=%2\nBackupPath=%3\n")
                        .arg(connection)
@@ -105,7 +92,7 @@ bool ServerProcesses::startWebHost()
 {
     const QDir dir(m_dir.path());
     if (!dir.mkpath("web")
-        || !QFile::copy(binDir() + "/libTintoraWeb.so", dir.filePath("web/libTintoraWeb.so")))
+        || !QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so", dir.filePath("web/libTintoraWeb.so")))
         return false;
     if (!writeFile(dir.filePath("web/TintoraSvr.ini"),
                    QStringLiteral("[Information]\nDataConnectStr=%1\n").arg(m_connection)))
@@ -116,7 +103,7 @@ bool ServerProcesses::startWebHost()
         return false;
     m_web.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_web.setWorkingDirectory(dir.filePath("web"));
-    m_web.start(binDir() + "/webhost", {dir.filePath("web/webhost.ini")});
+    m_web.start(ServerProcess::binDir() + "/webhost", {dir.filePath("web/webhost.ini")});
     if (!m_web.waitForStarted(10000))
         return false;
     // "webhost: listening on 127.0.0.1:<port>, ..."

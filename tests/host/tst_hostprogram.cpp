@@ -2,6 +2,7 @@
 #include "envelope.h"
 #include "paramdoc.h"
 #include "rpcclient.h"
+#include "serverprocess.h"
 #include "textcodec.h"
 
 #include <QDate>
@@ -22,13 +23,6 @@ QString readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -67,10 +61,10 @@ void HostProgramTest::init()
     m_bin = m_dir->path() + QStringLiteral("/bin/");
     QVERIFY(QDir().mkpath(m_bin));
     m_program = m_bin + QStringLiteral("corvesta");
-    QVERIFY(QFile::copy(qEnvironmentVariable("TINTORA_BIN_DIR") + QStringLiteral("/corvesta"),
+    QVERIFY(QFile::copy(ServerProcess::binDir() + QStringLiteral("/corvesta"),
                         m_program));
     m_database = m_dir->path() + QStringLiteral("/Orvane.db");
-    m_port = freePort();
+    m_port = ServerProcess::freePort();
 }
 
 void HostProgramTest::cleanup()

@@ -9,6 +9,7 @@
 #include "rpcclient.h"
 #include "rpcsessionadapter.h"
 #include "serverhost.h"
+#include "serverprocess.h"
 #include "serversettings.h"
 #include "settingsdialog.h"
 #include "startswitches.h"
@@ -22,7 +23,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,13 +84,6 @@ template <typename Dialog, typename Action> void onNextDialog(Action action)
         QVERIFY(dialog);
         action(dialog);
     });
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 struct ConnectedClient
@@ -497,7 +490,7 @@ void HostWindowTest::backupAndRestoreCommands()
     QVERIFY(QFile::exists(file));
 
     // Restore, declining the backup first. No client gets in while it runs.
-    settings.rpcPort = freePort();
+    settings.rpcPort = ServerProcess::freePort();
     Globals::instance().setSettings(settings);
     QString error;
     QVERIFY2(m_host->listen(&error), qPrintable(error));

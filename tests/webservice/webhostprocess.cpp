@@ -1,5 +1,7 @@
 #include "webhostprocess.h"
 
+#include "serverprocess.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -11,11 +13,6 @@
 #include <QTimer>
 
 namespace {
-
-QString binDir()
-{
-    return qEnvironmentVariable("TINTORA_BIN_DIR");
-}
 
 bool writeFile(const QString &path, const QString &text)
 {
@@ -37,7 +34,7 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
                            const QStringList &hostSettings)
 {
     const QDir dir(m_dir.path());
-    if (!QFile::copy(binDir() + "/libTintoraWeb.so", dir.filePath("libTintoraWeb.so")))
+    if (!QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so", dir.filePath("libTintoraWeb.so")))
         return false;
     if (!writeFile(dir.filePath("TintoraSvr.ini"),
                    "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
@@ -51,7 +48,7 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
         return false;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setWorkingDirectory(dir.path());
-    m_process.start(binDir() + "/webhost", {dir.filePath("webhost.ini")});
+    m_process.start(ServerProcess::binDir() + "/webhost", {dir.filePath("webhost.ini")});
     if (!m_process.waitForStarted(10000))
         return false;
     // "webhost: listening on 127.0.0.1:<port>, ..."
