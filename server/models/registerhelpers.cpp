@@ -47,14 +47,25 @@ QString searchCondition(const Database &db,
                         const QString &pattern,
                         QVariantMap &values)
 {
-    // PostgreSQL would otherwise treat a backslash in the pattern as an escape character. An
-    // empty column counts as empty text, so "%" finds a record whose searched columns are empty.
+    // A pattern of "%" alone matches every text, and an empty column counts as empty text: every
+    // record is found, so no column is compared (a list then walks its sort index and stops
+    // after the page).
+    if (!pattern.isEmpty() && pattern.count(QLatin1Char('%')) == pattern.size())
+        return QStringLiteral("(1=1)");
+    // A pattern that an empty text can match (only the empty pattern here) finds a record with an
+    // empty searched column. Any other pattern cannot match an empty column, so the bare column
+    // is compared: the same records, and PostgreSQL estimates the share of matches from the
+    // column's statistics where it cannot for an expression, and walks the sort index when many
+    // rows match instead of sorting them all. PostgreSQL would otherwise treat a backslash in the
+    // pattern as an escape character.
+    const bool emptyMatches = pattern.isEmpty();
     const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
     QStringList terms;
     for (int i = 0; i < columns.size(); ++i) {
         const QString placeholder = QStringLiteral(":k%1").arg(i);
-        terms << QStringLiteral("COALESCE(%1,'') %2 %3%4")
-                     .arg(columns.at(i), db.likeOperator(), placeholder, escape);
+        const QString column
+            = emptyMatches ? QStringLiteral("COALESCE(%1,'')").arg(columns.at(i)) : columns.at(i);
+        terms << QStringLiteral("%1 %2 %3%4").arg(column, db.likeOperator(), placeholder, escape);
         values.insert(placeholder, pattern);
     }
     return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');

@@ -310,6 +310,22 @@ void TestPartners::list()
     }
     QCOMPARE(f.count("select count(*) from " + k.table), 31);
 
+    // Records with empty columns (null, as an import leaves them): "%" lists one whose searched
+    // columns are all empty, and a search finds one by any column that holds text.
+    f.db().exec("insert into " + k.table + "(编号,名称) values(20000,'')");
+    f.db().exec("insert into " + k.table + "(编号,名称,地址) values(20001,'','华东路')");
+    QStringList numbers;
+    for (const int recNo : {0, 24}) {
+        page = f.list(doc(k, 300001, {{"sKey", "%"}, {"RecNo", recNo}}), &count);
+        numbers << RegisterFixture::column(page, "编号");
+    }
+    QCOMPARE(count, offset ? 48 : 33);
+    QCOMPARE(numbers.size(), 33);
+    QVERIFY(numbers.contains("20000") && numbers.contains("20001"));
+    page = f.list(doc(k, 300001, {{"sKey", "%华东%"}, {"RecNo", 0}}), &count);
+    QCOMPARE(RegisterFixture::column(page, "编号"), QStringList{"20001"});
+    QCOMPARE(count, offset ? 24 : 1);
+
     // Columns under their own names.
     page = f.list(doc(k, 300001, {{"sKey", "%"}, {"RecNo", 0}}), &count);
     QVERIFY(page.fieldIndex("编号") == 0 && page.fieldIndex("名称") == 1);
