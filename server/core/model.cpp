@@ -9,12 +9,52 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <climits>
 
 using namespace Common;
 
 namespace Server {
+
+namespace {
+
+// The statement without its last clause when that is an ORDER BY of the whole statement: the
+// count of a list does not depend on its order, and SQLite would otherwise walk the sort index
+// to count, with a look-up in the table for every row.
+QString withoutFinalOrder(const QString &sql)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    // Where the statement is outside quotes and brackets.
+    QList<bool> topLevel(sql.size(), false);
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else {
+            topLevel[i] = depth == 0;
+        }
+    }
+    qsizetype cut = -1;
+    for (auto it = orderBy.globalMatch(sql); it.hasNext();) {
+        const qsizetype at = it.next().capturedStart();
+        if (topLevel.at(at))
+            cut = at;
+    }
+    return cut < 0 ? sql : sql.left(cut);
+}
+
+} // namespace
 
 const QString Model::NoPermission = QStringLiteral("您没有使用这项功能的权限!");
 const QString Model::NoPermissionWide = QStringLiteral("您没有使用这项功能的权限！");
@@ -196,8 +236,10 @@ void Model::openList(const Params &params,
             recordCount += Globals::PageSize;
         return;
     }
-    // The exact count of the same statement; a RecNo past the last page shows the last page.
-    SqlQuery counting(db(), QStringLiteral("select count(*) from (%1) as listed").arg(sql));
+    // The exact count of the same statement, without its order; a RecNo past the last page shows
+    // the last page.
+    SqlQuery counting(
+        db(), QStringLiteral("select count(*) from (%1) as listed").arg(withoutFinalOrder(sql)));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         counting.bind(it.key(), it.value());
     const qint64 count = counting.scalar().toLongLong();

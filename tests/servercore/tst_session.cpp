@@ -29,6 +29,24 @@ public:
 };
 TINTORA_REGISTER_MODEL(100099, PagedListModel)
 
+// 100096 pages the largest 30 of them, chosen by an ordered sub-query, largest first: the count
+// leaves out the order of the whole statement only.
+class PagedTopModel : public TableModel<PagedTopModel>
+{
+public:
+    PagedTopModel()
+        : TableModel(QString(), {{300001, nullptr, nullptr, nullptr, &PagedTopModel::list}})
+    {}
+    void list(const Params &params, int &recordCount)
+    {
+        openList(params,
+                 recordCount,
+                 "select 编号, ')' as 括号 from 测试清单 where 编号 in "
+                 "(select 编号 from 测试清单 order by 编号 desc limit 30) order by 编号 desc");
+    }
+};
+TINTORA_REGISTER_MODEL(100096, PagedTopModel)
+
 class GuardedModel : public TableModel<GuardedModel>
 {
 public:
@@ -243,30 +261,35 @@ void TestSession::beforeLogin()
 void TestSession::paging_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("function");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("recNo");
     QTest::addColumn<int>("pageRows");
     QTest::addColumn<int>("firstValue");
     QTest::addColumn<int>("count");
     // Counted paging: the whole list is read and the reply gives the exact count.
-    QTest::newRow("sqlite first page") << "sqlite" << 50 << 0 << 24 << 1 << 50;
-    QTest::newRow("sqlite last page") << "sqlite" << 50 << 48 << 2 << 49 << 50;
-    QTest::newRow("sqlite past the end") << "sqlite" << 50 << 100 << 2 << 49 << 50;
-    QTest::newRow("sqlite negative") << "sqlite" << 50 << -5 << 24 << 1 << 50;
-    QTest::newRow("sqlite exact end") << "sqlite" << 48 << 48 << 0 << 0 << 48;
-    QTest::newRow("sqlite unknown list") << "sqlite" << -1 << 0 << 1 << 0 << 1;
+    QTest::newRow("sqlite first page") << "sqlite" << 100099 << 50 << 0 << 24 << 1 << 50;
+    QTest::newRow("sqlite last page") << "sqlite" << 100099 << 50 << 48 << 2 << 49 << 50;
+    QTest::newRow("sqlite past the end") << "sqlite" << 100099 << 50 << 100 << 2 << 49 << 50;
+    QTest::newRow("sqlite negative") << "sqlite" << 100099 << 50 << -5 << 24 << 1 << 50;
+    QTest::newRow("sqlite exact end") << "sqlite" << 100099 << 48 << 48 << 0 << 0 << 48;
+    QTest::newRow("sqlite unknown list") << "sqlite" << 100097 << -1 << 0 << 1 << 0 << 1;
+    QTest::newRow("sqlite ordered sub-query") << "sqlite" << 100096 << 50 << 24 << 6 << 26 << 30;
     if (TestDatabases::postgresAvailable()) {
         // OFFSET paging: one page further is announced exactly after a full page.
-        QTest::newRow("postgres full page") << "postgres" << 30 << 0 << 24 << 1 << 25;
-        QTest::newRow("postgres partial page") << "postgres" << 30 << 24 << 6 << 25 << 48;
-        QTest::newRow("postgres empty page") << "postgres" << 30 << 48 << 0 << 0 << 48;
-        QTest::newRow("postgres unknown list") << "postgres" << -1 << 0 << 1 << 0 << 0;
+        QTest::newRow("postgres full page") << "postgres" << 100099 << 30 << 0 << 24 << 1 << 25;
+        QTest::newRow("postgres partial page") << "postgres" << 100099 << 30 << 24 << 6 << 25 << 48;
+        QTest::newRow("postgres empty page") << "postgres" << 100099 << 30 << 48 << 0 << 0 << 48;
+        QTest::newRow("postgres unknown list") << "postgres" << 100097 << -1 << 0 << 1 << 0 << 0;
+        QTest::newRow("postgres ordered sub-query")
+            << "postgres" << 100096 << 50 << 24 << 6 << 26 << 48;
     }
 }
 
 void TestSession::paging()
 {
     QFETCH(QString, kind);
+    QFETCH(int, function);
     QFETCH(int, rows);
     QFETCH(int, recNo);
     QFETCH(int, pageRows);
@@ -275,7 +298,6 @@ void TestSession::paging()
 
     SessionFixture f(TestDatabases::fresh(kind));
     QVERIFY(f.login());
-    const int function = rows < 0 ? 100097 : 100099;
     if (rows >= 0)
         fillList(*f.session->database(), rows);
     QString reply;
