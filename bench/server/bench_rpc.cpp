@@ -1,11 +1,14 @@
 // A page of the customer list over RPC against a real server, against the bare SQL of that page
 // run on the same database in the same run, with 1 and 8 clients, at 10,000 and 100,000
 // customers, on SQLite and (when TINTORA_TEST_PG is set) PostgreSQL. The search matches one
-// customer in ten and every client pages through the first ten pages of the matches. Then the
-// server's peak memory while 32 clients page the 100,000-row list.
+// customer in ten and every client pages through the first ten pages of the matches; the
+// unsearched list ("%", as the list opens) pages through the first ten pages of all customers.
+// Then the server's peak memory while 32 clients page the 100,000-row list, and the rate of each
+// list at 100,000 rows against 10,000.
 //
 // The bare SQL of a page is what the reply needs: on SQLite the exact count of the matches and
-// the page's rows; on PostgreSQL the page's rows (its count is announced from the page).
+// the page's rows; on PostgreSQL the page's rows (its count is announced from the page). It is
+// the statement the server runs, written plainly.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_rpc [seconds per run]
 
@@ -22,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QSqlRecord>
 #include <QThread>
 
@@ -39,6 +43,10 @@ namespace {
 constexpr int PageSize = 24;
 constexpr int Pages = 10;
 const QString Search = QStringLiteral("%华东%");
+// The searched list, and the list as it opens: the first pages in name order.
+const std::pair<QString, QString> Lists[]{
+    {QStringLiteral("list page"), Search},
+    {QStringLiteral("unsearched list page"), QStringLiteral("%")}};
 
 const QStringList SearchColumns{"名称",
                                 "联系人",
@@ -82,20 +90,30 @@ void fill(const QString &connection, int rows)
         db.exec(QStringLiteral("analyze"));
 }
 
-// The list statement of the customer model, with its search values.
-QString listSql(const Database &db, QVariantMap &values)
+// The list statement of the customer model for a search pattern, with its search values: the
+// pattern compared with each column (which matches no empty column), or no condition for "%".
+QString listSql(const Database &db, const QString &pattern, QVariantMap &values)
 {
+    if (pattern == QLatin1String("%"))
+        return QStringLiteral("select %1 from 客户资料 order by 名称").arg(ListColumns);
     const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
     QStringList terms;
     for (int i = 0; i < SearchColumns.size(); ++i) {
-        terms << QStringLiteral("COALESCE(%1,'') %2 :k%3%4")
+        terms << QStringLiteral("%1 %2 :k%3%4")
                      .arg(SearchColumns.at(i), db.likeOperator())
                      .arg(i)
                      .arg(escape);
-        values.insert(QStringLiteral(":k%1").arg(i), Search);
+        values.insert(QStringLiteral(":k%1").arg(i), pattern);
     }
     return QStringLiteral("select %1 from 客户资料 where (%2) order by 名称")
         .arg(ListColumns, terms.join(QStringLiteral(" or ")));
+}
+
+// The count of the list's rows: the same filter, no order.
+QString countSql(const QString &sql)
+{
+    return QStringLiteral("select count(*) from (%1) as listed")
+        .arg(sql.left(sql.lastIndexOf(QStringLiteral(" order by "))));
 }
 
 // Calls per second of call(client index, page) in each of clients threads for seconds.
@@ -139,15 +157,16 @@ double rate(int clients, int seconds, const std::function<std::function<void(int
     return calls / (clock.elapsed() / 1000.0);
 }
 
-std::function<std::function<void(int)>()> bareCaller(const QString &connection)
+std::function<std::function<void(int)>()> bareCaller(const QString &connection,
+                                                     const QString &pattern)
 {
-    return [connection] {
+    return [connection, pattern] {
         auto db = std::make_shared<Database>(connection);
-        return std::function<void(int)>([db](int page) {
+        return std::function<void(int)>([db, pattern](int page) {
             QVariantMap values;
-            const QString sql = listSql(*db, values);
+            const QString sql = listSql(*db, pattern, values);
             if (db->isSQLite()) {
-                SqlQuery count(*db, QStringLiteral("select count(*) from (%1) as listed").arg(sql));
+                SqlQuery count(*db, countSql(sql));
                 for (auto it = values.cbegin(); it != values.cend(); ++it)
                     count.bind(it.key(), it.value());
                 count.scalar();
@@ -167,20 +186,20 @@ std::function<std::function<void(int)>()> bareCaller(const QString &connection)
     };
 }
 
-std::function<std::function<void(int)>()> rpcCaller(quint16 port)
+std::function<std::function<void(int)>()> rpcCaller(quint16 port, const QString &pattern)
 {
-    return [port] {
+    return [port, pattern] {
         auto client = std::make_shared<RpcClient>();
         client->connectTo(QStringLiteral("127.0.0.1"), port, 10000);
         QString result;
         if (!client->process(BenchCalls::login(), result))
             throw std::runtime_error("login failed");
-        return std::function<void(int)>([client](int page) {
+        return std::function<void(int)>([client, pattern](int page) {
             QString reply;
             const QString list = BenchCalls::envelope(
                 {{Protocol::Element::Function, Protocol::Function::Customers},
                  {Protocol::Element::Operation, Protocol::Op::List},
-                 {Protocol::Element::SearchKey, Search},
+                 {Protocol::Element::SearchKey, pattern},
                  {Protocol::Element::RecordOffset, page * PageSize}});
             if (!client->request(list, reply))
                 throw std::runtime_error(reply.toStdString());
@@ -208,6 +227,8 @@ int main(int argc, char *argv[])
 
     BenchTable::header();
     for (const QString &kind : TestDatabases::kinds()) {
+        // Pages per second at 1 client per list and table size, for the growth rows.
+        QMap<QString, QMap<int, double>> oneClient;
         for (const int rows : {10000, 100000}) {
             const QString connection = TestDatabases::fresh(kind);
             fill(connection, rows);
@@ -217,31 +238,35 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const QString where = QStringLiteral("%1, %2 rows").arg(kind).arg(rows);
-            double rpcOne = 0;
-            for (const int clients : {1, 8}) {
-                const double bare = rate(clients, seconds, bareCaller(connection));
-                const double rpc = rate(clients, seconds, rpcCaller(server.port()));
-                BenchTable::row(QStringLiteral("list page over RPC vs bare SQL, %1, %2 client(s)")
-                                    .arg(where)
-                                    .arg(clients),
-                                rpc,
-                                bare,
-                                QStringLiteral("pages/s"),
-                                QStringLiteral(">= 0.5"));
-                if (clients == 1)
-                    rpcOne = rpc;
-                else
-                    BenchTable::row(
-                        QStringLiteral("list page over RPC, 8 clients vs 1, %1").arg(where),
-                        rpc,
-                        rpcOne,
-                        QStringLiteral("pages/s"),
-                        QStringLiteral(">= 4"));
+            for (const auto &[list, pattern] : Lists) {
+                double rpcOne = 0;
+                for (const int clients : {1, 8}) {
+                    const double bare = rate(clients, seconds, bareCaller(connection, pattern));
+                    const double rpc = rate(clients, seconds, rpcCaller(server.port(), pattern));
+                    BenchTable::row(QStringLiteral("%1 over RPC vs bare SQL, %2, %3 client(s)")
+                                        .arg(list, where)
+                                        .arg(clients),
+                                    rpc,
+                                    bare,
+                                    QStringLiteral("pages/s"),
+                                    QStringLiteral(">= 0.5"));
+                    if (clients == 1) {
+                        rpcOne = rpc;
+                        oneClient[list][rows] = rpc;
+                    } else {
+                        BenchTable::row(
+                            QStringLiteral("%1 over RPC, 8 clients vs 1, %2").arg(list, where),
+                            rpc,
+                            rpcOne,
+                            QStringLiteral("pages/s"),
+                            QStringLiteral(">= 4"));
+                    }
+                }
             }
             if (rows == 100000) {
                 const qint64 pid = server.process().processId();
                 const double idle = rssMiB(pid);
-                rate(32, seconds, rpcCaller(server.port()));
+                rate(32, seconds, rpcCaller(server.port(), Search));
                 BenchTable::row(
                     QStringLiteral("corvesta peak memory, 32 clients paging, %1 vs idle")
                         .arg(where),
@@ -250,6 +275,15 @@ int main(int argc, char *argv[])
                     QStringLiteral("MiB"),
                     QStringLiteral("<= 100 MiB"));
             }
+        }
+        // Flat latency: the same pages of a table ten times as large, at 1 client.
+        for (const auto &[list, pattern] : Lists) {
+            BenchTable::row(
+                QStringLiteral("%1 over RPC, 100000 vs 10000 rows, %2, 1 client").arg(list, kind),
+                oneClient[list][100000],
+                oneClient[list][10000],
+                QStringLiteral("pages/s"),
+                QStringLiteral("flat (1.0)"));
         }
     }
     if (!TestDatabases::postgresAvailable())
