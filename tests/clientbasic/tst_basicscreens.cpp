@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "models/materielmodel.h"
 #include "paramdoc.h"
+#include "printrecorder.h"
 #include "requirement.h"
 #include "screens/entryregistry.h"
 #include "screentest.h"
@@ -438,22 +439,13 @@ void BasicScreensTest::materials()
              QStringLiteral("true"));
 
     // Printing hands the page on screen to the "货号表" report.
-    QString report;
-    int printed = -1;
-    ClientModel::setPrintHandler([&](DataSetModel *master,
-                                     DataSetModel *detail,
-                                     const QString &name,
-                                     bool,
-                                     const QString &,
-                                     const QString &,
-                                     const QVariantMap &) {
-        report = name;
-        printed = detail ? -1 : master->recordCount();
-    });
-    screen.print();
-    ClientModel::setPrintHandler({});
-    QCOMPARE(report, QStringLiteral("货号表"));
-    QCOMPARE(printed, screen.dataset()->recordCount());
+    {
+        PrintRecorder printing;
+        screen.print();
+        QCOMPARE(printing.last().report, QStringLiteral("货号表"));
+        QVERIFY(!printing.last().detail);
+        QCOMPARE(printing.last().masterRows, screen.dataset()->recordCount());
+    }
 
     messages.clear();
     screen.refreshPrices(true);

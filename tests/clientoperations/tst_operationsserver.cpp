@@ -11,6 +11,7 @@
 #include "operationsfixture.h"
 #include "paramdoc.h"
 #include "portsearchdialog.h"
+#include "printrecorder.h"
 #include "productiondialog.h"
 #include "productionlossdialog.h"
 #include "productionlossscreen.h"
@@ -302,19 +303,8 @@ void OperationsServerTest::ordersAddEditPrintDelete()
     OperationsServer *server = use();
     QVERIFY(server);
     MessageRecorder messages;
-    QString printed;
-    QString printFilter;
     SharedData::instance(); // the data module installs its own print handler when first made
-    ClientModel::setPrintHandler([&](DataSetModel *,
-                                     DataSetModel *,
-                                     const QString &name,
-                                     bool,
-                                     const QString &filter,
-                                     const QString &,
-                                     const QVariantMap &) {
-        printed = name;
-        printFilter = filter;
-    });
+    PrintRecorder printing;
     const auto stock = [&](int item) {
         return server
             ->scalar(QStringLiteral("select 仓存量 from 物料仓库明细 where 物料编号=? and "
@@ -402,9 +392,8 @@ void OperationsServerTest::ordersAddEditPrintDelete()
             screen.grid()->selectRow(r);
     }
     screen.printSelected(0);
-    QCOMPARE(printed, QStringLiteral("生产单"));
-    QCOMPARE(printFilter, QStringLiteral("生产单号='%1'").arg(number));
-    ClientModel::setPrintHandler({});
+    QCOMPARE(printing.last().report, QStringLiteral("生产单"));
+    QCOMPARE(printing.last().filter, QStringLiteral("生产单号='%1'").arg(number));
 
     // Delete after the question; the stock goes back.
     messages.clear();
@@ -539,17 +528,7 @@ void OperationsServerTest::queries()
     QVERIFY(server->addOrder(QStringLiteral("SC-Q1")));
     MessageRecorder messages;
     SharedData::instance();
-    QStringList printed;
-    ClientModel::setPrintHandler([&](DataSetModel *master,
-                                     DataSetModel *detail,
-                                     const QString &name,
-                                     bool,
-                                     const QString &,
-                                     const QString &,
-                                     const QVariantMap &) {
-        if (master && !detail)
-            printed.append(name);
-    });
+    PrintRecorder printing;
     ProductionQueryScreen screen;
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -566,14 +545,14 @@ void OperationsServerTest::queries()
         QVERIFY2(screen.dataset()->isActive(), ProductionQueryScreen::Kinds[kind].name);
         screen.print();
     }
-    QCOMPARE(printed,
+    QVERIFY(printing.masterOnly());
+    QCOMPARE(printing.reports(),
              (QStringList{"生产用料查询表",
                           "生产用料汇总",
                           "生产成品查询表",
                           "成品仓库查询表",
                           "生产报损查询表",
                           "生产成本查询表"}));
-    ClientModel::setPrintHandler({});
 
     // The material report by key: contains-pattern, or the exact text when ticked.
     screen.kindCombo()->setCurrentIndex(0);

@@ -1,12 +1,12 @@
 // The stock query and stock alarm screens against a real server on a fresh database of each
 // kind: the queries with their filters and report names, the alarm list and the batch receipt
 // of its selected rows. Skipped when the server program has not been built.
-#include "clientmodel.h"
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "forms/shareddata.h"
 #include "messages.h"
+#include "printrecorder.h"
 #include "purchasedialog.h"
 #include "requirement.h"
 #include "stockalarmscreen.h"
@@ -151,17 +151,7 @@ void WarehouseQueriesTest::stockQueries()
     Session *session = use();
     QVERIFY(session);
     QVERIFY(seedReceipts(session->connection));
-    QString printed;
-    ClientModel::setPrintHandler([&](DataSetModel *master,
-                                     DataSetModel *detail,
-                                     const QString &name,
-                                     bool,
-                                     const QString &,
-                                     const QString &,
-                                     const QVariantMap &) {
-        QVERIFY(master && !detail);
-        printed = name;
-    });
+    PrintRecorder printing;
     clientState().defaultStorge = QStringLiteral("主仓库");
     StockQueryScreen screen;
     screen.show();
@@ -173,7 +163,7 @@ void WarehouseQueriesTest::stockQueries()
     QCOMPARE(screen.statusText(), QStringLiteral("记录总数：3"));
     QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("物料编号")));
     screen.print();
-    QCOMPARE(printed, QStringLiteral("物料库存查询表"));
+    QCOMPARE(printing.last().report, QStringLiteral("物料库存查询表"));
     screen.warehouseCombo()->setCurrentIndex(0);
     screen.runQuery();
     QCOMPARE(screen.dataset()->recordCount(), 4);
@@ -216,7 +206,8 @@ void WarehouseQueriesTest::stockQueries()
     emit screen.searchCombo()->activated(6);
     QCOMPARE(screen.dataset()->recordCount(), 3);
     screen.print();
-    QCOMPARE(printed, QStringLiteral("进仓对帐单"));
+    QCOMPARE(printing.last().report, QStringLiteral("进仓对帐单"));
+    QVERIFY(printing.masterOnly());
     // Exported under the same name.
     {
         QTemporaryDir folder;
@@ -249,14 +240,7 @@ void WarehouseQueriesTest::stockAlarm()
     const double y002
         = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002"));
     QVERIFY(y001 < 150 && y002 < 150);
-    QString printed;
-    ClientModel::setPrintHandler([&](DataSetModel *,
-                                     DataSetModel *,
-                                     const QString &name,
-                                     bool,
-                                     const QString &,
-                                     const QString &,
-                                     const QVariantMap &) { printed = name; });
+    PrintRecorder printing;
     MessageRecorder messages;
     clientState().defaultStorge = QStringLiteral("主仓库");
     StockAlarmScreen screen;
@@ -273,7 +257,7 @@ void WarehouseQueriesTest::stockAlarm()
         = screen.dataset()->text(0, QStringLiteral("货号")) == QStringLiteral("Y001") ? 0 : 1;
     QCOMPARE(screen.dataset()->value(first, QStringLiteral("差额")).toDouble(), 150 - y001);
     screen.print();
-    QCOMPARE(printed, QStringLiteral("库存报警表"));
+    QCOMPARE(printing.last().report, QStringLiteral("库存报警表"));
 
     // Without a selected row nothing opens.
     {
