@@ -1,14 +1,12 @@
 #pragma once
 
 #include "forms/basicdbform.h"
+#include "formulaheader.h"
 #include "models/storagelookups.h"
 #include "protocol.h"
 
 #include <memory>
 
-class QComboBox;
-class QLineEdit;
-class QRadioButton;
 class QTableView;
 
 namespace Client {
@@ -33,31 +31,12 @@ public:
     DataSetModel *lines() const { return m_lines; }
 
 private:
-    bool refuse(QWidget *focus, const QString &message);
-    QString kind() const;
-
     bool m_accepted = false;
-    QString m_attachments;
     std::unique_ptr<CommandModel> m_model;
     StorageLookups m_lookups;
     DataSetModel *m_lines;
     QTableView *m_grid;
-    QLineEdit *m_number;
-    QComboBox *m_type;
-    QLineEdit *m_colour;
-    QLineEdit *m_use;
-    QRadioButton *m_kinds[4];
-    QLineEdit *m_colourNo;
-    QLineEdit *m_productNo;
-    QLineEdit *m_productName;
-    QComboBox *m_customer;
-    QLineEdit *m_realWeight;
-    QLineEdit *m_portion;
-    QLineEdit *m_scale;
-    QLineEdit *m_master;
-    QLineEdit *m_place;
-    QComboBox *m_protection;
-    QLineEdit *m_remark;
+    FormulaHeader m_header;
 };
 
 // Opens the restore dialog on a copy row's document; document receives the read-back after

@@ -2,7 +2,7 @@
 
 #include "forms/gridmodel.h"
 #include "formulacopydialog.h"
-#include "formulaeditor.h"
+#include "formulaheader.h"
 #include "formulascreen.h"
 #include "paramdoc.h"
 
@@ -63,7 +63,7 @@ void FormulaCopyScreen::onShown()
     m_customer->addItems(names);
     m_kind->clear();
     m_kind->addItem(QStringLiteral("全部"));
-    m_kind->addItems(FormulaEditor::kinds());
+    m_kind->addItems(FormulaHeader::kinds());
     DocumentScreen::onShown();
 }
 

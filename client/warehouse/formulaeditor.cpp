@@ -2,11 +2,9 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
-#include "datetext.h"
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "forms/inputdialog.h"
-#include "formulaattachments.h"
 #include "formulalines.h"
 #include "messages.h"
 #include "numbertext.h"
@@ -14,12 +12,11 @@
 #include "protocol.h"
 #include "screens/commandmodel.h"
 #include "screens/documentdialog.h"
+#include "screens/lineeditor.h"
 #include "screens/pickers.h"
-#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,81 +48,7 @@ void setParam(QString &doc, const char *name, const QVariant &value)
     ParamDoc::setParam(doc, QString::fromUtf8(name), value);
 }
 
-void selectText(QComboBox *box, const QString &text)
-{
-    const int index = box->findText(text);
-    if (index >= 0)
-        box->setCurrentIndex(index);
-    else if (box->isEditable())
-        box->setEditText(text);
-    else
-        box->setCurrentIndex(-1);
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    if (caption == QLatin1String("*"))
-        b->setMaximumWidth(28);
-    return b;
-}
-
-// Selects a kind when its caption is clicked.
-class CaptionClick : public QObject
-{
-public:
-    CaptionClick(QRadioButton *radio, QWidget *focus)
-        : QObject(radio)
-        , m_radio(radio)
-        , m_focus(focus)
-    {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonRelease)
-            return QObject::eventFilter(watched, event);
-        m_radio->setChecked(true);
-        m_focus->setFocus();
-        return true;
-    }
-
-private:
-    QRadioButton *m_radio;
-    QWidget *m_focus;
-};
-
 } // namespace
-
-QHBoxLayout *addKindButtons(QWidget *parent, QRadioButton *buttons[4], QWidget *focusOnCaption)
-{
-    const char *const radios[4] = {"RB_SF", "RB_SM", "RB_CN", "RB_TN"};
-    const char *const captions[4] = {"Label_SF", "Label_SM", "Label_CN", "Label19"};
-    auto *row = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        buttons[i] = new QRadioButton(parent);
-        buttons[i]->setObjectName(QString::fromLatin1(radios[i]));
-        auto *caption = new QLabel(FormulaEditor::kinds().at(i), parent);
-        caption->setObjectName(QString::fromLatin1(captions[i]));
-        caption->setCursor(Qt::PointingHandCursor);
-        caption->installEventFilter(new CaptionClick(buttons[i], focusOnCaption));
-        row->addWidget(buttons[i]);
-        row->addWidget(caption);
-    }
-    row->addStretch(1);
-    return row;
-}
-
-const QStringList &FormulaEditor::kinds()
-{
-    static const QStringList list{QStringLiteral("色粉"),
-                                  QStringLiteral("色母"),
-                                  QStringLiteral("抽粒"),
-                                  QStringLiteral("涂料")};
-    return list;
-}
 
 FormulaEditor::FormulaEditor(const QString &caption, bool editing, QWidget *parent)
     : BasicDBForm(parent)
@@ -134,6 +57,7 @@ FormulaEditor::FormulaEditor(const QString &caption, bool editing, QWidget *pare
     , m_model(std::make_unique<CommandModel>(FunctionCode))
     , m_lines(new DataSetModel(this))
     , m_grid(new QTableView(this))
+    , m_header(this, FormulaHeader::Editor, m_lookups)
 {
     setWindowTitle(caption);
     buildLayout();
@@ -143,76 +67,31 @@ FormulaEditor::FormulaEditor(const QString &caption, bool editing, QWidget *pare
 
 FormulaEditor::~FormulaEditor() = default;
 
-QComboBox *FormulaEditor::editableList(const char *name, int maxLength, const QStringList &items)
-{
-    auto *box = new QComboBox(this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    if (maxLength > 0)
-        box->lineEdit()->setMaxLength(maxLength);
-    box->setProperty("builtIn", items);
-    return box;
-}
-
 void FormulaEditor::buildLayout()
 {
-    auto edit = [this](const char *name, int maxLength) {
+    auto edit = [this](const char *name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        if (maxLength > 0)
-            e->setMaxLength(maxLength);
         return e;
     };
-    m_number = edit("Edit_No", NumberBox::Length);
-    m_type = new QComboBox(this);
-    m_type->setObjectName(QStringLiteral("Edit_Type"));
-    m_colour = editableList("Edit_Color", 20);
-    m_use = editableList("Edit_Use", 20);
-    QHBoxLayout *kindRow = addKindButtons(this, m_kinds, m_number);
-    for (QRadioButton *radio : m_kinds) {
+    for (QRadioButton *radio : m_header.kindButtons()) {
         connect(radio, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 kindChanged();
         });
     }
-    m_colourNo = edit("Edit_GJNo", 16);
-    m_productNo = edit("Edit_CPNum", 16);
-    m_productName = edit("Edit_CPName", 64);
-    m_customer = edit("Edit_Custmer", 0);
-    m_realWeight = edit("Edit_RealQt", 0);
-    m_portion = edit("Edit_Qt", 0);
-    m_portion->setReadOnly(true);
-    m_portion->setEnabled(false);
-    m_price = edit("Edit_Quote", 0);
+    m_price = edit("Edit_Quote");
     m_priceUnit = new QComboBox(this);
     m_priceUnit->setObjectName(QStringLiteral("ComboBoxUnit"));
     m_converted = new QLabel(this);
     m_converted->setObjectName(QStringLiteral("Label18"));
-    m_scale = editableList("Edit_Scale", 64);
-    m_master = editableList("Edit_Overman", 16);
-    m_place = editableList("Edit_Addr",
-                           64,
-                           {QStringLiteral("在厂打样"),
-                            QStringLiteral("在厂修色"),
-                            QStringLiteral("客户现场打样"),
-                            QStringLiteral("客户现场修色")});
-    m_protection = editableList("Edit_Protection",
-                                128,
-                                {QStringLiteral("ROHS"),
-                                 QStringLiteral("6P"),
-                                 QStringLiteral("REACH"),
-                                 QStringLiteral("PAHS"),
-                                 QStringLiteral("无卤")});
-    m_remark = edit("Edit_ReMark", 64);
-    m_date = new QDateEdit(this);
-    m_date->setObjectName(QStringLiteral("frmDateTime"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The sale price boxes stand after the portion weight, also for Tab and Enter.
+    setTabOrder(m_header.portion(), m_price);
+    setTabOrder(m_price, m_priceUnit);
     m_prompt = new QLabel(this);
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
-    m_article = edit("Edit_Number", 0);
-    m_quantity = edit("Edit_Quantity", 0);
+    m_article = edit("Edit_Number");
+    m_quantity = edit("Edit_Quantity");
     m_wise = new QComboBox(this);
     m_wise->setObjectName(QStringLiteral("ComboBoxWise"));
     m_other = new QComboBox(this);
@@ -230,18 +109,18 @@ void FormulaEditor::buildLayout()
             &GridModel::sortByColumn);
     connect(m_grid, &QTableView::clicked, this, &FormulaEditor::lineClicked);
 
-    QPushButton *autoNumber = button(this, "BtnAuto", QStringLiteral("*"));
-    QPushButton *picture = button(this, "BtnPicture", QStringLiteral("..."));
+    QPushButton *autoNumber = LineEditor::finder(this, "BtnAuto");
+    QPushButton *picture = LineEditor::button(this, "BtnPicture", QStringLiteral("..."));
     picture->setToolTip(QStringLiteral("多媒体信息"));
-    QPushButton *adjust = button(this, "BtnAdjust", QStringLiteral("*"));
-    QPushButton *find = button(this, "BtnFind", QStringLiteral("*"));
-    QPushButton *add = button(this, "BtnAdd", QStringLiteral("添加明细"));
-    QPushButton *change = button(this, "BtnEdit", QStringLiteral("修改"));
-    QPushButton *remove = button(this, "BtnDel", QStringLiteral("删除"));
-    QPushButton *ok = button(this, "BtnOk", QStringLiteral("确定"));
-    QPushButton *cancel = button(this, "BtnCancel", QStringLiteral("取消"));
+    QPushButton *adjust = LineEditor::finder(this, "BtnAdjust");
+    QPushButton *find = LineEditor::finder(this, "BtnFind");
+    QPushButton *add = LineEditor::button(this, "BtnAdd", QStringLiteral("添加明细"));
+    QPushButton *change = LineEditor::button(this, "BtnEdit", QStringLiteral("修改"));
+    QPushButton *remove = LineEditor::button(this, "BtnDel", QStringLiteral("删除"));
+    QPushButton *ok = LineEditor::button(this, "BtnOk", QStringLiteral("确定"));
+    QPushButton *cancel = LineEditor::button(this, "BtnCancel", QStringLiteral("取消"));
     connect(autoNumber, &QPushButton::clicked, this, &FormulaEditor::fetchNumber);
-    connect(picture, &QPushButton::clicked, this, &FormulaEditor::editAttachments);
+    connect(picture, &QPushButton::clicked, this, [this] { m_header.editAttachments(); });
     connect(adjust, &QPushButton::clicked, this, [this] {
         QString answer;
         if (inputText(QStringLiteral("重设份重"), QStringLiteral("请输入新的份重"), answer))
@@ -263,42 +142,30 @@ void FormulaEditor::buildLayout()
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_number, &QLineEdit::textChanged, this, [this] { m_attachments.clear(); });
-    connect(m_portion, &QLineEdit::textChanged, this, &FormulaEditor::showSalePrice);
+    connect(m_header.portion(), &QLineEdit::textChanged, this, &FormulaEditor::showSalePrice);
     connect(m_priceUnit, &QComboBox::activated, this, &FormulaEditor::showSalePrice);
 
     auto *header = new QGridLayout;
-    auto put = [this, header](int row, int column, const char *label, QWidget *w, QWidget *extra) {
-        header->addWidget(
-            new QLabel(QString::fromUtf8(label), this), row, column * 2, Qt::AlignRight);
-        if (!extra) {
-            header->addWidget(w, row, column * 2 + 1);
-            return;
-        }
-        auto *cell = new QHBoxLayout;
-        cell->addWidget(w, 1);
-        cell->addWidget(extra);
-        header->addLayout(cell, row, column * 2 + 1);
-    };
-    put(0, 0, "配方编号：", m_number, autoNumber);
-    put(0, 1, "类别：", m_type, picture);
-    put(0, 2, "颜色：", m_colour, nullptr);
-    put(1, 0, "用料：", m_use, nullptr);
-    header->addLayout(kindRow, 1, 2, 1, 4);
-    put(2, 0, "国际色号：", m_colourNo, nullptr);
-    put(2, 1, "产品编号：", m_productNo, nullptr);
-    put(2, 2, "产品名称：", m_productName, nullptr);
-    put(3, 0, "客户：", m_customer, nullptr);
-    put(3, 1, "实际称重：", m_realWeight, nullptr);
-    put(3, 2, "份重：", m_portion, adjust);
-    put(4, 0, "销售价格：", m_price, nullptr);
-    put(4, 1, "销售单位：", m_priceUnit, m_converted);
-    put(4, 2, "配料比例：", m_scale, nullptr);
-    put(5, 0, "配色师傅：", m_master, nullptr);
-    put(5, 1, "配色场地：", m_place, nullptr);
-    put(5, 2, "环保：", m_protection, nullptr);
-    put(6, 0, "备注：", m_remark, nullptr);
-    put(6, 1, "日期：", m_date, nullptr);
+    m_header.layOut(header,
+                    {m_header.cell("色粉编号", autoNumber),
+                     m_header.cell("类别", picture),
+                     m_header.cell("颜色"),
+                     m_header.cell("用料"),
+                     m_header.kindCell(2),
+                     m_header.cell("国际色号"),
+                     m_header.cell("产品编号"),
+                     m_header.cell("产品名称"),
+                     m_header.cell("客户名称"),
+                     m_header.cell("实际称重"),
+                     m_header.cell("份重", adjust),
+                     {QStringLiteral("销售价格："), m_price},
+                     {QStringLiteral("销售单位："), m_priceUnit, m_converted},
+                     m_header.cell("配料比例"),
+                     m_header.cell("配色师傅"),
+                     m_header.cell("配色场地"),
+                     m_header.cell("环保"),
+                     m_header.cell("备注"),
+                     m_header.cell("配方日期")});
 
     auto *lineEditor = new QGridLayout;
     lineEditor->addWidget(new QLabel(QStringLiteral("货号："), this), 0, 0);
@@ -330,21 +197,8 @@ void FormulaEditor::buildLayout()
 void FormulaEditor::initControls()
 {
     const ClientState &state = clientState();
-    for (QLineEdit *e : {m_number,
-                         m_colourNo,
-                         m_productNo,
-                         m_productName,
-                         m_remark,
-                         m_article,
-                         m_quantity,
-                         m_customer})
-        e->clear();
-    for (QLineEdit *e : {m_portion, m_price, m_realWeight})
-        e->setText(QStringLiteral("0"));
-    m_type->addItems({QStringLiteral("通用"),
-                      QStringLiteral("软胶"),
-                      QStringLiteral("硬胶"),
-                      QStringLiteral("搪胶")});
+    m_header.init();
+    m_price->setText(QStringLiteral("0"));
     m_wise->addItems({QStringLiteral("代料"), QStringLiteral("客供")});
     m_other->addItems({QStringLiteral("---"), QStringLiteral("分包"), QStringLiteral("附加粉")});
     QStringList units;
@@ -353,44 +207,19 @@ void FormulaEditor::initControls()
     m_priceUnit->addItems(units);
     m_priceUnit->setCurrentIndex(0);
     if (!state.gramIsBase)
-        selectText(m_priceUnit, state.baseUnit);
+        m_priceUnit->setCurrentIndex(m_priceUnit->findText(state.baseUnit));
     m_prompt->setText(QStringLiteral("注意：明细计量单位为") + state.baseUnit);
-
-    const struct
-    {
-        QComboBox *box;
-        const char *field;
-        bool materiel;
-    } lists[] = {{m_scale, "配料比例", false},
-                 {m_place, "配色场地", false},
-                 {m_master, "配色师傅", false},
-                 {m_colour, "颜色", false},
-                 {m_use, "用料", false},
-                 {m_protection, "环保", true}};
-    for (const auto &list : lists) {
-        QStringList values = list.box->property("builtIn").toStringList();
-        QStringList stored;
-        if (list.materiel)
-            m_lookups.getMaterielFieldValues(stored, QString::fromUtf8(list.field));
-        else
-            m_lookups.getFinishedFieldValues(stored, QString::fromUtf8(list.field));
-        values.append(stored);
-        list.box->addItems(values);
-        list.box->setCurrentIndex(values.isEmpty() ? -1 : 0);
-    }
-    m_type->setCurrentIndex(0);
     m_other->setCurrentIndex(0);
-    m_date->setDate(QDate::currentDate());
-    setKind(state.gramIsBase ? kinds().at(0) : kinds().at(1));
+    m_header.setKind(FormulaHeader::kinds().at(state.gramIsBase ? 0 : 1));
     kindChanged();
 
     // Enter in the customer box opens the customer picker instead of moving on.
-    unwire(m_customer);
-    for (QWidget *w : {static_cast<QWidget *>(m_customer),
+    unwire(m_header.customer());
+    for (QWidget *w : {m_header.customer(),
                        static_cast<QWidget *>(m_price),
-                       static_cast<QWidget *>(m_realWeight),
+                       static_cast<QWidget *>(m_header.realWeight()),
                        static_cast<QWidget *>(m_quantity),
-                       static_cast<QWidget *>(m_number),
+                       static_cast<QWidget *>(m_header.number()),
                        static_cast<QWidget *>(m_other)})
         w->installEventFilter(this);
 }
@@ -404,7 +233,7 @@ bool FormulaEditor::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == m_customer) {
+        if (enter && watched == m_header.customer()) {
             pickCustomer();
             return true;
         }
@@ -417,93 +246,42 @@ bool FormulaEditor::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_price) {
             normalizeFloatEdit(m_price);
             showSalePrice();
-        } else if (watched == m_realWeight || watched == m_quantity) {
+        } else if (watched == m_header.realWeight() || watched == m_quantity) {
             normalizeFloatEdit(static_cast<QLineEdit *>(watched));
-        } else if (watched == m_number) {
+        } else if (watched == m_header.number()) {
             checkNumber();
         }
     }
     return BasicDBForm::eventFilter(watched, event);
 }
 
-QString FormulaEditor::kind() const
-{
-    for (int i = 1; i < 4; ++i) {
-        if (m_kinds[i]->isChecked())
-            return kinds().at(i);
-    }
-    return kinds().at(0);
-}
-
-void FormulaEditor::setKind(const QString &kind)
-{
-    int index = 0;
-    for (int i = 1; i < 4; ++i) {
-        if (kinds().at(i).compare(kind, Qt::CaseInsensitive) == 0)
-            index = i;
-    }
-    m_kinds[index]->setChecked(true);
-    kindChanged();
-}
-
 void FormulaEditor::kindChanged()
 {
-    m_wise->setEnabled(kind() != kinds().at(0));
+    m_wise->setEnabled(m_header.kind() != FormulaHeader::kinds().at(0));
     m_wise->setCurrentIndex(0);
 }
 
 void FormulaEditor::prefill()
 {
     const ClientState &state = clientState();
-    m_customer->setText(state.lastCustomer);
-    const QString t = state.finishedTemplate;
-    if (!t.isEmpty()) {
-        selectText(m_colour, param(t, "颜色"));
-        selectText(m_use, param(t, "用料"));
-        selectText(m_type, param(t, "类别"));
-        m_colourNo->setText(param(t, "国际色号"));
-        m_productNo->setText(param(t, "产品编号"));
-        m_productName->setText(param(t, "产品名称"));
-        m_realWeight->setText(param(t, "实际称重"));
-        m_portion->setText(param(t, "份重"));
-        selectText(m_scale, param(t, "配料比例"));
-        selectText(m_master, param(t, "配色师傅"));
-        selectText(m_place, param(t, "配色场地"));
-        selectText(m_protection, param(t, "环保"));
-        m_attachments = param(t, "多媒体");
-        m_date->setDate(DateText::toDateOrToday(param(t, "配方日期")));
-        setKind(param(t, "分类"));
+    m_header.setCustomerName(state.lastCustomer);
+    if (!state.finishedTemplate.isEmpty()) {
+        m_header.load(state.finishedTemplate, true);
+        kindChanged();
     }
     loadLines(QStringLiteral("-1"));
 }
 
 void FormulaEditor::loadFormula(const QString &d)
 {
-    m_number->setText(param(d, "色粉编号"));
-    selectText(m_colour, param(d, "颜色"));
-    selectText(m_use, param(d, "用料"));
-    selectText(m_type, param(d, "类别"));
-    m_customer->setText(param(d, "客户名称"));
-    m_colourNo->setText(param(d, "国际色号"));
-    m_productNo->setText(param(d, "产品编号"));
-    m_productName->setText(param(d, "产品名称"));
-    m_realWeight->setText(param(d, "实际称重"));
-    m_portion->setText(param(d, "份重"));
-    m_remark->setText(param(d, "备注"));
-    selectText(m_scale, param(d, "配料比例"));
-    selectText(m_master, param(d, "配色师傅"));
-    selectText(m_place, param(d, "配色场地"));
-    selectText(m_protection, param(d, "环保"));
-    // After the number: a change of the number empties the attachment list.
-    m_attachments = param(d, "多媒体");
-    m_date->setDate(DateText::toDateOrToday(param(d, "配方日期")));
+    m_header.load(d);
     loadLines(param(d, "物料编号"));
-    setKind(param(d, "分类"));
+    kindChanged();
 
     QString quote;
-    if (m_lookups.findQuotePrice(m_number->text(), m_customer->text(), quote)) {
+    if (m_lookups.findQuotePrice(m_header.number()->text(), m_header.customerName(), quote)) {
         m_price->setText(param(quote, "单价"));
-        selectText(m_priceUnit, param(quote, "单位"));
+        m_priceUnit->setCurrentIndex(m_priceUnit->findText(param(quote, "单位")));
         showSalePrice();
     }
 }
@@ -523,34 +301,27 @@ void FormulaEditor::loadLines(const QString &materialNo)
 
 void FormulaEditor::fetchNumber()
 {
-    QString number = m_number->text();
-    const bool ok = clientState().autoCustumer
-                        ? m_lookups.getCustomerAutoNumber(FunctionCode, m_customer->text(), number)
-                        : m_lookups.getAutoNumber(FunctionCode, number);
+    QLineEdit *box = m_header.number();
+    QString number = box->text();
+    const bool ok
+        = clientState().autoCustumer
+              ? m_lookups.getCustomerAutoNumber(FunctionCode, m_header.customerName(), number)
+              : m_lookups.getAutoNumber(FunctionCode, number);
     if (ok)
-        m_number->setText(number);
+        box->setText(number);
 }
 
 void FormulaEditor::checkNumber()
 {
-    if (!m_editing && m_lookups.finishedNumberExists(m_number->text()))
+    if (!m_editing && m_lookups.finishedNumberExists(m_header.number()->text()))
         Messages::plain(this, QStringLiteral("配方编号已经存在！"));
 }
 
 void FormulaEditor::pickCustomer()
 {
     QString customer;
-    if (selectCustomer(customer, m_customer->text()))
-        m_customer->setText(param(customer, "名称"));
-}
-
-void FormulaEditor::editAttachments()
-{
-    if (m_number->text().isEmpty())
-        return;
-    QString list = m_attachments;
-    if (showAttachments(m_number->text(), list))
-        m_attachments = list;
+    if (selectCustomer(customer, m_header.customerName()))
+        m_header.setCustomerName(param(customer, "名称"));
 }
 
 bool FormulaEditor::refuse(QWidget *focus, const QString &message)
@@ -572,7 +343,7 @@ void FormulaEditor::addLine(bool editing)
         return;
     }
     QString item;
-    const int typeCode = kind() == kinds().at(0) ? 1005 : 1006;
+    const int typeCode = m_header.kind() == FormulaHeader::kinds().at(0) ? 1005 : 1006;
     if (!m_lookups.findMateriel(m_article->text(), typeCode, true, item)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
@@ -648,7 +419,7 @@ void FormulaEditor::lineClicked()
 void FormulaEditor::pickArticle()
 {
     QString item;
-    if (!selectMateriel(item, kind() == kinds().at(0) ? 2 : 3, false))
+    if (!selectMateriel(item, m_header.kind() == FormulaHeader::kinds().at(0) ? 2 : 3, false))
         return;
     m_article->setText(param(item, "货号"));
     m_quantity->setFocus();
@@ -669,8 +440,8 @@ void FormulaEditor::recalcWeights()
         return;
     const QString total
         = FormulaLines::weightText(FormulaLines::totalWeight(lineFigures(*m_lines)));
-    m_portion->setText(total);
-    m_realWeight->setText(total);
+    m_header.portion()->setText(total);
+    m_header.realWeight()->setText(total);
 }
 
 void FormulaEditor::showCostTotals()
@@ -679,7 +450,7 @@ void FormulaEditor::showCostTotals()
         return;
     QString text = m_totals->text();
     if (FormulaLines::costTotals(lineFigures(*m_lines),
-                                 numberOf(m_portion->text()),
+                                 numberOf(m_header.portion()->text()),
                                  FormulaLines::baseUnitsPerKilogram(clientState().gramIsBase),
                                  text))
         m_totals->setText(text);
@@ -702,7 +473,7 @@ void FormulaEditor::showSalePrice()
     const bool found = !perPortion && m_lookups.findUnit(unit, row);
     QString text = m_converted->text();
     if (FormulaLines::salePrice(numberOf(m_price->text()),
-                                numberOf(m_portion->text()),
+                                numberOf(m_header.portion()->text()),
                                 perPortion,
                                 found,
                                 numberOf(param(row, "比率")),
@@ -716,7 +487,7 @@ void FormulaEditor::rescaleLines(const QString &answer)
     QList<double> weights;
     for (int r = 0; r < m_lines->recordCount(); ++r)
         weights.append(m_lines->value(r, QStringLiteral("重量")).toDouble());
-    if (!FormulaLines::rescale(weights, numberOf(m_portion->text()), numberOf(answer)))
+    if (!FormulaLines::rescale(weights, numberOf(m_header.portion()->text()), numberOf(answer)))
         return;
     for (int r = 0; r < weights.size(); ++r)
         m_lines->setValue(r, QStringLiteral("重量"), weights.at(r));
@@ -726,24 +497,14 @@ void FormulaEditor::rescaleLines(const QString &answer)
 
 bool FormulaEditor::checkInput()
 {
-    if (m_number->text().trimmed().isEmpty())
-        return refuse(m_number, QStringLiteral("配方编号不能为空！"));
-    if (m_colour->currentText().trimmed().isEmpty())
-        return refuse(m_colour, QStringLiteral("颜色不能为空！"));
-    if (m_use->currentText().trimmed().isEmpty())
-        return refuse(m_use, QStringLiteral("用料不能为空！"));
-    if (m_realWeight->text().trimmed().isEmpty())
-        return refuse(m_realWeight, QStringLiteral("实际称重不能为空！"));
-    if (m_portion->text().trimmed().isEmpty())
-        return refuse(m_portion, QStringLiteral("份重不能为空！"));
-    if (!m_lookups.customerExists(m_customer->text()))
-        return refuse(m_customer, QStringLiteral("客户名称不正确！"));
+    if (!m_header.checkInput())
+        return false;
     if (!m_lines->isActive() || m_lines->recordCount() == 0)
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     const ClientState &state = clientState();
     const QString finished = QString::number(state.finished);
-    if (kind() != kinds().at(0) && state.checkFinished
-        && m_portion->text().compare(finished, Qt::CaseInsensitive) != 0)
+    if (m_header.kind() != FormulaHeader::kinds().at(0) && state.checkFinished
+        && m_header.portion()->text().compare(finished, Qt::CaseInsensitive) != 0)
         return refuse(m_article,
                       QStringLiteral("色母或抽粒的份重必需是") + finished + state.baseUnit
                           + QStringLiteral("！"));
@@ -755,27 +516,26 @@ QString FormulaEditor::readDocument()
     QString d;
     if (m_lines->isActive() && m_lines->recordCount() > 0)
         setParam(d, "配方明细", m_lines->toXml());
-    setParam(d, "色粉编号", m_number->text());
-    setParam(d, "颜色", m_colour->currentText());
-    setParam(d, "用料", m_use->currentText());
-    setParam(d, "类别", m_type->currentText());
-    setParam(d, "分类", kind());
-    setParam(d, "国际色号", m_colourNo->text());
-    QString customer;
-    if (m_lookups.findCustomer(m_customer->text(), customer))
-        setParam(d, "客户", param(customer, "编号"));
-    setParam(d, "产品编号", m_productNo->text());
-    setParam(d, "产品名称", m_productName->text());
-    setParam(d, "实际称重", m_realWeight->text());
-    setParam(d, "份重", m_portion->text());
-    setParam(d, "环保", m_protection->currentText());
-    setParam(d, "多媒体", m_attachments);
-    setParam(d, "备注", m_remark->text());
-    setParam(d, "配料比例", m_scale->currentText());
-    setParam(d, "配色师傅", m_master->currentText());
-    setParam(d, "配色场地", m_place->currentText());
-    setParam(d, "配方日期", m_date->date());
-    setParam(d, "客户名称", m_customer->text());
+    m_header.write(d,
+                   {"色粉编号",
+                    "颜色",
+                    "用料",
+                    "类别",
+                    "分类",
+                    "国际色号",
+                    "客户",
+                    "产品编号",
+                    "产品名称",
+                    "实际称重",
+                    "份重",
+                    "环保",
+                    "多媒体",
+                    "备注",
+                    "配料比例",
+                    "配色师傅",
+                    "配色场地",
+                    "配方日期",
+                    "客户名称"});
     QString quoteNo;
     const bool quote = numberOf(m_price->text()) > 0;
     setParam(d, "创建报价单", quote);

@@ -1,17 +1,15 @@
 #pragma once
 
 #include "forms/basicdbform.h"
+#include "formulaheader.h"
 #include "models/storagelookups.h"
 #include "protocol.h"
 
 #include <memory>
 
 class QComboBox;
-class QDateEdit;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QRadioButton;
 class QTableView;
 
 namespace Client {
@@ -30,7 +28,6 @@ class FormulaEditor : public BasicDBForm
 public:
     static constexpr int FunctionCode = Common::Protocol::Function::Formulas;
     static constexpr int QuoteFunctionCode = Common::Protocol::Function::CustomerQuotes;
-    static const QStringList &kinds(); // 色粉, 色母, 抽粒, 涂料
 
     FormulaEditor(const QString &caption, bool editing, QWidget *parent = nullptr);
     ~FormulaEditor() override;
@@ -43,9 +40,6 @@ public:
     QString readDocument();
     bool checkInput();
     bool accepted() const { return m_accepted; }
-
-    QString kind() const;
-    void setKind(const QString &kind);
 
     // Line commands and the figures of the lines.
     void addLine(bool editing);
@@ -61,11 +55,9 @@ public:
     void rescaleLines(const QString &answer);
     void fetchNumber();
     void checkNumber();
-    void editAttachments();
 
     DataSetModel *lines() const { return m_lines; }
     QTableView *linesGrid() const { return m_grid; }
-    QString attachments() const { return m_attachments; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,37 +68,19 @@ private:
     void kindChanged();
     void pickCustomer();
     bool refuse(QWidget *focus, const QString &message);
-    QComboBox *editableList(const char *name, int maxLength, const QStringList &items = {});
 
     bool m_editing;
     bool m_accepted = false;
     DocumentSave *m_save; // the screen's save, when it handed one over
     bool m_totalsOn = false;
-    QString m_attachments;
     std::unique_ptr<CommandModel> m_model;
     StorageLookups m_lookups;
     DataSetModel *m_lines;
     QTableView *m_grid;
-    QLineEdit *m_number;
-    QComboBox *m_type;
-    QComboBox *m_colour;
-    QComboBox *m_use;
-    QRadioButton *m_kinds[4];
-    QLineEdit *m_colourNo;
-    QLineEdit *m_productNo;
-    QLineEdit *m_productName;
-    QLineEdit *m_customer;
-    QLineEdit *m_realWeight;
-    QLineEdit *m_portion;
+    FormulaHeader m_header;
     QLineEdit *m_price;
     QComboBox *m_priceUnit;
     QLabel *m_converted;
-    QComboBox *m_scale;
-    QComboBox *m_master;
-    QComboBox *m_place;
-    QComboBox *m_protection;
-    QLineEdit *m_remark;
-    QDateEdit *m_date;
     QLabel *m_prompt;
     QLineEdit *m_article;
     QLineEdit *m_quantity;
@@ -114,10 +88,6 @@ private:
     QComboBox *m_other;
     QLabel *m_totals;
 };
-
-// The four kind radio buttons, each followed by its caption; a click on a caption selects its kind
-// and moves the focus to focusOnCaption.
-QHBoxLayout *addKindButtons(QWidget *parent, QRadioButton *buttons[4], QWidget *focusOnCaption);
 
 // Open the editor for a new or a stored formula; document receives the read-back after every
 // close; true only after OK with the checks passed.

@@ -3,6 +3,7 @@
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
 #include "formulaeditor.h"
+#include "formulaheader.h"
 #include "paramdoc.h"
 #include "protocol.h"
 #include "screens/pickers.h"
@@ -52,24 +53,7 @@ DocumentScreenConfig formulaRows(const QString &caption, int functionCode, const
     list.nameField = QStringLiteral("色粉编号");
     list.hiddenFields = {key, QStringLiteral("客户")};
     list.editFields = {key};
-    for (const char *field : {"色粉编号",
-                              "颜色",
-                              "用料",
-                              "类别",
-                              "分类",
-                              "环保",
-                              "国际色号",
-                              "客户名称",
-                              "产品编号",
-                              "产品名称",
-                              "实际称重",
-                              "份重",
-                              "配料比例",
-                              "配色师傅",
-                              "配色场地",
-                              "多媒体",
-                              "备注"})
-        list.editFields.append(QString::fromUtf8(field));
+    list.editFields.append(FormulaHeader::rowElements());
     list.size = QSize(800, 520);
     config.numberField = key;
     config.linesNumberElement = key;
@@ -126,7 +110,7 @@ void FormulaScreen::onShown()
 {
     m_kind->clear();
     m_kind->addItem(QStringLiteral("全部"));
-    m_kind->addItems(FormulaEditor::kinds());
+    m_kind->addItems(FormulaHeader::kinds());
     m_report->clear();
     m_report->addItems(
         {QStringLiteral("配方报表"), QStringLiteral("配方单"), QStringLiteral("配方标签")});
