@@ -2,6 +2,7 @@
 
 #include "rpcclient.h"
 #include "serverprocess.h"
+#include "testfiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,12 +13,6 @@
 using namespace Rpc;
 
 namespace {
-
-bool writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
 
 void stopProcess(QProcess &process)
 {
@@ -53,11 +48,12 @@ bool ServerProcesses::startServer(const QString &connection)
     if (!QFile::copy(ServerProcess::binDir() + "/corvesta", program))
         return false;
     m_rpcPort = ServerProcess::freePort();
-    if (!writeFile(dir.filePath("server/corvesta.ini"),
-                   QStringLiteral("[Information]\nDataConnectStr=%1\nRpcPort=%2\nBackupPath=%3\n")
-                       .arg(connection)
-                       .arg(m_rpcPort)
-                       .arg(dir.filePath("server/backup/"))))
+    if (!TestFiles::writeText(
+            dir.filePath("server/corvesta.ini"),
+            QStringLiteral("[Information]\nDataConnectStr=%1\nRpcPort=%2\nBackupPath=%3\n")
+                .arg(connection)
+                .arg(m_rpcPort)
+                .arg(dir.filePath("server/backup/"))))
         return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
@@ -94,12 +90,13 @@ bool ServerProcesses::startWebHost()
     if (!dir.mkpath("web")
         || !QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so", dir.filePath("web/libTintoraWeb.so")))
         return false;
-    if (!writeFile(dir.filePath("web/TintoraSvr.ini"),
-                   QStringLiteral("[Information]\nDataConnectStr=%1\n").arg(m_connection)))
+    if (!TestFiles::writeText(
+            dir.filePath("web/TintoraSvr.ini"),
+            QStringLiteral("[Information]\nDataConnectStr=%1\n").arg(m_connection)))
         return false;
-    if (!writeFile(dir.filePath("web/webhost.ini"),
-                   QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\nFolder=%1\n")
-                       .arg(dir.filePath("web"))))
+    if (!TestFiles::writeText(dir.filePath("web/webhost.ini"),
+                              QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\nFolder=%1\n")
+                                  .arg(dir.filePath("web"))))
         return false;
     m_web.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_web.setWorkingDirectory(dir.filePath("web"));

@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "envelope.h"
 #include "inifile.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,13 +34,6 @@ const QStringList KeyOrder = {"LastUser",
                               "Finished",
                               "ProductButton",
                               "CheckFinished"};
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 // Reads the saved file back as key -> value of section "information", checking the key order.
 QMap<QString, QString> savedSection(const QString &path)
@@ -108,7 +102,7 @@ private slots:
     // is gone after the rewrite, other sections stay.
     void fileWithoutKeysGivesFileDefaults()
     {
-        writeFile(m_ini, "[other]\nKeep=yes;a\\b\n[information]\nHandAdded=1\n");
+        QVERIFY(TestFiles::write(m_ini, "[other]\nKeep=yes;a\\b\n[information]\nHandAdded=1\n"));
         QVERIFY(ClientApp::loadSettings(m_ini));
         QCOMPARE(clientState().lastUser, QString("system"));
         QCOMPARE(clientState().defaultStorge, QString("主仓库"));
@@ -175,7 +169,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(QString, saved);
-        writeFile(m_ini, QString("[Information]\n%1=%2\n").arg(key, value).toUtf8());
+        QVERIFY(
+            TestFiles::write(m_ini, QString("[Information]\n%1=%2\n").arg(key, value).toUtf8()));
         QVERIFY(ClientApp::loadSettings(m_ini));
         QVERIFY(ClientApp::saveSettings(m_ini));
         QCOMPARE(savedSection(m_ini).value(key), saved);
@@ -219,7 +214,7 @@ private slots:
     // built-in key is never written.
     void envelopeKeyIsKeptOnlyWhenSet()
     {
-        writeFile(m_ini, "[information]\nEnvelopeKey=OtherKey-{1234}\n");
+        QVERIFY(TestFiles::write(m_ini, "[information]\nEnvelopeKey=OtherKey-{1234}\n"));
         QVERIFY(ClientApp::loadSettings(m_ini));
         QCOMPARE(Envelope::keyText(), QString("OtherKey-{1234}"));
         QVERIFY(ClientApp::saveSettings(m_ini));
@@ -227,7 +222,7 @@ private slots:
         QCOMPARE(QFile(m_ini).permissions() & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
 
-        writeFile(m_ini, "[information]\nLastUser=a\n");
+        QVERIFY(TestFiles::write(m_ini, "[information]\nLastUser=a\n"));
         QVERIFY(ClientApp::loadSettings(m_ini));
         QCOMPARE(Envelope::keyText(), Envelope::defaultKeyText());
         QVERIFY(ClientApp::saveSettings(m_ini));
@@ -239,9 +234,9 @@ private slots:
     // folder alone.
     void startUpAndShutDownUseTheProgramFolder()
     {
-        writeFile(m_ini, "[information]\nLastUser=王五\n");
-        writeFile(m_dir.filePath("palvora.log"), "old\n");
-        writeFile(m_dir.filePath("system.log"), "server\n");
+        QVERIFY(TestFiles::write(m_ini, "[information]\nLastUser=王五\n"));
+        QVERIFY(TestFiles::write(m_dir.filePath("palvora.log"), "old\n"));
+        QVERIFY(TestFiles::write(m_dir.filePath("system.log"), "server\n"));
         ClientApp::startUp(m_dir.filePath("palvora"));
         QCOMPARE(ClientApp::settingsFilePath(), m_ini);
         QCOMPARE(ClientApp::logFilePath(), m_dir.filePath("palvora.log"));

@@ -5,6 +5,7 @@
 #include "fakesoapserver.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "testfiles.h"
 #include "transport.h"
 
 #include <QApplication>
@@ -101,12 +102,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -402,7 +397,7 @@ private slots:
         ClientModel model;
         const QString path = model.getAttachment("配方", "色卡.png");
         QCOMPARE(path, QDir::tempPath() + "/TintoraClt/色卡.png");
-        QCOMPARE(readFile(path), stored);
+        QCOMPARE(TestFiles::read(path), stored);
         QCOMPARE(m_server.calls().last().parts.value("sFileName"), QString("配方/色卡.png"));
         QCOMPARE(m_server.calls().last().parts.value("sToken"), clientState().sessionToken);
 

@@ -4,6 +4,7 @@
 #include "propertytable.h"
 #include "requirement.h"
 #include "startup.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,15 +46,6 @@ const char kTemplate[] = R"(<?xml version="1.0" encoding="utf-8"?>
   </TfrxDialogPage>
 </TfrxReport>
 )";
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
 
 XmlNode readTree(const QString &path)
 {
@@ -204,7 +196,7 @@ void TestDesigner::datasetList()
     QTemporaryDir dir;
     const QString list = dir.filePath(QStringLiteral("layoro.txt"));
     if (exists)
-        writeFile(dir, QStringLiteral("layoro.txt"), content);
+        TestFiles::writeIn(dir, QStringLiteral("layoro.txt"), content);
 
     QString error;
     auto window = startDesigner(list, {}, &error, nullptr);
@@ -253,7 +245,7 @@ void TestDesigner::programStart()
     QVERIFY(QFile::copy(bin + QStringLiteral("/layoro"), program));
     const QString listPath = dir.filePath(QStringLiteral("layoro.txt"));
     if (!list.isEmpty())
-        writeFile(dir, QStringLiteral("layoro.txt"), list);
+        TestFiles::writeIn(dir, QStringLiteral("layoro.txt"), list);
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -305,7 +297,7 @@ void TestDesigner::startWithoutTemplate()
 
 void TestDesigner::editKeepsUnknownElements()
 {
-    const QString path = writeFile(m_dir, QStringLiteral("单据.fr3"), kTemplate);
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("单据.fr3"), kTemplate);
     XmlNode expected;
     QVERIFY(XmlTree::parse(kTemplate, &expected, nullptr));
 
@@ -363,7 +355,7 @@ void TestDesigner::mouseMovesAndResizes()
     QFETCH(QPoint, drag);
     QFETCH(QRectF, result);
 
-    const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("t.fr3"), kTemplate);
     auto window = start({path});
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -418,7 +410,7 @@ void TestDesigner::keysMoveAndResize()
     QFETCH(bool, shift);
     QFETCH(QRectF, result);
 
-    const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("t.fr3"), kTemplate);
     auto window = start({path});
     window->select({0, 1, 0});
     QTest::keyClick(window->pageView(), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
@@ -472,7 +464,7 @@ void TestDesigner::refusedPropertyValues()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
 
-    const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("t.fr3"), kTemplate);
     auto window = start({path});
     const DesignRef target = page ? DesignRef{0} : DesignRef{0, 1, 0};
     window->select(target);
@@ -510,7 +502,7 @@ void TestDesigner::pageSetup()
 
 void TestDesigner::higherBandPushesBandsBelow()
 {
-    const QString path = writeFile(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("t.fr3"), kTemplate);
     auto window = start({path});
     DesignDocument *doc = window->document();
     // The page header (top 20) grows from 60 to 120 and would cover the data band at 120.
@@ -577,7 +569,7 @@ void TestDesigner::previewWithoutData()
     QFETCH(bool, renders);
 
     QTemporaryDir dir;
-    writeFile(dir, QStringLiteral("layoro.txt"), "userdata\nmasterdata\nproducts\n");
+    TestFiles::writeIn(dir, QStringLiteral("layoro.txt"), "userdata\nmasterdata\nproducts\n");
     QStringList args;
     if (bandDataset.isEmpty()) {
         const QString source = qEnvironmentVariable("TINTORA_SOURCE_DIR");

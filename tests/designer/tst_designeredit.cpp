@@ -1,6 +1,7 @@
 #include "designerwindow.h"
 #include "pageview.h"
 #include "propertytable.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,21 +22,6 @@ QByteArray templateBytes(const QString &name)
     if (!f.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(f.fileName()));
     return f.readAll();
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // What the document would save now.
@@ -104,7 +90,7 @@ private:
 void TestDesignerEdit::undoRedoGiveTheSavedFileByteForByte()
 {
     const QByteArray original = templateBytes(QStringLiteral("纸箱标签.fr3"));
-    const QString path = writeFile(m_dir, QStringLiteral("a.fr3"), original);
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("a.fr3"), original);
     DesignerWindow window({QStringLiteral("masterdata"), QStringLiteral("userdata")});
     QString error;
     QVERIFY2(window.openTemplate(path, &error), qPrintable(error));
@@ -143,12 +129,12 @@ void TestDesignerEdit::undoRedoGiveTheSavedFileByteForByte()
     QVERIFY(!doc->canUndo());
     QVERIFY(!doc->isModified());
     QVERIFY(window.save());
-    QCOMPARE(readFile(path), states.first());
+    QCOMPARE(TestFiles::read(path), states.first());
     // Lossless: every element and attribute of the file as it came.
     XmlNode before;
     XmlNode after;
     QVERIFY(XmlTree::parse(original, &before, nullptr));
-    QVERIFY(XmlTree::parse(readFile(path), &after, nullptr));
+    QVERIFY(XmlTree::parse(TestFiles::read(path), &after, nullptr));
     QVERIFY(before == after);
 
     for (int i = 1; i < states.size(); ++i) {
@@ -166,8 +152,8 @@ void TestDesignerEdit::undoRedoGiveTheSavedFileByteForByte()
 
 void TestDesignerEdit::multiSelectMovesAlignsAndSizes()
 {
-    const QString path
-        = writeFile(m_dir, QStringLiteral("b.fr3"), templateBytes(QStringLiteral("纸箱标签.fr3")));
+    const QString path = TestFiles::writeIn(
+        m_dir, QStringLiteral("b.fr3"), templateBytes(QStringLiteral("纸箱标签.fr3")));
     DesignerWindow window({QStringLiteral("masterdata"), QStringLiteral("userdata")});
     QVERIFY(window.openTemplate(path, nullptr));
     window.show();
@@ -233,13 +219,15 @@ void TestDesignerEdit::multiSelectMovesAlignsAndSizes()
 void TestDesignerEdit::copyCutAndPasteBetweenTemplates()
 {
     DesignerWindow labels({QStringLiteral("masterdata")});
-    QVERIFY(labels.openTemplate(
-        writeFile(m_dir, QStringLiteral("c.fr3"), templateBytes(QStringLiteral("产品标签.fr3"))),
-        nullptr));
+    QVERIFY(labels.openTemplate(TestFiles::writeIn(m_dir,
+                                                   QStringLiteral("c.fr3"),
+                                                   templateBytes(QStringLiteral("产品标签.fr3"))),
+                                nullptr));
     DesignerWindow list({QStringLiteral("masterdata")});
-    QVERIFY(list.openTemplate(
-        writeFile(m_dir, QStringLiteral("d.fr3"), templateBytes(QStringLiteral("货号表.fr3"))),
-        nullptr));
+    QVERIFY(list.openTemplate(TestFiles::writeIn(m_dir,
+                                                 QStringLiteral("d.fr3"),
+                                                 templateBytes(QStringLiteral("货号表.fr3"))),
+                              nullptr));
     const DesignRef code = objectNamed(*labels.document(), QStringLiteral("BarCodeNo"));
     const DesignRef name = objectNamed(*labels.document(), QStringLiteral("MemoName"));
     labels.select(code);

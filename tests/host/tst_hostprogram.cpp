@@ -3,6 +3,7 @@
 #include "paramdoc.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
+#include "testfiles.h"
 #include "textcodec.h"
 
 #include <QDate>
@@ -18,12 +19,6 @@ using namespace Rpc;
 using namespace Server;
 
 namespace {
-
-QString readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 } // namespace
 
@@ -144,7 +139,7 @@ void HostProgramTest::consoleDoesStartupWork()
     const QString backup = folder + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
                            + QStringLiteral(".db");
     QCOMPARE(QFile::exists(backup), writable);
-    const QString log = readFile(m_bin + QStringLiteral("system.log"));
+    const QString log = TestFiles::readText(m_bin + QStringLiteral("system.log"));
     QCOMPARE(log.contains(QStringLiteral("备份文件失败")), !writable);
     // Nobody was served.
     QTcpServer probe;
@@ -159,7 +154,7 @@ void HostProgramTest::registration()
     QVERIFY(start(process, {QStringLiteral("/RegServer")}));
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
-    const QString registered = readFile(file);
+    const QString registered = TestFiles::readText(file);
     QVERIFY2(registered.contains(m_program), qPrintable(registered));
     QVERIFY(registered.contains(QStringLiteral("Port=%1").arg(m_port)));
     QVERIFY(!QFile::exists(m_bin + QStringLiteral("system.log"))); // no start-up work
@@ -167,7 +162,7 @@ void HostProgramTest::registration()
     QVERIFY(start(process, {QStringLiteral("-UNREGSERVER")}));
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
-    QVERIFY(!readFile(file).contains(m_program));
+    QVERIFY(!TestFiles::readText(file).contains(m_program));
 }
 
 void HostProgramTest::servesLoginHeadless()
@@ -194,7 +189,7 @@ void HostProgramTest::servesLoginHeadless()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    const QString log = readFile(m_bin + QStringLiteral("system.log"));
+    const QString log = TestFiles::readText(m_bin + QStringLiteral("system.log"));
     QVERIFY2(log.contains(QStringLiteral(":用户 system 已经连接到服务器.")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral(":用户 system已经与服务器断开.")), qPrintable(log));
 }

@@ -14,6 +14,7 @@
 #include "settingsdialog.h"
 #include "startswitches.h"
 #include "testdatabase.h"
+#include "testfiles.h"
 #include "trayicon.h"
 
 #include <QApplication>
@@ -91,12 +92,6 @@ struct ConnectedClient
     ConnectedClient() { Globals::instance().addOnline(1); }
     ~ConnectedClient() { Globals::instance().addOnline(-1); }
 };
-
-QString readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 QString accountPassword(const QString &connection)
 {
@@ -405,7 +400,8 @@ void HostWindowTest::settingsCommandSavesAndTells()
     window.editSettings();
     QCOMPARE(m_prompts.said, QStringList{"info:数据库设置已经改变，请退出后重新运行。"});
     QCOMPARE(Globals::instance().settings().backupSet, QStringLiteral("1000000"));
-    QVERIFY(readFile(m_host->settingsPath()).contains(QLatin1String("BackupSet=1000000")));
+    QVERIFY(
+        TestFiles::readText(m_host->settingsPath()).contains(QLatin1String("BackupSet=1000000")));
 
     onNextDialog<SettingsDialog>([](SettingsDialog *dialog) {
         dialog->dayBox(2)->setChecked(true);
@@ -572,7 +568,7 @@ void HostWindowTest::logCommands()
 
     m_prompts.saveAnswer = m_dir->filePath(QStringLiteral("saved.log"));
     window.saveLog();
-    QCOMPARE(readFile(m_prompts.saveAnswer), QStringLiteral("first\nsecond\r\n line\n"));
+    QCOMPARE(TestFiles::readText(m_prompts.saveAnswer), QStringLiteral("first\nsecond\r\n line\n"));
 
     window.clearLog();
     QVERIFY(Globals::instance().logList().isEmpty());
@@ -582,7 +578,7 @@ void HostWindowTest::logCommands()
     QCOMPARE(window.logText(), QStringLiteral("third"));
 
     QVERIFY(m_host->writeSystemLog());
-    QCOMPARE(readFile(m_host->programFolder() + QStringLiteral("system.log")),
+    QCOMPARE(TestFiles::readText(m_host->programFolder() + QStringLiteral("system.log")),
              QStringLiteral("third\n"));
 }
 
@@ -618,7 +614,7 @@ void HostWindowTest::logKeepsNewest()
 
     // The log file at the end holds the events the list kept.
     QVERIFY(m_host->writeSystemLog());
-    QCOMPARE(readFile(m_host->programFolder() + QStringLiteral("system.log")),
+    QCOMPARE(TestFiles::readText(m_host->programFolder() + QStringLiteral("system.log")),
              kept.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 

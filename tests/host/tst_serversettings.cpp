@@ -1,5 +1,6 @@
 #include "inifile.h"
 #include "serversettings.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +12,9 @@ using namespace Server;
 
 namespace {
 
-void writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
-
-QString readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 QString section(const QString &path)
 {
-    const QString text = readFile(path);
+    const QString text = TestFiles::readText(path);
     return text.mid(text.indexOf(QLatin1String("[Information]")));
 }
 
@@ -129,7 +117,7 @@ void ServerSettingsTest::readsKeys()
     QFETCH(QString, expected);
     const QString text
         = lines.startsWith(QLatin1Char('[')) ? lines : QStringLiteral("[Information]\n") + lines;
-    writeFile(m_ini, text + QLatin1Char('\n'));
+    QVERIFY(TestFiles::writeText(m_ini, text + QLatin1Char('\n')));
     const ServerSettings s = ServerSettingsFile::load(m_ini, m_bin);
     const QString bin = m_bin.chopped(1);
     expected.replace(QLatin1String("BIN"), bin);
@@ -208,9 +196,10 @@ void ServerSettingsTest::roundTripOfEveryKey()
 
 void ServerSettingsTest::builtInConnectionIsKeptAsString()
 {
-    writeFile(m_ini,
-              QStringLiteral("[Other]\nA=1\n[Information]\nConnectType=1\n"
-                             "DataConnectStr=Provider=SQLite;Data Source=/x.db\n"));
+    QVERIFY(
+        TestFiles::writeText(m_ini,
+                             QStringLiteral("[Other]\nA=1\n[Information]\nConnectType=1\n"
+                                            "DataConnectStr=Provider=SQLite;Data Source=/x.db\n")));
     const ServerSettings s = ServerSettingsFile::load(m_ini, m_bin);
     QCOMPARE(s.connectionString(),
              QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=5432;Database=Orvane;User "
@@ -236,7 +225,7 @@ void ServerSettingsTest::webServiceCopy()
     QVERIFY(!QDir(m_dir->path() + QStringLiteral("/WebServer")).exists());
 
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("WebServer")));
-    writeFile(web, QStringLiteral("[Information]\nConnectType=1\nStale=1\n"));
+    QVERIFY(TestFiles::writeText(web, QStringLiteral("[Information]\nConnectType=1\nStale=1\n")));
     s.synchronization = true;
     QVERIFY(ServerSettingsFile::save(s, m_ini, m_bin));
     // The copy names the server's attachment folder, so both programs keep attachments there.

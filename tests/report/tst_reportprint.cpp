@@ -4,6 +4,7 @@
 #include "reportfixture.h"
 #include "reportprinter.h"
 #include "requirement.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,13 +24,6 @@ namespace {
 QString sourceDir()
 {
     return qEnvironmentVariable("TINTORA_SOURCE_DIR", QStringLiteral(TINTORA_SOURCE_DIR_FALLBACK));
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 
 QByteArray imageBytes(const QColor &colour, const char *format)
@@ -148,8 +142,9 @@ void ReportPrintTest::init()
 
 void ReportPrintTest::missingTemplateAndEmptyMasterPrintNothingSilently()
 {
-    writeFile(m_dir->filePath("list.fr3"),
-              fr3(band("TfrxReportTitle", "RT", 0, 20, memo("T", 0, 0, 90, 20, "x"))));
+    QVERIFY(
+        TestFiles::write(m_dir->filePath("list.fr3"),
+                         fr3(band("TfrxReportTitle", "RT", 0, 20, memo("T", 0, 0, 90, 20, "x")))));
     ReportPrinter printer(settings());
     const TableDataset rows({"a"}, {{1}});
     const TableDataset empty({"a"});
@@ -176,8 +171,9 @@ void ReportPrintTest::reportNameIsAFileInThePrintsFolder()
 {
     QFETCH(QString, name);
     QDir(m_dir->path()).mkdir("prints");
-    writeFile(m_dir->filePath("outside.fr3"),
-              fr3(band("TfrxReportTitle", "RT", 0, 20, memo("T", 0, 0, 90, 20, "x"))));
+    QVERIFY(
+        TestFiles::write(m_dir->filePath("outside.fr3"),
+                         fr3(band("TfrxReportTitle", "RT", 0, 20, memo("T", 0, 0, 90, 20, "x")))));
     auto s = settings();
     s.printsDir = m_dir->filePath("prints");
     ReportPrinter printer(s);
@@ -225,7 +221,7 @@ void ReportPrintTest::badInputGivesOneMessageAndNoOutput()
     QFETCH(QByteArray, xml);
     QFETCH(QString, filter);
     QFETCH(QString, message);
-    writeFile(m_dir->filePath("list.fr3"), xml);
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"), xml));
     ReportPrinter printer(settings());
     const TableDataset rows({"货号"}, {{"A1"}});
     QCOMPARE(printer.printReport(rows, nullptr, "list", false, filter),
@@ -255,7 +251,7 @@ void ReportPrintTest::variablesLogoAndHeader()
             + "<TfrxPictureView Name=\"LOGO\" Left=\"0\" Top=\"20\" Width=\"80\" Height=\"40\"/>"
             + "<TfrxRichView Name=\"Header\" Left=\"100\" Top=\"20\" Width=\"300\" "
               "Height=\"40\"/>"));
-    writeFile(m_dir->filePath("head.fr3"), xml);
+    QVERIFY(TestFiles::write(m_dir->filePath("head.fr3"), xml));
     ReportPrinter::Settings s = settings();
     s.variables.insert(QStringLiteral("开始日期"), QStringLiteral("2026-12-01"));
     ReportPrinter printer(s);
@@ -301,7 +297,7 @@ void ReportPrintTest::templatePictureStaysWithoutStoredLogo()
                    "<TfrxPictureView Name=\"Logo\" Left=\"0\" Top=\"0\" Width=\"80\" "
                    "Height=\"40\" Picture.PropData=\""
                        + QString::fromLatin1(stored.toHex()) + "\"/>"));
-    writeFile(m_dir->filePath("pic.fr3"), xml);
+    QVERIFY(TestFiles::write(m_dir->filePath("pic.fr3"), xml));
     ReportPrinter printer(settings());
     const TableDataset rows({"a"}, {{1}});
     for (const QString &icon : {QString(), QStringLiteral("bm90IGEganBlZw==")}) {
@@ -318,13 +314,13 @@ void ReportPrintTest::templatePictureStaysWithoutStoredLogo()
 
 void ReportPrintTest::filterShowsSelectedRowsOnly()
 {
-    writeFile(m_dir->filePath("list.fr3"),
-              fr3(band("TfrxMasterData",
-                       "MD",
-                       0,
-                       20,
-                       memo("M", 0, 0, 90, 20, "[masterdata.\"货号\"]"),
-                       "DataSet=\"masterdata\" DataSetName=\"masterdata\"")));
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"),
+                             fr3(band("TfrxMasterData",
+                                      "MD",
+                                      0,
+                                      20,
+                                      memo("M", 0, 0, 90, 20, "[masterdata.\"货号\"]"),
+                                      "DataSet=\"masterdata\" DataSetName=\"masterdata\""))));
     ReportPrinter printer(settings());
     const TableDataset rows({"货号", "数量"}, {{"A1", 1}, {"A'2", 2}, {"A3", 3}, {"A4", 4}});
     QCOMPARE(printer.printReport(rows, nullptr, "list", false, "货号='A''2' or [数量] >= 4"),
@@ -335,7 +331,7 @@ void ReportPrintTest::filterShowsSelectedRowsOnly()
 
 void ReportPrintTest::designOpensDesigner()
 {
-    writeFile(m_dir->filePath("list.fr3"), fr3(QString()));
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"), fr3(QString())));
     auto s = settings();
     QString opened;
     s.designer = [&](const QString &path) {
@@ -394,7 +390,7 @@ void ReportPrintTest::unknownElementsWarnOnceAndSurviveSave()
     QVERIFY(again.save().contains("TfrxOLEView"));
     QVERIFY(again.save().contains("Future.Property=\"7\""));
 
-    writeFile(m_dir->filePath("bar.fr3"), xml);
+    QVERIFY(TestFiles::write(m_dir->filePath("bar.fr3"), xml));
     ReportPrinter printer(settings());
     const TableDataset rows({"a"}, {{1}, {2}});
     QCOMPARE(printer.printReport(rows, nullptr, "bar", false, QString()),
@@ -514,13 +510,13 @@ void ReportPrintTest::printerGetsEveryPage()
     auto s = settings();
     s.target = ReportPrinter::Target::Printer;
     s.printer = &device;
-    writeFile(m_dir->filePath("list.fr3"),
-              fr3(band("TfrxMasterData",
-                       "MD",
-                       0,
-                       400,
-                       memo("M", 0, 0, 90, 20, "[masterdata.\"a\"]"),
-                       "DataSet=\"masterdata\" DataSetName=\"masterdata\"")));
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"),
+                             fr3(band("TfrxMasterData",
+                                      "MD",
+                                      0,
+                                      400,
+                                      memo("M", 0, 0, 90, 20, "[masterdata.\"a\"]"),
+                                      "DataSet=\"masterdata\" DataSetName=\"masterdata\""))));
     ReportPrinter printer(s);
     const TableDataset rows({"a"}, {{"R1"}, {"R2"}, {"R3"}, {"R4"}, {"R5"}});
     QCOMPARE(printer.printReport(rows, nullptr, "list", false, QString()),
@@ -539,8 +535,8 @@ void ReportPrintTest::toolRendersPacketsToPdf()
     const QString tool = qEnvironmentVariable("TINTORA_BIN_DIR") + "/fr3topdf";
     TINTORA_REQUIRE(QFile::exists(tool), "fr3topdf");
     TINTORA_REQUIRE(!QStandardPaths::findExecutable("pdftotext").isEmpty(), "pdftotext");
-    writeFile(m_dir->filePath("head.xml"), receiptHeaders().toXml().toUtf8());
-    writeFile(m_dir->filePath("lines.xml"), receiptLines().toXml().toUtf8());
+    QVERIFY(TestFiles::write(m_dir->filePath("head.xml"), receiptHeaders().toXml().toUtf8()));
+    QVERIFY(TestFiles::write(m_dir->filePath("lines.xml"), receiptLines().toXml().toUtf8()));
     QProcess p;
     p.start(tool,
             {sourceDir() + "/prints/物料进仓单.fr3",
@@ -560,7 +556,7 @@ void ReportPrintTest::toolRendersPacketsToPdf()
     QVERIFY(text.contains(QStringLiteral("制单：王五")));
 
     // A bad template: exit code 2, the message on the error output, no PDF.
-    writeFile(m_dir->filePath("bad.fr3"), "<TfrxReport>");
+    QVERIFY(TestFiles::write(m_dir->filePath("bad.fr3"), "<TfrxReport>"));
     QFile::remove(pdfPath());
     p.start(tool, {m_dir->filePath("bad.fr3"), pdfPath()});
     QVERIFY(p.waitForFinished(60000));
@@ -571,13 +567,13 @@ void ReportPrintTest::toolRendersPacketsToPdf()
 
 void ReportPrintTest::previewShowsAndCloses()
 {
-    writeFile(m_dir->filePath("list.fr3"),
-              fr3(band("TfrxMasterData",
-                       "MD",
-                       0,
-                       20,
-                       memo("M", 0, 0, 90, 20, "[masterdata.\"a\"]"),
-                       "DataSet=\"masterdata\" DataSetName=\"masterdata\"")));
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"),
+                             fr3(band("TfrxMasterData",
+                                      "MD",
+                                      0,
+                                      20,
+                                      memo("M", 0, 0, 90, 20, "[masterdata.\"a\"]"),
+                                      "DataSet=\"masterdata\" DataSetName=\"masterdata\""))));
     auto s = settings();
     s.target = ReportPrinter::Target::Preview;
     ReportPrinter printer(s);

@@ -1,6 +1,7 @@
 #include "webhostprocess.h"
 
 #include "serverprocess.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -13,12 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-bool writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
 
 const char *Python = "/usr/bin/python3";
 
@@ -36,15 +31,16 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
     const QDir dir(m_dir.path());
     if (!QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so", dir.filePath("libTintoraWeb.so")))
         return false;
-    if (!writeFile(dir.filePath("TintoraSvr.ini"),
-                   "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
+    if (!TestFiles::writeText(dir.filePath("TintoraSvr.ini"),
+                              "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
         return false;
-    if (!writeFile(dir.filePath("webhost.ini"),
-                   // The first value of a key counts: the test's own lines come first.
-                   QStringLiteral("[WebHost]\n%3\nAddress=127.0.0.1\nPort=0\nThreads=32\n"
-                                  "MaxRequestBytes=%1\nFolder=%2\n")
-                       .arg(maxRequestBytes)
-                       .arg(dir.path(), hostSettings.join(u'\n'))))
+    if (!TestFiles::writeText(
+            dir.filePath("webhost.ini"),
+            // The first value of a key counts: the test's own lines come first.
+            QStringLiteral("[WebHost]\n%3\nAddress=127.0.0.1\nPort=0\nThreads=32\n"
+                           "MaxRequestBytes=%1\nFolder=%2\n")
+                .arg(maxRequestBytes)
+                .arg(dir.path(), hostSettings.join(u'\n'))))
         return false;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setWorkingDirectory(dir.path());
