@@ -18,6 +18,7 @@ namespace ScreenTest {
 
 using Fixture::child;
 using Fixture::click;
+using Fixture::findRow;
 using Fixture::kinds;
 using Fixture::type;
 using Fixture::waitForSteps;
@@ -26,16 +27,6 @@ inline QString comboText(QWidget *parent, const char *name)
 {
     auto *combo = child<QComboBox>(parent, name);
     return combo ? combo->currentText() : QString();
-}
-
-// The row of the dataset whose field holds value; -1 when none does.
-inline int findRow(const Client::DataSetModel *dataset, const QString &field, const QString &value)
-{
-    for (int row = 0; row < dataset->recordCount(); ++row) {
-        if (dataset->text(row, field) == value)
-            return row;
-    }
-    return -1;
 }
 
 // The controls that a red "*" marks: the nearest box to the left of each visible "*", named.

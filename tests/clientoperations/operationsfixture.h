@@ -129,6 +129,13 @@ struct OperationsServer : Session
     }
 };
 
+// The weighed value of the article's line among an order's lines, as text.
+inline QString weighedOn(const Client::DataSetModel *lines, const QString &article)
+{
+    const int row = Fixture::findRow(lines, QStringLiteral("货号"), article);
+    return row < 0 ? QStringLiteral("<no line>") : lines->text(row, QStringLiteral("称重"));
+}
+
 // The seeded server of a database kind, kept for the whole run; each use logs in afresh as
 // "system". Null on failure.
 inline OperationsServer *useOperations(const QString &kind)

@@ -46,22 +46,8 @@ using Fixture::kindRow;
 using Fixture::kinds;
 using Fixture::printsPdf;
 using Fixture::screenshot;
+using Fixture::selectRowOf;
 using Fixture::waitForSteps;
-
-namespace {
-
-// The weighed value of the board's line of the article, as text.
-QString weighed(WeighingBoard &board, const QString &article)
-{
-    DataSetModel *lines = board.lines();
-    for (int row = 0; row < lines->recordCount(); ++row) {
-        if (lines->text(row, QStringLiteral("货号")) == article)
-            return lines->text(row, QStringLiteral("称重"));
-    }
-    return QStringLiteral("<no line>");
-}
-
-} // namespace
 
 class OperationsServerTest : public QObject
 {
@@ -387,10 +373,7 @@ void OperationsServerTest::ordersAddEditPrintDelete()
     screen.grid()->clearSelection();
     screen.printSelected(0);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("未选定要打印的记录！")});
-    for (int r = 0; r < screen.dataset()->recordCount(); ++r) {
-        if (screen.dataset()->text(r, QStringLiteral("生产单号")) == number)
-            screen.grid()->selectRow(r);
-    }
+    QVERIFY(selectRowOf(&screen, QStringLiteral("生产单号"), number));
     screen.printSelected(0);
     QCOMPARE(printing.last().report, QStringLiteral("生产单"));
     QCOMPARE(printing.last().filter, QStringLiteral("生产单号='%1'").arg(number));
@@ -597,10 +580,7 @@ void OperationsServerTest::weighingBoard()
     QCOMPARE(board.openPortCount(), 1);
     emptyScale.stop();
 
-    for (int row = 0; row < board.dataset()->recordCount(); ++row) {
-        if (board.dataset()->text(row, QStringLiteral("生产单号")) == QStringLiteral("SC-W1"))
-            board.grid()->selectRow(row);
-    }
+    QVERIFY(selectRowOf(&board, QStringLiteral("生产单号"), QStringLiteral("SC-W1")));
     QCOMPARE(board.field("Edit_number")->text(), QStringLiteral("SF-1"));
     QCOMPARE(board.field("Edit_Qt")->text(), QStringLiteral("1份"));
     QCOMPARE(board.field("Edit_single")->text(), QStringLiteral("单次重量：500"));
@@ -616,12 +596,12 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(scale.write("ST,NT,+  12."));
     QTest::qWait(30);
     QVERIFY(scale.write("55g\r\n"));
-    QTRY_COMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.55"));
+    QTRY_COMPARE(weighedOn(board.lines(), QStringLiteral("P-1")), QStringLiteral("12.55"));
     QCOMPARE(board.field("Edit_log")->text(), QStringLiteral("色粉12.55，皮重39.6 ，合计52.15 "));
     screenshot(&board, "weighing-board");
     // Kilograms on the filler line (500 ± 20); the pigment total is unchanged.
     QVERIFY(scale.write("ST,NT,+  0.515kg\r\n"));
-    QTRY_COMPARE(weighed(board, QStringLiteral("T-1")), QStringLiteral("515"));
+    QTRY_COMPARE(weighedOn(board.lines(), QStringLiteral("T-1")), QStringLiteral("515"));
     QCOMPARE(board.field("Edit_log")->text(), QStringLiteral("色粉12.55，皮重39.6 ，合计52.15 "));
     // Out of every tolerance, or not a stable net frame: nothing changes once the board has
     // had all three frames.
@@ -630,7 +610,7 @@ void OperationsServerTest::weighingBoard()
     QSignalSpy frames(port, &ScalePort::frameReceived);
     QVERIFY(scale.write("ST,NT,+  12.65g\r\nUS,NT,+  12.50g\r\nST,NT,-  12.50g\r\n"));
     QTRY_COMPARE(frames.size(), 3);
-    QCOMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.55"));
+    QCOMPARE(weighedOn(board.lines(), QStringLiteral("P-1")), QStringLiteral("12.55"));
     QCOMPARE(server
                  ->scalar(QStringLiteral("select 称重 from 生产明细 where 生产单号=? and "
                                          "物料编号=?"),
@@ -645,12 +625,12 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(scale.write("ST,NT,+  12.45g\r\n"));
     QTRY_COMPARE(frames.size(), 4);
-    QCOMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.55"));
+    QCOMPARE(weighedOn(board.lines(), QStringLiteral("P-1")), QStringLiteral("12.55"));
     QCOMPARE(board.keptFrameCount(), 1);
     // ... and kept for the board, which weighs them once it is active again.
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
-    QTRY_COMPARE(weighed(board, QStringLiteral("P-1")), QStringLiteral("12.45"));
+    QTRY_COMPARE(weighedOn(board.lines(), QStringLiteral("P-1")), QStringLiteral("12.45"));
     QCOMPARE(board.keptFrameCount(), 0);
     QVERIFY(messages.texts().isEmpty());
 

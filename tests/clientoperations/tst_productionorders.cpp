@@ -63,15 +63,6 @@ bool seedFormulas(OperationsServer &server)
     return server.sql(statements);
 }
 
-int rowOf(const DataSetModel *rows, const QString &number)
-{
-    for (int row = 0; row < rows->recordCount(); ++row) {
-        if (rows->text(row, QStringLiteral("生产单号")) == number)
-            return row;
-    }
-    return -1;
-}
-
 } // namespace
 
 class ProductionOrdersTest : public QObject
@@ -145,8 +136,10 @@ void ProductionOrdersTest::printEachOrderWithItsLines()
     ProductionScreen screen;
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    const int a = rowOf(screen.dataset(), QStringLiteral("SC-A"));
-    const int b = rowOf(screen.dataset(), QStringLiteral("SC-B"));
+    const int a
+        = Fixture::findRow(screen.dataset(), QStringLiteral("生产单号"), QStringLiteral("SC-A"));
+    const int b
+        = Fixture::findRow(screen.dataset(), QStringLiteral("生产单号"), QStringLiteral("SC-B"));
     QVERIFY(a >= 0 && b >= 0);
     screen.grid()->selectRow(b);
     screen.grid()->selectionModel()->select(screen.grid()->model()->index(a, 0),
@@ -196,22 +189,15 @@ void ProductionOrdersTest::editKeepsLinesAndWeighings()
     ProductionScreen screen;
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    screen.grid()->selectRow(rowOf(screen.dataset(), QStringLiteral("SC-E")));
+    QVERIFY(Fixture::selectRowOf(&screen, QStringLiteral("生产单号"), QStringLiteral("SC-E")));
     DialogScript script;
     script.add([](QDialog *d) {
         auto *dialog = static_cast<ProductionDialog *>(d);
-        const auto pigmentWeighed = [dialog] {
-            for (int row = 0; row < dialog->lines()->recordCount(); ++row) {
-                if (dialog->lines()->text(row, QStringLiteral("货号")) == QStringLiteral("P-1"))
-                    return dialog->lines()->text(row, QStringLiteral("称重"));
-            }
-            return QStringLiteral("<no line>");
-        };
-        QCOMPARE(pigmentWeighed(), QStringLiteral("12.5"));
+        QCOMPARE(weighedOn(dialog->lines(), QStringLiteral("P-1")), QStringLiteral("12.5"));
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(dialog->warehouseCombo(), &out);
         QCOMPARE(dialog->lines()->recordCount(), 2);
-        QCOMPARE(pigmentWeighed(), QStringLiteral("12.5"));
+        QCOMPARE(weighedOn(dialog->lines(), QStringLiteral("P-1")), QStringLiteral("12.5"));
         dialog->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
     });
     screen.editRecord();

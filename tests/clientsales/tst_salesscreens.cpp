@@ -96,18 +96,6 @@ bool seedDelivery(const QString &connection,
                {number, article, QStringLiteral("克"), amount / 100, QStringLiteral("克"), amount});
 }
 
-// Selects the first row of a list whose field reads value; false when none does.
-template <typename Screen> bool selectRow(Screen *list, const QString &field, const QString &value)
-{
-    for (int row = 0; row < list->dataset()->recordCount(); ++row) {
-        if (list->dataset()->text(row, field) == value) {
-            list->grid()->selectRow(row);
-            return true;
-        }
-    }
-    return false;
-}
-
 // Shows a window and waits until it is on screen.
 bool shown(QWidget &window)
 {
@@ -121,7 +109,7 @@ template <typename Picker> DialogScript::Step choose(const QString &field, const
 {
     return [=](QDialog *dialog) {
         auto *picker = static_cast<Picker *>(dialog);
-        QVERIFY(selectRow(picker, field, value));
+        QVERIFY(selectRowOf(picker, field, value));
         picker->choose();
     };
 }
@@ -290,7 +278,7 @@ void SalesScreensTest::deliveryWithLines()
                  .toDouble(),
              75.0);
 
-    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("送货单号"), number));
     screen.loadDetails();
     QCOMPARE(screen.lines()->recordCount(), 2);
     QVERIFY(!screen.lines()->isFieldVisible(QStringLiteral("Price")));
@@ -303,7 +291,7 @@ void SalesScreensTest::deliveryWithLines()
     messages.clear();
     screen.setPaid(0);
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("确定要将当前选中的记录设为已收款吗？")});
-    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("送货单号"), number));
     QCOMPARE(screen.dataset()->text(screen.grid()->currentIndex().row(), QStringLiteral("收款")),
              QStringLiteral("已收款"));
 
@@ -321,10 +309,10 @@ void SalesScreensTest::deliveryWithLines()
         click(dialog, "BtnOk");
     });
     screen.grid()->clearSelection();
-    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("送货单号"), number));
     screen.editRecord();
     QVERIFY(waitForSteps(edit));
-    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("送货单号"), number));
     QCOMPARE(screen.dataset()->text(screen.grid()->currentIndex().row(), QStringLiteral("备注")),
              QStringLiteral("加急"));
 
@@ -332,7 +320,7 @@ void SalesScreensTest::deliveryWithLines()
     messages.clear();
     messages.queueAnswer(QMessageBox::Yes);
     screen.grid()->clearSelection();
-    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), number));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("送货单号"), number));
     screen.deleteRecords();
     QCOMPARE(messages.texts(),
              QStringList{QStringLiteral("确定要删除[ ") + number
@@ -402,7 +390,7 @@ void SalesScreensTest::customerReturn()
                           QStringLiteral("明细资料已经存在于其它退货单更新不成功！")}));
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")),
              before + 40);
-    QVERIFY(selectRow(&screen, QStringLiteral("退货单号"), number));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("退货单号"), number));
     QCOMPARE(
         screen.dataset()->text(screen.grid()->currentIndex().row(), QStringLiteral("客户名称")),
         QStringLiteral("蓝天涂料"));
@@ -476,7 +464,7 @@ void SalesScreensTest::receiptOverTwoDeliveries()
     QCOMPARE(receivedState(session, "SH-A2"), QStringLiteral("已收款"));
     screen.partyEdit()->setText(QStringLiteral("星河塑料"));
     screen.loadPage(1);
-    QVERIFY(selectRow(&screen, QStringLiteral("收款编号"), number));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("收款编号"), number));
 
     // Edited down to 70: the receipt's own lines offer their shares again, the second note is
     // left 10 received and open again.
@@ -501,7 +489,7 @@ void SalesScreensTest::receiptOverTwoDeliveries()
     // Deleted: both notes are open again.
     messages.clear();
     messages.queueAnswer(QMessageBox::Yes);
-    QVERIFY(selectRow(&screen, QStringLiteral("收款编号"), number));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("收款编号"), number));
     screen.deleteRecords();
     QCOMPARE(received(session, "SH-A1"), 0.0);
     QCOMPARE(receivedState(session, "SH-A1"), QStringLiteral("未收款"));
@@ -768,7 +756,7 @@ void SalesScreensTest::receivables()
     QVERIFY(notes.contains(QStringLiteral("SH-Q1")));
     QVERIFY(notes.contains(QStringLiteral("SH-Q2")));
 
-    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), QStringLiteral("SH-Q1")));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("送货单号"), QStringLiteral("SH-Q1")));
     DialogScript prompt;
     prompt.add([](QDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("设置结帐日"));
@@ -784,7 +772,7 @@ void SalesScreensTest::receivables()
                     QStringLiteral("SELECT 结帐日 FROM 送货主表 WHERE 送货单号 = 'SH-Q1'"))
                  .toInt(),
              8);
-    QVERIFY(selectRow(&screen, QStringLiteral("送货单号"), QStringLiteral("SH-Q1")));
+    QVERIFY(selectRowOf(&screen, QStringLiteral("送货单号"), QStringLiteral("SH-Q1")));
     QCOMPARE(screen.dataset()
                  ->value(screen.grid()->currentIndex().row(), QStringLiteral("超期天数"))
                  .toInt(),

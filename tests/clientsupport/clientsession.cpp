@@ -2,6 +2,7 @@
 
 #include "clientapp.h"
 #include "clientstate.h"
+#include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "forms/shareddata.h"
 #include "models/othermodel.h"
@@ -201,6 +202,15 @@ bool printsPdf(const std::function<void()> &print, const QString &path)
         return false;
     }
     return file.read(5).startsWith("%PDF");
+}
+
+int findRow(const DataSetModel *dataset, const QString &field, const QString &value)
+{
+    for (int row = 0; row < dataset->recordCount(); ++row) {
+        if (dataset->text(row, field) == value)
+            return row;
+    }
+    return -1;
 }
 
 bool waitForSteps(const DialogScript &script)

@@ -15,6 +15,7 @@
 #include <memory>
 
 namespace Client {
+class DataSetModel;
 class DialogScript;
 }
 
@@ -91,6 +92,18 @@ inline void type(QWidget *parent, const char *name, const QString &text)
 {
     if (auto *edit = child<QLineEdit>(parent, name))
         edit->setText(text);
+}
+
+// The first row of the dataset whose field holds value; -1 when none does.
+int findRow(const Client::DataSetModel *dataset, const QString &field, const QString &value);
+// Selects the first row of a list (a screen or picker with dataset() and grid()) whose field
+// holds value; false when none does.
+template <typename List> bool selectRowOf(List *list, const QString &field, const QString &value)
+{
+    const int row = findRow(list->dataset(), field, value);
+    if (row >= 0)
+        list->grid()->selectRow(row);
+    return row >= 0;
 }
 
 // Runs print with the printout sent to the PDF file at path; true when a PDF came out.
