@@ -312,7 +312,9 @@ void TestPartners::list()
 
     // Records with empty columns (null, as an import leaves them): "%" lists one whose searched
     // columns are all empty, and a search finds one by any column that holds text.
-    f.db().exec("insert into " + k.table + "(编号,名称) values(20000,'')");
+    // (Invoice data requires a name.)
+    const QString noName = k.function == 100026 ? "''" : "null";
+    f.db().exec("insert into " + k.table + "(编号,名称) values(20000," + noName + ")");
     f.db().exec("insert into " + k.table + "(编号,名称,地址) values(20001,'','华东路')");
     QStringList numbers;
     for (const int recNo : {0, 24}) {
