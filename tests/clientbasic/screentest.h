@@ -20,6 +20,7 @@ using Fixture::child;
 using Fixture::click;
 using Fixture::findRow;
 using Fixture::kinds;
+using Fixture::shown;
 using Fixture::type;
 using Fixture::waitForSteps;
 

@@ -88,8 +88,7 @@ void AdminScreensTest::accounts()
     QVERIFY(use());
     MessageRecorder messages;
     AccountScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QTreeWidgetItem *system = accountItem(screen.accounts(), QStringLiteral("system"));
     QVERIFY(system);
     QCOMPARE(system->text(1), QStringLiteral("系统"));
@@ -231,8 +230,7 @@ void AdminScreensTest::company()
     QVERIFY(use());
     MessageRecorder messages;
     CompanyDialog dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(shown(&dialog));
     type(&dialog, "EDIT_Name", QStringLiteral("   "));
     click(&dialog, "BtnOk");
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的信息不完整，请检查！")});
@@ -253,8 +251,7 @@ void AdminScreensTest::company()
 
     // Shown again: the stored values.
     CompanyDialog again;
-    again.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(shown(&again));
     QCOMPARE(child<QLineEdit>(&again, "EDIT_Tel")->text(), QStringLiteral("0755-1"));
     QCOMPARE(child<QPlainTextEdit>(&again, "EDIT_Other")->toPlainText(), QStringLiteral("一\n二"));
 }
@@ -266,8 +263,7 @@ void AdminScreensTest::autoNumber()
     ParamDoc::setParam(
         clientState().sysInfo, QStringLiteral("AutoNumber"), QStringLiteral("1111111111"));
     AutoNumberDialog dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(shown(&dialog));
     QTreeWidget *items = dialog.items();
     QCOMPARE(items->topLevelItemCount(), 8);
     // Ten flags are not eight: all unchecked.
@@ -295,8 +291,7 @@ void AdminScreensTest::options()
     resetClientState();
     QVERIFY(use());
     OptionsDialog dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(shown(&dialog));
     auto *finishedBox = child<QCheckBox>(&dialog, "frmCheckBoxFinished");
     auto *finished = child<QLineEdit>(&dialog, "EDIT_Finished");
     QVERIFY(finishedBox->isChecked());
@@ -347,8 +342,7 @@ void AdminScreensTest::userLog()
     }
     clientState().queryDay = 2;
     UserLogScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.firstDate()->date(), QDate::currentDate().addDays(-2));
     QCOMPARE(screen.secondDate()->date(), QDate::currentDate());
     screen.keyEdit()->setText(QStringLiteral("添加货号:L"));
@@ -389,8 +383,7 @@ void AdminScreensTest::reportHeaders()
     QVERIFY(use());
     MessageRecorder messages;
     ReportSetScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     const int before = screen.dataset()->recordCount();
 
     // Closing an unchanged editor asks nothing and adds nothing.

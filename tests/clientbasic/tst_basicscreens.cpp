@@ -88,8 +88,7 @@ void BasicScreensTest::suppliers()
     QVERIFY(use());
     MessageRecorder messages;
     SupplierScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.windowTitle(), QStringLiteral("供应商"));
 
     // Continuous entry: the name is required; the second supplier takes the first one's payment
@@ -163,8 +162,7 @@ void BasicScreensTest::invoiceData()
     QVERIFY(use());
     MessageRecorder messages;
     DutyScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.windowTitle(), QStringLiteral("开票资料"));
     {
         DialogScript script;
@@ -218,8 +216,7 @@ void BasicScreensTest::warehouses()
     QVERIFY(use());
     MessageRecorder messages;
     StoreHouseScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.dataset()->recordCount(), 1);
     QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("isDefault")));
 
@@ -289,8 +286,7 @@ void BasicScreensTest::units()
     MessageRecorder messages;
     clientState().baseUnit = QStringLiteral("克");
     UnitsScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     const int before = screen.dataset()->recordCount();
 
     // The ratio is required; typing it after the name writes the conversion into the
@@ -362,8 +358,7 @@ void BasicScreensTest::materials()
     clientState().baseUnit = QStringLiteral("克");
     ParamDoc::setParam(clientState().sysInfo, QStringLiteral("LeastRepertory"), 5);
     MaterielScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
 
     // The required fields in order, then two materials in a row: the second starts from the
     // first one's values without its article numbers; the sync box is hidden for new ones.
@@ -632,8 +627,7 @@ void BasicScreensTest::premixes()
         QVERIFY2(materials.add(doc, reply), qPrintable(reply));
     }
     SemifinishedScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.dataset()->recordCount(), 0);
 
     // Leaving the base powder proposes the number and takes its marks; an unknown powder

@@ -114,8 +114,7 @@ void ClientServerTest::loginDialog()
     clientState().lastUser = QStringLiteral("nobody");
     clientState().loginOK = false;
     LoginDialog dialog;
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(shown(&dialog));
     QVERIFY(dialog.accounts()->findText(QStringLiteral("system")) >= 0);
     // The last user is not an account: the first account is proposed.
     QCOMPARE(dialog.accounts()->currentIndex(), 0);
@@ -146,8 +145,7 @@ void ClientServerTest::mainWindowOpensEachScreen()
     QVERIFY(session);
     MessageRecorder messages;
     MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(shown(&window));
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：基本资料"));
     QVERIFY(window.stockAlarmLabel()->isVisible());
     QCOMPARE(window.stockAlarmLabel()->text(), QStringLiteral("1 种物料报警"));
@@ -168,8 +166,7 @@ void ClientServerTest::customersAddPageSearchEditDelete()
     QVERIFY(session);
     MessageRecorder messages;
     CustomerScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     const int before = screen.dataset()->recordCount();
 
     // Continuous entry: two customers, then the third dialog is cancelled; the required name is
@@ -372,8 +369,7 @@ void ClientServerTest::materialReceipt()
     QVERIFY(session);
     MessageRecorder messages;
     PurchaseScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QVERIFY2(screen.dataset()->hasField(QStringLiteral("进仓单号")),
              "the receipt list has no column 进仓单号");
     QCOMPARE(screen.dataset()->recordCount(), 0);
@@ -514,8 +510,7 @@ void ClientServerTest::serverGoneAway()
     QVERIFY(session);
     MessageRecorder messages;
     CustomerScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     const int count = screen.recordCount();
     session->server.stop();
     screen.loadPage(1);

@@ -47,6 +47,7 @@ using Fixture::kinds;
 using Fixture::printsPdf;
 using Fixture::screenshot;
 using Fixture::selectRowOf;
+using Fixture::shown;
 using Fixture::waitForSteps;
 
 class OperationsServerTest : public QObject
@@ -114,8 +115,7 @@ void OperationsServerTest::printouts()
     const QString folder = server->server.folder() + QLatin1Char('/');
 
     ProductionScreen orders;
-    orders.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&orders));
+    QVERIFY(shown(&orders));
     QVERIFY(orders.dataset()->recordCount() > 0);
     orders.grid()->selectRow(0);
     QCOMPARE(orders.lines()->recordCount(), 2);
@@ -127,8 +127,7 @@ void OperationsServerTest::printouts()
     }
 
     ProductionQueryScreen reports;
-    reports.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&reports));
+    QVERIFY(shown(&reports));
     reports.firstDate()->setDate(QDate::currentDate().addDays(-1));
     reports.secondDate()->setDate(QDate::currentDate().addDays(1));
     for (int kind = 0; kind < 6; ++kind) {
@@ -302,8 +301,7 @@ void OperationsServerTest::ordersAddEditPrintDelete()
     const double productBefore = stock(OperationsServer::F);
 
     ProductionScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QString number;
     {
         DialogScript script;
@@ -422,8 +420,7 @@ void OperationsServerTest::writeOffs()
     const double before = productStock();
 
     ProductionLossScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QString number;
     {
         DialogScript script;
@@ -494,8 +491,7 @@ void OperationsServerTest::writeOffs()
 
     // The picker: only a double click chooses; closing it otherwise chooses nothing.
     ProductionPicker picker;
-    picker.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QVERIFY(shown(&picker));
     picker.keyEdit()->setText(QStringLiteral("F-1"));
     picker.query();
     QVERIFY(picker.dataset()->recordCount() >= 1);
@@ -513,8 +509,7 @@ void OperationsServerTest::queries()
     SharedData::instance();
     PrintRecorder printing;
     ProductionQueryScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.kindCombo()->count(), 6);
     QCOMPARE(screen.customerCombo()->itemText(0), QStringLiteral("全部客户"));
     QCOMPARE(screen.warehouseCombo()->currentText(), QStringLiteral("主仓库"));
@@ -574,8 +569,7 @@ void OperationsServerTest::weighingBoard()
     DialogScript script;
     script.add([](QDialog *dialog) { static_cast<PortSearchDialog *>(dialog)->searchPorts(); });
     WeighingBoard board;
-    board.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    QVERIFY(shown(&board));
     QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::PortSearchDialog")});
     QCOMPARE(board.openPortCount(), 1);
     emptyScale.stop();

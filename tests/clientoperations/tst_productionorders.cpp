@@ -134,8 +134,7 @@ void ProductionOrdersTest::printEachOrderWithItsLines()
     MessageRecorder messages;
     SharedData::instance();
     ProductionScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(Fixture::shown(&screen));
     const int a
         = Fixture::findRow(screen.dataset(), QStringLiteral("生产单号"), QStringLiteral("SC-A"));
     const int b
@@ -187,8 +186,7 @@ void ProductionOrdersTest::editKeepsLinesAndWeighings()
 
     MessageRecorder messages;
     ProductionScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(Fixture::shown(&screen));
     QVERIFY(Fixture::selectRowOf(&screen, QStringLiteral("生产单号"), QStringLiteral("SC-E")));
     DialogScript script;
     script.add([](QDialog *d) {

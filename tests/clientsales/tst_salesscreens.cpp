@@ -96,13 +96,6 @@ bool seedDelivery(const QString &connection,
                {number, article, QStringLiteral("克"), amount / 100, QStringLiteral("克"), amount});
 }
 
-// Shows a window and waits until it is on screen.
-bool shown(QWidget &window)
-{
-    window.show();
-    return QTest::qWaitForWindowExposed(&window);
-}
-
 // A step of a dialog script: the picker selects the first row whose field reads value and
 // chooses it.
 template <typename Picker> DialogScript::Step choose(const QString &field, const QString &value)
@@ -189,7 +182,7 @@ void SalesScreensTest::deliveryWithLines()
     QVERIFY(session);
     MessageRecorder messages;
     DeliveryScreen screen;
-    QVERIFY(shown(screen));
+    QVERIFY(shown(&screen));
     const double y001
         = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001"));
     const double y002
@@ -340,7 +333,7 @@ void SalesScreensTest::customerReturn()
         = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002"));
     MessageRecorder messages;
     CustomerReturnScreen screen;
-    QVERIFY(shown(screen));
+    QVERIFY(shown(&screen));
 
     const auto pick
         = choose<DocumentLinePicker>(QStringLiteral("送货单号"), QStringLiteral("SH-R1"));
@@ -408,7 +401,7 @@ void SalesScreensTest::receiptOverTwoDeliveries()
         seedDelivery(session->connection, QStringLiteral("SH-A2"), 2, QDate(2026, 2, 2), 2, 40));
     MessageRecorder messages;
     FinanceScreen screen(receiptSide());
-    QVERIFY(shown(screen));
+    QVERIFY(shown(&screen));
 
     QString number;
     const auto fill = [&](FinanceDialog *entry) {
@@ -510,7 +503,7 @@ void SalesScreensTest::receiptOfFractionOverWholeLines()
         seedDelivery(session->connection, QStringLiteral("SH-F2"), 3, QDate(2026, 2, 2), 2, 30));
     MessageRecorder messages;
     FinanceScreen screen(receiptSide());
-    QVERIFY(shown(screen));
+    QVERIFY(shown(&screen));
 
     const auto fill = [](FinanceDialog *entry) {
         click(entry, "BtnSelFirst");
@@ -544,7 +537,7 @@ void SalesScreensTest::refusedReceiptKeepsDialog()
         seedDelivery(session->connection, QStringLiteral("SH-K1"), 4, QDate(2026, 2, 1), 1, 80));
     MessageRecorder messages;
     FinanceScreen screen(receiptSide());
-    QVERIFY(shown(screen));
+    QVERIFY(shown(&screen));
 
     const auto fill = [&](FinanceDialog *entry) {
         click(entry, "BtnSelFirst");
@@ -596,7 +589,7 @@ void SalesScreensTest::supplierPayment()
              {QStringLiteral("克"), QStringLiteral("克")}));
     MessageRecorder messages;
     FinanceScreen screen(paymentSide());
-    QVERIFY(shown(screen));
+    QVERIFY(shown(&screen));
 
     const auto fill = [](FinanceDialog *entry) {
         QCOMPARE(entry->windowTitle(), QStringLiteral("新增付款单"));
@@ -635,7 +628,7 @@ void SalesScreensTest::deliveryStatistic()
     QVERIFY(
         seedDelivery(session->connection, QStringLiteral("SH-S1"), 1, QDate::currentDate(), 1, 10));
     DeliveryStatisticsScreen screen;
-    QVERIFY(shown(screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.reportName(), QStringLiteral("对帐单"));
     screen.kindCombo()->setCurrentIndex(3);
     emit screen.kindCombo()->activated(3);
@@ -729,7 +722,7 @@ void SalesScreensTest::receivables()
     QVERIFY(seedDelivery(session->connection, QStringLiteral("SH-Q2"), 2, due, 2, 7.25));
     MessageRecorder messages;
     FinanceStatisticsScreen screen(receiptSide());
-    QVERIFY(shown(screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.timeCombo()->currentText(), QStringLiteral("今天"));
     QVERIFY(screen.dateCheck()->isChecked());
     screen.timeCombo()->setCurrentText(QStringLiteral("后天"));
@@ -779,7 +772,7 @@ void SalesScreensTest::receivables()
              -10);
 
     FinanceSummaryScreen summary;
-    QVERIFY(shown(summary));
+    QVERIFY(shown(&summary));
     QCOMPARE(summary.reportName(), QStringLiteral("应收款汇总"));
     QVERIFY(summary.dataset()->hasField(QStringLiteral("客户名称")));
     QVERIFY(!summary.dataset()->isFieldVisible(QStringLiteral("金额")));

@@ -204,6 +204,12 @@ bool printsPdf(const std::function<void()> &print, const QString &path)
     return file.read(5).startsWith("%PDF");
 }
 
+bool shown(QWidget *window)
+{
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
+}
+
 int findRow(const DataSetModel *dataset, const QString &field, const QString &value)
 {
     for (int row = 0; row < dataset->recordCount(); ++row) {

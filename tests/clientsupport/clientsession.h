@@ -94,6 +94,9 @@ inline void type(QWidget *parent, const char *name, const QString &text)
         edit->setText(text);
 }
 
+// Shows a window and waits until it is on screen.
+bool shown(QWidget *window);
+
 // The first row of the dataset whose field holds value; -1 when none does.
 int findRow(const Client::DataSetModel *dataset, const QString &field, const QString &value);
 // Selects the first row of a list (a screen or picker with dataset() and grid()) whose field

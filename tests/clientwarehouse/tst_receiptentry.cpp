@@ -58,8 +58,7 @@ void ReceiptEntryTest::refusedSaveKeepsDialog()
     MessageRecorder messages;
     clientState().defaultStorge = QStringLiteral("主仓库");
     PurchaseScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
 
     QString number;
     DialogScript script;

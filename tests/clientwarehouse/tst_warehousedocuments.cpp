@@ -348,8 +348,7 @@ void WarehouseScreensTest::supplierReturn()
         = stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001"));
     MessageRecorder messages;
     StoreUntreadScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QVERIFY(screen.dataset()->hasField(QStringLiteral("退货单号")));
     QCOMPARE(screen.supplierCombo()->itemText(0), QStringLiteral("全部供应商"));
     QCOMPARE(screen.dataset()->recordCount(), 0);
@@ -521,8 +520,7 @@ void WarehouseScreensTest::supplierQuote()
                   QStringLiteral("RMB")}));
     MessageRecorder messages;
     SupplierQuoteScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QVERIFY(screen.dataset()->hasField(QStringLiteral("报价单号")));
     QCOMPARE(screen.supplierCombo()->objectName(), QStringLiteral("frmComboBox"));
     QCOMPARE(screen.dataset()->recordCount(), 0);

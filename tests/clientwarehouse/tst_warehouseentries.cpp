@@ -106,8 +106,7 @@ void WarehouseEntriesTest::stockCounts()
     QVERIFY(session);
     MessageRecorder messages;
     InventoryScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QVERIFY(screen.dataset()->hasField(QStringLiteral("序号")));
     QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("物料编号")));
     QCOMPARE(screen.dataset()->recordCount(), 0);
@@ -161,8 +160,7 @@ void WarehouseEntriesTest::initialStock()
     QVERIFY(session);
     MessageRecorder messages;
     InventoryScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     const int rows = screen.dataset()->recordCount();
     const double before
         = stock(session->connection, QStringLiteral("副仓库"), QStringLiteral("Y001"));
@@ -223,8 +221,7 @@ void WarehouseEntriesTest::refusedSaveKeepsDialog()
     MessageRecorder messages;
     clientState().defaultStorge = QStringLiteral("主仓库");
     InventoryScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
 
     DialogScript script;
     script.add([&](QDialog *dialog) {
@@ -306,8 +303,7 @@ void WarehouseEntriesTest::premixMaking()
     QVERIFY(session);
     MessageRecorder messages;
     SemifinishedMakeScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QVERIFY(screen.dataset()->hasField(QStringLiteral("序号")));
     QCOMPARE(screen.dataset()->recordCount(), 0);
     auto stockOf = [&](const char *article) {

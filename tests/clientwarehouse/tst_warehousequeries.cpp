@@ -112,8 +112,7 @@ void WarehouseQueriesTest::printouts()
                                 "(1, 5, '主仓库', ?), (1, -2, '主仓库', ?)"),
                  {day, day}));
     StockQueryScreen queries;
-    queries.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&queries));
+    QVERIFY(shown(&queries));
     queries.firstDate()->setDate(QDate(2026, 1, 1));
     auto printed = [&](QueryScreen &screen, const QString &name) {
         return printsPdf([&] { screen.print(); },
@@ -139,8 +138,7 @@ void WarehouseQueriesTest::printouts()
              qPrintable(statement));
     QVERIFY(exec(db, QStringLiteral("UPDATE 物料仓库主表 SET 最小库存 = 150 WHERE 货号 = 'Y001'")));
     StockAlarmScreen alarm;
-    alarm.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&alarm));
+    QVERIFY(shown(&alarm));
     QVERIFY(printed(alarm, QStringLiteral("alarm")));
 }
 
@@ -154,8 +152,7 @@ void WarehouseQueriesTest::stockQueries()
     PrintRecorder printing;
     clientState().defaultStorge = QStringLiteral("主仓库");
     StockQueryScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     QCOMPARE(screen.searchCombo()->count(), 7);
     QCOMPARE(screen.warehouseCombo()->currentText(), QStringLiteral("主仓库"));
     // Y001, Y002 and P001 are stocked in the main warehouse.
@@ -244,8 +241,7 @@ void WarehouseQueriesTest::stockAlarm()
     MessageRecorder messages;
     clientState().defaultStorge = QStringLiteral("主仓库");
     StockAlarmScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     screen.hide();
     screen.show();
     QCOMPARE(screen.warehouseCombo()->count(), 2);

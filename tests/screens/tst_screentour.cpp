@@ -284,8 +284,7 @@ void ScreenTourTest::loginAndMainWindow()
     MessageRecorder messages;
     {
         LoginDialog login;
-        login.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QVERIFY(Fixture::shown(&login));
         m_faults.clear();
         look(&login, QStringLiteral("login"));
         QCOMPARE(m_faults, QStringList());
