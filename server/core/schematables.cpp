@@ -510,6 +510,8 @@ const IndexEntry indexedColumns[] = {
     {"退货主表", "客户"},
     {"收款主表", "收款日期"},
     {"UserLogs", "日期"},
+    // Every call's right is looked up by module and function.
+    {"authority", "ModuleName,FunctionName"},
 };
 
 } // namespace
