@@ -111,16 +111,37 @@ QDate toDateOrToday(const QVariant &value)
     default:
         break;
     }
-    return QDate::currentDate();
+    return today();
 }
 
+QDate today()
+{
+    thread_local QDate date;
+    thread_local qint64 validFrom = 0;
+    thread_local qint64 validUntil = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now < validFrom || now >= validUntil) {
+        date = QDateTime::fromMSecsSinceEpoch(now).date();
+        validFrom = now;
+        validUntil = qMin(now + 1000, date.addDays(1).startOfDay().toMSecsSinceEpoch());
+    }
+    return date;
+}
+
+// The ISO forms are the same text as the patterns and much quicker to make; they hold for the
+// years 1 to 9999 only.
 QString dateText(const QDate &date)
 {
+    if (date.year() >= 1 && date.year() <= 9999)
+        return date.toString(Qt::ISODate);
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString dateTimeText(const QDateTime &dateTime)
 {
+    const QDate date = dateTime.date();
+    if (dateTime.isValid() && date.year() >= 1 && date.year() <= 9999)
+        return date.toString(Qt::ISODate) + QLatin1Char(' ') + dateTime.time().toString(Qt::ISODate);
     return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

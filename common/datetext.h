@@ -15,6 +15,10 @@ QDate parseDate(const QString &text, bool *ok = nullptr);
 QDateTime parseDateTime(const QString &text, bool *ok = nullptr);
 // The date part of the value; today's date when it does not convert.
 QDate toDateOrToday(const QVariant &value);
+// Today's local date, as QDate::currentDate() gives it, which reads the system's time zone on
+// every call; kept per thread for at most a second and never past midnight, so a change of the
+// clock or of the zone shows within a second.
+QDate today();
 QString dateText(const QDate &date);             // yyyy-MM-dd
 QString dateTimeText(const QDateTime &dateTime); // yyyy-MM-dd HH:mm:ss
 

@@ -1,5 +1,6 @@
 #include "model.h"
 
+#include "datetext.h"
 #include "globals.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -171,7 +172,7 @@ void Model::logStockChange(const QVariant &item, const QString &warehouse, doubl
         .bind(":id", qRound64(Param::toNumber(item)))
         .bind(":q", signedQuantity)
         .bind(":w", warehouse)
-        .bind(":d", QDate::currentDate())
+        .bind(":d", DateText::today())
         .exec();
 }
 

@@ -1,5 +1,7 @@
 #include "sqlquery.h"
 
+#include "datetext.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
@@ -47,9 +49,9 @@ QVariant SqlQuery::bindable(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return Common::DateText::dateText(value.toDate());
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return Common::DateText::dateTimeText(value.toDateTime());
     default:
         return value;
     }

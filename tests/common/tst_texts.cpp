@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,9 @@ private slots:
     void dates();
     void dateOrToday_data();
     void dateOrToday();
+    void todayFollowsTheZone();
+    void dateTexts_data();
+    void dateTexts();
     void iniRoundTrip();
     void iniLookupAndEdit();
     void iniEncodings_data();
@@ -177,6 +181,59 @@ void TextsTest::dateOrToday()
         QCOMPARE(got, expected);
     else
         QVERIFY(got == today || got == QDate::currentDate()); // midnight may pass in between
+}
+
+// The kept date of today follows a change of the time zone within a second (the dates of UTC+14
+// and UTC-11 always differ).
+void TextsTest::todayFollowsTheZone()
+{
+    const QByteArray zone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+    });
+    qputenv("TZ", "Pacific/Kiritimati");
+    QTRY_COMPARE_WITH_TIMEOUT(DateText::today(), QDate::currentDate(), 3000);
+    const QDate east = DateText::today();
+    qputenv("TZ", "Pacific/Pago_Pago");
+    QTRY_COMPARE_WITH_TIMEOUT(DateText::today(), QDate::currentDate(), 3000);
+    QVERIFY(DateText::today() < east);
+}
+
+// The texts bound for dates, at the ends of the years they are made quickly for and beyond.
+void TextsTest::dateTexts_data()
+{
+    QTest::addColumn<QDateTime>("value");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("dateTime");
+    QTest::newRow("usual") << QDateTime(QDate(2026, 3, 10), QTime(7, 5, 3, 999)) << "2026-03-10"
+                           << "2026-03-10 07:05:03";
+    QTest::newRow("year 1") << QDateTime(QDate(1, 1, 1), QTime(0, 0)) << "0001-01-01"
+                            << "0001-01-01 00:00:00";
+    QTest::newRow("year 999") << QDateTime(QDate(999, 12, 31), QTime(23, 59, 59))
+                              << "0999-12-31"
+                              << "0999-12-31 23:59:59";
+    QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))
+                               << "9999-12-31"
+                               << "9999-12-31 23:59:59";
+    QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 1), QTime(0, 0)) << "10000-01-01"
+                                << "10000-01-01 00:00:00";
+    QTest::newRow("before year 1") << QDateTime(QDate(-1, 1, 1), QTime(0, 0)) << "-0001-01-01"
+                                   << "-0001-01-01 00:00:00";
+    QTest::newRow("UTC") << QDateTime(QDate(2026, 3, 10), QTime(23, 0), Qt::UTC) << "2026-03-10"
+                         << "2026-03-10 23:00:00";
+    QTest::newRow("invalid") << QDateTime() << "" << "";
+}
+
+void TextsTest::dateTexts()
+{
+    QFETCH(QDateTime, value);
+    QFETCH(QString, date);
+    QFETCH(QString, dateTime);
+    QCOMPARE(DateText::dateText(value.date()), date);
+    QCOMPARE(DateText::dateTimeText(value), dateTime);
 }
 
 void TextsTest::iniRoundTrip()
