@@ -26,6 +26,7 @@ QString &currentKey()
 }
 
 constexpr int kChunk = 32 * 1024;
+constexpr qsizetype KeptPackedSize = 1024;
 constexpr int kLineLength = 76;
 
 [[noreturn]] void throwZlib(int code)
@@ -135,7 +136,21 @@ QString unpack(const QString &envelope)
 
 QString pack(const QString &text, const QString &keyText)
 {
-    return encryptBase64(compress(TextCodec::toAnsi(text)), keyText);
+    // Short replies repeat (every write that succeeds answers the same text), so the thread keeps
+    // its last short envelope for the next one of the same text and key.
+    struct Packed
+    {
+        QString text;
+        QString key;
+        QString envelope;
+    };
+    thread_local Packed last;
+    if (!last.envelope.isNull() && text == last.text && keyText == last.key)
+        return last.envelope;
+    QString envelope = encryptBase64(compress(TextCodec::toAnsi(text)), keyText);
+    if (text.size() <= KeptPackedSize)
+        last = {text, keyText, envelope};
+    return envelope;
 }
 
 QString unpack(const QString &envelope, const QString &keyText)

@@ -111,6 +111,10 @@ void EnvelopeTest::packMatchesReference()
     const QString key = Envelope::defaultKeyText();
     QCOMPARE(Envelope::pack(text, key), envelope);
     QCOMPARE(Envelope::unpack(envelope, key), text);
+    // Again (the thread keeps its last short envelope), and after the same text under another key.
+    QCOMPARE(Envelope::pack(text, key), envelope);
+    QVERIFY(Envelope::pack(text, QStringLiteral("12345678")) != envelope);
+    QCOMPARE(Envelope::pack(text, key), envelope);
 }
 
 void EnvelopeTest::roundTrip_data()
