@@ -282,7 +282,7 @@ void Documents::insertLines(const QString &number,
         insert.bind(":n", number);
         int column = 1;
         for (const DocumentField &field : m_kind.lineFields) {
-            const QString placeholder = u":c%1"_s.arg(column++);
+            const QString &placeholder = placeholders.at(column++);
             if (field.kind == DocumentField::Integer)
                 insert.bind(placeholder, lines.integer(row, field.name));
             else if (field.kind == DocumentField::Text)
@@ -291,7 +291,7 @@ void Documents::insertLines(const QString &number,
                 insert.bind(placeholder, lines.number(row, field.name));
         }
         for (const QVariant &value : computed)
-            insert.bind(u":c%1"_s.arg(column++), value);
+            insert.bind(placeholders.at(column++), value);
         insert.exec();
         if (!stock.moves
             || (!stock.onlyWhen.isEmpty() && lines.text(row, stock.onlyWhen) != stock.onlyValue)) {
