@@ -3,6 +3,9 @@
 // holds 10,000 receipts: 1 writer on SQLite and PostgreSQL, and 8 writers against 1 on PostgreSQL.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_receipts [seconds per run]
+//
+// The two sides of each comparison write in turns of half a second, so that a machine busy with
+// other work slows both alike.
 
 #include "benchtable.h"
 #include "database.h"
@@ -20,7 +23,9 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -111,11 +116,12 @@ void bareReceipt(Database &db, const QString &number, int writer, int receipt)
     SqlQuery stock(db, "update 物料仓库明细 set 仓存量=仓存量+1 where 仓库='一仓' and 物料编号=:i");
     SqlQuery journal(db,
                      "insert into 库存变动(物料编号,数量,仓库,日期) values(:i,1,'一仓',:d)");
+    const QDate today = QDate::currentDate();
     for (int l = 0; l < Lines; ++l) {
         const int item = itemOf(writer, receipt, l);
         line.bind(":n", number).bind(":i", item).exec();
         stock.bind(":i", item).exec();
-        journal.bind(":i", item).bind(":d", QDate::currentDate()).exec();
+        journal.bind(":i", item).bind(":d", today).exec();
     }
     SqlQuery(db, "insert into UserLogs(用户,描述,日期) values('system',:t,:d)")
         .bind(":t", QStringLiteral("添加物料进仓:") + number)
@@ -126,41 +132,103 @@ void bareReceipt(Database &db, const QString &number, int writer, int receipt)
 
 std::atomic<int> serial{0};
 
-// Receipts per second of writers threads for seconds; write(writer, receipt) writes one.
-double rate(int writers,
-            int seconds,
-            const std::function<std::function<void(int, int)>(int)> &makeWriter)
+using Write = std::function<void(int writer, int receipt)>;
+using MakeWriter = std::function<Write(int writer)>;
+
+// Writers of one kind, each on a thread of its own for the whole run (a connection stays on the
+// thread that opened it), all writing receipts during the slices of time they are given.
+class Writers
 {
-    std::atomic<long> done{0};
-    std::atomic<bool> failed{false};
-    QElapsedTimer clock;
-    clock.start();
-    QList<QThread *> threads;
-    for (int w = 0; w < writers; ++w) {
-        threads << QThread::create([&, w] {
+public:
+    Writers(int count, const MakeWriter &make)
+        : m_count(count)
+    {
+        for (int w = 0; w < count; ++w) {
+            m_threads << QThread::create([this, make, w] { work(make, w); });
+            m_threads.last()->start();
+        }
+        m_finished.acquire(count);
+    }
+
+    ~Writers()
+    {
+        m_stop = true;
+        m_go.release(m_count);
+        for (QThread *thread : std::as_const(m_threads)) {
+            thread->wait();
+            delete thread;
+        }
+        if (m_failed)
+            std::fprintf(stderr, "some writes failed\n");
+    }
+
+    void run(int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_deadline = QDeadlineTimer(milliseconds);
+        m_go.release(m_count);
+        m_finished.acquire(m_count);
+        m_nsecs += clock.nsecsElapsed();
+    }
+
+    // Receipts per second over the slices run so far.
+    double rate() const { return m_nsecs > 0 ? m_done * 1e9 / double(m_nsecs) : 0; }
+
+private:
+    void work(const MakeWriter &make, int w)
+    {
+        Write write;
+        try {
+            write = make(w);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "writer %d: %s\n", w, error.what());
+            m_failed = true;
+        }
+        m_finished.release();
+        for (int r = 0;;) {
+            m_go.acquire();
+            if (m_stop)
+                return;
             try {
-                const auto write = makeWriter(w);
-                for (int r = 0; clock.elapsed() < seconds * 1000; ++r) {
+                for (; write && !m_deadline.hasExpired(); ++r) {
                     write(w, r);
-                    ++done;
+                    ++m_done;
                 }
             } catch (const std::exception &error) {
                 std::fprintf(stderr, "writer %d: %s\n", w, error.what());
-                failed = true;
+                m_failed = true;
+                write = nullptr;
             }
-        });
-        threads.last()->start();
+            m_finished.release();
+        }
     }
-    for (QThread *thread : std::as_const(threads)) {
-        thread->wait();
-        delete thread;
+
+    const int m_count;
+    QList<QThread *> m_threads;
+    QSemaphore m_go;
+    QSemaphore m_finished;
+    QDeadlineTimer m_deadline;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<long> m_done{0};
+    qint64 m_nsecs = 0;
+};
+
+// Runs a and b in turns of half a second (a b, b a, ...) for seconds each, so that both meet the
+// same load of the machine and the same size of the database.
+void alternate(Writers &a, Writers &b, int seconds)
+{
+    constexpr int Slice = 500;
+    for (int turn = 0; turn < seconds * 1000 / Slice; ++turn) {
+        Writers &first = turn % 2 == 0 ? a : b;
+        Writers &second = turn % 2 == 0 ? b : a;
+        first.run(Slice);
+        second.run(Slice);
     }
-    if (failed)
-        std::fprintf(stderr, "some writes failed\n");
-    return done / (clock.elapsed() / 1000.0);
 }
 
-std::function<std::function<void(int, int)>(int)> sessionWriter()
+MakeWriter sessionWriter()
 {
     return [](int) {
         auto session = std::make_shared<DataModule>();
@@ -173,7 +241,7 @@ std::function<std::function<void(int, int)>(int)> sessionWriter()
         ParamDoc::setParam(login, Protocol::Element::Password, md5Hex(QStringLiteral("system")));
         if (!session->process(Envelope::pack(login), reply))
             throw std::runtime_error("login failed");
-        return std::function<void(int, int)>([session](int writer, int receipt) {
+        return Write([session](int writer, int receipt) {
             QString result;
             const QString number = QStringLiteral("S%1").arg(++serial);
             if (!session->process(Envelope::pack(receiptRequest(number, writer, receipt)), result))
@@ -182,11 +250,11 @@ std::function<std::function<void(int, int)>(int)> sessionWriter()
     };
 }
 
-std::function<std::function<void(int, int)>(int)> bareWriter(const QString &connection)
+MakeWriter bareWriter(const QString &connection)
 {
     return [connection](int) {
         auto db = std::make_shared<Database>(connection);
-        return std::function<void(int, int)>([db](int writer, int receipt) {
+        return Write([db](int writer, int receipt) {
             bareReceipt(*db, QStringLiteral("B%1").arg(++serial), writer, receipt);
         });
     };
@@ -208,21 +276,24 @@ int main(int argc, char *argv[])
         settings.backupPath = folder.path() + u'/';
         Globals::instance().setSettings(settings);
         const QString unit = QStringLiteral("receipts/s");
-        const double bare = rate(1, seconds, bareWriter(connection));
-        const double one = rate(1, seconds, sessionWriter());
+        Writers bare(1, bareWriter(connection));
+        Writers one(1, sessionWriter());
+        alternate(bare, one, seconds);
         BenchTable::row(QStringLiteral("5-line receipt through a session vs its raw inserts, %1, "
                                        "1 writer")
                             .arg(kind),
-                        one,
-                        bare,
+                        one.rate(),
+                        bare.rate(),
                         unit,
                         QStringLiteral(">= 0.5"));
         if (kind == QLatin1String("postgres")) {
-            const double eight = rate(8, seconds, sessionWriter());
+            Writers eight(8, sessionWriter());
+            Writers single(1, sessionWriter());
+            alternate(eight, single, seconds);
             BenchTable::row(QStringLiteral("5-line receipts through sessions, %1, 8 writers vs 1")
                                 .arg(kind),
-                            eight,
-                            one,
+                            eight.rate(),
+                            single.rate(),
                             unit,
                             QStringLiteral(">= 3"));
         }
