@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "sqlquery.h"
+
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QSqlError>
@@ -193,6 +195,14 @@ void Database::exec(const QString &sql)
         statementFailed(errorText(query.lastError()), query.lastError().nativeErrorCode());
 }
 
+void Database::execTransactionStatement(const QString &sql)
+{
+    if (isSQLite())
+        SqlQuery(*this, sql).exec();
+    else
+        exec(sql);
+}
+
 void Database::transactionBegun()
 {
     m_writeState.open = true;
@@ -215,13 +225,13 @@ void Database::transactionEnded()
 
 void Database::savepoint(const QString &name)
 {
-    exec(QStringLiteral("SAVEPOINT ") + name);
+    execTransactionStatement(QStringLiteral("SAVEPOINT ") + name);
     m_writeState.savepoints.append(name);
 }
 
 void Database::releaseSavepoint(const QString &name)
 {
-    exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    execTransactionStatement(QStringLiteral("RELEASE SAVEPOINT ") + name);
     m_writeState.savepoints.removeLast();
 }
 

@@ -94,6 +94,9 @@ public:
 
     // Runs one statement without parameters (DDL, pragmas); throws DbError.
     void exec(const QString &sql);
+    // Runs a statement that every write transaction runs (BEGIN, COMMIT, savepoints); SQLite
+    // keeps it prepared for the next transaction. Throws DbError.
+    void execTransactionStatement(const QString &sql);
 
     // The write transaction and its savepoints, kept by Transaction and the schema upgrade. On
     // PostgreSQL a failed statement aborts the transaction and the server refuses everything after

@@ -44,7 +44,7 @@ Transaction::Transaction(Database &db)
             throw;
         }
     } else {
-        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        db.execTransactionStatement(QStringLiteral("BEGIN IMMEDIATE"));
         db.transactionBegun();
     }
     m_open = true;
@@ -75,7 +75,7 @@ void Transaction::commit()
     if (!m_savepoint.isEmpty()) {
         m_db.releaseSavepoint(m_savepoint);
     } else if (!m_db.writeState().scoped) {
-        m_db.exec(QStringLiteral("COMMIT"));
+        m_db.execTransactionStatement(QStringLiteral("COMMIT"));
         m_db.transactionEnded();
     }
     m_open = false;
@@ -207,7 +207,7 @@ void OperationScope::finish()
     if (!state.open)
         return;
     try {
-        m_db.exec(QStringLiteral("COMMIT"));
+        m_db.execTransactionStatement(QStringLiteral("COMMIT"));
     } catch (...) {
         if (!m_db.transactionFailed())
             quietly(m_db, QStringLiteral("ROLLBACK"));
