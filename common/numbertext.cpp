@@ -2,8 +2,10 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace Common {
 
@@ -58,8 +60,44 @@ QString general(double value)
     return QString::fromLatin1(text);
 }
 
+namespace {
+
+// A plain decimal of up to 15 digits ("12", "0.5", "1234.125"), as nearly every number of a
+// request is, read without the locale's parser: both round correctly, so the value is the same.
+std::optional<double> plainDecimal(QStringView text)
+{
+    constexpr qsizetype Longest = 16;
+    if (text.isEmpty() || text.size() > Longest)
+        return std::nullopt;
+    char buffer[Longest];
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'.' && point < 0 && i > 0)
+            point = i;
+        else if (c < u'0' || c > u'9')
+            return std::nullopt;
+        buffer[i] = char(c);
+    }
+    const bool leadingZero = text.size() > 1 && text.at(0) == u'0' && point != 1;
+    if (point == text.size() - 1 || leadingZero || (point < 0 && text.size() == Longest))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
+    if (error != std::errc() || end != buffer + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 double toDouble(const QString &text, bool *ok)
 {
+    if (const std::optional<double> plain = plainDecimal(QStringView(text).trimmed())) {
+        if (ok)
+            *ok = true;
+        return *plain;
+    }
     bool good = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &good);
     good = good && std::isfinite(v);

@@ -6,6 +6,7 @@
 #include "textcodec.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -91,6 +92,13 @@ void TextsTest::strictNumberReaders_data()
     QTest::newRow("nan") << "nan" << false << false;
     QTest::newRow("inf") << "inf" << false << false;
     QTest::newRow("int overflow") << "3000000000" << true << false;
+    QTest::newRow("leading zero") << "007" << true << true;
+    QTest::newRow("zero point") << "0.25" << true << false;
+    QTest::newRow("point last") << "12." << true << false;
+    QTest::newRow("point first") << ".5" << true << false;
+    QTest::newRow("long decimal") << "0.12345678901234567" << true << false;
+    QTest::newRow("plus") << "+3" << true << true;
+    QTest::newRow("wide digits") << "１２" << false << false;
 }
 
 void TextsTest::strictNumberReaders()
@@ -99,8 +107,10 @@ void TextsTest::strictNumberReaders()
     QFETCH(bool, isDouble);
     QFETCH(bool, isInt);
     bool ok = !isDouble;
-    NumberText::toDouble(text, &ok);
+    const double d = NumberText::toDouble(text, &ok);
     QCOMPARE(ok, isDouble);
+    if (isDouble)
+        QCOMPARE(d, QLocale::c().toDouble(text.trimmed()));
     ok = !isInt;
     const int i = NumberText::toInt(text, &ok);
     QCOMPARE(ok, isInt);
