@@ -270,8 +270,8 @@ QString toBase64Lines(const QByteArray &data)
 
 QByteArray fromBase64Lenient(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size() * 3 / 4);
+    QByteArray out(text.size() * 3 / 4 + 3, Qt::Uninitialized);
+    char *next = out.data();
     quint32 group = 0;
     int count = 0;
     for (const QChar ch : text) {
@@ -280,19 +280,20 @@ QByteArray fromBase64Lenient(const QString &text)
             continue;
         group = (group << 6) | quint32(v);
         if (++count == 4) {
-            out.append(char(group >> 16));
-            out.append(char(group >> 8));
-            out.append(char(group));
+            *next++ = char(group >> 16);
+            *next++ = char(group >> 8);
+            *next++ = char(group);
             group = 0;
             count = 0;
         }
     }
     if (count == 2) {
-        out.append(char(group >> 4));
+        *next++ = char(group >> 4);
     } else if (count == 3) {
-        out.append(char(group >> 10));
-        out.append(char(group >> 2));
+        *next++ = char(group >> 10);
+        *next++ = char(group >> 2);
     }
+    out.truncate(next - out.constData());
     return out;
 }
 

@@ -142,14 +142,14 @@ void Model::postStock(const QVariant &item, const QString &warehouse, double qua
     // (and covers a row that does not exist yet), so writers of other rows run beside this one.
     lockStockRow(db(), warehouse, itemNumber);
     // One statement changes the row, so concurrent postings never lose an update.
-    QString newValue = QStringLiteral("仓存量+:q");
-    if (round6) {
-        newValue = db().isPostgres() ? QStringLiteral("round(CAST(仓存量+:q AS numeric),6)")
-                                     : QStringLiteral("round(仓存量+:q,6)");
-    }
-    SqlQuery update(db(),
-                    QStringLiteral("update 物料仓库明细 set 仓存量=%1 where 仓库=:w and 物料编号=:id")
-                        .arg(newValue));
+    static const QString plain = QStringLiteral(
+        "update 物料仓库明细 set 仓存量=仓存量+:q where 仓库=:w and 物料编号=:id");
+    static const QString rounded = QStringLiteral(
+        "update 物料仓库明细 set 仓存量=round(仓存量+:q,6) where 仓库=:w and 物料编号=:id");
+    static const QString roundedNumeric = QStringLiteral(
+        "update 物料仓库明细 set 仓存量=round(CAST(仓存量+:q AS numeric),6) where 仓库=:w and "
+        "物料编号=:id");
+    SqlQuery update(db(), !round6 ? plain : db().isPostgres() ? roundedNumeric : rounded);
     update.bind(":q", signedQuantity).bind(":w", warehouse).bind(":id", itemNumber).exec();
     if (update.numRowsAffected() == 0) {
         // A new row starts as a row made with the item would: no opening stock, the item's cost.
