@@ -42,6 +42,11 @@ qint64 nextNumber(Database &db, const QString &table, const QString &column)
     return qRound64(Param::toNumber(largest)) + 1;
 }
 
+bool findsEverything(const QString &pattern)
+{
+    return !pattern.isEmpty() && pattern.count(QLatin1Char('%')) == pattern.size();
+}
+
 QString searchCondition(const Database &db,
                         const QStringList &columns,
                         const QString &pattern,
@@ -50,7 +55,7 @@ QString searchCondition(const Database &db,
     // A pattern of "%" alone matches every text, and an empty column counts as empty text: every
     // record is found, so no column is compared (a list then walks its sort index and stops
     // after the page).
-    if (!pattern.isEmpty() && pattern.count(QLatin1Char('%')) == pattern.size())
+    if (findsEverything(pattern))
         return QStringLiteral("(1=1)");
     // A pattern that an empty text can match (only the empty pattern here) finds a record with an
     // empty searched column. Any other pattern cannot match an empty column, so the bare column

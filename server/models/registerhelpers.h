@@ -29,6 +29,9 @@ std::optional<qint64> integerParam(const Common::Params &params, const QString &
 // The largest value of column plus one, 10000 for an empty table. Call it inside the write.
 qint64 nextNumber(Database &db, const QString &table, const QString &column);
 
+// True for a pattern of "%" alone, which every record matches.
+bool findsEverything(const QString &pattern);
+
 // "(c1 LIKE :k0 OR c2 LIKE :k1 ...)": every column compared with the client's pattern, which is
 // bound as a value (its "%" and "_" are the client's wildcards; no other character is special on
 // either database); an empty column counts as empty text. The placeholders are added to values.

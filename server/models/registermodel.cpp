@@ -163,16 +163,20 @@ bool RegisterModel::remove(const Params &params, QString &msg)
 
 void RegisterModel::list(const Params &params, int &recordCount)
 {
+    // No condition when every record matches: SQLite then counts the list from an index instead
+    // of stepping through every row.
+    const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
-    const QString condition = searchCondition(
-        db(), m_def.searchColumns, Param::text(params, Element::SearchKey), values);
-    openList(params,
-             recordCount,
-             QStringLiteral("select %1 from %2 where %3 order by 名称")
-                 .arg(m_def.listColumns.join(QLatin1Char(',')),
-                      QString::fromUtf8(m_def.table),
-                      condition),
-             values);
+    const QString where
+        = findsEverything(key)
+              ? QString()
+              : QStringLiteral(" where ") + searchCondition(db(), m_def.searchColumns, key, values);
+    openList(
+        params,
+        recordCount,
+        QStringLiteral("select %1 from %2%3 order by 名称")
+            .arg(m_def.listColumns.join(QLatin1Char(',')), QString::fromUtf8(m_def.table), where),
+        values);
 }
 
 } // namespace Server
