@@ -138,10 +138,10 @@ bool Database::takeStatement(const QString &sql, QSqlQuery &query)
     const auto kept = m_statements.find(sql);
     if (kept == m_statements.end())
         return false;
-    query = std::move(kept->query);
+    query = std::move(kept->second.query);
     // A value left bound from the former use must not stand in for one the caller forgot. (By
     // name: binding by position would add names of its own to a statement that repeats one.)
-    for (const QString &name : std::as_const(kept->bound))
+    for (const QString &name : std::as_const(kept->second.bound))
         query.bindValue(name, QVariant());
     m_statements.erase(kept);
     return true;
@@ -159,7 +159,7 @@ void Database::keepStatement(const QString &sql, QSqlQuery &&query, const QStrin
         return;
     if (m_statements.size() >= KeptStatements)
         m_statements.erase(m_statements.begin());
-    m_statements.insert(sql, {std::move(query), bound});
+    m_statements.emplace(sql, KeptStatement{std::move(query), bound});
 }
 
 void Database::forgetStatements()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlDatabase>
@@ -8,6 +7,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <unordered_map>
 
 namespace Server {
 
@@ -136,7 +136,8 @@ private:
         QSqlQuery query;
         QStringList bound;
     };
-    QHash<QString, KeptStatement> m_statements;
+    // A standard map, which moves its statements: a QSqlQuery is not meant to be copied.
+    std::unordered_map<QString, KeptStatement> m_statements;
     bool m_offsetPaging = false;
     WriteState m_writeState;
 };
