@@ -68,23 +68,20 @@ int returnLines(Database &db, const QString &number)
 DeliveryModel::DeliveryModel()
     : DocumentModel(
         Kind,
-        {
-            {Op::Add, "送货管理", "新增", &DeliveryModel::add},
-            {Op::Modify, "送货管理", "修改", &DeliveryModel::modify},
-            {Op::Remove, "送货管理", "删除", &DeliveryModel::remove},
-            {Op::SetPaidState, "送货管理", "统计", &DeliveryModel::setPaidState},
-            {DeliveryOp::SetCheckDay, "送货管理", "修改", &DeliveryModel::setCheckDay},
-            {Op::List, "送货管理", "查看", nullptr, &DeliveryModel::list},
-            {Op::Lines, "送货管理", "查看", nullptr, &DeliveryModel::lines},
-            {DeliveryOp::Statement, "送货管理", "统计", nullptr, &DeliveryModel::statement},
-            {DeliveryOp::Profit, "送货管理", "统计", nullptr, &DeliveryModel::profit},
-            {DeliveryOp::ReturnedAtCost,
-             "送货管理",
-             "统计",
-             nullptr,
-             &DeliveryModel::returnedAtCost},
-            {DeliveryOp::Summary, "送货管理", "统计", nullptr, &DeliveryModel::summary},
-        })
+        operationsOf(
+            "送货管理",
+            {
+                {Op::SetPaidState, "送货管理", "统计", &DeliveryModel::setPaidState},
+                {DeliveryOp::SetCheckDay, "送货管理", "修改", &DeliveryModel::setCheckDay},
+                {DeliveryOp::Statement, "送货管理", "统计", nullptr, &DeliveryModel::statement},
+                {DeliveryOp::Profit, "送货管理", "统计", nullptr, &DeliveryModel::profit},
+                {DeliveryOp::ReturnedAtCost,
+                 "送货管理",
+                 "统计",
+                 nullptr,
+                 &DeliveryModel::returnedAtCost},
+                {DeliveryOp::Summary, "送货管理", "统计", nullptr, &DeliveryModel::summary},
+            }))
 {}
 
 // A new note marks its customer as updated. A modified note's lines are replaced whole in its

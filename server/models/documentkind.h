@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <initializer_list>
 
 namespace Server {
 
@@ -151,9 +152,9 @@ void markCustomerUpdated(Database &db, const Common::Params &params);
 // the model declares DocumentModel a friend).
 //
 //   StorageLossModel::StorageLossModel()
-//       : DocumentModel(Kind, {
-//             {200401, "物料报损", "新增", &StorageLossModel::add},
-//             ...
+//       : DocumentModel(Kind, operationsOf("物料报损"))
+//
+// and a model with operations of its own appends them: operationsOf("配方报价", {{QuoteOp::...}}).
 template <class Derived> class DocumentModel : public TableModel<Derived>
 {
 protected:
@@ -163,6 +164,23 @@ protected:
         : TableModel<Derived>(Model::NoPermission, std::move(operations))
         , m_kind(kind)
     {}
+
+    // The operations every document kind has, under the rights of module: add, modify and remove
+    // (新增, 修改, 删除), its list and its lines (查看); then the model's own.
+    static QList<Operation> operationsOf(const char *module,
+                                         std::initializer_list<Operation> own = {})
+    {
+        namespace Op = Common::Protocol::Op;
+        QList<Operation> operations{
+            {Op::Add, module, "新增", &Derived::add},
+            {Op::Modify, module, "修改", &Derived::modify},
+            {Op::Remove, module, "删除", &Derived::remove},
+            {Op::List, module, "查看", nullptr, &Derived::list},
+            {Op::Lines, module, "查看", nullptr, &Derived::lines},
+        };
+        operations.append(own);
+        return operations;
+    }
 
     Documents documents() { return Documents(*this, this->db(), m_kind); }
 

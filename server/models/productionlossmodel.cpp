@@ -52,14 +52,7 @@ const DocumentKind Kind{
 } // namespace
 
 ProductionLossModel::ProductionLossModel()
-    : DocumentModel(Kind,
-                    {
-                        {Op::Add, "生产报损", "新增", &ProductionLossModel::add},
-                        {Op::Modify, "生产报损", "修改", &ProductionLossModel::modify},
-                        {Op::Remove, "生产报损", "删除", &ProductionLossModel::remove},
-                        {Op::List, "生产报损", "查看", nullptr, &ProductionLossModel::list},
-                        {Op::Lines, "生产报损", "查看", nullptr, &ProductionLossModel::lines},
-                    })
+    : DocumentModel(Kind, operationsOf("生产报损"))
 {}
 
 // Every line names a stored production order.

@@ -235,9 +235,7 @@ bool ProductionModel::add(const Params &params, QString &msg)
                         {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
                         {":size", Param::numberOr(params, u"包装规格"_s, 0)},
                         {":remark", textParam(params, u"备注"_s)}});
-                   execSql(db(),
-                           u"update 客户资料 set 更新日期=:now where 编号=:c"_s,
-                           {{":now", QDateTime::currentDateTime()}, {":c", customer}});
+                   markCustomerUpdated(db(), params);
                    updateStock(product, warehouse, weight, false);
                    insertLines(number, product, warehouse, batches, lines);
                });

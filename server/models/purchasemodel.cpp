@@ -48,15 +48,12 @@ const DocumentKind Kind{
 } // namespace
 
 PurchaseModel::PurchaseModel()
-    : DocumentModel(Kind,
-                    {
-                        {Op::Add, "进货管理", "新增", &PurchaseModel::add},
-                        {Op::Modify, "进货管理", "修改", &PurchaseModel::modify},
-                        {Op::Remove, "进货管理", "删除", &PurchaseModel::remove},
-                        {Op::SetPaidState, "送货管理", "统计", &PurchaseModel::setPaidState},
-                        {Op::List, "进货管理", "查看", nullptr, &PurchaseModel::list},
-                        {Op::Lines, "进货管理", "查看", nullptr, &PurchaseModel::lines},
-                    })
+    : DocumentModel(
+        Kind,
+        operationsOf("进货管理",
+                     {
+                         {Op::SetPaidState, "送货管理", "统计", &PurchaseModel::setPaidState},
+                     }))
 {}
 
 // A modified receipt's lines are replaced whole in its stored warehouse. Documents that refer to

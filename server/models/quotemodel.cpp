@@ -47,15 +47,13 @@ const QString Cost = u"coalesce(c.份重,1)*d.单价 as 成本"_s;
 } // namespace
 
 QuoteModel::QuoteModel()
-    : DocumentModel(Kind,
-                    {
-                        {Op::Add, "配方报价", "新增", &QuoteModel::add},
-                        {Op::Modify, "配方报价", "修改", &QuoteModel::modify},
-                        {Op::Remove, "配方报价", "删除", &QuoteModel::remove},
-                        {Op::List, "配方报价", "查看", nullptr, &QuoteModel::list},
-                        {Op::Lines, "配方报价", "查看", nullptr, &QuoteModel::lines},
-                        {QuoteOp::Statistics, "配方报价", "查看", nullptr, &QuoteModel::statistics},
-                    })
+    : DocumentModel(
+        Kind,
+        operationsOf(
+            "配方报价",
+            {
+                {QuoteOp::Statistics, "配方报价", "查看", nullptr, &QuoteModel::statistics},
+            }))
 {}
 
 // A new quote marks its customer as updated.
@@ -63,7 +61,9 @@ DocumentRules QuoteModel::rules(const Params &params, const LinesPacket &, bool 
 {
     if (!adding)
         return {};
-    return {.afterHeader = [this, &params] { markCustomerUpdated(db(), params); }};
+    return {.afterHeader = [this, &params] {
+        markCustomerUpdated(db(), params);
+    }};
 }
 
 // Quotes newest first; sKey matches the header's texts, the customer's contacts, or an article

@@ -44,14 +44,7 @@ const DocumentKind Kind{
 } // namespace
 
 ShiftMoveModel::ShiftMoveModel()
-    : DocumentModel(Kind,
-                    {
-                        {Op::Add, "物料转移", "新增", &ShiftMoveModel::add},
-                        {Op::Modify, "物料转移", "修改", &ShiftMoveModel::modify},
-                        {Op::Remove, "物料转移", "删除", &ShiftMoveModel::remove},
-                        {Op::List, "物料转移", "查看", nullptr, &ShiftMoveModel::list},
-                        {Op::Lines, "物料转移", "查看", nullptr, &ShiftMoveModel::lines},
-                    })
+    : DocumentModel(Kind, operationsOf("物料转移"))
 {}
 
 // Transfers from or into a warehouse, newest first; sKey matches a line's article number or

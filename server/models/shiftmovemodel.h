@@ -13,6 +13,8 @@ public:
     ShiftMoveModel();
 
 private:
+    friend DocumentModel;
+
     void list(const Common::Params &params, int &recordCount);
     void lines(const Common::Params &params, int &recordCount);
 };

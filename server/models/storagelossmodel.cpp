@@ -39,14 +39,7 @@ const DocumentKind Kind{
 } // namespace
 
 StorageLossModel::StorageLossModel()
-    : DocumentModel(Kind,
-                    {
-                        {Op::Add, "物料报损", "新增", &StorageLossModel::add},
-                        {Op::Modify, "物料报损", "修改", &StorageLossModel::modify},
-                        {Op::Remove, "物料报损", "删除", &StorageLossModel::remove},
-                        {Op::List, "物料报损", "查看", nullptr, &StorageLossModel::list},
-                        {Op::Lines, "物料报损", "查看", nullptr, &StorageLossModel::lines},
-                    })
+    : DocumentModel(Kind, operationsOf("物料报损"))
 {}
 
 // A write-off is listed when one of its lines has a known material and that material's 货号 or

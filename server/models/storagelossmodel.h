@@ -12,6 +12,8 @@ public:
     StorageLossModel();
 
 private:
+    friend DocumentModel;
+
     void list(const Common::Params &params, int &recordCount);
     void lines(const Common::Params &params, int &recordCount);
 };

@@ -53,14 +53,7 @@ const DocumentKind Kind{
 } // namespace
 
 StoreUntreadModel::StoreUntreadModel()
-    : DocumentModel(Kind,
-                    {
-                        {Op::Add, "仓库退货", "新增", &StoreUntreadModel::add},
-                        {Op::Modify, "仓库退货", "修改", &StoreUntreadModel::modify},
-                        {Op::Remove, "仓库退货", "删除", &StoreUntreadModel::remove},
-                        {Op::List, "仓库退货", "查看", nullptr, &StoreUntreadModel::list},
-                        {Op::Lines, "仓库退货", "查看", nullptr, &StoreUntreadModel::lines},
-                    })
+    : DocumentModel(Kind, operationsOf("仓库退货"))
 {}
 
 // All returns of a receipt line together stay within what it received, and every receipt

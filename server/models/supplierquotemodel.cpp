@@ -41,16 +41,15 @@ const DocumentKind Kind{
 } // namespace
 
 SupplierQuoteModel::SupplierQuoteModel()
-    : DocumentModel(
-        Kind,
-        {
-            {Op::Add, "供应商报价", "新增", &SupplierQuoteModel::add},
-            {Op::Modify, "供应商报价", "修改", &SupplierQuoteModel::modify},
-            {Op::Remove, "供应商报价", "删除", &SupplierQuoteModel::remove},
-            {Op::List, "供应商报价", "查看", nullptr, &SupplierQuoteModel::list},
-            {Op::Lines, "供应商报价", "查看", nullptr, &SupplierQuoteModel::lines},
-            {QuoteOp::Statistics, "供应商报价", "查看", nullptr, &SupplierQuoteModel::statistics},
-        })
+    : DocumentModel(Kind,
+                    operationsOf("供应商报价",
+                                 {
+                                     {QuoteOp::Statistics,
+                                      "供应商报价",
+                                      "查看",
+                                      nullptr,
+                                      &SupplierQuoteModel::statistics},
+                                 }))
 {}
 
 void SupplierQuoteModel::list(const Params &params, int &recordCount)

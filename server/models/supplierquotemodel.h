@@ -13,6 +13,8 @@ public:
     SupplierQuoteModel();
 
 private:
+    friend DocumentModel;
+
     void list(const Common::Params &params, int &recordCount);
     void lines(const Common::Params &params, int &recordCount);
     void statistics(const Common::Params &params, int &recordCount);

@@ -52,14 +52,7 @@ const DocumentKind Kind{
 } // namespace
 
 UntreadModel::UntreadModel()
-    : DocumentModel(Kind,
-                    {
-                        {Op::Add, "退货管理", "新增", &UntreadModel::add},
-                        {Op::Modify, "退货管理", "修改", &UntreadModel::modify},
-                        {Op::Remove, "退货管理", "删除", &UntreadModel::remove},
-                        {Op::List, "退货管理", "查看", nullptr, &UntreadModel::list},
-                        {Op::Lines, "退货管理", "查看", nullptr, &UntreadModel::lines},
-                    })
+    : DocumentModel(Kind, operationsOf("退货管理"))
 {}
 
 // All returns of a delivery line together stay within what it delivered, and every note belongs
