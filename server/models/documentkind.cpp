@@ -13,6 +13,15 @@ namespace Server {
 
 using namespace Qt::Literals::StringLiterals;
 
+QList<DocumentField> DocumentField::stockLines()
+{
+    return {{u"物料编号"_s, Integer},
+            {u"单价"_s, Number},
+            {u"数量"_s, Number},
+            {u"单位"_s, Text},
+            {u"净重"_s, Number}};
+}
+
 DocumentTexts
 DocumentTexts::regular(const QString &errorNoun, const QString &logNoun, const QString &stateNoun)
 {

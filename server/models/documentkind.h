@@ -26,6 +26,10 @@ struct DocumentField
     QString name = {};
     Kind kind = Text;
     bool fixed = false; // header: written when the document is added, kept by modify
+
+    // The lines of a document that books an article's stock at a price: 物料编号, 单价, 数量,
+    // 单位 and 净重, in this order.
+    static QList<DocumentField> stockLines();
 };
 
 // The answers and user-log lines of a kind's writes. Logs are prefixes followed by the number.

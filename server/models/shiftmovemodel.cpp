@@ -32,11 +32,7 @@ const DocumentKind Kind{
                      {u"目标仓库"_s, DocumentField::Text, true},
                      {u"转移日期"_s, DocumentField::Date},
                      {u"备注"_s, DocumentField::Text}},
-    .lineFields = {{u"物料编号"_s, DocumentField::Integer},
-                   {u"单价"_s, DocumentField::Number},
-                   {u"数量"_s, DocumentField::Number},
-                   {u"单位"_s, DocumentField::Text},
-                   {u"净重"_s, DocumentField::Number}},
+    .lineFields = DocumentField::stockLines(),
     .texts = DocumentTexts::regular(u"物料转移单"_s, u"物料转移"_s),
     .stock = {.moves = true, .warehouse = u"目标仓库"_s, .counterWarehouse = u"原仓库"_s},
 };

@@ -27,11 +27,7 @@ const DocumentKind Kind{
     .headerFields = {{u"仓库"_s, DocumentField::Text, true},
                      {u"报损日期"_s, DocumentField::Date},
                      {u"备注"_s, DocumentField::Text}},
-    .lineFields = {{u"物料编号"_s, DocumentField::Integer},
-                   {u"单价"_s, DocumentField::Number},
-                   {u"数量"_s, DocumentField::Number},
-                   {u"单位"_s, DocumentField::Text},
-                   {u"净重"_s, DocumentField::Number}},
+    .lineFields = DocumentField::stockLines(),
     .texts = DocumentTexts::regular(u"物料报损单"_s, u"物料报损"_s),
     .stock = {.moves = true, .out = true},
 };
