@@ -9,6 +9,8 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 using namespace Common;
 
@@ -458,14 +460,30 @@ bool isDate(const QVariant &v)
     return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
 }
 
+// The whole part of x, or nothing when x is not a number or lies outside the 64-bit range.
+std::optional<qint64> wholeNumber(double x)
+{
+    const double t = std::trunc(x);
+    if (!(t >= -0x1p63 && t < 0x1p63))
+        return std::nullopt;
+    return qint64(t);
+}
+
+QVariant negated(qint64 x)
+{
+    return x == std::numeric_limits<qint64>::min() ? QVariant(-double(x)) : QVariant(-x);
+}
+
 QDateTime toDateTime(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().startOfDay();
-    if (isNumeric(v)) // day number since 1899-12-30, the fraction being the time of day
-        return QDate(1899, 12, 30).startOfDay().addMSecs(qint64(v.toDouble() * 86400000.0));
+    if (isNumeric(v)) { // day number since 1899-12-30, the fraction being the time of day
+        const auto ms = wholeNumber(v.toDouble() * 86400000.0);
+        return ms ? QDate(1899, 12, 30).startOfDay().addMSecs(*ms) : QDateTime();
+    }
     return DateText::parseDateTime(v.toString());
 }
 
@@ -487,14 +505,16 @@ QVariant arithmetic(const QString &op, const QVariant &a, const QVariant &b)
             return Expression::toText(a) + Expression::toText(b);
     }
     if (isIntegral(a) && isIntegral(b)) {
+        // Whole numbers stay whole unless the result leaves their range; then it is a real.
         const qint64 x = a.toLongLong();
         const qint64 y = b.toLongLong();
-        if (op == QLatin1String("+"))
-            return x + y;
-        if (op == QLatin1String("-"))
-            return x - y;
-        if (op == QLatin1String("*"))
-            return x * y;
+        qint64 r = 0;
+        if (op == QLatin1String("+") && !__builtin_add_overflow(x, y, &r))
+            return r;
+        if (op == QLatin1String("-") && !__builtin_sub_overflow(x, y, &r))
+            return r;
+        if (op == QLatin1String("*") && !__builtin_mul_overflow(x, y, &r))
+            return r;
     }
     const double x = Expression::toNumber(a);
     const double y = Expression::toNumber(b);
@@ -507,11 +527,15 @@ QVariant arithmetic(const QString &op, const QVariant &a, const QVariant &b)
     // A division by zero gives no value (an empty text on the page), never Inf or NaN.
     if (op == QLatin1String("/"))
         return y == 0 ? QVariant() : QVariant(x / y);
-    const qint64 ix = qint64(std::trunc(x));
-    const qint64 iy = qint64(std::trunc(y));
-    if (iy == 0)
+    // div and mod work on whole numbers; an operand beyond their range gives no value, as does
+    // a zero divisor.
+    const auto ix = wholeNumber(x);
+    const auto iy = wholeNumber(y);
+    if (!ix || !iy || *iy == 0)
         return {};
-    return op == QLatin1String("div") ? QVariant(ix / iy) : QVariant(ix % iy);
+    if (*iy == -1) // the one quotient that can leave the range: the smallest number's negation
+        return op == QLatin1String("div") ? negated(*ix) : QVariant(qint64(0));
+    return op == QLatin1String("div") ? QVariant(*ix / *iy) : QVariant(*ix % *iy);
 }
 
 int compare(const QVariant &a, const QVariant &b)
@@ -596,7 +620,7 @@ QVariant evaluate(const ExprNode &node, const ExprEnvironment &env)
         if (node.name == QLatin1String("not"))
             return !toBool(v);
         if (isIntegral(v))
-            return -v.toLongLong();
+            return negated(v.toLongLong());
         return -toNumber(v);
     }
     case ExprNode::Binary: {

@@ -168,6 +168,23 @@ void ReportTextTest::evaluate_data()
                                      << "3";
     QTest::newRow("general number format") << "0.1 + 0.2"
                                            << "0.3";
+    QTest::newRow("whole sum beyond 64 bits") << "9223372036854775807 + 1"
+                                              << "9.22337203685478E18";
+    QTest::newRow("whole product beyond 64 bits") << "4294967296 * 4294967296"
+                                                  << "1.84467440737096E19";
+    QTest::newRow("negated smallest whole") << "-(-9223372036854775807 - 1)"
+                                            << "9.22337203685478E18";
+    QTest::newRow("smallest whole div -1") << "(-9223372036854775807 - 1) div -1"
+                                           << "9.22337203685478E18";
+    QTest::newRow("smallest whole mod -1") << "(-9223372036854775807 - 1) mod -1"
+                                           << "0";
+    QTest::newRow("div beyond 64 bits is empty") << "(4294967296.0 * 4294967296.0 * 2) div 3"
+                                                 << "";
+    QTest::newRow("mod beyond 64 bits is empty") << "7 mod -(4294967296.0 * 4294967296.0 * 2)"
+                                                 << "";
+    QTest::newRow("date of a day number beyond range")
+        << "FormatDateTime('yyyy', 4294967296.0 * 4294967296.0 * 4294967296.0)"
+        << "";
 }
 
 void ReportTextTest::evaluate()
