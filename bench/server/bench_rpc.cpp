@@ -2,13 +2,15 @@
 // run on the same database in the same run, with 1 and 8 clients, at 10,000 and 100,000
 // customers, on SQLite and (when TINTORA_TEST_PG is set) PostgreSQL. The search matches one
 // customer in ten and every client pages through the first ten pages of the matches; the
-// unsearched list ("%", as the list opens) pages through the first ten pages of all customers.
+// unsearched list ("%", as the list opens) pages through the first ten pages of all customers;
+// a new search asks for the first page of another search each time (ten searches in turn).
 // Then the server's peak memory while 32 clients page the 100,000-row list, and the rate of each
 // list at 100,000 rows against 10,000.
 //
-// The bare SQL of a page is what the reply needs: on SQLite the exact count of the matches and
-// the page's rows; on PostgreSQL the page's rows (its count is announced from the page). It is
-// the statement the server runs, written plainly.
+// The bare SQL of a page is what the reply needs: on SQLite the page's rows and the exact count
+// of the matches, counted again when the search is new (the server keeps the count for the next
+// pages while the database does not change); on PostgreSQL the page's rows (its count is
+// announced from the page). It is the statement the server runs, written plainly.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_rpc [seconds per run]
 
@@ -43,10 +45,24 @@ namespace {
 constexpr int PageSize = 24;
 constexpr int Pages = 10;
 const QString Search = QStringLiteral("%华东%");
-// The searched list, and the list as it opens: the first pages in name order.
-const std::pair<QString, QString> Lists[]{
-    {QStringLiteral("list page"), Search},
-    {QStringLiteral("unsearched list page"), QStringLiteral("%")}};
+
+// A list as the clients read it: the first pages of one search in name order, or the first page
+// of a new search each time.
+struct ListRun
+{
+    QString name;
+    QString pattern;
+    bool newSearch = false;
+
+    QString patternOf(int call) const
+    {
+        return newSearch ? QStringLiteral("%华东路%1%").arg(call % Pages) : pattern;
+    }
+    int recNoOf(int call) const { return newSearch ? 0 : call % Pages * PageSize; }
+};
+const ListRun Lists[]{{QStringLiteral("list page"), Search},
+                      {QStringLiteral("unsearched list page"), QStringLiteral("%")},
+                      {QStringLiteral("first page of a new search"), QString(), true}};
 
 const QStringList SearchColumns{"名称",
                                 "联系人",
@@ -116,7 +132,7 @@ QString countSql(const QString &sql)
         .arg(sql.left(sql.lastIndexOf(QStringLiteral(" order by "))));
 }
 
-// Calls per second of call(client index, page) in each of clients threads for seconds.
+// Calls per second of call(number of the client's call) in each of clients threads for seconds.
 double rate(int clients, int seconds, const std::function<std::function<void(int)>()> &makeCaller)
 {
     std::atomic<long> calls{0};
@@ -132,8 +148,8 @@ double rate(int clients, int seconds, const std::function<std::function<void(int
                 ++ready;
                 while (!started)
                     QThread::usleep(100);
-                for (int page = 0; clock.elapsed() < seconds * 1000; ++page) {
-                    call(page % Pages);
+                for (int n = 0; clock.elapsed() < seconds * 1000; ++n) {
+                    call(n);
                     ++calls;
                 }
             } catch (const std::exception &error) {
@@ -157,23 +173,24 @@ double rate(int clients, int seconds, const std::function<std::function<void(int
     return calls / (clock.elapsed() / 1000.0);
 }
 
-std::function<std::function<void(int)>()> bareCaller(const QString &connection,
-                                                     const QString &pattern)
+std::function<std::function<void(int)>()> bareCaller(const QString &connection, const ListRun &list)
 {
-    return [connection, pattern] {
+    return [connection, list] {
         auto db = std::make_shared<Database>(connection);
-        return std::function<void(int)>([db, pattern](int page) {
+        auto counted = std::make_shared<bool>(false);
+        return std::function<void(int)>([db, list, counted](int call) {
             QVariantMap values;
-            const QString sql = listSql(*db, pattern, values);
-            if (db->isSQLite()) {
+            const QString sql = listSql(*db, list.patternOf(call), values);
+            if (db->isSQLite() && (list.newSearch || !*counted)) {
                 SqlQuery count(*db, countSql(sql));
                 for (auto it = values.cbegin(); it != values.cend(); ++it)
                     count.bind(it.key(), it.value());
                 count.scalar();
+                *counted = true;
             }
             SqlQuery rows(
                 *db,
-                sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageSize).arg(page * PageSize));
+                sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageSize).arg(list.recNoOf(call)));
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 rows.bind(it.key(), it.value());
             rows.exec();
@@ -186,22 +203,22 @@ std::function<std::function<void(int)>()> bareCaller(const QString &connection,
     };
 }
 
-std::function<std::function<void(int)>()> rpcCaller(quint16 port, const QString &pattern)
+std::function<std::function<void(int)>()> rpcCaller(quint16 port, const ListRun &list)
 {
-    return [port, pattern] {
+    return [port, list] {
         auto client = std::make_shared<RpcClient>();
         client->connectTo(QStringLiteral("127.0.0.1"), port, 10000);
         QString result;
         if (!client->process(BenchCalls::login(), result))
             throw std::runtime_error("login failed");
-        return std::function<void(int)>([client, pattern](int page) {
+        return std::function<void(int)>([client, list](int call) {
             QString reply;
-            const QString list = BenchCalls::envelope(
+            const QString request = BenchCalls::envelope(
                 {{Protocol::Element::Function, Protocol::Function::Customers},
                  {Protocol::Element::Operation, Protocol::Op::List},
-                 {Protocol::Element::SearchKey, pattern},
-                 {Protocol::Element::RecordOffset, page * PageSize}});
-            if (!client->request(list, reply))
+                 {Protocol::Element::SearchKey, list.patternOf(call)},
+                 {Protocol::Element::RecordOffset, list.recNoOf(call)}});
+            if (!client->request(request, reply))
                 throw std::runtime_error(reply.toStdString());
         });
     };
@@ -238,11 +255,12 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const QString where = QStringLiteral("%1, %2 rows").arg(kind).arg(rows);
-            for (const auto &[list, pattern] : Lists) {
+            for (const ListRun &run : Lists) {
+                const QString &list = run.name;
                 double rpcOne = 0;
                 for (const int clients : {1, 8}) {
-                    const double bare = rate(clients, seconds, bareCaller(connection, pattern));
-                    const double rpc = rate(clients, seconds, rpcCaller(server.port(), pattern));
+                    const double bare = rate(clients, seconds, bareCaller(connection, run));
+                    const double rpc = rate(clients, seconds, rpcCaller(server.port(), run));
                     BenchTable::row(QStringLiteral("%1 over RPC vs bare SQL, %2, %3 client(s)")
                                         .arg(list, where)
                                         .arg(clients),
@@ -266,7 +284,7 @@ int main(int argc, char *argv[])
             if (rows == 100000) {
                 const qint64 pid = server.process().processId();
                 const double idle = rssMiB(pid);
-                rate(32, seconds, rpcCaller(server.port(), Search));
+                rate(32, seconds, rpcCaller(server.port(), Lists[0]));
                 BenchTable::row(
                     QStringLiteral("corvesta peak memory, 32 clients paging, %1 vs idle")
                         .arg(where),
@@ -277,13 +295,13 @@ int main(int argc, char *argv[])
             }
         }
         // Flat latency: the same pages of a table ten times as large, at 1 client.
-        for (const auto &[list, pattern] : Lists) {
-            BenchTable::row(
-                QStringLiteral("%1 over RPC, 100000 vs 10000 rows, %2, 1 client").arg(list, kind),
-                oneClient[list][100000],
-                oneClient[list][10000],
-                QStringLiteral("pages/s"),
-                QStringLiteral("flat (1.0)"));
+        for (const ListRun &run : Lists) {
+            BenchTable::row(QStringLiteral("%1 over RPC, 100000 vs 10000 rows, %2, 1 client")
+                                .arg(run.name, kind),
+                            oneClient[run.name][100000],
+                            oneClient[run.name][10000],
+                            QStringLiteral("pages/s"),
+                            QStringLiteral("flat (1.0)"));
         }
     }
     if (!TestDatabases::postgresAvailable())

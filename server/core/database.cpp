@@ -23,6 +23,7 @@ QString errorText(const QSqlError &error)
 }
 
 constexpr qsizetype KeptStatements = 128;
+constexpr qsizetype KeptCounts = 4; // lists a session pages through side by side
 
 // A statement that changes tables: prepared statements of the connection are then made anew.
 bool changesSchema(QStringView sql)
@@ -165,6 +166,45 @@ void Database::keepStatement(const QString &sql, QSqlQuery &&query, const QStrin
 void Database::forgetStatements()
 {
     m_statements.clear();
+    m_counts.clear();
+}
+
+qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
+{
+    const auto count = [&] {
+        SqlQuery counting(*this, countSql);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            counting.bind(it.key(), it.value());
+        return counting.scalar().toLongLong();
+    };
+    if (!isSQLite())
+        return count();
+    // The mark is read before counting: a change committed meanwhile makes the next page count
+    // again.
+    const std::pair<qint64, qint64> mark = changeMark();
+    for (qsizetype i = 0; i < m_counts.size(); ++i) {
+        if (m_counts.at(i).sql == countSql && m_counts.at(i).values == values) {
+            KeptCount kept = m_counts.takeAt(i);
+            if (kept.mark == mark) {
+                m_counts.append(kept);
+                return kept.count;
+            }
+            break;
+        }
+    }
+    if (m_counts.size() >= KeptCounts)
+        m_counts.removeFirst();
+    m_counts.append({countSql, values, mark, count()});
+    return m_counts.last().count;
+}
+
+std::pair<qint64, qint64> Database::changeMark()
+{
+    SqlQuery mark(*this,
+                  QStringLiteral("select data_version, total_changes() from pragma_data_version"));
+    mark.exec();
+    mark.next();
+    return {mark.value(0).toLongLong(), mark.value(1).toLongLong()};
 }
 
 // Switching a new file to WAL needs it alone for a moment; SQLite answers "database is locked"

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QSet>
-#include <QSqlQuery>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace Server {
 
@@ -70,7 +72,10 @@ public:
     bool offsetPaging() const { return m_offsetPaging; }
 
     // Dialect words.
-    QString likeOperator() const { return isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
+    QString likeOperator() const
+    {
+        return isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+    }
 
     // Where the connection's write transaction stands (kept by Transaction, OperationScope and the
     // schema upgrade).
@@ -122,6 +127,11 @@ public:
     void keepStatement(const QString &sql, QSqlQuery &&query, const QStringList &bound);
     void forgetStatements();
 
+    // The row count of a list (countSql counts its rows), kept for the next page of the same list
+    // while it cannot have changed. SQLite only: while no connection has committed a change
+    // (data_version) and this one has changed no row (total_changes); other databases count anew.
+    qint64 listCount(const QString &countSql, const QVariantMap &values);
+
     bool tableExists(const QString &table) const;
     bool columnExists(const QString &table, const QString &column) const;
 
@@ -138,6 +148,15 @@ private:
     };
     // A standard map, which moves its statements: a QSqlQuery is not meant to be copied.
     std::unordered_map<QString, KeptStatement> m_statements;
+    struct KeptCount
+    {
+        QString sql;
+        QVariantMap values;
+        std::pair<qint64, qint64> mark; // data_version and total_changes when it was counted
+        qint64 count = 0;
+    };
+    std::pair<qint64, qint64> changeMark();
+    QList<KeptCount> m_counts; // newest last
     bool m_offsetPaging = false;
     WriteState m_writeState;
 };

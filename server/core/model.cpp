@@ -71,8 +71,9 @@ void Model::setContext(UserLoginInfo *user, Database *db, ShareQuery *query)
 bool Model::hasRight(const QString &module, const QString &function)
 {
     try {
-        SqlQuery query(db(),
-                       QStringLiteral("select ID from authority where ModuleName=:m and FunctionName=:f"));
+        SqlQuery query(
+            db(),
+            QStringLiteral("select ID from authority where ModuleName=:m and FunctionName=:f"));
         query.bind(":m", module).bind(":f", function).exec();
         QList<int> ids;
         while (query.next())
@@ -100,7 +101,8 @@ void Model::writeUserLog(const QString &text)
 {
     try {
         Transaction transaction(db());
-        SqlQuery(db(), QStringLiteral("Insert Into UserLogs(用户,描述,日期) values(:uid,:stext,:dt)"))
+        SqlQuery(db(),
+                 QStringLiteral("Insert Into UserLogs(用户,描述,日期) values(:uid,:stext,:dt)"))
             .bind(":uid", user().uid)
             .bind(":stext", text)
             .bind(":dt", QDateTime::currentDateTime())
@@ -134,7 +136,8 @@ void Model::updateStockAndPrice(
     postStock(item, warehouse, quantity, out, true);
 }
 
-void Model::postStock(const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6)
+void Model::postStock(
+    const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6)
 {
     const qint64 itemNumber = qRound64(Param::toNumber(item));
     const double signedQuantity = out ? -quantity : quantity;
@@ -142,8 +145,8 @@ void Model::postStock(const QVariant &item, const QString &warehouse, double qua
     // (and covers a row that does not exist yet), so writers of other rows run beside this one.
     lockStockRow(db(), warehouse, itemNumber);
     // One statement changes the row, so concurrent postings never lose an update.
-    static const QString plain = QStringLiteral(
-        "update 物料仓库明细 set 仓存量=仓存量+:q where 仓库=:w and 物料编号=:id");
+    static const QString plain
+        = QStringLiteral("update 物料仓库明细 set 仓存量=仓存量+:q where 仓库=:w and 物料编号=:id");
     static const QString rounded = QStringLiteral(
         "update 物料仓库明细 set 仓存量=round(仓存量+:q,6) where 仓库=:w and 物料编号=:id");
     static const QString roundedNumeric = QStringLiteral(
@@ -154,11 +157,13 @@ void Model::postStock(const QVariant &item, const QString &warehouse, double qua
     if (update.numRowsAffected() == 0) {
         // A new row starts as a row made with the item would: no opening stock, the item's cost.
         SqlQuery(db(),
-                 QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
-                                "values(:w,:id,:q,(select 货价 from 物料仓库主表 where 物料编号=:id2),0)"))
+                 QStringLiteral(
+                     "insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
+                     "values(:w,:id,:q,(select 货价 from 物料仓库主表 where 物料编号=:id2),0)"))
             .bind(":w", warehouse)
             .bind(":id", itemNumber)
-            .bind(":q", round6 ? QString::number(signedQuantity, 'f', 6).toDouble() : signedQuantity)
+            .bind(":q",
+                  round6 ? QString::number(signedQuantity, 'f', 6).toDouble() : signedQuantity)
             .bind(":id2", itemNumber)
             .exec();
     }
@@ -239,12 +244,10 @@ void Model::openList(const Params &params,
     }
     // The exact count of the same statement, without its order; a RecNo past the last page shows
     // the last page.
-    SqlQuery counting(
-        db(), QStringLiteral("select count(*) from (%1) as listed").arg(withoutFinalOrder(sql)));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        counting.bind(it.key(), it.value());
-    const qint64 count = counting.scalar().toLongLong();
-    const qint64 start = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
+    const qint64 count = db().listCount(
+        QStringLiteral("select count(*) from (%1) as listed").arg(withoutFinalOrder(sql)), values);
+    const qint64 start
+        = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
     shareQuery().openPage(sql, values, start, Globals::PageSize);
     recordCount = int(qMin<qint64>(count, INT_MAX));
 }

@@ -140,7 +140,11 @@ private Q_SLOTS:
     }
     void attachments();
     void attachmentLinksStayInside();
-    void disconnectLogsUser_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void disconnectLogsUser_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void disconnectLogsUser();
     void failedStatementEndsTransaction_data()
     {
@@ -154,6 +158,8 @@ private Q_SLOTS:
         TestDatabases::addRows();
     }
     void keptStatements();
+    void listCountFollowsChanges_data();
+    void listCountFollowsChanges();
 };
 
 void TestSession::login_data()
@@ -596,9 +602,60 @@ void TestSession::keptStatements()
     const QString matching = QStringLiteral("select count(*) from 测试保留 where 编号=:n");
     QCOMPARE(SqlQuery(db, matching).bind(":n", 2).scalar().toInt(), 1);
     QCOMPARE(SqlQuery(db, matching).scalar().toInt(), 0);
-    const QString twice = QStringLiteral("select count(*) from 测试保留 where 编号=:n or 编号=:n+1");
+    const QString twice
+        = QStringLiteral("select count(*) from 测试保留 where 编号=:n or 编号=:n+1");
     QCOMPARE(SqlQuery(db, twice).bind(":n", 1).scalar().toInt(), 2);
     QCOMPARE(SqlQuery(db, twice).bind(":n", 3).scalar().toInt(), 1);
+}
+
+void TestSession::listCountFollowsChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("count");
+    // SQLite counts every list; the count of the first page serves the next while it holds.
+    QTest::newRow("none") << "" << 50;
+    QTest::newRow("another connection adds") << "other insert into 测试清单 values (51)" << 51;
+    QTest::newRow("another connection removes")
+        << "other delete from 测试清单 where 编号 > 45" << 45;
+    QTest::newRow("the session adds") << "own insert into 测试清单 values (51)" << 51;
+    QTest::newRow("a rolled-back change") << "rollback delete from 测试清单" << 50;
+    QTest::newRow("another connection's open change") << "open delete from 测试清单" << 50;
+}
+
+// Paging on after a change: the count that comes back is the list's count at that moment.
+void TestSession::listCountFollowsChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(int, count);
+    const QString connection = TestDatabases::fresh("sqlite");
+    SessionFixture f(connection);
+    QVERIFY(f.login());
+    Database &own = *f.session->database();
+    fillList(own, 50);
+    const auto countAt = [&f](int recNo) {
+        QString reply;
+        if (!f.request(SessionFixture::doc(
+                           {{"function", 100099}, {"operation", 300001}, {"RecNo", recNo}}),
+                       &reply))
+            return -1;
+        return ParamDoc::getParam(reply, "RecordCount").toInt();
+    };
+    QCOMPARE(countAt(0), 50);
+    QCOMPARE(countAt(24), 50);
+    const QString how = change.section(' ', 0, 0);
+    const QString statement = change.section(' ', 1);
+    Database other(connection);
+    std::unique_ptr<Transaction> open;
+    if (how == "open")
+        open = std::make_unique<Transaction>(other);
+    if (how == "rollback")
+        open = std::make_unique<Transaction>(own);
+    if (!statement.isEmpty())
+        execSql(how == "own" || how == "rollback" ? own : other, statement);
+    if (how == "rollback")
+        open.reset();
+    QCOMPARE(countAt(24), count);
+    QCOMPARE(countAt(0), count);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
