@@ -177,20 +177,21 @@ std::function<std::function<void(int)>()> bareCaller(const QString &connection, 
 {
     return [connection, list] {
         auto db = std::make_shared<Database>(connection);
-        auto counted = std::make_shared<bool>(false);
+        auto counted = std::make_shared<int>(-1); // the list's count once counted
         return std::function<void(int)>([db, list, counted](int call) {
             QVariantMap values;
             const QString sql = listSql(*db, list.patternOf(call), values);
-            if (db->isSQLite() && (list.newSearch || !*counted)) {
+            if (db->isSQLite() && (list.newSearch || *counted < 0)) {
                 SqlQuery count(*db, countSql(sql));
                 for (auto it = values.cbegin(); it != values.cend(); ++it)
                     count.bind(it.key(), it.value());
-                count.scalar();
-                *counted = true;
+                *counted = count.scalar().toInt();
             }
+            // A list without rows reads only its columns, as the server's does.
+            const int pageSize = *counted == 0 ? 0 : PageSize;
             SqlQuery rows(
                 *db,
-                sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageSize).arg(list.recNoOf(call)));
+                sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(pageSize).arg(list.recNoOf(call)));
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 rows.bind(it.key(), it.value());
             rows.exec();

@@ -248,7 +248,8 @@ void Model::openList(const Params &params,
         QStringLiteral("select count(*) from (%1) as listed").arg(withoutFinalOrder(sql)), values);
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
-    shareQuery().openPage(sql, values, start, Globals::PageSize);
+    // A list without rows reads only its columns (LIMIT 0), not the table in its order.
+    shareQuery().openPage(sql, values, start, count > 0 ? Globals::PageSize : 0);
     recordCount = int(qMin<qint64>(count, INT_MAX));
 }
 

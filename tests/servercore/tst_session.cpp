@@ -279,6 +279,7 @@ void TestSession::paging_data()
     QTest::newRow("sqlite past the end") << "sqlite" << 100099 << 50 << 100 << 2 << 49 << 50;
     QTest::newRow("sqlite negative") << "sqlite" << 100099 << 50 << -5 << 24 << 1 << 50;
     QTest::newRow("sqlite exact end") << "sqlite" << 100099 << 48 << 48 << 0 << 0 << 48;
+    QTest::newRow("sqlite empty list") << "sqlite" << 100099 << 0 << 24 << 0 << 0 << 0;
     QTest::newRow("sqlite unknown list") << "sqlite" << 100097 << -1 << 0 << 1 << 0 << 1;
     QTest::newRow("sqlite ordered sub-query") << "sqlite" << 100096 << 50 << 24 << 6 << 26 << 30;
     if (TestDatabases::postgresAvailable()) {
@@ -313,6 +314,7 @@ void TestSession::paging()
     QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), count);
     const DataPacket page = packetOf(ParamDoc::getParam(reply, "RecordDetia"));
     QCOMPARE(page.rows().size(), pageRows);
+    QVERIFY(!page.fields().isEmpty()); // an empty page still names its columns
     if (pageRows > 0)
         QCOMPARE(page.rows().first().values.first().toInt(), firstValue);
 }
