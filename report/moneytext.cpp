@@ -1,5 +1,7 @@
 #include "moneytext.h"
 
+#include "valueformat.h"
+
 #include <cmath>
 
 namespace Report {
@@ -59,11 +61,14 @@ QString moneyToChinese(double amount)
 {
     if (!std::isfinite(amount))
         return {};
-    // nearbyint rounds halves to even in the default rounding mode.
-    const double fen = std::nearbyint(std::fabs(amount) * 100.0);
-    if (fen >= 1e15)
+    // Rounded to fen as the figures beside it are printed (ValueFormat::fixed), so that the
+    // capitals and the figures of one amount never differ.
+    bool ok = false;
+    const qint64 fen
+        = ValueFormat::fixed(std::fabs(amount), 2).remove(QLatin1Char('.')).toLongLong(&ok);
+    if (!ok || fen >= 1'000'000'000'000'000)
         return {};
-    const QString text = capitals(static_cast<qint64>(fen));
+    const QString text = capitals(fen);
     if (text.isEmpty())
         return {};
     return spaced(amount < 0 ? QStringLiteral("负") + text : text);

@@ -82,8 +82,12 @@ void ReportTextTest::moneyToChinese_data()
     QTest::newRow("largest") << 9999999999999.99
                              << QStringLiteral(
                                     "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分");
-    QTest::newRow("half fen to even, down") << 0.125 << QStringLiteral("壹角贰分");
-    QTest::newRow("half fen to even, up") << 0.375 << QStringLiteral("叁角捌分");
+    // Half a fen rounds as the figures of the amount print: away from zero, on the decimal text.
+    QTest::newRow("half fen, binary exact") << 0.125 << QStringLiteral("壹角叁分");
+    QTest::newRow("half fen, binary exact, odd") << 0.375 << QStringLiteral("叁角捌分");
+    QTest::newRow("half fen as written") << 1.005 << QStringLiteral("壹元零角壹分");
+    QTest::newRow("half fen of a large sum")
+        << 12042158.125 << QStringLiteral("壹仟贰佰零肆万贰仟壹佰伍拾捌元壹角叁分");
     QTest::newRow("negative") << -12.0 << QStringLiteral("负壹拾贰元整");
     QTest::newRow("ten trillion") << 1e13 << QString();
     QTest::newRow("not a number") << std::nan("") << QString();
@@ -156,6 +160,9 @@ void ReportTextTest::evaluate_data()
                                  << "2026年01月05日";
     QTest::newRow("capitals") << "CallRealToChinese(<masterdata.\"单价\"> * 8)"
                               << " 壹 佰 元 整";
+    QTest::newRow("capitals and figures of one amount")
+        << "FormatFloat('0.00', 0.5 * 12.25) + CallRealToChinese(0.5 * 12.25)"
+        << "6.13 陆 元 壹 角 叁 分";
     QTest::newRow("functions ignore case") << "fixpfnumber('P7@V002')"
                                            << "P7";
     QTest::newRow("division by zero is empty") << "1 / (2 - 2)"
