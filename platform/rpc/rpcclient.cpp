@@ -49,7 +49,7 @@ bool RpcClient::parseAddress(const QString &text, QString &host, quint16 &port, 
     }
     if (hostText.isEmpty())
         return false;
-    quint16 parsedPort = Rpc::DefaultPort;
+    quint16 parsedPort = DefaultPort;
     if (hasPort) {
         bool ok = false;
         parsedPort = portText.toUShort(&ok);
@@ -155,35 +155,35 @@ bool RpcClient::checkConnection()
 
 bool RpcClient::process(const QString &params, QString &result)
 {
-    const QJsonObject reply = call(Rpc::Method::Process, {{"Params", params}});
+    const QJsonObject reply = call(Method::Process, {{"Params", params}});
     result = reply.value("sResult").toString();
     return reply.value("bRet").toBool();
 }
 
 bool RpcClient::request(const QString &params, QString &result)
 {
-    const QJsonObject reply = call(Rpc::Method::Request, {{"Params", params}});
+    const QJsonObject reply = call(Method::Request, {{"Params", params}});
     result = reply.value("sResult").toString();
     return reply.value("bRet").toBool();
 }
 
 bool RpcClient::dataSynch(const QString &params)
 {
-    return call(Rpc::Method::DataSynch, {{"Params", params}}).value("bRet").toBool();
+    return call(Method::DataSynch, {{"Params", params}}).value("bRet").toBool();
 }
 
 bool RpcClient::sendAttachment(const QString &name, const QByteArray &data)
 {
     const QJsonObject params{{"sFileName", name},
                              {"Attachment", QString::fromLatin1(data.toBase64())}};
-    return call(Rpc::Method::SendAttachment, params).value("bRet").toBool();
+    return call(Method::SendAttachment, params).value("bRet").toBool();
 }
 
 bool RpcClient::getAttachment(const QString &name, QByteArray &data)
 {
     const QJsonObject params{{"sFileName", name},
                              {"Attachment", QString::fromLatin1(data.toBase64())}};
-    const QJsonObject reply = call(Rpc::Method::GetAttachment, params);
+    const QJsonObject reply = call(Method::GetAttachment, params);
     auto decoded = QByteArray::fromBase64Encoding(reply.value("Attachment").toString().toLatin1(),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
@@ -199,7 +199,7 @@ bool RpcClient::openSocket(
     ++m_generation;
     m_server = QStringLiteral("%1:%2").arg(host).arg(port);
     m_socket = std::make_unique<QTcpSocket>();
-    m_reader = std::make_unique<Rpc::FrameReader>();
+    m_reader = std::make_unique<FrameReader>();
     m_socket->connectToHost(host, port);
     bool connected = false;
     if (m_waitHandler) {
@@ -241,8 +241,7 @@ void RpcClient::createServerObject()
 {
     const quint64 generation = m_generation;
     try {
-        call(Rpc::Method::Connect,
-             {{"ProgID", QLatin1String(Rpc::ProgId)}, {"CLSID", QLatin1String(Rpc::ClsId)}});
+        call(Method::Connect, {{"ProgID", QLatin1String(ProgId)}, {"CLSID", QLatin1String(ClsId)}});
     } catch (...) {
         if (m_generation == generation)
             disconnectFromServer();
@@ -250,7 +249,7 @@ void RpcClient::createServerObject()
     }
 }
 
-QJsonObject RpcClient::call(Rpc::Method method, const QJsonObject &params)
+QJsonObject RpcClient::call(Method method, const QJsonObject &params)
 {
     if (!isConnected()) {
         disconnectFromServer();
@@ -258,12 +257,12 @@ QJsonObject RpcClient::call(Rpc::Method method, const QJsonObject &params)
     }
     const qint64 id = m_nextId++;
     const QJsonObject message{
-        {"jsonrpc", "2.0"}, {"id", id}, {"method", Rpc::methodName(method)}, {"params", params}};
-    const QByteArray frame = Rpc::encodeFrame(message);
-    if (Rpc::frameBodySize(frame) > Rpc::MaxFrameSize) {
+        {"jsonrpc", "2.0"}, {"id", id}, {"method", methodName(method)}, {"params", params}};
+    const QByteArray frame = encodeFrame(message);
+    if (frameBodySize(frame) > MaxFrameSize) {
         throw RpcError(QStringLiteral("The call is too large to send (%1 bytes, at most %2)")
-                           .arg(Rpc::frameBodySize(frame))
-                           .arg(Rpc::MaxFrameSize));
+                           .arg(frameBodySize(frame))
+                           .arg(MaxFrameSize));
     }
     m_socket->write(frame);
     return readReply(id);
@@ -288,10 +287,10 @@ QJsonObject RpcClient::readReply(qint64 id)
             throw RpcError(
                 QStringLiteral("The connection to the server at %1 was lost").arg(m_server));
         switch (m_reader->next(body)) {
-        case Rpc::FrameReader::Event::TooLarge:
-        case Rpc::FrameReader::Event::BadHeader:
+        case FrameReader::Event::TooLarge:
+        case FrameReader::Event::BadHeader:
             fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
-        case Rpc::FrameReader::Event::Frame: {
+        case FrameReader::Event::Frame: {
             const QJsonDocument document = QJsonDocument::fromJson(body);
             if (!document.isObject())
                 fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
@@ -303,7 +302,7 @@ QJsonObject RpcClient::readReply(qint64 id)
                 m_arrived.insert(replyId.toInteger(), reply);
             continue; // else the late answer of a call that timed out or was given up
         }
-        case Rpc::FrameReader::Event::NeedMore:
+        case FrameReader::Event::NeedMore:
             break;
         }
 

@@ -62,7 +62,7 @@ public:
     RpcClient &operator=(const RpcClient &) = delete;
 
     // "host", "host:port", "[v6-address]:port" or a bare IPv6 address; the port defaults to
-    // Rpc::DefaultPort. False for an empty host or a port that is not 1..65535.
+    // DefaultPort. False for an empty host or a port that is not 1..65535.
     static bool
     parseAddress(const QString &text, QString &host, quint16 &port, bool *portGiven = nullptr);
     // True for a loopback address, "localhost", this machine's name or one of its addresses.
@@ -101,7 +101,7 @@ private:
     bool
     openSocket(const QString &host, quint16 port, int timeoutMs, QString *error, bool *refused);
     void createServerObject();
-    QJsonObject call(Rpc::Method method, const QJsonObject &params);
+    QJsonObject call(Method method, const QJsonObject &params);
     QJsonObject readReply(qint64 id);
     QJsonObject takeReply(const QJsonObject &reply);
     // Waits through the wait handler; throws when the user stopped waiting or a call made
@@ -110,7 +110,7 @@ private:
     [[noreturn]] void fail(const QString &message);
 
     std::unique_ptr<QTcpSocket> m_socket;
-    std::unique_ptr<Rpc::FrameReader> m_reader;
+    std::unique_ptr<FrameReader> m_reader;
     quint64 m_generation = 0; // counts the connections, so that a waiting call sees a new one
     QString m_server;         // "host:port" for messages
     qint64 m_nextId = 1;

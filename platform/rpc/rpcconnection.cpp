@@ -50,15 +50,15 @@ QByteArray replyFrame(const QJsonObject &message)
 {
     if (message.isEmpty())
         return {};
-    const QByteArray frame = Rpc::encodeFrame(message);
-    if (Rpc::frameBodySize(frame) <= Rpc::MaxFrameSize)
+    const QByteArray frame = encodeFrame(message);
+    if (frameBodySize(frame) <= MaxFrameSize)
         return frame;
-    return Rpc::encodeFrame(
-        Rpc::errorMessage(message.value("id"),
-                          Rpc::FrameTooLarge,
-                          QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
-                              .arg(Rpc::frameBodySize(frame))
-                              .arg(Rpc::MaxFrameSize)));
+    return encodeFrame(
+        errorMessage(message.value("id"),
+                     FrameTooLarge,
+                     QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
+                         .arg(frameBodySize(frame))
+                         .arg(MaxFrameSize)));
 }
 
 } // namespace
@@ -74,7 +74,7 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     , m_peer(peer)
     , m_shared(std::move(shared))
     , m_worker(worker)
-    , m_reader(Rpc::MaxLoginFrameSize, &m_shared->budget)
+    , m_reader(MaxLoginFrameSize, &m_shared->budget)
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(ReadAheadBytes);
@@ -181,42 +181,41 @@ void RpcConnection::readFrames()
     qint64 announced = 0;
     while (!m_finished && !m_closing && !m_busy) {
         switch (m_reader.next(body, &announced)) {
-        case Rpc::FrameReader::Event::NeedMore:
+        case FrameReader::Event::NeedMore:
             m_idleTimer.start(m_shared->idleTimeoutMs.load());
             return;
-        case Rpc::FrameReader::Event::Frame:
+        case FrameReader::Event::Frame:
             if (m_sessionUp)
                 dispatch(body);
             else
                 answerWithoutSession(body);
             break;
-        case Rpc::FrameReader::Event::TooLarge:
-            if (announced > m_reader.maxFrameSize()
-                && m_reader.maxFrameSize() < Rpc::MaxFrameSize) {
-                closeAfterReply(Rpc::errorMessage(
+        case FrameReader::Event::TooLarge:
+            if (announced > m_reader.maxFrameSize() && m_reader.maxFrameSize() < MaxFrameSize) {
+                closeAfterReply(errorMessage(
                     QJsonValue::Null,
-                    Rpc::FrameTooLarge,
+                    FrameTooLarge,
                     QStringLiteral("Message of %1 bytes exceeds the limit of %2 bytes before login")
                         .arg(announced)
                         .arg(m_reader.maxFrameSize())));
                 return;
             }
-            sendMessage(announced > m_reader.maxFrameSize()
-                            ? Rpc::errorMessage(
-                                QJsonValue::Null,
-                                Rpc::FrameTooLarge,
-                                QStringLiteral("Message of %1 bytes exceeds the limit of %2 bytes")
-                                    .arg(announced)
-                                    .arg(m_reader.maxFrameSize()))
-                            : Rpc::errorMessage(
-                                QJsonValue::Null,
-                                Rpc::ServerBusy,
-                                QStringLiteral("The server is busy: message of %1 bytes refused")
-                                    .arg(announced)));
+            sendMessage(
+                announced > m_reader.maxFrameSize()
+                    ? errorMessage(
+                        QJsonValue::Null,
+                        FrameTooLarge,
+                        QStringLiteral("Message of %1 bytes exceeds the limit of %2 bytes")
+                            .arg(announced)
+                            .arg(m_reader.maxFrameSize()))
+                    : errorMessage(QJsonValue::Null,
+                                   ServerBusy,
+                                   QStringLiteral("The server is busy: message of %1 bytes refused")
+                                       .arg(announced)));
             break;
-        case Rpc::FrameReader::Event::BadHeader:
-            closeAfterReply(Rpc::errorMessage(
-                QJsonValue::Null, Rpc::BadFrameHeader, QStringLiteral("Malformed message header")));
+        case FrameReader::Event::BadHeader:
+            closeAfterReply(errorMessage(
+                QJsonValue::Null, BadFrameHeader, QStringLiteral("Malformed message header")));
             return;
         }
     }
@@ -224,15 +223,14 @@ void RpcConnection::readFrames()
 
 void RpcConnection::answerWithoutSession(const QByteArray &body)
 {
-    const Rpc::Call call = Rpc::parseCall(body);
+    const Call call = parseCall(body);
     QJsonObject reply = call.refusal;
     if (reply.isEmpty()) {
-        if (call.method != Rpc::Method::Connect) {
-            reply = Rpc::errorMessage(
-                call.id,
-                Rpc::NotConnected,
-                QStringLiteral("Not connected: the first call must be Connect"));
-        } else if (reply = Rpc::checkConnect(call); reply.isEmpty()) {
+        if (call.method != Method::Connect) {
+            reply = errorMessage(call.id,
+                                 NotConnected,
+                                 QStringLiteral("Not connected: the first call must be Connect"));
+        } else if (reply = checkConnect(call); reply.isEmpty()) {
             startSession(call.notification ? QJsonValue(QJsonValue::Undefined) : call.id);
             return;
         }
@@ -262,17 +260,17 @@ void RpcConnection::startSession(const QJsonValue &id)
             try {
                 slot->session = shared->factory();
             } catch (const std::exception &e) {
-                reply = Rpc::errorMessage(id, Rpc::MethodFailed, QString::fromUtf8(e.what()));
+                reply = errorMessage(id, MethodFailed, QString::fromUtf8(e.what()));
             } catch (...) {
-                reply = Rpc::errorMessage(id, Rpc::MethodFailed, QStringLiteral("Unknown error"));
+                reply = errorMessage(id, MethodFailed, QStringLiteral("Unknown error"));
             }
             if (slot->session) {
                 ++shared->sessionCount;
                 emit worker->sessionStarted(connectionId, peer);
-                reply = Rpc::resultMessage(id, QJsonObject{{"bRet", true}});
+                reply = resultMessage(id, QJsonObject{{"bRet", true}});
             } else if (reply.isEmpty()) {
-                reply = Rpc::errorMessage(
-                    id, Rpc::MethodFailed, QStringLiteral("The server could not start a session"));
+                reply = errorMessage(
+                    id, MethodFailed, QStringLiteral("The server could not start a session"));
             }
             const bool up = slot->session != nullptr;
             slot->deliver(id.isUndefined() ? QByteArray() : replyFrame(reply),
@@ -289,7 +287,7 @@ void RpcConnection::dispatch(const QByteArray &body)
     QMetaObject::invokeMethod(
         m_slot->context,
         [slot = m_slot, body, peer = m_peer] {
-            const QByteArray frame = replyFrame(Rpc::answer(*slot->session, body, peer));
+            const QByteArray frame = replyFrame(answer(*slot->session, body, peer));
             slot->deliver(frame, true, slot->session->acceptsLargeFrames(peer));
             if (frame.size() >= TrimAfterBytes || body.size() >= TrimAfterBytes)
                 malloc_trim(0);
@@ -312,7 +310,7 @@ void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool larg
             m_connectTimer.start(m_shared->connectTimeoutMs.load());
         }
     }
-    m_reader.setMaxFrameSize(largeFrames ? Rpc::MaxFrameSize : Rpc::MaxLoginFrameSize);
+    m_reader.setMaxFrameSize(largeFrames ? MaxFrameSize : MaxLoginFrameSize);
     m_idleTimer.start(m_shared->idleTimeoutMs.load());
     readFrames();
 }

@@ -54,7 +54,7 @@ private:
     QString m_peer;
     std::shared_ptr<RpcServerShared> m_shared;
     RpcWorker *m_worker;
-    Rpc::FrameReader m_reader;
+    FrameReader m_reader;
     QTimer m_idleTimer;
     QTimer m_connectTimer;
     std::shared_ptr<RpcSessionSlot> m_slot;

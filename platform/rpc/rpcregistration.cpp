@@ -34,8 +34,8 @@ std::optional<RpcRegistration> readSection(const IniFile &ini, const QString &se
     registration.progId = ini.value(section, QStringLiteral("ProgID"));
     registration.clsId = ini.value(section, QStringLiteral("CLSID"));
     registration.program = ini.value(section, QStringLiteral("Program"));
-    if (registration.progId.compare(QLatin1String(Rpc::ProgId), Qt::CaseInsensitive) != 0
-        || registration.clsId.compare(QLatin1String(Rpc::ClsId), Qt::CaseInsensitive) != 0
+    if (registration.progId.compare(QLatin1String(ProgId), Qt::CaseInsensitive) != 0
+        || registration.clsId.compare(QLatin1String(ClsId), Qt::CaseInsensitive) != 0
         || registration.program.isEmpty()) {
         return std::nullopt;
     }
@@ -80,8 +80,8 @@ bool RpcRegistration::write(const QString &program, quint16 port)
     for (const QString &section : sectionsOf(ini, port))
         ini.eraseSection(section);
     const QString section = sectionOf(port);
-    ini.setValue(section, QStringLiteral("ProgID"), QLatin1String(Rpc::ProgId));
-    ini.setValue(section, QStringLiteral("CLSID"), QLatin1String(Rpc::ClsId));
+    ini.setValue(section, QStringLiteral("ProgID"), QLatin1String(ProgId));
+    ini.setValue(section, QStringLiteral("CLSID"), QLatin1String(ClsId));
     ini.setValue(section, QStringLiteral("Program"), QFileInfo(program).absoluteFilePath());
     ini.setValue(section, QStringLiteral("Port"), QString::number(port));
     return ini.save(path);
@@ -139,7 +139,7 @@ std::optional<RpcRegistration> RpcRegistration::readDefault()
 {
     const QList<RpcRegistration> registrations = readAll();
     for (const RpcRegistration &registration : registrations) {
-        if (registration.port == Rpc::DefaultPort)
+        if (registration.port == DefaultPort)
             return registration;
     }
     if (registrations.size() == 1)

@@ -20,7 +20,7 @@ struct RpcRegistration
     QString progId;
     QString clsId;
     QString program;
-    quint16 port = Rpc::DefaultPort;
+    quint16 port = DefaultPort;
 
     static QString filePath();
     // Registers program (made absolute) as the server of this class on port, replacing the

@@ -67,7 +67,7 @@ public:
     int connectionCount() const;
 
     // port 0 picks a free port; port() then tells which one. False with errorString() on failure.
-    bool listen(const QHostAddress &address = QHostAddress::Any, quint16 port = Rpc::DefaultPort);
+    bool listen(const QHostAddress &address = QHostAddress::Any, quint16 port = DefaultPort);
     bool isListening() const { return m_listener != nullptr; }
     quint16 port() const { return m_port; }
     QString errorString() const { return m_errorString; }

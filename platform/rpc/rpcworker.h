@@ -21,7 +21,7 @@ struct RpcServerShared
     std::atomic<int> connectTimeoutMs{0};
     std::atomic<int> sessionCount{0};
     std::atomic<quint64> nextConnectionId{1};
-    Rpc::BufferBudget budget;
+    BufferBudget budget;
     RpcSessionThreads sessionThreads;
 
     // Counts a new connection in; false when it would pass the limit in total or per address.
