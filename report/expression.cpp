@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QtNumeric>
 
 #include <cmath>
 #include <limits>
@@ -509,11 +510,11 @@ QVariant arithmetic(const QString &op, const QVariant &a, const QVariant &b)
         const qint64 x = a.toLongLong();
         const qint64 y = b.toLongLong();
         qint64 r = 0;
-        if (op == QLatin1String("+") && !__builtin_add_overflow(x, y, &r))
+        if (op == QLatin1String("+") && !qAddOverflow(x, y, &r))
             return r;
-        if (op == QLatin1String("-") && !__builtin_sub_overflow(x, y, &r))
+        if (op == QLatin1String("-") && !qSubOverflow(x, y, &r))
             return r;
-        if (op == QLatin1String("*") && !__builtin_mul_overflow(x, y, &r))
+        if (op == QLatin1String("*") && !qMulOverflow(x, y, &r))
             return r;
     }
     const double x = Expression::toNumber(a);
