@@ -88,7 +88,8 @@ bool ServerProcesses::startWebHost()
 {
     const QDir dir(m_dir.path());
     if (!dir.mkpath("web")
-        || !QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so", dir.filePath("web/libTintoraWeb.so")))
+        || !QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so",
+                        dir.filePath("web/libTintoraWeb.so")))
         return false;
     if (!TestFiles::writeText(
             dir.filePath("web/TintoraSvr.ini"),

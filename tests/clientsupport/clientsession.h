@@ -17,7 +17,7 @@
 namespace Client {
 class DataSetModel;
 class DialogScript;
-}
+} // namespace Client
 
 // A server on a fresh database of one kind, kept for the whole run.
 struct Session

@@ -18,10 +18,6 @@ using namespace Common;
 using namespace Rpc;
 using namespace Server;
 
-namespace {
-
-} // namespace
-
 // The corvesta program itself, started as a copy in a folder of its own (its settings file and
 // system.log sit beside it) with its registration going to a folder of the test.
 class HostProgramTest : public QObject
@@ -56,8 +52,7 @@ void HostProgramTest::init()
     m_bin = m_dir->path() + QStringLiteral("/bin/");
     QVERIFY(QDir().mkpath(m_bin));
     m_program = m_bin + QStringLiteral("corvesta");
-    QVERIFY(QFile::copy(ServerProcess::binDir() + QStringLiteral("/corvesta"),
-                        m_program));
+    QVERIFY(QFile::copy(ServerProcess::binDir() + QStringLiteral("/corvesta"), m_program));
     m_database = m_dir->path() + QStringLiteral("/Orvane.db");
     m_port = ServerProcess::freePort();
 }

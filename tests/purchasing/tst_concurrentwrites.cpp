@@ -170,10 +170,8 @@ private slots:
                                                     {{"R0", F::A, 1, ""}})}},
                                         &msg),
                            msg);
-                    failed(session.call(100005,
-                                        200401,
-                                        {{"名称", QStringLiteral("客户") + suffix}},
-                                        &msg),
+                    failed(session.call(
+                               100005, 200401, {{"名称", QStringLiteral("客户") + suffix}}, &msg),
                            msg);
                 }
             });
@@ -251,11 +249,11 @@ private slots:
         F f(TestDatabases::fresh(QStringLiteral("postgres")));
         f.db().exec("create table guard_parent(id integer primary key)");
         f.db().exec("create table guard_child(id integer references guard_parent(id) "
-               "deferrable initially deferred)");
+                    "deferrable initially deferred)");
         f.db().exec("create function guard_log() returns trigger language plpgsql as "
-               "$$ begin insert into guard_child values(1); return new; end $$");
+                    "$$ begin insert into guard_child values(1); return new; end $$");
         f.db().exec("create trigger userlogs_guard after insert on UserLogs for each row "
-               "execute function guard_log()");
+                    "execute function guard_log()");
         QVERIFY(!f.receipt(200401, "R1", F::receiptLines({{F::A, 1, 1, "kg", 1}})));
         QCOMPARE(f.count("select count(*) from 物料进仓主表"), 0);
         QCOMPARE(f.count("select count(*) from 库存变动"), 0);

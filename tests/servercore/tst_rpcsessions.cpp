@@ -17,7 +17,11 @@ class TestRpcSessions : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sessionsAreSeparate_data() { TestDatabases::addColumn(); TestDatabases::addRows(); }
+    void sessionsAreSeparate_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
     void sessionsAreSeparate();
     void largeFramesAfterLoginOrFromSynchPeers_data();
     void largeFramesAfterLoginOrFromSynchPeers();
@@ -110,7 +114,8 @@ void TestRpcSessions::largeFramesAfterLoginOrFromSynchPeers()
     ServerProcess server;
     server.setExtraSettings({QStringLiteral("Synchronization=%1").arg(synchronization ? 1 : 0),
                              QStringLiteral("SynchPeers=127.0.0.1")});
-    QVERIFY2(server.start(TestDatabases::fresh(QStringLiteral("sqlite"))), qPrintable(server.error()));
+    QVERIFY2(server.start(TestDatabases::fresh(QStringLiteral("sqlite"))),
+             qPrintable(server.error()));
     // Text that does not compress: the envelope stays far above the small-frame limit.
     QString noise;
     quint32 seed = 12345;
@@ -118,7 +123,8 @@ void TestRpcSessions::largeFramesAfterLoginOrFromSynchPeers()
         seed = seed * 1103515245 + 12345;
         noise += QChar(u'A' + (seed >> 16) % 26);
     }
-    const QString large = Envelope::pack(doc({{"function", 100026}, {"operation", 200401}, {"备注", noise}}));
+    const QString large
+        = Envelope::pack(doc({{"function", 100026}, {"operation", 200401}, {"备注", noise}}));
     QVERIFY(large.size() > 64 * 1024);
 
     RpcClient stranger;

@@ -16,8 +16,8 @@ struct ModelFixture : RegisterFixture
     {
         for (const char *name : {"一仓", "二仓", "三仓"})
             Server::execSql(db(),
-                    "insert into 仓库资料(仓库名,isDefault) values(:n,0)",
-                    {{":n", QString::fromUtf8(name)}});
+                            "insert into 仓库资料(仓库名,isDefault) values(:n,0)",
+                            {{":n", QString::fromUtf8(name)}});
     }
 
     bool addMaterial(const QString &code, double cost, QString *reply = nullptr)
@@ -59,9 +59,10 @@ struct ModelFixture : RegisterFixture
     }
     double stock(const QString &code, const QString &warehouse)
     {
-        return Server::SqlQuery(db(),
-                        "select s.仓存量 from 物料仓库明细 as s inner join 物料仓库主表 as m on "
-                        "m.物料编号=s.物料编号 where m.货号=:c and s.仓库=:w")
+        return Server::SqlQuery(
+                   db(),
+                   "select s.仓存量 from 物料仓库明细 as s inner join 物料仓库主表 as m on "
+                   "m.物料编号=s.物料编号 where m.货号=:c and s.仓库=:w")
             .bind(":c", code)
             .bind(":w", warehouse)
             .scalar()

@@ -145,9 +145,10 @@ private slots:
         QCOMPARE(f.cost(30000), 21.8);
         QCOMPARE(f.cost(30001), 99.0);
         const auto rowsAt = [&](int item, double unitCost) {
-            return f.scalar(QStringLiteral("select count(*) from 物料仓库明细 where 物料编号=:id "
-                                           "and 单价=:c"),
-                            {{":id", item}, {":c", unitCost}})
+            return f
+                .scalar(QStringLiteral("select count(*) from 物料仓库明细 where 物料编号=:id "
+                                       "and 单价=:c"),
+                        {{":id", item}, {":c", unitCost}})
                 .toInt();
         };
         QCOMPARE(rowsAt(M100, 200), 2);

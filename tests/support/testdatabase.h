@@ -12,9 +12,9 @@ class QTestData;
 //   void MyTest::addCustomer() { QFETCH(QString, connection); ... }
 namespace TestDatabases {
 
-void addColumn();         // QTest::addColumn<QString>("connection")
-void addRows();           // one row per available database, each a new empty database
-QStringList kinds();      // "sqlite", and "postgres" when available
+void addColumn();    // QTest::addColumn<QString>("connection")
+void addRows();      // one row per available database, each a new empty database
+QStringList kinds(); // "sqlite", and "postgres" when available
 bool postgresAvailable();
 // A row of a data table whose first column is the connection, named "kind name", with a new
 // database of the kind filled in:  TestDatabases::newRow(kind, "add existing") << 200401 << ...

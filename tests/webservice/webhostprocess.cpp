@@ -29,7 +29,8 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
                            const QStringList &hostSettings)
 {
     const QDir dir(m_dir.path());
-    if (!QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so", dir.filePath("libTintoraWeb.so")))
+    if (!QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so",
+                     dir.filePath("libTintoraWeb.so")))
         return false;
     if (!TestFiles::writeText(dir.filePath("TintoraSvr.ini"),
                               "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))

@@ -39,7 +39,7 @@ struct DocumentField
     QString label;
     Control control = Edit;
     int maxLength = 0;
-    QStringList items;                                         // fixed items of a list
+    QStringList items;                                           // fixed items of a list
     std::function<bool(StorageLookups &, QStringList &)> lookup; // items from the server
     bool preferDefaultWarehouse = false; // select the warehouse last used when listed
     // Party: the row of a name (its 编号 is sent); a name without a row leaves the element out.
