@@ -26,6 +26,17 @@ QString sourceDir()
     return qEnvironmentVariable("TINTORA_SOURCE_DIR", QStringLiteral(TINTORA_SOURCE_DIR_FALLBACK));
 }
 
+// A list whose master band, height high, shows the field of each row in one memo.
+QByteArray masterList(const QString &field, double height = 20)
+{
+    return fr3(band("TfrxMasterData",
+                    "MD",
+                    0,
+                    height,
+                    memo("M", 0, 0, 90, 20, "[masterdata.\"" + field + "\"]"),
+                    "DataSet=\"masterdata\" DataSetName=\"masterdata\""));
+}
+
 QByteArray imageBytes(const QColor &colour, const char *format)
 {
     QImage img(8, 4, QImage::Format_RGB32);
@@ -188,12 +199,7 @@ void ReportPrintTest::badInputGivesOneMessageAndNoOutput_data()
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("message");
-    const QByteArray good = fr3(band("TfrxMasterData",
-                                     "MD",
-                                     0,
-                                     20,
-                                     memo("M", 0, 0, 90, 20, "[masterdata.\"货号\"]"),
-                                     "DataSet=\"masterdata\" DataSetName=\"masterdata\""));
+    const QByteArray good = masterList("货号");
     QTest::newRow("not well-formed")
         << QByteArray("<TfrxReport><TfrxReportPage></TfrxReport>") << QString() << "list.fr3";
     QTest::newRow("nested too deeply") << "<TfrxReport>" + QByteArray("<a>").repeated(300)
@@ -314,13 +320,7 @@ void ReportPrintTest::templatePictureStaysWithoutStoredLogo()
 
 void ReportPrintTest::filterShowsSelectedRowsOnly()
 {
-    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"),
-                             fr3(band("TfrxMasterData",
-                                      "MD",
-                                      0,
-                                      20,
-                                      memo("M", 0, 0, 90, 20, "[masterdata.\"货号\"]"),
-                                      "DataSet=\"masterdata\" DataSetName=\"masterdata\""))));
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"), masterList("货号")));
     ReportPrinter printer(settings());
     const TableDataset rows({"货号", "数量"}, {{"A1", 1}, {"A'2", 2}, {"A3", 3}, {"A4", 4}});
     QCOMPARE(printer.printReport(rows, nullptr, "list", false, "货号='A''2' or [数量] >= 4"),
@@ -510,22 +510,13 @@ void ReportPrintTest::printerGetsEveryPage()
     auto s = settings();
     s.target = ReportPrinter::Target::Printer;
     s.printer = &device;
-    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"),
-                             fr3(band("TfrxMasterData",
-                                      "MD",
-                                      0,
-                                      400,
-                                      memo("M", 0, 0, 90, 20, "[masterdata.\"a\"]"),
-                                      "DataSet=\"masterdata\" DataSetName=\"masterdata\""))));
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"), masterList("a", 400)));
     ReportPrinter printer(s);
     const TableDataset rows({"a"}, {{"R1"}, {"R2"}, {"R3"}, {"R4"}, {"R5"}});
     QCOMPARE(printer.printReport(rows, nullptr, "list", false, QString()),
              ReportPrinter::Result::Printed);
     QCOMPARE(printer.lastReport().pages.size(), 3);
-    QProcess p;
-    p.start("pdftotext", {file, "-"});
-    QVERIFY(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = pdfText(file);
     QCOMPARE(text.count(QLatin1Char('\f')), 3);
     QVERIFY(text.indexOf("R1") < text.indexOf("R5"));
 }
@@ -567,13 +558,7 @@ void ReportPrintTest::toolRendersPacketsToPdf()
 
 void ReportPrintTest::previewShowsAndCloses()
 {
-    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"),
-                             fr3(band("TfrxMasterData",
-                                      "MD",
-                                      0,
-                                      20,
-                                      memo("M", 0, 0, 90, 20, "[masterdata.\"a\"]"),
-                                      "DataSet=\"masterdata\" DataSetName=\"masterdata\""))));
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"), masterList("a")));
     auto s = settings();
     s.target = ReportPrinter::Target::Preview;
     ReportPrinter printer(s);
