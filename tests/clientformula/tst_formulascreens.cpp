@@ -56,13 +56,10 @@ void addLine(FormulaEditor *editor, const QString &article, const QString &weigh
     editor->addLine(false);
 }
 
+// The row of the formula of number in a formula list; -1 when it is not listed.
 int rowOf(const DataSetModel *dataset, const QString &number)
 {
-    for (int r = 0; r < dataset->recordCount(); ++r) {
-        if (dataset->text(r, QStringLiteral("色粉编号")) == number)
-            return r;
-    }
-    return -1;
+    return findRow(dataset, QStringLiteral("色粉编号"), number);
 }
 
 } // namespace
@@ -210,8 +207,7 @@ void FormulaScreensTest::formulaVersions()
     MessageRecorder messages;
     clientState().finishedTemplate.clear();
     FormulaScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
 
     DialogScript script;
     script.add([&](QDialog *dialog) {
@@ -323,8 +319,7 @@ void FormulaScreensTest::formulaVersions()
     QCOMPARE(rowOf(screen.dataset(), QStringLiteral("F-100@V001")), -1);
 
     FormulaScreen history(true);
-    history.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&history));
+    QVERIFY(shown(&history));
     const int version = rowOf(history.dataset(), QStringLiteral("F-100@V001"));
     QVERIFY(version >= 0);
     QCOMPARE(history.dataset()->text(version, QStringLiteral("物料编号")), firstId);
@@ -367,8 +362,7 @@ void FormulaScreensTest::formulaVersions()
     messages.clear();
 
     FormulaCopyScreen copies;
-    copies.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&copies));
+    QVERIFY(shown(&copies));
     const int copy = rowOf(copies.dataset(), QStringLiteral("F-100"));
     QVERIFY(copy >= 0);
 

@@ -104,8 +104,7 @@ void QuoteScreensTest::quoteLifecycle()
     clientState().quoteTemplate.clear();
     clientState().defaultStorge = QStringLiteral("主仓库");
     QuoteScreen screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QVERIFY(shown(&screen));
     const int before = screen.dataset()->recordCount();
     QCOMPARE(screen.warehouseCombo()->findText(QStringLiteral("全部仓库")), -1);
     QCOMPARE(screen.warehouseCombo()->currentText(), QStringLiteral("主仓库"));
@@ -178,8 +177,7 @@ void QuoteScreensTest::quoteLifecycle()
 
     // Every quoted line of the customer in the date range.
     QuoteQueryScreen query;
-    query.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&query));
+    QVERIFY(shown(&query));
     query.customerCombo()->setCurrentText(Customer);
     query.query();
     QCOMPARE(query.dataset()->recordCount(), 2);

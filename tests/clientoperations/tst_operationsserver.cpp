@@ -336,13 +336,7 @@ void OperationsServerTest::ordersAddEditPrintDelete()
              QStringLiteral("2"));
 
     // Edit: the order's own lines and number stay; quantity 2 portions in one batch.
-    int row = -1;
-    for (int r = 0; r < screen.dataset()->recordCount(); ++r) {
-        if (screen.dataset()->text(r, QStringLiteral("生产单号")) == number)
-            row = r;
-    }
-    QVERIFY(row >= 0);
-    screen.grid()->selectRow(row);
+    QVERIFY(selectRowOf(&screen, QStringLiteral("生产单号"), number));
     {
         DialogScript script;
         script.add([&](QDialog *d) {
@@ -476,13 +470,7 @@ void OperationsServerTest::writeOffs()
     QCOMPARE(productStock(), before - 1000);
 
     // The write-off in the list, with its lines; deleting it returns the stock.
-    int row = -1;
-    for (int r = 0; r < screen.dataset()->recordCount(); ++r) {
-        if (screen.dataset()->text(r, QStringLiteral("报损单号")) == number)
-            row = r;
-    }
-    QVERIFY(row >= 0);
-    screen.grid()->selectRow(row);
+    QVERIFY(selectRowOf(&screen, QStringLiteral("报损单号"), number));
     QCOMPARE(screen.lines()->recordCount(), 1);
     QCOMPARE(screen.lines()->text(0, QStringLiteral("生产单号")), QStringLiteral("SC-L1"));
     messages.clear();

@@ -178,8 +178,7 @@ void WarehouseScreensTest::stockDocuments()
         screen = std::make_unique<ShiftMoveScreen>();
     else
         screen = std::make_unique<StorageLossScreen>();
-    screen->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    QVERIFY(shown(screen.get()));
     QVERIFY(screen->dataset()->hasField(numberElement));
     const int before = screen->dataset()->recordCount();
 
@@ -401,14 +400,8 @@ void WarehouseScreensTest::supplierReturn()
         QVERIFY(picker->dataset()->recordCount() >= 3);
         picker->keyEdit()->setText(QStringLiteral("JH-R1"));
         picker->query();
-        int row = -1;
-        for (int r = 0; r < picker->dataset()->recordCount(); ++r) {
-            if (picker->dataset()->text(r, QStringLiteral("货号")) == QStringLiteral("Y001"))
-                row = r;
-        }
-        QVERIFY(row >= 0);
         QVERIFY(!picker->dataset()->isFieldVisible(QStringLiteral("物料编号")));
-        picker->grid()->selectRow(row);
+        QVERIFY(selectRowOf(picker, QStringLiteral("货号"), QStringLiteral("Y001")));
         picker->choose();
     });
     // The next return may not take the receipt line the first one holds.
