@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <optional>
+
 using namespace Common;
 using namespace Server;
 
@@ -84,7 +86,18 @@ void fillList(Database &db, int rows)
         SqlQuery(db, "insert into 测试清单 values(:n)").bind(":n", i).exec();
 }
 
+// Who changes a list between two of its pages, and how.
+enum class Writer {
+    Nobody,
+    Other,         // another connection, committed
+    Own,           // the session itself
+    OwnRolledBack, // the session, in a transaction that it rolls back
+    OtherOpen,     // another connection, in a transaction still open
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Writer)
 
 class TestSession : public QObject
 {
@@ -612,22 +625,26 @@ void TestSession::keptStatements()
 
 void TestSession::listCountFollowsChanges_data()
 {
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("statement");
     QTest::addColumn<int>("count");
     // SQLite counts every list; the count of the first page serves the next while it holds.
-    QTest::newRow("none") << "" << 50;
-    QTest::newRow("another connection adds") << "other insert into 测试清单 values (51)" << 51;
+    QTest::newRow("none") << Writer::Nobody << QString() << 50;
+    QTest::newRow("another connection adds")
+        << Writer::Other << "insert into 测试清单 values (51)" << 51;
     QTest::newRow("another connection removes")
-        << "other delete from 测试清单 where 编号 > 45" << 45;
-    QTest::newRow("the session adds") << "own insert into 测试清单 values (51)" << 51;
-    QTest::newRow("a rolled-back change") << "rollback delete from 测试清单" << 50;
-    QTest::newRow("another connection's open change") << "open delete from 测试清单" << 50;
+        << Writer::Other << "delete from 测试清单 where 编号 > 45" << 45;
+    QTest::newRow("the session adds") << Writer::Own << "insert into 测试清单 values (51)" << 51;
+    QTest::newRow("a rolled-back change") << Writer::OwnRolledBack << "delete from 测试清单" << 50;
+    QTest::newRow("another connection's open change")
+        << Writer::OtherOpen << "delete from 测试清单" << 50;
 }
 
 // Paging on after a change: the count that comes back is the list's count at that moment.
 void TestSession::listCountFollowsChanges()
 {
-    QFETCH(QString, change);
+    QFETCH(Writer, writer);
+    QFETCH(QString, statement);
     QFETCH(int, count);
     const QString connection = TestDatabases::fresh("sqlite");
     SessionFixture f(connection);
@@ -644,17 +661,14 @@ void TestSession::listCountFollowsChanges()
     };
     QCOMPARE(countAt(0), 50);
     QCOMPARE(countAt(24), 50);
-    const QString how = change.section(' ', 0, 0);
-    const QString statement = change.section(' ', 1);
+    const bool byOwn = writer == Writer::Own || writer == Writer::OwnRolledBack;
     Database other(connection);
-    std::unique_ptr<Transaction> open;
-    if (how == "open")
-        open = std::make_unique<Transaction>(other);
-    if (how == "rollback")
-        open = std::make_unique<Transaction>(own);
-    if (!statement.isEmpty())
-        execSql(how == "own" || how == "rollback" ? own : other, statement);
-    if (how == "rollback")
+    std::optional<Transaction> open;
+    if (writer == Writer::OwnRolledBack || writer == Writer::OtherOpen)
+        open.emplace(byOwn ? own : other);
+    if (writer != Writer::Nobody)
+        execSql(byOwn ? own : other, statement);
+    if (writer == Writer::OwnRolledBack)
         open.reset();
     QCOMPARE(countAt(24), count);
     QCOMPARE(countAt(0), count);
