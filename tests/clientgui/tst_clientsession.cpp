@@ -351,8 +351,9 @@ void ClientSessionTest::refusedConnectionStartsOnlyTheRegisteredPort()
     Transport::setRpcHost(QStringLiteral("127.0.0.1:%1").arg(port));
     // On an idle machine the server starts within the usual grace time, so the dialog is asked
     // for at once: the start must be waited for with it however fast it is.
+    const auto graceBack
+        = qScopeGuard([grace = CallWait::graceMs()] { CallWait::setGraceMs(grace); });
     CallWait::setGraceMs(0);
-    const auto graceBack = qScopeGuard([] { CallWait::setGraceMs(200); });
     bool dialogShown = false;
     Heartbeat heartbeat;
     QTimer poll;
