@@ -262,13 +262,19 @@ void FormulaHeader::init()
     m_kinds[0]->setChecked(true);
 }
 
-QWidget *FormulaHeader::box(const QString &element) const
+const FormulaHeader::Field *FormulaHeader::field(const QString &element) const
 {
     for (const Field &field : m_fields) {
         if (field.element == element)
-            return field.box;
+            return &field;
     }
     return nullptr;
+}
+
+QWidget *FormulaHeader::box(const QString &element) const
+{
+    const Field *found = field(element);
+    return found ? found->box : nullptr;
 }
 
 void FormulaHeader::setValue(QWidget *box, const QString &value)
@@ -362,12 +368,8 @@ void FormulaHeader::writeRow(QString &document) const
 
 FormulaHeader::Cell FormulaHeader::cell(const char *element, QWidget *extra) const
 {
-    const QString name = QString::fromUtf8(element);
-    for (const Field &field : m_fields) {
-        if (field.element == name)
-            return {field.caption, field.box, extra};
-    }
-    return {};
+    const Field *found = field(QString::fromUtf8(element));
+    return found ? Cell{found->caption, found->box, extra} : Cell{};
 }
 
 QList<FormulaHeader::Cell> FormulaHeader::cells() const

@@ -100,6 +100,7 @@ private:
         bool fromTemplate = true;
     };
 
+    const Field *field(const QString &element) const; // null when there is none
     QWidget *box(const QString &element) const;
     void writeElement(QString &document, const QString &element) const;
     void setValue(QWidget *box, const QString &value);
