@@ -5,10 +5,12 @@
 #include "models/storagelookups.h"
 #include "paramdoc.h"
 #include "requirement.h"
-#include "serverprocesses.h"
+#include "serverprocess.h"
 #include "testdatabase.h"
 #include "transport.h"
+#include "webhostprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,12 @@ struct Answers
     QStringList secondPage;
     QString duplicateRefusal;
 };
+
+// "127.0.0.1:<port>", the address the client is given.
+QString loopback(int port)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port);
+}
 
 QString doc(const QList<QPair<QString, QVariant>> &elements)
 {
@@ -70,7 +78,10 @@ class TestClientServer : public QObject
 private slots:
     void initTestCase()
     {
-        TINTORA_REQUIRE(ServerProcesses::available(), "corvesta, webhost and libTintoraWeb.so");
+        const QDir bin(ServerProcess::binDir());
+        TINTORA_REQUIRE(bin.exists("corvesta") && bin.exists("webhost")
+                            && bin.exists("libTintoraWeb.so"),
+                        "corvesta, webhost and libTintoraWeb.so");
         QVERIFY(m_temp.isValid());
         qputenv("TMPDIR", m_temp.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", m_temp.filePath("config").toLocal8Bit());
@@ -92,17 +103,18 @@ private slots:
     void bothModesGiveTheSameAnswers()
     {
         QFETCH(QString, connection);
-        ServerProcesses servers;
-        QVERIFY(servers.startServer(connection));
+        ServerProcess server;
+        QVERIFY2(server.start(connection), qPrintable(server.error()));
 
         Answers viaServer;
-        exercise(0, servers.serverHost(), true, viaServer);
+        exercise(0, loopback(server.port()), true, viaServer);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(servers.startWebHost());
+        WebHostProcess web;
+        QVERIFY(web.start({"DataConnectStr=" + connection}));
         Transport::release();
         Answers viaWeb;
-        exercise(1, servers.webHost(), false, viaWeb);
+        exercise(1, loopback(web.port()), false, viaWeb);
         if (QTest::currentTestFailed())
             return;
 
@@ -131,10 +143,10 @@ private slots:
     void formulaLinesChangeLogDecidesTheVersion()
     {
         QFETCH(QString, connection);
-        ServerProcesses servers;
-        QVERIFY(servers.startServer(connection));
+        ServerProcess server;
+        QVERIFY2(server.start(connection), qPrintable(server.error()));
         clientState().socketConnect = 0;
-        clientState().remoteComputer = servers.serverHost();
+        clientState().remoteComputer = loopback(server.port());
         OtherModel system;
         StorageLookups model;
         QString reply;
