@@ -7,11 +7,12 @@
 #include "requirement.h"
 #include "serverprocess.h"
 #include "testdatabase.h"
+#include "testfiles.h"
 #include "transport.h"
 #include "webhostprocess.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -301,17 +302,12 @@ private:
     {
         const QString local = m_temp.filePath(QString("色卡%1.png").arg(mode));
         const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, 'z');
-        QFile file(local);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        QVERIFY(TestFiles::write(local, bytes));
         QVERIFY(storage.sendAttachment("配方", local));
         QVERIFY(!storage.sendAttachment("配方", local)); // never overwritten
         const QString cached = storage.getAttachment("配方", QFileInfo(local).fileName());
         QVERIFY(!cached.isEmpty());
-        QFile back(cached);
-        QVERIFY(back.open(QIODevice::ReadOnly));
-        QCOMPARE(back.readAll(), bytes);
+        QCOMPARE(TestFiles::read(cached), bytes);
         QVERIFY(storage.getAttachment("配方", "没有的文件.png").isEmpty());
     }
 

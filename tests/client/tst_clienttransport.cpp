@@ -451,10 +451,7 @@ private slots:
             return FakeSoapServer::reply(call.operation, {{"return", known ? "false" : "true"}});
         });
         const QString local = m_temp.filePath("配方图.jpg");
-        QFile file(local);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("jpeg bytes");
-        file.close();
+        QVERIFY(TestFiles::write(local, "jpeg bytes"));
 
         ClientModel model;
         QVERIFY(model.sendAttachment("配方", local));

@@ -17,10 +17,10 @@
 #include "paramdoc.h"
 #include "requirement.h"
 #include "testdatabase.h"
+#include "testfiles.h"
 #include "warehousefixture.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -527,10 +527,7 @@ void FormulaScreensTest::attachments()
     const QString folder
         = QStringLiteral("AT-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     auto file = [&dir](const char *name) {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
-        f.open(QIODevice::WriteOnly);
-        f.write(QByteArray("data of ") + name);
-        return f.fileName();
+        return TestFiles::writeIn(dir, QString::fromLatin1(name), QByteArray("data of ") + name);
     };
     MessageRecorder messages;
     FormulaAttachments dialog(folder, QStringLiteral("a.png|b.txt"));
@@ -552,9 +549,7 @@ void FormulaScreensTest::attachments()
     QCOMPARE(dialog.listText(), QStringLiteral("b.txt|c.txt|d.txt"));
     OtherModel model;
     const QString fetched = model.getAttachment(folder, QStringLiteral("d.txt"));
-    QFile stored(fetched);
-    QVERIFY(stored.open(QIODevice::ReadOnly));
-    QCOMPARE(stored.readAll(), QByteArray("data of d.txt"));
+    QCOMPARE(TestFiles::read(fetched), QByteArray("data of d.txt"));
 
     DialogScript closed;
     closed.add(

@@ -23,6 +23,7 @@
 #include "screens/mainwindow.h"
 #include "slowproxy.h"
 #include "testdatabase.h"
+#include "testfiles.h"
 #include "transport.h"
 
 #include <QAction>
@@ -143,13 +144,10 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
     QVERIFY2(server.start(TestDatabases::fresh(kind)), qPrintable(server.error()));
     QTemporaryDir program;
     const QString exe = program.filePath(QStringLiteral("palvora"));
-    {
-        QFile ini(program.filePath(QStringLiteral("palvora.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[information]\nLastUser=system\nRemoteComputer=127.0.0.1:%1\n")
-                      .arg(server.port())
-                      .toUtf8());
-    }
+    QVERIFY(TestFiles::writeText(
+        program.filePath(QStringLiteral("palvora.ini")),
+        QStringLiteral("[information]\nLastUser=system\nRemoteComputer=127.0.0.1:%1\n")
+            .arg(server.port())));
     resetClientState();
 
     MessageRecorder messages;

@@ -23,12 +23,12 @@
 #include "salesfixture.h"
 #include "screens/pickers.h"
 #include "testdatabase.h"
+#include "testfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -162,11 +162,8 @@ void SalesScreensTest::printList()
              (QStringList{
                  QStringLiteral("送货单"), QStringLiteral("纸箱标签"), QStringLiteral("快递单")}));
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("送货.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("发票\n纸箱标签\n").toUtf8());
-    file.close();
-    QCOMPARE(DeliveryScreen::printNames(file.fileName()),
+    const QString list = TestFiles::writeIn(dir, QStringLiteral("送货.txt"), "发票\n纸箱标签\n");
+    QCOMPARE(DeliveryScreen::printNames(list),
              (QStringList{QStringLiteral("送货单"),
                           QStringLiteral("快递单"),
                           QStringLiteral("发票"),
