@@ -172,10 +172,7 @@ void Database::forgetStatements()
 qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
 {
     const auto count = [&] {
-        SqlQuery counting(*this, countSql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            counting.bind(it.key(), it.value());
-        return counting.scalar().toLongLong();
+        return SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
     };
     if (!isSQLite())
         return count();

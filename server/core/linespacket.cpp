@@ -79,10 +79,7 @@ void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, co
     };
     QList<Booked> booked;
     SqlQuery read(db, statement);
-    read.bind(":key", key);
-    for (auto it = lines.conditionValues.cbegin(); it != lines.conditionValues.cend(); ++it)
-        read.bind(it.key(), it.value());
-    read.exec();
+    read.bind(":key", key).bind(lines.conditionValues).exec();
     while (read.next()) {
         const QVariant quantity = read.value(1);
         booked.append({read.value(0),

@@ -106,9 +106,7 @@ void ShareQuery::reset()
 void ShareQuery::open(const QString &sql, const QVariantMap &values)
 {
     SqlQuery query(m_db, sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bind(it.key(), it.value());
-    query.exec();
+    query.bind(values).exec();
 
     DataPacket packet;
     const QSqlRecord record = query.raw().record();

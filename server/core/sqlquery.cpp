@@ -59,13 +59,20 @@ QVariant SqlQuery::bindable(const QVariant &value)
 
 SqlQuery &SqlQuery::bind(const QString &placeholder, const QVariant &value)
 {
-    const QString name = placeholder.startsWith(QLatin1Char(':')) ? placeholder
-                                                                   : QLatin1Char(':') + placeholder;
+    const QString name
+        = placeholder.startsWith(QLatin1Char(':')) ? placeholder : QLatin1Char(':') + placeholder;
     m_query.bindValue(name, bindable(value));
     if (!m_bound.contains(name))
         m_bound.append(name);
     if (observer)
         m_values.insert(name, bindable(value));
+    return *this;
+}
+
+SqlQuery &SqlQuery::bind(const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        bind(it.key(), it.value());
     return *this;
 }
 
@@ -109,10 +116,7 @@ int SqlQuery::countRows()
 
 int execSql(Database &db, const QString &sql, const QVariantMap &values)
 {
-    SqlQuery query(db, sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bind(it.key(), it.value());
-    return query.exec().numRowsAffected();
+    return SqlQuery(db, sql).bind(values).exec().numRowsAffected();
 }
 
 } // namespace Server

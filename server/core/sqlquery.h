@@ -9,8 +9,9 @@
 namespace Server {
 
 // One statement with bound values, prepared once per connection: the connection keeps it for the
-// next SqlQuery of the same text (finished, its values unbound). Dates and date-times are bound as text (yyyy-MM-dd,
-// yyyy-MM-dd HH:mm:ss), which both databases compare correctly. Every failure throws DbError.
+// next SqlQuery of the same text (finished, its values unbound). Dates and date-times are bound as
+// text (yyyy-MM-dd, yyyy-MM-dd HH:mm:ss), which both databases compare correctly. Every failure
+// throws DbError.
 //
 //   SqlQuery q(db, "select 名称 from 客户 where 编号=:id");
 //   q.bind(":id", 10000).exec();
@@ -24,6 +25,8 @@ public:
     SqlQuery &operator=(const SqlQuery &) = delete;
 
     SqlQuery &bind(const QString &placeholder, const QVariant &value);
+    // Binds every value under its placeholder.
+    SqlQuery &bind(const QVariantMap &values);
     SqlQuery &exec();
 
     bool next() { return m_query.next(); }
@@ -50,7 +53,7 @@ private:
     QSqlQuery m_query;
     QString m_sql;
     bool m_prepared = false;
-    QStringList m_bound; // the placeholders bound, unbound again when the statement is kept
+    QStringList m_bound;  // the placeholders bound, unbound again when the statement is kept
     QVariantMap m_values; // kept only while an observer is set
 };
 

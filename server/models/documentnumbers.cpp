@@ -69,9 +69,7 @@ QString longestLargest(Database &db,
                    QStringLiteral("select %1 from %2 where %1 is not null and %3 "
                                   "order by length(%1) desc, %4 desc limit 1")
                        .arg(column.name, column.table, condition, byteOrder(db, column.name)));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bind(it.key(), it.value());
-    const QVariant value = query.scalar();
+    const QVariant value = query.bind(values).scalar();
     return value.isNull() ? QString() : value.toString();
 }
 

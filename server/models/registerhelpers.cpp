@@ -12,10 +12,7 @@ namespace RegisterHelpers {
 
 int count(Database &db, const QString &sql, const QVariantMap &values)
 {
-    SqlQuery query(db, sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bind(it.key(), it.value());
-    return query.scalar().toInt();
+    return SqlQuery(db, sql).bind(values).scalar().toInt();
 }
 
 QString textParam(const Params &params, const QString &name)
