@@ -78,7 +78,7 @@ public:
                       const ClientRequest::Values &values)
         : m_thread(QThread::create([=, this] {
             LoggedInFixture session(connection);
-            m_ok = session.process(ClientRequest::document(function, operation, values), &m_msg);
+            m_ok = session.call(function, operation, values, &m_msg);
         }))
     {
         m_thread->start();

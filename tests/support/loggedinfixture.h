@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QTest>
 
-#include <initializer_list>
 #include <utility>
 
 // A session logged in as "system" (every right) on a new database of the test row: the calls a
@@ -44,10 +43,7 @@ struct LoggedInFixture : SessionFixture
     }
 
     // Process with function and operation; msg receives the reply text.
-    bool call(int function,
-              int operation,
-              std::initializer_list<std::pair<QString, QVariant>> values,
-              QString *msg = nullptr)
+    bool call(int function, int operation, const Values &values, QString *msg = nullptr)
     {
         QString reply;
         const bool ok = process(ClientRequest::document(function, operation, values), &reply);
