@@ -152,6 +152,11 @@ void Database::keepStatement(const QString &sql, QSqlQuery &&query, const QStrin
 {
     // Finished, so that SQLite's statement holds no read snapshot while it is kept.
     query.finish();
+    // PostgreSQL plans a kept statement once for all values after five runs. A search's plan
+    // depends on its pattern (one that finds few rows reads the trigram indexes, one that finds
+    // many walks the sort index and stops after the page): a search is prepared for each run.
+    if (isPostgres() && sql.contains(QLatin1String(" ILIKE ")))
+        return;
     if (changesSchema(sql)) {
         forgetStatements();
         return;
