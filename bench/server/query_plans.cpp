@@ -98,8 +98,7 @@ void fill(Database &db)
         }
         const int rows = SmallTables.contains(table.name) ? 3 : Rows;
         db.exec(QStringLiteral("insert into %1(%2) select %3 from bench_n where i<%4")
-                    .arg(table.name, columns.join(u','), values.join(u','))
-                    .arg(rows));
+                    .arg(table.name, columns.join(u','), values.join(u','), QString::number(rows)));
     }
     db.exec(QStringLiteral("drop table bench_n"));
     transaction.commit();

@@ -2,13 +2,18 @@
 
 #include "authority.h"
 #include "database.h"
+#include "globals.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 #include "textcodec.h"
 #include "transaction.h"
 
 #include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
 
 using namespace Common;
 
@@ -21,6 +26,44 @@ namespace {
 QString normalised(QString type)
 {
     return type.toLower().remove(QLatin1Char(' '));
+}
+
+// The databases (and accounts) of this process that cannot have the trigram extension. The schema
+// check runs for every session: a refusal is logged once and creating it is not tried again.
+struct TrigramRefusals
+{
+    QMutex mutex;
+    QSet<QString> databases;
+};
+
+TrigramRefusals &trigramRefusals()
+{
+    static TrigramRefusals refusals;
+    return refusals;
+}
+
+QString databaseKey(const Database &db)
+{
+    const ConnectionInfo &info = db.info();
+    return QStringLiteral("%1:%2/%3/%4").arg(info.host).arg(info.port).arg(info.database, info.user);
+}
+
+bool trigramsRefused(const Database &db)
+{
+    TrigramRefusals &refusals = trigramRefusals();
+    QMutexLocker lock(&refusals.mutex);
+    return refusals.databases.contains(databaseKey(db));
+}
+
+void refuseTrigrams(const Database &db, const QString &reason)
+{
+    TrigramRefusals &refusals = trigramRefusals();
+    QMutexLocker lock(&refusals.mutex);
+    if (refusals.databases.contains(databaseKey(db)))
+        return;
+    refusals.databases.insert(databaseKey(db));
+    Globals::instance().appendLog(
+        logStamp() + QStringLiteral(":无法创建扩展 pg_trgm，列表搜索不使用三元组索引: ") + reason);
 }
 
 } // namespace
@@ -150,6 +193,19 @@ Shape Shape::read(Database &db)
     objects.exec();
     while (objects.next())
         shape.m_objects << objects.value(0).toString().toLower();
+    if (db.isPostgres()) {
+        SqlQuery trigrams(db,
+                          QStringLiteral(
+                              "SELECT EXISTS(SELECT 1 FROM pg_extension WHERE extname='pg_trgm'),"
+                              "EXISTS(SELECT 1 FROM pg_available_extensions WHERE name='pg_trgm') "
+                              "AND has_database_privilege(current_database(),'CREATE')"));
+        trigrams.exec();
+        if (trigrams.next()) {
+            shape.m_trigrams = trigrams.value(0).toBool();
+            shape.m_trigramsCreatable = !shape.m_trigrams && trigrams.value(1).toBool()
+                                        && !trigramsRefused(db);
+        }
+    }
     return shape;
 }
 
@@ -205,15 +261,21 @@ struct Companion
     QStringList columns; // columns it names: created only once they all exist
     QString name;
     QString sql;
+    bool needsTrigrams = false;
 };
 
-// The indexes and, on SQLite, the triggers that round numeric columns to their scale as
+// The indexes; on PostgreSQL the trigram indexes of searched columns where the extension is
+// there or can be created; on SQLite the triggers that round numeric columns to their scale as
 // PostgreSQL's numeric(p,s) does on every write.
-QList<Companion> companions(const Database &db)
+QList<Companion> companions(const Database &db, const Shape &shape)
 {
     QList<Companion> list;
     for (const IndexDef &index : indexes()) {
         list.append({index.table, index.columns, index.name(), index.createSql()});
+    }
+    if (db.isPostgres() && (shape.hasTrigrams() || shape.trigramsCreatable())) {
+        for (const IndexDef &index : searchIndexes())
+            list.append({index.table, index.columns, index.name(), index.createSql(), true});
     }
     if (!db.isSQLite())
         return list;
@@ -247,6 +309,25 @@ QList<Companion> companions(const Database &db)
     return list;
 }
 
+// Adds the extension pg_trgm, which PostgreSQL ships and trusts: the owner of the database or an
+// account with the CREATE right on it may add it. In a savepoint, so that a refusal leaves the
+// schema's transaction usable; the lists then search without trigram indexes, as before.
+bool createTrigramExtension(Database &db)
+{
+    const QString savepoint = QStringLiteral("trigram_extension");
+    db.savepoint(savepoint);
+    try {
+        db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        db.releaseSavepoint(savepoint);
+        return true;
+    } catch (const DbError &e) {
+        db.rollbackToSavepoint(savepoint);
+        db.releaseSavepoint(savepoint);
+        refuseTrigrams(db, e.text());
+        return false;
+    }
+}
+
 bool companionWanted(const Shape &shape, const Companion &companion)
 {
     if (shape.hasObject(companion.name))
@@ -276,15 +357,30 @@ QStringList createMissingTables(Database &db, const Shape &shape)
 
 void createMissingCompanions(Database &db, const Shape &shape)
 {
-    for (const Companion &companion : companions(db)) {
-        if (companionWanted(shape, companion))
-            db.exec(companion.sql);
+    std::optional<bool> trigrams;
+    if (shape.hasTrigrams()) {
+        trigrams = true;
+    } else if (db.isPostgres() && !shape.trigramsCreatable()) {
+        refuseTrigrams(db,
+                       QStringLiteral("the server has no pg_trgm, or the account has no CREATE "
+                                      "right on the database"));
+    }
+    for (const Companion &companion : companions(db, shape)) {
+        if (!companionWanted(shape, companion))
+            continue;
+        if (companion.needsTrigrams) {
+            if (!trigrams)
+                trigrams = createTrigramExtension(db);
+            if (!*trigrams)
+                continue;
+        }
+        db.exec(companion.sql);
     }
 }
 
 bool companionsMissing(const Database &db, const Shape &shape)
 {
-    for (const Companion &companion : companions(db)) {
+    for (const Companion &companion : companions(db, shape)) {
         if (!shape.hasObject(companion.name))
             return true;
     }

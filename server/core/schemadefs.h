@@ -65,9 +65,17 @@ struct IndexDef
 {
     QString table;
     QStringList columns;
+    // PostgreSQL only: a GIN trigram index of one column, which serves LIKE and ILIKE with a
+    // pattern of any shape ('%text%' too). It needs the extension pg_trgm.
+    bool trigram = false;
 
-    // table_column for one column (the name earlier databases have), table_c1_c2 for more.
-    QString name() const { return table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
+    // table_column for one column (the name earlier databases have), table_c1_c2 for more;
+    // table_column_trgm for a trigram index.
+    QString name() const
+    {
+        return table + QLatin1Char('_') + columns.join(QLatin1Char('_'))
+               + (trigram ? QStringLiteral("_trgm") : QString());
+    }
     QString createSql() const;
 };
 
@@ -82,6 +90,8 @@ struct RightDef
 const QList<TableDef> &tables();
 const TableDef &table(const QString &name);
 const QList<IndexDef> &indexes();
+// The trigram indexes of the columns that lists compare with a typed search text.
+const QList<IndexDef> &searchIndexes();
 
 // The rights catalogue of a new database, and the rights that the upgrade adds to an older one
 // (a subset of the catalogue). Right 93 is added on its own: every account is given it.
@@ -109,6 +119,10 @@ public:
     // Primary key columns in key order (SQLite only; PostgreSQL tables never need it).
     QStringList keyColumns(const QString &table) const;
     bool hasObject(const QString &name) const; // an index or trigger
+    // PostgreSQL: the extension pg_trgm is in the database; it is not but the server has it and
+    // the account may create it (the CREATE right on the database).
+    bool hasTrigrams() const { return m_trigrams; }
+    bool trigramsCreatable() const { return m_trigramsCreatable; }
 
 private:
     struct Column
@@ -119,6 +133,8 @@ private:
     };
     QHash<QString, QList<Column>> m_tables;
     QStringList m_objects; // names of indexes and triggers, lower case
+    bool m_trigrams = false;
+    bool m_trigramsCreatable = false;
 };
 
 // Length of a reported character type (varchar(n), char(n)), 0 for any other type.

@@ -514,24 +514,77 @@ const IndexEntry indexedColumns[] = {
     {"authority", "ModuleName,FunctionName"},
 };
 
+// Columns that lists compare with a typed search text (LIKE '%text%'), each of which gets a
+// trigram index on PostgreSQL: a search that finds few rows then reads them from the indexes
+// instead of walking the sort index through the whole table. A list ORs its searched columns, and
+// the planner can use the indexes only when every column of the OR has one, so each list's
+// columns are here in full. Left out: columns compared with a value chosen from a list (warehouse,
+// paid state, formula class), which the other conditions and indexes narrow, and the user log's
+// description, searched within a date range that its date index serves (a trigram index there
+// would cost every write, which logs a line).
+const IndexEntry searchedColumns[] = {
+    {"客户资料", "名称,联系人,财务联系人,地址,电话,手机,邮箱,传真,付款,币别,标记,业务员,备注"},
+    {"供应商", "名称,联系人,地址,电话,手机,邮箱,传真,付款,币别,银行卡,备注"},
+    {"开票资料", "名称,联系人,地址,电话,税号,帐号,开户行"},
+    {"物料仓库主表", "货号,颜色,原货号,分类,环保,适用范围,备注"},
+    {"配方主表", "色粉编号,颜色,用料,备注,配料比例,类别,国际色号,产品编号,产品名称,环保"},
+    {"副本主表", "色粉编号,颜色,用料,备注,类别,国际色号,产品编号,产品名称"},
+    {"物料进仓主表", "备注"},
+    {"物料退货主表", "备注"},
+    {"物料转移主表", "备注"},
+    {"物料报损主表", "备注"},
+    {"库存盘点", "备注"},
+    {"配粉明细", "备注"},
+    {"生产主表", "备注"},
+    {"报损主表", "报损单号,备注"},
+    {"报价主表", "报价单号,attn,fm,备注"},
+    {"供应商报价主表", "报价单号,attn,fm,备注"},
+    {"送货主表", "送货单号,备注"},
+    {"退货主表", "退货单号,备注"},
+    {"收款主表", "收款人,备注"},
+    {"付款主表", "备注"},
+};
+
+QList<IndexDef> indexesOf(const IndexEntry *begin, const IndexEntry *end)
+{
+    QList<IndexDef> list;
+    for (const IndexEntry *entry = begin; entry != end; ++entry) {
+        list.append({QString::fromUtf8(entry->table),
+                     QString::fromUtf8(entry->columns).split(QLatin1Char(','))});
+    }
+    return list;
+}
+
 } // namespace
 
 QString IndexDef::createSql() const
 {
+    if (trigram) {
+        return QStringLiteral("CREATE INDEX %1 ON %2 USING gin(%3 gin_trgm_ops)")
+            .arg(name(), table, columns.constFirst());
+    }
     return QStringLiteral("CREATE INDEX %1 ON %2(%3)")
         .arg(name(), table, columns.join(QLatin1Char(',')));
 }
 
-const QList<IndexDef> &indexes()
+const QList<IndexDef> &searchIndexes()
 {
     static const QList<IndexDef> list = [] {
         QList<IndexDef> l;
-        for (const IndexEntry &entry : indexedColumns) {
-            l.append({QString::fromUtf8(entry.table),
-                      QString::fromUtf8(entry.columns).split(QLatin1Char(','))});
+        for (const IndexDef &entry :
+             indexesOf(std::begin(searchedColumns), std::end(searchedColumns))) {
+            for (const QString &column : entry.columns)
+                l.append({entry.table, {column}, true});
         }
         return l;
     }();
+    return list;
+}
+
+const QList<IndexDef> &indexes()
+{
+    static const QList<IndexDef> list = indexesOf(std::begin(indexedColumns),
+                                                  std::end(indexedColumns));
     return list;
 }
 

@@ -5,6 +5,7 @@
 #include "sqlquery.h"
 #include "testdatabase.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
 #include <QSqlRecord>
@@ -67,6 +68,35 @@ QStringList describe(Database &db)
     return lines;
 }
 
+// The searched columns that have a GIN trigram index (PostgreSQL), as "table.column".
+QStringList trigramIndexed(Database &db)
+{
+    if (!db.isPostgres())
+        return {};
+    return rowsOf(db,
+                  QStringLiteral("SELECT t.relname||'.'||a.attname FROM pg_index i "
+                                 "JOIN pg_class t ON t.oid=i.indrelid "
+                                 "JOIN pg_opclass o ON o.oid=i.indclass[0] "
+                                 "JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=i.indkey[0] "
+                                 "WHERE o.opcname='gin_trgm_ops' ORDER BY 1"));
+}
+
+// What keeps a database from getting the trigram extension.
+enum class TrigramObstacle { None, NoCreateRight, ClashingFunction };
+
+// The connection string with another account in it.
+QString asAccount(const QString &connection, const QString &user, const QString &password)
+{
+    QStringList parts;
+    for (const QString &part : connection.split(QLatin1Char(';'))) {
+        if (!part.startsWith(QLatin1String("User ID="), Qt::CaseInsensitive)
+            && !part.startsWith(QLatin1String("Password="), Qt::CaseInsensitive))
+            parts << part;
+    }
+    parts << QStringLiteral("User ID=") + user << QStringLiteral("Password=") + password;
+    return parts.join(QLatin1Char(';'));
+}
+
 } // namespace
 
 class SchemaTest : public QObject
@@ -83,6 +113,9 @@ private slots:
     void repeatedCreateAndUpgradeChangeNothing();
     void upgradeBringsEarlierDatabaseUpToDate_data();
     void upgradeBringsEarlierDatabaseUpToDate();
+    void searchedColumnsHaveTrigramIndexes_data();
+    void searchedColumnsHaveTrigramIndexes();
+    void searchesArePlannedForTheirPattern();
     void failingStepIsUndoneAloneAndRetried_data();
     void failingStepIsUndoneAloneAndRetried();
     void concurrentSessionsSetUpOnce_data();
@@ -336,6 +369,103 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
     create(db, QStringLiteral("system"));
     upgrade(db);
     QCOMPARE(describe(db), upgraded);
+}
+
+void SchemaTest::searchedColumnsHaveTrigramIndexes_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<bool>("earlier");
+    QTest::addColumn<TrigramObstacle>("obstacle");
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "new") << false << TrigramObstacle::None;
+        TestDatabases::newRow(kind, "upgraded") << true << TrigramObstacle::None;
+    }
+    if (TestDatabases::postgresAvailable()) {
+        TestDatabases::newRow(QStringLiteral("postgres"), "account without CREATE right")
+            << false << TrigramObstacle::NoCreateRight;
+        TestDatabases::newRow(QStringLiteral("postgres"), "upgraded, extension fails")
+            << true << TrigramObstacle::ClashingFunction;
+    }
+}
+
+// On PostgreSQL every searched column gets a trigram index, in a new and in an upgraded database.
+// Where the extension cannot be created the schema is completed without them and lists search
+// as before.
+void SchemaTest::searchedColumnsHaveTrigramIndexes()
+{
+    QFETCH(QString, connection);
+    QFETCH(bool, earlier);
+    QFETCH(TrigramObstacle, obstacle);
+    Database owner(connection);
+    QString account = connection;
+    const QString role = QStringLiteral("limited_%1").arg(QCoreApplication::applicationPid());
+    if (obstacle == TrigramObstacle::NoCreateRight) {
+        // Tables in the schema public, but no CREATE right on the database.
+        owner.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'limited'").arg(role));
+        owner.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA public TO %1").arg(role));
+        account = asAccount(connection, role, QStringLiteral("limited"));
+    } else if (obstacle == TrigramObstacle::ClashingFunction) {
+        // A function of the extension's name already there: CREATE EXTENSION fails.
+        owner.exec(QStringLiteral("CREATE FUNCTION show_trgm(text) RETURNS text[] "
+                                  "LANGUAGE sql AS 'SELECT ARRAY[$1]'"));
+    }
+    {
+        Database db(account);
+        if (earlier)
+            buildEarlierDatabase(db);
+        create(db, QStringLiteral("system"));
+        upgrade(db);
+
+        QStringList expected;
+        if (db.isPostgres() && obstacle == TrigramObstacle::None) {
+            for (const IndexDef &index : searchIndexes())
+                expected << index.table + QLatin1Char('.') + index.columns.constFirst().toLower();
+            expected.sort();
+        }
+        QCOMPARE(trigramIndexed(db), expected);
+        const Shape shape = Shape::read(db);
+        for (const TableDef &t : tables())
+            QVERIFY2(shape.hasTable(t.name), qPrintable(t.name));
+        for (const IndexDef &index : indexes())
+            QVERIFY2(shape.hasObject(index.name()), qPrintable(index.name()));
+        QVERIFY(!companionsMissing(db, shape));
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM authority")),
+                 rightsCatalogue().size());
+        // A search runs with or without the indexes.
+        QCOMPARE(count(db,
+                       plain("SELECT count(*) FROM 客户资料 WHERE 名称 ") + db.likeOperator()
+                           + plain(" '%无此客户%' OR 地址 ") + db.likeOperator()
+                           + plain(" '%无此地址%'")),
+                 0);
+    }
+    if (obstacle == TrigramObstacle::NoCreateRight) {
+        owner.exec(QStringLiteral("DROP OWNED BY %1").arg(role));
+        owner.exec(QStringLiteral("DROP ROLE %1").arg(role));
+    }
+}
+
+// PostgreSQL plans a prepared statement once for all values after five runs. A search's plan
+// depends on its pattern (one that finds few rows reads the trigram indexes, one that finds many
+// walks the sort index), so a search statement must never run on such a generic plan.
+void SchemaTest::searchesArePlannedForTheirPattern()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL's plan cache only");
+    Database db(TestDatabases::fresh(QStringLiteral("postgres")));
+    create(db, QStringLiteral("system"));
+    const QString search = plain("SELECT 编号 FROM 客户资料 WHERE 名称 ILIKE :k0 ESCAPE '' OR "
+                                 "地址 ILIKE :k1 ESCAPE '' ORDER BY 名称 LIMIT 24");
+    for (int i = 0; i < 8; ++i) {
+        const QString pattern = plain("%华东路%1%").arg(i);
+        SqlQuery(db, search).bind(":k0", pattern).bind(":k1", pattern).exec();
+    }
+    QCOMPARE(SqlQuery(db,
+                      QStringLiteral("SELECT count(*) FROM pg_prepared_statements "
+                                     "WHERE statement LIKE :search AND generic_plans>0"))
+                 .bind(":search", plain("%客户资料%ILIKE%"))
+                 .scalar()
+                 .toInt(),
+             0);
 }
 
 void SchemaTest::failingStepIsUndoneAloneAndRetried_data()
