@@ -26,10 +26,7 @@ struct StockFixture
     }
     QVariant scalar(const QString &sql, const QVariantMap &values = {})
     {
-        Server::SqlQuery query(*db, sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            query.bind(it.key(), it.value());
-        return query.scalar();
+        return Server::SqlQuery(*db, sql).bind(values).scalar();
     }
 
     void addWarehouse(const QString &name)
