@@ -1,3 +1,4 @@
+#include "backup.h"
 #include "database.h"
 #include "earlierdatabase.h"
 #include "schema.h"
@@ -9,6 +10,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -116,6 +118,7 @@ private slots:
     void searchedColumnsHaveTrigramIndexes_data();
     void searchedColumnsHaveTrigramIndexes();
     void searchesArePlannedForTheirPattern();
+    void trigramIndexesComeThroughRestore();
     void failingStepIsUndoneAloneAndRetried_data();
     void failingStepIsUndoneAloneAndRetried();
     void concurrentSessionsSetUpOnce_data();
@@ -466,6 +469,38 @@ void SchemaTest::searchesArePlannedForTheirPattern()
                  .scalar()
                  .toInt(),
              0);
+}
+
+// A PostgreSQL backup is restored with the extension and the trigram indexes of its searches.
+void SchemaTest::trigramIndexesComeThroughRestore()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL only");
+    const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+    QStringList indexed;
+    {
+        Database db(connection);
+        create(db, QStringLiteral("system"));
+        indexed = trigramIndexed(db);
+    }
+    QCOMPARE(indexed.size(), searchIndexes().size());
+    QTemporaryDir dir;
+    ServerSettings settings;
+    settings.dataConnectStr = connection;
+    settings.backupPath = dir.path();
+    DatabaseBackup backup(settings);
+    const BackupOutcome saved = backup.backupInto(dir.path(), QDate(2026, 12, 14));
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    {
+        Database db(connection);
+        db.exec(QStringLiteral("DROP EXTENSION pg_trgm CASCADE"));
+        QCOMPARE(trigramIndexed(db), QStringList());
+    }
+    const BackupOutcome restored = backup.restoreFrom(saved.file);
+    QVERIFY2(restored.ok, qPrintable(restored.message));
+    Database db(connection);
+    QCOMPARE(trigramIndexed(db), indexed);
+    QVERIFY(!companionsMissing(db, Shape::read(db)));
 }
 
 void SchemaTest::failingStepIsUndoneAloneAndRetried_data()
