@@ -182,19 +182,14 @@ std::function<std::function<void(int)>()> bareCaller(const QString &connection, 
             QVariantMap values;
             const QString sql = listSql(*db, list.patternOf(call), values);
             if (db->isSQLite() && (list.newSearch || *counted < 0)) {
-                SqlQuery count(*db, countSql(sql));
-                for (auto it = values.cbegin(); it != values.cend(); ++it)
-                    count.bind(it.key(), it.value());
-                *counted = count.scalar().toInt();
+                *counted = SqlQuery(*db, countSql(sql)).bind(values).scalar().toInt();
             }
             // A list without rows reads only its columns, as the server's does.
             const int pageSize = *counted == 0 ? 0 : PageSize;
             SqlQuery rows(
                 *db,
                 sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(pageSize).arg(list.recNoOf(call)));
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                rows.bind(it.key(), it.value());
-            rows.exec();
+            rows.bind(values).exec();
             const int columns = rows.raw().record().count();
             while (rows.next()) {
                 for (int c = 0; c < columns; ++c)
