@@ -169,7 +169,7 @@ QString document(int function, int operation)
         {Protocol::Element::Function, function},
         {Protocol::Element::Operation, operation},
         {Protocol::Element::RecordOffset, 48},
-        {Protocol::Element::SearchKey, "%12%"},
+        {Protocol::Element::SearchKey, "%12345%"},
         {"开始日期", "2026-03-01"},
         {"结束日期", "2026-03-31"},
         {"日期范围", "True"},
