@@ -189,7 +189,8 @@ Shape Shape::read(Database &db)
                      db.isPostgres() ? QStringLiteral("SELECT indexname FROM pg_indexes "
                                                       "WHERE schemaname=current_schema()")
                                      : QStringLiteral("SELECT name FROM sqlite_master "
-                                                      "WHERE type IN ('index','trigger')"));
+                                                      "WHERE type IN ('index','trigger') OR "
+                                                      "sql LIKE 'CREATE VIRTUAL TABLE%'"));
     objects.exec();
     while (objects.next())
         shape.m_objects << objects.value(0).toString().toLower();
@@ -254,31 +255,39 @@ QStringList Shape::keyColumns(const QString &table) const
 
 namespace {
 
-// Objects that belong to a table besides its columns.
+// Objects that belong to a table besides its columns: created together by their statements when
+// one of them is missing.
 struct Companion
 {
     QString table;
     QStringList columns; // columns it names: created only once they all exist
-    QString name;
-    QString sql;
+    QStringList names;
+    QStringList sql;
     bool needsTrigrams = false;
 };
 
 // The indexes; on PostgreSQL the trigram indexes of searched columns where the extension is
-// there or can be created; on SQLite the triggers that round numeric columns to their scale as
-// PostgreSQL's numeric(p,s) does on every write.
+// there or can be created; on SQLite the full-text tables of searched columns with their
+// triggers, and the triggers that round numeric columns to their scale as PostgreSQL's
+// numeric(p,s) does on every write.
 QList<Companion> companions(const Database &db, const Shape &shape)
 {
     QList<Companion> list;
     for (const IndexDef &index : indexes()) {
-        list.append({index.table, index.columns, index.name(), index.createSql()});
+        list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
     }
     if (db.isPostgres() && (shape.hasTrigrams() || shape.trigramsCreatable())) {
         for (const IndexDef &index : searchIndexes())
-            list.append({index.table, index.columns, index.name(), index.createSql(), true});
+            list.append({index.table, index.columns, {index.name()}, {index.createSql()}, true});
     }
     if (!db.isSQLite())
         return list;
+    for (const TextIndexDef &index : textIndexes()) {
+        list.append({index.table,
+                     index.columns,
+                     QStringList{index.name()} + index.triggerNames(),
+                     index.createSql(table(index.table))});
+    }
     for (const TableDef &t : tables()) {
         QStringList columns;
         QStringList assignments;
@@ -297,14 +306,14 @@ QList<Companion> companions(const Database &db, const Shape &shape)
         const QString onUpdate = t.name + QStringLiteral("_round_update");
         list.append({t.name,
                      columns,
-                     onInsert,
-                     QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(onInsert) + body});
+                     {onInsert},
+                     {QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(onInsert) + body}});
         list.append({t.name,
                      columns,
-                     onUpdate,
-                     QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2")
-                             .arg(onUpdate, columns.join(QLatin1Char(',')))
-                         + body});
+                     {onUpdate},
+                     {QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2")
+                              .arg(onUpdate, columns.join(QLatin1Char(',')))
+                          + body}});
     }
     return list;
 }
@@ -328,9 +337,18 @@ bool createTrigramExtension(Database &db)
     }
 }
 
+bool companionPresent(const Shape &shape, const Companion &companion)
+{
+    for (const QString &name : companion.names) {
+        if (!shape.hasObject(name))
+            return false;
+    }
+    return true;
+}
+
 bool companionWanted(const Shape &shape, const Companion &companion)
 {
-    if (shape.hasObject(companion.name))
+    if (companionPresent(shape, companion))
         return false;
     for (const QString &column : companion.columns) {
         if (!shape.hasColumn(companion.table, column))
@@ -374,14 +392,15 @@ void createMissingCompanions(Database &db, const Shape &shape)
             if (!*trigrams)
                 continue;
         }
-        db.exec(companion.sql);
+        for (const QString &sql : companion.sql)
+            db.exec(sql);
     }
 }
 
 bool companionsMissing(const Database &db, const Shape &shape)
 {
     for (const Companion &companion : companions(db, shape)) {
-        if (!shape.hasObject(companion.name))
+        if (!companionPresent(shape, companion))
             return true;
     }
     return false;

@@ -79,6 +79,22 @@ struct IndexDef
     QString createSql() const;
 };
 
+// SQLite: the searched columns of one table (those that get trigram indexes on PostgreSQL) kept in
+// a full-text table of their own, <table>_trgm, with the trigram tokenizer: it finds the rows that
+// hold a text of three or more characters in any of the columns from its index, where LIKE
+// '%text%' reads every row. Triggers on the table keep it current; it holds its own copy of the
+// texts, so a row is removed from it by rowid alone.
+struct TextIndexDef
+{
+    QString table;
+    QStringList columns;
+
+    QString name() const { return table + QStringLiteral("_trgm"); }
+    // The triggers that keep it current, then the statements that build it afresh from the table.
+    QStringList triggerNames() const;
+    QStringList createSql(const TableDef &definition) const;
+};
+
 struct RightDef
 {
     int id;
@@ -92,6 +108,10 @@ const TableDef &table(const QString &name);
 const QList<IndexDef> &indexes();
 // The trigram indexes of the columns that lists compare with a typed search text.
 const QList<IndexDef> &searchIndexes();
+// The same columns per table, for SQLite's full-text tables; textIndex(table) is null for a
+// table without searched columns.
+const QList<TextIndexDef> &textIndexes();
+const TextIndexDef *textIndex(const QString &table);
 
 // The rights catalogue of a new database, and the rights that the upgrade adds to an older one
 // (a subset of the catalogue). Right 93 is added on its own: every account is given it.
@@ -118,7 +138,7 @@ public:
     QStringList columns(const QString &table) const; // in table order, lower case
     // Primary key columns in key order (SQLite only; PostgreSQL tables never need it).
     QStringList keyColumns(const QString &table) const;
-    bool hasObject(const QString &name) const; // an index or trigger
+    bool hasObject(const QString &name) const; // an index, trigger or virtual table
     // PostgreSQL: the extension pg_trgm is in the database; it is not but the server has it and
     // the account may create it (the CREATE right on the database).
     bool hasTrigrams() const { return m_trigrams; }
@@ -132,7 +152,7 @@ private:
         int keyPosition; // 0: not part of the primary key
     };
     QHash<QString, QList<Column>> m_tables;
-    QStringList m_objects; // names of indexes and triggers, lower case
+    QStringList m_objects; // names of indexes, triggers and virtual tables, lower case
     bool m_trigrams = false;
     bool m_trigramsCreatable = false;
 };
@@ -143,7 +163,7 @@ int varcharLength(const QString &reportedType);
 // Creates the missing tables of the current shape with their indexes and triggers; returns the
 // names of the tables created.
 QStringList createMissingTables(Database &db, const Shape &shape);
-// Creates the missing indexes and triggers of existing tables.
+// Creates the missing indexes, triggers and full-text tables of existing tables.
 void createMissingCompanions(Database &db, const Shape &shape);
 bool companionsMissing(const Database &db, const Shape &shape);
 

@@ -515,8 +515,9 @@ const IndexEntry indexedColumns[] = {
 };
 
 // Columns that lists compare with a typed search text (LIKE '%text%'), each of which gets a
-// trigram index on PostgreSQL: a search that finds few rows then reads them from the indexes
-// instead of walking the sort index through the whole table. A list ORs its searched columns, and
+// trigram index on PostgreSQL, and the columns of each table together a full-text table on SQLite:
+// a search that finds few rows then reads them from the indexes instead of walking the sort index
+// through the whole table. A list ORs its searched columns, and
 // the planner can use the indexes only when every column of the OR has one, so each list's
 // columns are here in full. Left out: columns compared with a value chosen from a list (warehouse,
 // paid state, formula class), which the other conditions and indexes narrow, and the user log's
@@ -579,6 +580,65 @@ const QList<IndexDef> &searchIndexes()
         return l;
     }();
     return list;
+}
+
+const QList<TextIndexDef> &textIndexes()
+{
+    static const QList<TextIndexDef> list = [] {
+        QList<TextIndexDef> l;
+        for (const IndexDef &entry :
+             indexesOf(std::begin(searchedColumns), std::end(searchedColumns)))
+            l.append({entry.table, entry.columns});
+        return l;
+    }();
+    return list;
+}
+
+const TextIndexDef *textIndex(const QString &table)
+{
+    for (const TextIndexDef &index : textIndexes()) {
+        if (index.table.compare(table, Qt::CaseInsensitive) == 0)
+            return &index;
+    }
+    return nullptr;
+}
+
+QStringList TextIndexDef::triggerNames() const
+{
+    return {name() + QStringLiteral("_insert"),
+            name() + QStringLiteral("_update"),
+            name() + QStringLiteral("_delete")};
+}
+
+QStringList TextIndexDef::createSql(const TableDef &definition) const
+{
+    const QString list = columns.join(QLatin1Char(','));
+    const QString added = QStringLiteral("INSERT OR REPLACE INTO %1(rowid,%2) VALUES(NEW.rowid,NEW.%3);")
+                              .arg(name(), list, columns.join(QStringLiteral(",NEW.")));
+    const QString removed = QStringLiteral("DELETE FROM %1 WHERE rowid=OLD.rowid;").arg(name());
+    // An update changes the texts only when it sets a searched column, or moves the row when it
+    // sets the integer key that is the row's rowid.
+    QStringList updated = columns;
+    if (definition.key.size() == 1) {
+        const ColumnDef *key = definition.column(definition.key.constFirst());
+        if (key && key->type == ColumnType::Integer)
+            updated << key->name;
+    }
+    const QStringList triggers = triggerNames();
+    QStringList sql;
+    for (const QString &trigger : triggers)
+        sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
+    sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(name())
+        << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2,tokenize='trigram')")
+               .arg(name(), list)
+        << QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%2 FROM %3").arg(name(), list, table)
+        << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(triggers.at(0), table, added)
+        << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+               .arg(triggers.at(1), updated.join(QLatin1Char(',')), table, removed, added)
+        << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+               .arg(triggers.at(2), table, removed);
+    return sql;
 }
 
 const QList<IndexDef> &indexes()

@@ -161,7 +161,7 @@ QString listStatement(const Database &db,
     for (const QString &column : searched)
         columns << QStringLiteral("a.") + column;
     where += RegisterHelpers::searchCondition(
-        db, columns, Param::text(params, Protocol::Element::SearchKey), values);
+        db, table, columns, Param::text(params, Protocol::Element::SearchKey), values);
     return QStringLiteral(
                "select c.名称 as 客户名称,a.%1,a.色粉编号,a.分类,a.颜色,a.环保,a.类别,"
                "a.国际色号,a.产品编号,a.产品名称,a.用料,a.客户,a.份重,a.实际称重,a.配料比例,"

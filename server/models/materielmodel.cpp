@@ -181,6 +181,7 @@ void MaterielModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values{{":kind", Raw}};
     const QString search = searchCondition(db(),
+                                           QStringLiteral("物料仓库主表"),
                                            {QStringLiteral("货号"),
                                             QStringLiteral("颜色"),
                                             QStringLiteral("原货号"),

@@ -41,6 +41,16 @@ QString searchCondition(const Database &db,
                         const QString &pattern,
                         QVariantMap &values);
 
+// searchCondition(..) over columns of one table (each "column" or "alias.column"). On SQLite a
+// pattern with three or more characters between its wildcards first takes the rows that the
+// table's full-text table finds for those characters (never fewer than LIKE matches), so a search
+// reads the rows that hold them instead of every row; the LIKE comparisons then decide.
+QString searchCondition(const Database &db,
+                        const QString &table,
+                        const QStringList &columns,
+                        const QString &pattern,
+                        QVariantMap &values);
+
 } // namespace RegisterHelpers
 
 } // namespace Server

@@ -67,6 +67,7 @@ void StorageModel::stockOnHand(const Params &params, int &recordCount)
           + ListFilters::like(db(), u"b.仓库"_s, u":w"_s, text(params, "仓库"), values)
           + u" and a.类型<>:type and "_s
           + searchCondition(db(),
+                            u"物料仓库主表"_s,
                             {u"a.货号"_s, u"a.颜色"_s, u"a.原货号"_s, u"a.分类"_s, u"a.适用范围"_s},
                             Param::text(params, Element::SearchKey),
                             values)
@@ -165,6 +166,7 @@ void StorageModel::premixUse(const Params &params, int &recordCount)
           + ListFilters::period(params, u"c.配粉日期"_s, values) + u" and "_s
           + ListFilters::like(db(), u"c.仓库"_s, u":w"_s, text(params, "仓库"), values) + u" and "_s
           + searchCondition(db(),
+                            u"物料仓库主表"_s,
                             {u"d.货号"_s, u"d.颜色"_s, u"d.原货号"_s},
                             Param::text(params, Element::SearchKey),
                             values)
@@ -186,6 +188,7 @@ void StorageModel::movements(const Params &params, int &recordCount)
           + ListFilters::like(db(), u"a.仓库"_s, u":w"_s, text(params, "仓库"), values)
           + u" and b.类型<>:type and "_s
           + searchCondition(db(),
+                            u"物料仓库主表"_s,
                             {u"b.货号"_s, u"b.颜色"_s, u"b.原货号"_s},
                             Param::text(params, Element::SearchKey),
                             values)
@@ -203,6 +206,7 @@ void StorageModel::alarm(const Params &params, int &recordCount)
           "from 物料仓库明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
           "where a.仓存量<b.最小库存 and a.仓库=:w and b.类型<>:type and "_s
           + searchCondition(db(),
+                            u"物料仓库主表"_s,
                             {u"b.货号"_s, u"b.颜色"_s, u"b.原货号"_s},
                             Param::text(params, Element::SearchKey),
                             values)

@@ -97,6 +97,8 @@ private Q_SLOTS:
     void remove();
     void list_data() { addKindRows(); }
     void list();
+    void searchFollowsChanges_data() { addKindRows(); }
+    void searchFollowsChanges();
     void rights_data() { addKindRows(); }
     void rights();
     void concurrentAdds_data();
@@ -335,6 +337,58 @@ void TestPartners::list()
         QCOMPARE(page.fields().at(7).name, QStringLiteral("联系人"));
     if (k.function == 100005)
         QVERIFY(page.fieldIndex("更新日期") >= 0);
+}
+
+// A search finds what LIKE finds after records are added, changed, removed and renumbered: on
+// SQLite a pattern with three or more characters between its wildcards is looked up in the
+// register's full-text table first, which its triggers keep current; LIKE's own rules (ASCII case,
+// "_", the order of the parts around an inner "%") still decide.
+void TestPartners::searchFollowsChanges()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    QString reply;
+    const QList<std::pair<const char *, const char *>> added{
+        {"华东颜料厂", "浙江华东路12号"},
+        {"Acme Pigments", "Harbour Road"},
+        {"色粉😀😀厂", "某地"},
+        {"Say \"Hi\" Ltd", "某地"},
+        {"旧颜料厂", "某地"},
+    };
+    for (const auto &[name, address] : added)
+        QVERIFY(f.process(doc(k, 200401, {{"名称", name}, {"地址", address}}), &reply));
+    QVERIFY(f.process(doc(k, 200402, {{"编号", 10000}, {"名称", "华南颜料厂"}, {"地址", "广东华南路"}}),
+                      &reply));
+    QVERIFY(f.process(doc(k, 200403, {{"编号", 10004}}), &reply));
+    f.db().exec("update " + k.table + " set 编号=20001 where 编号=10001");
+
+    const QList<std::pair<const char *, QStringList>> searches{
+        {"%华东路%", {}},
+        {"%华南路%", {"华南颜料厂"}},
+        {"%颜料厂%", {"华南颜料厂"}},
+        {"%ACME PIG%", {"Acme Pigments"}},
+        {"%Acm_ Pig%", {"Acme Pigments"}},
+        {"%Pig%Acme%", {}},
+        {"%harbour%road%", {"Acme Pigments"}},
+        {"%😀😀厂%", {"色粉😀😀厂"}},
+        {"%😀厂%", {"色粉😀😀厂"}},
+        {"%\"Hi\"%", {"Say \"Hi\" Ltd"}},
+        {"%旧颜料%", {}},
+    };
+    for (const auto &[key, expected] : searches) {
+        QStringList names
+            = RegisterFixture::column(f.list(doc(k, 300001, {{"sKey", key}})), "名称");
+        names.sort();
+        QVERIFY2(names == expected, qPrintable(QString::fromUtf8(key) + " -> " + names.join(',')));
+    }
+    if (f.db().isSQLite()) {
+        QCOMPARE(f.count("select count(*) from " + k.table + "_trgm"),
+                 f.count("select count(*) from " + k.table));
+        f.db().exec("insert into " + k.table + "_trgm(" + k.table
+                    + "_trgm, rank) values('integrity-check', 0)");
+    }
 }
 
 // No login, no right, the right; codes outside the rights map; the list's no-permission packet.

@@ -70,17 +70,41 @@ QStringList describe(Database &db)
     return lines;
 }
 
-// The searched columns that have a GIN trigram index (PostgreSQL), as "table.column".
+// The searched columns that have a GIN trigram index (PostgreSQL) or are in their table's
+// full-text table with the trigram tokenizer (SQLite), as "table.column", sorted.
 QStringList trigramIndexed(Database &db)
 {
-    if (!db.isPostgres())
-        return {};
-    return rowsOf(db,
-                  QStringLiteral("SELECT t.relname||'.'||a.attname FROM pg_index i "
-                                 "JOIN pg_class t ON t.oid=i.indrelid "
-                                 "JOIN pg_opclass o ON o.oid=i.indclass[0] "
-                                 "JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=i.indkey[0] "
-                                 "WHERE o.opcname='gin_trgm_ops' ORDER BY 1"));
+    QStringList indexed
+        = rowsOf(db,
+                 db.isPostgres()
+                     ? QStringLiteral(
+                         "SELECT t.relname||'.'||a.attname FROM pg_index i "
+                         "JOIN pg_class t ON t.oid=i.indrelid "
+                         "JOIN pg_opclass o ON o.oid=i.indclass[0] "
+                         "JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=i.indkey[0] "
+                         "WHERE o.opcname='gin_trgm_ops'")
+                     : QStringLiteral("SELECT substr(m.name,1,length(m.name)-5)||'.'||p.name "
+                                      "FROM sqlite_master m JOIN pragma_table_info(m.name) p "
+                                      "WHERE m.sql LIKE 'CREATE VIRTUAL TABLE%trigram%'"));
+    for (QString &column : indexed)
+        column = column.toLower();
+    indexed.sort();
+    return indexed;
+}
+
+// The rows of table whose searched columns hold text, found through its full-text table (SQLite)
+// and matched with the table's own rows by rowid; -1 on PostgreSQL, which has none.
+int foundByFullText(Database &db, const QString &table, const QString &condition, const char *text)
+{
+    if (!db.isSQLite())
+        return -1;
+    return SqlQuery(db,
+                    QStringLiteral("SELECT count(*) FROM %1 WHERE rowid IN (SELECT rowid FROM "
+                                   "%1_trgm WHERE %1_trgm MATCH :text) AND %2")
+                        .arg(table, condition))
+        .bind(":text", QLatin1Char('"') + QString::fromUtf8(text) + QLatin1Char('"'))
+        .scalar()
+        .toInt();
 }
 
 // What keeps a database from getting the trigram extension.
@@ -118,6 +142,7 @@ private slots:
     void searchedColumnsHaveTrigramIndexes_data();
     void searchedColumnsHaveTrigramIndexes();
     void searchesArePlannedForTheirPattern();
+    void trigramIndexesComeThroughRestore_data();
     void trigramIndexesComeThroughRestore();
     void failingStepIsUndoneAloneAndRetried_data();
     void failingStepIsUndoneAloneAndRetried();
@@ -391,9 +416,10 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes_data()
     }
 }
 
-// On PostgreSQL every searched column gets a trigram index, in a new and in an upgraded database.
-// Where the extension cannot be created the schema is completed without them and lists search
-// as before.
+// On PostgreSQL every searched column gets a trigram index, on SQLite every table with searched
+// columns a full-text table of them, in a new and in an upgraded database (where SQLite builds
+// the widened tables anew, which may number their rows anew). Where the extension cannot be
+// created the schema is completed without them and lists search as before.
 void SchemaTest::searchedColumnsHaveTrigramIndexes()
 {
     QFETCH(QString, connection);
@@ -420,12 +446,16 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
         upgrade(db);
 
         QStringList expected;
-        if (db.isPostgres() && obstacle == TrigramObstacle::None) {
+        if (obstacle == TrigramObstacle::None) {
             for (const IndexDef &index : searchIndexes())
                 expected << index.table + QLatin1Char('.') + index.columns.constFirst().toLower();
             expected.sort();
         }
         QCOMPARE(trigramIndexed(db), expected);
+        if (earlier && db.isSQLite()) {
+            QCOMPARE(foundByFullText(db, plain("客户资料"), plain("名称='甲公司'"), "甲公司"), 1);
+            QCOMPARE(foundByFullText(db, plain("物料仓库主表"), plain("物料编号=10002"), "100@v0"), 1);
+        }
         const Shape shape = Shape::read(db);
         for (const TableDef &t : tables())
             QVERIFY2(shape.hasTable(t.name), qPrintable(t.name));
@@ -471,12 +501,17 @@ void SchemaTest::searchesArePlannedForTheirPattern()
              0);
 }
 
-// A PostgreSQL backup is restored with the extension and the trigram indexes of its searches.
+void SchemaTest::trigramIndexesComeThroughRestore_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// A backup is restored with the trigram indexes of its searches (and PostgreSQL's extension) or
+// SQLite's full-text tables.
 void SchemaTest::trigramIndexesComeThroughRestore()
 {
-    if (!TestDatabases::postgresAvailable())
-        QSKIP("PostgreSQL only");
-    const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+    QFETCH(QString, connection);
     QStringList indexed;
     {
         Database db(connection);
@@ -493,7 +528,13 @@ void SchemaTest::trigramIndexesComeThroughRestore()
     QVERIFY2(saved.ok, qPrintable(saved.message));
     {
         Database db(connection);
-        db.exec(QStringLiteral("DROP EXTENSION pg_trgm CASCADE"));
+        if (db.isPostgres())
+            db.exec(QStringLiteral("DROP EXTENSION pg_trgm CASCADE"));
+        for (const TextIndexDef &index : db.isSQLite() ? textIndexes() : QList<TextIndexDef>()) {
+            for (const QString &trigger : index.triggerNames())
+                db.exec(QStringLiteral("DROP TRIGGER ") + trigger);
+            db.exec(QStringLiteral("DROP TABLE ") + index.name());
+        }
         QCOMPARE(trigramIndexed(db), QStringList());
     }
     const BackupOutcome restored = backup.restoreFrom(saved.file);
