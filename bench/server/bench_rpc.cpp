@@ -10,7 +10,8 @@
 // The bare SQL of a page is what the reply needs: on SQLite the page's rows and the exact count
 // of the matches, counted again when the search is new (the server keeps the count for the next
 // pages while the database does not change); on PostgreSQL the page's rows (its count is
-// announced from the page). It is the statement the server runs, written plainly.
+// announced from the page). It is the statement the server runs, written plainly: on SQLite a
+// search text of three or more characters is first looked up in the table's full-text table.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_rpc [seconds per run]
 
@@ -57,6 +58,11 @@ struct ListRun
     QString patternOf(int call) const
     {
         return newSearch ? QStringLiteral("%华东路%1%").arg(call % Pages) : pattern;
+    }
+    // The text of the pattern that SQLite's full-text table can look up ("%华东%" is too short).
+    QString fullTextOf(int call) const
+    {
+        return newSearch ? QStringLiteral("\"华东路%1\"").arg(call % Pages) : QString();
     }
     int recNoOf(int call) const { return newSearch ? 0 : call % Pages * PageSize; }
 };
@@ -107,8 +113,12 @@ void fill(const QString &connection, int rows)
 }
 
 // The list statement of the customer model for a search pattern, with its search values: the
-// pattern compared with each column (which matches no empty column), or no condition for "%".
-QString listSql(const Database &db, const QString &pattern, QVariantMap &values)
+// pattern compared with each column (which matches no empty column) in the rows that SQLite's
+// full-text table finds for fullText (when there is one), or no condition for "%".
+QString listSql(const Database &db,
+                const QString &pattern,
+                const QString &fullText,
+                QVariantMap &values)
 {
     if (pattern == QLatin1String("%"))
         return QStringLiteral("select %1 from 客户资料 order by 名称").arg(ListColumns);
@@ -121,8 +131,14 @@ QString listSql(const Database &db, const QString &pattern, QVariantMap &values)
                      .arg(escape);
         values.insert(QStringLiteral(":k%1").arg(i), pattern);
     }
-    return QStringLiteral("select %1 from 客户资料 where (%2) order by 名称")
-        .arg(ListColumns, terms.join(QStringLiteral(" or ")));
+    QString where = QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" or ")));
+    if (db.isSQLite() && !fullText.isEmpty()) {
+        where = QStringLiteral("(rowid IN (SELECT rowid FROM 客户资料_trgm WHERE 客户资料_trgm "
+                               "MATCH :ktext) and %1)")
+                    .arg(where);
+        values.insert(QStringLiteral(":ktext"), fullText);
+    }
+    return QStringLiteral("select %1 from 客户资料 where %2 order by 名称").arg(ListColumns, where);
 }
 
 // The count of the list's rows: the same filter, no order.
@@ -180,7 +196,7 @@ std::function<std::function<void(int)>()> bareCaller(const QString &connection, 
         auto counted = std::make_shared<int>(-1); // the list's count once counted
         return std::function<void(int)>([db, list, counted](int call) {
             QVariantMap values;
-            const QString sql = listSql(*db, list.patternOf(call), values);
+            const QString sql = listSql(*db, list.patternOf(call), list.fullTextOf(call), values);
             if (db->isSQLite() && (list.newSearch || *counted < 0)) {
                 *counted = SqlQuery(*db, countSql(sql)).bind(values).scalar().toInt();
             }
