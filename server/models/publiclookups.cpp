@@ -3,6 +3,7 @@
 // type conditions that the client sends are accepted only from the sets below.
 #include "protocol.h"
 #include "publicmodel.h"
+#include "registerhelpers.h"
 #include "schemadefs.h"
 
 #include <initializer_list>
@@ -28,6 +29,18 @@ anyLike(const Database &db, const QStringList &columns, const QString &pattern, 
         values.insert(placeholder, pattern);
     }
     return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// anyLike(..) over columns of table, narrowed on SQLite to the rows its full-text table finds.
+QString anyLike(const Database &db,
+                const QString &table,
+                const QStringList &columns,
+                const QString &pattern,
+                QVariantMap &values)
+{
+    const QString narrowing
+        = RegisterHelpers::fullTextNarrowing(db, table, columns, pattern, values);
+    return QLatin1Char('(') + narrowing + anyLike(db, columns, pattern, values) + QLatin1Char(')');
 }
 
 // "c.货号 like :versions": the article numbers of an article's versions ("A@V001" ...), with
@@ -157,6 +170,7 @@ void PublicModel::searchSuppliers(const Params &params, int &recordCount)
     QVariantMap values;
     const QString where
         = anyLike(db(),
+                  QStringLiteral("供应商"),
                   {"名称", "联系人", "地址", "电话", "传真", "付款", "币别", "备注"},
                   Param::text(params, Protocol::Element::SearchKey),
                   values);
@@ -206,6 +220,7 @@ void PublicModel::searchCustomers(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString where = anyLike(db(),
+                                  QStringLiteral("客户资料"),
                                   {"名称", "付款", "币别", "标记", "备注"},
                                   Param::text(params, Protocol::Element::SearchKey),
                                   values);

@@ -116,23 +116,34 @@ coveringTextIndex(const QString &table, const QStringList &columns, QString *ali
 
 } // namespace
 
+QString fullTextNarrowing(const Database &db,
+                          const QString &table,
+                          const QStringList &columns,
+                          const QString &pattern,
+                          QVariantMap &values)
+{
+    if (!db.isSQLite() || findsEverything(pattern))
+        return {};
+    const QString query = fullTextQuery(pattern);
+    QString alias;
+    const Schema::TextIndexDef *index = coveringTextIndex(table, columns, &alias);
+    if (query.isEmpty() || !index)
+        return {};
+    values.insert(QStringLiteral(":ktext"), query);
+    return QStringLiteral("%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH :ktext) and ")
+        .arg(alias, index->name());
+}
+
 QString searchCondition(const Database &db,
                         const QString &table,
                         const QStringList &columns,
                         const QString &pattern,
                         QVariantMap &values)
 {
+    const QString narrowing = fullTextNarrowing(db, table, columns, pattern, values);
     const QString condition = searchCondition(db, columns, pattern, values);
-    if (!db.isSQLite() || findsEverything(pattern))
-        return condition;
-    const QString query = fullTextQuery(pattern);
-    QString alias;
-    const Schema::TextIndexDef *index = coveringTextIndex(table, columns, &alias);
-    if (query.isEmpty() || !index)
-        return condition;
-    values.insert(QStringLiteral(":ktext"), query);
-    return QStringLiteral("(%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH :ktext) and %3)")
-        .arg(alias, index->name(), condition);
+    return narrowing.isEmpty() ? condition
+                               : QLatin1Char('(') + narrowing + condition + QLatin1Char(')');
 }
 
 } // namespace RegisterHelpers

@@ -41,10 +41,18 @@ QString searchCondition(const Database &db,
                         const QString &pattern,
                         QVariantMap &values);
 
-// searchCondition(..) over columns of one table (each "column" or "alias.column"). On SQLite a
-// pattern with three or more characters between its wildcards first takes the rows that the
-// table's full-text table finds for those characters (never fewer than LIKE matches), so a search
-// reads the rows that hold them instead of every row; the LIKE comparisons then decide.
+// On SQLite, for a search of columns of one table (each "column" or "alias.column") with a
+// pattern that has three or more characters between its wildcards: "alias.rowid IN (...) and ",
+// the rows that the table's full-text table finds for those characters, never fewer than the
+// pattern matches; a search then reads the rows that hold them instead of every row, and its LIKE
+// comparisons still decide. Empty otherwise (and for columns the full-text table does not hold).
+QString fullTextNarrowing(const Database &db,
+                          const QString &table,
+                          const QStringList &columns,
+                          const QString &pattern,
+                          QVariantMap &values);
+
+// searchCondition(..) over columns of one table, narrowed by fullTextNarrowing(..).
 QString searchCondition(const Database &db,
                         const QString &table,
                         const QStringList &columns,

@@ -80,8 +80,11 @@ void StoreUntreadModel::list(const Params &params, int &recordCount)
               db(), u"b.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
           + u" and (a.退货单号 in (select c.退货单号 from 物料退货明细 as c "
             "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where "_s
-          + searchCondition(
-              db(), {u"d.货号"_s, u"d.颜色"_s, u"d.适用范围"_s, u"d.分类"_s}, key, values)
+          + searchCondition(db(),
+                            u"物料仓库主表"_s,
+                            {u"d.货号"_s, u"d.颜色"_s, u"d.适用范围"_s, u"d.分类"_s},
+                            key,
+                            values)
           + u") or "_s + ListFilters::like(db(), u"a.备注"_s, u":remark"_s, key, values)
           + u") order by a.退货日期 desc,a.退货单号"_s;
     openList(params, recordCount, sql, values);
