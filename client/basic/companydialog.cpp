@@ -125,6 +125,9 @@ CompanyDialog::CompanyDialog(QWidget *parent)
     layout->addLayout(buttons);
     setupForm();
     unwire(m_other); // Enter starts a new line in the remarks
+    // The remarks were made before the fields above them: Tab walks the fields top to bottom.
+    setTabOrder(m_edits.last(), m_other);
+    setTabOrder(m_other, change);
 }
 
 void CompanyDialog::showEvent(QShowEvent *event)

@@ -231,6 +231,13 @@ void AdminScreensTest::company()
     MessageRecorder messages;
     CompanyDialog dialog;
     QVERIFY(shown(&dialog));
+    // Tab walks the fields top to bottom: the name, ..., the address, the remarks, the buttons.
+    QWidget *first = dialog.nextInFocusChain();
+    while (!(first->focusPolicy() & Qt::TabFocus))
+        first = first->nextInFocusChain();
+    QCOMPARE(first, child<QLineEdit>(&dialog, "EDIT_Name"));
+    QCOMPARE(child<QLineEdit>(&dialog, "EDIT_Adder")->nextInFocusChain(),
+             child<QPlainTextEdit>(&dialog, "EDIT_Other"));
     type(&dialog, "EDIT_Name", QStringLiteral("   "));
     click(&dialog, "BtnOk");
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的信息不完整，请检查！")});
