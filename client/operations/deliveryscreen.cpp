@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -57,8 +56,7 @@ DeliveryScreen::DeliveryScreen(QWidget *parent)
     m_customer->setObjectName(QStringLiteral("ComboCustmer"));
     m_customer->setEditable(true);
     m_customer->setMinimumWidth(140);
-    m_toolbar->insertWidget(2, new QLabel(QStringLiteral("客户："), this));
-    m_toolbar->insertWidget(3, m_customer);
+    addFilter(QStringLiteral("客户："), m_customer);
     m_printList->setObjectName(QStringLiteral("PrintComboBox"));
     m_toolbar->addWidget(m_printList);
     connect(addToolButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")),

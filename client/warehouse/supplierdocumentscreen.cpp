@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 
 using namespace Common;
 
@@ -21,9 +20,7 @@ SupplierDocumentScreen::SupplierDocumentScreen(const DocumentScreenConfig &confi
     m_supplier->setObjectName(comboName);
     m_supplier->setEditable(true);
     m_supplier->setMinimumWidth(140);
-    // After the search box.
-    m_toolbar->insertWidget(2, new QLabel(QStringLiteral("供应商："), this));
-    m_toolbar->insertWidget(3, m_supplier);
+    addFilter(QStringLiteral("供应商："), m_supplier);
 }
 
 void SupplierDocumentScreen::onShown()

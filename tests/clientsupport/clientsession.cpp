@@ -10,6 +10,7 @@
 #include "testdatabase.h"
 #include "transport.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -282,16 +283,20 @@ QStringList cutTexts(QWidget *window)
                 }
             }
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-            if (edit->maxLength() > 16 || qobject_cast<QComboBox *>(edit->parentWidget()))
+            const bool shortCode = edit->maxLength() <= 16;
+            if (qobject_cast<QComboBox *>(edit->parentWidget())
+                || (!shortCode && qobject_cast<QAbstractSpinBox *>(edit->parentWidget())))
                 continue;
+            // A short code shows whole; a longer text, such as a search key, shows at least
+            // six characters, so that what is typed can be read.
+            const int shown = shortCode ? edit->maxLength() : 6;
             const int digits = edit->fontMetrics().horizontalAdvance(
-                QString(edit->maxLength(), QLatin1Char('0')));
+                QString(shown, QLatin1Char('0')));
             const QMargins margins = edit->textMargins();
             // The frame and the text margins of the style take about 8 pixels.
             if (edit->width() < digits + margins.left() + margins.right() + 8)
-                faults.append(QStringLiteral("box %1 shows fewer than %2 characters")
-                                  .arg(name)
-                                  .arg(edit->maxLength()));
+                faults.append(
+                    QStringLiteral("box %1 shows fewer than %2 characters").arg(name).arg(shown));
         }
     }
     return faults;

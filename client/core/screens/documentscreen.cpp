@@ -95,8 +95,9 @@ DocumentScreen::DocumentScreen(const DocumentScreenConfig &config, QWidget *pare
     , m_lines(new DataSetModel(this))
     , m_linesGrid(new QTableView(this))
     , m_menu(new QMenu(this))
+    , m_filters(new QHBoxLayout)
 {
-    auto *filters = new QHBoxLayout;
+    QHBoxLayout *filters = m_filters;
     if (config.dateFilter) {
         m_dateCheck = new QCheckBox(QStringLiteral("日期："), this);
         m_dateCheck->setObjectName(QStringLiteral("Lab_Date"));
@@ -191,6 +192,14 @@ void DocumentScreen::updateDateEnabled()
         return;
     m_first->setEnabled(m_dateCheck->isChecked());
     m_second->setEnabled(m_dateCheck->isChecked());
+}
+
+void DocumentScreen::addFilter(const QString &label, QWidget *filter)
+{
+    // Before the stretch that ends the row.
+    const int end = m_filters->count() - 1;
+    m_filters->insertWidget(end, new QLabel(label, this));
+    m_filters->insertWidget(end + 1, filter);
 }
 
 void DocumentScreen::onShown()

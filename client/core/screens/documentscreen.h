@@ -5,6 +5,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QMenu;
 
 namespace Client {
@@ -69,6 +70,9 @@ protected:
     void onDoubleClick() override;
     // Adds the kind's own elements to the lines request (beyond the document number).
     virtual void addLinesRequestElements(QString &request) const { Q_UNUSED(request) }
+    // The filter row above the buttons; kinds add their own filter (after the standard ones),
+    // since the button row has no room left for one beside the search box.
+    void addFilter(const QString &label, QWidget *filter);
     // The button row; kinds add their own buttons (after the standard ones).
     QPushButton *addToolButton(const QString &name, const QString &caption)
     {
@@ -92,6 +96,7 @@ private:
     QDateEdit *m_first = nullptr;
     QDateEdit *m_second = nullptr;
     QMenu *m_menu;
+    QHBoxLayout *m_filters;
 };
 
 } // namespace Client
