@@ -1,6 +1,7 @@
 #include "model.h"
 
 #include "datetext.h"
+#include "fulltext.h"
 #include "globals.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -249,7 +250,13 @@ void Model::openList(const Params &params,
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
     // A list without rows reads only its columns (LIMIT 0), not the table in its order.
-    shareQuery().openPage(sql, values, start, count > 0 ? Globals::PageSize : 0);
+    if (count <= FullText::NarrowedPageLimit) {
+        shareQuery().openPage(sql, values, start, count > 0 ? Globals::PageSize : 0);
+    } else {
+        QVariantMap pageValues = values;
+        const QString pageSql = FullText::withoutNarrowing(sql, pageValues);
+        shareQuery().openPage(pageSql, pageValues, start, Globals::PageSize);
+    }
     recordCount = int(qMin<qint64>(count, INT_MAX));
 }
 

@@ -1,9 +1,9 @@
 // The shared lookups of PublicModel: lists for drop-down boxes, single records, distinct column
 // values, the paged pickers and the price history. Every value is bound; the few column names and
 // type conditions that the client sends are accepted only from the sets below.
+#include "fulltext.h"
 #include "protocol.h"
 #include "publicmodel.h"
-#include "registerhelpers.h"
 #include "schemadefs.h"
 
 #include <initializer_list>
@@ -38,8 +38,7 @@ QString anyLike(const Database &db,
                 const QString &pattern,
                 QVariantMap &values)
 {
-    const QString narrowing
-        = RegisterHelpers::fullTextNarrowing(db, table, columns, pattern, values);
+    const QString narrowing = FullText::narrowing(db, table, columns, pattern, values);
     return QLatin1Char('(') + narrowing + anyLike(db, columns, pattern, values) + QLatin1Char(')');
 }
 

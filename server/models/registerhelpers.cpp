@@ -1,11 +1,9 @@
 #include "registerhelpers.h"
 
+#include "fulltext.h"
 #include "model.h"
 #include "numbertext.h"
-#include "schemadefs.h"
 #include "sqlquery.h"
-
-#include <QRegularExpression>
 
 using namespace Common;
 
@@ -76,71 +74,13 @@ QString searchCondition(const Database &db,
     return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-namespace {
-
-// The full-text query that finds every row a LIKE pattern can match: each run of three or more
-// characters between the pattern's wildcards as a phrase, which the trigram table finds in any of
-// its columns, ignoring case. Empty when the pattern has no such run (the trigram table cannot
-// look up a shorter text). Inside a phrase only '"' is special, and it is doubled.
-QString fullTextQuery(const QString &pattern)
-{
-    static const QRegularExpression wildcards(QStringLiteral("[%_]"));
-    QStringList phrases;
-    for (QString run : pattern.split(wildcards, Qt::SkipEmptyParts)) {
-        // The tokenizer counts characters, not UTF-16 units.
-        if (run.toUcs4().size() < 3)
-            continue;
-        run.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        phrases << QLatin1Char('"') + run + QLatin1Char('"');
-    }
-    return phrases.join(QStringLiteral(" AND "));
-}
-
-// The table's full-text table when it holds every one of columns ("column" or "alias.column"),
-// and the alias with its dot; null otherwise.
-const Schema::TextIndexDef *
-coveringTextIndex(const QString &table, const QStringList &columns, QString *alias)
-{
-    const Schema::TextIndexDef *index = Schema::textIndex(table);
-    if (!index || columns.isEmpty())
-        return nullptr;
-    const qsizetype dot = columns.constFirst().indexOf(QLatin1Char('.'));
-    *alias = columns.constFirst().left(dot + 1);
-    for (const QString &column : columns) {
-        if (!column.startsWith(*alias)
-            || !index->columns.contains(column.mid(alias->size()), Qt::CaseInsensitive))
-            return nullptr;
-    }
-    return index;
-}
-
-} // namespace
-
-QString fullTextNarrowing(const Database &db,
-                          const QString &table,
-                          const QStringList &columns,
-                          const QString &pattern,
-                          QVariantMap &values)
-{
-    if (!db.isSQLite() || findsEverything(pattern))
-        return {};
-    const QString query = fullTextQuery(pattern);
-    QString alias;
-    const Schema::TextIndexDef *index = coveringTextIndex(table, columns, &alias);
-    if (query.isEmpty() || !index)
-        return {};
-    values.insert(QStringLiteral(":ktext"), query);
-    return QStringLiteral("%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH :ktext) and ")
-        .arg(alias, index->name());
-}
-
 QString searchCondition(const Database &db,
                         const QString &table,
                         const QStringList &columns,
                         const QString &pattern,
                         QVariantMap &values)
 {
-    const QString narrowing = fullTextNarrowing(db, table, columns, pattern, values);
+    const QString narrowing = FullText::narrowing(db, table, columns, pattern, values);
     const QString condition = searchCondition(db, columns, pattern, values);
     return narrowing.isEmpty() ? condition
                                : QLatin1Char('(') + narrowing + condition + QLatin1Char(')');

@@ -41,18 +41,7 @@ QString searchCondition(const Database &db,
                         const QString &pattern,
                         QVariantMap &values);
 
-// On SQLite, for a search of columns of one table (each "column" or "alias.column") with a
-// pattern that has three or more characters between its wildcards: "alias.rowid IN (...) and ",
-// the rows that the table's full-text table finds for those characters, never fewer than the
-// pattern matches; a search then reads the rows that hold them instead of every row, and its LIKE
-// comparisons still decide. Empty otherwise (and for columns the full-text table does not hold).
-QString fullTextNarrowing(const Database &db,
-                          const QString &table,
-                          const QStringList &columns,
-                          const QString &pattern,
-                          QVariantMap &values);
-
-// searchCondition(..) over columns of one table, narrowed by fullTextNarrowing(..).
+// searchCondition(..) over columns of one table, narrowed by FullText::narrowing(..).
 QString searchCondition(const Database &db,
                         const QString &table,
                         const QStringList &columns,

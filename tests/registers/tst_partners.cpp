@@ -1,3 +1,4 @@
+#include "fulltext.h"
 #include "registerfixture.h"
 #include "testdatabase.h"
 
@@ -80,6 +81,18 @@ QStringList numbersAndNames(RegisterFixture &f, const Kind &kind)
     return rows;
 }
 
+// The statements run while the recorder is set.
+QStringList &ranStatements()
+{
+    static QStringList statements;
+    return statements;
+}
+
+void recordStatement(Database &, const QString &sql, const QVariantMap &)
+{
+    ranStatements() << sql;
+}
+
 } // namespace
 
 class TestPartners : public QObject
@@ -99,6 +112,8 @@ private Q_SLOTS:
     void list();
     void searchFollowsChanges_data() { addKindRows(); }
     void searchFollowsChanges();
+    void searchOfManyRowsWalksTheNameIndex_data() { addKindRows(); }
+    void searchOfManyRowsWalksTheNameIndex();
     void rights_data() { addKindRows(); }
     void rights();
     void concurrentAdds_data();
@@ -389,6 +404,61 @@ void TestPartners::searchFollowsChanges()
         f.db().exec("insert into " + k.table + "_trgm(" + k.table
                     + "_trgm, rank) values('integrity-check', 0)");
     }
+}
+
+// On SQLite a search that matches more rows than the full-text narrowing serves well pages by
+// walking the name index (its page statement leaves the narrowing out, which would read and sort
+// every match); one that matches few keeps it. Either way the page holds the same rows.
+void TestPartners::searchOfManyRowsWalksTheNameIndex()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<1104) select 20000+i,'客'||CAST(100000+i AS varchar(8)),"
+                  "case when i<5 then '华东路' else '华南路' end from n");
+    struct Search
+    {
+        const char *key;
+        int recNo;
+        bool narrowed;
+    };
+    for (const Search &search : {Search{"%华南路%", 1080, false}, Search{"%华东路%", 0, true}}) {
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        int count = 0;
+        const DataPacket page
+            = f.list(doc(k, 300001, {{"sKey", search.key}, {"RecNo", search.recNo}}), &count);
+        SqlQuery::setObserver(nullptr);
+        QStringList expected;
+        SqlQuery plain(f.db(),
+                       QStringLiteral("select 名称 from %1 where 地址 like :k order by 名称 "
+                                      "limit 24 offset %2")
+                           .arg(k.table)
+                           .arg(search.recNo));
+        plain.bind(":k", search.key).exec();
+        while (plain.next())
+            expected << plain.value(0).toString();
+        QCOMPARE(RegisterFixture::column(page, "名称"), expected);
+        if (!f.db().isSQLite())
+            continue;
+        QCOMPARE(count, search.narrowed ? 5 : 1100);
+        const QStringList pages = ranStatements().filter(" LIMIT ");
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.constFirst().contains(" MATCH "), search.narrowed);
+    }
+    if (!f.db().isSQLite())
+        return;
+    // A list over an alias (the formula lists) loses the alias with the narrowing.
+    QVariantMap values;
+    const QString narrowing
+        = FullText::narrowing(f.db(), "配方主表", {"a.色粉编号"}, "%PF-001%", values);
+    QVERIFY(values.contains(":ktext"));
+    const QString list = "select a.色粉编号 from 配方主表 as a where (%1a.色粉编号 like :k0)";
+    QCOMPARE(FullText::withoutNarrowing(list.arg(narrowing), values), list.arg(QString()));
+    QVERIFY(!values.contains(":ktext"));
 }
 
 // No login, no right, the right; codes outside the rights map; the list's no-permission packet.
