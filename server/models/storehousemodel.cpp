@@ -25,7 +25,9 @@ StorehouseModel::StorehouseModel()
                  })
 {}
 
-// A new warehouse gets a stock row for every item, all at 0.
+// A new warehouse gets a stock row for every item: no stock yet, at the item's cost price, as
+// every other stock row of the item has it (a unit cost of 0 valued the stock and the cost of
+// what left that warehouse at nothing).
 bool StorehouseModel::add(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, QStringLiteral("仓库名"));
@@ -41,7 +43,7 @@ bool StorehouseModel::add(const Params &params, QString &msg)
         // kept rather than making the add fail on its key.
         execSql(db(),
                 "insert into 物料仓库明细(仓库,物料编号,单价,仓存量,初始库存) "
-                "select CAST(:n AS text),m.物料编号,0,0,0 from 物料仓库主表 m "
+                "select CAST(:n AS text),m.物料编号,COALESCE(m.货价,0),0,0 from 物料仓库主表 m "
                 "where not exists (select 1 from 物料仓库明细 d "
                 "where d.仓库=:n2 and d.物料编号=m.物料编号)",
                 {{":n", name}, {":n2", name}});

@@ -94,7 +94,8 @@ private Q_SLOTS:
     void accountRights();
 };
 
-// A new warehouse gets a zero stock row for every item; the add is all or nothing.
+// A new warehouse gets a stock row for every item, empty and at the item's cost price; the add
+// is all or nothing.
 void TestRegisters::warehouses()
 {
     QFETCH(QString, connection);
@@ -104,9 +105,8 @@ void TestRegisters::warehouses()
     QVERIFY(f.process(call(Storehouses, 200401, {{"仓库名", "一号库"}, {"备注", "东"}}), &reply));
     QCOMPARE(f.count("select count(*) from 物料仓库明细"), before);
 
-    for (int item : {20001, 20002, 20003})
-        f.db().exec(QStringLiteral("insert into 物料仓库主表(物料编号,类型) values(%1,'原材料')")
-                        .arg(item));
+    f.db().exec("insert into 物料仓库主表(物料编号,类型,货价) values(20001,'原材料',0.032),"
+                "(20002,'原材料',0.5),(20003,'原材料',NULL)");
     // A stock row left under a name that has no warehouse row does not block the add.
     f.db().exec("insert into 物料仓库明细(仓库,物料编号,单价,仓存量,初始库存) "
                 "values('二号库',20002,1,5,0)");
@@ -114,7 +114,7 @@ void TestRegisters::warehouses()
     QCOMPARE(rows(f,
                   "select 物料编号,单价,仓存量,初始库存 from 物料仓库明细 where 仓库='二号库' "
                   "order by 物料编号"),
-             (QStringList{"20001 0 0 0", "20002 1 5 0", "20003 0 0 0"}));
+             (QStringList{"20001 0.032 0 0", "20002 1 5 0", "20003 0 0 0"}));
 
     QVERIFY(!f.process(call(Storehouses, 200401, {{"仓库名", "一号库"}}), &reply));
     QCOMPARE(reply, QStringLiteral("记录已经存在！"));
