@@ -1,7 +1,9 @@
 #include "fulltext.h"
 
 #include "database.h"
+#include "globals.h"
 #include "schemadefs.h"
+#include "sqlquery.h"
 
 #include <QRegularExpression>
 
@@ -69,14 +71,28 @@ QString narrowing(const Database &db,
         .arg(alias, index->name(), TextPlaceholder);
 }
 
-QString withoutNarrowing(const QString &sql, QVariantMap &values)
+QString pageStatement(
+    Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
     static const QRegularExpression narrowed(
-        QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+) WHERE \\2 MATCH %1\\) and ")
+        QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+)_trgm WHERE \\2_trgm MATCH "
+                       "%1\\) and ")
             .arg(TextPlaceholder),
         QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = narrowed.match(sql);
+    if (!match.hasMatch())
+        return sql;
+    // Reading a match through the narrowing costs about a microsecond, a row of the sort index
+    // walked about four; the walk passes rows/count rows for each row up to the page's end. The
+    // largest rowid stands for the table's size (count(*) would read every row).
+    const double rows
+        = SqlQuery(db, QStringLiteral("SELECT max(rowid) FROM ") + match.captured(2))
+              .scalar()
+              .toDouble();
+    if (double(count) * double(count) <= 4.0 * double(start + Globals::PageSize) * rows)
+        return sql;
     values.remove(TextPlaceholder);
-    return QString(sql).remove(narrowed);
+    return QString(sql).remove(match.capturedStart(), match.capturedLength());
 }
 
 } // namespace FullText

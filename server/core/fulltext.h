@@ -23,12 +23,11 @@ QString narrowing(const Database &db,
                   const QString &pattern,
                   QVariantMap &values);
 
-// The rows of a search up to which its page reads what the narrowing finds and sorts them; a
-// search that matches more finds its page sooner by walking the list's sort index.
-inline constexpr qint64 NarrowedPageLimit = 1000;
-
-// sql without its narrowing, values without its text.
-QString withoutNarrowing(const QString &sql, QVariantMap &values);
+// The statement that reads the page of a search of count rows from start: sql itself, or sql
+// without its narrowing (and values without its text) when so many of the table's rows match that
+// walking the list's sort index reaches the page sooner than reading and sorting every match.
+QString pageStatement(
+    Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
 
 } // namespace FullText
 

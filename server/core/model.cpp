@@ -250,13 +250,9 @@ void Model::openList(const Params &params,
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
     // A list without rows reads only its columns (LIMIT 0), not the table in its order.
-    if (count <= FullText::NarrowedPageLimit) {
-        shareQuery().openPage(sql, values, start, count > 0 ? Globals::PageSize : 0);
-    } else {
-        QVariantMap pageValues = values;
-        const QString pageSql = FullText::withoutNarrowing(sql, pageValues);
-        shareQuery().openPage(pageSql, pageValues, start, Globals::PageSize);
-    }
+    QVariantMap pageValues = values;
+    const QString pageSql = FullText::pageStatement(db(), sql, pageValues, count, start);
+    shareQuery().openPage(pageSql, pageValues, start, count > 0 ? Globals::PageSize : 0);
     recordCount = int(qMin<qint64>(count, INT_MAX));
 }
 

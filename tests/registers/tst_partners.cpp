@@ -406,9 +406,10 @@ void TestPartners::searchFollowsChanges()
     }
 }
 
-// On SQLite a search that matches more rows than the full-text narrowing serves well pages by
-// walking the name index (its page statement leaves the narrowing out, which would read and sort
-// every match); one that matches few keeps it. Either way the page holds the same rows.
+// On SQLite a search that matches so many rows that walking the name index reaches its page sooner
+// pages that way (its page statement leaves the full-text narrowing out, which would read and
+// sort every match); one that matches few, or a page deep in many, keeps it. Either way the page
+// holds the same rows.
 void TestPartners::searchOfManyRowsWalksTheNameIndex()
 {
     QFETCH(QString, connection);
@@ -417,7 +418,7 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
     RegisterFixture f(connection);
     f.db().exec("insert into " + k.table
                 + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
-                  "where i<1104) select 20000+i,'客'||CAST(100000+i AS varchar(8)),"
+                  "where i<2999) select 20000+i,'客'||CAST(100000+i AS varchar(8)),"
                   "case when i<5 then '华东路' else '华南路' end from n");
     struct Search
     {
@@ -425,7 +426,9 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
         int recNo;
         bool narrowed;
     };
-    for (const Search &search : {Search{"%华南路%", 1080, false}, Search{"%华东路%", 0, true}}) {
+    for (const Search &search : {Search{"%华南路%", 0, false},
+                                 Search{"%华南路%", 2976, true},
+                                 Search{"%华东路%", 0, true}}) {
         ranStatements().clear();
         SqlQuery::setObserver(recordStatement);
         int count = 0;
@@ -444,20 +447,23 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
         QCOMPARE(RegisterFixture::column(page, "名称"), expected);
         if (!f.db().isSQLite())
             continue;
-        QCOMPARE(count, search.narrowed ? 5 : 1100);
+        QCOMPARE(count, QString(search.key).contains("华东") ? 5 : 2995);
         const QStringList pages = ranStatements().filter(" LIMIT ");
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.constFirst().contains(" MATCH "), search.narrowed);
     }
     if (!f.db().isSQLite())
         return;
-    // A list over an alias (the formula lists) loses the alias with the narrowing.
+    // A list over an alias (the formula lists) loses the alias with the narrowing when its
+    // search matches most rows.
+    f.db().exec("insert into 配方主表(物料编号,色粉编号) values(900000,'PF-001')");
     QVariantMap values;
     const QString narrowing
         = FullText::narrowing(f.db(), "配方主表", {"a.色粉编号"}, "%PF-001%", values);
     QVERIFY(values.contains(":ktext"));
     const QString list = "select a.色粉编号 from 配方主表 as a where (%1a.色粉编号 like :k0)";
-    QCOMPARE(FullText::withoutNarrowing(list.arg(narrowing), values), list.arg(QString()));
+    QCOMPARE(FullText::pageStatement(f.db(), list.arg(narrowing), values, 100000, 0),
+             list.arg(QString()));
     QVERIFY(!values.contains(":ktext"));
 }
 
