@@ -53,22 +53,23 @@ coveringTextIndex(const QString &table, const QStringList &columns, QString *ali
 
 } // namespace
 
-QString narrowing(const Database &db,
-                  const QString &table,
-                  const QStringList &columns,
-                  const QString &pattern,
-                  QVariantMap &values)
+QString narrowed(const Database &db,
+                 const QString &table,
+                 const QStringList &columns,
+                 const QString &pattern,
+                 const QString &condition,
+                 QVariantMap &values)
 {
     if (!db.isSQLite())
-        return {};
+        return condition;
     const QString query = fullTextQuery(pattern);
     QString alias;
     const Schema::TextIndexDef *index = coveringTextIndex(table, columns, &alias);
     if (query.isEmpty() || !index)
-        return {};
+        return condition;
     values.insert(TextPlaceholder, query);
-    return QStringLiteral("%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH %3) and ")
-        .arg(alias, index->name(), TextPlaceholder);
+    return QStringLiteral("(%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH %3) and %4)")
+        .arg(alias, index->name(), TextPlaceholder, condition);
 }
 
 QString pageStatement(

@@ -38,8 +38,8 @@ QString anyLike(const Database &db,
                 const QString &pattern,
                 QVariantMap &values)
 {
-    const QString narrowing = FullText::narrowing(db, table, columns, pattern, values);
-    return QLatin1Char('(') + narrowing + anyLike(db, columns, pattern, values) + QLatin1Char(')');
+    const QString condition = anyLike(db, columns, pattern, values);
+    return FullText::narrowed(db, table, columns, pattern, condition, values);
 }
 
 // "c.货号 like :versions": the article numbers of an article's versions ("A@V001" ...), with

@@ -80,10 +80,8 @@ QString searchCondition(const Database &db,
                         const QString &pattern,
                         QVariantMap &values)
 {
-    const QString narrowing = FullText::narrowing(db, table, columns, pattern, values);
     const QString condition = searchCondition(db, columns, pattern, values);
-    return narrowing.isEmpty() ? condition
-                               : QLatin1Char('(') + narrowing + condition + QLatin1Char(')');
+    return FullText::narrowed(db, table, columns, pattern, condition, values);
 }
 
 } // namespace RegisterHelpers

@@ -41,7 +41,7 @@ QString searchCondition(const Database &db,
                         const QString &pattern,
                         QVariantMap &values);
 
-// searchCondition(..) over columns of one table, narrowed by FullText::narrowing(..).
+// searchCondition(..) over columns of one table, FullText::narrowed(..).
 QString searchCondition(const Database &db,
                         const QString &table,
                         const QStringList &columns,

@@ -458,12 +458,13 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
     // search matches most rows.
     f.db().exec("insert into 配方主表(物料编号,色粉编号) values(900000,'PF-001')");
     QVariantMap values;
-    const QString narrowing
-        = FullText::narrowing(f.db(), "配方主表", {"a.色粉编号"}, "%PF-001%", values);
+    const QString condition = "a.色粉编号 like :k0";
+    const QString search = FullText::narrowed(
+        f.db(), "配方主表", {"a.色粉编号"}, "%PF-001%", condition, values);
     QVERIFY(values.contains(":ktext"));
-    const QString list = "select a.色粉编号 from 配方主表 as a where (%1a.色粉编号 like :k0)";
-    QCOMPARE(FullText::pageStatement(f.db(), list.arg(narrowing), values, 100000, 0),
-             list.arg(QString()));
+    const QString list = "select a.色粉编号 from 配方主表 as a where %1";
+    QCOMPARE(FullText::pageStatement(f.db(), list.arg(search), values, 100000, 0),
+             list.arg("(" + condition + ")"));
     QVERIFY(!values.contains(":ktext"));
 }
 
