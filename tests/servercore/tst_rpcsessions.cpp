@@ -6,6 +6,7 @@
 #include "testdatabase.h"
 #include "textcodec.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 using namespace Common;
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void sessionsAreSeparate();
     void largeFramesAfterLoginOrFromSynchPeers_data();
     void largeFramesAfterLoginOrFromSynchPeers();
+    void startGoesOnWhenItsPortIsTaken();
 
 private:
     static QString doc(std::initializer_list<std::pair<QString, QVariant>> values)
@@ -143,6 +145,22 @@ void TestRpcSessions::largeFramesAfterLoginOrFromSynchPeers()
     QString result;
     user.process(large, result);
     QVERIFY(user.isConnected());
+}
+
+// Test programs running at once start servers on free ports: one that another program binds
+// between its choice and the server's own bind is given up for another.
+void TestRpcSessions::startGoesOnWhenItsPortIsTaken()
+{
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+    ServerProcess server;
+    server.tryPortFirst(other.serverPort());
+    QVERIFY2(server.start(TestDatabases::fresh(QStringLiteral("sqlite"))),
+             qPrintable(server.error()));
+    QVERIFY(server.port() != other.serverPort());
+    RpcClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+    QCOMPARE(login(client).size(), 32);
 }
 
 QTEST_GUILESS_MAIN(TestRpcSessions)

@@ -73,6 +73,13 @@ bool ServerProcess::listensOn(qint64 pid, quint16 port)
     return false;
 }
 
+bool ServerProcess::portTaken(quint16 port)
+{
+    QTcpServer probe;
+    return !probe.listen(QHostAddress::Any, port)
+           && probe.serverError() == QAbstractSocket::AddressInUseError;
+}
+
 bool ServerProcess::start(const QString &connectionString, int timeoutMs)
 {
     const QString program = m_dir.path() + QStringLiteral("/corvesta");
@@ -81,15 +88,32 @@ bool ServerProcess::start(const QString &connectionString, int timeoutMs)
         return false;
     }
     m_connection = connectionString;
-    if (!m_keepPort)
-        m_port = freePort();
+    // A free port is free only when it is chosen: until the server binds it (after it has
+    // prepared its database, seconds on a busy machine), another program may take it, and the
+    // server ends at once. A restart keeps its port, which its clients know.
+    constexpr int PortAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (!m_keepPort) {
+            m_port = m_firstPort != 0 ? m_firstPort : freePort();
+            m_firstPort = 0;
+        }
+        if (launch(timeoutMs))
+            return true;
+        if (m_keepPort || attempt == PortAttempts || m_process.state() != QProcess::NotRunning
+            || !portTaken(m_port))
+            return false;
+    }
+}
+
+bool ServerProcess::launch(int timeoutMs)
+{
     QFile ini(m_dir.path() + QStringLiteral("/corvesta.ini"));
     if (!ini.open(QIODevice::WriteOnly)) {
         m_error = ini.errorString();
         return false;
     }
     QStringList lines{QStringLiteral("[Information]"),
-                      QStringLiteral("DataConnectStr=") + connectionString,
+                      QStringLiteral("DataConnectStr=") + m_connection,
                       QStringLiteral("RpcPort=%1").arg(m_port),
                       QStringLiteral("BackupSet=0000000"),
                       QStringLiteral("BackupPath=") + m_dir.path() + QStringLiteral("/")};
@@ -106,12 +130,13 @@ bool ServerProcess::start(const QString &connectionString, int timeoutMs)
     // The server ends with the test: a test that crashed must not leave it running, holding the
     // output that ctest reads until its time-out.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process.start(program, {});
-    if (!m_process.waitForStarted(5000)) {
+    const QDeadlineTimer deadline(timeoutMs);
+    m_process.start(m_dir.path() + QStringLiteral("/corvesta"), {});
+    if (!m_process.waitForStarted(int(deadline.remainingTime()))) {
         m_error = m_process.errorString();
         return false;
     }
-    const QDeadlineTimer deadline(timeoutMs);
+    // Until the server listens or ends; the deadline only catches a server that hangs.
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
             m_error = QStringLiteral("corvesta ended with %1").arg(m_process.exitCode());
@@ -121,7 +146,9 @@ bool ServerProcess::start(const QString &connectionString, int timeoutMs)
             return true;
         m_process.waitForFinished(50);
     }
-    m_error = QStringLiteral("corvesta did not listen on port %1").arg(m_port);
+    m_error = QStringLiteral("corvesta did not listen on port %1 within %2 s")
+                  .arg(m_port)
+                  .arg(timeoutMs / 1000);
     return false;
 }
 

@@ -17,12 +17,21 @@ public:
     ServerProcess();
     ~ServerProcess();
 
+    // How long start() waits for the server to listen. It only catches a server that hangs: on
+    // a machine busy with several test runs a server that creates its schema on PostgreSQL takes
+    // ten times its idle second and more.
+    static constexpr int StartTimeoutMs = 180000;
+
     // Extra lines of section "Information" (key=value), written before the start.
     void setExtraSettings(const QStringList &lines) { m_extra = lines; }
-    bool start(const QString &connectionString, int timeoutMs = 20000);
+    // The port the next start tries first, instead of a free one.
+    void tryPortFirst(quint16 port) { m_firstPort = port; }
+    // Starts the server on a free port and waits until it listens there. A port that another
+    // program took before the server could bind it is given up for another free one.
+    bool start(const QString &connectionString, int timeoutMs = StartTimeoutMs);
     void stop();
     // Stops the server and starts it again on the same port and database (its sessions end).
-    bool restart(int timeoutMs = 20000);
+    bool restart(int timeoutMs = StartTimeoutMs);
 
     quint16 port() const { return m_port; }
     QString folder() const { return m_dir.path(); }
@@ -30,6 +39,8 @@ public:
     QProcess &process() { return m_process; }
 
     static quint16 freePort();
+    // True when another socket listens on the port, so that the server cannot bind it.
+    static bool portTaken(quint16 port);
     // True when the process itself holds a listening TCP socket on the port (read from /proc),
     // so a readiness check never mistakes another program's listener for its own server.
     static bool listensOn(qint64 pid, quint16 port);
@@ -37,11 +48,14 @@ public:
     static QString binDir();
 
 private:
+    bool launch(int timeoutMs);
+
     QTemporaryDir m_dir;
     QProcess m_process;
     QStringList m_extra;
     QString m_connection;
     quint16 m_port = 0;
+    quint16 m_firstPort = 0;
     bool m_keepPort = false;
     QString m_error;
 };
