@@ -3,6 +3,7 @@
 #include "serverprocess.h"
 #include "testfiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -46,11 +47,14 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setWorkingDirectory(dir.path());
     m_process.start(ServerProcess::binDir() + "/webhost", {dir.filePath("webhost.ini")});
-    if (!m_process.waitForStarted(10000))
+    // Until the host says where it listens or ends; the deadline only catches a host that hangs.
+    const QDeadlineTimer deadline(ServerProcess::StartTimeoutMs);
+    if (!m_process.waitForStarted(int(deadline.remainingTime())))
         return false;
     // "webhost: listening on 127.0.0.1:<port>, ..."
     static const QRegularExpression listening(QStringLiteral("listening on [^ ]+:(\\d+),"));
-    while (m_process.waitForReadyRead(10000) || m_process.canReadLine()) {
+    while (m_process.canReadLine()
+           || m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
         const QString line = QString::fromUtf8(m_process.readLine());
         const auto match = listening.match(line);
         if (match.hasMatch()) {
