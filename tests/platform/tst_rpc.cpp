@@ -580,30 +580,31 @@ void TestRpc::concurrentSessionsOnOwnThreads()
 
 void TestRpc::slowCallDelaysNoOtherSession()
 {
-    // One I/O thread for both connections: the slow call runs on its session's thread alone.
+    // One I/O thread for both connections: the held call runs on its session's thread alone, and
+    // is let go only by the other session's call, which therefore runs while it is held (however
+    // busy the machine, where a time limit would not tell a delayed call from a slow one).
     startServer(1);
     const quint16 port = m_server->port();
     std::atomic<bool> slowDone = false;
-    QString slowResult;
+    bool slowLetGo = false;
     std::thread slow([&] {
         RpcClient client;
         client.connectTo(QStringLiteral("127.0.0.1"), port);
-        client.process(QStringLiteral("sleep:3000"), slowResult);
+        QString result;
+        slowLetGo = client.process(QStringLiteral("wait"), result);
         slowDone = true;
     });
-    QTRY_VERIFY(m_log->hasCall(QStringLiteral("Process sleep:3000")));
+    QTRY_VERIFY(m_log->hasCall(QStringLiteral("Process wait")));
 
-    QElapsedTimer timer;
-    timer.start();
     RpcClient quick;
     quick.connectTo(QStringLiteral("127.0.0.1"), port);
     QString result;
     QVERIFY(quick.process(QStringLiteral("quick"), result));
     QCOMPARE(result, QStringLiteral("echo:quick"));
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!slowDone);
+    QVERIFY(quick.process(QStringLiteral("open"), result));
     slow.join();
-    QCOMPARE(slowResult, QStringLiteral("echo:sleep:3000"));
+    QVERIFY(slowLetGo);
 }
 
 void TestRpc::idleConnectionIsClosed()
