@@ -11,7 +11,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTcpSocket>
 #include <QTest>
@@ -62,6 +61,13 @@ public:
             m_received += m_socket.readAll();
         }
         return m_received.startsWith("HTTP/1.1 ") ? m_received.mid(9, 3).toInt() : 0;
+    }
+    // Whether the host has answered or closed the connection by now.
+    bool answered()
+    {
+        m_socket.waitForReadyRead(0);
+        m_received += m_socket.readAll();
+        return !m_received.isEmpty() || m_socket.state() != QAbstractSocket::ConnectedState;
     }
     bool closed(int timeoutMs)
     {
@@ -140,17 +146,18 @@ void WebHostTest::hostServesPagesAndRefusesBadRequests()
 void WebHostTest::slowHeadersHoldNoWorker()
 {
     WebHostProcess host;
-    QVERIFY(host.start({}, 64 * 1024, {"Threads=4", "HeaderTimeout=2"}));
+    QVERIFY(host.start({}, 64 * 1024, {"Threads=4", "HeaderTimeout=5"}));
     std::vector<std::unique_ptr<RawClient>> slow;
     for (int i = 0; i < 20; ++i) {
         slow.push_back(std::make_unique<RawClient>(host.port()));
         QVERIFY(slow.back()->connected());
         slow.back()->send("POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\n");
     }
-    QElapsedTimer timer;
-    timer.start();
+    // Served while every slow client still waits for its header time-out: none was dropped to
+    // free a worker (a time limit here would fail on a busy machine).
     QCOMPARE(httpRequest(host.serviceUrl() + "/").status, 200);
-    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    for (auto &client : slow)
+        QVERIFY(!client->answered());
 
     for (int line = 0; line < 5; ++line) {
         QThread::msleep(300);
@@ -158,7 +165,7 @@ void WebHostTest::slowHeadersHoldNoWorker()
             client->send(QByteArray("X-Line-%1: x\r\n").replace("%1", QByteArray::number(line)));
     }
     for (auto &client : slow) {
-        QCOMPARE(client->status(5000), 408);
+        QCOMPARE(client->status(10000), 408);
         QVERIFY(client->closed(3000));
     }
 }
