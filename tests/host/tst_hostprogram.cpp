@@ -7,6 +7,7 @@
 #include "textcodec.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -37,7 +38,7 @@ private:
     void writeSettings(const QStringList &lines);
     QProcessEnvironment environment() const;
     bool start(QProcess &process, const QStringList &arguments);
-    void connectClient(RpcClient &client);
+    void connectClient(const QProcess &process, RpcClient &client);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
@@ -93,19 +94,18 @@ bool HostProgramTest::start(QProcess &process, const QStringList &arguments)
     return process.waitForStarted();
 }
 
-void HostProgramTest::connectClient(RpcClient &client)
+// Connects once the program listens on its port: its start (a new database) takes seconds on a
+// busy machine, and until it has bound the port another program may hold it.
+void HostProgramTest::connectClient(const QProcess &process, RpcClient &client)
 {
-    QDeadlineTimer deadline(20000);
-    while (true) {
-        try {
-            client.connectTo(QStringLiteral("127.0.0.1"), m_port, 2000);
-            return;
-        } catch (const RpcError &e) {
-            if (deadline.hasExpired())
-                QFAIL(qPrintable(e.message()));
-            QTest::qWait(100);
-        }
+    // The deadline only catches a program that hangs.
+    const QDeadlineTimer deadline(ServerProcess::StartTimeoutMs);
+    while (!ServerProcess::listensOn(process.processId(), m_port)) {
+        QVERIFY2(process.state() == QProcess::Running, "the program ended before it listened");
+        QVERIFY2(!deadline.hasExpired(), "the program did not listen");
+        QTest::qWait(50);
     }
+    client.connectTo(QStringLiteral("127.0.0.1"), m_port, 10000);
 }
 
 void HostProgramTest::consoleDoesStartupWork_data()
@@ -166,7 +166,7 @@ void HostProgramTest::servesLoginHeadless()
     QProcess process;
     QVERIFY(start(process, {}));
     RpcClient client;
-    connectClient(client);
+    connectClient(process, client);
 
     QString params;
     ParamDoc::setParam(params, QStringLiteral("function"), 100001);
@@ -196,9 +196,9 @@ void HostProgramTest::startedByClientEndsWithLastSession()
     QVERIFY(start(process, {QStringLiteral("-Embedding")}));
     {
         RpcClient first;
-        connectClient(first);
+        connectClient(process, first);
         RpcClient second;
-        connectClient(second);
+        connectClient(process, second);
         first.disconnectFromServer();
         QVERIFY(!process.waitForFinished(500)); // one session is left
     }
