@@ -18,13 +18,15 @@ using namespace RegisterHelpers;
 
 namespace {
 
-// The date is kept with its time of day when the client sends one.
+// The date is kept with its time of day when the client sends one; a plain date (the client's
+// date picker) stays a date, as the other documents' dates are, so that a list shows no
+// "00:00:00" after it where the database keeps dates as text.
 QVariant documentDate(const Params &params, const QString &name)
 {
     const QString text = Param::text(params, name);
     bool ok = false;
     const QDateTime dateTime = DateText::parseDateTime(text, &ok);
-    if (ok)
+    if (ok && dateTime.time() != QTime(0, 0))
         return dateTime;
     return DateText::toDateOrToday(text);
 }

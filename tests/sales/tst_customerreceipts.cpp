@@ -1,4 +1,5 @@
 #include "moneykind.h"
+#include "paramdoc.h"
 #include "salesfixture.h"
 #include "testdatabase.h"
 
@@ -177,6 +178,32 @@ private slots:
     }
 
     // Receivables by note and by customer count only open lines of notes marked open.
+    // A receipt dated by the date picker lists its date alone, as on PostgreSQL; one sent with a
+    // time of day keeps it.
+    void dates_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void dates()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        addDeliveries(f);
+        QVERIFY(CustomerReceipts.write(f, 200401, "SK1", "10", shares({{"SH1", F::A, "10", ""}})));
+        QVERIFY(f.call(100027,
+                       200401,
+                       {{"收款编号", "SK2"},
+                        {"收款人", "张"},
+                        {"收款金额", "20"},
+                        {"客户", F::Customer},
+                        {"收款日期", "2026-03-30"},
+                        {"备注", ""},
+                        {"收款明细", shares({{"SH1", F::A, "20", ""}})}}));
+        const DataPacket list
+            = f.list(100027, 300001, {{"RecNo", 0}, {"客户", "%"}, {"sKey", "%"}});
+        QStringList dates;
+        for (const DataPacket::Row &row : list.rows())
+            dates << ParamDoc::valueText(list.value(row, u"收款日期"_s));
+        QCOMPARE(dates, (QStringList{"2026-03-31 15:30:00", "2026-03-30"}));
+    }
+
     void receivables_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void receivables()
     {
