@@ -3,7 +3,8 @@
 // customers, on SQLite and (when TINTORA_TEST_PG is set) PostgreSQL. The search matches one
 // customer in ten and every client pages through the first ten pages of the matches; the
 // unsearched list ("%", as the list opens) pages through the first ten pages of all customers;
-// a new search asks for the first page of another search each time (ten searches in turn).
+// a new search asks for the first page of another search each time (ten searches in turn), one
+// that finds one customer in ninety and one that finds ten customers at either size.
 // Then the server's peak memory while 32 clients page the 100,000-row list, and the rate of each
 // list at 100,000 rows against 10,000.
 //
@@ -48,27 +49,38 @@ constexpr int Pages = 10;
 const QString Search = QStringLiteral("%华东%");
 
 // A list as the clients read it: the first pages of one search in name order, or the first page
-// of a new search each time.
+// of a new search each time: "%华东路3%" finds one customer in ninety, "%客户10530%" ten
+// customers at any size of the table.
 struct ListRun
 {
     QString name;
     QString pattern;
-    bool newSearch = false;
+    // A new search: its text is the prefix, the number of the search, the suffix.
+    QString prefix;
+    QString suffix;
 
+    bool newSearch() const { return !prefix.isEmpty(); }
+    QString textOf(int call) const { return prefix + QString::number(call % Pages) + suffix; }
     QString patternOf(int call) const
     {
-        return newSearch ? QStringLiteral("%华东路%1%").arg(call % Pages) : pattern;
+        return newSearch() ? QLatin1Char('%') + textOf(call) + QLatin1Char('%') : pattern;
     }
     // The text of the pattern that SQLite's full-text table can look up ("%华东%" is too short).
     QString fullTextOf(int call) const
     {
-        return newSearch ? QStringLiteral("\"华东路%1\"").arg(call % Pages) : QString();
+        return newSearch() ? QLatin1Char('"') + textOf(call) + QLatin1Char('"') : QString();
     }
-    int recNoOf(int call) const { return newSearch ? 0 : call % Pages * PageSize; }
+    int recNoOf(int call) const { return newSearch() ? 0 : call % Pages * PageSize; }
 };
-const ListRun Lists[]{{QStringLiteral("list page"), Search},
-                      {QStringLiteral("unsearched list page"), QStringLiteral("%")},
-                      {QStringLiteral("first page of a new search"), QString(), true}};
+const ListRun Lists[]{
+    {QStringLiteral("list page"), Search, {}, {}},
+    {QStringLiteral("unsearched list page"), QStringLiteral("%"), {}, {}},
+    {QStringLiteral("first page of a new search"), {}, QStringLiteral("华东路"), {}},
+    {QStringLiteral("first page of a new search for ten customers"),
+     {},
+     QStringLiteral("客户105"),
+     QStringLiteral("0")},
+};
 
 const QStringList SearchColumns{"名称",
                                 "联系人",
@@ -115,10 +127,8 @@ void fill(const QString &connection, int rows)
 // The list statement of the customer model for a search pattern, with its search values: the
 // pattern compared with each column (which matches no empty column) in the rows that SQLite's
 // full-text table finds for fullText (when there is one), or no condition for "%".
-QString listSql(const Database &db,
-                const QString &pattern,
-                const QString &fullText,
-                QVariantMap &values)
+QString
+listSql(const Database &db, const QString &pattern, const QString &fullText, QVariantMap &values)
 {
     if (pattern == QLatin1String("%"))
         return QStringLiteral("select %1 from 客户资料 order by 名称").arg(ListColumns);
@@ -197,7 +207,7 @@ std::function<std::function<void(int)>()> bareCaller(const QString &connection, 
         return std::function<void(int)>([db, list, counted](int call) {
             QVariantMap values;
             const QString sql = listSql(*db, list.patternOf(call), list.fullTextOf(call), values);
-            if (db->isSQLite() && (list.newSearch || *counted < 0)) {
+            if (db->isSQLite() && (list.newSearch() || *counted < 0)) {
                 *counted = SqlQuery(*db, countSql(sql)).bind(values).scalar().toInt();
             }
             // A list without rows reads only its columns, as the server's does.

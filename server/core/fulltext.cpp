@@ -72,8 +72,8 @@ QString narrowed(const Database &db,
         .arg(alias, index->name(), TextPlaceholder, condition);
 }
 
-QString pageStatement(
-    Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
+QString
+pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
     static const QRegularExpression narrowed(
         QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+)_trgm WHERE \\2_trgm MATCH "
@@ -86,10 +86,9 @@ QString pageStatement(
     // Reading a match through the narrowing costs about a microsecond, a row of the sort index
     // walked about four; the walk passes rows/count rows for each row up to the page's end. The
     // largest rowid stands for the table's size (count(*) would read every row).
-    const double rows
-        = SqlQuery(db, QStringLiteral("SELECT max(rowid) FROM ") + match.captured(2))
-              .scalar()
-              .toDouble();
+    const double rows = SqlQuery(db, QStringLiteral("SELECT max(rowid) FROM ") + match.captured(2))
+                            .scalar()
+                            .toDouble();
     if (double(count) * double(count) <= 4.0 * double(start + Globals::PageSize) * rows)
         return sql;
     values.remove(TextPlaceholder);

@@ -28,8 +28,8 @@ QString narrowed(const Database &db,
 // The statement that reads the page of a search of count rows from start: sql itself, or sql
 // without its narrowing (and values without its text) when so many of the table's rows match that
 // walking the list's sort index reaches the page sooner than reading and sorting every match.
-QString pageStatement(
-    Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
+QString
+pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
 
 } // namespace FullText
 

@@ -45,7 +45,10 @@ TrigramRefusals &trigramRefusals()
 QString databaseKey(const Database &db)
 {
     const ConnectionInfo &info = db.info();
-    return QStringLiteral("%1:%2/%3/%4").arg(info.host).arg(info.port).arg(info.database, info.user);
+    return QStringLiteral("%1:%2/%3/%4")
+        .arg(info.host)
+        .arg(info.port)
+        .arg(info.database, info.user);
 }
 
 bool trigramsRefused(const Database &db)
@@ -195,16 +198,16 @@ Shape Shape::read(Database &db)
     while (objects.next())
         shape.m_objects << objects.value(0).toString().toLower();
     if (db.isPostgres()) {
-        SqlQuery trigrams(db,
-                          QStringLiteral(
-                              "SELECT EXISTS(SELECT 1 FROM pg_extension WHERE extname='pg_trgm'),"
-                              "EXISTS(SELECT 1 FROM pg_available_extensions WHERE name='pg_trgm') "
-                              "AND has_database_privilege(current_database(),'CREATE')"));
+        SqlQuery trigrams(
+            db,
+            QStringLiteral("SELECT EXISTS(SELECT 1 FROM pg_extension WHERE extname='pg_trgm'),"
+                           "EXISTS(SELECT 1 FROM pg_available_extensions WHERE name='pg_trgm') "
+                           "AND has_database_privilege(current_database(),'CREATE')"));
         trigrams.exec();
         if (trigrams.next()) {
             shape.m_trigrams = trigrams.value(0).toBool();
-            shape.m_trigramsCreatable = !shape.m_trigrams && trigrams.value(1).toBool()
-                                        && !trigramsRefused(db);
+            shape.m_trigramsCreatable
+                = !shape.m_trigrams && trigrams.value(1).toBool() && !trigramsRefused(db);
         }
     }
     return shape;
@@ -312,8 +315,8 @@ QList<Companion> companions(const Database &db, const Shape &shape)
                      columns,
                      {onUpdate},
                      {QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2")
-                              .arg(onUpdate, columns.join(QLatin1Char(',')))
-                          + body}});
+                          .arg(onUpdate, columns.join(QLatin1Char(',')))
+                      + body}});
     }
     return list;
 }

@@ -613,8 +613,9 @@ QStringList TextIndexDef::triggerNames() const
 QStringList TextIndexDef::createSql(const TableDef &definition) const
 {
     const QString list = columns.join(QLatin1Char(','));
-    const QString added = QStringLiteral("INSERT OR REPLACE INTO %1(rowid,%2) VALUES(NEW.rowid,NEW.%3);")
-                              .arg(name(), list, columns.join(QStringLiteral(",NEW.")));
+    const QString added
+        = QStringLiteral("INSERT OR REPLACE INTO %1(rowid,%2) VALUES(NEW.rowid,NEW.%3);")
+              .arg(name(), list, columns.join(QStringLiteral(",NEW.")));
     const QString removed = QStringLiteral("DELETE FROM %1 WHERE rowid=OLD.rowid;").arg(name());
     // An update changes the texts only when it sets a searched column, or moves the row when it
     // sets the integer key that is the row's rowid.
@@ -631,7 +632,8 @@ QStringList TextIndexDef::createSql(const TableDef &definition) const
     sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(name())
         << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2,tokenize='trigram')")
                .arg(name(), list)
-        << QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%2 FROM %3").arg(name(), list, table)
+        << QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%2 FROM %3")
+               .arg(name(), list, table)
         << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
                .arg(triggers.at(0), table, added)
         << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
@@ -643,8 +645,8 @@ QStringList TextIndexDef::createSql(const TableDef &definition) const
 
 const QList<IndexDef> &indexes()
 {
-    static const QList<IndexDef> list = indexesOf(std::begin(indexedColumns),
-                                                  std::end(indexedColumns));
+    static const QList<IndexDef> list
+        = indexesOf(std::begin(indexedColumns), std::end(indexedColumns));
     return list;
 }
 

@@ -170,8 +170,9 @@ void RegisterModel::list(const Params &params, int &recordCount)
     const QString where
         = findsEverything(key)
               ? QString()
-              : QStringLiteral(" where ") + searchCondition(
-                    db(), QString::fromUtf8(m_def.table), m_def.searchColumns, key, values);
+              : QStringLiteral(" where ")
+                    + searchCondition(
+                        db(), QString::fromUtf8(m_def.table), m_def.searchColumns, key, values);
     openList(
         params,
         recordCount,

@@ -374,8 +374,8 @@ void TestPartners::searchFollowsChanges()
     };
     for (const auto &[name, address] : added)
         QVERIFY(f.process(doc(k, 200401, {{"名称", name}, {"地址", address}}), &reply));
-    QVERIFY(f.process(doc(k, 200402, {{"编号", 10000}, {"名称", "华南颜料厂"}, {"地址", "广东华南路"}}),
-                      &reply));
+    QVERIFY(f.process(
+        doc(k, 200402, {{"编号", 10000}, {"名称", "华南颜料厂"}, {"地址", "广东华南路"}}), &reply));
     QVERIFY(f.process(doc(k, 200403, {{"编号", 10004}}), &reply));
     f.db().exec("update " + k.table + " set 编号=20001 where 编号=10001");
 
@@ -459,8 +459,8 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
     f.db().exec("insert into 配方主表(物料编号,色粉编号) values(900000,'PF-001')");
     QVariantMap values;
     const QString condition = "a.色粉编号 like :k0";
-    const QString search = FullText::narrowed(
-        f.db(), "配方主表", {"a.色粉编号"}, "%PF-001%", condition, values);
+    const QString search
+        = FullText::narrowed(f.db(), "配方主表", {"a.色粉编号"}, "%PF-001%", condition, values);
     QVERIFY(values.contains(":ktext"));
     const QString list = "select a.色粉编号 from 配方主表 as a where %1";
     QCOMPARE(FullText::pageStatement(f.db(), list.arg(search), values, 100000, 0),

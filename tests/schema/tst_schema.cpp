@@ -74,18 +74,17 @@ QStringList describe(Database &db)
 // full-text table with the trigram tokenizer (SQLite), as "table.column", sorted.
 QStringList trigramIndexed(Database &db)
 {
-    QStringList indexed
-        = rowsOf(db,
-                 db.isPostgres()
-                     ? QStringLiteral(
-                         "SELECT t.relname||'.'||a.attname FROM pg_index i "
-                         "JOIN pg_class t ON t.oid=i.indrelid "
-                         "JOIN pg_opclass o ON o.oid=i.indclass[0] "
-                         "JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=i.indkey[0] "
-                         "WHERE o.opcname='gin_trgm_ops'")
-                     : QStringLiteral("SELECT substr(m.name,1,length(m.name)-5)||'.'||p.name "
-                                      "FROM sqlite_master m JOIN pragma_table_info(m.name) p "
-                                      "WHERE m.sql LIKE 'CREATE VIRTUAL TABLE%trigram%'"));
+    QStringList indexed = rowsOf(
+        db,
+        db.isPostgres()
+            ? QStringLiteral("SELECT t.relname||'.'||a.attname FROM pg_index i "
+                             "JOIN pg_class t ON t.oid=i.indrelid "
+                             "JOIN pg_opclass o ON o.oid=i.indclass[0] "
+                             "JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=i.indkey[0] "
+                             "WHERE o.opcname='gin_trgm_ops'")
+            : QStringLiteral("SELECT substr(m.name,1,length(m.name)-5)||'.'||p.name "
+                             "FROM sqlite_master m JOIN pragma_table_info(m.name) p "
+                             "WHERE m.sql LIKE 'CREATE VIRTUAL TABLE%trigram%'"));
     for (QString &column : indexed)
         column = column.toLower();
     indexed.sort();
@@ -454,7 +453,8 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
         QCOMPARE(trigramIndexed(db), expected);
         if (earlier && db.isSQLite()) {
             QCOMPARE(foundByFullText(db, plain("客户资料"), plain("名称='甲公司'"), "甲公司"), 1);
-            QCOMPARE(foundByFullText(db, plain("物料仓库主表"), plain("物料编号=10002"), "100@v0"), 1);
+            QCOMPARE(foundByFullText(db, plain("物料仓库主表"), plain("物料编号=10002"), "100@v0"),
+                     1);
         }
         const Shape shape = Shape::read(db);
         for (const TableDef &t : tables())
