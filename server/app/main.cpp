@@ -6,6 +6,7 @@
 #include "termination.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <cstdio>
 #include <malloc.h>
@@ -20,6 +21,9 @@ int main(int argc, char *argv[])
     // large reply and then keeps the memory of a load run for good.)
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // Each thread that allocates would get an arena of its own (up to eight per core), and every
+    // arena keeps what the sessions on its threads freed; one arena per core is enough for them.
+    mallopt(M_ARENA_MAX, QThread::idealThreadCount());
 
     // Without a display the server runs all the same, with neither window nor icon.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
