@@ -33,12 +33,14 @@ namespace {
 
 bool login()
 {
+    const qsizetype logged = clientState().logList.size();
     OtherModel model;
     model.connect();
     QString reply;
     if (!model.connected()
         || !model.login(QStringLiteral("system"), QStringLiteral("system"), reply)) {
-        qWarning() << "login failed:" << reply;
+        // A connection that failed leaves no reply, only its text in the program's log.
+        qWarning() << "login failed:" << reply << clientState().logList.mid(logged);
         return false;
     }
     clientState().sessionToken = ParamDoc::getParam(reply, QStringLiteral("sToken"));
@@ -130,8 +132,12 @@ bool connectSession(Session &session, const Seed &seed)
     Transport::closeRpc();
     Transport::setRpcHost(session.host());
     clientState().remoteComputer = session.host();
-    if (!login())
+    if (!login()) {
+        QProcess &server = session.server.process();
+        if (server.state() != QProcess::Running)
+            qWarning() << "the server on" << session.host() << "ended with" << server.exitCode();
         return false;
+    }
     if (!session.seeded) {
         if (!seed(session.connection))
             return false;
