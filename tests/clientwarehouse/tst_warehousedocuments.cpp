@@ -53,6 +53,7 @@ private slots:
     void supplierReturn();
     void supplierQuote_data() { kinds(); }
     void supplierQuote();
+    void tabOrder();
 
 private:
     // The server of the row's database.
@@ -638,6 +639,71 @@ void WarehouseScreensTest::supplierQuote()
     screen.selectAll();
     screen.deleteRecords();
     QCOMPARE(screen.dataset()->recordCount(), 0);
+}
+
+// The names of the widgets that Tab reaches, in the order it reaches them from the first.
+static QStringList tabChain(QWidget *dialog)
+{
+    QStringList names;
+    for (QWidget *w = dialog->nextInFocusChain(); w != dialog; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
+            && !w->objectName().isEmpty()) {
+            names << w->objectName();
+        }
+    }
+    return names;
+}
+
+// Tab walks a document dialog top to bottom: the header, the lines, the line editor under them,
+// then 确定 and 取消; a dialog of a party document alike.
+void WarehouseScreensTest::tabOrder()
+{
+    QVERIFY(Fixture::use(QStringLiteral("sqlite")));
+    MessageRecorder messages;
+    {
+        ShiftMoveDialog dialog(QStringLiteral("新增物料转移单"));
+        dialog.loadLines(QStringLiteral("-1"));
+        QVERIFY(shown(&dialog));
+        QCOMPARE(tabChain(&dialog),
+                 QStringList({"Edit_No",
+                              "BtnSelFirst",
+                              "Edit_StoreHouse",
+                              "Edit_ToStoreHouse",
+                              "Edit_ReMark",
+                              "frmDateTime",
+                              "qt_spinbox_lineedit",
+                              "frmDBGrid",
+                              "Edit_Number",
+                              "Edit_Quantity",
+                              "Edit_Unit",
+                              "BtnFind",
+                              "BtnAdd",
+                              "BtnEdit",
+                              "BtnDel",
+                              "BtnOk",
+                              "BtnCancel"}));
+    }
+    QStringList chain;
+    DialogScript script;
+    script.add([&chain](QDialog *dialog) {
+        chain = tabChain(dialog);
+        click(dialog, "BtnCancel");
+    });
+    QString document;
+    QVERIFY(!newStoreUntread(document));
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(chain.mid(chain.indexOf("qt_spinbox_lineedit")),
+             QStringList({"qt_spinbox_lineedit",
+                          "frmDBGrid",
+                          "Edit_Number",
+                          "Edit_Quantity",
+                          "Edit_Unit",
+                          "BtnFind",
+                          "BtnAdd",
+                          "BtnEdit",
+                          "BtnDel",
+                          "BtnOk",
+                          "BtnCancel"}));
 }
 
 QTEST_MAIN(WarehouseScreensTest)

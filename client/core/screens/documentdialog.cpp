@@ -172,6 +172,19 @@ void DocumentDialog::finishSetup()
 {
     setupForm();
     initHeader();
+    // Tab walks the dialog top to bottom: the header, the lines, the line editor that the kind
+    // added under them, and 确定 and 取消 last (made before that editor, they came before it).
+    if (!m_controls.isEmpty())
+        setTabOrder(m_controls.last(), m_grid);
+    auto *ok = findChild<QPushButton *>(QStringLiteral("BtnOk"));
+    auto *cancel = findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+    QWidget *last = previousInFocusChain();
+    while (last != this && (last == ok || last == cancel || !(last->focusPolicy() & Qt::TabFocus)))
+        last = last->previousInFocusChain();
+    if (last != this) {
+        setTabOrder(last, ok);
+        setTabOrder(ok, cancel);
+    }
 }
 
 QWidget *DocumentDialog::control(const QString &element) const
