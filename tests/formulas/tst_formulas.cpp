@@ -42,8 +42,6 @@ namespace {
 
 using Elements = QList<std::pair<QString, QVariant>>;
 
-const QDate Today = QDate::currentDate();
-
 // What a refused write must leave as it was: items, formulas, lines, stock rows and quotes.
 QString snapshot(FormulaFixture &f)
 {
@@ -115,7 +113,7 @@ void FormulasTest::versions()
     QCOMPARE(f.cost("A101@V001"), 8.0); // the history version keeps its cost and lines
     QCOMPARE(f.count("select count(*) from 配方明细 where 序号=10002"), 2);
     QCOMPARE(f.history(second), QStringLiteral("否"));
-    QCOMPARE(f.formulaDate(second), Today);
+    QCOMPARE(f.formulaDate(second), QDate::currentDate());
     QCOMPARE(f.cost("A101"), 51.0); // (1 × 100 + 1 × 2) / 2
     QCOMPARE(f.staleStockRows(), 0);
 
@@ -330,7 +328,8 @@ void FormulasTest::quotes()
         execSql(f.db(), "insert into 报价明细(报价单号,物料编号,单价) values('BJ1',10000,1)");
     QVERIFY(f.formula(200401, "B", f.packet(f.recipe()), quoted("BJ2")));
     QCOMPARE(f.count("select count(*) from 报价明细 where 报价单号='BJ1'"), 24);
-    QCOMPARE(f.field("select 报价日期 from 报价主表 where 报价单号=:k", "BJ1").toDate(), Today);
+    QCOMPARE(f.field("select 报价日期 from 报价主表 where 报价单号=:k", "BJ1").toDate(),
+             QDate::currentDate());
     QCOMPARE(f.count("select count(*) from 报价主表 where 报价单号='BJ2'"), 0);
     // 24 lines: full, so a new quote under the sent number.
     QVERIFY(f.formula(200401, "C", f.packet(f.recipe()), quoted("BJ3")));
@@ -413,7 +412,7 @@ void FormulasTest::archiveAndRestore()
     QVERIFY(call(200402, restore));
     const qint64 restored = f.id("A101-R");
     QCOMPARE(restored, f.id("A101") + 1);
-    QCOMPARE(f.formulaDate(restored), Today);
+    QCOMPARE(f.formulaDate(restored), QDate::currentDate());
     QCOMPARE(f.history(restored), QStringLiteral("否"));
     QCOMPARE(f.listed(100016, 300002, "方式", {{"物料编号", restored}}),
              QStringList({"客供", "代料"}));
