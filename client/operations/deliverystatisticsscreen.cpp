@@ -92,6 +92,8 @@ DeliveryStatisticsScreen::DeliveryStatisticsScreen(QWidget *parent)
     m_kind->setObjectName(QStringLiteral("ComboSearch"));
     m_customer->setObjectName(QStringLiteral("ComBoCustumer"));
     m_customer->setEditable(true);
+    // A long customer name shows whole once chosen.
+    m_customer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_salesman->setObjectName(QStringLiteral("ComboParlor"));
     m_paid->setObjectName(QStringLiteral("UseCombobox"));
     m_day->setObjectName(QStringLiteral("ComboBoxDay"));

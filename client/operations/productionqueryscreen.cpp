@@ -67,6 +67,8 @@ ProductionQueryScreen::ProductionQueryScreen(QWidget *parent)
     m_kind->setObjectName(QStringLiteral("ComboSearch"));
     m_customer->setObjectName(QStringLiteral("ComBoCustumer"));
     m_customer->setEditable(true);
+    // A long customer name shows whole once chosen.
+    m_customer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_warehouse->setObjectName(QStringLiteral("ComboStorage"));
     m_category->setObjectName(QStringLiteral("ComboBoxFenLei"));
     m_first->setObjectName(QStringLiteral("frmDatePickerFirst"));

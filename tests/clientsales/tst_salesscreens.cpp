@@ -627,6 +627,14 @@ void SalesScreensTest::deliveryStatistic()
     DeliveryStatisticsScreen screen;
     QVERIFY(shown(&screen));
     QCOMPARE(screen.reportName(), QStringLiteral("对帐单"));
+    // A long customer name shows whole once chosen.
+    const QString longName = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司");
+    screen.customerCombo()->addItem(longName);
+    screen.customerCombo()->setCurrentText(longName);
+    QTest::qWait(50);
+    QVERIFY(screen.customerCombo()->lineEdit()->width()
+            >= screen.customerCombo()->fontMetrics().horizontalAdvance(longName));
+    screen.customerCombo()->setCurrentIndex(0);
     screen.kindCombo()->setCurrentIndex(3);
     emit screen.kindCombo()->activated(3);
     QCOMPARE(screen.reportName(), QStringLiteral("汇总表"));
