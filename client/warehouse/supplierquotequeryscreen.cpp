@@ -25,6 +25,8 @@ SupplierQuoteQueryScreen::SupplierQuoteQueryScreen(QWidget *parent)
     setObjectName(QStringLiteral("frmSupplierQuoteQuery"));
     m_supplier->setObjectName(QStringLiteral("frmComboBox"));
     m_supplier->setEditable(true);
+    // A long supplier name shows whole once chosen.
+    m_supplier->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_first->setObjectName(QStringLiteral("frmDatePickerFirst"));
     m_first->setProperty("tag", 1);
     m_second->setObjectName(QStringLiteral("frmDatePickerSecond"));

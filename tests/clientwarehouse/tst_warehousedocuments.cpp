@@ -605,6 +605,13 @@ void WarehouseScreensTest::supplierQuote()
     screen.queryScreen()->supplierCombo()->setCurrentText(QStringLiteral("远东颜料"));
     screen.queryScreen()->runQuery();
     QCOMPARE(screen.queryScreen()->dataset()->recordCount(), 0);
+    // A long supplier name shows whole once chosen.
+    QComboBox *supplier = screen.queryScreen()->supplierCombo();
+    const QString longName = QStringLiteral("东莞市长安镇华彩颜料化工有限公司");
+    supplier->addItem(longName);
+    supplier->setCurrentText(longName);
+    QTest::qWait(50);
+    QVERIFY(supplier->lineEdit()->width() >= supplier->fontMetrics().horizontalAdvance(longName));
     screen.queryScreen()->hide();
 
     // Edited: number and supplier stay; attn and the lines change.
