@@ -20,6 +20,8 @@ SupplierDocumentScreen::SupplierDocumentScreen(const DocumentScreenConfig &confi
     m_supplier->setObjectName(comboName);
     m_supplier->setEditable(true);
     m_supplier->setMinimumWidth(140);
+    // A long supplier name shows whole once chosen.
+    m_supplier->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     addFilter(QStringLiteral("供应商："), m_supplier);
 }
 

@@ -352,6 +352,18 @@ void WarehouseScreensTest::supplierReturn()
     QVERIFY(screen.dataset()->hasField(QStringLiteral("退货单号")));
     QCOMPARE(screen.supplierCombo()->itemText(0), QStringLiteral("全部供应商"));
     QCOMPARE(screen.dataset()->recordCount(), 0);
+    {
+        // A long supplier name shows whole once chosen.
+        QComboBox *supplier = screen.supplierCombo();
+        const QString longName = QStringLiteral("东莞市长安镇华彩颜料化工有限公司");
+        supplier->addItem(longName);
+        supplier->setCurrentText(longName);
+        QTest::qWait(50);
+        QVERIFY(supplier->lineEdit()->width()
+                >= supplier->fontMetrics().horizontalAdvance(longName));
+        supplier->removeItem(supplier->count() - 1);
+        supplier->setCurrentIndex(0);
+    }
 
     QString number;
     DialogScript script;
