@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLabel>
 
 using namespace Common;
 
@@ -39,8 +38,10 @@ CustomerReturnScreen::CustomerReturnScreen(QWidget *parent)
     m_customer->setObjectName(QStringLiteral("ComboCustmer"));
     m_customer->setEditable(true);
     m_customer->setMinimumWidth(140);
-    m_toolbar->insertWidget(2, new QLabel(QStringLiteral("客户："), this));
-    m_toolbar->insertWidget(3, m_customer);
+    // A long customer name shows whole once chosen; in the filter row it leaves the search box
+    // its room.
+    m_customer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    addFilter(QStringLiteral("客户："), m_customer);
 }
 
 void CustomerReturnScreen::onShown()

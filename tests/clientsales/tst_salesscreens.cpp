@@ -331,6 +331,19 @@ void SalesScreensTest::customerReturn()
     MessageRecorder messages;
     CustomerReturnScreen screen;
     QVERIFY(shown(&screen));
+    {
+        // A long customer name shows whole once chosen, and the search box keeps its room.
+        QComboBox *customer = screen.customerCombo();
+        const QString longName = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司");
+        customer->addItem(longName);
+        customer->setCurrentText(longName);
+        QTest::qWait(50);
+        QVERIFY(customer->lineEdit()->width()
+                >= customer->fontMetrics().horizontalAdvance(longName));
+        QCOMPARE(Fixture::cutTexts(&screen), QStringList());
+        customer->removeItem(customer->count() - 1);
+        customer->setCurrentIndex(0);
+    }
 
     const auto pick
         = choose<DocumentLinePicker>(QStringLiteral("送货单号"), QStringLiteral("SH-R1"));
