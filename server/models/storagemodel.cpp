@@ -75,7 +75,8 @@ void StorageModel::stockOnHand(const Params &params, int &recordCount)
     openList(params, recordCount, sql, values, false);
 }
 
-// One row per receipt line and per return line naming it, the amount net of that return.
+// One row per receipt line, the amount net of all its returns: they are summed per receipt and
+// item first, so a line returned twice is neither listed nor counted twice.
 void StorageModel::receipts(const Params &params, int &recordCount)
 {
     QVariantMap values;
@@ -88,7 +89,9 @@ void StorageModel::receipts(const Params &params, int &recordCount)
           "from (((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
           "inner join 物料仓库主表 as c on b.物料编号=c.物料编号) "
           "inner join 供应商 as g on g.编号=a.供应商) "
-          "left join 物料退货明细 as h on h.进仓单号=b.进仓单号 and h.物料编号=b.物料编号 where "_s
+          "left join (select 进仓单号,物料编号,sum(数量) as 数量,min(单位) as 单位,"
+          "sum(净重) as 净重 from 物料退货明细 group by 进仓单号,物料编号) as h "
+          "on h.进仓单号=b.进仓单号 and h.物料编号=b.物料编号 where "_s
           + ListFilters::period(params, u"a.进仓日期"_s, values) + u" and "_s
           + ListFilters::like(db(), u"a.收款"_s, u":paid"_s, text(params, "收款"), values)
           + u" and "_s

@@ -221,6 +221,24 @@ private slots:
         QCOMPARE(total(statement, u"金额"_s), 64.0);
         QCOMPARE(total(report(300201, {{"供应商", "华'%"}}), u"金额"_s), 58.0);
         QCOMPARE(report(300201, {{"sKey", "R1' or '1'='1"}}).rows().size(), 0);
+
+        // A second return of R2's line: the line shows once, net of both returns (6 - 4 - 1 kg
+        // at 3), so the list's total is what was kept.
+        QString msg;
+        QVERIFY2(f.call(100023,
+                        200401,
+                        {{"退货单号", "T3"},
+                         {"供应商", F::OtherSupplier},
+                         {"退货日期", "2026-03-31"},
+                         {"备注", ""},
+                         {"退货明细",
+                          F::packet({"物料编号", "进仓单号", "数量", "单位", "净重", "单价"},
+                                    {{F::A, "R2", 1, "kg", 1, 0}})}},
+                        &msg),
+                 qPrintable(msg));
+        QCOMPARE(rows(report(300102, {{"供应商", "蓝%"}}),
+                      {u"进仓单号"_s, u"退货数量"_s, u"退货单位"_s, u"金额"_s}),
+                 QStringList{"R2/5/kg/3"});
     }
 
     // Stock movements count opening stock as posted, its changes included, and stocktakes not.
