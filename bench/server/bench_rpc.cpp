@@ -120,8 +120,11 @@ void fill(const QString &connection, int rows)
     db.exec(insert);
     db.exec(QStringLiteral("drop table bench_n"));
     transaction.commit();
+    // A table filled at once leaves its trigram indexes' new entries in their pending lists, which
+    // every search then reads through, until autovacuum happens to merge them: the lists are
+    // measured as a database in use has them, merged.
     if (db.isPostgres())
-        db.exec(QStringLiteral("analyze"));
+        db.exec(QStringLiteral("vacuum analyze"));
 }
 
 // The list statement of the customer model for a search pattern, with its search values: the

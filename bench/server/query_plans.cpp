@@ -102,7 +102,9 @@ void fill(Database &db)
     }
     db.exec(QStringLiteral("drop table bench_n"));
     transaction.commit();
-    db.exec(QStringLiteral("analyze"));
+    // On PostgreSQL the trigram indexes' pending lists are merged, as autovacuum keeps them in a
+    // database in use; a plan would otherwise avoid indexes it must read through a long list.
+    db.exec(db.isPostgres() ? QStringLiteral("vacuum analyze") : QStringLiteral("analyze"));
 }
 
 // The statement with its values written in, for EXPLAIN without a prepared statement.
