@@ -75,12 +75,12 @@ QString narrowed(const Database &db,
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
-    static const QRegularExpression narrowed(
+    static const QRegularExpression narrowing(
         QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+)_trgm WHERE \\2_trgm MATCH "
                        "%1\\) and ")
             .arg(TextPlaceholder),
         QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = narrowed.match(sql);
+    const QRegularExpressionMatch match = narrowing.match(sql);
     if (!match.hasMatch())
         return sql;
     // Reading a match through the narrowing costs about a microsecond, a row of the sort index
