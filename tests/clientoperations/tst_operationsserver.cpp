@@ -502,12 +502,8 @@ void OperationsServerTest::queries()
     QCOMPARE(screen.customerCombo()->itemText(0), QStringLiteral("全部客户"));
     QCOMPARE(screen.warehouseCombo()->currentText(), QStringLiteral("主仓库"));
     // A long customer name shows whole once chosen.
-    const QString longName = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司");
-    screen.customerCombo()->addItem(longName);
-    screen.customerCombo()->setCurrentText(longName);
-    QTest::qWait(50);
-    QVERIFY(screen.customerCombo()->lineEdit()->width()
-            >= screen.customerCombo()->fontMetrics().horizontalAdvance(longName));
+    QVERIFY(Fixture::showsChosenWhole(screen.customerCombo(),
+                                      QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司")));
     screen.customerCombo()->setCurrentIndex(0);
     screen.firstDate()->setDate(QDate::currentDate().addDays(-1));
     screen.secondDate()->setDate(QDate::currentDate().addDays(1));

@@ -334,12 +334,7 @@ void SalesScreensTest::customerReturn()
     {
         // A long customer name shows whole once chosen, and the search box keeps its room.
         QComboBox *customer = screen.customerCombo();
-        const QString longName = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司");
-        customer->addItem(longName);
-        customer->setCurrentText(longName);
-        QTest::qWait(50);
-        QVERIFY(customer->lineEdit()->width()
-                >= customer->fontMetrics().horizontalAdvance(longName));
+        QVERIFY(showsChosenWhole(customer, QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司")));
         QCOMPARE(Fixture::cutTexts(&screen), QStringList());
         customer->removeItem(customer->count() - 1);
         customer->setCurrentIndex(0);
@@ -641,12 +636,8 @@ void SalesScreensTest::deliveryStatistic()
     QVERIFY(shown(&screen));
     QCOMPARE(screen.reportName(), QStringLiteral("对帐单"));
     // A long customer name shows whole once chosen.
-    const QString longName = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司");
-    screen.customerCombo()->addItem(longName);
-    screen.customerCombo()->setCurrentText(longName);
-    QTest::qWait(50);
-    QVERIFY(screen.customerCombo()->lineEdit()->width()
-            >= screen.customerCombo()->fontMetrics().horizontalAdvance(longName));
+    QVERIFY(showsChosenWhole(screen.customerCombo(),
+                             QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司")));
     screen.customerCombo()->setCurrentIndex(0);
     screen.kindCombo()->setCurrentIndex(3);
     emit screen.kindCombo()->activated(3);

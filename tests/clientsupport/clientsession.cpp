@@ -217,6 +217,14 @@ bool shown(QWidget *window)
     return QTest::qWaitForWindowExposed(window);
 }
 
+bool showsChosenWhole(QComboBox *box, const QString &text)
+{
+    box->addItem(text);
+    box->setCurrentText(text);
+    QTest::qWait(50);
+    return box->lineEdit()->width() >= box->fontMetrics().horizontalAdvance(text);
+}
+
 int findRow(const DataSetModel *dataset, const QString &field, const QString &value)
 {
     for (int row = 0; row < dataset->recordCount(); ++row) {
@@ -296,8 +304,8 @@ QStringList cutTexts(QWidget *window)
             // A short code shows whole; a longer text, such as a search key, shows at least
             // six characters, so that what is typed can be read.
             const int shown = shortCode ? edit->maxLength() : 6;
-            const int digits = edit->fontMetrics().horizontalAdvance(
-                QString(shown, QLatin1Char('0')));
+            const int digits
+                = edit->fontMetrics().horizontalAdvance(QString(shown, QLatin1Char('0')));
             const QMargins margins = edit->textMargins();
             // The frame and the text margins of the style take about 8 pixels.
             if (edit->width() < digits + margins.left() + margins.right() + 8)

@@ -3,6 +3,7 @@
 #include "pdftext.h"
 #include "serverprocess.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -96,6 +97,9 @@ inline void type(QWidget *parent, const char *name, const QString &text)
 
 // Shows a window and waits until it is on screen.
 bool shown(QWidget *window);
+
+// Adds text to an editable box and chooses it; true when the box then shows it whole.
+bool showsChosenWhole(QComboBox *box, const QString &text);
 
 // The first row of the dataset whose field holds value; -1 when none does.
 int findRow(const Client::DataSetModel *dataset, const QString &field, const QString &value);

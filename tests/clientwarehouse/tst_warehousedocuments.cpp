@@ -355,12 +355,7 @@ void WarehouseScreensTest::supplierReturn()
     {
         // A long supplier name shows whole once chosen.
         QComboBox *supplier = screen.supplierCombo();
-        const QString longName = QStringLiteral("东莞市长安镇华彩颜料化工有限公司");
-        supplier->addItem(longName);
-        supplier->setCurrentText(longName);
-        QTest::qWait(50);
-        QVERIFY(supplier->lineEdit()->width()
-                >= supplier->fontMetrics().horizontalAdvance(longName));
+        QVERIFY(showsChosenWhole(supplier, QStringLiteral("东莞市长安镇华彩颜料化工有限公司")));
         supplier->removeItem(supplier->count() - 1);
         supplier->setCurrentIndex(0);
     }
@@ -618,12 +613,8 @@ void WarehouseScreensTest::supplierQuote()
     screen.queryScreen()->runQuery();
     QCOMPARE(screen.queryScreen()->dataset()->recordCount(), 0);
     // A long supplier name shows whole once chosen.
-    QComboBox *supplier = screen.queryScreen()->supplierCombo();
-    const QString longName = QStringLiteral("东莞市长安镇华彩颜料化工有限公司");
-    supplier->addItem(longName);
-    supplier->setCurrentText(longName);
-    QTest::qWait(50);
-    QVERIFY(supplier->lineEdit()->width() >= supplier->fontMetrics().horizontalAdvance(longName));
+    QVERIFY(showsChosenWhole(screen.queryScreen()->supplierCombo(),
+                             QStringLiteral("东莞市长安镇华彩颜料化工有限公司")));
     screen.queryScreen()->hide();
 
     // Edited: number and supplier stay; attn and the lines change.
