@@ -670,6 +670,18 @@ void WarehouseScreensTest::tabOrder()
 {
     QVERIFY(Fixture::use(QStringLiteral("sqlite")));
     MessageRecorder messages;
+    // From the date on: the lines, the line editor under them, then the two buttons.
+    const QStringList linesAndButtons{"qt_spinbox_lineedit",
+                                      "frmDBGrid",
+                                      "Edit_Number",
+                                      "Edit_Quantity",
+                                      "Edit_Unit",
+                                      "BtnFind",
+                                      "BtnAdd",
+                                      "BtnEdit",
+                                      "BtnDel",
+                                      "BtnOk",
+                                      "BtnCancel"};
     {
         ShiftMoveDialog dialog(QStringLiteral("新增物料转移单"));
         dialog.loadLines(QStringLiteral("-1"));
@@ -680,18 +692,8 @@ void WarehouseScreensTest::tabOrder()
                               "Edit_StoreHouse",
                               "Edit_ToStoreHouse",
                               "Edit_ReMark",
-                              "frmDateTime",
-                              "qt_spinbox_lineedit",
-                              "frmDBGrid",
-                              "Edit_Number",
-                              "Edit_Quantity",
-                              "Edit_Unit",
-                              "BtnFind",
-                              "BtnAdd",
-                              "BtnEdit",
-                              "BtnDel",
-                              "BtnOk",
-                              "BtnCancel"}));
+                              "frmDateTime"})
+                     + linesAndButtons);
     }
     QStringList chain;
     DialogScript script;
@@ -702,18 +704,7 @@ void WarehouseScreensTest::tabOrder()
     QString document;
     QVERIFY(!newStoreUntread(document));
     QVERIFY(waitForSteps(script));
-    QCOMPARE(chain.mid(chain.indexOf("qt_spinbox_lineedit")),
-             QStringList({"qt_spinbox_lineedit",
-                          "frmDBGrid",
-                          "Edit_Number",
-                          "Edit_Quantity",
-                          "Edit_Unit",
-                          "BtnFind",
-                          "BtnAdd",
-                          "BtnEdit",
-                          "BtnDel",
-                          "BtnOk",
-                          "BtnCancel"}));
+    QCOMPARE(chain.mid(chain.indexOf("qt_spinbox_lineedit")), linesAndButtons);
 }
 
 QTEST_MAIN(WarehouseScreensTest)
