@@ -75,6 +75,9 @@ QString narrowed(const Database &db,
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
+    // Most lists have no narrowing; they are not searched for one.
+    if (!sql.contains(TextPlaceholder))
+        return sql;
     static const QRegularExpression narrowing(
         QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+)_trgm WHERE \\2_trgm MATCH "
                        "%1\\) and ")
