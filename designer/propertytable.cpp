@@ -86,6 +86,9 @@ PropertyTable::PropertyTable(DesignDocument *document, const QStringList &datase
     verticalHeader()->hide();
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every value is edited in a widget of its own: Tab goes from one to the next instead of
+    // moving the table's current cell, which no editor follows.
+    setTabKeyNavigation(false);
     connect(m_document, &DesignDocument::changed, this, &PropertyTable::queueRebuild);
 }
 
@@ -395,12 +398,24 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
 void PropertyTable::rebuild()
 {
     m_rebuildQueued = false;
-    // Keep the keyboard on the row being edited when the table is filled again.
+    // Keep the keyboard on the row being edited when the table is filled again, and a text box
+    // as it was: a value reached with Tab stays selected, so that typing replaces it.
     int focusRow = -1;
+    bool onText = false;
+    int selectionStart = -1;
+    int selectionLength = 0;
+    int cursor = 0;
     for (int r = 0; r < rowCount(); ++r) {
         QWidget *w = cellWidget(r, 1);
-        if (w && (w->hasFocus() || w->isAncestorOf(focusWidget())))
+        if (w && (w->hasFocus() || w->isAncestorOf(focusWidget()))) {
             focusRow = r;
+            if (auto *edit = qobject_cast<QLineEdit *>(focusWidget())) {
+                onText = true;
+                selectionStart = edit->selectionStart();
+                selectionLength = int(edit->selectedText().size());
+                cursor = edit->cursorPosition();
+            }
+        }
     }
     setRowCount(0);
     if (!m_document->contains(m_target)) {
@@ -414,8 +429,21 @@ void PropertyTable::rebuild()
         setItem(r, 0, caption);
         setCellWidget(r, 1, editorFor(props.at(r)));
     }
-    if (focusRow >= 0 && focusRow < rowCount())
-        cellWidget(focusRow, 1)->setFocus();
+    if (focusRow < 0 || focusRow >= rowCount())
+        return;
+    QWidget *w = cellWidget(focusRow, 1);
+    auto *edit = qobject_cast<QLineEdit *>(w);
+    if (!edit)
+        edit = w->findChild<QLineEdit *>();
+    if (!onText || !edit) {
+        w->setFocus();
+        return;
+    }
+    edit->setFocus();
+    if (selectionStart >= 0)
+        edit->setSelection(selectionStart, selectionLength);
+    else
+        edit->setCursorPosition(cursor);
 }
 
 QWidget *PropertyTable::editorFor(const Property &p)

@@ -106,6 +106,8 @@ private slots:
     void keysMoveAndResize();
     void refusedPropertyValues_data();
     void refusedPropertyValues();
+    void tabWalksTheProperties_data();
+    void tabWalksTheProperties();
     void pageSetup();
     void higherBandPushesBandsBelow();
     void addedBandsBindDatasets();
@@ -474,6 +476,59 @@ void TestDesigner::refusedPropertyValues()
     QCoreApplication::processEvents();
     auto *edit = window->propertyTable()->findChild<QLineEdit *>(key);
     QCOMPARE(edit->text(), stored);
+}
+
+void TestDesigner::tabWalksTheProperties_data()
+{
+    QTest::addColumn<bool>("page"); // the page, or the memo MemoNo
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("to");
+
+    QTest::newRow("left to top") << false << "Left" << false << "Top";
+    QTest::newRow("top to width") << false << "Top" << false << "Width";
+    QTest::newRow("height back to width") << false << "Height" << true << "Width";
+    QTest::newRow("paper width to height") << true << "PaperWidth" << false << "PaperHeight";
+    QTest::newRow("left margin to top margin") << true << "LeftMargin" << false << "TopMargin";
+}
+
+void TestDesigner::tabWalksTheProperties()
+{
+    QFETCH(bool, page);
+    QFETCH(QString, from);
+    QFETCH(bool, back);
+    QFETCH(QString, to);
+
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    auto window = start({path});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const DesignRef target = page ? DesignRef{0} : DesignRef{0, 1, 0};
+    window->select(target);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the old editors
+    PropertyTable *table = window->propertyTable();
+
+    // A value typed and left with Tab is stored, and the keyboard goes on to the next property,
+    // where the next value typed lands.
+    auto *edit = table->findChild<QLineEdit *>(from);
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("77"));
+    QTest::keyClick(QApplication::focusWidget(),
+                    back ? Qt::Key_Backtab : Qt::Key_Tab,
+                    back ? Qt::ShiftModifier : Qt::NoModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->document()->attribute(target, from), QStringLiteral("77"));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus->objectName(), to);
+    auto *next = qobject_cast<QLineEdit *>(focus);
+    QVERIFY(next);
+    QTest::keyClicks(next, QStringLiteral("66"));
+    QTest::keyClick(next, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->document()->attribute(target, to), QStringLiteral("66"));
 }
 
 void TestDesigner::pageSetup()
