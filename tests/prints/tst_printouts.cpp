@@ -1,8 +1,8 @@
 // Every template of the prints folder, printed to PDF with the longest values that real data
-// holds: no text may be cut or run over its box, numbers, codes and dates never wrap, every
-// value and caption reads back from the PDF, and the printouts that go to customers and
-// suppliers carry the company's logo and report header, the party's name and the date, and a
-// statement the period it covers.
+// holds: no text may be cut or run over its box, no barcode may cover a text, numbers, codes and
+// dates never wrap, every value and caption reads back from the PDF, and the printouts that go
+// to customers and suppliers carry the company's logo and report header, the party's name and
+// the date, and a statement the period it covers.
 #include "paramdoc.h"
 #include "pdftext.h"
 #include "reportdataset.h"
@@ -351,6 +351,15 @@ void PrintoutsTest::layout()
         for (const RenderedItem &item : page.items) {
             if (item.kind == RenderedItem::Text && !item.clip.isNull())
                 faults.append(QStringLiteral("%1 cut: %2").arg(item.object, item.text));
+            if (item.kind != RenderedItem::Barcode)
+                continue;
+            // A barcode stands inside a cell or beside the texts, never over a text's box.
+            const QRectF bars = item.rect.adjusted(0.5, 0.5, -0.5, -0.5);
+            for (const RenderedItem &text : page.items) {
+                if (text.kind == RenderedItem::Text && bars.intersects(text.box)
+                    && !text.box.contains(bars))
+                    faults.append(QStringLiteral("%1 runs over %2").arg(item.object, text.object));
+            }
         }
     }
     for (const QString &caption : templateCaptions(xml)) {
