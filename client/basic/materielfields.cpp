@@ -4,6 +4,7 @@
 #include "entryfields.h"
 #include "forms/basicform.h"
 #include "models/storagelookups.h"
+#include "numbertext.h"
 #include "paramdoc.h"
 
 #include <QBoxLayout>
@@ -101,7 +102,11 @@ EntryField protection()
 EntryField leastStock()
 {
     EntryField field = EntryFields::text("最小库存", "Edit_Alarm", "最小库存：", 32);
-    field.initialText = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("LeastRepertory"));
+    // The default least stock as the field's exit normaliser would leave it: 0 while the
+    // company options were never saved, since the server cannot store an empty least stock.
+    const QString fallback
+        = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("LeastRepertory")).trimmed();
+    field.initialText = QString::number(NumberText::toIntDef(fallback, 0));
     return field;
 }
 

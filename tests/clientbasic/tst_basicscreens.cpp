@@ -50,6 +50,8 @@ private slots:
     void units();
     void materials_data() { kinds(); }
     void materials();
+    void leastStockWithoutDefault_data() { kinds(); }
+    void leastStockWithoutDefault();
     void premixNumber_data();
     void premixNumber();
     void premixChecks_data();
@@ -454,6 +456,32 @@ void BasicScreensTest::materials()
     QCOMPARE(messages.texts().value(0),
              QStringLiteral("确定要删除[ R102 ]这条记录吗？或者取消删除过程？"));
     QCOMPARE(screen.dataset()->recordCount(), 1);
+}
+
+// A database whose options were never saved has no default least stock: a new material that
+// leaves the field alone is stored with 0, as if the field had been left.
+void BasicScreensTest::leastStockWithoutDefault()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("LeastRepertory"), QString());
+    MaterielScreen screen;
+    QVERIFY(shown(&screen));
+    const QString code = QStringLiteral("LS-") + QTest::currentDataTag();
+    DialogScript script;
+    script.add([&code](QDialog *dialog) {
+        type(dialog, "Edit_Number", code);
+        child<QComboBox>(dialog, "Edit_Color")->setEditText(QStringLiteral("红"));
+        type(dialog, "Edit_Price", QStringLiteral("0.05"));
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) { click(dialog, "BtnCancel"); });
+    screen.addRecord();
+    QCOMPARE(messages.texts(), QStringList());
+    QVERIFY(waitForSteps(script));
+    const int row = findRow(screen.dataset(), QStringLiteral("货号"), code);
+    QVERIFY(row >= 0);
+    QCOMPARE(screen.dataset()->text(row, QStringLiteral("最小库存")), QStringLiteral("0"));
 }
 
 void BasicScreensTest::premixNumber_data()
