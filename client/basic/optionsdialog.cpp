@@ -2,6 +2,7 @@
 
 #include "checklabel.h"
 #include "clientstate.h"
+#include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 
@@ -173,6 +174,8 @@ void OptionsDialog::storeOptions()
     QString reply;
     if (m_model.saveOptions(doc, reply))
         m_model.loadSysInfo();
+    else
+        Messages::info(this, reply); // the system-wide options stay as they were
 }
 
 } // namespace Client

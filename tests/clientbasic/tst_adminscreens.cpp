@@ -7,12 +7,14 @@
 #include "companydialog.h"
 #include "forms/inputdialog.h"
 #include "messages.h"
+#include "models/accountsmodel.h"
 #include "models/materielmodel.h"
 #include "optionsdialog.h"
 #include "reportheadeditor.h"
 #include "reportsetscreen.h"
 #include "requirement.h"
 #include "screentest.h"
+#include "textcodec.h"
 #include "userlogscreen.h"
 #include "widgets/rightstree.h"
 
@@ -331,6 +333,24 @@ void AdminScreensTest::options()
     QCOMPARE(ParamDoc::getParam(info, QStringLiteral("TenPrefix")), QStringLiteral("ABCDEFG"));
     QCOMPARE(ParamDoc::getParam(info, QStringLiteral("TenPostfix")), QStringLiteral("-10"));
     QCOMPARE(ParamDoc::getParam(info, QStringLiteral("LeastRepertory")), QStringLiteral("7"));
+
+    // A user without the right to the system's options is told that they were not saved.
+    AccountsModel accounts;
+    QString account;
+    ParamDoc::setParam(account, QStringLiteral("Uid"), QStringLiteral("optionsclerk"));
+    ParamDoc::setParam(account, QStringLiteral("Pwd"), md5Hex(QStringLiteral("1234")));
+    QString reply;
+    accounts.addAccount(account, reply);
+    QVERIFY2(accounts.login(QStringLiteral("optionsclerk"), QStringLiteral("1234"), reply),
+             qPrintable(reply));
+    MessageRecorder messages;
+    OptionsDialog refused;
+    QVERIFY(shown(&refused));
+    type(&refused, "EDIT_Alarm", QStringLiteral("9"));
+    click(&refused, "BtnOk");
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("您没有使用这项功能的权限！")});
+    QCOMPARE(ParamDoc::getParam(clientState().sysInfo, QStringLiteral("LeastRepertory")),
+             QStringLiteral("7"));
 }
 
 void AdminScreensTest::userLog()
