@@ -204,6 +204,8 @@ void ReportHeadEditor::loadFields(const QString &params)
     if (!content.isEmpty())
         RtfCodec::toDocument(content, m_editor->document());
     m_editor->document()->setModified(false);
+    // The caret moved while the text was filled in, before its paragraphs got their alignment.
+    updateToolbar();
 }
 
 QString ReportHeadEditor::readFields() const
@@ -228,6 +230,7 @@ void ReportHeadEditor::loadDefaultHead()
     if (!head.isEmpty()) {
         RtfCodec::toDocument(head, m_editor->document());
         m_editor->document()->setModified(true);
+        updateToolbar();
     }
 }
 
@@ -244,6 +247,7 @@ void ReportHeadEditor::openRtfFile()
     if (!loaded)
         m_editor->clear();
     m_editor->document()->setModified(true);
+    updateToolbar();
 }
 
 void ReportHeadEditor::done(int code)

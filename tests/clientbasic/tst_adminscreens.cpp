@@ -18,6 +18,7 @@
 #include "userlogscreen.h"
 #include "widgets/rightstree.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -445,9 +446,11 @@ void AdminScreensTest::reportHeaders()
         DialogScript script;
         script.add([](QDialog *dialog) {
             auto *editor = static_cast<ReportHeadEditor *>(dialog);
+            dialog->findChild<QAction *>(QStringLiteral("BoldButton"))->trigger();
             QTest::keyClicks(editor->editor(), QStringLiteral("AB"));
             QTest::keyClick(editor->editor(), Qt::Key_Return);
             QTest::keyClicks(editor->editor(), QStringLiteral("CD"));
+            dialog->findChild<QAction *>(QStringLiteral("CenterAlign"))->trigger();
             QCOMPARE(editor->caretText(), QStringLiteral("第:   2 行   第:   3 列"));
             editor->titleEdit()->setText(QStringLiteral("公司表头"));
             dialog->close();
@@ -469,6 +472,13 @@ void AdminScreensTest::reportHeaders()
             auto *editor = static_cast<ReportHeadEditor *>(dialog);
             QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("AB\nCD"));
             QVERIFY(!editor->isModified());
+            // The tools show the format of the text where the caret stands.
+            QStringList pressed;
+            for (const char *name : {"LeftAlign", "CenterAlign", "RightAlign", "BoldButton"}) {
+                if (dialog->findChild<QAction *>(QLatin1String(name))->isChecked())
+                    pressed.append(QLatin1String(name));
+            }
+            QCOMPARE(pressed, (QStringList{"CenterAlign", "BoldButton"}));
             QTest::keyClicks(editor->titleEdit(), QStringLiteral("2"));
             QVERIFY(editor->isModified());
             dialog->close();
