@@ -629,13 +629,23 @@ QWidget *PropertyTable::editorFor(const Property &p)
         box->setObjectName(key);
         auto *layout = new QHBoxLayout(box);
         layout->setContentsMargins(4, 0, 0, 0);
-        const int sides = value.toInt();
+        // The sides as the report reads them: a number of flags, or a set such as
+        // "[ftLeft,ftTop]" as other designers write it.
+        const auto sidesNow = [this] {
+            return m_document->report()
+                .pages()
+                .at(m_target.page)
+                .bands.at(m_target.band)
+                .objects.at(m_target.object)
+                .frame;
+        };
+        const int sides = sidesNow();
         for (int i = 0; i < kFrameSides.size(); ++i) {
             auto *check = new QCheckBox(kFrameSides.at(i));
             check->setChecked(sides & (1 << i));
             layout->addWidget(check);
-            connect(check, &QCheckBox::toggled, this, [this, key, i](bool on) {
-                int now = m_document->attribute(m_target, key).toInt() & 15;
+            connect(check, &QCheckBox::toggled, this, [this, key, i, sidesNow](bool on) {
+                int now = sidesNow();
                 now = on ? now | (1 << i) : now & ~(1 << i);
                 commit(key, QString::number(now));
             });

@@ -7,6 +7,7 @@
 #include "testfiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -108,6 +109,8 @@ private slots:
     void refusedPropertyValues();
     void tabWalksTheProperties_data();
     void tabWalksTheProperties();
+    void frameSidesKeepTheOthers_data();
+    void frameSidesKeepTheOthers();
     void pageSetup();
     void higherBandPushesBandsBelow();
     void addedBandsBindDatasets();
@@ -529,6 +532,46 @@ void TestDesigner::tabWalksTheProperties()
     QTest::keyClick(next, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(window->document()->attribute(target, to), QStringLiteral("66"));
+}
+
+void TestDesigner::frameSidesKeepTheOthers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("tick"); // the box of 左, 右, 上, 下 that the user ticks
+    QTest::addColumn<int>("frame");
+
+    QTest::newRow("number") << "3" << 2 << 7;
+    QTest::newRow("set") << "[ftLeft,ftRight]" << 2 << 7;
+    QTest::newRow("set, untick") << "[ftLeft,ftRight,ftTop,ftBottom]" << 0 << 14;
+    QTest::newRow("none") << "" << 3 << 8;
+}
+
+void TestDesigner::frameSidesKeepTheOthers()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, tick);
+    QFETCH(int, frame);
+
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    auto window = start({path});
+    const DesignRef memo{0, 1, 0};
+    if (!stored.isEmpty())
+        window->document()->setAttribute(memo, QStringLiteral("Frame.Typ"), stored);
+    window->select(memo);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *sides = window->propertyTable()->findChild<QWidget *>(QStringLiteral("Frame.Typ"));
+    QVERIFY(sides);
+    const QList<QCheckBox *> boxes = sides->findChildren<QCheckBox *>();
+    QCOMPARE(boxes.size(), 4);
+    // The boxes show the sides the template has; ticking one keeps the others.
+    ReportTemplate report = window->document()->report();
+    const int before = report.findObject(QStringLiteral("MemoNo"))->frame;
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(boxes.at(i)->isChecked(), bool(before & (1 << i)));
+    boxes.at(tick)->click();
+    report = window->document()->report();
+    QCOMPARE(report.findObject(QStringLiteral("MemoNo"))->frame, frame);
 }
 
 void TestDesigner::pageSetup()
