@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <sqlite3.h>
+
 namespace Server {
 
 namespace {
@@ -36,6 +38,22 @@ bool changesSchema(QStringView sql)
             return true;
     }
     return false;
+}
+
+// SQLite's process-wide settings, made once before its first connection opens (later they are
+// refused). Its defaults keep the queries of one process from scaling across threads: every
+// allocation is counted for its memory statistics under one process-wide mutex, and every
+// temporary b-tree of a statement (an IN list, a sort, a count over a subquery) takes a page cache
+// of 20 pages in one block, whose release makes glibc hand the memory back to the system
+// (madvise), which flushes the TLB of every CPU that runs a thread of the process.
+void configureSqlite()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    Q_UNUSED(configured);
 }
 
 } // namespace
@@ -82,6 +100,7 @@ Database::Database(const QString &connectionString)
     case ConnectionInfo::Kind::SQLite:
         if (m_info.file.isEmpty())
             throw DbError(QStringLiteral("No database file in the connection string"));
+        configureSqlite();
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(m_info.file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
