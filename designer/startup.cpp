@@ -2,6 +2,9 @@
 
 #include "datasetlist.h"
 #include "designerwindow.h"
+#include "qttranslation.h"
+
+#include <QCoreApplication>
 
 namespace Designer {
 
@@ -10,6 +13,8 @@ std::unique_ptr<DesignerWindow> startDesigner(const QString &listPath,
                                               QString *error,
                                               QString *warning)
 {
+    static const bool chinese = Common::installChineseQtTexts(QCoreApplication::instance());
+    Q_UNUSED(chinese)
     QStringList datasets;
     if (!DatasetList::load(listPath, &datasets, error))
         return nullptr;

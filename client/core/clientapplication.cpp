@@ -2,10 +2,7 @@
 
 #include "clientapp.h"
 #include "clientstyle.h"
-
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include "qttranslation.h"
 
 #include <exception>
 
@@ -16,13 +13,7 @@ ClientApplication::ClientApplication(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("palvora"));
     setStyle(new ClientStyle);
-    // Qt's own texts (standard buttons, print preview, print and file dialogs) in Chinese.
-    auto *translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::Chinese, QLocale::China),
-                         QStringLiteral("qtbase"),
-                         QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+    Common::installChineseQtTexts(this);
 }
 
 bool ClientApplication::notify(QObject *receiver, QEvent *event)

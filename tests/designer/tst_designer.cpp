@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -100,6 +102,7 @@ private slots:
     void programStart();
     void startWithoutTemplate_data();
     void startWithoutTemplate();
+    void dialogsSpeakChinese();
     void editKeepsUnknownElements();
     void mouseMovesAndResizes_data();
     void mouseMovesAndResizes();
@@ -298,6 +301,18 @@ void TestDesigner::startWithoutTemplate()
     // The missing file is not created by merely starting.
     if (!args.isEmpty())
         QVERIFY(!QFile::exists(args.first()));
+}
+
+void TestDesigner::dialogsSpeakChinese()
+{
+    // Qt's own dialogs (the question on closing a changed report, file, font and colour
+    // dialogs, the preview) speak the program's language.
+    auto window = start();
+    QVERIFY(window);
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
 }
 
 void TestDesigner::editKeepsUnknownElements()

@@ -1,0 +1,23 @@
+#include "qttranslation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace Common {
+
+bool installChineseQtTexts(QCoreApplication *application)
+{
+    auto *translator = new QTranslator(application);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China),
+                          QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+} // namespace Common
