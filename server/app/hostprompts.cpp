@@ -1,5 +1,7 @@
 #include "hostprompts.h"
 
+#include "qttranslation.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -11,6 +13,12 @@ namespace {
 const QString Title = QStringLiteral("提示");
 
 } // namespace
+
+DialogPrompts::DialogPrompts()
+{
+    static const bool translated = Common::installChineseQtTexts(QCoreApplication::instance());
+    Q_UNUSED(translated)
+}
 
 void DialogPrompts::information(QWidget *parent, const QString &text)
 {

@@ -29,10 +29,11 @@ public:
     virtual QString saveFile(QWidget *parent, const QString &title, const QString &filter) = 0;
 };
 
-// The real dialogs.
+// The real dialogs, with Qt's own texts (standard buttons, file dialogs) in Chinese.
 class DialogPrompts : public HostPrompts
 {
 public:
+    DialogPrompts();
     void information(QWidget *parent, const QString &text) override;
     void message(QWidget *parent, const QString &text) override;
     bool question(QWidget *parent, const QString &text) override;

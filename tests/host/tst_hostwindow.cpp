@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -144,6 +146,7 @@ private slots:
     void logCommands();
     void logKeepsNewest();
     void quitAsksWhileClientsConnected();
+    void dialogsSpeakChinese();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -616,6 +619,17 @@ void HostWindowTest::logKeepsNewest()
     QVERIFY(m_host->writeSystemLog());
     QCOMPARE(TestFiles::readText(m_host->programFolder() + QStringLiteral("system.log")),
              kept.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void HostWindowTest::dialogsSpeakChinese()
+{
+    // The real dialogs (the restore question, the backup folder, the log file) speak the
+    // program's language in Qt's own texts too.
+    DialogPrompts prompts;
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
 }
 
 void HostWindowTest::quitAsksWhileClientsConnected()
