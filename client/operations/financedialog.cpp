@@ -293,7 +293,9 @@ void FinanceDialog::pickParty()
     m_party->setText(param(row, "名称"));
     loadOpenLines(param(row, "编号"));
     m_amount->setEnabled(true);
+    // The amount shown is what the lines already hold: the first key typed replaces it.
     m_amount->setFocus();
+    m_amount->selectAll();
 }
 
 void FinanceDialog::allocate()

@@ -421,8 +421,13 @@ void SalesScreensTest::receiptOverTwoDeliveries()
         QCOMPARE(entry->lines()->recordCount(), 2);
         QCOMPARE(entry->lines()->text(0, QStringLiteral("送货单号")), QStringLiteral("SH-A1"));
 
-        entry->amountEdit()->setText(QStringLiteral("100"));
-        entry->allocate();
+        // The pick leaves the cursor in the amount, whose 0.00 the first key replaces; leaving
+        // it spreads the amount.
+        QCOMPARE(entry->focusWidget(), entry->amountEdit());
+        entry->activateWindow();
+        QTRY_VERIFY(entry->amountEdit()->hasFocus());
+        QTest::keyClicks(entry->amountEdit(), QStringLiteral("100"));
+        QTest::keyClick(entry->amountEdit(), Qt::Key_Tab);
         QCOMPARE(entry->lines()->value(0, QStringLiteral("金额")).toDouble(), 60.0);
         QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 40.0);
         QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未收金额合计：0.00"));
