@@ -284,14 +284,21 @@ void WeighingBoard::showOrder()
     auto text = [this, row](const char *name) {
         return dataset()->text(row, QString::fromUtf8(name));
     };
-    field("Edit_customer")->setText(text("客户名称"));
-    field("Edit_number")->setText(text("色粉编号"));
-    field("Edit_Qt")->setText(text("数量") + text("单位"));
-    field("Edit_color")->setText(text("颜色"));
-    field("Edit_fQt")->setText(text("份重"));
-    field("Edit_cQt")->setText(text("打粉次数"));
-    field("Edit_remark")->setText(text("备注"));
-    field("Edit_total")->setText(text("净重"));
+    // A text longer than its box shows its start: a customer's name is told by its first
+    // characters, not by 有限公司.
+    auto show = [this](const char *name, const QString &value) {
+        QLineEdit *edit = field(name);
+        edit->setText(value);
+        edit->setCursorPosition(0);
+    };
+    show("Edit_customer", text("客户名称"));
+    show("Edit_number", text("色粉编号"));
+    show("Edit_Qt", text("数量") + text("单位"));
+    show("Edit_color", text("颜色"));
+    show("Edit_fQt", text("份重"));
+    show("Edit_cQt", text("打粉次数"));
+    show("Edit_remark", text("备注"));
+    show("Edit_total", text("净重"));
     const double batches = numberOf(text("打粉次数"));
     // An order without batches shows its whole weight rather than an infinite one.
     const double single = batches != 0 ? numberOf(text("净重")) / batches : numberOf(text("净重"));

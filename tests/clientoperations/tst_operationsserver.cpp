@@ -545,6 +545,10 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(server);
     QVERIFY(
         server->addOrder(QStringLiteral("SC-W1"), OperationsServer::F, QStringLiteral("SF-1"), 2));
+    const QString longName = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司");
+    QVERIFY(server->sql(
+        {{QStringLiteral("insert into 客户资料(编号,名称) values(2,?)"), {longName}},
+         {QStringLiteral("update 生产主表 set 客户=2 where 生产单号='SC-W1'"), {}}}));
     MessageRecorder messages;
     // The scale is COM2; COM3, tried first, is a serial device that sends nothing. While the
     // search runs, the empty scale sends its zero readings.
@@ -567,6 +571,11 @@ void OperationsServerTest::weighingBoard()
     emptyScale.stop();
 
     QVERIFY(selectRowOf(&board, QStringLiteral("生产单号"), QStringLiteral("SC-W1")));
+    // A name longer than its box shows from its start.
+    QLineEdit *customer = board.field("Edit_customer");
+    QCOMPARE(customer->text(), longName);
+    QVERIFY(customer->fontMetrics().horizontalAdvance(longName) > customer->width());
+    QCOMPARE(customer->cursorPosition(), 0);
     QCOMPARE(board.field("Edit_number")->text(), QStringLiteral("SF-1"));
     QCOMPARE(board.field("Edit_Qt")->text(), QStringLiteral("1份"));
     QCOMPARE(board.field("Edit_single")->text(), QStringLiteral("单次重量：500"));
