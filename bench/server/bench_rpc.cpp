@@ -5,6 +5,7 @@
 // unsearched list ("%", as the list opens) pages through the first ten pages of all customers;
 // a new search asks for the first page of another search each time (ten searches in turn), one
 // that finds one customer in ninety and one that finds ten customers at either size.
+// At 1 client the same pages are also asked of a session in this process, without the RPC transport.
 // Then the server's peak memory while 32 clients page the 100,000-row list, and the rate of each
 // list at 100,000 rows against 10,000.
 //
@@ -19,6 +20,8 @@
 #include "benchcalls.h"
 #include "benchtable.h"
 #include "database.h"
+#include "datamodule.h"
+#include "globals.h"
 #include "protocol.h"
 #include "rpcclient.h"
 #include "schema.h"
@@ -228,6 +231,15 @@ std::function<std::function<void(int)>()> bareCaller(const QString &connection, 
     };
 }
 
+// The request of the client's call'th page of the list.
+QString listRequest(const ListRun &list, int call)
+{
+    return BenchCalls::envelope({{Protocol::Element::Function, Protocol::Function::Customers},
+                                 {Protocol::Element::Operation, Protocol::Op::List},
+                                 {Protocol::Element::SearchKey, list.patternOf(call)},
+                                 {Protocol::Element::RecordOffset, list.recNoOf(call)}});
+}
+
 std::function<std::function<void(int)>()> rpcCaller(quint16 port, const ListRun &list)
 {
     return [port, list] {
@@ -238,12 +250,24 @@ std::function<std::function<void(int)>()> rpcCaller(quint16 port, const ListRun 
             throw std::runtime_error("login failed");
         return std::function<void(int)>([client, list](int call) {
             QString reply;
-            const QString request = BenchCalls::envelope(
-                {{Protocol::Element::Function, Protocol::Function::Customers},
-                 {Protocol::Element::Operation, Protocol::Op::List},
-                 {Protocol::Element::SearchKey, list.patternOf(call)},
-                 {Protocol::Element::RecordOffset, list.recNoOf(call)}});
-            if (!client->request(request, reply))
+            if (!client->request(listRequest(list, call), reply))
+                throw std::runtime_error(reply.toStdString());
+        });
+    };
+}
+
+// The same request answered by a session of this process: the reply without the RPC transport
+// (frames, socket, threads), to tell what the reply itself costs from what carrying it costs.
+std::function<std::function<void(int)>()> sessionCaller(const ListRun &list)
+{
+    return [list] {
+        auto session = std::make_shared<DataModule>();
+        QString result;
+        if (!session->process(BenchCalls::login(), result))
+            throw std::runtime_error("login failed");
+        return std::function<void(int)>([session, list](int call) {
+            QString reply;
+            if (!session->request(listRequest(list, call), reply))
                 throw std::runtime_error(reply.toStdString());
         });
     };
@@ -274,6 +298,9 @@ int main(int argc, char *argv[])
         for (const int rows : {10000, 100000}) {
             const QString connection = TestDatabases::fresh(kind);
             fill(connection, rows);
+            ServerSettings settings;
+            settings.dataConnectStr = connection;
+            Globals::instance().setSettings(settings);
             ServerProcess server;
             if (!server.start(connection)) {
                 std::fprintf(stderr, "%s\n", qPrintable(server.error()));
@@ -294,6 +321,14 @@ int main(int argc, char *argv[])
                                     QStringLiteral("pages/s"),
                                     QStringLiteral(">= 0.5"));
                     if (clients == 1) {
+                        const double inProcess = rate(1, seconds, sessionCaller(run));
+                        BenchTable::row(
+                            QStringLiteral("%1 through a session in-process vs bare SQL, %2")
+                                .arg(list, where),
+                            inProcess,
+                            bare,
+                            QStringLiteral("pages/s"),
+                            QStringLiteral("(no goal)"));
                         rpcOne = rpc;
                         oneClient[list][rows] = rpc;
                     } else {
