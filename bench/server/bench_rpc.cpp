@@ -240,19 +240,27 @@ QString listRequest(const ListRun &list, int call)
                                  {Protocol::Element::RecordOffset, list.recNoOf(call)}});
 }
 
+// A caller that logs in through `answerer` (an RpcClient or a session of this process) and asks
+// it for the pages of the list.
+template <typename Answerer>
+std::function<void(int)> pageCaller(std::shared_ptr<Answerer> answerer, const ListRun &list)
+{
+    QString result;
+    if (!answerer->process(BenchCalls::login(), result))
+        throw std::runtime_error("login failed");
+    return [answerer, list](int call) {
+        QString reply;
+        if (!answerer->request(listRequest(list, call), reply))
+            throw std::runtime_error(reply.toStdString());
+    };
+}
+
 std::function<std::function<void(int)>()> rpcCaller(quint16 port, const ListRun &list)
 {
     return [port, list] {
         auto client = std::make_shared<RpcClient>();
         client->connectTo(QStringLiteral("127.0.0.1"), port, 10000);
-        QString result;
-        if (!client->process(BenchCalls::login(), result))
-            throw std::runtime_error("login failed");
-        return std::function<void(int)>([client, list](int call) {
-            QString reply;
-            if (!client->request(listRequest(list, call), reply))
-                throw std::runtime_error(reply.toStdString());
-        });
+        return pageCaller(client, list);
     };
 }
 
@@ -261,15 +269,7 @@ std::function<std::function<void(int)>()> rpcCaller(quint16 port, const ListRun 
 std::function<std::function<void(int)>()> sessionCaller(const ListRun &list)
 {
     return [list] {
-        auto session = std::make_shared<DataModule>();
-        QString result;
-        if (!session->process(BenchCalls::login(), result))
-            throw std::runtime_error("login failed");
-        return std::function<void(int)>([session, list](int call) {
-            QString reply;
-            if (!session->request(listRequest(list, call), reply))
-                throw std::runtime_error(reply.toStdString());
-        });
+        return pageCaller(std::make_shared<DataModule>(), list);
     };
 }
 
