@@ -627,6 +627,17 @@ void SalesScreensTest::supplierPayment()
                     QStringLiteral("SELECT 收款 FROM 物料进仓主表 WHERE 进仓单号 = 'JH-P1'"))
                  .toString(),
              QStringLiteral("未付款"));
+
+    // The summary of what is still owed prints the supplier's row as the server sends it.
+    FinanceSummaryScreen summary;
+    QVERIFY(shown(&summary));
+    summary.modeCombo()->setCurrentIndex(1);
+    summary.query();
+    QCOMPARE(summary.reportName(), QStringLiteral("应付款汇总"));
+    QCOMPARE(summary.dataset()->recordCount(), 1);
+    const QString pdf = session->server.folder() + QStringLiteral("/payables.pdf");
+    QVERIFY(printsPdf([&] { summary.print(); }, pdf));
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("华彩化工")));
 }
 
 // The per-customer summary runs as soon as it is chosen and counts its rows in the status line;
