@@ -73,6 +73,7 @@ UserLogScreen::UserLogScreen(QWidget *parent)
     toolbar->addWidget(m_key);
     QPushButton *query = button(this, "BtnQuery", "查询");
     connect(query, &QPushButton::clicked, this, &UserLogScreen::queryLog);
+    setTabOrder(m_key, query); // beside the key, not after the grid
     toolbar->addWidget(query);
     toolbar->addWidget(new QLabel(QStringLiteral("日期范围："), this));
     toolbar->addWidget(m_first);

@@ -371,6 +371,14 @@ void AdminScreensTest::userLog()
     clientState().queryDay = 2;
     UserLogScreen screen;
     QVERIFY(shown(&screen));
+    // Tab goes along the top row: the key, 查询 beside it, then the two dates.
+    QStringList tabs;
+    for (QWidget *w = screen.keyEdit(); tabs.size() < 3; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !w->objectName().isEmpty()
+            && w->objectName() != QLatin1String("qt_spinbox_lineedit"))
+            tabs.append(w->objectName());
+    }
+    QCOMPARE(tabs, (QStringList{"edKey", "BtnQuery", "frmDatePickerFirst"}));
     QCOMPARE(screen.firstDate()->date(), QDate::currentDate().addDays(-2));
     QCOMPARE(screen.secondDate()->date(), QDate::currentDate());
     screen.keyEdit()->setText(QStringLiteral("添加货号:L"));
