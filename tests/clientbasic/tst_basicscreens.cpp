@@ -92,6 +92,25 @@ void BasicScreensTest::suppliers()
     SupplierScreen screen;
     QVERIFY(shown(&screen));
     QCOMPARE(screen.windowTitle(), QStringLiteral("供应商"));
+    // Tab walks the tools left to right after the key, then the grid and the page bar as shown.
+    QStringList tabs;
+    for (QWidget *w = screen.keyEdit(); tabs.size() < 12; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !w->objectName().isEmpty())
+            tabs.append(w->objectName());
+    }
+    QCOMPARE(tabs,
+             (QStringList{"edKey",
+                          "BtnQuery",
+                          "BtnAdd",
+                          "BtnEdit",
+                          "BtnDel",
+                          "frmDBGrid",
+                          "BtnFirst",
+                          "BtnPrevious",
+                          "BtnNext",
+                          "BtnLast",
+                          "EDIT_Page",
+                          "BtnJump"}));
 
     // Continuous entry: the name is required; the second supplier takes the first one's payment
     // term from the values in use; the third dialog is cancelled.

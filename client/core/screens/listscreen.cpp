@@ -43,6 +43,7 @@ ListScreen::ListScreen(const ListScreenConfig &config, QWidget *parent)
     , m_panel(new PanelEx(this))
     , m_pageEdit(new QLineEdit(QStringLiteral("0"), m_panel))
     , m_status(new QStatusBar(this))
+    , m_lastTool(m_key)
 {
     setWindowTitle(config.caption);
     m_key->setObjectName(QStringLiteral("edKey"));
@@ -98,6 +99,8 @@ ListScreen::ListScreen(const ListScreenConfig &config, QWidget *parent)
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, tag] { pageButton(tag); });
         pageBar->addWidget(button);
+        if (tag == 3)
+            setTabOrder(button, m_pageEdit); // the page number stands between 尾页 and 跳转
     }
     m_pageEdit->setMaximumWidth(60);
 
@@ -121,6 +124,8 @@ QPushButton *ListScreen::addButton(const QString &name, const QString &caption)
     button->setObjectName(name);
     button->setAutoDefault(false);
     m_toolbar->addWidget(button);
+    setTabOrder(m_lastTool, button);
+    m_lastTool = button;
     return button;
 }
 

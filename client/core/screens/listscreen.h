@@ -84,6 +84,7 @@ protected:
     virtual void onShown();
     // A double click on the grid: the record viewer on the current row.
     virtual void onDoubleClick();
+    // A button at the end of the tool bar, reached with Tab after the tools left of it.
     QPushButton *addButton(const QString &name, const QString &caption);
 
     QHBoxLayout *m_toolbar;
@@ -102,6 +103,7 @@ private:
     PanelEx *m_panel;
     QLineEdit *m_pageEdit;
     QStatusBar *m_status;
+    QWidget *m_lastTool; // where Tab stands before the next tool of the tool bar
     int m_recordCount = 0;
     int m_pageCount = 0;
     int m_currentPage = 1;
