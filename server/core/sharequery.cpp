@@ -152,6 +152,10 @@ void ShareQuery::openPage(const QString &sql, const QVariantMap &values, qint64 
 
 DataPacket ShareQuery::page(int start, int count) const
 {
+    // A page query holds its page already, whole: its rows need no second conversion.
+    const qsizetype rowCount = m_packet.rows().size();
+    if (start <= 0 && count >= rowCount)
+        return m_packet;
     DataPacket result;
     for (const DataPacket::Field &field : m_packet.fields())
         result.addField(field.name, field.type, field.width);
