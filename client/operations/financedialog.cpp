@@ -194,6 +194,22 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
     layout->addLayout(line);
     layout->addLayout(buttons);
     resize(660, 440);
+    // Tab walks the dialog top to bottom, the lines between the header and the line editor.
+    const QList<QWidget *> chain{m_number,
+                                 numberButton,
+                                 m_date,
+                                 m_party,
+                                 m_payee,
+                                 m_amount,
+                                 m_remark,
+                                 m_grid,
+                                 m_money,
+                                 m_text,
+                                 change,
+                                 ok,
+                                 cancel};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
     setupForm();
 
     QStringList payees;

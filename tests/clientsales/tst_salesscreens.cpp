@@ -59,6 +59,7 @@ private slots:
     void refusedReceiptKeepsDialog();
     void supplierPayment_data() { kinds(); }
     void supplierPayment();
+    void financeTabOrder();
     void deliveryStatistic_data() { kinds(); }
     void deliveryStatistic();
     void datePresets_data();
@@ -638,6 +639,40 @@ void SalesScreensTest::supplierPayment()
     const QString pdf = session->server.folder() + QStringLiteral("/payables.pdf");
     QVERIFY(printsPdf([&] { summary.print(); }, pdf));
     QVERIFY(pdfText(pdf).contains(QStringLiteral("华彩化工")));
+}
+
+// Tab walks a receipt or payment dialog top to bottom: the header, the lines, the line editor
+// under them, then 确定 and 取消; the dialog opens on its number.
+void SalesScreensTest::financeTabOrder()
+{
+    QVERIFY(Fixture::use(QStringLiteral("sqlite")));
+    for (const FinanceSide &side : {receiptSide(), paymentSide()}) {
+        FinanceDialog dialog(side, QStringLiteral("新增"));
+        dialog.amountEdit()->setEnabled(true);
+        QVERIFY(shown(&dialog));
+        QStringList chain;
+        for (QWidget *w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
+                && !w->objectName().isEmpty())
+                chain << w->objectName();
+        }
+        QCOMPARE(chain,
+                 QStringList({"Edit_No",
+                              "BtnSelFirst",
+                              "frmDateTime",
+                              "qt_spinbox_lineedit",
+                              "Edit_Custmer",
+                              "Edit_Billing",
+                              "Edit_TMoney",
+                              "Edit_ReMark",
+                              "frmDBGrid",
+                              "Edit_Money",
+                              "Edit_Text",
+                              "BtnEdit",
+                              "BtnOk",
+                              "BtnCancel"}));
+        QCOMPARE(dialog.focusWidget(), dialog.numberEdit());
+    }
 }
 
 // The per-customer summary runs as soon as it is chosen and counts its rows in the status line;
