@@ -170,10 +170,14 @@ void ReportHeadEditor::updateToolbar()
     m_bold->setChecked(format.fontWeight() >= QFont::Bold);
     m_italic->setChecked(format.fontItalic());
     m_underline->setChecked(format.fontUnderline());
-    if (format.fontPointSize() > 0)
-        m_fontSize->setValue(int(format.fontPointSize()));
+    // Text without a font of its own has the document's, and is saved in it.
+    const QFont plain = m_editor->document()->defaultFont();
+    const double points = format.fontPointSize() > 0 ? format.fontPointSize() : plain.pointSizeF();
+    if (points > 0)
+        m_fontSize->setValue(qRound(points));
     const QStringList families = format.fontFamilies().toStringList();
-    m_fontName->setCurrentIndex(families.isEmpty() ? -1 : m_fontName->findText(families.first()));
+    m_fontName->setCurrentIndex(
+        m_fontName->findText(families.isEmpty() ? plain.family() : families.first()));
     const Qt::Alignment alignment = m_editor->alignment();
     m_align[0]->setChecked(alignment & Qt::AlignLeft);
     m_align[1]->setChecked(alignment & Qt::AlignHCenter);

@@ -23,6 +23,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QToolBar>
@@ -449,16 +450,19 @@ void AdminScreensTest::reportHeaders()
     QVERIFY(messages.texts().isEmpty());
     QCOMPARE(screen.dataset()->recordCount(), before);
 
-    // A typed header, saved on close.
+    // A typed header, saved on close. The font tools show the font it is typed and saved in.
+    QString typedFont;
     {
         DialogScript script;
-        script.add([](QDialog *dialog) {
+        script.add([&typedFont](QDialog *dialog) {
             auto *editor = static_cast<ReportHeadEditor *>(dialog);
             dialog->findChild<QAction *>(QStringLiteral("BoldButton"))->trigger();
             QTest::keyClicks(editor->editor(), QStringLiteral("AB"));
             QTest::keyClick(editor->editor(), Qt::Key_Return);
             QTest::keyClicks(editor->editor(), QStringLiteral("CD"));
             dialog->findChild<QAction *>(QStringLiteral("CenterAlign"))->trigger();
+            typedFont = comboText(dialog, "FontName") + QLatin1Char(' ')
+                        + child<QSpinBox>(dialog, "FontSize")->text();
             QCOMPARE(editor->caretText(), QStringLiteral("第:   2 行   第:   3 列"));
             editor->titleEdit()->setText(QStringLiteral("公司表头"));
             dialog->close();
@@ -476,10 +480,13 @@ void AdminScreensTest::reportHeaders()
     selectRow(screen.grid(), row);
     {
         DialogScript script;
-        script.add([](QDialog *dialog) {
+        script.add([&typedFont](QDialog *dialog) {
             auto *editor = static_cast<ReportHeadEditor *>(dialog);
             QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("AB\nCD"));
             QVERIFY(!editor->isModified());
+            QCOMPARE(comboText(dialog, "FontName") + QLatin1Char(' ')
+                         + child<QSpinBox>(dialog, "FontSize")->text(),
+                     typedFont);
             // The tools show the format of the text where the caret stands.
             QStringList pressed;
             for (const char *name : {"LeftAlign", "CenterAlign", "RightAlign", "BoldButton"}) {
