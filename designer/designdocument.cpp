@@ -1,5 +1,6 @@
 #include "designdocument.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -115,6 +116,26 @@ const char *namePrefix(ReportObject::Kind kind)
     return "Memo";
 }
 
+// The XML declaration that a file begins with ("<?xml version=... ?>"), so that a template
+// saved without a change keeps its first line as its own designer wrote it. Nothing when the
+// file names an encoding other than UTF-8, in which the designer does not write.
+QByteArray declaration(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray start = f.read(256);
+    const qsizetype end = start.indexOf("?>");
+    if (!start.startsWith("<?xml") || end < 0)
+        return {};
+    const QByteArray text = start.left(end + 2);
+    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)"));
+    const QRegularExpressionMatch named = encoding.match(QString::fromLatin1(text));
+    if (named.hasMatch() && named.captured(1).compare(QLatin1String("utf-8"), Qt::CaseInsensitive))
+        return {};
+    return text;
+}
+
 } // namespace
 
 DesignDocument::DesignDocument(QObject *parent)
@@ -131,6 +152,7 @@ QString DesignDocument::number(double value)
 
 void DesignDocument::newReport()
 {
+    m_declaration.clear();
     m_root = emptyReport();
     m_saved = m_root;
     m_undo.clear();
@@ -145,6 +167,7 @@ bool DesignDocument::open(const QString &path, QString *error)
     ReportTemplate loaded;
     if (!loaded.loadFile(path, error))
         return false;
+    m_declaration = declaration(path);
     m_root = loaded.tree();
     m_saved = m_root;
     m_undo.clear();
@@ -158,7 +181,10 @@ bool DesignDocument::open(const QString &path, QString *error)
 bool DesignDocument::save(const QString &path, QString *error)
 {
     QSaveFile f(path);
-    const QByteArray data = XmlTree::write(m_root);
+    QByteArray data = XmlTree::write(m_root);
+    const qsizetype end = data.indexOf("?>");
+    if (!m_declaration.isEmpty() && data.startsWith("<?xml") && end > 0)
+        data.replace(0, end + 2, m_declaration);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
         if (error)
             *error = f.errorString();

@@ -88,7 +88,8 @@ private:
     Report::ReportTemplate m_report;
     QString m_path;
     bool m_modified = false;
-    Report::XmlNode m_saved; // the tree as last opened or saved
+    Report::XmlNode m_saved;  // the tree as last opened or saved
+    QByteArray m_declaration; // the XML declaration of the opened file, written back as it was
     QList<Report::XmlNode> m_undo;
     QList<Report::XmlNode> m_redo;
     int m_groupDepth = 0;

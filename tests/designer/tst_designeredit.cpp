@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -77,6 +78,8 @@ class TestDesignerEdit : public QObject
     Q_OBJECT
 
 private slots:
+    void noChangeSavesTheFileAsItWas_data();
+    void noChangeSavesTheFileAsItWas();
     void undoRedoGiveTheSavedFileByteForByte();
     void multiSelectMovesAlignsAndSizes();
     void copyCutAndPasteBetweenTemplates();
@@ -86,6 +89,28 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+void TestDesignerEdit::noChangeSavesTheFileAsItWas_data()
+{
+    QTest::addColumn<QString>("name");
+    const QString prints = qEnvironmentVariable("TINTORA_SOURCE_DIR") + QStringLiteral("/prints");
+    for (const QString &name : QDir(prints).entryList({QStringLiteral("*.fr3")}, QDir::Files))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestDesignerEdit::noChangeSavesTheFileAsItWas()
+{
+    // Every template of the prints folder, opened and saved without a change, stays byte for
+    // byte as it is, its first line included.
+    QFETCH(QString, name);
+    const QByteArray original = templateBytes(name);
+    const QString path = TestFiles::writeIn(m_dir, name, original);
+    DesignerWindow window({QStringLiteral("masterdata"), QStringLiteral("userdata")});
+    QString error;
+    QVERIFY2(window.openTemplate(path, &error), qPrintable(error));
+    QVERIFY(window.save());
+    QCOMPARE(TestFiles::read(path), original);
+}
 
 void TestDesignerEdit::undoRedoGiveTheSavedFileByteForByte()
 {
@@ -129,7 +154,7 @@ void TestDesignerEdit::undoRedoGiveTheSavedFileByteForByte()
     QVERIFY(!doc->canUndo());
     QVERIFY(!doc->isModified());
     QVERIFY(window.save());
-    QCOMPARE(TestFiles::read(path), states.first());
+    QCOMPARE(TestFiles::read(path), original);
     // Lossless: every element and attribute of the file as it came.
     XmlNode before;
     XmlNode after;
