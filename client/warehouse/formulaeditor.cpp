@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -249,7 +250,12 @@ bool FormulaEditor::eventFilter(QObject *watched, QEvent *event)
         } else if (watched == m_header.realWeight() || watched == m_quantity) {
             normalizeFloatEdit(static_cast<QLineEdit *>(watched));
         } else if (watched == m_header.number()) {
-            checkNumber();
+            // Only when the user moves on within the editor: not when another window (a
+            // message, the picker) comes up or the editor closes.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (isVisible() && reason != Qt::ActiveWindowFocusReason
+                && reason != Qt::PopupFocusReason)
+                checkNumber();
         }
     }
     return BasicDBForm::eventFilter(watched, event);

@@ -238,7 +238,16 @@ void FormulaScreensTest::formulaVersions()
         QCOMPARE(child<QComboBox>(dialog, "Edit_Color")->currentText(), QStringLiteral("红"));
         QVERIFY(child<QRadioButton>(dialog, "RB_SM")->isChecked());
         QCOMPARE(editor->lines()->recordCount(), 0);
+        // Moving on from a number in use says so; a message or closing the editor does not.
+        auto *number = child<QLineEdit>(dialog, "Edit_No");
+        dialog->activateWindow();
+        number->setFocus();
+        QTRY_VERIFY(number->hasFocus());
         fillHeader(editor, QStringLiteral("F-100"), "RB_SM");
+        QTest::keyClick(number, Qt::Key_Tab);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("配方编号已经存在！")});
+        messages.clear();
+        number->setFocus();
         addLine(editor, QStringLiteral("Y001"), QStringLiteral("1000"));
         click(dialog, "BtnOk");
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("记录已经存在!")});
