@@ -147,26 +147,35 @@ void FormulaEditor::buildLayout()
     connect(m_priceUnit, &QComboBox::activated, this, &FormulaEditor::showSalePrice);
 
     auto *header = new QGridLayout;
-    m_header.layOut(header,
-                    {m_header.cell("色粉编号", autoNumber),
-                     m_header.cell("类别", picture),
-                     m_header.cell("颜色"),
-                     m_header.cell("用料"),
-                     m_header.kindCell(2),
-                     m_header.cell("国际色号"),
-                     m_header.cell("产品编号"),
-                     m_header.cell("产品名称"),
-                     m_header.cell("客户名称"),
-                     m_header.cell("实际称重"),
-                     m_header.cell("份重", adjust),
-                     {QStringLiteral("销售价格："), m_price},
-                     {QStringLiteral("销售单位："), m_priceUnit, m_converted},
-                     m_header.cell("配料比例"),
-                     m_header.cell("配色师傅"),
-                     m_header.cell("配色场地"),
-                     m_header.cell("环保"),
-                     m_header.cell("备注"),
-                     m_header.cell("配方日期")});
+    const QList<FormulaHeader::Cell> cells{m_header.cell("色粉编号", autoNumber),
+                                           m_header.cell("类别", picture),
+                                           m_header.cell("颜色"),
+                                           m_header.cell("用料"),
+                                           m_header.kindCell(2),
+                                           m_header.cell("国际色号"),
+                                           m_header.cell("产品编号"),
+                                           m_header.cell("产品名称"),
+                                           m_header.cell("客户名称"),
+                                           m_header.cell("实际称重"),
+                                           m_header.cell("份重", adjust),
+                                           {QStringLiteral("销售价格："), m_price},
+                                           {QStringLiteral("销售单位："), m_priceUnit, m_converted},
+                                           m_header.cell("配料比例"),
+                                           m_header.cell("配色师傅"),
+                                           m_header.cell("配色场地"),
+                                           m_header.cell("环保"),
+                                           m_header.cell("备注"),
+                                           m_header.cell("配方日期")};
+    m_header.layOut(header, cells);
+    // Tab walks the header row by row, each button after the box it stands beside, then the
+    // lines, the line editor and the commands.
+    for (const FormulaHeader::Cell &cell : cells) {
+        if (cell.box && cell.extra && cell.extra->focusPolicy() != Qt::NoFocus)
+            setTabOrder(cell.box, cell.extra);
+    }
+    setTabOrder(cells.last().box, m_grid);
+    setTabOrder(m_grid, m_article);
+    setTabOrder(m_article, find);
 
     auto *lineEditor = new QGridLayout;
     lineEditor->addWidget(new QLabel(QStringLiteral("货号："), this), 0, 0);

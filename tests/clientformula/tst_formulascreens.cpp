@@ -72,6 +72,8 @@ private slots:
     void initTestCase();
     void editorRefusals_data();
     void editorRefusals();
+    void editorTabOrder_data() { kinds(); }
+    void editorTabOrder();
     void lineRefusals_data();
     void lineRefusals();
     void formulaVersions_data() { kinds(); }
@@ -124,6 +126,33 @@ void FormulaScreensTest::editorRefusals_data()
         row("masterbatch unchecked", "");
         row("powder 999.5", "");
     }
+}
+
+// Tab walks the formula editor row by row, each button after the box it stands beside, then the
+// lines, the line editor and the commands; the editor opens on the number.
+void FormulaScreensTest::editorTabOrder()
+{
+    QVERIFY(use());
+    FormulaEditor editor(QStringLiteral("新增配方"), false);
+    editor.prefill();
+    QVERIFY(shown(&editor));
+    QStringList chain;
+    for (QWidget *w = editor.nextInFocusChain(); w != &editor; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
+            && !w->objectName().isEmpty())
+            chain << w->objectName();
+    }
+    QCOMPARE(
+        chain,
+        QStringList(
+            {"Edit_No",   "BtnAuto",         "Edit_Type",    "BtnPicture",    "Edit_Color",
+             "Edit_Use",  "RB_SF",           "RB_SM",        "RB_CN",         "RB_TN",
+             "Edit_GJNo", "Edit_CPNum",      "Edit_CPName",  "Edit_Custmer",  "Edit_RealQt",
+             "BtnAdjust", "Edit_Quote",      "ComboBoxUnit", "Edit_Scale",    "Edit_Overman",
+             "Edit_Addr", "Edit_Protection", "Edit_ReMark",  "frmDateTime",   "qt_spinbox_lineedit",
+             "frmDBGrid", "Edit_Number",     "BtnFind",      "Edit_Quantity", "Edit_Other",
+             "BtnAdd",    "BtnEdit",         "BtnDel",       "BtnOk",         "BtnCancel"}));
+    QCOMPARE(editor.focusWidget()->objectName(), QStringLiteral("Edit_No"));
 }
 
 void FormulaScreensTest::editorRefusals()
