@@ -179,7 +179,8 @@ void DesignerWindow::buildMenus()
                                     ReportObject::Barcode,
                                     ReportObject::Barcode2D,
                                     ReportObject::CheckBox,
-                                    ReportObject::Gradient}) {
+                                    ReportObject::Gradient,
+                                    ReportObject::CrossTab}) {
         insert->addAction(objectKindCaption(kind), this, [this, kind] { addObject(kind); });
     }
 

@@ -3,11 +3,14 @@
 #include "propertytable.h"
 #include "testfiles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -294,26 +297,37 @@ void TestDesignerEdit::insertEveryObjectKind_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("property"); // a key the property table offers for it
+    QTest::addColumn<QString>("caption");  // its entry in the 插入 menu
     QTest::newRow("memo") << int(ReportObject::Memo) << "TfrxMemoView"
-                          << "HAlign";
+                          << "HAlign"
+                          << "文本";
     QTest::newRow("line") << int(ReportObject::Line) << "TfrxLineView"
-                          << "Frame.Width";
+                          << "Frame.Width"
+                          << "线条";
     QTest::newRow("shape") << int(ReportObject::Shape) << "TfrxShapeView"
-                           << "Shape";
+                           << "Shape"
+                           << "图形";
     QTest::newRow("picture") << int(ReportObject::Picture) << "TfrxPictureView"
-                             << "DataField";
+                             << "DataField"
+                             << "图片";
     QTest::newRow("rich text") << int(ReportObject::RichText) << "TfrxRichView"
-                               << "StretchMode";
+                               << "StretchMode"
+                               << "RTF 文本";
     QTest::newRow("barcode") << int(ReportObject::Barcode) << "TfrxBarCodeView"
-                             << "BarType";
+                             << "BarType"
+                             << "条码";
     QTest::newRow("2d barcode") << int(ReportObject::Barcode2D) << "TfrxBarcode2DView"
-                                << "BarType";
+                                << "BarType"
+                                << "二维码";
     QTest::newRow("check box") << int(ReportObject::CheckBox) << "TfrxCheckBoxView"
-                               << "CheckStyle";
+                               << "CheckStyle"
+                               << "复选框";
     QTest::newRow("gradient") << int(ReportObject::Gradient) << "TfrxGradientView"
-                              << "Style";
+                              << "Style"
+                              << "渐变";
     QTest::newRow("cross-tab") << int(ReportObject::CrossTab) << "TfrxDBCrossView"
-                               << "RowFields.Text";
+                               << "RowFields.Text"
+                               << "交叉表";
 }
 
 void TestDesignerEdit::insertEveryObjectKind()
@@ -321,9 +335,22 @@ void TestDesignerEdit::insertEveryObjectKind()
     QFETCH(int, kind);
     QFETCH(QString, element);
     QFETCH(QString, property);
+    QFETCH(QString, caption);
     DesignerWindow window({QStringLiteral("masterdata")});
     window.addBand(ReportBand::ReportTitle);
-    const DesignRef ref = window.addObject(ReportObject::Kind(kind));
+    // Inserted as a user does, from the 插入 menu.
+    QAction *insert = nullptr;
+    for (QAction *menu : window.menuBar()->actions()) {
+        if (menu->text() != QStringLiteral("插入(&I)"))
+            continue;
+        for (QAction *a : menu->menu()->actions()) {
+            if (a->text() == caption)
+                insert = a;
+        }
+    }
+    QVERIFY2(insert, qPrintable(caption));
+    insert->trigger();
+    const DesignRef ref = window.pageView()->selection();
     QVERIFY(ref.isObject());
     QCOMPARE(window.document()->node(ref)->name, element);
     QCOMPARE(window.propertyTable()->target(), ref);
