@@ -59,6 +59,8 @@ FormulaCopyDialog::FormulaCopyDialog(QWidget *parent)
     layout->addLayout(header);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
+    // Tab walks the fields, the kind and its attachments, then the lines and the commands.
+    setTabOrder(picture, m_grid);
     resize(720, 480);
     setupForm();
     m_header.init();

@@ -74,6 +74,8 @@ private slots:
     void editorRefusals();
     void editorTabOrder_data() { kinds(); }
     void editorTabOrder();
+    void copyDialogTabOrder_data() { kinds(); }
+    void copyDialogTabOrder();
     void lineRefusals_data();
     void lineRefusals();
     void formulaVersions_data() { kinds(); }
@@ -153,6 +155,23 @@ void FormulaScreensTest::editorTabOrder()
              "frmDBGrid", "Edit_Number",     "BtnFind",      "Edit_Quantity", "Edit_Other",
              "BtnAdd",    "BtnEdit",         "BtnDel",       "BtnOk",         "BtnCancel"}));
     QCOMPARE(editor.focusWidget()->objectName(), QStringLiteral("Edit_No"));
+}
+
+// The restore dialog of a formula copy: the fields and the kind first, the lines after them.
+void FormulaScreensTest::copyDialogTabOrder()
+{
+    QVERIFY(use());
+    FormulaCopyDialog dialog;
+    QVERIFY(shown(&dialog));
+    QStringList chain;
+    for (QWidget *w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
+            && !w->objectName().isEmpty())
+            chain << w->objectName();
+    }
+    QCOMPARE(chain.mid(chain.indexOf(QStringLiteral("BtnPicture"))),
+             QStringList({"BtnPicture", "frmDBGrid", "BtnOk", "BtnCancel"}));
+    QCOMPARE(dialog.focusWidget()->objectName(), chain.value(0));
 }
 
 void FormulaScreensTest::editorRefusals()
