@@ -281,6 +281,8 @@ void FormulaHeader::setValue(QWidget *box, const QString &value)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(box)) {
         edit->setText(value);
+        // A value longer than its box shows its start, as a customer's name is told by it.
+        edit->setCursorPosition(0);
     } else if (auto *date = qobject_cast<QDateEdit *>(box)) {
         date->setDate(DateText::toDateOrToday(value));
     } else if (auto *combo = qobject_cast<QComboBox *>(box)) {

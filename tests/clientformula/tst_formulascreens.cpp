@@ -338,6 +338,9 @@ void FormulaScreensTest::formulaVersions()
         QCOMPARE(child<QLineEdit>(editor, "Edit_Quote")->text(), QStringLiteral("38"));
         QCOMPARE(child<QComboBox>(editor, "ComboBoxUnit")->currentText(), QStringLiteral("公斤"));
         QVERIFY(child<QRadioButton>(editor, "RB_SM")->isChecked());
+        // A loaded value longer than its box shows its start.
+        QCOMPARE(child<QLineEdit>(editor, "Edit_Custmer")->text(), Customer);
+        QCOMPARE(child<QLineEdit>(editor, "Edit_Custmer")->cursorPosition(), 0);
         type(editor, "Edit_ReMark", QStringLiteral("改过"));
         type(editor, "Edit_Quote", QStringLiteral("0"));
         click(dialog, "BtnOk");

@@ -418,6 +418,7 @@ void SalesScreensTest::receiptOverTwoDeliveries()
         click(entry, "BtnOk");
         searchParty(entry, QStringLiteral("星河"));
         QCOMPARE(entry->partyEdit()->text(), QStringLiteral("星河塑料"));
+        QCOMPARE(entry->partyEdit()->cursorPosition(), 0); // a long name shows its start
         QVERIFY(entry->amountEdit()->isEnabled());
         QCOMPARE(entry->lines()->recordCount(), 2);
         QCOMPARE(entry->lines()->text(0, QStringLiteral("送货单号")), QStringLiteral("SH-A1"));
