@@ -138,12 +138,7 @@ void FormulaScreensTest::editorTabOrder()
     FormulaEditor editor(QStringLiteral("新增配方"), false);
     editor.prefill();
     QVERIFY(shown(&editor));
-    QStringList chain;
-    for (QWidget *w = editor.nextInFocusChain(); w != &editor; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
-            && !w->objectName().isEmpty())
-            chain << w->objectName();
-    }
+    const QStringList chain = tabChain(&editor);
     QCOMPARE(
         chain,
         QStringList(
@@ -163,12 +158,7 @@ void FormulaScreensTest::copyDialogTabOrder()
     QVERIFY(use());
     FormulaCopyDialog dialog;
     QVERIFY(shown(&dialog));
-    QStringList chain;
-    for (QWidget *w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
-            && !w->objectName().isEmpty())
-            chain << w->objectName();
-    }
+    const QStringList chain = tabChain(&dialog);
     QCOMPARE(chain.mid(chain.indexOf(QStringLiteral("BtnPicture"))),
              QStringList({"BtnPicture", "frmDBGrid", "BtnOk", "BtnCancel"}));
     QCOMPARE(dialog.focusWidget()->objectName(), chain.value(0));

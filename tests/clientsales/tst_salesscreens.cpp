@@ -651,13 +651,7 @@ void SalesScreensTest::financeTabOrder()
         FinanceDialog dialog(side, QStringLiteral("新增"));
         dialog.amountEdit()->setEnabled(true);
         QVERIFY(shown(&dialog));
-        QStringList chain;
-        for (QWidget *w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain()) {
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
-                && !w->objectName().isEmpty())
-                chain << w->objectName();
-        }
-        QCOMPARE(chain,
+        QCOMPARE(tabChain(&dialog),
                  QStringList({"Edit_No",
                               "BtnSelFirst",
                               "frmDateTime",

@@ -217,6 +217,18 @@ bool shown(QWidget *window)
     return QTest::qWaitForWindowExposed(window);
 }
 
+QStringList tabChain(QWidget *window)
+{
+    QStringList names;
+    for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
+            && !w->objectName().isEmpty()) {
+            names << w->objectName();
+        }
+    }
+    return names;
+}
+
 bool showsChosenWhole(QComboBox *box, const QString &text)
 {
     box->addItem(text);

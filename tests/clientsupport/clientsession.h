@@ -98,6 +98,10 @@ inline void type(QWidget *parent, const char *name, const QString &text)
 // Shows a window and waits until it is on screen.
 bool shown(QWidget *window);
 
+// The names of the widgets that Tab reaches in a window, in the order it reaches them from the
+// window's first: named, shown and enabled.
+QStringList tabChain(QWidget *window);
+
 // Adds text to an editable box and chooses it; true when the box then shows it whole.
 bool showsChosenWhole(QComboBox *box, const QString &text);
 

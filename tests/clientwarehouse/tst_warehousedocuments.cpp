@@ -651,19 +651,6 @@ void WarehouseScreensTest::supplierQuote()
     QCOMPARE(screen.dataset()->recordCount(), 0);
 }
 
-// The names of the widgets that Tab reaches, in the order it reaches them from the first.
-static QStringList tabChain(QWidget *dialog)
-{
-    QStringList names;
-    for (QWidget *w = dialog->nextInFocusChain(); w != dialog; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()
-            && !w->objectName().isEmpty()) {
-            names << w->objectName();
-        }
-    }
-    return names;
-}
-
 // Tab walks a document dialog top to bottom: the header, the lines, the line editor under them,
 // then 确定 and 取消; a dialog of a party document alike.
 void WarehouseScreensTest::tabOrder()
