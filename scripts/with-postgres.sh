@@ -7,6 +7,11 @@ pgbin=/usr/lib/postgresql/15/bin
 # A free loopback port unless one is given, so several runs can share the machine.
 port=${TINTORA_PG_PORT:-$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 password=tintora-test
+# The allocator settings the README asks of a production cluster: a backend keeps up to 8 MiB of
+# freed memory instead of handing it back to the system after every statement, which made the same
+# search several times slower on one connection than on another. TINTORA_PG_TUNABLES= (empty)
+# starts the cluster without them.
+pg_tunables=${TINTORA_PG_TUNABLES-glibc.malloc.trim_threshold=8388608:glibc.malloc.mmap_threshold=8388608}
 data=$(mktemp -d /tmp/tintora-pg.XXXXXX)
 chmod 755 "$data"
 
@@ -29,7 +34,7 @@ echo "$password" > "$data/pw"
 [ "$(id -u)" -eq 0 ] && chown postgres "$data/pw"
 as_pg "$pgbin/initdb" -D "$data/db" -U tintora --pwfile="$data/pw" -A scram-sha-256 -E UTF8 \
     --locale=C.UTF-8 >/dev/null
-as_pg "$pgbin/pg_ctl" -D "$data/db" -l "$data/log" -w \
+as_pg env GLIBC_TUNABLES="$pg_tunables" "$pgbin/pg_ctl" -D "$data/db" -l "$data/log" -w \
     -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$data -c max_connections=300 -c fsync=off" \
     start >/dev/null
 
