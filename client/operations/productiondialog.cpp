@@ -253,6 +253,7 @@ void ProductionDialog::loadOrder(const QString &order)
     m_price = numberOf(ParamDoc::getParam(order, QStringLiteral("单价")));
     loadFormula();
     setComboText(customerCombo(), ParamDoc::getParam(order, QStringLiteral("客户名称")));
+    showQuotePrice();
     loadLines(edit(Number)->text());
 }
 
@@ -272,13 +273,14 @@ void ProductionDialog::loadFormula()
                        QStringLiteral("当前配方尚有库存：")
                            + QString::asprintf("%.1f", stock / portion) + Portion);
     }
-    showQuotePrice();
     QString hint;
     if (clientState().scpfcwts && lookups().getFinishedReturnHint(materialNo, hint))
         Messages::info(this, hint, QStringLiteral("错粉提示"));
     m_colour->setText(param(formula, "颜色"));
     m_use->setText(param(formula, "用料"));
     setComboText(customerCombo(), param(formula, "客户名称"));
+    // The price quoted to the customer now shown, the formula's.
+    showQuotePrice();
     m_portion->setText(param(formula, "份重"));
     edit(Remark)->setText(param(formula, "备注"));
     selectText(unitCombo(),

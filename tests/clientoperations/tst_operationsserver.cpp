@@ -62,6 +62,8 @@ private slots:
     void printouts();
     void orderDialogChecks_data() { kinds(); }
     void orderDialogChecks();
+    void quotePriceOfFormulaCustomer_data() { kinds(); }
+    void quotePriceOfFormulaCustomer();
     void orderWeights_data();
     void orderWeights();
     void ordersAddEditPrintDelete_data() { kinds(); }
@@ -217,6 +219,36 @@ void OperationsServerTest::orderDialogChecks()
     QVERIFY(dialog.accepted());
     QCOMPARE(clientState().productionTemplate, order);
     QCOMPARE(clientState().defaultStorge, QStringLiteral("主仓库"));
+}
+
+// The price quoted to a customer for the formula is looked up for the customer the formula
+// brings, not the one chosen before it came.
+void OperationsServerTest::quotePriceOfFormulaCustomer()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    // The product's article number is the formula's number, as the formula model keeps it.
+    QVERIFY(server->sql(
+        {{QStringLiteral("update 物料仓库主表 set 货号='SF-1' where 物料编号=?"),
+          {int(OperationsServer::F)}},
+         {QStringLiteral("insert into 报价主表(报价单号,客户,报价日期) values('BJ-Q1',1,?)"),
+          {QDate::currentDate()}},
+         {QStringLiteral("insert into 报价明细(报价单号,物料编号,单价,单位) values('BJ-Q1',?,88,?)"),
+          {int(OperationsServer::F), QStringLiteral("份")}}}));
+    MessageRecorder messages;
+    clientState().lastCustomer.clear();
+    ProductionDialog dialog(QStringLiteral("新增生产单"));
+    dialog.initControls();
+    dialog.applyTemplate(QString());
+    QCOMPARE(dialog.customerCombo()->currentText(), QString());
+    dialog.formulaEdit()->setText(QStringLiteral("SF-1"));
+    dialog.loadFormula();
+    QCOMPARE(dialog.customerCombo()->currentText(), QStringLiteral("华彩"));
+    QCOMPARE(dialog.quoteLabel()->text(), QStringLiteral("配方报价：88/份"));
+    QVERIFY(server->sql({{QStringLiteral("delete from 报价明细 where 报价单号='BJ-Q1'"), {}},
+                         {QStringLiteral("delete from 报价主表 where 报价单号='BJ-Q1'"), {}},
+                         {QStringLiteral("update 物料仓库主表 set 货号='F-1' where 物料编号=?"),
+                          {int(OperationsServer::F)}}}));
 }
 
 void OperationsServerTest::orderWeights_data()
