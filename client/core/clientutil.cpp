@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QUrl>
 
 using namespace Common;
@@ -102,6 +103,12 @@ QImage loadCompanyLogo()
     if (!bytes.isEmpty() && !image.loadFromData(bytes))
         image = QImage();
     return image;
+}
+
+void showFromStart(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(0);
 }
 
 QString skinFileName(const QString &fileName)

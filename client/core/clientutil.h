@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 class QImage;
+class QLineEdit;
 class QWidget;
 
 namespace Client {
@@ -37,6 +38,10 @@ void pictureToBase64(const QImage &picture, QString &text);
 // The company logo of the system information ("Icon"); a null image when there is none or it
 // does not decode.
 QImage loadCompanyLogo();
+
+// Puts text into the box shown from its start: a value longer than the box is told by its first
+// characters, as a customer's name is (深圳市宝安区..., not ...有限公司).
+void showFromStart(QLineEdit *edit, const QString &text);
 
 // Program folder + skin folder + file name.
 QString skinFileName(const QString &fileName);

@@ -1,5 +1,6 @@
 #include "financedialog.h"
 
+#include "clientutil.h"
 #include "datasetmodel.h"
 #include "datetext.h"
 #include "deliveryfields.h"
@@ -269,7 +270,7 @@ void FinanceDialog::afterOpenLoad()
 
 void FinanceDialog::startFor(const QString &name)
 {
-    showParty(name);
+    ClientUtil::showFromStart(m_party, name);
     QString row;
     if (m_side.findParty && m_side.findParty(m_lookups, name, row)) {
         m_amount->setEnabled(true);
@@ -284,19 +285,12 @@ void FinanceDialog::loadDocument(const QString &document)
     m_number->setText(ParamDoc::getParam(document, m_side.numberElement));
     m_payee->setEditText(ParamDoc::getParam(document, m_side.payeeElement));
     m_amount->setText(ParamDoc::getParam(document, m_side.amountElement));
-    showParty(ParamDoc::getParam(document, m_side.partyNameElement));
+    ClientUtil::showFromStart(m_party, ParamDoc::getParam(document, m_side.partyNameElement));
     m_remark->setText(ParamDoc::getParam(document, Remark));
     m_date->setDate(DateText::toDateOrToday(ParamDoc::getParam(document, m_side.dateElement)));
     loadDocumentLines(m_number->text());
     m_amount->setEnabled(true);
     m_number->setEnabled(false);
-}
-
-void FinanceDialog::showParty(const QString &name)
-{
-    m_party->setText(name);
-    // A name longer than the box shows its start, by which a customer or supplier is told.
-    m_party->setCursorPosition(0);
 }
 
 void FinanceDialog::fetchNumber()
@@ -313,7 +307,7 @@ void FinanceDialog::pickParty()
     QString row;
     if (!m_side.pickParty || !m_side.pickParty(row, m_party->text()))
         return;
-    showParty(param(row, "名称"));
+    ClientUtil::showFromStart(m_party, param(row, "名称"));
     loadOpenLines(param(row, "编号"));
     m_amount->setEnabled(true);
     // The amount shown is what the lines already hold: the first key typed replaces it.

@@ -95,7 +95,6 @@ protected:
 private:
     bool refuse(QWidget *focus, const QString &message);
     void afterOpenLoad();
-    void showParty(const QString &name);
 
     const FinanceSide &m_side;
     std::unique_ptr<CommandModel> m_model;

@@ -1,5 +1,6 @@
 #include "weighingboard.h"
 
+#include "clientutil.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
@@ -284,12 +285,8 @@ void WeighingBoard::showOrder()
     auto text = [this, row](const char *name) {
         return dataset()->text(row, QString::fromUtf8(name));
     };
-    // A text longer than its box shows its start: a customer's name is told by its first
-    // characters, not by 有限公司.
     auto show = [this](const char *name, const QString &value) {
-        QLineEdit *edit = field(name);
-        edit->setText(value);
-        edit->setCursorPosition(0);
+        ClientUtil::showFromStart(field(name), value);
     };
     show("Edit_customer", text("客户名称"));
     show("Edit_number", text("色粉编号"));

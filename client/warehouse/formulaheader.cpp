@@ -1,5 +1,6 @@
 #include "formulaheader.h"
 
+#include "clientutil.h"
 #include "datetext.h"
 #include "formulaattachments.h"
 #include "messages.h"
@@ -280,9 +281,7 @@ QWidget *FormulaHeader::box(const QString &element) const
 void FormulaHeader::setValue(QWidget *box, const QString &value)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(box)) {
-        edit->setText(value);
-        // A value longer than its box shows its start, as a customer's name is told by it.
-        edit->setCursorPosition(0);
+        ClientUtil::showFromStart(edit, value);
     } else if (auto *date = qobject_cast<QDateEdit *>(box)) {
         date->setDate(DateText::toDateOrToday(value));
     } else if (auto *combo = qobject_cast<QComboBox *>(box)) {
