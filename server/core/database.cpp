@@ -132,6 +132,11 @@ Database::Database(const QString &connectionString)
         exec(QStringLiteral("PRAGMA cache_size=-512"));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        // The pages of a list are in memory (or on a solid-state disk), where a page read at random
+        // costs little more than one in sequence. At the default (4) the planner scanned a table
+        // of 10,000 customers whole, comparing a search with eleven columns of every row
+        // (30 ms), rather than read the columns' trigram indexes (0.5 ms).
+        exec(QStringLiteral("SET random_page_cost = 1.1"));
         QSqlQuery version(db);
         if (version.exec(QStringLiteral("SHOW server_version_num")) && version.next())
             m_offsetPaging = version.value(0).toInt() / 10000 > 10;
