@@ -24,7 +24,9 @@
 #include "warehousefixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -54,6 +56,7 @@ private slots:
     void supplierQuote_data() { kinds(); }
     void supplierQuote();
     void tabOrder();
+    void lineCommandsLayout();
 
 private:
     // The server of the row's database.
@@ -692,6 +695,54 @@ void WarehouseScreensTest::tabOrder()
     QVERIFY(!newStoreUntread(document));
     QVERIFY(waitForSteps(script));
     QCOMPARE(chain.mid(chain.indexOf("qt_spinbox_lineedit")), linesAndButtons);
+}
+
+// The line commands keep their own width under the line editor: 修改 as wide as 添加明细, and the
+// label 数量： beside its box; they shared grid columns with the quantity box and its label, so 修改
+// stretched to the box's width and pushed the box away from its label.
+static void checkLineCommands(QWidget *dialog)
+{
+    auto *add = dialog->findChild<QPushButton *>(QStringLiteral("BtnAdd"));
+    auto *change = dialog->findChild<QPushButton *>(QStringLiteral("BtnEdit"));
+    auto *quantity = dialog->findChild<QLineEdit *>(QStringLiteral("Edit_Quantity"));
+    QVERIFY(add && change && quantity);
+    QVERIFY2(change->width() <= add->width() * 5 / 4,
+             qPrintable(QStringLiteral("%1 against %2").arg(change->width()).arg(add->width())));
+    QLabel *label = nullptr;
+    for (QLabel *l : dialog->findChildren<QLabel *>()) {
+        if (l->text() == QStringLiteral("数量："))
+            label = l;
+    }
+    QVERIFY(label);
+    const int gap = quantity->mapTo(dialog, QPoint(0, 0)).x()
+                    - (label->mapTo(dialog, QPoint(0, 0)).x() + label->sizeHint().width());
+    QVERIFY2(gap < 20, qPrintable(QString::number(gap)));
+}
+
+void WarehouseScreensTest::lineCommandsLayout()
+{
+    QVERIFY(Fixture::use(QStringLiteral("sqlite")));
+    MessageRecorder messages;
+    {
+        ShiftMoveDialog dialog(QStringLiteral("新增物料转移单"));
+        dialog.loadLines(QStringLiteral("-1"));
+        QVERIFY(shown(&dialog));
+        checkLineCommands(&dialog);
+    }
+    {
+        StorageLossDialog dialog(QStringLiteral("新增物料报损单"));
+        dialog.loadLines(QStringLiteral("-1"));
+        QVERIFY(shown(&dialog));
+        checkLineCommands(&dialog);
+    }
+    DialogScript script;
+    script.add([](QDialog *dialog) {
+        checkLineCommands(dialog);
+        click(dialog, "BtnCancel");
+    });
+    QString document;
+    QVERIFY(!newStoreUntread(document));
+    QVERIFY(waitForSteps(script));
 }
 
 QTEST_MAIN(WarehouseScreensTest)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,9 +92,13 @@ void PartyDocumentDialog::layOut()
             area->addWidget(find, row, column++);
         columns = std::max(columns, column);
     }
-    area->addWidget(add, row + 1, columns - 3);
-    area->addWidget(change, row + 1, columns - 2);
-    area->addWidget(remove, row + 1, columns - 1);
+    // The commands sit in a row of their own under the editor, right-aligned: in the editor's
+    // columns they took the width of the boxes above them.
+    auto *commands = new QHBoxLayout;
+    commands->addStretch(1);
+    for (QPushButton *button : {add, change, remove})
+        commands->addWidget(button);
+    area->addLayout(commands, row + 1, 0, 1, columns);
 }
 
 QLineEdit *PartyDocumentDialog::lineEdit(const QString &field) const
