@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,13 +56,7 @@ StockLinesDialog::StockLinesDialog(const DocumentDialogConfig &config,
     area->addWidget(m_quantity, 0, 4);
     area->addWidget(m_unit, 0, 5);
     area->addWidget(m_prompt, 1, 0, 1, 3);
-    // The commands sit in a row of their own: in the editor's columns they took the width of the
-    // quantity box and its label.
-    auto *commands = new QHBoxLayout;
-    commands->addStretch(1);
-    for (QPushButton *button : {add, change, remove})
-        commands->addWidget(button);
-    area->addLayout(commands, 1, 3, 1, 3);
+    area->addLayout(lineCommandRow({add, change, remove}), 1, 3, 1, 3);
     finishSetup();
 
     m_prompt->setText(QStringLiteral("注意：单价以") + clientState().baseUnit

@@ -370,6 +370,15 @@ DocumentDialog::makeLineCommands(const std::function<void(bool)> &addLine, QWidg
     return commands;
 }
 
+QHBoxLayout *DocumentDialog::lineCommandRow(const LineCommands &commands)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton *button : {commands.add, commands.change, commands.remove})
+        row->addWidget(button);
+    return row;
+}
+
 void DocumentDialog::storeLine(const QVariantMap &values, bool editing)
 {
     const int current = currentLine();

@@ -14,6 +14,7 @@
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -211,6 +212,9 @@ protected:
     // removes the selected lines. Lines are typed in a run: after each command focus (when
     // given) has the focus again.
     LineCommands makeLineCommands(const std::function<void(bool)> &addLine, QWidget *focus);
+    // The line commands in a row of their own, right-aligned, for a place under the line editor:
+    // in the editor's grid columns each would take the width of the box above it.
+    static QHBoxLayout *lineCommandRow(const LineCommands &commands);
     // Appends the line, or when editing with a current line, overwrites that line's values.
     void storeLine(const QVariantMap &values, bool editing);
     // The ratio (比率) of the named unit to the base unit (1 for the base unit itself when the

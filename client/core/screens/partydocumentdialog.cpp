@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,7 +65,7 @@ PartyDocumentDialog::PartyDocumentDialog(const PartyDocumentKind &kind,
 }
 
 // The boxes row by row, each after its caption and the article's after it the picker button;
-// the line commands under the last three columns.
+// the line commands in a row of their own under them.
 void PartyDocumentDialog::layOut()
 {
     QPushButton *find = LineEditor::finder(this, "BtnFind");
@@ -92,13 +91,7 @@ void PartyDocumentDialog::layOut()
             area->addWidget(find, row, column++);
         columns = std::max(columns, column);
     }
-    // The commands sit in a row of their own under the editor, right-aligned: in the editor's
-    // columns they took the width of the boxes above them.
-    auto *commands = new QHBoxLayout;
-    commands->addStretch(1);
-    for (QPushButton *button : {add, change, remove})
-        commands->addWidget(button);
-    area->addLayout(commands, row + 1, 0, 1, columns);
+    area->addLayout(lineCommandRow({add, change, remove}), row + 1, 0, 1, columns);
 }
 
 QLineEdit *PartyDocumentDialog::lineEdit(const QString &field) const
