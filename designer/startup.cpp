@@ -13,8 +13,7 @@ std::unique_ptr<DesignerWindow> startDesigner(const QString &listPath,
                                               QString *error,
                                               QString *warning)
 {
-    static const bool chinese = Common::installChineseQtTexts(QCoreApplication::instance());
-    Q_UNUSED(chinese)
+    Common::installChineseQtTexts(QCoreApplication::instance());
     QStringList datasets;
     if (!DatasetList::load(listPath, &datasets, error))
         return nullptr;

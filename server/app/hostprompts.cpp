@@ -16,8 +16,7 @@ const QString Title = QStringLiteral("提示");
 
 DialogPrompts::DialogPrompts()
 {
-    static const bool translated = Common::installChineseQtTexts(QCoreApplication::instance());
-    Q_UNUSED(translated)
+    Common::installChineseQtTexts(QCoreApplication::instance());
 }
 
 void DialogPrompts::information(QWidget *parent, const QString &text)
