@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench.sh [bench_name...]: builds the benchmarks and runs every build/bin/bench_* program (or the
 # named ones) against SQLite and a throwaway PostgreSQL cluster (scripts/with-postgres.sh), then
-# prints one markdown table of every program's result rows.
+# prints one markdown table of every program's result rows. A run of every program also writes that
+# table into docs/benchmarks.md, in place of the one under its heading "## Last run".
 #
 # A bench program prints its results as markdown table lines
 #   | benchmark | measured | baseline | ratio | goal |
@@ -25,7 +26,8 @@ fi
 
 log=$(mktemp /tmp/tintora-bench.XXXXXX)
 rows=$(mktemp /tmp/tintora-bench-rows.XXXXXX)
-trap 'rm -f "$rows"' EXIT
+table=$(mktemp /tmp/tintora-bench-table.XXXXXX)
+trap 'rm -f "$rows" "$table"' EXIT
 for program in "${programs[@]}"; do
     echo "running $(basename "$program") ..." >&2
     # Each program gets its own throwaway cluster, so no run sees another's data.
@@ -37,7 +39,23 @@ for program in "${programs[@]}"; do
     rm -f "$log.out"
 done
 
-echo "| benchmark | measured | baseline | ratio | goal |"
-echo "|---|---|---|---|---|"
-cat "$rows"
+{
+    echo "| benchmark | measured | baseline | ratio | goal |"
+    echo "|---|---|---|---|---|"
+    cat "$rows"
+} >"$table"
+cat "$table"
 echo "full output: $log" >&2
+
+# Only a run of every program stands for the whole table.
+[ $# -eq 0 ] || exit 0
+doc=$root/docs/benchmarks.md
+machine="$(date +%Y-%m-%d), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB"
+awk -v table="$table" -v machine="$machine" '
+    /^## Last run/ { print; print ""; print "Run of " machine ":"; print "";
+                     while ((getline line < table) > 0) print line; print ""; skip = 1; next }
+    skip && /^## / { skip = 0 }
+    !skip { print }
+' "$doc" >"$doc.new"
+mv "$doc.new" "$doc"
+echo "table written to $doc" >&2
