@@ -2,7 +2,7 @@
 // holds: no text may be cut or run over its box, no barcode may cover a text, numbers, codes and
 // dates never wrap, every value and caption reads back from the PDF, and the printouts that go
 // to customers and suppliers carry the company's logo and report header, the party's name and
-// the date, and a statement the period it covers.
+// the date, and a statement the period it covers; subtotals come with their grand total.
 #include "paramdoc.h"
 #include "pdftext.h"
 #include "reportdataset.h"
@@ -191,6 +191,30 @@ QStringList footerGaps(const QString &xml)
     return faults;
 }
 
+// Subtotals without a grand total: every sum that a group footer prints, the whole report also
+// prints in a footer or the summary. One line per missing total.
+QStringList missingGrandTotals(const QString &xml)
+{
+    static const QRegularExpression band(
+        QStringLiteral("<Tfrx(GroupFooter|Footer|ReportSummary) [^>]*>(.*?)</Tfrx\\1>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression sum(QStringLiteral("\\[SUM\\([^\\]]*\\)\\]"));
+    QStringList subtotals;
+    QStringList totals;
+    for (auto b = band.globalMatch(xml); b.hasNext();) {
+        const QRegularExpressionMatch hit = b.next();
+        QStringList &into = hit.captured(1) == QLatin1String("GroupFooter") ? subtotals : totals;
+        for (auto m = sum.globalMatch(hit.captured(2)); m.hasNext();)
+            into.append(m.next().captured(0));
+    }
+    QStringList faults;
+    for (const QString &subtotal : std::as_const(subtotals)) {
+        if (!totals.contains(subtotal))
+            faults.append(QStringLiteral("subtotal %1 without a grand total").arg(subtotal));
+    }
+    return faults;
+}
+
 // The captions of a template: memo texts without expressions.
 QStringList templateCaptions(const QString &xml)
 {
@@ -346,7 +370,7 @@ void PrintoutsTest::layout()
     const QStringList memos = memoTexts(report);
     const QString joined = memos.join(QLatin1Char('\t'));
     const QString read = pdfText(pdf);
-    QStringList faults = footerGaps(xml);
+    QStringList faults = footerGaps(xml) + missingGrandTotals(xml);
     for (const RenderedPage &page : report.pages) {
         for (const RenderedItem &item : page.items) {
             if (item.kind == RenderedItem::Text && !item.clip.isNull())
