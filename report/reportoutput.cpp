@@ -79,7 +79,7 @@ bool mendPdf(const QString &path)
     if (!f.open(QIODevice::ReadWrite))
         return false;
     QByteArray data = f.readAll();
-    if (PdfUnicode::fixRadicals(&data) + PdfSubsets::tagBaseFonts(&data) == 0)
+    if (PdfUnicode::fixSharedGlyphs(&data) + PdfSubsets::tagBaseFonts(&data) == 0)
         return true;
     return f.seek(0) && f.resize(0) && f.write(data) == data.size();
 }

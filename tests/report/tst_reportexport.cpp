@@ -2,6 +2,7 @@
 #include "reportfixture.h"
 #include "requirement.h"
 #include "rtfcodec.h"
+#include "textcodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +102,8 @@ private slots:
     void barcodeDecodesFromPng_data();
     void barcodeDecodesFromPng();
     void threePageMemoReadsBackFromPdf();
+    void everyGb2312CharacterReadsBackFromPdf_data();
+    void everyGb2312CharacterReadsBackFromPdf();
     void pdfFontsAreSubsetsAndCellsRectangles();
     void chartsDrawnFromDataset();
     void exportsReadBack_data();
@@ -362,6 +365,67 @@ void ReportExportTest::threePageMemoReadsBackFromPdf()
     checkInOrder(text, lines);
     for (const QString &line : lines)
         QCOMPARE(text.count(line), 1);
+}
+
+void ReportExportTest::everyGb2312CharacterReadsBackFromPdf_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("style");
+    QTest::newRow("song") << QStringLiteral("宋体") << 0;
+    QTest::newRow("song bold") << QStringLiteral("宋体") << 1;
+    QTest::newRow("hei") << QStringLiteral("黑体") << 0;
+}
+
+// Text searched or copied from a printout is the text printed: every character of GB2312
+// (symbols and the 6,763 ideographs), one code row per line, comes back from pdftotext as it
+// went in, in the serif face, plain and bold, and the sans face.
+void ReportExportTest::everyGb2312CharacterReadsBackFromPdf()
+{
+    QFETCH(QString, font);
+    QFETCH(int, style);
+    TINTORA_REQUIRE(haveTools({"pdftotext"}), "pdftotext (poppler-utils)");
+    TableDataset data({QStringLiteral("text")});
+    QStringList lines;
+    for (int row = 0xA1; row <= 0xF7; ++row) {
+        QString line;
+        for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+            const QString c = Common::TextCodec::fromAnsi(QByteArray(1, char(row)) + char(cell));
+            // Unassigned codes of the row, and the ideographic space that reads as a blank.
+            if (c.size() == 1 && c.at(0).unicode() >= 0x80 && !c.at(0).isSpace()
+                && c.at(0).isPrint() && Common::TextCodec::toAnsi(c).size() == 2)
+                line += c;
+        }
+        if (line.isEmpty())
+            continue;
+        lines.append(line);
+        data.appendRow({line});
+    }
+    QVERIFY(lines.join(QString()).size() > 7000);
+    const QString cell = memo("Line",
+                              0,
+                              0,
+                              718,
+                              20,
+                              "[masterdata.\"text\"]",
+                              QStringLiteral("Font.Style=\"%1\"").arg(style))
+                             .replace(QStringLiteral("宋体"), font)
+                             .replace(QStringLiteral("\"-13\""), QStringLiteral("\"-7\""));
+    RenderedReport r;
+    QVERIFY(
+        renderTemplate(fr3(band("TfrxMasterData", "MD", 0, 20, cell, kData)), &data, nullptr, &r));
+    const QString pdf = m_dir->filePath("gb2312.pdf");
+    QString error;
+    QVERIFY2(ReportExport::write(r, ReportExport::Format::Pdf, pdf, &error), qPrintable(error));
+    QString text = run("pdftotext", {pdf, "-"});
+    text.remove(QRegularExpression("\\s+"));
+    const QString expected = lines.join(QString());
+    QString wrong;
+    for (qsizetype i = 0; i < qMin(expected.size(), text.size()) && wrong.size() < 40; ++i) {
+        if (expected.at(i) != text.at(i))
+            wrong += expected.at(i) + QStringLiteral("→") + text.at(i) + QLatin1Char(' ');
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(text.size(), expected.size());
 }
 
 namespace {

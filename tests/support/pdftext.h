@@ -5,8 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// The text of a PDF as pdftotext reads it, blanks removed; empty when it cannot be read. The CJK
-// font draws 户 and 戶 with one glyph, which pdftotext reads as 戶: the text has 户 there.
+// The text of a PDF as pdftotext reads it, blanks removed; empty when it cannot be read.
 inline QString pdfText(const QString &path)
 {
     QProcess pdftotext;
@@ -16,6 +15,5 @@ inline QString pdfText(const QString &path)
         return {};
     QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
     text.remove(QLatin1Char(' '));
-    text.replace(QChar(0x6236), QChar(0x6237));
     return text;
 }
