@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "screens/documentdialog.h"
 #include "textcodec.h"
 #include "widgets/rightstree.h"
 
@@ -31,7 +32,8 @@ namespace {
 const int IdRole = Qt::UserRole;
 
 // The two password dialogs: two boxes of at most 16 characters and OK / cancel; Enter in the
-// second box confirms like OK. OK with a blank box fails when both are required.
+// second box confirms like OK. OK with a blank box fails when both are required. With the
+// screen's save, OK sends the two texts (read()) and a refusal keeps the dialog open.
 class PasswordPairDialog : public BasicFormEx
 {
 public:
@@ -64,6 +66,8 @@ public:
             m_ok = !bothRequired
                    || (!m_edits[0]->text().trimmed().isEmpty()
                        && !m_edits[1]->text().trimmed().isEmpty());
+            if (m_ok && !DocumentSave::sendFrom(m_save, this, read()))
+                return;
             accept();
         });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -79,7 +83,17 @@ public:
         connect(m_edits[1], &QLineEdit::returnPressed, ok, &QPushButton::click);
     }
 
+    // The two texts, each under the name of its box.
+    QString read() const
+    {
+        QString document;
+        for (QLineEdit *edit : m_edits)
+            ParamDoc::setParam(document, edit->objectName(), edit->text());
+        return document;
+    }
+
     QLineEdit *m_edits[2];
+    DocumentSave *m_save = DocumentSave::take();
     bool m_ok = false;
 };
 
@@ -317,15 +331,23 @@ void AccountScreen::saveRights()
 
 void AccountScreen::addAccount()
 {
+    const auto add = [this](const QString &name, const QString &password, QString &reply) {
+        QString doc;
+        ParamDoc::setParam(doc, QStringLiteral("Uid"), name);
+        ParamDoc::setParam(doc, QStringLiteral("Pwd"), md5Hex(password));
+        return m_model.addAccount(doc, reply);
+    };
+    DocumentSave save([&add](const QString &typed, QString &reply) {
+        return add(ParamDoc::getParam(typed, QStringLiteral("edUid")),
+                   ParamDoc::getParam(typed, QStringLiteral("edPwd")),
+                   reply);
+    });
     QString name;
     QString password;
     if (!newAccount(name, password))
         return;
-    QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("Uid"), name);
-    ParamDoc::setParam(doc, QStringLiteral("Pwd"), md5Hex(password));
     QString reply;
-    if (m_model.addAccount(doc, reply)) {
+    if (save.saved() || add(name, password, reply)) {
         loadAccounts();
         Messages::info(this, QStringLiteral("帐号[ ") + name + QStringLiteral(" ]的创建成功！"));
     } else {

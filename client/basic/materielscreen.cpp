@@ -61,9 +61,9 @@ public:
             static_cast<QLineEdit *>(control(QStringLiteral("最小库存"))));
     }
 
-    QString read() const
+    QString readFields() const override
     {
-        QString document = readFields();
+        QString document = EntryDialog::readFields();
         ParamDoc::setParam(document, SyncElement, m_sync->isChecked());
         return document;
     }
@@ -84,7 +84,7 @@ bool runDialog(const QString &caption, bool existing, QString &materiel)
                 last, {QStringLiteral("货号"), QStringLiteral("原货号")}));
     }
     DialogRunner::exec(&dialog);
-    materiel = dialog.read();
+    materiel = dialog.readFields();
     if (dialog.accepted())
         clientState().materielTemplate = materiel;
     return dialog.accepted();

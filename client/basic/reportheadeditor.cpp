@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "rtfcodec.h"
+#include "screens/documentdialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -34,6 +35,7 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     , m_fontName(new QComboBox(this))
     , m_fontSize(new QSpinBox(this))
     , m_status(new QStatusBar(this))
+    , m_save(DocumentSave::take())
 {
     setObjectName(QStringLiteral("frmReportSetInput"));
     setWindowTitle(QStringLiteral("自定义表头"));
@@ -260,6 +262,12 @@ void ReportHeadEditor::done(int code)
         m_closing = true;
         if (isModified())
             m_result = Messages::question(this, QStringLiteral("是否保存修改"));
+        // A header the server refuses stays in the editor.
+        if (m_result && !DocumentSave::sendFrom(m_save, this, readFields())) {
+            m_closing = false;
+            m_result = false;
+            return;
+        }
     }
     QDialog::done(code);
 }

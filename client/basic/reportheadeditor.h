@@ -11,8 +11,11 @@ class QTextEdit;
 
 namespace Client {
 
+class DocumentSave;
+
 // A small word processor for one report header: a title and an RTF text. It has no OK button:
-// closing it after a change asks "是否保存修改", and Yes is its result.
+// closing it after a change asks "是否保存修改", and Yes is its result. With the screen's save,
+// Yes sends the header and a refusal keeps the editor open.
 class ReportHeadEditor : public QDialog
 {
     Q_OBJECT
@@ -49,6 +52,7 @@ private:
     QAction *m_italic;
     QAction *m_underline;
     QAction *m_align[3]; // left, centre, right
+    DocumentSave *m_save;
     bool m_updating = false;
     bool m_result = false;
     bool m_closing = false;

@@ -7,6 +7,7 @@
 #include "paramdoc.h"
 #include "protocol.h"
 #include "reportheadeditor.h"
+#include "screens/documentdialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,11 +111,13 @@ void ReportSetScreen::loadList()
 
 void ReportSetScreen::addRecord()
 {
+    DocumentSave save(
+        [this](const QString &params, QString &reply) { return m_model.add(params, reply); });
     QString params;
     if (!newReportHead(params))
         return;
     QString reply;
-    if (m_model.add(params, reply))
+    if (save.saved() || m_model.add(params, reply))
         loadList();
     else
         Messages::info(this, reply);
@@ -131,11 +134,15 @@ void ReportSetScreen::editRecord()
         params, QStringLiteral("标题"), m_dataset->text(row, QStringLiteral("标题")));
     ParamDoc::setParam(
         params, QStringLiteral("内容"), m_dataset->text(row, QStringLiteral("内容")));
+    const auto modify = [this, number](QString params, QString &reply) {
+        ParamDoc::setParam(params, QStringLiteral("序号"), number);
+        return m_model.modify(params, reply);
+    };
+    DocumentSave save(modify);
     if (!editReportHead(params))
         return;
-    ParamDoc::setParam(params, QStringLiteral("序号"), number);
     QString reply;
-    if (m_model.modify(params, reply))
+    if (save.saved() || modify(params, reply))
         loadList();
     else
         Messages::info(this, reply);

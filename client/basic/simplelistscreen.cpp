@@ -6,6 +6,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "screens/documentdialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -104,8 +105,7 @@ void SimpleListScreen::addRecord()
     QStringList values;
     for (int i = 0; i < m_config.fields.size(); ++i)
         values.append(QString());
-    if (m_config.newEntry(values))
-        send(Protocol::Op::Add, document(values));
+    entry(Protocol::Op::Add, m_config.newEntry, values);
 }
 
 void SimpleListScreen::editRecord()
@@ -116,8 +116,26 @@ void SimpleListScreen::editRecord()
     QStringList values;
     for (const QString &field : std::as_const(m_config.fields))
         values.append(m_dataset->text(row, field));
-    if (m_config.editEntry(values))
-        send(Protocol::Op::Modify, document(values));
+    entry(Protocol::Op::Modify, m_config.editEntry, values);
+}
+
+void SimpleListScreen::entry(int operation,
+                             const std::function<bool(QStringList &)> &routine,
+                             QStringList &values)
+{
+    // The dialog sends its fields through this save, so that a refusal keeps it open.
+    DocumentSave save([this, operation](const QString &fields, QString &reply) {
+        QStringList typed;
+        for (const QString &field : std::as_const(m_config.fields))
+            typed.append(ParamDoc::getParam(fields, field));
+        return m_model->send(operation, document(typed), reply);
+    });
+    if (!routine(values))
+        return;
+    if (save.saved())
+        loadList();
+    else
+        send(operation, document(values));
 }
 
 void SimpleListScreen::deleteRecord()

@@ -52,6 +52,9 @@ protected:
 private:
     QString document(const QStringList &values) const;
     void send(int operation, const QString &document);
+    // Runs an entry routine and sends what it confirms with the operation.
+    void
+    entry(int operation, const std::function<bool(QStringList &)> &routine, QStringList &values);
 
     SimpleListConfig m_config;
     std::unique_ptr<CommandModel> m_model;

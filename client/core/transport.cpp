@@ -32,6 +32,7 @@ struct TransportState
     bool rpcHostSet = false;
     bool loggedIn = false;    // the open connection's session has logged in
     bool sessionLost = false; // a logged-in session's connection closed; until the next login
+    bool loggedOut = false;   // the user declined the new login; until the next login
     int loginCalls = 0;       // LoginCalls alive
     Transport::ReLoginHandler reLogin;
     std::shared_ptr<SoapClient> webService;
@@ -102,6 +103,7 @@ void markLoggedIn()
 {
     state().loggedIn = true;
     state().sessionLost = false;
+    state().loggedOut = false;
 }
 
 bool sessionLost()
@@ -124,10 +126,12 @@ void checkSession()
     TransportState &transport = state();
     if (!transport.sessionLost || transport.loginCalls > 0)
         return;
+    // The user is asked once: after a declined login the calls fail without asking again.
     bool loggedIn = false;
-    if (transport.reLogin) {
+    if (transport.reLogin && !transport.loggedOut) {
         const LoginCalls login;
         loggedIn = transport.reLogin();
+        transport.loggedOut = !loggedIn;
     }
     if (!loggedIn || transport.sessionLost)
         throw TransportError(sessionLostText());
@@ -181,6 +185,7 @@ void release()
     state().rpcHostSet = false;
     state().loggedIn = false;
     state().sessionLost = false;
+    state().loggedOut = false;
 }
 
 QString cacheFolder()

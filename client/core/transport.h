@@ -46,8 +46,9 @@ QString sessionLostText(); // "与服务端的连接已中断，请重新登录�
 using ReLoginHandler = std::function<bool()>;
 void setReLoginHandler(ReLoginHandler handler);
 // Before a call: when the logged-in session was lost, runs the re-login handler. Throws
-// TransportError(sessionLostText()) unless a login followed. Calls made while a LoginCalls
-// lives pass unchecked.
+// TransportError(sessionLostText()) unless a login followed. A declined login leaves the client
+// logged out: until the next login the calls throw without running the handler again. Calls
+// made while a LoginCalls lives pass unchecked.
 void checkSession();
 
 // While it lives, calls skip the lost-session check: the login's own calls.

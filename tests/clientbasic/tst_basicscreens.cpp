@@ -3,6 +3,7 @@
 #include "basicscreens.h"
 #include "clientapp.h"
 #include "clientstate.h"
+#include "customerscreen.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "dutyscreen.h"
@@ -17,6 +18,7 @@
 #include "semifinishedscreen.h"
 #include "storehousescreen.h"
 #include "supplierscreen.h"
+#include "testdatabase.h"
 #include "unitsscreen.h"
 
 #include <QCheckBox>
@@ -62,6 +64,8 @@ private slots:
     void premixes();
     void longPremixNumber_data() { kinds(); }
     void longPremixNumber();
+    void refusedEntryKeepsTheDialog_data();
+    void refusedEntryKeepsTheDialog();
 
 private:
     Session *use() { return m_sessions.use(); }
@@ -766,6 +770,115 @@ void BasicScreensTest::longPremixNumber()
     QCOMPARE(shown, QStringLiteral("PM-Y201-2026-10X"));
     QCOMPARE(ParamDoc::getParam(premix, QStringLiteral("货号")), shown);
     QVERIFY(messages.texts().isEmpty());
+}
+
+void BasicScreensTest::refusedEntryKeepsTheDialog_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("screen");
+    const char *const screens[][2] = {{"warehouse", "仓库资料"},
+                                      {"unit", "计量单位"},
+                                      {"material", "货号资料"},
+                                      {"customer", "客户资料"}};
+    for (const QString &kind : TestDatabases::kinds()) {
+        for (const auto &screen : screens)
+            Fixture::kindRow(kind, screen[0]) << QString::fromUtf8(screen[1]);
+    }
+}
+
+// A record the server refuses (a name in use) keeps its dialog open with everything typed, the
+// refusal shown over it; the record is stored once.
+void BasicScreensTest::refusedEntryKeepsTheDialog()
+{
+    QFETCH(QString, screen);
+    QVERIFY(use());
+    MessageRecorder messages;
+    clientState().baseUnit = QStringLiteral("克");
+    const QString name = QStringLiteral("重名");
+    // Each screen: its name box, what else it requires, and its add command.
+    const char *nameBox = "Edit_Name";
+    std::function<void(QDialog *)> fillRest = [](QDialog *) {
+    };
+    std::unique_ptr<QWidget> window;
+    std::function<void()> add;
+    std::function<int()> count;
+    if (screen == QStringLiteral("仓库资料") || screen == QStringLiteral("计量单位")) {
+        SimpleListScreen *list = screen == QStringLiteral("仓库资料")
+                                     ? static_cast<SimpleListScreen *>(new StoreHouseScreen)
+                                     : new UnitsScreen;
+        window.reset(list);
+        add = [list] {
+            list->addRecord();
+        };
+        count = [list] {
+            return list->dataset()->recordCount();
+        };
+        if (screen == QStringLiteral("计量单位"))
+            fillRest = [](QDialog *dialog) {
+                type(dialog, "Edit_Scale", QStringLiteral("500"));
+            };
+    } else {
+        ListScreen *list = screen == QStringLiteral("货号资料")
+                               ? static_cast<ListScreen *>(new MaterielScreen)
+                               : new CustomerScreen;
+        window.reset(list);
+        add = [list] {
+            list->addRecord();
+        };
+        count = [list] {
+            return list->recordCount();
+        };
+        if (screen == QStringLiteral("货号资料")) {
+            nameBox = "Edit_Number";
+            fillRest = [](QDialog *dialog) {
+                child<QComboBox>(dialog, "Edit_Color")->setEditText(QStringLiteral("蓝"));
+                type(dialog, "Edit_Price", QStringLiteral("0.15"));
+            };
+        }
+    }
+    QVERIFY(shown(window.get()));
+    const auto remark = [](QDialog *dialog) {
+        return dialog->findChild<QWidget *>(QStringLiteral("Edit_Remark"));
+    };
+    const auto fill = [&](QDialog *dialog) {
+        type(dialog, nameBox, name);
+        fillRest(dialog);
+        if (auto *edit = qobject_cast<QLineEdit *>(remark(dialog)))
+            edit->setText(QStringLiteral("备注一"));
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(remark(dialog)))
+            memo->setPlainText(QStringLiteral("备注一"));
+        click(dialog, "BtnOk");
+    };
+    {
+        DialogScript script;
+        script.add(fill);
+        add();
+        QVERIFY(waitForSteps(script));
+        Fixture::settle(); // a continuous entry's next dialog is rejected
+    }
+    QVERIFY(messages.texts().isEmpty());
+    const int stored = count();
+    {
+        DialogScript script;
+        script.add([&](QDialog *dialog) {
+            fill(dialog);
+            QCOMPARE(messages.texts().size(), 1);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(child<QLineEdit>(dialog, nameBox)->text(), name);
+            auto *edit = qobject_cast<QLineEdit *>(remark(dialog));
+            auto *memo = qobject_cast<QPlainTextEdit *>(remark(dialog));
+            QVERIFY(edit || memo);
+            const QString typed = edit ? edit->text() : memo->toPlainText();
+            QCOMPARE(typed, QStringLiteral("备注一"));
+            click(dialog, "BtnCancel");
+        });
+        add();
+        QVERIFY(waitForSteps(script));
+        Fixture::settle();
+        QCOMPARE(script.ran().size(), 1);
+    }
+    QCOMPARE(messages.texts().size(), 1);
+    QCOMPARE(count(), stored);
 }
 
 QTEST_MAIN(BasicScreensTest)

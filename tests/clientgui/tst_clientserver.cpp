@@ -130,6 +130,19 @@ void ClientServerTest::loginDialog()
     QVERIFY(dialog.password()->text().isEmpty());
     QVERIFY(dialog.isVisible());
 
+    // Escape (meant for the refusal, already closed) and the close box ask before the program
+    // ends; No keeps the login open.
+    messages.clear();
+    messages.queueAnswer(QMessageBox::No);
+    QTest::keyClick(dialog.password(), Qt::Key_Escape);
+    messages.queueAnswer(QMessageBox::No);
+    dialog.close();
+    QCOMPARE(
+        messages.texts(),
+        (QStringList{QStringLiteral("确定要退出系统吗？"), QStringLiteral("确定要退出系统吗？")}));
+    QVERIFY(dialog.isVisible());
+    messages.clear();
+
     dialog.password()->setText(QStringLiteral("system"));
     dialog.login();
     QVERIFY(clientState().loginOK);

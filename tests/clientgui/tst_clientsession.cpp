@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,7 +209,8 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
 
 // A server restart ends the session. The next command tells the user, offers the login with the
 // last account and then goes on; a command that failed while the server was away is not sent
-// again, and a cancelled login leaves the command unsent.
+// again. After the next restart the login is declined: the user is asked once, whatever number
+// of calls follow, and the client is logged out (the main window closes) without a command sent.
 void ClientSessionTest::lostSessionAsksForANewLogin()
 {
     QFETCH(QString, kind);
@@ -216,6 +218,7 @@ void ClientSessionTest::lostSessionAsksForANewLogin()
     QVERIFY(session);
     MessageRecorder messages;
     MainWindow window; // offers the new login
+    QSignalSpy closed(&window, &MainWindow::closed);
     CustomerModel customers;
     QString reply;
     QVERIFY2(customers.add(customerDoc(QStringLiteral("甲")), reply), qPrintable(reply));
@@ -225,14 +228,6 @@ void ClientSessionTest::lostSessionAsksForANewLogin()
     QVERIFY(!reply.isEmpty());
     QVERIFY(messages.texts().isEmpty());
     QVERIFY(session->server.restart());
-
-    {
-        DialogScript script; // the login is cancelled
-        QVERIFY(!customers.add(customerDoc(QStringLiteral("丙")), reply));
-        QCOMPARE(reply, Transport::sessionLostText());
-        QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
-    }
-    QCOMPARE(messages.texts(), QStringList{Transport::sessionLostText()});
     messages.clear();
     {
         DialogScript script;
@@ -245,6 +240,26 @@ void ClientSessionTest::lostSessionAsksForANewLogin()
     // Carried on in the new session without asking again.
     QVERIFY2(customers.add(customerDoc(QStringLiteral("戊")), reply), qPrintable(reply));
     QCOMPARE(messages.texts().size(), 1);
+
+    QVERIFY(session->server.restart());
+    messages.clear();
+    {
+        DialogScript script; // the login is cancelled, and ending the program confirmed
+        QVERIFY(!customers.add(customerDoc(QStringLiteral("丙")), reply));
+        QCOMPARE(reply, Transport::sessionLostText());
+        // The screen's further calls, as when a screen loads several lists.
+        StorageLookups lookups;
+        QStringList names;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!lookups.getCustomerNames(names));
+        QVERIFY(!customers.add(customerDoc(QStringLiteral("丙")), reply));
+        QCOMPARE(reply, Transport::sessionLostText());
+        QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
+    }
+    QCOMPARE(messages.texts(),
+             (QStringList{Transport::sessionLostText(), QStringLiteral("确定要退出系统吗？")}));
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!clientState().loginOK);
 
     QCOMPARE(customerCount(*session, QStringLiteral("甲")), 1);
     QCOMPARE(customerCount(*session, QStringLiteral("乙")), 0);

@@ -1,6 +1,7 @@
 #include "entrydialog.h"
 
 #include "dialogrunner.h"
+#include "documentdialog.h"
 #include "messages.h"
 #include "models/storagelookups.h"
 #include "numbertext.h"
@@ -58,6 +59,7 @@ EntryDialog::EntryDialog(const QString &caption,
     : BasicForm(parent)
     , m_fields(fields)
     , m_controls(fields.size(), nullptr)
+    , m_save(DocumentSave::take())
 {
     setWindowTitle(caption);
     // The controls are created in the order they stand, which is also their tab order.
@@ -112,7 +114,7 @@ EntryDialog::EntryDialog(const QString &caption,
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, [this] {
-        if (checkInput()) {
+        if (checkInput() && DocumentSave::sendFrom(m_save, this, readFields())) {
             m_accepted = true;
             accept();
         }

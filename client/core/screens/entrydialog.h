@@ -12,6 +12,7 @@ class QLabel;
 
 namespace Client {
 
+class DocumentSave;
 class StorageLookups;
 
 // One field of an entry dialog: the element of the document, the control that edits it and how.
@@ -49,7 +50,9 @@ struct EntryLayout
 // The plain entry dialog: a modal dialog of labelled controls built from a field table. OK runs
 // the required-field checks in table order (the first failure focuses its control and shows its
 // message); the document is read back in table order after every close. A dialog with checks
-// beyond the required fields overrides checkInput and runs the base checks first.
+// beyond the required fields overrides checkInput and runs the base checks first. With the
+// screen's save (DocumentSave), OK sends the read-back and a refusal keeps the dialog open with
+// everything typed, as in the document dialogs.
 class EntryDialog : public BasicForm
 {
     Q_OBJECT
@@ -61,8 +64,9 @@ public:
 
     // Fills the controls from a document (an existing record).
     void loadFields(const QString &document);
-    // The document of the controls, emptied first, elements in table order.
-    QString readFields() const;
+    // The document of the controls, emptied first, elements in table order; a dialog with
+    // values beyond its fields adds them.
+    virtual QString readFields() const;
     virtual bool checkInput();
     bool accepted() const { return m_accepted; }
     // The control of a document element (dialogs that wire their own handlers to it).
@@ -82,6 +86,7 @@ private:
 
     QList<EntryField> m_fields;
     QList<QWidget *> m_controls;
+    DocumentSave *m_save;
     bool m_accepted = false;
 };
 

@@ -28,6 +28,7 @@ namespace Client {
 namespace {
 
 constexpr int PriceRightPosition = 93;
+const QString QuitQuestion = QStringLiteral("确定要退出系统吗？");
 
 } // namespace
 
@@ -148,8 +149,16 @@ void LoginDialog::login()
 
 void LoginDialog::cancel()
 {
-    m_model->disconnect();
     reject();
+}
+
+void LoginDialog::reject()
+{
+    // Without a login the program ends: Cancel, Escape and the close box ask first.
+    if (!Messages::question(this, QuitQuestion))
+        return;
+    m_model->disconnect();
+    BasicForm::reject();
 }
 
 void LoginDialog::editSettings()

@@ -25,6 +25,8 @@ public:
     void connectServer(const QString &host);
     void login();
     void cancel();
+    // Asks whether to end the program, and closes only on yes.
+    void reject() override;
     void editSettings();
 
     QComboBox *accounts() const { return m_accounts; }
@@ -64,7 +66,7 @@ bool editServerSettings(QString &host, int &mode);
 // Runs the login; the result is clientState().loginOK.
 void showLoginDialog();
 // After the logged-in session was lost: tells the user and runs the login again, with the last
-// account proposed; true when the user logged in.
+// account proposed; true when the user logged in. Without a login the client is logged out.
 bool reLogin();
 
 } // namespace Client

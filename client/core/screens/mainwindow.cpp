@@ -125,7 +125,13 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_clock, &QTimer::timeout, this, [this] { m_status[4]->setText(clockText()); });
     m_clock->start(1000);
     OtherModel::setSysInfoListener([this] { showCompanyName(); });
-    Transport::setReLoginHandler(&reLogin);
+    // A declined new login leaves the client logged out: the program ends with this window.
+    Transport::setReLoginHandler([this] {
+        if (reLogin())
+            return true;
+        close();
+        return false;
+    });
 
     m_green->setChecked(
         clientState().skinPath.compare(QStringLiteral("skins/green/"), Qt::CaseInsensitive) == 0);
