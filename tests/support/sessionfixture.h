@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "testdatabase.h"
 #include "textcodec.h"
 
 #include <QTemporaryDir>
@@ -68,3 +69,14 @@ struct SessionFixture
     QTemporaryDir dir;
     std::unique_ptr<Server::DataModule> session;
 };
+
+// Every session of these tests builds the whole schema: new PostgreSQL databases of the test are
+// copies of one built once. Building it leaves the settings a test may have made as they were.
+inline const bool sessionSchemaTemplate
+    = TestDatabases::setSchemaBuilder([](const QString &connection) {
+          const Server::ServerSettings settings = Server::Globals::instance().settings();
+          {
+              SessionFixture fixture(connection);
+          }
+          Server::Globals::instance().setSettings(settings);
+      });

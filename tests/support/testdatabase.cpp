@@ -67,6 +67,8 @@ struct Created
     QMutex mutex;
     QStringList pgDatabases;
     QTemporaryDir *dir = nullptr;
+    std::function<void(const QString &)> buildSchema;
+    QString pgTemplate; // built on first use when a schema builder is registered
 };
 
 Created &created()
@@ -144,13 +146,31 @@ QString fresh(const QString &kind)
                            .arg(QCoreApplication::applicationPid())
                            .arg(QRandomGenerator::global()->generate64(), 0, 36);
     if (kind == QLatin1String("postgres")) {
-        adminExec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(id));
+        if (c.buildSchema && c.pgTemplate.isEmpty()) {
+            const QString name = id + QStringLiteral("_template");
+            adminExec(
+                QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name));
+            c.pgDatabases << name;
+            // The builder's connections end with it: a template must have none open.
+            c.buildSchema(withDatabase(pgBase(), name));
+            c.pgTemplate = name;
+        }
+        const QString source = c.pgTemplate.isEmpty() ? QStringLiteral("template0") : c.pgTemplate;
+        adminExec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE %2").arg(id, source));
         c.pgDatabases << id;
         return withDatabase(pgBase(), id);
     }
     if (!c.dir)
         c.dir = new QTemporaryDir;
     return QStringLiteral("Provider=SQLite;Data Source=%1/%2.db").arg(c.dir->path(), id);
+}
+
+bool setSchemaBuilder(std::function<void(const QString &connection)> build)
+{
+    Created &c = created();
+    QMutexLocker lock(&c.mutex);
+    c.buildSchema = std::move(build);
+    return true;
 }
 
 } // namespace TestDatabases

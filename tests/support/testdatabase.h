@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTestData;
 
 // Databases for data-driven tests. Every database test runs once on SQLite and, when the test
@@ -23,5 +25,11 @@ QTestData &newRow(const QString &kind, const char *name);
 // A connection string of a new, empty database of the kind ("sqlite" or "postgres"). SQLite files
 // live in a temporary folder removed at exit; PostgreSQL databases are dropped at exit.
 QString fresh(const QString &kind);
+
+// Tests whose sessions build the whole schema on a new database register how (the session
+// fixture does). Every new PostgreSQL database of the process is then a copy of one database
+// built once by it (CREATE DATABASE ... TEMPLATE), instead of an empty one that each row's
+// session builds anew. Returns true, so that a header can register at static initialisation.
+bool setSchemaBuilder(std::function<void(const QString &connection)> build);
 
 } // namespace TestDatabases
