@@ -1,6 +1,7 @@
 #include "designdocument.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -16,8 +17,8 @@ namespace {
 
 // Room between bands for the band's caption in the page view.
 constexpr double kBandGap = 20;
-// Bands closer than this are taken as running into each other.
-constexpr double kBandOverlap = 4;
+// Bands closer than this leave their caption no room: the lower one moves down.
+constexpr double kBandOverlap = 14;
 
 XmlNode element(const QString &name, const QList<QPair<QString, QString>> &attributes)
 {
@@ -185,7 +186,25 @@ bool DesignDocument::save(const QString &path, QString *error)
     const qsizetype end = data.indexOf("?>");
     if (!m_declaration.isEmpty() && data.startsWith("<?xml") && end > 0)
         data.replace(0, end + 2, m_declaration);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    // The template replaced stays beside the new one, as name.bak.
+    const QFileInfo info(path);
+    const QString backup
+        = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".bak");
+    if (info.exists()) {
+        QFile::remove(backup);
+        if (!QFile::copy(path, backup)) {
+            f.cancelWriting();
+            if (error)
+                *error = QStringLiteral("无法保留原文件为 %1").arg(backup);
+            return false;
+        }
+    }
+    if (!f.commit()) {
         if (error)
             *error = f.errorString();
         return false;
@@ -281,10 +300,38 @@ XmlNode *DesignDocument::mutableNode(const DesignRef &ref)
     return &n->children[band.objects.at(ref.object).node];
 }
 
+namespace {
+
+const QString kSeriesKey = QStringLiteral("Series.");
+const QString kSeriesElement = QStringLiteral("TfrxSeriesItem");
+
+// The element and attribute name a key refers to: a chart's first series for "Series." keys.
+const XmlNode *keyed(const XmlNode *n, QString *key)
+{
+    if (!n || !key->startsWith(kSeriesKey))
+        return n;
+    *key = key->mid(kSeriesKey.size());
+    for (const XmlNode *child : n->elements()) {
+        if (child->name == kSeriesElement)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QString DesignDocument::attribute(const DesignRef &ref, const QString &key) const
 {
-    const XmlNode *n = node(ref);
-    return n ? n->attribute(key) : QString();
+    QString name = key;
+    const XmlNode *n = keyed(node(ref), &name);
+    return n ? n->attribute(name) : QString();
+}
+
+bool DesignDocument::hasAttribute(const DesignRef &ref, const QString &key) const
+{
+    QString name = key;
+    const XmlNode *n = keyed(node(ref), &name);
+    return n && n->hasAttribute(name);
 }
 
 void DesignDocument::setAttributes(const DesignRef &ref,
@@ -294,19 +341,32 @@ void DesignDocument::setAttributes(const DesignRef &ref,
     if (!current)
         return;
     const bool any = std::any_of(values.begin(), values.end(), [&](const auto &v) {
-        return !current->hasAttribute(v.first) || current->attribute(v.first) != v.second;
+        return !hasAttribute(ref, v.first) || attribute(ref, v.first) != v.second;
     });
     if (!any)
         return;
     // The tree is kept for undo before the element is taken for writing, so that the kept copy
     // does not share what is written.
     checkpoint();
-    XmlNode *n = mutableNode(ref);
+    XmlNode *target = mutableNode(ref);
     QString dataset;
     for (const auto &v : values) {
-        n->setAttribute(v.first, v.second);
+        QString name = v.first;
+        XmlNode *n = target;
+        if (name.startsWith(kSeriesKey)) {
+            name = name.mid(kSeriesKey.size());
+            auto series = std::find_if(target->children.begin(),
+                                       target->children.end(),
+                                       [](const XmlNode &c) { return c.name == kSeriesElement; });
+            if (series == target->children.end()) {
+                target->children.append(element(kSeriesElement, {}));
+                series = target->children.end() - 1;
+            }
+            n = &*series;
+        }
+        n->setAttribute(name, v.second);
         // An element bound to a dataset names it in both attributes, and the report lists it.
-        if (v.first == QLatin1String("DataSet")) {
+        if (name == QLatin1String("DataSet")) {
             n->setAttribute(QStringLiteral("DataSetName"), v.second);
             dataset = v.second;
         }
@@ -476,10 +536,27 @@ DesignRef DesignDocument::addObject(const DesignRef &band, ReportObject::Kind ki
         attributes.append({{QStringLiteral("BeginColor"), QStringLiteral("16777215")},
                            {QStringLiteral("EndColor"), QStringLiteral("8421504")},
                            {QStringLiteral("Style"), QStringLiteral("gsHorizontal")}});
+    } else if (kind == ReportObject::Chart) {
+        attributes[3].second = QStringLiteral("300");
+        attributes[4].second = QStringLiteral("200");
+    }
+    XmlNode object = element(QLatin1String(objectElement(kind)), attributes);
+    const double offset = freeOffset(band, {object});
+    object.setAttribute(QStringLiteral("Left"), number(8 + offset));
+    object.setAttribute(QStringLiteral("Top"), number(4 + offset));
+    if (kind == ReportObject::Chart) {
+        // A chart draws the bars of its series: one, over masterdata, whose fields the user
+        // names.
+        object.children.append(
+            element(kSeriesElement,
+                    {{QStringLiteral("DataSet"), QStringLiteral("masterdata")},
+                     {QStringLiteral("DataSetName"), QStringLiteral("masterdata")},
+                     {QStringLiteral("XSource"), QString()},
+                     {QStringLiteral("YSource"), QString()}}));
     }
     checkpoint();
     XmlNode *bandNode = mutableNode(band);
-    bandNode->children.append(element(QLatin1String(objectElement(kind)), attributes));
+    bandNode->children.append(object);
     reread();
     const auto &objects = m_report.pages().at(band.page).bands.at(band.band).objects;
     return {band.page, band.band, int(objects.size()) - 1};
@@ -541,11 +618,21 @@ QList<DesignRef> DesignDocument::pasteObjects(const QString &text, const DesignR
     if (!band.isBand() || !contains(band) || !XmlTree::parse(text.toUtf8(), &root, nullptr)
         || root.name != kClipboardRoot || root.elements().isEmpty())
         return {};
+    QList<XmlNode> pasting;
+    for (const XmlNode *n : root.elements())
+        pasting.append(*n);
+    const double offset = freeOffset(band, pasting);
     checkpoint();
     static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
     int added = 0;
     for (const XmlNode *n : root.elements()) {
         XmlNode copy = *n;
+        if (offset > 0) {
+            for (const QString &key : {QStringLiteral("Left"), QStringLiteral("Top")}) {
+                copy.setAttribute(
+                    key, number(ReportTemplate::toNumber(copy.attribute(key), 0) + offset));
+            }
+        }
         // The pasted object keeps its name when the template has none such; otherwise it gets
         // the next free name of its kind.
         QString name = copy.attribute(QStringLiteral("Name"));
@@ -564,6 +651,32 @@ QList<DesignRef> DesignDocument::pasteObjects(const QString &text, const DesignR
     for (int i = int(objects.size()) - added; i < objects.size(); ++i)
         out.append({band.page, band.band, i});
     return out;
+}
+
+double DesignDocument::freeOffset(const DesignRef &band, const QList<XmlNode> &objects) const
+{
+    // One step of the designer's grid, as a user would move a copy off its original.
+    constexpr double step = 8;
+    const auto place = [](const XmlNode &n, double offset) {
+        return QRectF(ReportTemplate::toNumber(n.attribute(QStringLiteral("Left")), 0) + offset,
+                      ReportTemplate::toNumber(n.attribute(QStringLiteral("Top")), 0) + offset,
+                      ReportTemplate::toNumber(n.attribute(QStringLiteral("Width")), 0),
+                      ReportTemplate::toNumber(n.attribute(QStringLiteral("Height")), 0));
+    };
+    const QList<const XmlNode *> standing = node(band)->elements();
+    const auto covers = [&](double offset) {
+        for (const XmlNode &o : objects) {
+            for (const XmlNode *n : standing) {
+                if (n->name == o.name && place(*n, 0) == place(o, offset))
+                    return true;
+            }
+        }
+        return false;
+    };
+    double offset = 0;
+    while (covers(offset))
+        offset += step;
+    return offset;
 }
 
 void DesignDocument::removeObjects(const QList<DesignRef> &objects)

@@ -36,7 +36,8 @@ public:
     // An empty report with one A4 page.
     void newReport();
     bool open(const QString &path, QString *error);
-    // Writes the whole tree; the file is replaced only when it was written completely.
+    // Writes the whole tree; the file is replaced only when it was written completely, and the
+    // file it replaces is kept beside it with the extension .bak.
     bool save(const QString &path, QString *error);
 
     QString path() const { return m_path; }
@@ -46,14 +47,18 @@ public:
 
     bool contains(const DesignRef &ref) const;
     const Report::XmlNode *node(const DesignRef &ref) const;
+    // An attribute of the element. A key "Series.<attribute>" names that attribute of a chart's
+    // first series (its element TfrxSeriesItem), which is where a chart keeps its data.
     QString attribute(const DesignRef &ref, const QString &key) const;
+    bool hasAttribute(const DesignRef &ref, const QString &key) const;
     // Sets attributes of one element in one step; an empty value removes nothing, it is stored.
     void setAttributes(const DesignRef &ref, const QList<QPair<QString, QString>> &values);
     void setAttribute(const DesignRef &ref, const QString &key, const QString &value);
 
     // Adds a band below the last band of the page; returns it.
     DesignRef addBand(int page, Report::ReportBand::Kind kind);
-    // Adds an object at the top left of the band; returns it.
+    // Adds an object at the top left of the band, or further down and right where an object
+    // like it already stands there; returns it.
     DesignRef addObject(const DesignRef &band, Report::ReportObject::Kind kind);
     bool remove(const DesignRef &ref);
     // Moves an object into another band of its page, as its last object; returns it there.
@@ -72,7 +77,9 @@ public:
     void endGroup();
 
     // Objects as the text the clipboard carries (their elements, any template), and the
-    // objects of such a text added to a band under names not yet used; returns them.
+    // objects of such a text added to a band under names not yet used, moved down and right
+    // while they would lie exactly on objects like them (their originals); returns them (none
+    // when the text holds no objects).
     QString copyObjects(const QList<DesignRef> &objects) const;
     QList<DesignRef> pasteObjects(const QString &text, const DesignRef &band);
     // Removes several objects in one step.
@@ -102,6 +109,9 @@ private:
     Report::XmlNode *mutableNode(const DesignRef &ref);
     QSet<QString> usedNames() const; // lower case
     void ensureDatasetListed(const QString &name);
+    // How far (the same step right and down) these objects must move so that none lies exactly
+    // on an object of its kind, place and size in the band (a copy on its original).
+    double freeOffset(const DesignRef &band, const QList<Report::XmlNode> &objects) const;
     void arrangeBands(int page);
     void reread();
 };

@@ -180,7 +180,8 @@ void DesignerWindow::buildMenus()
                                     ReportObject::Barcode2D,
                                     ReportObject::CheckBox,
                                     ReportObject::Gradient,
-                                    ReportObject::CrossTab}) {
+                                    ReportObject::CrossTab,
+                                    ReportObject::Chart}) {
         insert->addAction(objectKindCaption(kind), this, [this, kind] { addObject(kind); });
     }
 
@@ -398,8 +399,10 @@ void DesignerWindow::paste()
     }
     const QList<DesignRef> pasted
         = m_document->pasteObjects(QGuiApplication::clipboard()->text(), {sel.page, sel.band});
-    if (pasted.isEmpty())
+    if (pasted.isEmpty()) {
+        statusBar()->showMessage(QStringLiteral("剪贴板中没有可粘贴的报表对象"), 8000);
         return;
+    }
     select(pasted.first());
     m_view->setSelectedObjects(pasted);
 }

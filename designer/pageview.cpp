@@ -350,16 +350,25 @@ void PageView::paintEvent(QPaintEvent *)
 
     QFont captionFont = font();
     captionFont.setPointSizeF(7.5);
-    for (const ReportBand &band : p->bands) {
-        const QRectF r = toWidget(bandRect(band));
+    const QFontMetricsF fm(captionFont);
+    QList<QRectF> bandRects;
+    for (const ReportBand &band : p->bands)
+        bandRects.append(toWidget(bandRect(band)));
+    for (int i = 0; i < bandRects.size(); ++i) {
+        const QRectF &r = bandRects.at(i);
         painter.fillRect(r, QColor(235, 242, 252));
         painter.setPen(QColor(120, 150, 200));
         painter.drawLine(r.bottomLeft(), r.bottomRight());
+        // The caption stands in the gap above its band; where another band fills that gap, it
+        // stands inside its own band, under its objects.
+        QRectF caption(r.left(), r.top() - fm.height(), r.width(), fm.height());
+        for (const QRectF &other : std::as_const(bandRects)) {
+            if (other != r && other.intersects(caption))
+                caption.moveTop(r.top());
+        }
         painter.setFont(captionFont);
         painter.setPen(QColor(60, 90, 150));
-        const QFontMetricsF fm(captionFont);
-        const QRectF caption(r.left(), r.top() - fm.height(), r.width(), fm.height());
-        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, bandCaption(band));
+        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, bandCaption(p->bands.at(i)));
     }
     paintObjects(painter);
 
@@ -399,7 +408,7 @@ void PageView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPointF at = event->position();
-    const bool toggle = event->modifiers() & Qt::ControlModifier;
+    const bool toggle = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
     m_edges = None;
     if (!toggle && m_selection.isObject() && m_selection.page == m_page && m_selected.size() <= 1) {
         static const int edges[] = {
@@ -415,7 +424,7 @@ void PageView::mousePressEvent(QMouseEvent *event)
         target = hit(toUnits(at));
         const QRectF wr = widgetRect(target);
         if (toggle && target.isObject()) {
-            // Ctrl+click adds an object to the selection or takes it out.
+            // Ctrl+click or Shift+click adds an object to the selection or takes it out.
             QList<DesignRef> objects = m_selected;
             if (objects.contains(target))
                 objects.removeAll(target);

@@ -67,7 +67,7 @@ private:
 
     const Report::ReportPage *currentPage() const;
     QRectF bandRect(const Report::ReportBand &band) const; // page units
-    QRectF unitRect(const DesignRef &ref) const;   // page units
+    QRectF unitRect(const DesignRef &ref) const;           // page units
     QPointF toUnits(const QPointF &widgetPoint) const;
     QRectF toWidget(const QRectF &units) const;
     QList<QRectF> handles(const QRectF &widgetRect) const;

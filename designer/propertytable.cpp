@@ -1,5 +1,6 @@
 #include "propertytable.h"
 
+#include "barcode.h"
 #include "datasetlist.h"
 
 #include <QBuffer>
@@ -313,7 +314,10 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
                  {QStringLiteral("字体"), QStringLiteral("Font"), Font}};
         break;
     case ReportObject::Chart:
-        list += {{QStringLiteral("字体"), QStringLiteral("Font"), Font}};
+        list += {{QStringLiteral("数据集"), QStringLiteral("Series.DataSet"), Dataset},
+                 {QStringLiteral("X 字段"), QStringLiteral("Series.XSource"), Text},
+                 {QStringLiteral("Y 字段"), QStringLiteral("Series.YSource"), Text},
+                 {QStringLiteral("字体"), QStringLiteral("Font"), Font}};
         break;
     case ReportObject::Gradient:
         list += {{QStringLiteral("起始颜色"),
@@ -359,18 +363,7 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
     case ReportObject::Barcode:
     case ReportObject::Barcode2D: {
         const bool twoD = o.kind == ReportObject::Barcode2D;
-        const QStringList types = twoD ? QStringList{QStringLiteral("bcCodeQR"),
-                                                     QStringLiteral("bcCodePDF417"),
-                                                     QStringLiteral("bcCodeDataMatrix"),
-                                                     QStringLiteral("bcCodeAztec")}
-                                       : QStringList{QStringLiteral("bcCode128"),
-                                                     QStringLiteral("bcCodeEAN13"),
-                                                     QStringLiteral("bcCodeEAN8"),
-                                                     QStringLiteral("bcCode39"),
-                                                     QStringLiteral("bcCode93"),
-                                                     QStringLiteral("bcCodeUPC_A"),
-                                                     QStringLiteral("bcCode_2_5_interleaved"),
-                                                     QStringLiteral("bcCodeCodabar")};
+        const QStringList types = Barcode::types(twoD);
         QStringList captions;
         for (const QString &t : types)
             captions.append(t.mid(6).replace(QLatin1Char('_'), QLatin1Char(' ')));
@@ -449,7 +442,7 @@ void PropertyTable::rebuild()
 QWidget *PropertyTable::editorFor(const Property &p)
 {
     const QString key = p.key;
-    const QString value = m_document->node(m_target)->hasAttribute(key)
+    const QString value = m_document->hasAttribute(m_target, key)
                               ? m_document->attribute(m_target, key)
                               : p.fallback;
     switch (p.type) {

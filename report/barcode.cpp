@@ -61,9 +61,14 @@ const Type *typeOf(const QString &name)
 
 namespace Barcode {
 
-bool isKnownType(const QString &barType)
+QStringList types(bool twoD)
 {
-    return typeOf(barType) != nullptr;
+    QStringList out;
+    for (const Type &t : kTypes) {
+        if (t.twoD == twoD)
+            out.append(QLatin1String(t.name));
+    }
+    return out;
 }
 
 Symbol encode(const QString &barType, const QString &data, bool checksum)

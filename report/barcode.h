@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 namespace Report {
 
@@ -19,7 +20,8 @@ struct Symbol
     QString error;     // why the data was refused
 };
 
-bool isKnownType(const QString &barType);
+// Every bar type the engine draws, one-dimensional or two-dimensional, in its table's order.
+QStringList types(bool twoD);
 Symbol encode(const QString &barType, const QString &data, bool checksum);
 // The dark modules (pixels under 128) laid over rect as rectangles, one per run of dark modules
 // in a row, so that every output draws the bars sharp at any scale.

@@ -1,3 +1,4 @@
+#include "barcode.h"
 #include "designerwindow.h"
 #include "pageview.h"
 #include "propertytable.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +90,7 @@ private slots:
     void copyCutAndPasteBetweenTemplates();
     void insertEveryObjectKind_data();
     void insertEveryObjectKind();
+    void insertTwiceAndSaveOver();
 
 private:
     QTemporaryDir m_dir;
@@ -192,14 +195,14 @@ void TestDesignerEdit::multiSelectMovesAlignsAndSizes()
     const DesignRef f1 = objectNamed(*doc, QStringLiteral("MemoField1"));
     const DesignRef f5 = objectNamed(*doc, QStringLiteral("MemoField5"));
 
-    // Ctrl+click adds to the selection and takes out again.
-    QTest::mouseClick(view, Qt::LeftButton, {}, view->widgetRect(f1).center().toPoint());
-    QTest::mouseClick(
-        view, Qt::LeftButton, Qt::ControlModifier, view->widgetRect(f5).center().toPoint());
-    QCOMPARE(view->selectedObjects().size(), 2);
-    QTest::mouseClick(
-        view, Qt::LeftButton, Qt::ControlModifier, view->widgetRect(f5).center().toPoint());
-    QCOMPARE(view->selectedObjects(), QList<DesignRef>{f1});
+    // Ctrl+click and Shift+click add to the selection and take out again.
+    for (const Qt::KeyboardModifier adding : {Qt::ControlModifier, Qt::ShiftModifier}) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->widgetRect(f1).center().toPoint());
+        QTest::mouseClick(view, Qt::LeftButton, adding, view->widgetRect(f5).center().toPoint());
+        QCOMPARE(view->selectedObjects().size(), 2);
+        QTest::mouseClick(view, Qt::LeftButton, adding, view->widgetRect(f5).center().toPoint());
+        QCOMPARE(view->selectedObjects(), QList<DesignRef>{f1});
+    }
 
     // A rectangle from the gap above the band over its first two rows of fields selects those
     // six.
@@ -271,9 +274,12 @@ void TestDesignerEdit::copyCutAndPasteBetweenTemplates()
     QCOMPARE(*list.document()->node(pasted), *copiedCode);
     QCOMPARE(list.pageView()->selectedObjects().size(), 2);
 
-    // Pasted again, the copies get free names; one undo takes both away.
+    // Pasted again, the copies get free names and stand below and right of the first copies
+    // instead of on them; one undo takes both away.
     list.paste();
     QVERIFY(objectNamed(*list.document(), QStringLiteral("BarCodeNo1")).isObject());
+    QCOMPARE(rectOf(*list.document(), QStringLiteral("BarCodeNo1")),
+             rectOf(*list.document(), QStringLiteral("BarCodeNo")).translated(8, 8));
     list.document()->undo();
     QVERIFY(!objectNamed(*list.document(), QStringLiteral("BarCodeNo1")).isObject());
 
@@ -285,11 +291,55 @@ void TestDesignerEdit::copyCutAndPasteBetweenTemplates()
     labels.paste();
     QVERIFY(objectNamed(*labels.document(), QStringLiteral("BarCodeNo")).isObject());
     QVERIFY(objectNamed(*labels.document(), QStringLiteral("MemoName")).isObject());
-    // Text that is not a copy of objects pastes nothing.
+    // Text that is not a copy of objects pastes nothing, and the user is told so.
     QGuiApplication::clipboard()->setText(QStringLiteral("<TfrxReport/>"));
     const QByteArray before = saved(labels);
+    labels.statusBar()->clearMessage();
     labels.paste();
     QCOMPARE(saved(labels), before);
+    QCOMPARE(labels.statusBar()->currentMessage(), QStringLiteral("剪贴板中没有可粘贴的报表对象"));
+}
+
+void TestDesignerEdit::insertTwiceAndSaveOver()
+{
+    DesignerWindow window({QStringLiteral("masterdata")});
+    window.addBand(ReportBand::ReportTitle);
+    const DesignRef band = window.pageView()->selection();
+    const DesignRef first = window.addObject(ReportObject::Memo);
+    window.select(band);
+    const DesignRef second = window.addObject(ReportObject::Memo);
+    const auto rect = [&](const DesignRef &ref) {
+        return window.document()
+            ->report()
+            .pages()
+            .at(ref.page)
+            .bands.at(ref.band)
+            .objects.at(ref.object)
+            .rect;
+    };
+    QCOMPARE(rect(second), rect(first).translated(8, 8));
+
+    // Every bar type the engine draws is offered, and each previews.
+    window.select(band);
+    const DesignRef code = window.addObject(ReportObject::Barcode);
+    auto *types = window.propertyTable()->findChild<QComboBox *>(QStringLiteral("BarType"));
+    QVERIFY(types);
+    QCOMPARE(types->count(), int(Barcode::types(false).size()));
+    for (const char *wanted : {"bcCodeEAN128", "bcCodeMSI", "bcCode39Extended", "bcCodeUPC_E0"})
+        QVERIFY2(types->findData(QString::fromLatin1(wanted)) >= 0, wanted);
+    window.document()->setAttribute(code, QStringLiteral("BarType"), QStringLiteral("bcCodeMSI"));
+    RenderedReport rendered;
+    QString error;
+    QVERIFY2(window.renderPreview(&rendered, &error), qPrintable(error));
+
+    // Saving over a template keeps the one it replaces as name.bak.
+    const QString path = m_dir.filePath(QStringLiteral("over.fr3"));
+    QVERIFY(window.document()->save(path, &error));
+    const QByteArray firstSave = TestFiles::read(path);
+    window.document()->setAttribute(second, QStringLiteral("Text"), QStringLiteral("新"));
+    QVERIFY(window.document()->save(path, &error));
+    QCOMPARE(TestFiles::read(m_dir.filePath(QStringLiteral("over.bak"))), firstSave);
+    QVERIFY(TestFiles::read(path) != firstSave);
 }
 
 void TestDesignerEdit::insertEveryObjectKind_data()
@@ -328,6 +378,9 @@ void TestDesignerEdit::insertEveryObjectKind_data()
     QTest::newRow("cross-tab") << int(ReportObject::CrossTab) << "TfrxDBCrossView"
                                << "RowFields.Text"
                                << "交叉表";
+    QTest::newRow("chart") << int(ReportObject::Chart) << "TfrxChartView"
+                           << "Series.XSource"
+                           << "图表";
 }
 
 void TestDesignerEdit::insertEveryObjectKind()
