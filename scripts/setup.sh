@@ -8,7 +8,7 @@ packages=(
     qt6-serialport-dev qt6-translations-l10n
     zlib1g-dev libxlsxwriter-dev libcpp-httplib-dev libssl-dev libzint-dev
     postgresql-15 postgresql-client-15
-    fonts-noto-cjk poppler-utils xvfb xauth python3-zeep socat zbar-tools python3-openpyxl
+    fonts-noto-cjk poppler-utils xvfb xauth python3-zeep socat zbar-tools python3-openpyxl iproute2
     clang-14 libclang-rt-14-dev
 )
 

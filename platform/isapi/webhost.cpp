@@ -9,9 +9,11 @@
 #include <cstring>
 #include <httplib.h>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace Isapi {
 
@@ -216,6 +218,10 @@ WebHost::WebHost(const HostSettings &settings)
             });
         });
     m_server = std::make_unique<HostServer>([this](int socket) { m_gate->admit(socket); });
+    m_server->set_socket_options([this](socket_t socket) {
+        httplib::default_socket_options(socket);
+        m_listener = socket;
+    });
     m_server->set_payload_max_length(size_t(settings.maxRequestBytes));
     const auto handler = [this](const httplib::Request &request, httplib::Response &response) {
         serve(request, request.body, response);
@@ -265,9 +271,15 @@ WebHost::~WebHost()
 int WebHost::bind()
 {
     const std::string address = m_settings.address.toStdString();
-    if (m_settings.port == 0)
-        return m_server->bind_to_any_port(address);
-    return m_server->bind_to_port(address, m_settings.port) ? m_settings.port : -1;
+    const int port = m_settings.port == 0 ? m_server->bind_to_any_port(address)
+                     : m_server->bind_to_port(address, m_settings.port) ? m_settings.port
+                                                                        : -1;
+    // The library listens with a backlog of 5, so that a few hundred callers at once wait a
+    // second for a retried connect; listening again sets the system's maximum (the kernel cuts
+    // the value to net.core.somaxconn).
+    if (port >= 0)
+        ::listen(m_listener, std::numeric_limits<int>::max());
+    return port;
 }
 
 bool WebHost::run()

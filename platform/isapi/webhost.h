@@ -51,6 +51,7 @@ private:
 
     HostSettings m_settings;
     std::unique_ptr<HostServer> m_server;
+    int m_listener = -1; // the listening socket, once bound
     std::unique_ptr<RequestGate> m_gate;
     std::unique_ptr<WorkerPool> m_workers;
     ExtensionRegistry m_extensions;

@@ -61,6 +61,19 @@ QStringList sectionsOf(const IniFile &ini, quint16 port)
     return found;
 }
 
+// Registrations whose program no longer exists (a build folder since removed) launch nothing;
+// they are dropped whenever the file is written, so that they do not pile up.
+void dropVanished(IniFile &ini)
+{
+    for (const QString &section : ini.sections()) {
+        if (!isRegistrationSection(section))
+            continue;
+        const QString program = ini.value(section, QStringLiteral("Program"));
+        if (program.isEmpty() || !QFileInfo::exists(program))
+            ini.eraseSection(section);
+    }
+}
+
 } // namespace
 
 QString RpcRegistration::filePath()
@@ -79,6 +92,7 @@ bool RpcRegistration::write(const QString &program, quint16 port)
         return false;
     for (const QString &section : sectionsOf(ini, port))
         ini.eraseSection(section);
+    dropVanished(ini);
     const QString section = sectionOf(port);
     ini.setValue(section, QStringLiteral("ProgID"), QLatin1String(ProgId));
     ini.setValue(section, QStringLiteral("CLSID"), QLatin1String(ClsId));
@@ -97,6 +111,7 @@ bool RpcRegistration::remove(quint16 port)
         return false;
     for (const QString &section : sectionsOf(ini, port))
         ini.eraseSection(section);
+    dropVanished(ini);
     for (const QString &section : ini.sections()) {
         if (isRegistrationSection(section))
             return ini.save(path);

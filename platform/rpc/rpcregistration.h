@@ -14,7 +14,7 @@ namespace Rpc {
 // section per port, "[Server:<port>]", with ProgID, CLSID, Program (absolute path) and Port. The
 // single section "[Server]" of older files still reads as the registration of its port. A client
 // that finds no server listening on this machine starts the program registered for the port it
-// asked for.
+// asked for. Writing the file drops the registrations whose program no longer exists.
 struct RpcRegistration
 {
     QString progId;

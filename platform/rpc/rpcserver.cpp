@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <limits>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -158,7 +159,8 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
     m_acceptThread = new QThread;
     m_acceptThread->setObjectName(QStringLiteral("rpc-accept"));
     auto *listener = new Listener([this](qintptr descriptor) { dispatch(descriptor); });
-    listener->setListenBacklogSize(1024);
+    // The kernel cuts the backlog to the system's maximum (net.core.somaxconn).
+    listener->setListenBacklogSize(std::numeric_limits<int>::max());
     connect(listener, &QTcpServer::acceptError, listener, [listener] {
         listener->pauseAccepting();
         QTimer::singleShot(AcceptPauseMs, listener, [listener] { listener->resumeAccepting(); });

@@ -73,7 +73,14 @@ bool ServerHost::listen(QString *error)
     const ServerSettings settings = Globals::instance().settings();
     m_server->setConnectionLimits(settings.maxConnections, settings.maxConnectionsPerAddress);
     const int port = settings.rpcPort;
-    if (m_server->listen(QHostAddress::Any, quint16(port)))
+    const QHostAddress address = settings.rpcAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
+                                                               : QHostAddress(settings.rpcAddress);
+    if (address.isNull()) {
+        *error = QStringLiteral("RpcAddress %1 不是 IP 地址").arg(settings.rpcAddress);
+        m_server.reset();
+        return false;
+    }
+    if (m_server->listen(address, quint16(port)))
         return true;
     *error = QStringLiteral("端口 %1：%2").arg(port).arg(m_server->errorString());
     m_server.reset();

@@ -40,7 +40,7 @@ public:
     // The backup of the start-up (failures go to the log).
     void runScheduledBackup(const QDate &today = QDate::currentDate());
 
-    // Serves sessions on the port of the settings; false with the reason.
+    // Serves sessions on the address and port of the settings; false with the reason.
     bool listen(QString *error);
     // Ends every session and stops serving.
     void stop();

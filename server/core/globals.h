@@ -21,6 +21,7 @@ struct ServerSettings
 
     // Settings of this port.
     int rpcPort = 2110;
+    QString rpcAddress; // the address the RPC port listens on; empty: every interface
     QString synchPeers = QStringLiteral("127.0.0.1,::1"); // peers allowed to call DataSynch
     QString initialPassword = QStringLiteral("system");   // password of "system" in a new database
     QString builtInHost = QStringLiteral("127.0.0.1");

@@ -119,6 +119,7 @@ ServerSettings load(const QString &iniPath, const QString &programFolder)
     settings.synchronization = readBool(ini, QStringLiteral("Synchronization"), false);
 
     settings.rpcPort = readPort(ini, QStringLiteral("RpcPort"), base.rpcPort);
+    settings.rpcAddress = ini.value(Section, QStringLiteral("RpcAddress")).trimmed();
     settings.synchPeers = readText(ini, QStringLiteral("SynchPeers"), base.synchPeers);
     settings.initialPassword
         = readText(ini, QStringLiteral("InitialPassword"), base.initialPassword);
@@ -164,6 +165,7 @@ bool write(const ServerSettings &settings, const QString &iniPath, QString *erro
             ini.setValue(Section, QString::fromLatin1(key), value);
     };
     own("RpcPort", QString::number(settings.rpcPort), QString::number(base.rpcPort));
+    own("RpcAddress", settings.rpcAddress, base.rpcAddress);
     own("SynchPeers", settings.synchPeers, base.synchPeers);
     own("InitialPassword", settings.initialPassword, base.initialPassword);
     own("BuiltInHost", settings.builtInHost, base.builtInHost);

@@ -32,6 +32,7 @@ private slots:
     void consoleDoesStartupWork();
     void registration();
     void servesLoginHeadless();
+    void listensOnItsAddress();
     void startedByClientEndsWithLastSession();
 
 private:
@@ -187,6 +188,34 @@ void HostProgramTest::servesLoginHeadless()
     const QString log = TestFiles::readText(m_bin + QStringLiteral("system.log"));
     QVERIFY2(log.contains(QStringLiteral(":用户 system 已经连接到服务器.")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral(":用户 system已经与服务器断开.")), qPrintable(log));
+}
+
+// RpcAddress binds the port to one address; an address that is none stops the start with why.
+void HostProgramTest::listensOnItsAddress()
+{
+    writeSettings({QStringLiteral("RpcAddress=127.0.0.2")});
+    QProcess process;
+    QVERIFY(start(process, {}));
+    const QDeadlineTimer deadline(ServerProcess::StartTimeoutMs);
+    while (!ServerProcess::listensOn(process.processId(), m_port)) {
+        QVERIFY2(process.state() == QProcess::Running, "the program ended before it listened");
+        QVERIFY2(!deadline.hasExpired(), "the program did not listen");
+        QTest::qWait(50);
+    }
+    RpcClient client;
+    client.connectTo(QStringLiteral("127.0.0.2"), m_port, 10000);
+    QVERIFY(client.isConnected());
+    QVERIFY_THROWS_EXCEPTION(RpcError, RpcClient().connectTo(QStringLiteral("127.0.0.1"), m_port));
+    process.terminate();
+    QVERIFY(process.waitForFinished(30000));
+
+    writeSettings({QStringLiteral("RpcAddress=server.example")});
+    QProcess refused;
+    QVERIFY(start(refused, {}));
+    QVERIFY(refused.waitForFinished(60000));
+    QCOMPARE(refused.exitCode(), 1);
+    QVERIFY(TestFiles::readText(m_bin + QStringLiteral("system.log"))
+                .contains(QStringLiteral("RpcAddress server.example 不是 IP 地址")));
 }
 
 void HostProgramTest::startedByClientEndsWithLastSession()

@@ -105,6 +105,12 @@ void ServerSettingsTest::readsKeys_data()
     QTest::newRow("port") << "RpcPort=3110"
                           << "rpcPort"
                           << "3110";
+    QTest::newRow("every interface") << "RpcPort=3110"
+                                     << "rpcAddress"
+                                     << "";
+    QTest::newRow("listening address") << "RpcAddress= 10.1.2.3 "
+                                       << "rpcAddress"
+                                       << "10.1.2.3";
     QTest::newRow("section ignores case") << "[information]\nSynchronization=1"
                                           << "synchronization"
                                           << "1";
@@ -129,6 +135,7 @@ void ServerSettingsTest::readsKeys()
         {"synchronization", s.synchronization ? "1" : "0"},
         {"connection", s.connectionString()},
         {"rpcPort", QString::number(s.rpcPort)},
+        {"rpcAddress", s.rpcAddress},
     };
     QCOMPARE(values.value(field), expected);
 }
@@ -145,6 +152,7 @@ void ServerSettingsTest::roundTripOfEveryKey()
     s.backupSet = QStringLiteral("1010100");
     s.backupPath = QStringLiteral("/var/backups/tintora/");
     s.rpcPort = 2999;
+    s.rpcAddress = QStringLiteral("192.168.1.20");
     s.synchPeers = QStringLiteral("10.0.0.5");
     s.initialPassword = QStringLiteral("start");
     s.builtInHost = QStringLiteral("pg.local");
@@ -168,6 +176,7 @@ void ServerSettingsTest::roundTripOfEveryKey()
     QCOMPARE(r.backupSet, s.backupSet);
     QCOMPARE(r.backupPath, s.backupPath);
     QCOMPARE(r.rpcPort, 2999);
+    QCOMPARE(r.rpcAddress, s.rpcAddress);
     QCOMPARE(r.synchPeers, s.synchPeers);
     QCOMPARE(r.initialPassword, s.initialPassword);
     QCOMPARE(r.builtInHost, s.builtInHost);

@@ -704,20 +704,28 @@ void TestRpc::registration()
     QCOMPARE(RpcRegistration::filePath(), path);
     QVERIFY(!RpcRegistration::read(3456));
     QVERIFY(!RpcRegistration::readDefault());
+    QTemporaryDir programs;
+    const auto program = [&programs](const QString &name) {
+        QDir().mkpath(QFileInfo(programs.filePath(name)).absolutePath());
+        QFile file(programs.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        return file.fileName();
+    };
+    const QString bin = program(QStringLiteral("bin/corvesta"));
+    const QString other = program(QStringLiteral("other/corvesta"));
 
     // One registration per port: a second server on another port keeps the first one's.
-    QVERIFY(RpcRegistration::write(QStringLiteral("bin/corvesta"), 3456));
-    QVERIFY(RpcRegistration::write(QStringLiteral("other/corvesta"), 4567));
-    QVERIFY(RpcRegistration::write(QStringLiteral("bin/corvesta"), 3456)); // again: replaced
+    QVERIFY(RpcRegistration::write(bin, 3456));
+    QVERIFY(RpcRegistration::write(other, 4567));
+    QVERIFY(RpcRegistration::write(bin, 3456)); // again: replaced
     QCOMPARE(RpcRegistration::readAll().size(), 2);
     std::optional<RpcRegistration> registration = RpcRegistration::read(3456);
     QVERIFY(registration);
     QCOMPARE(registration->progId, QStringLiteral("TintoraSvr.Tintora"));
     QCOMPARE(registration->clsId, QStringLiteral("{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"));
-    QCOMPARE(registration->program, QFileInfo(QStringLiteral("bin/corvesta")).absoluteFilePath());
+    QCOMPARE(registration->program, bin);
     QCOMPARE(registration->port, quint16(3456));
-    QCOMPARE(RpcRegistration::read(4567)->program,
-             QFileInfo(QStringLiteral("other/corvesta")).absoluteFilePath());
+    QCOMPARE(RpcRegistration::read(4567)->program, other);
     // Two ports and neither the default: an address without a port names none of them.
     QVERIFY(!RpcRegistration::readDefault());
 
@@ -727,6 +735,19 @@ void TestRpc::registration()
     QVERIFY(RpcRegistration::remove(4567));
     QVERIFY(!QFile::exists(path));
     QVERIFY(RpcRegistration::remove(4567));
+
+    // The registration of a program that is gone is dropped by the next write or removal of
+    // another port, and so is one without a program.
+    const QString gone = program(QStringLiteral("gone/corvesta"));
+    QVERIFY(RpcRegistration::write(gone, 5678));
+    QVERIFY(RpcRegistration::write(bin, 3456));
+    QVERIFY(QFile::remove(gone));
+    QVERIFY(RpcRegistration::write(other, 4567));
+    QVERIFY(!RpcRegistration::read(5678));
+    QCOMPARE(RpcRegistration::readAll().size(), 2);
+    QVERIFY(QFile::remove(other));
+    QVERIFY(RpcRegistration::remove(3456));
+    QVERIFY(!QFile::exists(path));
 
     // The single section of older files reads as the registration of its port; a bad port
     // reads as the default; a section naming another class is not this server's.
@@ -745,10 +766,9 @@ void TestRpc::registration()
     QCOMPARE(registration->port, quint16(Rpc::DefaultPort));
     QCOMPARE(registration->program, QStringLiteral("/bin/true"));
     // Registering the same port again replaces the old section.
-    QVERIFY(RpcRegistration::write(QStringLiteral("bin/corvesta"), Rpc::DefaultPort));
+    QVERIFY(RpcRegistration::write(bin, Rpc::DefaultPort));
     QCOMPARE(RpcRegistration::readAll().size(), 1);
-    QCOMPARE(RpcRegistration::readDefault()->program,
-             QFileInfo(QStringLiteral("bin/corvesta")).absoluteFilePath());
+    QCOMPARE(RpcRegistration::readDefault()->program, bin);
 }
 
 void TestRpc::connectOrLaunchStartsRegisteredServer()

@@ -1,4 +1,6 @@
+#include "listenbacklog.h"
 #include "rawpeer.h"
+#include "requirement.h"
 #include "rpcclient.h"
 #include "rpcserver.h"
 
@@ -64,6 +66,7 @@ private slots:
     void connectionsOverALimitAreClosed();
     void connectionWithoutConnectIsClosed();
     void framesUnderWayShareOneBudget();
+    void listensWithTheSystemBacklog();
 
 private:
     RpcServer *m_server = nullptr;
@@ -206,6 +209,14 @@ void TestRpcLimits::framesUnderWayShareOneBudget()
         QCOMPARE(budget.used(), 60);
     }
     QCOMPARE(budget.used(), 0);
+}
+
+// Hundreds of clients connecting at once wait in the kernel's queue, not for a retried connect.
+void TestRpcLimits::listensWithTheSystemBacklog()
+{
+    TINTORA_REQUIRE(ListenBacklog::toolAvailable(), "ss (iproute2)");
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    QCOMPARE(ListenBacklog::ofPort(m_server->port()), ListenBacklog::systemMaximum());
 }
 
 QTEST_GUILESS_MAIN(TestRpcLimits)

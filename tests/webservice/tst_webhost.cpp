@@ -1,4 +1,5 @@
 #include "database.h"
+#include "listenbacklog.h"
 #include "requirement.h"
 #include "rpcclient.h"
 #include "schema.h"
@@ -98,6 +99,7 @@ private slots:
     void slowHeadersHoldNoWorker();
     void oversizedRequestRefusedAtOnce();
     void connectionsPerAddressAreCapped();
+    void listensWithTheSystemBacklog();
     void zeepCallsEveryOperation_data();
     void zeepCallsEveryOperation();
     void attachmentsSharedWithTheServer_data();
@@ -203,6 +205,15 @@ void WebHostTest::connectionsPerAddressAreCapped()
     QCOMPARE(open.front()->status(5000), 200);
     open.clear();
     QTRY_COMPARE(httpRequest(host.serviceUrl() + "/").status, 200);
+}
+
+// Hundreds of callers at once wait in the kernel's queue, not for a retried connect.
+void WebHostTest::listensWithTheSystemBacklog()
+{
+    TINTORA_REQUIRE(ListenBacklog::toolAvailable(), "ss (iproute2)");
+    WebHostProcess host;
+    QVERIFY(host.start({}));
+    QCOMPARE(ListenBacklog::ofPort(quint16(host.port())), ListenBacklog::systemMaximum());
 }
 
 void WebHostTest::zeepCallsEveryOperation_data()
