@@ -251,9 +251,15 @@ void ProductionDialog::loadOrder(const QString &order)
     m_editing = true;
     loadDocument(order);
     m_price = numberOf(ParamDoc::getParam(order, QStringLiteral("单价")));
-    loadFormula();
+    QString formula;
+    if (lookups().findFinished(m_formula->text(), true, formula))
+        showFormula(formula);
     setComboText(customerCombo(), ParamDoc::getParam(order, QStringLiteral("客户名称")));
     showQuotePrice();
+    m_total->setText(ParamDoc::getParam(order, QStringLiteral("净重")));
+    const int batches = NumberText::toIntDef(m_batches->text().trimmed(), 1);
+    if (batches != 0)
+        m_single->setText(NumberText::general(numberOf(m_total->text()) / batches));
     loadLines(edit(Number)->text());
 }
 
@@ -264,6 +270,19 @@ void ProductionDialog::loadFormula()
         loadLines(QStringLiteral("-1"));
         return;
     }
+    showFormula(formula);
+    setComboText(customerCombo(), param(formula, "客户名称"));
+    // The price quoted to the customer now shown, the formula's.
+    showQuotePrice();
+    edit(Remark)->setText(param(formula, "备注"));
+    selectText(unitCombo(),
+               param(formula, "分类") == QStringLiteral("色粉") ? Portion : QStringLiteral("公斤"));
+    loadFormulaLines(param(formula, "物料编号"));
+    recalculate();
+}
+
+void ProductionDialog::showFormula(const QString &formula)
+{
     const QString materialNo = param(formula, "物料编号");
     const double portion = numberOf(param(formula, "份重"));
     double stock = 0;
@@ -278,15 +297,7 @@ void ProductionDialog::loadFormula()
         Messages::info(this, hint, QStringLiteral("错粉提示"));
     m_colour->setText(param(formula, "颜色"));
     m_use->setText(param(formula, "用料"));
-    setComboText(customerCombo(), param(formula, "客户名称"));
-    // The price quoted to the customer now shown, the formula's.
-    showQuotePrice();
     m_portion->setText(param(formula, "份重"));
-    edit(Remark)->setText(param(formula, "备注"));
-    selectText(unitCombo(),
-               param(formula, "分类") == QStringLiteral("色粉") ? Portion : QStringLiteral("公斤"));
-    loadFormulaLines(materialNo);
-    recalculate();
 }
 
 void ProductionDialog::loadFormulaLines(const QString &materialNo)
@@ -386,7 +397,8 @@ void ProductionDialog::pickFormula()
     if (!picker.routine(row))
         return;
     m_formula->setText(ParamDoc::getParam(row, Formula));
-    m_formula->setFocus();
+    loadFormula();
+    m_quantity->setFocus();
 }
 
 bool ProductionDialog::checkInput()

@@ -23,9 +23,12 @@ public:
     void initControls();
     // Prefills a new order from the last one confirmed (warehouse and remark) and the last customer.
     void applyTemplate(const QString &last);
-    // Fills the dialog from an order of the list: its own number, customer and lines, the formula
-    // data and the computed weights from the formula as it is now.
+    // Fills the dialog from an order of the list: every value the order holds (customer, unit,
+    // weights, price, remark and lines among them) and the formula's own data beside them
+    // (colour, use, portion weight), so that OK without a change stores the order as it was.
     void loadOrder(const QString &order);
+    // Loads the formula of the number box: its data, customer, remark and unit, its lines for the
+    // warehouse, and the weights computed from them.
     void loadFormula();
     void loadFormulaLines(const QString &materialNo);
     void recalculate();
@@ -34,6 +37,7 @@ public:
     void batchesExit();
     // Step marks: 说明 of every selected line becomes "1" or "2".
     void markStep(const QString &step);
+    // The "*" beside the formula: the picked formula is loaded at once and the quantity is next.
     void pickFormula();
 
     bool checkInput() override;
@@ -58,6 +62,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The formula's stock and return hints and its data beside the order's values.
+    void showFormula(const QString &formula);
     QLineEdit *m_formula;
     QLineEdit *m_colour;
     QLineEdit *m_use;

@@ -14,6 +14,7 @@
 #include "productiondialog.h"
 #include "productionscreen.h"
 #include "requirement.h"
+#include "screens/entryregistry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,6 +78,10 @@ private slots:
     void printEachOrderWithItsLines();
     void editKeepsLinesAndWeighings_data() { Fixture::kinds(); }
     void editKeepsLinesAndWeighings();
+    void editKeepsUnchangedValues_data() { Fixture::kinds(); }
+    void editKeepsUnchangedValues();
+    void pickedFormulaLoads_data() { Fixture::kinds(); }
+    void pickedFormulaLoads();
     void deliveryNetWeight_data();
     void deliveryNetWeight();
 
@@ -202,6 +207,69 @@ void ProductionOrdersTest::editKeepsLinesAndWeighings()
     QVERIFY(Fixture::waitForSteps(script));
     QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u',')));
     QCOMPARE(weighed(), 12.5);
+}
+
+// 修改 and 确定 without a change store the order as it was: its remark, unit, weights and price
+// are its own, not the formula's (whose remark is empty and whose 色粉 would make the unit 份).
+void ProductionOrdersTest::editKeepsUnchangedValues()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    QVERIFY(server->addOrder(QStringLiteral("SC-R")));
+    QVERIFY(server->sql({{QStringLiteral("update 生产主表 set 备注='加急', 单位='公斤', 数量=2, "
+                                         "净重=2000, 单价=3.5 where 生产单号='SC-R'"),
+                          {}}}));
+    const auto stored = [server] {
+        QStringList values;
+        for (const char *column : {"备注", "单位", "数量", "净重", "单价", "打粉次数", "客户"})
+            values.append(server
+                              ->scalar(QStringLiteral("select %1 from 生产主表 where "
+                                                      "生产单号='SC-R'")
+                                           .arg(QString::fromUtf8(column)))
+                              .toString());
+        return values;
+    };
+    const QStringList before = stored();
+    QCOMPARE(before.value(0), QStringLiteral("加急"));
+
+    MessageRecorder messages;
+    ProductionScreen screen;
+    QVERIFY(Fixture::shown(&screen));
+    QVERIFY(Fixture::selectRowOf(&screen, QStringLiteral("生产单号"), QStringLiteral("SC-R")));
+    DialogScript script;
+    script.add([](QDialog *d) {
+        auto *dialog = static_cast<ProductionDialog *>(d);
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("Edit_ReMark"))->text(),
+                 QStringLiteral("加急"));
+        QCOMPARE(dialog->unitCombo()->currentText(), QStringLiteral("公斤"));
+        dialog->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+    });
+    screen.editRecord();
+    QVERIFY(Fixture::waitForSteps(script));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u',')));
+    QCOMPARE(stored(), before);
+}
+
+// The formula the "*" picker hands back is loaded at once: its data and its lines.
+void ProductionOrdersTest::pickedFormulaLoads()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    EntryRegistry::add(ProductionDialog::FormulaPicker, [](QString &row) {
+        ParamDoc::setParam(row, QStringLiteral("色粉编号"), QStringLiteral("SF-1"));
+        return true;
+    });
+    ProductionDialog dialog(QStringLiteral("新增生产单"));
+    dialog.initControls();
+    dialog.applyTemplate(QString());
+    QVERIFY(Fixture::shown(&dialog));
+    dialog.findChild<QPushButton *>(QStringLiteral("BtnFind"))->click();
+    QCOMPARE(dialog.formulaEdit()->text(), QStringLiteral("SF-1"));
+    QCOMPARE(dialog.lines()->recordCount(), 2);
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit_zQt"))->text(),
+             QStringLiteral("1000"));
+    QVERIFY(dialog.quantityEdit()->hasFocus());
+    EntryRegistry::add(ProductionDialog::FormulaPicker, {});
 }
 
 // The net weight converts the quantity by its own unit, the price factor (Price) the price by
