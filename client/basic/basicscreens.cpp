@@ -43,6 +43,8 @@ void registerBasicScreens()
     EntryRegistry::add(EntryRegistry::NewMateriel, newMateriel, MaterielModel::FunctionCode);
     EntryRegistry::add(
         EntryRegistry::NewSemifinished, newSemifinished, SemifinishedModel::FunctionCode);
+    // A receipt whose supplier is not on file offers this dialog.
+    EntryRegistry::add(EntryRegistry::NewSupplier, newSupplier, SupplierModel::FunctionCode);
 }
 
 } // namespace Client

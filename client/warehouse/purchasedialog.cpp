@@ -193,7 +193,10 @@ void PurchaseDialog::proposePrice()
         m_price->setText(NumberText::general(numberOf(param(row, "单价"))));
         return;
     }
-    m_price->setText(QStringLiteral("0"));
+    // Without a quote or an earlier receipt the article's own price is proposed, not 0.
+    m_price->setText(lookups().findMateriel(article, 1002, true, row)
+                         ? NumberText::general(numberOf(param(row, "货价")))
+                         : QStringLiteral("0"));
 }
 
 void PurchaseDialog::applyPrice(const QString &row)
@@ -237,7 +240,8 @@ bool PurchaseDialog::checkInput()
     if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
     if (!lookups().supplierExists(combo(Supplier)->currentText()))
-        return refuse(combo(Supplier), QStringLiteral("供应商名称不正确！"));
+        return refuseParty(
+            Supplier, QStringLiteral("供应商名称不正确！"), EntryRegistry::NewSupplier);
     return true;
 }
 
@@ -255,6 +259,9 @@ void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &
         if (!lookups().findMaterielInStore(article, warehouse, 1002, true, found))
             continue;
         const QVariant missing = alarm.value(row, QStringLiteral("差额"));
+        // A warehouse that holds no value of the article yet has no stock price: its own price.
+        const double stockPrice = numberOf(param(found, "单价"));
+        const double price = stockPrice != 0 ? stockPrice : numberOf(param(found, "货价"));
         lines()->appendRecord({
             {QStringLiteral("物料编号"), param(found, "物料编号")},
             {QStringLiteral("原货号"), param(found, "原货号")},
@@ -264,7 +271,7 @@ void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &
             {QStringLiteral("货号"), article},
             {QStringLiteral("数量"), missing},
             {QStringLiteral("单位"), clientState().baseUnit},
-            {QStringLiteral("单价"), param(found, "单价")},
+            {QStringLiteral("单价"), price},
             {QStringLiteral("库存单价"), param(found, "单价")},
             {QStringLiteral("净重"), missing},
         });

@@ -9,8 +9,10 @@
 #include "printrecorder.h"
 #include "purchasedialog.h"
 #include "requirement.h"
+#include "screens/entryregistry.h"
 #include "stockalarmscreen.h"
 #include "stockqueryscreen.h"
+#include "supplierscreen.h"
 #include "testdatabase.h"
 #include "warehousefixture.h"
 
@@ -62,6 +64,8 @@ private slots:
     void stockQueries();
     void stockAlarm_data() { kinds(); }
     void stockAlarm();
+    void batchReceiptWithoutSupplier_data() { kinds(); }
+    void batchReceiptWithoutSupplier();
 
 private:
     static Session *use()
@@ -279,6 +283,81 @@ void WarehouseQueriesTest::stockAlarm()
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")), 150.0);
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")), 150.0);
     QCOMPARE(screen.dataset()->recordCount(), 0);
+}
+
+namespace {
+
+// A database without suppliers, with the warehouse 主仓库 and one raw material A015 priced 0.15
+// that was never received (stock 0 at a stock price of 0) and should hold 100.
+struct NoSupplierSession : Session
+{};
+
+bool seedWithoutSupplier(const QString &connection)
+{
+    return seedWarehouseAndUnits(connection)
+           && exec(connection, QStringLiteral("DELETE FROM 供应商"))
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 物料仓库主表 (物料编号, 货号, 颜色, 类型, 货价, "
+                                  "最小库存) VALUES (1, 'A015', '蓝', '原材料', 0.15, 100)"))
+           && exec(connection,
+                   QStringLiteral("INSERT INTO 物料仓库明细 (仓库, 物料编号, 仓存量, 单价) "
+                                  "VALUES ('主仓库', 1, 0, 0)"));
+}
+
+} // namespace
+
+// A batch receipt while no supplier is on file: the supplier's refusal offers the new-supplier
+// dialog, whose supplier is then chosen, and the lines stay. The line's price is the material's
+// own 0.15 (it has no stock price yet), in the line, in the price box and after 修改.
+void WarehouseQueriesTest::batchReceiptWithoutSupplier()
+{
+    QFETCH(QString, kind);
+    NoSupplierSession *session = Fixture::use<NoSupplierSession>(kind, seedWithoutSupplier);
+    QVERIFY(session);
+    EntryRegistry::add(EntryRegistry::NewSupplier, newSupplier, SupplierModel::FunctionCode);
+    MessageRecorder messages;
+    clientState().defaultStorge = QStringLiteral("主仓库");
+    StockAlarmScreen screen;
+    QVERIFY(shown(&screen));
+    QCOMPARE(screen.dataset()->recordCount(), 1);
+
+    DialogScript script;
+    script.add([&messages](QDialog *dialog) {
+        auto *receipt = static_cast<PurchaseDialog *>(dialog);
+        QCOMPARE(receipt->lines()->recordCount(), 1);
+        QCOMPARE(receipt->lines()->value(0, QStringLiteral("单价")).toDouble(), 0.15);
+        QCOMPARE(receipt->combo(QStringLiteral("供应商"))->count(), 0);
+        click(dialog, "BtnSelFirst");
+        click(dialog, "BtnOk"); // the supplier is added in the next step
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("供应商名称不正确！是否新增？")});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(receipt->lines()->recordCount(), 1);
+        QCOMPARE(receipt->combo(QStringLiteral("供应商"))->currentText(), QStringLiteral("新华彩"));
+        receipt->linesGrid()->selectRow(0);
+        receipt->lineSelected();
+        receipt->proposePrice(); // leaving the article box
+        QCOMPARE(receipt->priceEdit()->text(), QStringLiteral("0.15"));
+        click(dialog, "BtnEdit");
+        QCOMPARE(receipt->lines()->value(0, QStringLiteral("单价")).toDouble(), 0.15);
+        click(dialog, "BtnOk");
+    });
+    script.add([](QDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("新建供应商"));
+        type(dialog, "Edit_Name", QStringLiteral("新华彩"));
+        click(dialog, "BtnOk");
+    });
+    screen.grid()->selectAll();
+    screen.batchReceipt();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts().size(), 1);
+    QCOMPARE(scalar(session->connection,
+                    QStringLiteral("SELECT b.名称 FROM 物料进仓主表 a JOIN 供应商 b ON "
+                                   "b.编号 = a.供应商")),
+             QVariant(QStringLiteral("新华彩")));
+    QCOMPARE(
+        scalar(session->connection, QStringLiteral("SELECT 单价 FROM 物料进仓明细")).toDouble(),
+        0.15);
+    QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("A015")), 100.0);
 }
 
 QTEST_MAIN(WarehouseQueriesTest)

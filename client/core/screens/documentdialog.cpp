@@ -4,6 +4,7 @@
 #include "datasetmodel.h"
 #include "datetext.h"
 #include "dialogrunner.h"
+#include "entryregistry.h"
 #include "forms/gridmodel.h"
 #include "lineeditor.h"
 #include "messages.h"
@@ -289,6 +290,41 @@ bool DocumentDialog::refuse(QWidget *focus, const QString &message)
     if (focus)
         focus->setFocus();
     Messages::info(this, message);
+    return false;
+}
+
+bool DocumentDialog::refuseParty(const QString &element,
+                                 const QString &message,
+                                 const QString &routine)
+{
+    QComboBox *box = combo(element);
+    const EntryRegistry::Entry entry = EntryRegistry::find(routine);
+    if (!entry.routine)
+        return refuse(box, message);
+    box->setFocus();
+    if (!Messages::question(this, message + QStringLiteral("是否新增？")))
+        return false;
+    QString party;
+    CommandModel sender(entry.functionCode);
+    DocumentSave save(
+        [&sender](const QString &document, QString &reply) { return sender.add(document, reply); });
+    if (!entry.routine(party))
+        return false;
+    QString reply;
+    if (!save.saved() && !sender.add(party, reply)) {
+        Messages::info(this, reply);
+        return false;
+    }
+    for (const DocumentField &field : std::as_const(m_config.fields)) {
+        if (field.element != element)
+            continue;
+        QStringList names = field.items;
+        if (field.lookup)
+            field.lookup(m_lookups, names);
+        box->clear();
+        box->addItems(names);
+    }
+    box->setCurrentIndex(box->findText(ParamDoc::getParam(party, QStringLiteral("名称"))));
     return false;
 }
 

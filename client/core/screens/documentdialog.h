@@ -190,6 +190,10 @@ protected:
     virtual void addLinesRequestElements(QString &request) const { Q_UNUSED(request) }
     // Shows the message, focuses the control and answers false.
     bool refuse(QWidget *focus, const QString &message);
+    // The refusal of a party name that is not on file: when the kind's entry routine is
+    // registered the message asks whether to add a party, and a party saved there is listed and
+    // chosen, so that nothing typed is lost for want of it. Answers false.
+    bool refuseParty(const QString &element, const QString &message, const QString &routine);
     void initHeader();
     int currentLine() const;
     // The one selected line that a click loads into the line editor; -1 unless exactly one line

@@ -26,6 +26,7 @@ Entry find(const QString &name);
 // Names of the routines.
 inline const QString NewMateriel = QStringLiteral("NewMateriel");
 inline const QString NewSemifinished = QStringLiteral("NewSemifinished");
+inline const QString NewSupplier = QStringLiteral("NewSupplier");
 inline const QString NewFinished = QStringLiteral("NewFinished");
 inline const QString NewProduction = QStringLiteral("NewProduction");
 inline const QString SelectSupplierQuote = QStringLiteral("SelectSupplierQuote");
