@@ -44,7 +44,6 @@ void ensureLoaded()
         if (!settings.envelopeKey.isEmpty())
             Envelope::setKeyText(settings.envelopeKey);
         Globals &globals = Globals::instance();
-        globals.setModulePath(folder);
         globals.setSettings(settings);
     });
 }

@@ -48,11 +48,6 @@ TransportState &state()
 
 namespace Transport {
 
-int callTimeoutMs()
-{
-    return state().timeoutMs;
-}
-
 void setCallTimeoutMs(int milliseconds)
 {
     state().timeoutMs = milliseconds;

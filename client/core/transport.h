@@ -20,7 +20,6 @@ namespace Transport {
 
 // Timeout of one call in either mode (2 minutes); opening the connection of mode 0 waits at most
 // 10 seconds of it.
-int callTimeoutMs();
 void setCallTimeoutMs(int milliseconds);
 
 // The shared server connection of mode 0.

@@ -25,7 +25,6 @@ ServerHost::ServerHost(const QString &programFilePath, QObject *parent)
     , m_programFolder(QFileInfo(programFilePath).absolutePath() + QLatin1Char('/'))
     , m_settingsPath(ServerSettingsFile::settingsPath(programFilePath))
 {
-    Globals::instance().setModulePath(m_programFolder);
     const ServerSettings settings = ServerSettingsFile::load(m_settingsPath, m_programFolder);
     Globals::instance().setSettings(settings);
     if (!settings.envelopeKey.isEmpty())

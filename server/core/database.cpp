@@ -336,14 +336,4 @@ bool Database::tableExists(const QString &table) const
     return false;
 }
 
-bool Database::columnExists(const QString &table, const QString &column) const
-{
-    const QSqlRecord record = handle().record(table);
-    for (int i = 0; i < record.count(); ++i) {
-        if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace Server

@@ -133,7 +133,6 @@ public:
     qint64 listCount(const QString &countSql, const QVariantMap &values);
 
     bool tableExists(const QString &table) const;
-    bool columnExists(const QString &table, const QString &column) const;
 
 private:
     void enableWal();

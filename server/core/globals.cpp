@@ -88,18 +88,6 @@ QStringList Globals::logSince(qint64 seen, qint64 *appended) const
                        : m_log.mid(m_log.size() - qMin<qint64>(unseen, m_log.size()));
 }
 
-QString Globals::modulePath() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_modulePath;
-}
-
-void Globals::setModulePath(const QString &path)
-{
-    QMutexLocker lock(&m_mutex);
-    m_modulePath = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
 QString logStamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

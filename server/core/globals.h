@@ -64,10 +64,6 @@ public:
     // the first `seen` ever appended, and in *appended the number ever appended.
     QStringList logSince(qint64 seen, qint64 *appended) const;
 
-    // Folder of the running program with a trailing "/".
-    QString modulePath() const;
-    void setModulePath(const QString &path);
-
     static constexpr int PageSize = 24;
     static constexpr const char *ServerVersion = "7.5";
 
@@ -77,7 +73,6 @@ private:
     int m_onlineCount = 0;
     QStringList m_log;
     qint64 m_logAppended = 0;
-    QString m_modulePath;
 };
 
 // "yyyy-MM-dd HH:mm:ss" of now, the stamp of log entries.
