@@ -63,11 +63,12 @@ public:
         ok->setAutoDefault(false);
         cancel->setAutoDefault(false);
         connect(ok, &QPushButton::clicked, this, [this, bothRequired] {
-            m_ok = !bothRequired
-                   || (!m_edits[0]->text().trimmed().isEmpty()
-                       && !m_edits[1]->text().trimmed().isEmpty());
-            if (m_ok && !DocumentSave::sendFrom(m_save, this, read()))
+            const bool ok = !bothRequired
+                            || (!m_edits[0]->text().trimmed().isEmpty()
+                                && !m_edits[1]->text().trimmed().isEmpty());
+            if (ok && !DocumentSave::sendFrom(m_save, this, read()))
                 return;
+            m_ok = ok;
             accept();
         });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -137,8 +138,13 @@ AccountScreen::AccountScreen(QWidget *parent)
     m_accounts->setObjectName(QStringLiteral("frmListView"));
     m_accounts->setRootIsDecorated(false);
     m_accounts->setHeaderLabels({QStringLiteral("帐号"), QStringLiteral("等级")});
-    m_accounts->setColumnWidth(0, 150);
+    // The account column shows the longest name an account may have (16 characters, Chinese
+    // ones the widest).
+    m_accounts->setColumnWidth(
+        0, m_accounts->fontMetrics().horizontalAdvance(QString(16, QChar(0x6C49))) + 12);
     m_accounts->setColumnWidth(1, 60);
+    m_accounts->setMinimumWidth(m_accounts->columnWidth(0) + m_accounts->columnWidth(1)
+                                + 2 * m_accounts->frameWidth());
     m_accounts->header()->setSectionResizeMode(QHeaderView::Fixed);
     m_accounts->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_accounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -185,7 +191,7 @@ AccountScreen::AccountScreen(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(boxes, 1);
     layout->addLayout(buttons);
-    resize(560, 420);
+    resize(640, 420);
     setupForm();
 }
 

@@ -129,7 +129,18 @@ bool ServerHost::saveLog(const QString &path)
 
 bool ServerHost::writeSystemLog() const
 {
-    return saveLog(m_programFolder + QStringLiteral("system.log"));
+    const QString path = m_programFolder + QStringLiteral("system.log");
+    if (QFileInfo(path).size() > SystemLogLimit) {
+        const QString previous = path + QStringLiteral(".1");
+        QFile::remove(previous);
+        QFile::rename(path, previous);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    for (const QString &entry : Globals::instance().logList())
+        file.write((entry + QLatin1Char('\n')).toUtf8());
+    return file.flush() && file.error() == QFileDevice::NoError;
 }
 
 QString ServerHost::localAddress()

@@ -56,7 +56,11 @@ public:
 
     // The log list, one entry per line; false when the file cannot be written.
     static bool saveLog(const QString &path);
-    // "system.log" beside the program, replaced.
+    // Size past which "system.log" is kept as "system.log.1" before the next run is appended.
+    static constexpr qint64 SystemLogLimit = 4 * 1024 * 1024;
+    // Appends the log list to "system.log" beside the program, so that earlier runs stay; a file
+    // grown past SystemLogLimit becomes "system.log.1" (replacing the one before) first, which
+    // bounds the history to two files.
     bool writeSystemLog() const;
 
     // The host's IPv4 address as its own name resolves (the last one); empty when it does not.

@@ -127,6 +127,26 @@ void AdminScreensTest::accounts()
         screen.addAccount();
     }
     QCOMPARE(messages.texts(), QStringList{QStringLiteral("帐号[ clerk ]的创建成功！")});
+    // The same name again: the refusal shows over the dialog, which keeps what was typed.
+    messages.clear();
+    {
+        DialogScript script;
+        script.add([&messages](QDialog *dialog) {
+            type(dialog, "edUid", QStringLiteral("clerk"));
+            type(dialog, "edPwd", QStringLiteral("pw2"));
+            click(dialog, "BtnOk");
+            QCOMPARE(messages.texts().size(), 1);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(child<QLineEdit>(dialog, "edUid")->text(), QStringLiteral("clerk"));
+        });
+        screen.addAccount();
+    }
+    QCOMPARE(messages.texts().size(), 1);
+    // The account column shows a name of 16 characters whole.
+    QTreeWidget *list = screen.accounts();
+    QVERIFY(list->columnWidth(0)
+            > list->fontMetrics().horizontalAdvance(QString(16, QChar(0x6C49))));
+    QVERIFY(list->viewport()->width() >= list->columnWidth(0) + list->columnWidth(1));
     QTreeWidgetItem *clerk = accountItem(screen.accounts(), QStringLiteral("clerk"));
     QVERIFY(clerk);
     QCOMPARE(clerk->text(1), QStringLiteral("普通"));

@@ -11,6 +11,7 @@
 #include "forms/progressdialog.h"
 #include "forms/recordviewer.h"
 #include "forms/shareddata.h"
+#include "messages.h"
 #include "widgets/balloonhint.h"
 #include "widgets/rightstree.h"
 
@@ -352,6 +353,14 @@ void ClientFormsTest::exportToExcel()
     // A cancelled folder choice exports nothing.
     form.exportToExcel(&grid, QStringLiteral("客户"));
     QCOMPARE(script.ran().size(), 1);
+
+    // A workbook that cannot be written is told.
+    MessageRecorder messages;
+    script.addPath(dir.path() + QStringLiteral("/missing/"));
+    script.add([](QDialog *dialog) { QTRY_VERIFY(!dialog->isVisible()); });
+    form.exportToExcel(&grid, QStringLiteral("客户"));
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY(messages.texts().first().startsWith(QStringLiteral("无法写入文件：")));
 }
 
 void ClientFormsTest::wheelPagesFocusedGrid()

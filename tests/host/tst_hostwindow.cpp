@@ -145,6 +145,7 @@ private slots:
     void commandsRefusedWhileClientsConnected();
     void logCommands();
     void logKeepsNewest();
+    void systemLogKeepsEarlierRuns();
     void quitAsksWhileClientsConnected();
     void dialogsSpeakChinese();
 
@@ -619,6 +620,23 @@ void HostWindowTest::logKeepsNewest()
     QVERIFY(m_host->writeSystemLog());
     QCOMPARE(TestFiles::readText(m_host->programFolder() + QStringLiteral("system.log")),
              kept.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+// Each run appends its events to system.log; a file past the limit is kept as system.log.1 and
+// the run starts a new one.
+void HostWindowTest::systemLogKeepsEarlierRuns()
+{
+    const QString path = m_host->programFolder() + QStringLiteral("system.log");
+    QVERIFY(TestFiles::writeText(path, QStringLiteral("earlier run\n")));
+    Globals::instance().appendLog(QStringLiteral("this run"));
+    QVERIFY(m_host->writeSystemLog());
+    QCOMPARE(TestFiles::readText(path), QStringLiteral("earlier run\nthis run\n"));
+
+    const QString large(int(ServerHost::SystemLogLimit) + 1, QLatin1Char('x'));
+    QVERIFY(TestFiles::writeText(path, large));
+    QVERIFY(m_host->writeSystemLog());
+    QCOMPARE(TestFiles::readText(path), QStringLiteral("this run\n"));
+    QCOMPARE(TestFiles::readText(path + QStringLiteral(".1")), large);
 }
 
 void HostWindowTest::dialogsSpeakChinese()

@@ -4,6 +4,7 @@
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "gridmodel.h"
+#include "messages.h"
 #include "paramdoc.h"
 #include "progressdialog.h"
 
@@ -133,11 +134,12 @@ void BasicDBForm::exportToExcel(QTableView *grid, const QString &reportName)
     ParamDoc::setParam(params, QStringLiteral("FilePath"), folder);
     ParamDoc::setParam(params, QStringLiteral("ReportName"), reportName);
     const DataSetModel *dataset = GridModel::datasetOf(grid);
+    QString error;
     runWithProgress(QStringLiteral("导出到EXCEL"),
                     params,
-                    [dataset](const QString &p,
-                              const ProgressDialog::ProgressFn &progress,
-                              const ProgressDialog::FinishFn &finish) {
+                    [dataset, &error](const QString &p,
+                                      const ProgressDialog::ProgressFn &progress,
+                                      const ProgressDialog::FinishFn &finish) {
                         QElapsedTimer clock;
                         clock.start();
                         const QString path = ParamDoc::getParam(p, QStringLiteral("FilePath"))
@@ -145,11 +147,13 @@ void BasicDBForm::exportToExcel(QTableView *grid, const QString &reportName)
                                              + QLatin1Char('_')
                                              + QString::number(clock.msecsSinceReference())
                                              + QStringLiteral(".xlsx");
-                        QString error;
                         if (!writeWorkbook(dataset, path, progress, &error))
                             clientState().logList.append(error);
                         finish();
                     });
+    // A workbook that could not be written is told, not only logged.
+    if (!error.isEmpty())
+        Messages::info(this, error);
 }
 
 bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
@@ -198,7 +202,8 @@ bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
     }
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
-        *error = QString::fromUtf8(lxw_strerror(result));
+        *error = QStringLiteral("无法写入文件：") + filePath;
+        clientState().logList.append(QString::fromUtf8(lxw_strerror(result)));
         QFile::remove(filePath);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "clientstate.h"
 #include "clientutil.h"
 #include "datasetmodel.h"
+#include "messages.h"
 #include "reportprinter.h"
 
 #include <QApplication>
@@ -63,8 +64,10 @@ void SharedData::printReport(DataSetModel *master,
     settings.sysInfo = [] {
         return clientState().sysInfo;
     };
+    // A printout that fails is told to the user, and logged.
     settings.message = [](const QString &message) {
         ClientApp::appendLog(message);
+        Messages::info(QApplication::activeWindow(), message);
     };
     settings.warning = [](const QString &warning) {
         ClientApp::appendLog(warning);
