@@ -20,12 +20,13 @@ struct Cell
 };
 
 // The memos of all pages, each with its lines in order, in reading order per page.
-QList<Cell> cellsOf(const RenderedReport &report)
+QList<Cell> cellsOf(const PageSource &report)
 {
     QList<Cell> cells;
-    for (int p = 0; p < report.pages.size(); ++p) {
+    for (int p = 0; p < report.pageCount(); ++p) {
         std::map<std::tuple<double, double, QString>, int> index;
-        for (const RenderedItem &it : report.pages.at(p).items) {
+        const RenderedPage page = report.page(p);
+        for (const RenderedItem &it : page.items) {
             if (it.kind != RenderedItem::Text && it.kind != RenderedItem::RichText)
                 continue;
             const QRectF box = it.kind == RenderedItem::Text && !it.box.isNull() ? it.box : it.rect;
@@ -93,7 +94,7 @@ int displayWidth(const QString &text)
 
 namespace ReportExport {
 
-bool writeXlsx(const RenderedReport &report, const QString &path, QString *error)
+bool writeXlsx(const PageSource &report, const QString &path, QString *error)
 {
     const QList<Cell> cells = cellsOf(report);
     QList<double> lefts;
@@ -122,7 +123,7 @@ bool writeXlsx(const RenderedReport &report, const QString &path, QString *error
     }
     // Rows: the memos' top edges, page after page; a page break before each new page.
     int rowBase = 0;
-    for (int page = 0; page < report.pages.size(); ++page) {
+    for (int page = 0; page < report.pageCount(); ++page) {
         QList<double> tops;
         for (const Cell &c : cells) {
             if (c.page == page)
@@ -161,17 +162,18 @@ bool writeXlsx(const RenderedReport &report, const QString &path, QString *error
     return true;
 }
 
-QString plainText(const RenderedReport &report)
+QString plainText(const PageSource &report)
 {
     // One character column is 7 units (a 10-point character), one text row 16 units.
     constexpr double kColumn = 7;
     constexpr double kRow = 16;
     QString out;
-    for (int p = 0; p < report.pages.size(); ++p) {
+    for (int p = 0; p < report.pageCount(); ++p) {
         if (p > 0)
             out += QLatin1Char('\f');
         QMap<int, QList<const RenderedItem *>> rows;
-        for (const RenderedItem &it : report.pages.at(p).items) {
+        const RenderedPage page = report.page(p);
+        for (const RenderedItem &it : page.items) {
             if (it.kind == RenderedItem::Text && !it.text.isEmpty())
                 rows[int(std::lround(it.baseline / kRow))].append(&it);
         }

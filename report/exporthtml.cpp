@@ -96,7 +96,7 @@ QString richBody(const RenderedItem &it)
 
 namespace ReportExport {
 
-QString html(const RenderedReport &report, const QString &title)
+QString html(const PageSource &report, const QString &title)
 {
     QString out
         = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
@@ -106,7 +106,8 @@ QString html(const RenderedReport &report, const QString &title)
                          ".t,.c,.i{position:absolute}.t{white-space:pre;line-height:1}"
                          ".c{overflow:hidden}</style></head><body>\n")
               .arg(title.toHtmlEscaped());
-    for (const RenderedPage &page : report.pages) {
+    for (int p = 0; p < report.pageCount(); ++p) {
+        const RenderedPage page = report.page(p);
         QString shapes;
         QString content;
         for (const RenderedItem &it : page.items) {

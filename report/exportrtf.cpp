@@ -38,7 +38,7 @@ QByteArray escaped(const QString &text)
 class RtfWriter
 {
 public:
-    QByteArray document(const RenderedReport &report);
+    QByteArray document(const PageSource &report);
 
 private:
     QStringList m_fonts;
@@ -137,12 +137,16 @@ void RtfWriter::shape(const RenderedItem &it)
     m_body += d + "}\n";
 }
 
-QByteArray RtfWriter::document(const RenderedReport &report)
+QByteArray RtfWriter::document(const PageSource &report)
 {
-    for (int p = 0; p < report.pages.size(); ++p) {
+    QSizeF paper;
+    for (int p = 0; p < report.pageCount(); ++p) {
         if (p > 0)
             m_body += "\\page\n";
-        for (const RenderedItem &it : report.pages.at(p).items) {
+        const RenderedPage page = report.page(p);
+        if (p == 0)
+            paper = page.size;
+        for (const RenderedItem &it : page.items) {
             switch (it.kind) {
             case RenderedItem::Text:
                 text(it);
@@ -177,10 +181,9 @@ QByteArray RtfWriter::document(const RenderedReport &report)
         out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green())
                + "\\blue" + QByteArray::number(c.blue()) + ';';
     out += "}\n";
-    if (!report.pages.isEmpty()) {
-        const QSizeF size = report.pages.first().size;
-        out += "\\paperw" + QByteArray::number(twips(size.width())) + "\\paperh"
-               + QByteArray::number(twips(size.height())) + "\\margl0\\margr0\\margt0\\margb0\n";
+    if (report.pageCount() > 0) {
+        out += "\\paperw" + QByteArray::number(twips(paper.width())) + "\\paperh"
+               + QByteArray::number(twips(paper.height())) + "\\margl0\\margr0\\margt0\\margb0\n";
     }
     return out + m_body + "}\n";
 }
@@ -189,7 +192,7 @@ QByteArray RtfWriter::document(const RenderedReport &report)
 
 namespace ReportExport {
 
-QByteArray rtf(const RenderedReport &report)
+QByteArray rtf(const PageSource &report)
 {
     return RtfWriter().document(report);
 }

@@ -16,13 +16,13 @@ struct Edit
 };
 
 // Offsets of the classic cross-reference table (entries of 20 bytes) and of startxref, moved
-// by the bytes inserted before them.
-bool moveOffsets(QByteArray *pdf, const QList<Edit> &edits)
+// by the bytes inserted before them; pdf begins at offset base of the file.
+bool moveOffsets(QByteArray *pdf, const QList<Edit> &edits, qint64 base)
 {
     auto shifted = [&](qint64 offset) {
         qint64 by = 0;
         for (const Edit &e : edits) {
-            if (e.at < offset)
+            if (base + e.at < offset)
                 by += e.tag.size();
         }
         return offset + by;
@@ -38,7 +38,7 @@ bool moveOffsets(QByteArray *pdf, const QList<Edit> &edits)
         ++numberEnd;
     bool ok = false;
     const qint64 xref = pdf->mid(numberAt, numberEnd - numberAt).toLongLong(&ok);
-    const qint64 table = ok && xref >= 0 ? shifted(xref) : -1;
+    const qint64 table = ok && xref >= base ? shifted(xref) - base : -1;
     if (table < 0 || table >= start || !pdf->mid(table, 4).startsWith("xref"))
         return false;
     // Entries in use: "oooooooooo ggggg n".
@@ -53,7 +53,7 @@ bool moveOffsets(QByteArray *pdf, const QList<Edit> &edits)
         }
         line = eol + 1;
     }
-    pdf->replace(numberAt, numberEnd - numberAt, QByteArray::number(table));
+    pdf->replace(numberAt, numberEnd - numberAt, QByteArray::number(base + table));
     return true;
 }
 
@@ -71,7 +71,7 @@ QByteArray nameAt(const QByteArray &pdf, qsizetype pos)
 
 namespace PdfSubsets {
 
-int tagBaseFonts(QByteArray *pdf)
+int tagBaseFonts(QByteArray *pdf, qint64 base)
 {
     // The tags of the subsets, by font name; a name with two different tags is left alone.
     QHash<QByteArray, QByteArray> tags;
@@ -106,7 +106,7 @@ int tagBaseFonts(QByteArray *pdf)
     QByteArray out = *pdf;
     for (auto e = edits.crbegin(); e != edits.crend(); ++e)
         out.insert(e->at, e->tag);
-    if (!moveOffsets(&out, edits))
+    if (!moveOffsets(&out, edits, base))
         return 0;
     *pdf = out;
     return int(edits.size());

@@ -10,8 +10,9 @@ namespace Report {
 // bytes added.
 namespace PdfSubsets {
 
-// Number of names tagged; 0 leaves the document as it was.
-int tagBaseFonts(QByteArray *pdf);
+// pdf holds the end of the file from offset base on: the font objects, the cross-reference table
+// and the trailer. Number of names tagged; 0 leaves the bytes as they were.
+int tagBaseFonts(QByteArray *pdf, qint64 base = 0);
 
 } // namespace PdfSubsets
 

@@ -2,13 +2,23 @@
 
 namespace Report {
 
-QStringList RenderedReport::texts(int page) const
+QStringList PageSource::texts(int index) const
 {
     QStringList out;
-    for (const RenderedItem &it : pages.at(page).items) {
+    const RenderedPage shown = page(index);
+    for (const RenderedItem &it : shown.items) {
         if (it.kind == RenderedItem::Text || it.kind == RenderedItem::RichText)
             out.append(it.text);
     }
+    return out;
+}
+
+RenderedReport RenderedReport::from(const PageSource &source)
+{
+    RenderedReport out;
+    out.pages.reserve(source.pageCount());
+    for (int i = 0; i < source.pageCount(); ++i)
+        out.pages.append(source.page(i));
     return out;
 }
 

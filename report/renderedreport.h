@@ -44,14 +44,33 @@ struct RenderedPage
     QList<RenderedItem> items;
 };
 
-struct RenderedReport
+// Rendered pages as the outputs read them, one at a time: held whole in a RenderedReport, or
+// stored compactly in a PageFile.
+class PageSource
 {
-    QList<RenderedPage> pages;
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    virtual RenderedPage page(int index) const = 0;
+    virtual QSizeF pageSize(int index) const = 0; // template units
 
     // Texts of the page (0-based), in drawing order; for checks and search.
     QStringList texts(int page) const;
+};
+
+struct RenderedReport : PageSource
+{
+    QList<RenderedPage> pages;
+
+    int pageCount() const override { return int(pages.size()); }
+    RenderedPage page(int index) const override { return pages.at(index); }
+    QSizeF pageSize(int index) const override { return pages.at(index).size; }
+
     // The text items whose text equals the given one, over all pages: (page, item).
     QList<QPair<int, const RenderedItem *>> find(const QString &text) const;
+
+    // All pages of a source, held whole.
+    static RenderedReport from(const PageSource &source);
 };
 
 } // namespace Report

@@ -105,7 +105,7 @@ public:
     {}
 
     bool compile(QString *error);
-    void run(RenderedReport *out);
+    void run(const ReportRenderer::PageSink &sink);
     bool usesTotalPages() const { return m_usesTotalPages; }
     void setTotalPages(int n) { m_totalPages = n; }
 
@@ -139,7 +139,7 @@ private:
 
     // Layout state
     CPage *m_page = nullptr;
-    RenderedReport *m_out = nullptr;
+    const ReportRenderer::PageSink *m_sink = nullptr;
     RenderedPage m_current;
     int m_pageNo = 0;
     int m_line = 0;

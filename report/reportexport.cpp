@@ -91,15 +91,15 @@ QImage pageImage(const RenderedPage &page, double dpi)
     return image;
 }
 
-bool write(const RenderedReport &report, Format format, const QString &path, QString *error)
+bool write(const PageSource &report, Format format, const QString &path, QString *error)
 {
     switch (format) {
     case Format::Pdf:
         return ReportOutput::writePdf(report, path, error);
     case Format::Png: {
-        const QStringList paths = pngPaths(path, int(report.pages.size()));
+        const QStringList paths = pngPaths(path, report.pageCount());
         for (int i = 0; i < paths.size(); ++i) {
-            if (!pageImage(report.pages.at(i), 150).save(paths.at(i), "PNG")) {
+            if (!pageImage(report.page(i), 150).save(paths.at(i), "PNG")) {
                 if (error)
                     *error = cannotWrite(paths.at(i));
                 return false;

@@ -24,7 +24,7 @@ bool formatOf(const QString &path, Format *format);
 QStringList fileFilters();
 
 // False with a message when a file cannot be written.
-bool write(const RenderedReport &report, Format format, const QString &path, QString *error);
+bool write(const PageSource &report, Format format, const QString &path, QString *error);
 
 // The files a PNG export writes: path with the page number before the suffix ("a.png" gives
 // "a-1.png", "a-2.png", ...).
@@ -33,10 +33,10 @@ QStringList pngPaths(const QString &path, int pages);
 QImage pageImage(const RenderedPage &page, double dpi);
 
 // The documents of the text formats, and the workbook.
-QString html(const RenderedReport &report, const QString &title);
-QByteArray rtf(const RenderedReport &report);
-QString plainText(const RenderedReport &report);
-bool writeXlsx(const RenderedReport &report, const QString &path, QString *error);
+QString html(const PageSource &report, const QString &title);
+QByteArray rtf(const PageSource &report);
+QString plainText(const PageSource &report);
+bool writeXlsx(const PageSource &report, const QString &path, QString *error);
 
 } // namespace ReportExport
 

@@ -5,20 +5,18 @@
 #include "pdfsubsets.h"
 #include "pdfunicode.h"
 #include "reportexport.h"
+#include "reportpreview.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextDocument>
-#include <QToolBar>
 
 #include <memory>
 
@@ -37,10 +35,11 @@ void setPage(QPagedPaintDevice *device, const RenderedPage &page)
     device->setPageMargins(QMarginsF(0, 0, 0, 0));
 }
 
-bool paintAll(const RenderedReport &report, QPagedPaintDevice *device, QString *error)
+bool paintAll(const PageSource &report, QPagedPaintDevice *device, QString *error)
 {
-    if (!report.pages.isEmpty())
-        setPage(device, report.pages.first());
+    RenderedPage page = report.pageCount() > 0 ? report.page(0) : RenderedPage();
+    if (report.pageCount() > 0)
+        setPage(device, page);
     QPainter painter;
     if (!painter.begin(device)) {
         if (error)
@@ -48,14 +47,16 @@ bool paintAll(const RenderedReport &report, QPagedPaintDevice *device, QString *
         return false;
     }
     const double scale = device->logicalDpiX() / 96.0;
-    for (int i = 0; i < report.pages.size(); ++i) {
+    for (int i = 0; i < report.pageCount(); ++i) {
         if (i > 0) {
-            if (report.pages.at(i).paperMm != report.pages.at(i - 1).paperMm)
-                setPage(device, report.pages.at(i));
+            const QSizeF paper = page.paperMm;
+            page = report.page(i);
+            if (page.paperMm != paper)
+                setPage(device, page);
             device->newPage();
         }
         painter.save();
-        ReportOutput::paintPage(painter, report.pages.at(i), scale);
+        ReportOutput::paintPage(painter, page, scale);
         painter.restore();
     }
     return painter.end();
@@ -71,21 +72,60 @@ void paintBars(QPainter &painter, const RenderedItem &it)
     painter.restore();
 }
 
-// Mends what Qt writes: text maps that read CJK characters as radicals, and font names that do
-// not say that the fonts are subsets.
+// Where the fonts begin: Qt writes them after the pages, and their dictionaries, descriptors and
+// text maps are the only uncompressed objects that hold these keys. -1 when there are none.
+qint64 fontsStart(QFile &f)
+{
+    static const QList<QByteArray> keys = {"/CIDInit", "/BaseFont /", "/FontName /", "/ToUnicode "};
+    constexpr qint64 kChunk = 1 << 20;
+    constexpr qint64 kOverlap = 64;
+    for (qint64 at = 0; at < f.size(); at += kChunk - kOverlap) {
+        if (!f.seek(at))
+            return -1;
+        const QByteArray chunk = f.read(kChunk);
+        qsizetype first = -1;
+        for (const QByteArray &key : keys) {
+            const qsizetype hit = chunk.indexOf(key);
+            if (hit >= 0 && (first < 0 || hit < first))
+                first = hit;
+        }
+        if (first < 0)
+            continue;
+        // The start of the object that holds it: "\nN 0 obj" shortly before.
+        const qint64 hit = at + first;
+        const qint64 from = qMax<qint64>(0, hit - 4096);
+        if (!f.seek(from))
+            return -1;
+        const QByteArray head = f.read(hit - from);
+        const qsizetype obj = head.lastIndexOf(" 0 obj");
+        const qsizetype line = obj < 0 ? -1 : head.lastIndexOf('\n', obj);
+        return line < 0 ? -1 : from + line;
+    }
+    return -1;
+}
+
+// Mends what Qt writes: text maps that read some CJK characters as others, and font names that
+// do not say that the fonts are subsets. Only the fonts at the end of the file are read and
+// rewritten, so a PDF of thousands of pages is not held in memory.
 bool mendPdf(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         return false;
-    QByteArray data = f.readAll();
-    if (PdfUnicode::fixSharedGlyphs(&data) + PdfSubsets::tagBaseFonts(&data) == 0)
+    const qint64 start = fontsStart(f);
+    if (start < 0 || !f.seek(start))
         return true;
-    return f.seek(0) && f.resize(0) && f.write(data) == data.size();
+    QByteArray tail = f.readAll();
+    if (PdfUnicode::fixSharedGlyphs(&tail) + PdfSubsets::tagBaseFonts(&tail, start) == 0)
+        return true;
+    return f.seek(start) && f.write(tail) == tail.size() && f.resize(start + tail.size());
 }
 
-// Asks for a file and a format and writes the report there.
-void exportReport(const RenderedReport &report, const QString &title, QWidget *parent)
+} // namespace
+
+namespace ReportOutput {
+
+void exportReport(const PageSource &report, const QString &title, QWidget *parent)
 {
     const QStringList filters = ReportExport::fileFilters();
     QString filter = filters.first();
@@ -104,10 +144,6 @@ void exportReport(const RenderedReport &report, const QString &title, QWidget *p
     if (!ReportExport::write(report, format, path, &error))
         QMessageBox::warning(parent, QStringLiteral("导出"), error);
 }
-
-} // namespace
-
-namespace ReportOutput {
 
 void paintPage(QPainter &painter, const RenderedPage &page, double scale)
 {
@@ -175,7 +211,7 @@ void paintPage(QPainter &painter, const RenderedPage &page, double scale)
     }
 }
 
-bool writePdf(const RenderedReport &report, const QString &path, QString *error)
+bool writePdf(const PageSource &report, const QString &path, QString *error)
 {
     QPdfWriter writer(path);
     writer.setResolution(600);
@@ -188,31 +224,15 @@ bool writePdf(const RenderedReport &report, const QString &path, QString *error)
     return true;
 }
 
-bool print(const RenderedReport &report, QPrinter *printer, QString *error)
+bool print(const PageSource &report, QPrinter *printer, QString *error)
 {
     printer->setFullPage(true);
     return paintAll(report, printer, error);
 }
 
-void preview(const RenderedReport &report, const QString &title, QWidget *parent)
+void preview(const PageSource &report, const QString &title, QWidget *parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    if (!report.pages.isEmpty())
-        setPage(&printer, report.pages.first());
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(title);
-    if (auto *toolBar = dialog.findChild<QToolBar *>()) {
-        toolBar->addSeparator();
-        QAction *exportAction = toolBar->addAction(QStringLiteral("导出"));
-        exportAction->setObjectName(QStringLiteral("exportAction"));
-        QObject::connect(exportAction, &QAction::triggered, &dialog, [&] {
-            exportReport(report, title, &dialog);
-        });
-    }
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
-        paintAll(report, p, nullptr);
-    });
+    ReportPreview dialog(report, title, parent);
     dialog.exec();
 }
 

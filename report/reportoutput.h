@@ -18,14 +18,17 @@ namespace ReportOutput {
 void paintPage(QPainter &painter, const RenderedPage &page, double scale);
 
 // Writes all pages to a PDF file; false with a message when the file cannot be written.
-bool writePdf(const RenderedReport &report, const QString &path, QString *error);
+bool writePdf(const PageSource &report, const QString &path, QString *error);
 
 // Prints all pages on a printer that is already set up (paper size follows the first page).
-bool print(const RenderedReport &report, QPrinter *printer, QString *error);
+bool print(const PageSource &report, QPrinter *printer, QString *error);
+
+// Asks for a file and a format and writes the report there; a failure is shown in a box.
+void exportReport(const PageSource &report, const QString &title, QWidget *parent);
 
 // Shows the print preview dialog (modal); the user prints or exports (PDF, PNG, HTML, RTF,
-// Excel, text) from there.
-void preview(const RenderedReport &report, const QString &title, QWidget *parent = nullptr);
+// Excel, text) from there. Pages are drawn as they come into view.
+void preview(const PageSource &report, const QString &title, QWidget *parent = nullptr);
 
 } // namespace ReportOutput
 

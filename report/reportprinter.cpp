@@ -168,6 +168,47 @@ bool ReportPrinter::render(const QString &templatePath,
                            QString *warning,
                            const QString &link) const
 {
+    RenderedReport result;
+    const auto collect = [&result](RenderedPage &&page) {
+        result.pages.append(std::move(page));
+    };
+    if (!render(templatePath, master, detail, collect, error, warning, link))
+        return false;
+    *out = std::move(result);
+    return true;
+}
+
+bool ReportPrinter::render(const QString &templatePath,
+                           const ReportDataset *master,
+                           const ReportDataset *detail,
+                           PageFile *out,
+                           QString *error,
+                           QString *warning,
+                           const QString &link) const
+{
+    out->clear();
+    bool written = true;
+    const auto store = [&](RenderedPage &&page) {
+        written = written && out->append(page);
+    };
+    if (!render(templatePath, master, detail, store, error, warning, link))
+        return false;
+    if (!written) {
+        out->clear();
+        *error = QStringLiteral("无法写入临时文件");
+        return false;
+    }
+    return true;
+}
+
+bool ReportPrinter::render(const QString &templatePath,
+                           const ReportDataset *master,
+                           const ReportDataset *detail,
+                           const ReportRenderer::PageSink &sink,
+                           QString *error,
+                           QString *warning,
+                           const QString &link) const
+{
     ReportTemplate report;
     QString message;
     if (!report.loadFile(templatePath, &message)) {
@@ -186,7 +227,7 @@ bool ReportPrinter::render(const QString &templatePath,
     input.variable = [this](const QString &name, bool *found) {
         return variable(name, found);
     };
-    if (!ReportRenderer::render(report, input, out, &message)) {
+    if (!ReportRenderer::render(report, input, sink, &message)) {
         *error = QStringLiteral("报表模板“%1”有误：%2")
                      .arg(QFileInfo(templatePath).fileName(), message);
         return false;
@@ -225,7 +266,7 @@ ReportPrinter::Result ReportPrinter::printReport(const ReportDataset &master,
                                                  const QString &filter,
                                                  const QString &link)
 {
-    m_last = RenderedReport();
+    m_last.clear();
     if (master.rowCount() == 0)
         return Result::NothingToPrint;
     QList<int> rows;
@@ -242,10 +283,8 @@ ReportPrinter::Result ReportPrinter::printReport(const ReportDataset &master,
     }
     const FilteredDataset shown(master, rows);
     QString warning;
-    if (!render(path, &shown, detail, &m_last, &error, &warning, link)) {
-        m_last = RenderedReport();
+    if (!render(path, &shown, detail, &m_last, &error, &warning, link))
         return fail(reportName, error);
-    }
     if (!warning.isEmpty()) {
         if (m_settings.warning)
             m_settings.warning(warning);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "pagefile.h"
 #include "renderedreport.h"
+#include "reportrenderer.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -86,7 +88,22 @@ public:
 
     // Loads a template file, fills "Logo" and "Header" and renders it with the datasets (linked
     // by link when it is not empty); false with one message on any failure. Warnings name the
-    // template elements left out.
+    // template elements left out. The pages go to the sink one by one, into a page file, or
+    // into a report held whole.
+    bool render(const QString &templatePath,
+                const ReportDataset *master,
+                const ReportDataset *detail,
+                const ReportRenderer::PageSink &sink,
+                QString *error,
+                QString *warning = nullptr,
+                const QString &link = {}) const;
+    bool render(const QString &templatePath,
+                const ReportDataset *master,
+                const ReportDataset *detail,
+                PageFile *out,
+                QString *error,
+                QString *warning = nullptr,
+                const QString &link = {}) const;
     bool render(const QString &templatePath,
                 const ReportDataset *master,
                 const ReportDataset *detail,
@@ -96,7 +113,8 @@ public:
                 const QString &link = {}) const;
 
     QString templatePath(const QString &reportName) const;
-    const RenderedReport &lastReport() const { return m_last; }
+    // The pages of the latest printout, until the next one or the end of this object.
+    const PageFile &lastReport() const { return m_last; }
 
     // Rows of a dataset that pass a filter; false with a message when the filter does not parse
     // or names an unknown field.
@@ -105,7 +123,7 @@ public:
 
 private:
     Settings m_settings;
-    RenderedReport m_last;
+    PageFile m_last;
 
     void fillObjects(ReportTemplate &report) const;
     QVariant variable(const QString &name, bool *found) const;

@@ -413,7 +413,7 @@ void Engine::endPage()
         m_y = m_bottom;
         printBand(footer, true);
     }
-    m_out->pages.append(std::move(m_current));
+    (*m_sink)(std::move(m_current));
     m_current = RenderedPage();
     m_firstPage = false;
 }
@@ -613,9 +613,9 @@ void Engine::runPage(CPage &page)
     endPage();
 }
 
-void Engine::run(RenderedReport *out)
+void Engine::run(const ReportRenderer::PageSink &sink)
 {
-    m_out = out;
+    m_sink = &sink;
     m_pageNo = 0;
     for (int &c : m_cursor)
         c = -1;
@@ -630,6 +630,22 @@ bool ReportRenderer::render(const ReportTemplate &report,
                             RenderedReport *out,
                             QString *error)
 {
+    RenderedReport result;
+    if (!render(
+            report,
+            input,
+            [&result](RenderedPage &&page) { result.pages.append(std::move(page)); },
+            error))
+        return false;
+    *out = std::move(result);
+    return true;
+}
+
+bool ReportRenderer::render(const ReportTemplate &report,
+                            const Input &input,
+                            const PageSink &sink,
+                            QString *error)
+{
     ReportEngine::Engine engine(report, input);
     QString message;
     if (!engine.compile(&message)) {
@@ -637,14 +653,12 @@ bool ReportRenderer::render(const ReportTemplate &report,
             *error = message;
         return false;
     }
-    RenderedReport result;
-    engine.run(&result);
     if (engine.usesTotalPages() || report.doublePass()) {
-        engine.setTotalPages(int(result.pages.size()));
-        result = RenderedReport();
-        engine.run(&result);
+        int pages = 0;
+        engine.run([&pages](RenderedPage &&) { ++pages; });
+        engine.setTotalPages(pages);
     }
-    *out = std::move(result);
+    engine.run(sink);
     return true;
 }
 

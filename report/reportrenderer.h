@@ -31,10 +31,17 @@ public:
         QDateTime now = QDateTime::currentDateTime();
     };
 
+    // Takes each page as it is laid out.
+    using PageSink = std::function<void(RenderedPage &&page)>;
+
     // False with one message when the template names an unknown dataset, field or band, or holds
     // an expression that does not parse; nothing is rendered then.
     static bool
     render(const ReportTemplate &report, const Input &input, RenderedReport *out, QString *error);
+    // The pages go to the sink one by one and are not held: a report that prints TotalPages# is
+    // laid out twice, the first time only to count its pages.
+    static bool
+    render(const ReportTemplate &report, const Input &input, const PageSink &sink, QString *error);
 };
 
 } // namespace Report

@@ -1,17 +1,21 @@
 // Report pages against the data query: the material list template over 10,000 rows, laid out
 // and written to PDF, against the bare SQL that reads those rows (SQLite in memory, same run).
-// Also pages per second and peak memory per page at 1,000 and 10,000 rows (each size in a
-// process of its own, so that peak memory is its own), and the embedded font bytes of the PDF
-// against the whole fonts. Prints markdown table rows:
+// Also pages per second and peak memory at 1,000 and 10,000 rows (each size in a process of its
+// own, so that peak memory is its own): the memory a report takes above its data, for the PDF
+// as fr3topdf writes it and for the preview paged through to its end, and what stays once the
+// preview is closed; and the embedded font bytes of the PDF against the whole fonts. Prints
+// markdown table rows:
 // | benchmark | measured | baseline | ratio | goal |
+#include "pagefile.h"
 #include "reportdataset.h"
 #include "reportoutput.h"
+#include "reportpreview.h"
 #include "reportprinter.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -21,6 +25,7 @@
 
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Report;
 
@@ -90,7 +95,11 @@ struct Run
     double peakKiB = 0;
     double baseKiB = 0;
     qint64 pdfBytes = 0;
-    qint64 fontBytes = 0; // embedded font programs
+    qint64 fontBytes = 0;      // embedded font programs
+    double dataKiB = 0;        // peak once the rows are read
+    double previewPeakKiB = 0; // peak while the preview is paged through
+    double beforePreviewKiB = 0;
+    double afterPreviewKiB = 0; // resident once the preview is closed
 };
 
 double peakKiB()
@@ -100,17 +109,61 @@ double peakKiB()
     return double(usage.ru_maxrss);
 }
 
-// Lengths of the embedded font programs (FontFile2 / FontFile3 streams) of a PDF.
+double residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * (sysconf(_SC_PAGESIZE) / 1024.0);
+}
+
+// Opens the preview of the pages, shows every page in turn and closes it; the peak resident
+// memory while it is open.
+double previewPeak(const PageSource &pages)
+{
+    double peak = residentKiB();
+    ReportPreview preview(pages, QStringLiteral("bench"));
+    preview.show();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < pages.pageCount(); ++i) {
+        preview.showPage(i);
+        preview.grab();
+        if (i % 50 == 0)
+            peak = qMax(peak, residentKiB());
+    }
+    peak = qMax(peak, residentKiB());
+    preview.close();
+    return peak;
+}
+
+// Lengths of the embedded font programs (FontFile2 / FontFile3 streams) of a PDF; Qt writes each
+// length as a reference to an object that holds the number.
 qint64 embeddedFontBytes(const QByteArray &pdf)
 {
+    auto objectAt = [&](const QByteArray &number) {
+        return pdf.indexOf("\n" + number + " 0 obj");
+    };
     static const QRegularExpression ref(QStringLiteral("/FontFile[23]? (\\d+) 0 R"));
+    static const QRegularExpression length(QStringLiteral("^/Length (\\d+)( 0 R)?"));
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
     qint64 total = 0;
     for (auto it = ref.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
-        const QByteArray object = "\n" + it.next().captured(1).toLatin1() + " 0 obj";
-        const qsizetype at = pdf.indexOf(object);
-        const qsizetype length = at < 0 ? -1 : pdf.indexOf("/Length ", at);
-        if (length >= 0)
-            total += pdf.mid(length + 8, 12).split(' ').first().split('\n').first().toLongLong();
+        const qsizetype at = objectAt(it.next().captured(1).toLatin1());
+        const qsizetype key = at < 0 ? -1 : pdf.indexOf("/Length ", at);
+        if (key < 0)
+            continue;
+        const auto hit = length.match(QString::fromLatin1(pdf.mid(key, 40)));
+        if (!hit.hasMatch())
+            continue;
+        if (hit.captured(2).isEmpty()) {
+            total += hit.captured(1).toLongLong();
+            continue;
+        }
+        const qsizetype value = objectAt(hit.captured(1).toLatin1());
+        const qsizetype body = value < 0 ? -1 : pdf.indexOf(" obj", value) + 4;
+        if (body > 3)
+            total += number.match(QString::fromLatin1(pdf.mid(body, 20))).captured(1).toLongLong();
     }
     return total;
 }
@@ -121,6 +174,7 @@ int child(int rows, const QString &prints)
     const double base = peakKiB();
     TableDataset list(kFields);
     const double query = queryMs(rows, &list);
+    const double data = peakKiB();
     ReportPrinter::Settings settings;
     settings.printsDir = prints;
     settings.loginUser = [] {
@@ -131,7 +185,7 @@ int child(int rows, const QString &prints)
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     QElapsedTimer timer;
     timer.start();
-    RenderedReport report;
+    PageFile report;
     QString error;
     if (!printer.render(
             printer.templatePath(QStringLiteral("货号表")), &list, nullptr, &report, &error)
@@ -140,17 +194,34 @@ int child(int rows, const QString &prints)
         return 1;
     }
     const double ms = timer.nsecsElapsed() / 1e6;
+    const double peak = peakKiB();
+    // A client has drawn windows and text on screen before it previews: a preview of the first
+    // page loads the widgets' and the screen fonts' one-time state.
+    {
+        ReportPreview first(report, QStringLiteral("bench"));
+        first.show();
+        first.grab();
+    }
+    QCoreApplication::processEvents();
+    const double beforePreview = residentKiB();
+    const double previewPeakKiB = previewPeak(report);
+    QCoreApplication::processEvents();
+    const double afterPreview = residentKiB();
     QFile f(pdf);
     f.open(QIODevice::ReadOnly);
     const QByteArray bytes = f.readAll();
-    std::printf("%d %.3f %.3f %.0f %.0f %lld %lld\n",
-                int(report.pages.size()),
+    std::printf("%d %.3f %.3f %.0f %.0f %lld %lld %.0f %.0f %.0f %.0f\n",
+                report.pageCount(),
                 ms,
                 query,
-                peakKiB(),
+                peak,
                 base,
                 qint64(bytes.size()),
-                embeddedFontBytes(bytes));
+                embeddedFontBytes(bytes),
+                data,
+                previewPeakKiB,
+                beforePreview,
+                afterPreview);
     return 0;
 }
 
@@ -163,7 +234,7 @@ bool runChild(const QString &program, int rows, const QString &prints, Run *run)
         return false;
     }
     const QStringList v = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (v.size() < 7)
+    if (v.size() < 11)
         return false;
     *run = {v.at(0).toInt(),
             v.at(1).toDouble(),
@@ -171,7 +242,11 @@ bool runChild(const QString &program, int rows, const QString &prints, Run *run)
             v.at(3).toDouble(),
             v.at(4).toDouble(),
             v.at(5).toLongLong(),
-            v.at(6).trimmed().toLongLong()};
+            v.at(6).toLongLong()};
+    run->dataKiB = v.at(7).toDouble();
+    run->previewPeakKiB = v.at(8).toDouble();
+    run->beforePreviewKiB = v.at(9).toDouble();
+    run->afterPreviewKiB = v.at(10).trimmed().toDouble();
     return true;
 }
 
@@ -207,7 +282,7 @@ int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString prints = QStringLiteral(TINTORA_SOURCE_DIR "/prints");
     if (args.size() > 2 && args.at(1) == QLatin1String("--child"))
@@ -241,6 +316,25 @@ int main(int argc, char *argv[])
              QStringLiteral("%1 KiB/page").arg(memSmall, 0, 'f', 1),
              memLarge / memSmall,
              "<= 1.25");
+    const double pdfSmall = small.peakKiB - small.dataKiB;
+    const double pdfLarge = large.peakKiB - large.dataKiB;
+    printRow("fr3topdf peak memory above its data, 10,000 rows vs 1,000",
+             QStringLiteral("%1 MiB (%2 pages)").arg(pdfLarge / 1024, 0, 'f', 1).arg(large.pages),
+             QStringLiteral("%1 MiB (%2 pages)").arg(pdfSmall / 1024, 0, 'f', 1).arg(small.pages),
+             pdfLarge / pdfSmall,
+             "<= 1.5");
+    const double viewSmall = small.previewPeakKiB - small.beforePreviewKiB;
+    const double viewLarge = large.previewPeakKiB - large.beforePreviewKiB;
+    printRow("preview peak memory paged to the end, 10,000 rows vs 1,000",
+             QStringLiteral("%1 MiB (%2 pages)").arg(viewLarge / 1024, 0, 'f', 1).arg(large.pages),
+             QStringLiteral("%1 MiB (%2 pages)").arg(viewSmall / 1024, 0, 'f', 1).arg(small.pages),
+             viewLarge / qMax(viewSmall, 1024.0),
+             "<= 1.5");
+    printRow("resident memory after the preview closes vs before it opened, 10,000 rows",
+             QStringLiteral("%1 MiB").arg(large.afterPreviewKiB / 1024, 0, 'f', 1),
+             QStringLiteral("%1 MiB").arg(large.beforePreviewKiB / 1024, 0, 'f', 1),
+             large.afterPreviewKiB / large.beforePreviewKiB,
+             "<= 1.1");
     const qint64 whole = wholeFontBytes();
     printRow("PDF font bytes vs the whole fonts, 10,000 rows",
              QStringLiteral("%1 KiB").arg(large.fontBytes / 1024),

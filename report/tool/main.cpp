@@ -1,6 +1,7 @@
 // fr3topdf: renders a report template with data packets to a PDF file, or to PNG, HTML, RTF,
 // Excel or plain text by the output file's suffix. It needs no display.
 #include "datapacket.h"
+#include "pagefile.h"
 #include "reportdataset.h"
 #include "reportexport.h"
 #include "reportprinter.h"
@@ -138,7 +139,9 @@ int main(int argc, char *argv[])
     if (parser.isSet(detail))
         detailData = std::make_unique<PacketDataset>(detailPacket);
 
-    RenderedReport report;
+    // Pages go to a page file as they are laid out, so that the memory a report takes does not
+    // grow with its pages.
+    PageFile report;
     QString warning;
     if (!printer.render(args.at(0), masterRows, detailData.get(), &report, &error, &warning)) {
         err << error << Qt::endl;
@@ -159,7 +162,7 @@ int main(int argc, char *argv[])
         err << error << Qt::endl;
         return 2;
     }
-    err << QStringLiteral("%1 page(s) written to %2").arg(report.pages.size()).arg(args.at(1))
+    err << QStringLiteral("%1 page(s) written to %2").arg(report.pageCount()).arg(args.at(1))
         << Qt::endl;
     return 0;
 }

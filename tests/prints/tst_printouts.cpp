@@ -2,7 +2,8 @@
 // holds: no text may be cut or run over its box, no barcode may cover a text, numbers, codes and
 // dates never wrap, every value and caption reads back from the PDF, and the printouts that go
 // to customers and suppliers carry the company's logo and report header, the party's name and
-// the date, and a statement the period it covers; subtotals come with their grand total.
+// the date, and a statement the period it covers; subtotals come with their grand total. The
+// pages a printout keeps in its page file read back as they were laid out.
 #include "paramdoc.h"
 #include "pdftext.h"
 #include "reportdataset.h"
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Common;
 using namespace Report;
@@ -215,6 +217,29 @@ QStringList missingGrandTotals(const QString &xml)
     return faults;
 }
 
+// Where a page read back from a page file differs from the page as laid out; empty when none.
+QString pageDifference(const RenderedPage &laid, const RenderedPage &stored)
+{
+    if (laid.paperMm != stored.paperMm || laid.size != stored.size)
+        return QStringLiteral("paper");
+    if (laid.items.size() != stored.items.size())
+        return QStringLiteral("%1 items, %2 stored")
+            .arg(laid.items.size())
+            .arg(stored.items.size());
+    for (qsizetype i = 0; i < laid.items.size(); ++i) {
+        const RenderedItem &a = laid.items.at(i);
+        const RenderedItem &b = stored.items.at(i);
+        if (a.kind != b.kind || a.rect != b.rect || a.text != b.text || a.font != b.font
+            || a.baseline != b.baseline || a.color != b.color || a.fill != b.fill
+            || a.penWidth != b.penWidth || a.clip != b.clip || a.box != b.box || a.image != b.image
+            || !a.document != !b.document
+            || (a.document && a.document->toHtml() != b.document->toHtml())
+            || a.documentTop != b.documentTop || a.object != b.object)
+            return QStringLiteral("item %1 (%2)").arg(i).arg(a.object);
+    }
+    return {};
+}
+
 // The captions of a template: memo texts without expressions.
 QStringList templateCaptions(const QString &xml)
 {
@@ -366,7 +391,17 @@ void PrintoutsTest::layout()
         QFile::copy(pdf, keep + QLatin1Char('/') + name + QStringLiteral(".pdf"));
     }
 
-    const RenderedReport &report = printer.lastReport();
+    // The pages come back from the page file exactly as they were laid out.
+    RenderedReport report;
+    QString error;
+    QVERIFY2(printer.render(printer.templatePath(name), &master, &lines, &report, &error),
+             qPrintable(error));
+    QCOMPARE(printer.lastReport().pageCount(), report.pageCount());
+    for (int p = 0; p < report.pageCount(); ++p) {
+        const QString difference = pageDifference(report.pages.at(p), printer.lastReport().page(p));
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(difference)));
+    }
     const QStringList memos = memoTexts(report);
     const QString joined = memos.join(QLatin1Char('\t'));
     const QString read = pdfText(pdf);

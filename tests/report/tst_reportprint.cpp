@@ -2,6 +2,7 @@
 #include "paramdoc.h"
 #include "pdftext.h"
 #include "reportfixture.h"
+#include "reportpreview.h"
 #include "reportprinter.h"
 #include "requirement.h"
 #include "testfiles.h"
@@ -9,8 +10,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +115,7 @@ private slots:
     void printerGetsEveryPage();
     void toolRendersPacketsToPdf();
     void previewShowsAndCloses();
+    void previewDrawsOnlyThePagesInView();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -236,7 +240,7 @@ void ReportPrintTest::badInputGivesOneMessageAndNoOutput()
     QVERIFY2(m_messages.first().contains(message), qPrintable(m_messages.first()));
     QVERIFY(m_messages.first().contains(QStringLiteral("list")));
     QVERIFY(!QFile::exists(pdfPath()));
-    QVERIFY(printer.lastReport().pages.isEmpty());
+    QVERIFY((printer.lastReport().pageCount() == 0));
 }
 
 void ReportPrintTest::variablesLogoAndHeader()
@@ -264,7 +268,7 @@ void ReportPrintTest::variablesLogoAndHeader()
     const TableDataset rows({"a"}, {{1}});
     QCOMPARE(printer.printReport(rows, nullptr, "head", false, QString()),
              ReportPrinter::Result::Printed);
-    const RenderedReport &r = printer.lastReport();
+    const RenderedReport r = RenderedReport::from(printer.lastReport());
     QCOMPARE(r.texts(0).first(), QStringLiteral("张三/张三/0755-1234567/0755-1234567//2026-12-01"));
     bool logo = false;
     bool header = false;
@@ -285,7 +289,7 @@ void ReportPrintTest::variablesLogoAndHeader()
     ParamDoc::setParam(m_sysInfo, "ReportHead", "岚泽");
     QCOMPARE(printer.printReport(rows, nullptr, "head", false, QString()),
              ReportPrinter::Result::Printed);
-    for (const RenderedItem &it : printer.lastReport().pages.at(0).items)
+    for (const RenderedItem &it : printer.lastReport().page(0).items)
         QVERIFY(it.kind != RenderedItem::RichText);
     QVERIFY(m_messages.isEmpty());
 }
@@ -310,7 +314,7 @@ void ReportPrintTest::templatePictureStaysWithoutStoredLogo()
         ParamDoc::setParam(m_sysInfo, "Icon", icon);
         QCOMPARE(printer.printReport(rows, nullptr, "pic", false, QString()),
                  ReportPrinter::Result::Printed);
-        const auto &items = printer.lastReport().pages.at(0).items;
+        const auto &items = printer.lastReport().page(0).items;
         QCOMPARE(items.size(), 1);
         QCOMPARE(items.first().kind, RenderedItem::Image);
         QCOMPARE(items.first().image.pixelColor(1, 1), QColor(200, 0, 0));
@@ -417,7 +421,7 @@ void ReportPrintTest::receiptToPdfReadsBack()
     QCOMPARE(printer.printReport(headers, &lines, "物料进仓单", false, "进仓单号='JC0001'"),
              ReportPrinter::Result::Printed);
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
-    QCOMPARE(printer.lastReport().pages.size(), 1);
+    QCOMPARE(printer.lastReport().pageCount(), 1);
     const QString text = pdfText(pdfPath());
     for (const QString &expected : {QStringLiteral("岚泽色粉"),
                                     QStringLiteral("物料进仓单"),
@@ -488,7 +492,7 @@ void ReportPrintTest::materialListPagesAndCount()
                         QVariant()});
     QCOMPARE(printer.printReport(list, nullptr, "货号表", false, QString()),
              ReportPrinter::Result::Printed);
-    const RenderedReport &r = printer.lastReport();
+    const RenderedReport r = RenderedReport::from(printer.lastReport());
     QVERIFY(r.pages.size() >= 3);
     const int n = int(r.pages.size());
     for (int p = 0; p < n; ++p) {
@@ -515,7 +519,7 @@ void ReportPrintTest::printerGetsEveryPage()
     const TableDataset rows({"a"}, {{"R1"}, {"R2"}, {"R3"}, {"R4"}, {"R5"}});
     QCOMPARE(printer.printReport(rows, nullptr, "list", false, QString()),
              ReportPrinter::Result::Printed);
-    QCOMPARE(printer.lastReport().pages.size(), 3);
+    QCOMPARE(printer.lastReport().pageCount(), 3);
     const QString text = pdfText(file);
     QCOMPARE(text.count(QLatin1Char('\f')), 3);
     QVERIFY(text.indexOf("R1") < text.indexOf("R5"));
@@ -576,6 +580,62 @@ void ReportPrintTest::previewShowsAndCloses()
     QCOMPARE(printer.printReport(rows, nullptr, "list", false, QString()),
              ReportPrinter::Result::Printed);
     QCOMPARE(title, QStringLiteral("list"));
+}
+
+// A long report in its page file: the preview shows the first page, goes to the last, and holds
+// only the few pages it has drawn, decoded.
+void ReportPrintTest::previewDrawsOnlyThePagesInView()
+{
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"), masterList("a", 100)));
+    TableDataset rows({"a"});
+    for (int i = 1; i <= 2000; ++i)
+        rows.appendRow({QStringLiteral("R%1").arg(i)});
+    ReportPrinter printer(settings());
+    PageFile pages;
+    QString error;
+    QVERIFY2(printer.render(m_dir->filePath("list.fr3"), &rows, nullptr, &pages, &error),
+             qPrintable(error));
+    QCOMPARE(pages.pageCount(), 200);
+    QCOMPARE(pages.texts(199),
+             QStringList({"R1991",
+                          "R1992",
+                          "R1993",
+                          "R1994",
+                          "R1995",
+                          "R1996",
+                          "R1997",
+                          "R1998",
+                          "R1999",
+                          "R2000"}));
+
+    ReportPreview preview(pages, QStringLiteral("list"));
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QVERIFY(preview.findChild<QAction *>("exportAction"));
+    QCOMPARE(preview.findChild<QLabel *>()->text(), QStringLiteral(" / 200 "));
+    QCOMPARE(preview.currentPage(), 0);
+    // Printed page text is dark on white: the first page is drawn.
+    const QImage shown = preview.grab().toImage();
+    bool dark = false;
+    for (int y = 0; y < shown.height() && !dark; ++y) {
+        for (int x = 0; x < shown.width() && !dark; ++x)
+            dark = qGray(shown.pixel(x, y)) < 60;
+    }
+    QVERIFY(dark);
+    QVERIFY(preview.decodedPages() >= 1 && preview.decodedPages() <= 3);
+
+    preview.findChild<QAction *>("lastAction")->trigger();
+    preview.grab();
+    QCOMPARE(preview.currentPage(), 199);
+    QCOMPARE(preview.findChild<QSpinBox *>("pageBox")->value(), 200);
+    for (int i = 0; i < 200; i += 7) {
+        preview.showPage(i);
+        preview.grab();
+        QCOMPARE(preview.currentPage(), i);
+    }
+    QVERIFY(preview.decodedPages() <= 6);
+    preview.findChild<QAction *>("previousAction")->trigger();
+    QCOMPARE(preview.currentPage(), 195);
 }
 
 QTEST_MAIN(ReportPrintTest)
