@@ -7,7 +7,6 @@
 #include "websettings.h"
 
 #include <QDate>
-#include <QHash>
 #include <QHostAddress>
 
 #include <memory>
@@ -83,59 +82,15 @@ void checkConnection()
     }
 }
 
-// Users of the tokens seen today, so that a token is looked up once a day, not on every call.
-class TokenCache
-{
-public:
-    bool find(const QString &token, UserLoginInfo &user)
-    {
-        std::lock_guard lock(m_mutex);
-        forgetEarlierDays();
-        const auto found = m_users.constFind(token);
-        if (found == m_users.constEnd())
-            return false;
-        user = found.value();
-        return true;
-    }
-
-    void insert(const QString &token, const UserLoginInfo &user)
-    {
-        std::lock_guard lock(m_mutex);
-        forgetEarlierDays();
-        if (m_users.size() >= MaxTokens)
-            m_users.clear();
-        m_users.insert(token, user);
-    }
-
-private:
-    static constexpr int MaxTokens = 10000;
-
-    void forgetEarlierDays()
-    {
-        const QDate today = QDate::currentDate();
-        if (m_day != today) {
-            m_users.clear();
-            m_day = today;
-        }
-    }
-
-    std::mutex m_mutex;
-    QDate m_day;
-    QHash<QString, UserLoginInfo> m_users;
-};
-
-TokenCache tokenCache;
-
-// Logs the session in by the token; a failure leaves the session without a user.
+// Logs the session in by the token, with the account's rights as the database holds them now: a
+// deleted account, revoked rights or a changed password count from the next call on, whichever
+// server or web host made the change. A failure leaves the session without a user.
 void loginByToken(DataModule &module, const QString &token)
 {
     if (!module.isConnected() || token.size() != TokenLogin::TokenLength)
         return;
-    if (tokenCache.find(token, module.userInfo()))
-        return;
     try {
-        if (TokenLogin::login(*module.database(), token, module.userInfo()))
-            tokenCache.insert(token, module.userInfo());
+        TokenLogin::login(*module.database(), token, module.userInfo());
     } catch (const std::exception &) {
         module.userInfo() = UserLoginInfo();
     }

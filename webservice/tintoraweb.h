@@ -7,8 +7,8 @@ namespace Web {
 // The web service's operations over the server core. Every call sets up a session of its own and
 // ends it before it answers, on the database connection that its worker thread keeps open from
 // one call to the next (settings are loaded once per process; scratch rows and earlier days'
-// tokens are purged once a day; a token's user is looked up once a day). Calls run concurrently
-// and meet only in the database and in the process-wide state.
+// tokens are purged once a day; a token's user and rights are looked up in every call). Calls run
+// concurrently and meet only in the database and in the process-wide state.
 //
 // Process and Request take the caller's user from the session token; without a valid token
 // only the login and the account names for the login box run. The attachment operations need a

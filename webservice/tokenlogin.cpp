@@ -1,5 +1,6 @@
 #include "tokenlogin.h"
 
+#include "authority.h"
 #include "sqlquery.h"
 #include "userinfo.h"
 
@@ -31,7 +32,7 @@ bool login(Database &db, const QString &token, UserLoginInfo &user)
     const bool super = query.value(QStringLiteral("super")).toInt() == 1;
     if (query.next())
         return false;
-    user.authority = (super ? QStringLiteral("1111") : QStringLiteral("0000")) + authority.mid(4);
+    user.authority = Common::Authority::ofAccount(authority, super);
     user.uid = uid;
     user.token = token;
     return true;

@@ -92,7 +92,8 @@ void DataModule::connect()
 void DataModule::purgeTempData(Database &db)
 {
     // The scratch tables may not exist yet in a new database: the upgrade creates them.
-    for (const QString &table : {QStringLiteral("物料货价计算表"), QStringLiteral("物料计算明细表")}) {
+    for (const QString &table :
+         {QStringLiteral("物料货价计算表"), QStringLiteral("物料计算明细表")}) {
         if (db.tableExists(table))
             db.exec(QStringLiteral("delete from %1").arg(table));
     }
@@ -142,11 +143,29 @@ bool DataModule::allowedBeforeLogin(int code, int operation) const
            || (code == Function::Accounts && operation == AccountsOp::AccountNames);
 }
 
+void DataModule::followAccount()
+{
+    if (m_user.credential.isEmpty())
+        return;
+    SqlQuery account(*m_db,
+                     QStringLiteral("select authority,super,passwd from system where uid=:uid"));
+    account.bind(":uid", m_user.uid).exec();
+    if (account.next() && account.value(2).toString() == m_user.credential) {
+        m_user.authority
+            = Authority::ofAccount(account.value(0).toString(), account.value(1).toInt() == 1);
+        return;
+    }
+    Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + m_user.uid
+                                  + QStringLiteral(" 的帐号已删除或密码已更改，会话已结束."));
+    m_user = UserLoginInfo();
+}
+
 bool DataModule::process(const QString &params, QString &result)
 {
     try {
         if (!m_db)
             throw DbError(m_connectError);
+        followAccount();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
         const int code = functionCode(document);
         Model *target = model(code);
@@ -182,6 +201,7 @@ bool DataModule::request(const QString &params, QString &result)
     try {
         if (!m_db)
             throw DbError(m_connectError);
+        followAccount();
         m_query->reset();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
         const int code = functionCode(document);
@@ -189,7 +209,8 @@ bool DataModule::request(const QString &params, QString &result)
         int recordCount = 0;
         Model *target = model(code);
         const bool allowed = m_user.loggedIn() || allowedBeforeLogin(code, operation);
-        if (target && allowed && !(Globals::instance().settings().protectedLists && isProtectedList(code)))
+        if (target && allowed
+            && !(Globals::instance().settings().protectedLists && isProtectedList(code)))
             target->query(document, recordCount);
 
         if (document.has(Element::RecordOffset)) {
@@ -248,8 +269,9 @@ void DataModule::recordSynclog(const QString &envelope)
 {
     try {
         Transaction transaction(*m_db);
-        SqlQuery(*m_db,
-                 QStringLiteral("Insert Into Synclog(dlog,uid,CreateDateTime) Values(:dlog,:uid,:dt)"))
+        SqlQuery(
+            *m_db,
+            QStringLiteral("Insert Into Synclog(dlog,uid,CreateDateTime) Values(:dlog,:uid,:dt)"))
             .bind(":dlog", envelope)
             .bind(":uid", m_user.uid)
             .bind(":dt", QDateTime::currentDateTime())
@@ -260,14 +282,26 @@ void DataModule::recordSynclog(const QString &envelope)
     }
 }
 
+bool DataModule::attachmentsAllowed()
+{
+    if (!m_db)
+        return false;
+    try {
+        followAccount();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return m_user.loggedIn();
+}
+
 bool DataModule::sendAttachment(const QString &fileName, const QByteArray &data)
 {
-    return m_user.loggedIn() && AttachmentStore(m_attachmentFolder).store(fileName, data);
+    return attachmentsAllowed() && AttachmentStore(m_attachmentFolder).store(fileName, data);
 }
 
 bool DataModule::getAttachment(const QString &fileName, QByteArray &data)
 {
-    return m_user.loggedIn() && AttachmentStore(m_attachmentFolder).fetch(fileName, data);
+    return attachmentsAllowed() && AttachmentStore(m_attachmentFolder).fetch(fileName, data);
 }
 
 } // namespace Server

@@ -53,6 +53,12 @@ private:
     Model *model(int functionCode);
     void connect();
     bool allowedBeforeLogin(int functionCode, int operation) const;
+    // A session that logged in here follows its account as the database holds it now, at every
+    // call: the account's current rights, and the end of the login when the account is gone or
+    // its password changed (on any server). Throws DbError.
+    void followAccount();
+    // A logged-in user, after followAccount; false when the database cannot tell.
+    bool attachmentsAllowed();
     qsizetype unpackLimit() const;
     void recordSynclog(const QString &envelope);
 

@@ -125,6 +125,17 @@ void Model::addToken(const QString &uid, const QString &token)
         .exec();
 }
 
+void Model::endSessions(const QString &uid)
+{
+    if (uid != user().uid) {
+        execSql(db(), QStringLiteral("delete from TokenList where uid=:uid"), {{":uid", uid}});
+        return;
+    }
+    execSql(db(),
+            QStringLiteral("delete from TokenList where uid=:uid and sToken<>:own"),
+            {{":uid", uid}, {":own", user().token}});
+}
+
 void Model::updateStock(const QVariant &item, const QString &warehouse, double quantity, bool out)
 {
     postStock(item, warehouse, quantity, out, false);

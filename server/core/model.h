@@ -67,16 +67,18 @@ public:
     void writeUserLog(const QString &text);
     // Stores a session token for today; errors reach the caller.
     void addToken(const QString &uid, const QString &token);
+    // Ends the sessions of an account whose password changed or that is deleted: its tokens go,
+    // except the token of this session when the account is its own (the session that changed its
+    // password goes on). Sessions of the application server end at their next call, as they
+    // compare the account's password with the one they logged in with. Errors reach the caller.
+    void endSessions(const QString &uid);
 
     // Stock posting, inside the caller's transaction; errors reach the caller. A posting to an
     // item/warehouse pair without a stock row creates the row first, so stock and journal agree.
     void updateStock(const QVariant &item, const QString &warehouse, double quantity, bool out);
     // As updateStock, with the new quantity rounded to six decimals.
-    void updateStockAndPrice(const QVariant &item,
-                             const QString &warehouse,
-                             double quantity,
-                             double price,
-                             bool out);
+    void updateStockAndPrice(
+        const QVariant &item, const QString &warehouse, double quantity, double price, bool out);
     void logStockChange(const QVariant &item, const QString &warehouse, double signedQuantity);
 
     // The one write of an operation. One write transaction (it takes the lock of the call's kind)
@@ -108,7 +110,8 @@ protected:
                   bool paged = true);
 
 private:
-    void postStock(const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6);
+    void postStock(
+        const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6);
 
     UserLoginInfo *m_user = nullptr;
     Database *m_db = nullptr;

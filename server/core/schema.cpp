@@ -3,6 +3,7 @@
 #include "authority.h"
 #include "database.h"
 #include "globals.h"
+#include "passwordhash.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 #include "textcodec.h"
@@ -437,7 +438,7 @@ void seedNewDatabase(Database &db, const QStringList &created, const QString &in
                  QStringLiteral("INSERT INTO system(uid,passwd,authority,super) "
                                 "VALUES(:uid,:passwd,:authority,1)"))
             .bind(":uid", QStringLiteral("system"))
-            .bind(":passwd", md5Hex(initialPassword))
+            .bind(":passwd", PasswordHash::hash(md5Hex(initialPassword)))
             .bind(":authority", Authority::full())
             .exec();
     }

@@ -81,7 +81,8 @@ QList<TableDef> buildTables()
         // System tables.
         tableOf("system",
                 {varchar("uid", UserWidth).required(),
-                 varchar("passwd", 32),
+                 // The hash of the password (see PasswordHash); older databases hold the digest.
+                 varchar("passwd", 128).widened(),
                  text("authority"),
                  integer("super")},
                 {"uid"}),
@@ -510,6 +511,8 @@ const IndexEntry indexedColumns[] = {
     {"退货主表", "客户"},
     {"收款主表", "收款日期"},
     {"UserLogs", "日期"},
+    // Every call of the web service finds its caller by the session token.
+    {"TokenList", "sToken"},
     // Every call's right is looked up by module and function.
     {"authority", "ModuleName,FunctionName"},
 };

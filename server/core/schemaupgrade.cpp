@@ -1,4 +1,5 @@
 #include "database.h"
+#include "passwordhash.h"
 #include "schema.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
@@ -224,10 +225,37 @@ int legacyItems(Database &db)
         .toInt();
 }
 
+// Accounts of an older database whose password column still holds the client's digest: the name
+// and the digest.
+QList<std::pair<QString, QString>> unhashedAccounts(Database &db)
+{
+    SqlQuery query(db,
+                   QStringLiteral("SELECT uid,passwd FROM system WHERE passwd IS NOT NULL AND "
+                                  "substr(passwd,1,%1)<>:prefix")
+                       .arg(PasswordHash::prefix().size()));
+    query.bind(":prefix", PasswordHash::prefix()).exec();
+    QList<std::pair<QString, QString>> accounts;
+    while (query.next())
+        accounts.append({query.value(0).toString(), query.value(1).toString()});
+    return accounts;
+}
+
+// The stored digests become hashes of themselves, so every account logs in as before. A row that
+// another server converted meanwhile is left as it is.
+void hashStoredDigests(Database &db)
+{
+    for (const auto &[uid, digest] : unhashedAccounts(db)) {
+        execSql(db,
+                QStringLiteral("UPDATE system SET passwd=:hash WHERE uid=:uid AND passwd=:digest"),
+                {{":hash", PasswordHash::hash(digest)}, {":uid", uid}, {":digest", digest}});
+    }
+}
+
 bool upToDate(Database &db, const Shape &shape)
 {
     return !columnsMissing(shape) && tablesToWiden(shape).isEmpty() && !companionsMissing(db, shape)
-           && !rightsMissing(db) && kilogramUnits(db) > 0 && legacyItems(db) == 0;
+           && !rightsMissing(db) && kilogramUnits(db) > 0 && legacyItems(db) == 0
+           && unhashedAccounts(db).isEmpty();
 }
 
 void runStatements(Database &db, const QList<Statement> &statements)
@@ -372,6 +400,7 @@ void upgrade(Database &db)
     for (const QString &name : tablesToWiden(Shape::read(db)))
         run.step(name, [&db, &name] { widenTable(db, Shape::read(db), table(name)); });
     run.step(QStringLiteral("indexes"), [&db] { createMissingCompanions(db, Shape::read(db)); });
+    run.step(QStringLiteral("passwords"), [&db] { hashStoredDigests(db); });
     run.step(u"计量单位"_s, [&db] {
         if (kilogramUnits(db) == 0) {
             execSql(db,

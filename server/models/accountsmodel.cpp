@@ -2,6 +2,7 @@
 
 #include "modelregistry.h"
 #include "numbertext.h"
+#include "passwordhash.h"
 #include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
@@ -105,12 +106,11 @@ bool AccountsModel::addAccount(const Params &params, QString &msg)
         if (count(db(), "select count(*) from system where uid=:uid", {{":uid", uid}}) != 0)
             throw Refusal(QStringLiteral("帐号已经存在!"));
     };
+    const QString hash = PasswordHash::hash(textParam(params, QStringLiteral("Pwd")));
     const auto write = [&] {
         execSql(db(),
                 "insert into system(uid,passwd,authority,super) values(:uid,:pwd,:authority,0)",
-                {{":uid", uid},
-                 {":pwd", textParam(params, QStringLiteral("Pwd"))},
-                 {":authority", QString(128, QLatin1Char('0'))}});
+                {{":uid", uid}, {":pwd", hash}, {":authority", QString(128, QLatin1Char('0'))}});
     };
     return runWrite(
         msg,
@@ -149,6 +149,7 @@ bool AccountsModel::deleteAccount(const Params &params, QString &msg)
     };
     const auto write = [&] {
         execSql(db(), "delete from system where uid=:uid and super=0", {{":uid", uid}});
+        endSessions(uid);
     };
     return runWrite(
         msg,
@@ -159,18 +160,23 @@ bool AccountsModel::deleteAccount(const Params &params, QString &msg)
 bool AccountsModel::resetPassword(const Params &params, QString &msg)
 {
     const QString uid = Param::text(params, Element::UserId);
+    const QString hash = PasswordHash::hash(textParam(params, Element::Password));
     const auto write = [&] {
-        execSql(db(),
-                "update system set passwd=:pwd where uid=:uid",
-                {{":uid", uid}, {":pwd", textParam(params, Element::Password)}});
+        execSql(
+            db(), "update system set passwd=:pwd where uid=:uid", {{":uid", uid}, {":pwd", hash}});
+        endSessions(uid);
     };
     const auto check = [&] {
         refuseMissingAccount(db(), uid);
     };
-    return runWrite(
+    const bool reset = runWrite(
         msg,
         {QStringLiteral("密码重置时更新错误!"), QStringLiteral("密码重置:") + uid, check},
         write);
+    // An administrator who resets the own password goes on in this session.
+    if (reset && uid == user().uid)
+        user().credential = hash;
+    return reset;
 }
 
 } // namespace Server

@@ -1,9 +1,11 @@
 #include "othermodel.h"
 
+#include "authority.h"
 #include "datetext.h"
 #include "globals.h"
 #include "guid.h"
 #include "modelregistry.h"
+#include "passwordhash.h"
 #include "protocol.h"
 #include "sqlquery.h"
 #include "textcodec.h"
@@ -55,7 +57,7 @@ OtherModel::OtherModel()
         })
 {}
 
-bool OtherModel::checkLogin(const Params &params, QString &msg)
+bool OtherModel::checkLogin(const Params &params, QString &msg, QString &credential)
 {
     msg = QStringLiteral("拒绝登陆，原因是您的软件版本与服务端不一致，服务端版本号：")
           + QLatin1String(Globals::ServerVersion) + QStringLiteral("！");
@@ -64,34 +66,35 @@ bool OtherModel::checkLogin(const Params &params, QString &msg)
         != 0)
         return false;
     msg = QStringLiteral("帐号不存在或密码错误！");
-    SqlQuery query(db(), "select authority,super from system where uid=:uid and passwd=:passwd");
-    query.bind(":uid", Param::text(params, Element::UserId))
-        .bind(":passwd", Param::text(params, Element::Password))
-        .exec();
+    SqlQuery query(db(), "select authority,super,passwd from system where uid=:uid");
+    query.bind(":uid", Param::text(params, Element::UserId)).exec();
     QString authority;
+    QString stored;
     int rows = 0;
     int super = 0;
     while (query.next()) {
         ++rows;
         authority = query.value(0).toString();
         super = query.value(1).toInt();
+        stored = query.value(2).toString();
     }
-    if (rows != 1)
+    if (rows != 1 || !PasswordHash::matches(stored, Param::text(params, Element::Password)))
         return false;
-    const QString head = super == 1 ? QStringLiteral("1111") : QStringLiteral("0000");
-    authority = head + authority.mid(4);
+    credential = stored;
     msg.clear();
-    ParamDoc::setParam(msg, "Authority", authority);
+    ParamDoc::setParam(msg, "Authority", Authority::ofAccount(authority, super == 1));
     return true;
 }
 
 bool OtherModel::login(const Params &params, QString &msg)
 {
-    if (!checkLogin(params, msg))
+    QString credential;
+    if (!checkLogin(params, msg, credential))
         return false;
     user().authority = ParamDoc::getParam(msg, "Authority");
     user().uid = Param::text(params, Element::UserId);
     user().token = md5Hex(user().uid + newGuidString(false));
+    user().credential = credential;
     ParamDoc::setParam(msg, Element::Token, user().token);
     ParamDoc::setParam(msg, "sAuthority", user().authority);
     addToken(user().uid, user().token);
@@ -103,21 +106,26 @@ bool OtherModel::login(const Params &params, QString &msg)
 bool OtherModel::updatePassword(const Params &params, QString &msg)
 {
     msg = QStringLiteral("帐号不存在!");
-    const QString oldPwd = Param::text(params, "OldPwd");
-    const int count = SqlQuery(db(), "select count(*) from system where uid=:uid and passwd=:p")
-                          .bind(":uid", user().uid)
-                          .bind(":p", oldPwd)
-                          .scalar()
-                          .toInt();
-    if (count != 1)
+    SqlQuery account(db(), "select passwd from system where uid=:uid");
+    account.bind(":uid", user().uid).exec();
+    QStringList stored;
+    while (account.next())
+        stored << account.value(0).toString();
+    if (stored.size() != 1 || !PasswordHash::matches(stored.first(), Param::text(params, "OldPwd")))
         return false;
-    return runWrite(msg, {QStringLiteral("修改密码时更新错误!"), QStringLiteral("修改密码.")}, [&] {
-        SqlQuery(db(), "update system set passwd=:pass2 where uid=:uid and passwd=:pass1")
-            .bind(":pass2", Param::text(params, "NewPwd"))
-            .bind(":uid", user().uid)
-            .bind(":pass1", oldPwd)
-            .exec();
-    });
+    const QString newHash = PasswordHash::hash(Param::text(params, "NewPwd"));
+    const bool changed
+        = runWrite(msg, {QStringLiteral("修改密码时更新错误!"), QStringLiteral("修改密码.")}, [&] {
+              SqlQuery(db(), "update system set passwd=:pass2 where uid=:uid and passwd=:pass1")
+                  .bind(":pass2", newHash)
+                  .bind(":uid", user().uid)
+                  .bind(":pass1", stored.first())
+                  .exec();
+              endSessions(user().uid);
+          });
+    if (changed)
+        user().credential = newHash;
+    return changed;
 }
 
 bool OtherModel::serverDate(const Params &, QString &msg)
@@ -232,7 +240,11 @@ bool OtherModel::deleteUserLog(const Params &params, QString &msg)
     }
     msg = QStringLiteral("记录不存在！");
     const qint64 id = Param::integer(params, "序号");
-    if (SqlQuery(db(), "select count(*) from UserLogs where 序号=:id").bind(":id", id).scalar().toInt() != 1)
+    if (SqlQuery(db(), "select count(*) from UserLogs where 序号=:id")
+            .bind(":id", id)
+            .scalar()
+            .toInt()
+        != 1)
         return false;
     return runWrite(msg, QStringLiteral("删除日志时更新错误!"), [&] {
         execSql(db(), "Delete from UserLogs where 序号=:id", {{":id", id}});
@@ -248,16 +260,16 @@ bool OtherModel::clearUserLogs(const Params &, QString &msg)
     msg = QStringLiteral("没有可清除的记录！");
     if (SqlQuery(db(), "select count(*) from UserLogs").scalar().toInt() == 0)
         return false;
-    return runWrite(msg, QStringLiteral("清除日志时更新错误!"), [&] {
-        execSql(db(), "Delete from UserLogs");
-    });
+    return runWrite(
+        msg, QStringLiteral("清除日志时更新错误!"), [&] { execSql(db(), "Delete from UserLogs"); });
 }
 
 void OtherModel::searchUserLog(const Params &params, int &recordCount)
 {
     try {
         // The end day is included whole: entries are compared before the day after it.
-        QString sql = QStringLiteral("Select * from UserLogs Where 描述 %1 :skey and 日期>=:d1 and 日期<:d2")
+        QString sql = QStringLiteral(
+                          "Select * from UserLogs Where 描述 %1 :skey and 日期>=:d1 and 日期<:d2")
                           .arg(db().likeOperator());
         QVariantMap values{
             {":skey", Param::text(params, "skey")},

@@ -26,7 +26,8 @@ private:
     void searchUserLog(const Common::Params &params, int &recordCount);
     void listCompany(const Common::Params &params, int &recordCount);
 
-    bool checkLogin(const Common::Params &params, QString &msg);
+    // credential: the account's stored password hash, on success.
+    bool checkLogin(const Common::Params &params, QString &msg, QString &credential);
     bool maySaveSettings(QString &msg);
     bool saveOptions(const Common::Params &params,
                      QString &msg,

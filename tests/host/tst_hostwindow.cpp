@@ -6,6 +6,7 @@
 #include "hostprompts.h"
 #include "hostwindow.h"
 #include "paramdoc.h"
+#include "passwordhash.h"
 #include "rpcclient.h"
 #include "rpcsessionadapter.h"
 #include "serverhost.h"
@@ -107,6 +108,8 @@ void setAccountPassword(const QString &connection, const QString &value)
 {
     Database db(connection);
     QSqlQuery query(db.handle());
+    query.exec(QStringLiteral("INSERT INTO system(uid) SELECT 'system' WHERE NOT EXISTS "
+                              "(SELECT 1 FROM system)"));
     query.prepare(QStringLiteral("UPDATE system SET passwd = ?"));
     query.addBindValue(value);
     QVERIFY(query.exec());
@@ -469,12 +472,17 @@ void HostWindowTest::connectionCommand()
 void HostWindowTest::backupAndRestoreCommands()
 {
     const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    // The account's password tells the databases apart: stored hashes, which the upgrade of a
+    // client's session keeps as they are.
+    const QString first = PasswordHash::hash(QStringLiteral("first"));
+    const QString second = PasswordHash::hash(QStringLiteral("second"));
+    const QString third = PasswordHash::hash(QStringLiteral("third"));
     {
         Database db(connection);
         db.exec(QStringLiteral("CREATE TABLE system (uid varchar(32), passwd varchar(32))"));
         db.exec(QStringLiteral("CREATE TABLE authority (ID integer)"));
-        db.exec(QStringLiteral("INSERT INTO system VALUES ('system', 'first')"));
     }
+    setAccountPassword(connection, first);
     ServerSettings settings = Globals::instance().settings();
     settings.dataConnectStr = connection;
     Globals::instance().setSettings(settings);
@@ -503,7 +511,7 @@ void HostWindowTest::backupAndRestoreCommands()
             refusal = e.message();
         }
     };
-    setAccountPassword(connection, QStringLiteral("second"));
+    setAccountPassword(connection, second);
     m_prompts.said.clear();
     m_prompts.openAnswer = file;
     window.restoreDatabase();
@@ -517,16 +525,16 @@ void HostWindowTest::backupAndRestoreCommands()
              QStringList({"question:数据恢复前是否还需要备份现有数据！",
                           "open:选择要恢复的备份文件",
                           "info:数据恢复成功！"}));
-    QCOMPARE(accountPassword(connection), QStringLiteral("first"));
+    QCOMPARE(accountPassword(connection), first);
 
     // A file that is no backup: its refusal is shown and the database stays.
-    setAccountPassword(connection, QStringLiteral("third"));
+    setAccountPassword(connection, third);
     m_prompts.said.clear();
     m_prompts.openAnswer = m_host->programFolder() + QStringLiteral("missing.bak");
     window.restoreDatabase();
     QCOMPARE(m_prompts.said.size(), 3);
     QVERIFY(m_prompts.said.last().startsWith(QLatin1String("message:")));
-    QCOMPARE(accountPassword(connection), QStringLiteral("third"));
+    QCOMPARE(accountPassword(connection), third);
 }
 
 void HostWindowTest::restoreStopsWhenAskedBackupFails()

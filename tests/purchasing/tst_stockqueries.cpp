@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(msg, u"您没有使用这项功能的权限!"_s);
         QVERIFY(!f.call(100010, 200401, {}, &msg));
         QCOMPARE(msg, u"您没有使用这项功能的权限!"_s);
-        f.session->userInfo().authority = QString(128, QLatin1Char('0'));
+        f.setRights(QString(128, QLatin1Char('0')));
         const DataPacket refused = f.list(100010, 300101, {{"仓库", "%"}, {"sKey", "%"}});
         QCOMPARE(refused.fields().size(), 1);
         QCOMPARE(refused.fields().first().name, u"没有权限查看该列表"_s);

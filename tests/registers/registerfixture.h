@@ -24,7 +24,7 @@ struct RegisterFixture : LoggedInFixture
                      qPrintable(QStringLiteral("no right %1/%2").arg(module, function)));
             authority[id - 1] = QLatin1Char('1');
         }
-        session->userInfo().authority = authority;
+        setRights(authority);
     }
 
     QStringList userLogs()

@@ -1,3 +1,4 @@
+#include "passwordhash.h"
 #include "registerfixture.h"
 #include "testdatabase.h"
 #include "textcodec.h"
@@ -372,18 +373,17 @@ void TestRegisters::settingsWrites_data()
             << TestDatabases::fresh(db) << call(Other, 200203, {{"Name", "岚泽"}, {"Tel", "1"}})
             << "name"
             << "岚泽";
-        QTest::newRow(d + " numbering") << TestDatabases::fresh(db)
-                                        << call(Other, 200204, {{"AutoNumber", "10000000"}})
-                                        << "AutoNumber"
-                                        << "10000000";
-        QTest::newRow(d + " report head") << TestDatabases::fresh(db)
-                                          << call(Other, 200207, {{"ReportHead", "抬头"}})
-                                          << "ReportHead"
-                                          << "抬头";
-        QTest::newRow(d + " options") << TestDatabases::fresh(db)
-                                      << call(Other, 200208, {{"TenPrefix", "T"}})
-                                      << "TenPrefix"
-                                      << "T";
+        QTest::newRow(d + " numbering")
+            << TestDatabases::fresh(db) << call(Other, 200204, {{"AutoNumber", "10000000"}})
+            << "AutoNumber"
+            << "10000000";
+        QTest::newRow(d + " report head")
+            << TestDatabases::fresh(db) << call(Other, 200207, {{"ReportHead", "抬头"}})
+            << "ReportHead"
+            << "抬头";
+        QTest::newRow(d + " options")
+            << TestDatabases::fresh(db) << call(Other, 200208, {{"TenPrefix", "T"}}) << "TenPrefix"
+            << "T";
     }
 }
 
@@ -397,8 +397,7 @@ void TestRegisters::settingsWrites()
     QFETCH(QString, value);
     RegisterFixture f(connection);
     const auto stored = [&] {
-        return rows(f,
-                    QStringLiteral("select ValText from Company where ValName='%1'").arg(name));
+        return rows(f, QStringLiteral("select ValText from Company where ValName='%1'").arg(name));
     };
     f.grantOnly({{"系统设置", "查看"}, {"系统设置", "新增"}, {"系统设置", "删除"}});
     QString reply;
@@ -419,8 +418,8 @@ void TestRegisters::accounts()
     QString reply;
     const QString digest = md5Hex("口令");
     QVERIFY(f.process(call(Accounts, 200401, {{"uid", "o'neil"}, {"Pwd", digest}}), &reply));
-    QCOMPARE(rows(f, "select passwd,authority,super from system where uid='o''neil'"),
-             QStringList{digest + ' ' + QString(128, '0') + " 0"});
+    QCOMPARE(rows(f, "select authority,super from system where uid='o''neil'"),
+             QStringList{QString(128, '0') + " 0"});
     QVERIFY(!f.process(call(Accounts, 200401, {{"uid", "o'neil"}, {"Pwd", digest}}), &reply));
     QCOMPARE(reply, QStringLiteral("帐号已经存在!"));
     QVERIFY(!f.process(call(Accounts, 200401, {{"uid", QString(33, 'a')}}), &reply));
@@ -458,7 +457,7 @@ void TestRegisters::accountRights()
     SessionFixture anonymous(connection);
     Database &db = *anonymous.session->database();
     SqlQuery(db, "insert into system(uid,passwd,authority,super) values('worker',:p,:a,0)")
-        .bind(":p", md5Hex("pw"))
+        .bind(":p", PasswordHash::hash(md5Hex("pw")))
         .bind(":a", QString(128, '1'))
         .exec();
     SqlQuery(db, "insert into system(uid,passwd,authority,super) values('admin2','',:a,1)")

@@ -314,7 +314,7 @@ private slots:
             QVERIFY(!f.call(100021, 200407, {{"送货单号", note}, {"结帐日", days}}, &msg));
             QCOMPARE(msg, QString::fromUtf8(refusal));
         }
-        f.session->userInfo().authority = QString(128, QLatin1Char('0'));
+        f.setRights(QString(128, QLatin1Char('0')));
         QVERIFY(!f.call(100021, 200407, {{"送货单号", "SH1"}, {"结帐日", 3}}, &msg));
         QCOMPARE(msg, u"您没有使用这项功能的权限!"_s);
         QCOMPARE(f.scalar("select 结帐日 from 送货主表 where 送货单号='SH1'").toInt(), 20);

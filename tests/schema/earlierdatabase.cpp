@@ -65,6 +65,7 @@ struct Narrowed
     int length;
 };
 const QList<Narrowed> narrowedColumns = {
+    {"system", "passwd", ColumnType::VarChar, 32},
     {"客户资料", "对帐日", ColumnType::Integer, 0},
     {"客户资料", "付款日", ColumnType::Integer, 0},
     {"送货主表", "仓库", ColumnType::VarChar, 8},

@@ -1,10 +1,12 @@
 #include "backup.h"
 #include "database.h"
 #include "earlierdatabase.h"
+#include "passwordhash.h"
 #include "schema.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
+#include "textcodec.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -198,9 +200,11 @@ void SchemaTest::newDatabaseHasSystemAccountAndCatalogue()
     account.exec();
     QVERIFY(account.next());
     QCOMPARE(account.value("uid").toString(), QStringLiteral("system"));
-    // MD5 of "system" in lower-case hex, as the login compares it.
-    QCOMPARE(account.value("passwd").toString(),
-             QStringLiteral("54b53072540eeeb8f8e9343e71f28176"));
+    // A salted hash of the MD5 digest of "system" that the client sends, not the digest itself.
+    const QString stored = account.value("passwd").toString();
+    QVERIFY(stored != Common::md5Hex(QStringLiteral("system")));
+    QVERIFY(PasswordHash::matches(stored, Common::md5Hex(QStringLiteral("system"))));
+    QVERIFY(!PasswordHash::matches(stored, Common::md5Hex(QStringLiteral("System"))));
     QCOMPARE(account.value("authority").toString(), QString(128, QLatin1Char('1')));
     QCOMPARE(account.value("super").toInt(), 1);
     QVERIFY(!account.next());
@@ -362,6 +366,16 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
          QStringLiteral("11") + QString(90, QLatin1Char('0')) + QLatin1Char('1')},
         {"SELECT count(*) FROM authority", int(rightsCatalogue().size())},
     };
+    // The accounts' digests are stored as hashes of themselves: each logs in as before.
+    for (const auto &[uid, digest] :
+         {std::pair{"system", "54b53072540eeeb8f8e9343e71f28176"}, std::pair{"clerk", "0"}}) {
+        const QString stored
+            = SqlQuery(db, QStringLiteral("SELECT passwd FROM system WHERE uid=:u"))
+                  .bind(":u", QString::fromLatin1(uid))
+                  .scalar()
+                  .toString();
+        QVERIFY2(PasswordHash::matches(stored, QString::fromLatin1(digest)), uid);
+    }
     for (const Check &c : checks) {
         const QVariant value = SqlQuery(db, plain(c.sql)).scalar();
         if (c.expected.isNull())

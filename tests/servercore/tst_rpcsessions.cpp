@@ -27,6 +27,12 @@ private Q_SLOTS:
     void largeFramesAfterLoginOrFromSynchPeers_data();
     void largeFramesAfterLoginOrFromSynchPeers();
     void startGoesOnWhenItsPortIsTaken();
+    void deletedAccountEndsSession_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void deletedAccountEndsSession();
 
 private:
     static QString doc(std::initializer_list<std::pair<QString, QVariant>> values)
@@ -43,15 +49,17 @@ private:
         *reply = ok ? Envelope::unpack(result) : result;
         return ok;
     }
-    static QString login(RpcClient &client)
+    static QString login(RpcClient &client,
+                         const QString &uid = QStringLiteral("system"),
+                         const QString &password = QStringLiteral("system"))
     {
         QString reply;
         const bool ok = process(client,
                                 doc({{"function", 100001},
                                      {"operation", 200103},
                                      {"Ver", "7.5"},
-                                     {"uid", "system"},
-                                     {"pwd", md5Hex("system")}}),
+                                     {"uid", uid},
+                                     {"pwd", md5Hex(password)}}),
                                 &reply);
         return ok ? ParamDoc::getParam(reply, "sToken") : QString();
     }
@@ -161,6 +169,47 @@ void TestRpcSessions::startGoesOnWhenItsPortIsTaken()
     RpcClient client;
     client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
     QCOMPARE(login(client).size(), 32);
+}
+
+// A session whose account an administrator deletes over another connection gets nothing more.
+void TestRpcSessions::deletedAccountEndsSession()
+{
+    QFETCH(QString, connection);
+    ServerProcess server;
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+    RpcClient admin;
+    RpcClient clerk;
+    for (RpcClient *client : {&admin, &clerk})
+        client->connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+    QVERIFY(!login(admin).isEmpty());
+    QString reply;
+    QVERIFY(process(
+        admin,
+        doc({{"function", 100002}, {"operation", 200401}, {"uid", "clerk"}, {"Pwd", md5Hex("pw")}}),
+        &reply));
+    QVERIFY(process(admin,
+                    doc({{"function", 100002},
+                         {"operation", 200402},
+                         {"uid", "clerk"},
+                         {"authority", QString(128, u'1')}}),
+                    &reply));
+    QVERIFY(!login(clerk, "clerk", "pw").isEmpty());
+
+    const QString customers = doc({{"function", 100005}, {"operation", 300001}, {"RecNo", 0}});
+    const auto firstField = [&] {
+        QString result;
+        DataPacket packet;
+        if (clerk.request(Envelope::pack(customers), result))
+            packet.fromXml(ParamDoc::getParam(Envelope::unpack(result), "RecordDetia"));
+        return packet.fields().isEmpty() ? QString() : packet.fields().first().name;
+    };
+    QVERIFY(firstField() != QStringLiteral("没有权限查看该列表"));
+    QVERIFY(process(
+        admin, doc({{"function", 100002}, {"operation", 200403}, {"uid", "clerk"}}), &reply));
+    QCOMPARE(firstField(), QStringLiteral("没有权限查看该列表"));
+    const QString serverDate = doc({{"function", 100001}, {"operation", 200201}});
+    QVERIFY(!process(clerk, serverDate, &reply));
+    QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
 }
 
 QTEST_GUILESS_MAIN(TestRpcSessions)

@@ -365,7 +365,7 @@ void TestSession::recNoNotANumber()
     fillList(db, 30);
     db.exec("delete from authority where ID=128");
     db.exec("insert into authority(ID,ModuleName,FunctionName) values(128,'测试模块','查看')");
-    f.session->userInfo().authority = QString(128, QLatin1Char('1'));
+    f.setRights(QString(128, QLatin1Char('1')));
     QString reply;
     const bool ok = f.request(
         SessionFixture::doc({{"function", function}, {"operation", 300001}, {"RecNo", recNo}}),
@@ -389,26 +389,30 @@ void TestSession::rights()
     const QString add = SessionFixture::doc({{"function", 100098}, {"operation", 200401}});
     const QString unknown = SessionFixture::doc({{"function", 100098}, {"operation", 200402}});
 
-    f.session->userInfo().authority = QString(128, QLatin1Char('0'));
+    QString rights(128, QLatin1Char('0'));
+    f.setRights(rights);
     QString reply;
     QVERIFY(!f.process(add, &reply));
     QCOMPARE(reply, Model::NoPermission);
     QVERIFY(!f.process(unknown, &reply));
     QCOMPARE(reply, Model::NoPermission);
 
-    f.session->userInfo().authority[126] = QLatin1Char('1');
+    rights[126] = QLatin1Char('1');
+    f.setRights(rights);
     QVERIFY(f.process(add, &reply));
     // A listed code without an Execute method is unknown, not refused.
     QVERIFY(!f.process(SessionFixture::doc({{"function", 100098}, {"operation", 300001}}), &reply));
     QCOMPARE(reply, Model::NoPermission);
-    f.session->userInfo().authority[127] = QLatin1Char('1');
+    rights[127] = QLatin1Char('1');
+    f.setRights(rights);
     QVERIFY(!f.process(SessionFixture::doc({{"function", 100098}, {"operation", 300001}}), &reply));
     QCOMPARE(reply, Model::UnknownOperation);
 
     // Two catalogue rows with the same names never grant the right.
     db.exec("delete from authority where ID=126");
     db.exec("insert into authority(ID,ModuleName,FunctionName) values(126,'测试模块','新增')");
-    f.session->userInfo().authority[125] = QLatin1Char('1');
+    rights[125] = QLatin1Char('1');
+    f.setRights(rights);
     QVERIFY(!f.process(add, &reply));
 }
 

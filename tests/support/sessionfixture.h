@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "sqlquery.h"
 #include "testdatabase.h"
 #include "textcodec.h"
 
@@ -64,6 +65,18 @@ struct SessionFixture
                  {Common::Protocol::Element::UserId, uid},
                  {Common::Protocol::Element::Password, Common::md5Hex(password)}}),
             reply);
+    }
+
+    // Gives the logged-in account these rights in the database, which the session reads at its
+    // next call; without the administrator flag at its start the account is an ordinary one.
+    void setRights(const QString &authority)
+    {
+        Server::SqlQuery(*session->database(),
+                         QStringLiteral("update system set authority=:a,super=:s where uid=:uid"))
+            .bind(":a", authority)
+            .bind(":s", authority.startsWith(QLatin1Char('1')) ? 1 : 0)
+            .bind(":uid", session->userInfo().uid)
+            .exec();
     }
 
     QTemporaryDir dir;

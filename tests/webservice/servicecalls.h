@@ -19,11 +19,12 @@ inline QString envelope(std::initializer_list<std::pair<QString, QVariant>> para
     return Common::Envelope::pack(doc);
 }
 
-inline QString login(const QString &password = QStringLiteral("system"))
+inline QString login(const QString &password = QStringLiteral("system"),
+                     const QString &uid = QStringLiteral("system"))
 {
     return envelope({{Common::Protocol::Element::Function, Common::Protocol::Function::System},
                      {Common::Protocol::Element::Operation, Common::Protocol::SystemOp::Login},
-                     {Common::Protocol::Element::UserId, QStringLiteral("system")},
+                     {Common::Protocol::Element::UserId, uid},
                      {Common::Protocol::Element::Password, Common::md5Hex(password)},
                      {Common::Protocol::Element::Version, QStringLiteral("7.5")}});
 }

@@ -1,5 +1,7 @@
+#include "authority.h"
 #include "database.h"
 #include "listenbacklog.h"
+#include "passwordhash.h"
 #include "requirement.h"
 #include "rpcclient.h"
 #include "schema.h"
@@ -104,6 +106,8 @@ private slots:
     void zeepCallsEveryOperation();
     void attachmentsSharedWithTheServer_data();
     void attachmentsSharedWithTheServer();
+    void tokenFollowsAccountOnEveryHost_data();
+    void tokenFollowsAccountOnEveryHost();
 };
 
 void WebHostTest::initTestCase()
@@ -368,6 +372,65 @@ void WebHostTest::attachmentsSharedWithTheServer()
     QVERIFY(client.getAttachment(QStringLiteral("共享/经SOAP.txt"), fetched));
     QCOMPARE(fetched, QByteArray("over SOAP"));
     QVERIFY(QFile::exists(serverFolder + "多媒体/共享/经SOAP.txt"));
+}
+
+void WebHostTest::tokenFollowsAccountOnEveryHost_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("rights revoked") << 200402 << Authority::none();
+    QTest::newRow("account deleted") << 200403 << QString();
+    QTest::newRow("password reset") << 200104 << md5Hex(QStringLiteral("new"));
+}
+
+// Two web hosts on one PostgreSQL database: the clerk's token from one of them is refused there
+// at its next call after the administrator changed the account over the other.
+void WebHostTest::tokenFollowsAccountOnEveryHost()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("needs PostgreSQL");
+    QFETCH(int, operation);
+    QFETCH(QString, value);
+    const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+    {
+        Database db(connection);
+        Schema::create(db, QStringLiteral("system"));
+        execSql(
+            db,
+            QStringLiteral("insert into system(uid,passwd,authority,super) "
+                           "values('clerk',:p,:a,0)"),
+            {{":p", PasswordHash::hash(md5Hex(QStringLiteral("pw")))}, {":a", Authority::full()}});
+    }
+    WebHostProcess hosts[2];
+    SoapDriver drivers[2];
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(hosts[i].start({"DataConnectStr=" + connection}));
+        QVERIFY(drivers[i].start(hosts[i].serviceUrl() + "/wsdl/ITintoraWeb"));
+    }
+    const auto process = [](SoapDriver &driver, const QString &token, const QString &params) {
+        return driver.call("Process", {{"sToken", token}, {"Params", params}, {"sResult", ""}});
+    };
+    const QString clerk = ServiceCalls::tokenOf(
+        part(process(drivers[0], {}, ServiceCalls::login("pw", "clerk")), "sResult").toString());
+    QCOMPARE(clerk.size(), 32);
+    QVERIFY(
+        part(process(drivers[0], clerk, ServiceCalls::addInvoiceData("甲")), "return").toBool());
+
+    const QString admin = ServiceCalls::tokenOf(
+        part(process(drivers[1], {}, ServiceCalls::login()), "sResult").toString());
+    const QString change = ServiceCalls::envelope({{"function", 100002},
+                                                   {"operation", operation},
+                                                   {"uid", "clerk"},
+                                                   {"authority", value},
+                                                   {"pwd", value}});
+    QJsonObject reply = process(drivers[1], admin, change);
+    QVERIFY2(part(reply, "return").toBool(), qPrintable(part(reply, "sResult").toString()));
+
+    reply = process(drivers[0], clerk, ServiceCalls::addInvoiceData("乙"));
+    QVERIFY(!part(reply, "return").toBool());
+    QCOMPARE(part(reply, "sResult").toString(), QStringLiteral("您没有使用这项功能的权限!"));
+    Database db(connection);
+    QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 开票资料")).scalar().toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(WebHostTest)

@@ -1,0 +1,191 @@
+#include "authority.h"
+#include "clientrequest.h"
+#include "paramdoc.h"
+#include "passwordhash.h"
+#include "sessionfixture.h"
+#include "sqlquery.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using namespace Common;
+using namespace Server;
+
+namespace {
+
+constexpr int Accounts = Protocol::Function::Accounts;
+constexpr int InvoiceData = Protocol::Function::InvoiceData;
+
+QString call(int function, int operation, const ClientRequest::Values &values = {})
+{
+    return ClientRequest::document(function, operation, values);
+}
+
+QString storedPassword(SessionFixture &f, const QString &uid)
+{
+    return SqlQuery(*f.session->database(),
+                    QStringLiteral("select passwd from system where uid=:u"))
+        .bind(":u", uid)
+        .scalar()
+        .toString();
+}
+
+// An account "clerk" with every right but the administrator's, password "pw".
+void addClerk(SessionFixture &admin)
+{
+    QString reply;
+    QVERIFY(
+        admin.process(call(Accounts, 200401, {{"uid", "clerk"}, {"Pwd", md5Hex("pw")}}), &reply));
+    QVERIFY(admin.process(
+        call(Accounts, 200402, {{"uid", "clerk"}, {"authority", QString(Authority::full())}}),
+        &reply));
+}
+
+// Whether the session may still add invoice data (a write that checks rights).
+bool mayAdd(SessionFixture &f, const QString &name)
+{
+    QString reply;
+    const bool added = f.process(call(InvoiceData,
+                                      200401,
+                                      {{"名称", name},
+                                       {"联系人", "张三"},
+                                       {"税号", "1"},
+                                       {"帐号", "2"},
+                                       {"开户行", "3"},
+                                       {"地址", "4"},
+                                       {"电话", "5"}}),
+                                 &reply);
+    if (!added && !reply.startsWith(QStringLiteral("您没有使用这项功能的权限")))
+        qWarning("refused: %s", qPrintable(reply));
+    return added;
+}
+
+} // namespace
+
+// Access follows the account as the database holds it now, and the database holds no password
+// that a client could send.
+class TestAccess : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storedPasswordIsNoLogin_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void storedPasswordIsNoLogin();
+    void sessionFollowsAccount_data();
+    void sessionFollowsAccount();
+};
+
+// Accounts added, reset and changed keep a salted hash of the digest: the digest logs in, the
+// stored value does not, and two accounts with one password store different values.
+void TestAccess::storedPasswordIsNoLogin()
+{
+    QFETCH(QString, connection);
+    SessionFixture admin(connection);
+    QVERIFY(admin.login());
+    addClerk(admin);
+    QString reply;
+    QVERIFY(
+        admin.process(call(Accounts, 200401, {{"uid", "twin"}, {"Pwd", md5Hex("pw")}}), &reply));
+    const QString clerkStored = storedPassword(admin, "clerk");
+    QVERIFY(clerkStored.startsWith(PasswordHash::prefix()));
+    QVERIFY(clerkStored != storedPassword(admin, "twin"));
+
+    SessionFixture clerk(connection);
+    QVERIFY(!clerk.login("clerk", QString(), &reply));
+    QVERIFY(!clerk.process(SessionFixture::doc({{"function", 100001},
+                                                {"operation", 200103},
+                                                {"Ver", "7.5"},
+                                                {"uid", "clerk"},
+                                                {"pwd", clerkStored}}),
+                           &reply));
+    QCOMPARE(reply, QStringLiteral("帐号不存在或密码错误！"));
+    QVERIFY(clerk.login("clerk", "pw"));
+
+    // The clerk's own change: a wrong old password is refused, the right one stores a new hash.
+    QVERIFY(!clerk.process(
+        call(100001, 200102, {{"OldPwd", md5Hex("wrong")}, {"NewPwd", md5Hex("new")}}), &reply));
+    QCOMPARE(reply, QStringLiteral("帐号不存在!"));
+    QVERIFY(clerk.process(
+        call(100001, 200102, {{"OldPwd", md5Hex("pw")}, {"NewPwd", md5Hex("new")}}), &reply));
+    QVERIFY(PasswordHash::matches(storedPassword(admin, "clerk"), md5Hex("new")));
+    QVERIFY(mayAdd(clerk, "甲")); // the session that changed it goes on
+
+    // The administrator's reset.
+    QVERIFY(admin.process(call(Accounts, 200104, {{"uid", "clerk"}, {"pwd", md5Hex("reset")}}),
+                          &reply));
+    const QString reset = storedPassword(admin, "clerk");
+    QVERIFY(reset.startsWith(PasswordHash::prefix()));
+    QVERIFY(PasswordHash::matches(reset, md5Hex("reset")));
+    SessionFixture again(connection);
+    QVERIFY(!again.login("clerk", "new"));
+    QVERIFY(again.login("clerk", "reset"));
+}
+
+void TestAccess::sessionFollowsAccount_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("loggedOut"); // the session's login has ended
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "deleted") << "delete" << true;
+        TestDatabases::newRow(kind, "rights revoked") << "revoke" << false;
+        TestDatabases::newRow(kind, "password reset") << "reset" << true;
+        TestDatabases::newRow(kind, "password changed elsewhere") << "change" << true;
+        TestDatabases::newRow(kind, "rights of another account") << "other" << false;
+    }
+}
+
+// A logged-in session of the clerk, then a change of the account made by another session: the
+// clerk's next call sees it, and the web service's token of the clerk ends with the login.
+void TestAccess::sessionFollowsAccount()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, change);
+    QFETCH(bool, loggedOut);
+    SessionFixture admin(connection);
+    QVERIFY(admin.login());
+    addClerk(admin);
+    QString reply;
+    QVERIFY(
+        admin.process(call(Accounts, 200401, {{"uid", "other"}, {"Pwd", md5Hex("pw")}}), &reply));
+
+    SessionFixture clerk(connection);
+    QVERIFY(clerk.login("clerk", "pw", &reply));
+    const QString token = ParamDoc::getParam(reply, "sToken");
+    SessionFixture elsewhere(connection);
+    QVERIFY(elsewhere.login("clerk", "pw"));
+    QVERIFY(mayAdd(clerk, "甲"));
+
+    if (change == u"delete") {
+        QVERIFY(admin.process(call(Accounts, 200403, {{"uid", "clerk"}}), &reply));
+    } else if (change == u"revoke" || change == u"other") {
+        QVERIFY(admin.process(call(Accounts,
+                                   200402,
+                                   {{"uid", change == u"other" ? "other" : "clerk"},
+                                    {"authority", Authority::none()}}),
+                              &reply));
+    } else if (change == u"reset") {
+        QVERIFY(admin.process(call(Accounts, 200104, {{"uid", "clerk"}, {"pwd", md5Hex("x")}}),
+                              &reply));
+    } else {
+        QVERIFY(elsewhere.process(
+            call(100001, 200102, {{"OldPwd", md5Hex("pw")}, {"NewPwd", md5Hex("x")}}), &reply));
+    }
+
+    const bool refused = change != u"other";
+    QCOMPARE(mayAdd(clerk, "乙"), !refused);
+    QCOMPARE(clerk.session->userInfo().loggedIn(), !loggedOut);
+    const int tokens = SqlQuery(*admin.session->database(),
+                                QStringLiteral("select count(*) from TokenList where sToken=:t"))
+                           .bind(":t", token)
+                           .scalar()
+                           .toInt();
+    QCOMPARE(tokens, loggedOut ? 0 : 1);
+}
+
+QTEST_GUILESS_MAIN(TestAccess)
+#include "tst_access.moc"
