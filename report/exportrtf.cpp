@@ -1,12 +1,17 @@
 #include "reportexport.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QTextDocument>
 
 namespace Report {
 
-// RTF: every text line, picture and barcode is a frame placed on the page (twips from the
-// paper's corner), lines and boxes are drawing objects; pages end with a page break.
+// RTF: every text line is a text box without fill, frame or inner margins, lines and boxes are
+// shapes, all placed on the page (twips from the paper's corner) and stacked in drawing order, so
+// that text and cell borders show as printed; pictures and barcodes are frames. Word processors
+// anchor shapes and frames to the body paragraph that follows them and place them on that
+// paragraph's page: each page ends with an empty body paragraph, the first one after a page
+// break.
 namespace {
 
 int twips(double units)
@@ -71,24 +76,69 @@ private:
                + QByteArray::number(qMax(1, twips(r.width()))) + "\\absh-"
                + QByteArray::number(qMax(1, twips(r.height()))) + "\\nowrap ";
     }
+    QByteArray shapeStart(const QRectF &r, int type);
     void text(const RenderedItem &it);
     void picture(const QRectF &r, const QImage &image);
     void shape(const RenderedItem &it);
+
+    int m_z = 0; // stacking order of the shapes: later ones in front
 };
+
+QByteArray property(const char *name, qint64 value)
+{
+    return QByteArray("{\\sp{\\sn ") + name + "}{\\sv " + QByteArray::number(value) + "}}";
+}
+
+// A colour as the shape properties hold it: red in the low byte.
+qint64 shapeColour(const QColor &c)
+{
+    const QColor rgb = c.toRgb();
+    return rgb.red() + (rgb.green() << 8) + (qint64(rgb.blue()) << 16);
+}
+
+// A shape of the given type over r (normalised), in front of the shapes before it.
+QByteArray RtfWriter::shapeStart(const QRectF &r, int type)
+{
+    const QRectF n = r.normalized();
+    return "{\\shp{\\*\\shpinst\\shpleft" + QByteArray::number(twips(n.left())) + "\\shptop"
+           + QByteArray::number(twips(n.top())) + "\\shpright"
+           + QByteArray::number(twips(n.right())) + "\\shpbottom"
+           + QByteArray::number(twips(n.bottom()))
+           + "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpz"
+           + QByteArray::number(m_z++) + property("shapeType", type);
+}
 
 void RtfWriter::text(const RenderedItem &it)
 {
-    // The frame reaches to the memo's right edge, so that a wider substitute font does not
-    // wrap the line.
+    // Chinese text in the CJK face, which the word processor would otherwise substitute with
+    // metrics of its own. The box starts the font's ascent above the baseline, so that lines of
+    // both faces stand on one baseline, and reaches to the memo's right edge, so that a wider
+    // substitute font does not wrap the line.
+    const QFont &f = it.font;
+    QString family = f.family();
+    if (std::any_of(
+            it.text.cbegin(), it.text.cend(), [](QChar c) { return c.unicode() >= 0x2E80; })) {
+        for (const QString &candidate : f.families()) {
+            if (candidate.contains(QLatin1String("CJK")))
+                family = candidate;
+        }
+    }
+    QFont face = f;
+    face.setFamilies({family});
+    const QFontMetricsF metrics(face);
     QRectF r = it.rect;
+    r.moveTop(it.baseline - metrics.ascent());
+    r.setHeight(qMax(r.height(), metrics.height()));
     if (!it.box.isNull())
         r.setRight(qMax(r.right(), it.box.right()));
-    const QFont &f = it.font;
-    m_body += '{' + frame(r) + "\\f" + QByteArray::number(font(f.family())) + "\\fs"
+    m_body += shapeStart(r, 202) + property("fFilled", 0) + property("fLine", 0)
+              + property("dxTextLeft", 0) + property("dxTextRight", 0) + property("dyTextTop", 0)
+              + property("dyTextBottom", 0) + property("fFitShapeToText", 0)
+              + "{\\shptxt\\pard\\plain\\f" + QByteArray::number(font(family)) + "\\fs"
               + QByteArray::number(std::lround(f.pixelSize() * 72.0 / 96 * 2)) + "\\cf"
               + QByteArray::number(colour(it.color)) + (f.bold() ? "\\b" : "")
               + (f.italic() ? "\\i" : "") + (f.underline() ? "\\ul" : "") + ' ' + escaped(it.text)
-              + "\\par}\n";
+              + "\\par}}}\n";
 }
 
 void RtfWriter::picture(const QRectF &r, const QImage &image)
@@ -106,43 +156,28 @@ void RtfWriter::picture(const QRectF &r, const QImage &image)
 void RtfWriter::shape(const RenderedItem &it)
 {
     const QRectF r = it.rect;
-    const QByteArray kind = it.kind == RenderedItem::Line      ? "\\dpline"
-                            : it.kind == RenderedItem::Ellipse ? "\\dpellipse"
-                                                               : "\\dprect";
-    QByteArray d = "{\\*\\do\\dobxpage\\dobypage\\dodhgt8192" + kind;
-    if (it.kind == RenderedItem::Line)
-        d += "\\dpptx0\\dppty0\\dpptx" + QByteArray::number(twips(r.width())) + "\\dppty"
-             + QByteArray::number(twips(r.height()));
-    d += "\\dpx" + QByteArray::number(twips(r.left())) + "\\dpy"
-         + QByteArray::number(twips(r.top())) + "\\dpxsize" + QByteArray::number(twips(r.width()))
-         + "\\dpysize" + QByteArray::number(twips(r.height()));
-    if (it.penWidth > 0 && it.color.isValid()) {
-        const QColor c = it.color.toRgb();
-        d += "\\dplinew" + QByteArray::number(twips(it.penWidth)) + "\\dplinecor"
-             + QByteArray::number(c.red()) + "\\dplinecog" + QByteArray::number(c.green())
-             + "\\dplinecob" + QByteArray::number(c.blue()) + "\\dplinesolid";
-    } else {
-        d += "\\dplinehollow";
-    }
-    if (it.kind != RenderedItem::Line && it.fill.isValid()) {
-        const QColor c = it.fill.toRgb();
-        d += "\\dpfillbgcr" + QByteArray::number(c.red()) + "\\dpfillbgcg"
-             + QByteArray::number(c.green()) + "\\dpfillbgcb" + QByteArray::number(c.blue())
-             + "\\dpfillfgcr" + QByteArray::number(c.red()) + "\\dpfillfgcg"
-             + QByteArray::number(c.green()) + "\\dpfillfgcb" + QByteArray::number(c.blue())
-             + "\\dpfillpat1";
-    } else if (it.kind != RenderedItem::Line) {
-        d += "\\dpfillpat0";
-    }
-    m_body += d + "}\n";
+    // Types: 1 rectangle, 3 ellipse, 20 line. A line runs from the box's top left to its bottom
+    // right corner, flipped when it rises.
+    const int type = it.kind == RenderedItem::Line ? 20 : it.kind == RenderedItem::Ellipse ? 3 : 1;
+    QByteArray d = shapeStart(r, type);
+    if (it.kind == RenderedItem::Line && (r.width() < 0) != (r.height() < 0))
+        d += property("fFlipH", 1);
+    if (it.penWidth > 0 && it.color.isValid())
+        d += property("lineColor", shapeColour(it.color))
+             + property("lineWidth", std::lround(it.penWidth * 9525)); // 12,700 EMU a point
+    else
+        d += property("fLine", 0);
+    if (it.kind != RenderedItem::Line && it.fill.isValid())
+        d += property("fillColor", shapeColour(it.fill)) + property("fFilled", 1);
+    else
+        d += property("fFilled", 0);
+    m_body += d + "}}\n";
 }
 
 QByteArray RtfWriter::document(const PageSource &report)
 {
     QSizeF paper;
     for (int p = 0; p < report.pageCount(); ++p) {
-        if (p > 0)
-            m_body += "\\page\n";
         const RenderedPage page = report.page(p);
         if (p == 0)
             paper = page.size;
@@ -172,6 +207,7 @@ QByteArray RtfWriter::document(const PageSource &report)
                 break;
             }
         }
+        m_body += p > 0 ? "\\pard\\plain\\pagebb\\par\n" : "\\pard\\plain\\par\n";
     }
     QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0\n{\\fonttbl";
     for (int i = 0; i < m_fonts.size(); ++i)

@@ -73,6 +73,28 @@ for row in ws.iter_rows():
         print('\t'.join(cells))
 )";
 
+// A document converted to PDF by LibreOffice's word processor, as a user opens and prints it;
+// empty when it cannot be converted.
+QString wordProcessorPdf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString profile = info.absolutePath() + QStringLiteral("/profile");
+    QProcess p;
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=file://") + profile,
+             QStringLiteral("--headless"),
+             QStringLiteral("--convert-to"),
+             QStringLiteral("pdf"),
+             QStringLiteral("--outdir"),
+             info.absolutePath() + QStringLiteral("/converted"),
+             path});
+    if (!p.waitForFinished(120000))
+        return {};
+    const QString pdf = info.absolutePath() + QStringLiteral("/converted/")
+                        + info.completeBaseName() + QStringLiteral(".pdf");
+    return QFileInfo::exists(pdf) ? pdf : QString();
+}
+
 // Debian's Python, where python3-openpyxl installs.
 QString python(const char *script, const QString &file)
 {
@@ -108,6 +130,7 @@ private slots:
     void chartsDrawnFromDataset();
     void exportsReadBack_data();
     void exportsReadBack();
+    void rtfOpensInAWordProcessorAsLaidOut();
     void toolRunsWithoutDisplay();
     void labelsCarryAScannableArticleNumber_data();
     void labelsCarryAScannableArticleNumber();
@@ -554,14 +577,13 @@ void ReportExportTest::exportsReadBack()
         break;
     }
     case ReportExport::Format::Rtf: {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        QVERIFY(bytes.startsWith("{\\rtf1"));
-        pages = int(bytes.count("\\page")) + 1;
-        QTextDocument doc;
-        QVERIFY(RtfCodec::toDocument(QString::fromLatin1(bytes), &doc));
-        text = doc.toPlainText();
+        // As a word processor opens it.
+        TINTORA_REQUIRE(haveTools({"soffice", "pdftotext"}),
+                        "soffice (libreoffice-writer-nogui) and pdftotext");
+        const QString pdf = wordProcessorPdf(path);
+        QVERIFY(!pdf.isEmpty());
+        text = run("pdftotext", {pdf, "-"});
+        pages = int(text.count(QLatin1Char('\f')));
         break;
     }
     case ReportExport::Format::Xlsx: {
@@ -583,6 +605,77 @@ void ReportExportTest::exportsReadBack()
     }
     QCOMPARE(pages, 3);
     checkInOrder(text, expected);
+}
+
+// The RTF export opened in a word processor: each page's footer is the last line of its own page,
+// and the cell borders run unbroken from top to bottom.
+void ReportExportTest::rtfOpensInAWordProcessorAsLaidOut()
+{
+    TINTORA_REQUIRE(haveTools({"soffice", "pdftotext", "pdftoppm"}),
+                    "soffice (libreoffice-writer-nogui), pdftotext and pdftoppm");
+    const RenderedReport r = listReport();
+    const QString path = m_dir->filePath("list.rtf");
+    QString error;
+    QVERIFY2(ReportExport::write(r, ReportExport::Format::Rtf, path, &error), qPrintable(error));
+    const QString pdf = wordProcessorPdf(path);
+    QVERIFY(!pdf.isEmpty());
+    // Words with their boxes in points, page by page.
+    const QStringList pages = run("pdftotext", {"-bbox", pdf, "-"}).split(QStringLiteral("<page "));
+    QCOMPARE(pages.size() - 1, r.pages.size());
+    static const QRegularExpression word(
+        QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (int p = 0; p < r.pages.size(); ++p) {
+        const QString footer = QStringLiteral("第%1页").arg(p + 1);
+        const auto laid = std::find_if(r.pages.at(p).items.cbegin(),
+                                       r.pages.at(p).items.cend(),
+                                       [&](const RenderedItem &it) { return it.text == footer; });
+        QVERIFY(laid != r.pages.at(p).items.cend());
+        QPointF at(-1, -1);
+        for (auto m = word.globalMatch(pages.at(p + 1)); m.hasNext();) {
+            const QRegularExpressionMatch hit = m.next();
+            if (hit.captured(3) == footer)
+                at = QPointF(hit.captured(1).toDouble(), hit.captured(2).toDouble()) * 96 / 72;
+        }
+        QVERIFY2(qAbs(at.x() - laid->rect.left()) < 4 && qAbs(at.y() - laid->rect.top()) < 6,
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(footer).arg(at.x()).arg(at.y())));
+    }
+
+    // Page 1 at 96 dots per inch, one pixel a template unit: every vertical cell border (a
+    // framed cell's sides, a vertical line) is dark along its whole length.
+    QVERIFY(
+        run("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", "-png", pdf, m_dir->filePath("page")})
+            .isEmpty());
+    const QImage page(m_dir->filePath("page-1.png"));
+    QVERIFY(!page.isNull());
+    QList<QLineF> sides;
+    for (const RenderedItem &it : r.pages.first().items) {
+        const QRectF box = it.rect.normalized();
+        if (it.kind == RenderedItem::Rect && it.penWidth > 0) {
+            sides.append(QLineF(box.topLeft(), box.bottomLeft()));
+            sides.append(QLineF(box.topRight(), box.bottomRight()));
+        } else if (it.kind == RenderedItem::Line && box.width() == 0) {
+            sides.append(QLineF(box.topLeft(), box.bottomLeft()));
+        }
+    }
+    int borders = 0;
+    QStringList gaps;
+    for (const QLineF &side : std::as_const(sides)) {
+        if (side.length() < 10)
+            continue;
+        ++borders;
+        const int x = qRound(side.x1());
+        for (int y = qCeil(side.y1()) + 2; y < side.y2() - 2; ++y) {
+            bool dark = false;
+            for (int dx = -1; dx <= 1 && !dark; ++dx)
+                dark = qGray(page.pixel(qBound(0, x + dx, page.width() - 1), y)) < 128;
+            if (!dark) {
+                gaps.append(QStringLiteral("%1,%2").arg(x).arg(y));
+                break;
+            }
+        }
+    }
+    QVERIFY(borders >= 40);
+    QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(' ')));
 }
 
 void ReportExportTest::toolRunsWithoutDisplay()
