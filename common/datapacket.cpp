@@ -458,18 +458,37 @@ bool DataPacket::fromXml(const QString &xml)
     bool sawPacket = false;
     bool ok = true;
     QStringList attributes;
+    // The open elements: fields stand in DATAPACKET/METADATA/FIELDS, rows in DATAPACKET/ROWDATA.
+    QStringList path;
+    const auto within = [&path](std::initializer_list<const char *> parents) {
+        if (path.size() != int(parents.size()) + 1)
+            return false;
+        int i = 0;
+        for (const char *parent : parents) {
+            if (path.at(i++) != QLatin1String(parent))
+                return false;
+        }
+        return true;
+    };
     while (ok && !r.atEnd()) {
-        if (r.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            path.removeLast();
+        if (token != QXmlStreamReader::StartElement)
             continue;
         const QStringView name = r.qualifiedName();
+        path.append(name.toString());
         const QXmlStreamAttributes a = r.attributes();
         if (!sawPacket) {
             ok = name == QLatin1String("DATAPACKET");
             sawPacket = true;
+        } else if (name == QLatin1String("DATAPACKET")) {
+            ok = false;
         } else if (name == QLatin1String("FIELD")) {
             const std::optional<FieldType> type = typeFromName(a.value("fieldtype").toString());
             const QString fieldName = a.value("attrname").toString();
-            ok = type.has_value() && !fieldName.isEmpty() && m_rows.isEmpty();
+            ok = within({"DATAPACKET", "METADATA", "FIELDS"}) && type.has_value()
+                 && !fieldName.isEmpty() && m_rows.isEmpty();
             if (ok) {
                 int width = a.value("WIDTH").toInt();
                 const QString subtype = a.value("SUBTYPE").toString();
@@ -492,6 +511,9 @@ bool DataPacket::fromXml(const QString &xml)
         } else if (name == QLatin1String("ROW")) {
             Row row;
             row.state = a.hasAttribute("RowState") ? a.value("RowState").toInt(&ok) : 0;
+            ok = ok && within({"DATAPACKET", "ROWDATA"})
+                 && QList<int>{Unchanged, Original, Deleted, Inserted, Modified}.contains(
+                     row.state);
             for (int i = 0; ok && i < m_fields.size(); ++i) {
                 if (!a.hasAttribute(attributes.at(i))) {
                     row.values.append(QVariant());

@@ -20,8 +20,7 @@ LinesPacket::LinesPacket(const Params &params, const QString &element)
 LinesPacket LinesPacket::fromXml(const QString &xml)
 {
     LinesPacket lines;
-    if (!lines.m_packet.fromXml(xml))
-        throw DbError(QStringLiteral("The lines are not a valid data packet"));
+    lines.m_wellFormed = lines.m_packet.fromXml(xml);
     lines.m_rows = lines.m_packet.currentRows();
     return lines;
 }
@@ -82,19 +81,20 @@ void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, co
     read.bind(":key", key).bind(lines.conditionValues).exec();
     while (read.next()) {
         const QVariant quantity = read.value(1);
-        booked.append({read.value(0),
-                       quantity.isNull() ? 0 : Param::toNumber(quantity),
-                       read.value(2).toString(),
-                       lines.counterWarehouseColumn.isEmpty() ? QString()
-                                                              : read.value(3).toString()});
+        booked.append(
+            {read.value(0),
+             quantity.isNull() ? 0 : Param::toNumber(quantity),
+             read.value(2).toString(),
+             lines.counterWarehouseColumn.isEmpty() ? QString() : read.value(3).toString()});
     }
     // Booked out: put back in; booked in: take out again.
-    const auto post = [&](const QVariant &item, const QString &warehouse, double quantity, bool out) {
-        if (lines.rounded)
-            model.updateStockAndPrice(item, warehouse, quantity, 0, out);
-        else
-            model.updateStock(item, warehouse, quantity, out);
-    };
+    const auto post
+        = [&](const QVariant &item, const QString &warehouse, double quantity, bool out) {
+              if (lines.rounded)
+                  model.updateStockAndPrice(item, warehouse, quantity, 0, out);
+              else
+                  model.updateStock(item, warehouse, quantity, out);
+          };
     for (const Booked &line : booked) {
         post(line.item, line.warehouse, line.quantity, !lines.bookedOut);
         if (!lines.counterWarehouseColumn.isEmpty())

@@ -21,18 +21,23 @@ class Model;
 //       model.updateStock(lines.value(i, "物料编号"), warehouse, lines.number(i, "净重"), false);
 //
 // Numbers are read strictly: text that is no number throws DbError, so a write rolls back with
-// its update-error text; a null (absent) value reads as 0, as an empty numeric field does.
+// its update-error text; a null (absent) value reads as 0, as an empty numeric field does. The
+// writes check the lines first (see checkLines), so a packet that is not well-formed is refused
+// before its missing lines are taken for none.
 class LinesPacket
 {
 public:
     LinesPacket() = default;
     // The packet of one element of the parameter document. An empty or absent element gives no
-    // lines; text that is no data packet throws DbError.
+    // lines; text that is no data packet gives none either and is not well-formed.
     LinesPacket(const Common::Params &params, const QString &element);
-    static LinesPacket fromXml(const QString &xml); // throws DbError
+    static LinesPacket fromXml(const QString &xml);
 
+    bool isWellFormed() const { return m_wellFormed; }
     int count() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
+    // The row state of a current row (Common::DataPacket::RowState).
+    int state(int row) const { return m_rows.at(row).state; }
     // Whether the client changed the lines, and how many logged changes it made.
     bool hasChangeLog() const { return m_packet.hasChangeLog(); }
     int changeCount() const { return m_packet.changeCount(); }
@@ -49,6 +54,7 @@ public:
 private:
     Common::DataPacket m_packet;
     QList<Common::DataPacket::Row> m_rows;
+    bool m_wellFormed = true;
 };
 
 // Where the stock of a document's stored lines was booked, so that modify and delete reverse it
@@ -65,11 +71,11 @@ struct StoredLines
     // optional: a second posting of each line, the other way, in this column's warehouse (a
     // transfer: into warehouseColumn, out of counterWarehouseColumn)
     QString counterWarehouseColumn;
-    QString headerTable; // optional: the table that holds the warehouse
+    QString headerTable;       // optional: the table that holds the warehouse
     bool itemOnHeader = false; // the item column belongs to the header table too
-    QString headerJoin;  // line column naming the header row; keyColumn when empty
-    QString headerKey;   // header column it matches; headerJoin (or keyColumn) when empty
-    QString condition;   // optional further condition over a and b, with its values below
+    QString headerJoin;        // line column naming the header row; keyColumn when empty
+    QString headerKey;         // header column it matches; headerJoin (or keyColumn) when empty
+    QString condition;         // optional further condition over a and b, with its values below
     QVariantMap conditionValues;
     bool bookedOut = false; // the lines took goods out of stock, so reversing puts them back
     bool rounded = false;   // post through updateStockAndPrice (quantities kept to six decimals)

@@ -26,9 +26,6 @@ using namespace RegisterHelpers;
 
 namespace {
 
-// A line whose Price is 0 has no amount (报价 × 净重 ÷ Price); it is refused, never stored as Inf.
-const QString ZeroDivisor = u"Price不能为0!"_s;
-
 // Each line takes its net weight out of the note's warehouse, which stays fixed once stored.
 const DocumentKind Kind{
     .header = u"送货主表"_s,
@@ -54,9 +51,32 @@ const DocumentKind Kind{
                    {u"备注"_s, DocumentField::Text},
                    {u"返利价"_s, DocumentField::Number}},
     .computedLineColumns = {u"金额"_s, u"已收金额"_s},
+    // Price is the base units in one quote unit, the divisor of the line's amount.
+    .lineRules = {.numbers = {{u"报价"_s, NumberSign::NotNegative},
+                              {u"Price"_s},
+                              {u"单价"_s, NumberSign::NotNegative},
+                              {u"数量"_s},
+                              {u"净重"_s},
+                              {u"返利价"_s, NumberSign::NotNegative, true}}},
     .texts = DocumentTexts::regular(u"送货单"_s, u"送货单"_s, u"送货单"_s),
     .stock = {.moves = true, .out = true},
 };
+
+// The 结帐日 of a request: a whole number of days from 0; otherwise a refusal says what is wrong.
+qint64 checkDayParam(const Params &params)
+{
+    const QString text = Param::text(params, u"结帐日"_s).trimmed();
+    if (text.isEmpty())
+        throw Refusal(u"结帐日不能为空!"_s);
+    const std::optional<qint64> days = integerParam(params, u"结帐日"_s);
+    if (!days)
+        throw Refusal(u"结帐日必须是整数天数!"_s);
+    if (*days < 0)
+        throw Refusal(u"结帐日不能为负数!"_s);
+    if (*days > std::numeric_limits<int>::max())
+        throw Refusal(u"结帐日超出范围!"_s);
+    return *days;
+}
 
 int returnLines(Database &db, const QString &number)
 {
@@ -97,8 +117,7 @@ DocumentRules DeliveryModel::rules(const Params &params, const LinesPacket &line
         const double quote = lines.number(row, u"报价"_s);
         const double divisor = lines.number(row, u"Price"_s);
         const double net = lines.number(row, u"净重"_s);
-        if (divisor == 0)
-            throw Refusal(ZeroDivisor);
+        Q_ASSERT(divisor > 0); // the line rules refuse any other Price
         const Money amount = Money::fromDouble(quote * net / divisor);
         (*amounts)[item] += amount;
         return {amount.toDouble(), 0};
@@ -159,9 +178,7 @@ bool DeliveryModel::setCheckDay(const Params &params, QString &msg)
                              u"设置结帐日:"_s + number,
                              {},
                              [&] {
-                                 const qint64 days = Param::integer(params, u"结帐日"_s);
-                                 if (days < 0 || days > std::numeric_limits<int>::max())
-                                     throw DbError(u"结帐日 out of range"_s);
+                                 const qint64 days = checkDayParam(params);
                                  execSql(db(),
                                          u"update 送货主表 set 结帐日=:days where 送货单号=:n"_s,
                                          {{":n", number}, {":days", days}});

@@ -22,8 +22,9 @@ QString matches(const Database &db, const QString &column, const QString &placeh
         column, db.likeOperator(), placeholder, db.isPostgres() ? u" ESCAPE ''"_s : QString());
 }
 
-// An amount in the statements: rounded to three decimals as the amount columns keep them.
-QString money(const Database &db, const QString &expression, int decimals = 3)
+// An amount rounded to decimals in the statement; the other statements answer the computed
+// values, whose display rounding is the client's.
+QString rounded(const Database &db, const QString &expression, int decimals)
 {
     if (db.isPostgres())
         return u"round(CAST(%1 AS numeric),%2)"_s.arg(expression).arg(decimals);
@@ -83,8 +84,8 @@ void DeliveryModel::statement(const Params &params, int &recordCount)
           "n.联系人,n.财务联系人,n.电话,n.传真,l.pono,l.收款,l.物料编号 from "
           "((select a.送货单号,a.pono,a.客户,a.送货日期,a.收款,b.物料编号,b.数量,b.单位,b.报价,"
           "b.报价单位,"_s
-          + money(d, u"b.报价*b.净重/nullif(b.Price,0)"_s)
-          + u" as 金额,b.备注,0 as 退货数量,coalesce(c.单位,b.单位) as 退货单位 "
+          + u"b.报价*b.净重/nullif(b.Price,0) as 金额,b.备注,0 as 退货数量,coalesce(c.单位,b.单位) "
+            u"as 退货单位 "
             "from (送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
             "left join "_s
           + ReturnsPerLine
@@ -92,8 +93,8 @@ void DeliveryModel::statement(const Params &params, int &recordCount)
             "where a.送货日期>=:d1 and a.送货日期<=:d2 "
             "union all select d.退货单号,f.pono,f.客户,d.退货日期,f.收款,f.物料编号,0,f.单位,"
             "f.报价,f.报价单位,"_s
-          + money(d, u"-(f.报价*e.净重/nullif(f.Price,0))"_s)
-          + u" as 金额,null as 备注,e.数量 as 退货数量,e.单位 as 退货单位 "
+          + u"-(f.报价*e.净重/nullif(f.Price,0)) as 金额,null as 备注,e.数量 as 退货数量,e.单位 as "
+            u"退货单位 "
             "from (退货主表 as d inner join 退货明细 as e on d.退货单号=e.退货单号) "
             "inner join (select j.pono,j.客户,j.收款,k.送货单号,k.物料编号,k.单位,k.报价,"
             "k.报价单位,k.Price from 送货主表 as j inner join 送货明细 as k "
@@ -116,10 +117,9 @@ void DeliveryModel::profit(const Params &params, int &recordCount)
     const QString sql
         = u"select a.送货单号,g.名称 as 客户名称,a.送货日期,c.货号,c.颜色,c.分类,b.数量,b.单位,"
           "coalesce(h.数量,0) as 退货数量,coalesce(h.单位,b.单位) as 退货单位,b.报价,b.报价单位,"_s
-          + money(d, u"b.报价*%1/nullif(b.Price,0)"_s.arg(kept)) + u" as 金额,"_s
-          + u"b.单价*b.Price as 成本单价,b.单价*%1 as 成本,b.返利价,"_s.arg(kept)
-          + money(d, u"b.返利价*%1/nullif(b.Price,0)"_s.arg(kept))
-          + u" as 返利,g.付款,g.发票,g.币别,a.pono,g.对帐日,g.业务员,g.联系人,g.电话,g.传真,"
+          + u"b.报价*%1/nullif(b.Price,0) as 金额,b.单价*b.Price as 成本单价,b.单价*%1 as 成本,"
+            "b.返利价,b.返利价*%1/nullif(b.Price,0) as 返利,"_s.arg(kept)
+          + u"g.付款,g.发票,g.币别,a.pono,g.对帐日,g.业务员,g.联系人,g.电话,g.传真,"
             "a.收款 from ((送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
             "inner join 物料仓库主表 as c on b.物料编号=c.物料编号) "
             "inner join 客户资料 as g on g.编号=a.客户 left join "_s
@@ -143,7 +143,7 @@ void DeliveryModel::returnedAtCost(const Params &params, int &recordCount)
     values.insert(":class", key);
     const QString sql
         = u"select g.名称 as 客户名称,g.付款,g.发票,g.币别,e.货号,e.颜色,e.分类,b.数量,b.单位,"_s
-          + money(d, u"b.净重*b.单价"_s, 2)
+          + rounded(d, u"b.净重*b.单价"_s, 2)
           + u" as 成本,a.退货日期 from ((退货主表 as a inner join 退货明细 as b "
             "on a.退货单号=b.退货单号) inner join 物料仓库主表 as e on b.物料编号=e.物料编号) "
             "inner join 客户资料 as g on g.编号=a.客户 where "_s
@@ -172,11 +172,10 @@ void DeliveryModel::summary(const Params &params, int &recordCount)
     const QString freight = u"sum(coalesce(a.运输费,0))"_s;
     const QString packing = u"sum(coalesce(a.包装费,0))"_s;
     const QString sql
-        = u"select e.名称 as 客户名称,sum(g.数量) as 总数量,sum(g.净重) as 总净重,"_s
-          + money(d, sales) + u" as 总销售,"_s + money(d, cost) + u" as 总成本,"_s
-          + money(d, rebate) + u" as 总返利,"_s + freight + u" as 总运费,"_s + packing
-          + u" as 总包装费,"_s
-          + money(d, u"%1-%2-%3-%4-%5"_s.arg(sales, cost, rebate, freight, packing))
+        = u"select e.名称 as 客户名称,sum(g.数量) as 总数量,sum(g.净重) as 总净重,"_s + sales
+          + u" as 总销售,"_s + cost + u" as 总成本,"_s + rebate + u" as 总返利,"_s + freight
+          + u" as 总运费,"_s + packing + u" as 总包装费,"_s
+          + u"%1-%2-%3-%4-%5"_s.arg(sales, cost, rebate, freight, packing)
           + u" as 总利润 from ((select b.送货单号,sum(b.数量) as 数量,sum(%1) as 净重,"
             "sum(b.报价*%1/nullif(b.Price,0)) as 销售额,sum(b.单价*%1) as 成本,"
             "sum(b.返利价*%1/nullif(b.Price,0)) as 返利 from 送货明细 as b "

@@ -22,6 +22,12 @@ QList<DocumentField> DocumentField::stockLines()
             {u"净重"_s, Number}};
 }
 
+LineRules stockLineRules(const QStringList &kinds)
+{
+    return {.itemKinds = kinds,
+            .numbers = {{u"数量"_s}, {u"净重"_s}, {u"单价"_s, NumberSign::NotNegative}}};
+}
+
 DocumentTexts
 DocumentTexts::regular(const QString &errorNoun, const QString &logNoun, const QString &stateNoun)
 {
@@ -199,6 +205,8 @@ bool Documents::write(QString &msg,
             lockForWrite(m_db, m_kind.header, number);
         if (rules.first)
             rules.first();
+        if (lines)
+            Refusal::raiseIf(checkLines(m_db, *lines, m_kind.lineRules, expect == New));
         if (lines && lines->isEmpty())
             throw Refusal(u"没有明细记录!"_s);
         const int stored = RegisterHelpers::count(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linerules.h"
 #include "linespacket.h"
 #include "model.h"
 #include "tablemodel.h"
@@ -31,6 +32,10 @@ struct DocumentField
     // 单位 and 净重, in this order.
     static QList<DocumentField> stockLines();
 };
+
+// The line rules of stock lines (DocumentField::stockLines) of items of kinds: 数量 and 净重
+// above 0, 单价 not negative.
+LineRules stockLineRules(const QStringList &kinds);
 
 // The answers and user-log lines of a kind's writes. Logs are prefixes followed by the number.
 struct DocumentTexts
@@ -81,6 +86,8 @@ struct DocumentKind
     QList<DocumentField> lineFields = {};
     // Line columns whose values DocumentRules::lineValues gives, after those of lineFields.
     QStringList computedLineColumns = {};
+    // What every line must hold; checked before the document writes anything.
+    LineRules lineRules = {};
     DocumentTexts texts = {};
     DocumentStock stock = {};
     QString paidState = QStringLiteral("收款"); // header column of the paid-state switch
@@ -124,9 +131,9 @@ public:
     bool setPaidState(const Common::Params &params, QString &msg);
 
     enum Expect { New, Stored };
-    // One checked write of a document: "没有明细记录!" when lines are given and empty, then
-    // "记录已经存在!" (New) or "记录不存在!" (Stored), around rules.first and rules.check, then
-    // body. Without own checks the write locks only its document, else the whole kind too.
+    // One checked write of a document: when lines are given, the kind's line rules and
+    // "没有明细记录!" when they are empty, then "记录已经存在!" (New) or "记录不存在!" (Stored),
+    // around rules.first and rules.check, then body. Without own checks the write locks only its document, else the whole kind too.
     bool write(QString &msg,
                const QString &number,
                Expect expect,

@@ -4,6 +4,7 @@
 #include "datetext.h"
 #include "formularows.h"
 #include "itemrows.h"
+#include "linerules.h"
 #include "linespacket.h"
 #include "modelregistry.h"
 #include "protocol.h"
@@ -26,6 +27,8 @@ const QString Missing = QStringLiteral("记录不存在!");
 const QString NoLines = QStringLiteral("没有明细记录!");
 const QString LinesElement = QStringLiteral("配方明细");
 const QString CodeElement = QStringLiteral("色粉编号");
+// An ingredient of any kind, by its weight in one portion.
+const LineRules FormulaLines{.numbers = {{QStringLiteral("重量"), NumberSign::NotNegative}}};
 // Quotes hold at most this many lines; a fuller one gets no automatic price line.
 constexpr int QuoteLines = 24;
 
@@ -68,6 +71,7 @@ bool FinishedModel::add(const Params &params, QString &msg)
     const LinesPacket packet(params, LinesElement);
     const QString code = textParam(params, CodeElement);
     const auto check = [&] {
+        Refusal::raiseIf(checkLines(db(), packet, FormulaLines, true));
         if (packet.isEmpty())
             throw Refusal(NoLines);
         if (ItemRows::codeCount(db(), code) != 0)
@@ -99,6 +103,7 @@ bool FinishedModel::modify(const Params &params, QString &msg)
     const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
     const auto check = [&] {
         // The last failed check names the refusal.
+        Refusal::raiseIf(checkLines(db(), packet, FormulaLines, false));
         if (packet.isEmpty())
             throw Refusal(NoLines);
         if (ItemRows::codeCount(db(), code, id ? QVariant(*id) : QVariant(-1)) != 0)

@@ -1,5 +1,6 @@
 #include "inventorymodel.h"
 
+#include "linerules.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "protocol.h"
@@ -24,6 +25,14 @@ using namespace RegisterHelpers;
 namespace {
 
 const QString UnknownCode = u"货号不存在!"_s;
+
+// A counted or opening quantity of the material named by 货号: a quantity on hand, not negative.
+QString checkQuantity(const Params &params, const QString &field)
+{
+    return checkNumber(u"货号["_s + Param::text(params, u"货号"_s) + u']',
+                       {field, NumberSign::NotNegative},
+                       Param::text(params, field));
+}
 
 double stockOf(Database &db, qint64 item, const QString &warehouse, const char *column)
 {
@@ -80,6 +89,7 @@ bool InventoryModel::addStocktake(const Params &params, QString &msg)
         item = stockItem(params);
         if (!item)
             throw Refusal(UnknownCode);
+        Refusal::raiseIf(checkQuantity(params, u"实际库存"_s));
     };
     const auto write = [&] {
         const QString warehouse = Param::text(params, u"仓库"_s);
@@ -115,6 +125,7 @@ bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
         item = stockItem(params);
         if (!item)
             throw Refusal(UnknownCode);
+        Refusal::raiseIf(checkQuantity(params, u"初始库存"_s));
     };
     const auto write = [&] {
         const QString warehouse = Param::text(params, u"仓库"_s);

@@ -35,8 +35,14 @@ QVariant documentDate(const Params &params, const QString &name)
 
 DocumentKind MoneyDocuments::documentKind() const
 {
+    // A share names a line of a document by its number and item; the allocation finds the line.
+    // The shares of a new document are the open lines the client loaded, with amounts entered.
     return {.header = m_kind.header,
             .number = m_kind.number,
+            .lineRules = {.namesItem = false,
+                          .texts = {{m_kind.tables().document}},
+                          .numbers = {{u"金额"_s, NumberSign::NotNegative, true}},
+                          .newLinesOnly = false},
             .texts = DocumentTexts::regular(m_kind.noun, m_kind.noun)};
 }
 

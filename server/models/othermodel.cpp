@@ -153,12 +153,13 @@ bool OtherModel::readCompany(const Params &, QString &msg)
 }
 
 // The company information, numbering and options are the system settings: changing them needs
-// the right the client's settings screens need.
+// the right the client's settings screens need. The refusal is the model's one no-permission
+// text, which a session that has not logged in gets too.
 bool OtherModel::maySaveSettings(QString &msg)
 {
     if (hasRight(QStringLiteral("系统设置"), QStringLiteral("修改")))
         return true;
-    msg = NoPermissionWide;
+    msg = noPermissionText();
     return false;
 }
 

@@ -37,14 +37,45 @@ int orders(Database &db, const QString &number)
     return count(db, u"select count(*) from 生产主表 where 生产单号=:n"_s, {{":n", number}});
 }
 
-// The order's own checked writes; its stock bookings are its own rules (see the model).
+// The order's own checked writes; its stock bookings are its own rules (see the model). A new
+// order's lines are its formula's lines as the client loaded and edited them; a line's 重量 and
+// 净重 come from the formula's weights, which may be 0.
 const DocumentKind Kind{
     .header = u"生产主表"_s,
     .lines = u"生产明细"_s,
     .number = u"生产单号"_s,
     .linesElement = u"生产明细"_s,
+    .lineRules = {.numbers = {{u"重量"_s, NumberSign::NotNegative},
+                              {u"单价"_s, NumberSign::NotNegative},
+                              {u"净重"_s, NumberSign::NotNegative}},
+                  .newLinesOnly = false},
     .texts = DocumentTexts::regular(u"生产单"_s, u"生产单"_s),
 };
+
+// The refusal for an order whose numbers are not what it books (the product's 数量, 净重 and
+// 打粉次数 above 0, its prices not negative), or, for a new order, whose product is no formula.
+QString checkOrder(Database &db, const Params &params, bool adding)
+{
+    const QString name = u"生产单"_s;
+    QString refusal;
+    if (adding) {
+        const QString code = Param::text(params, u"色粉编号"_s);
+        refusal = checkItem(db,
+                            code.isEmpty() ? name + u"的配方"_s : u"配方["_s + code + u']',
+                            Param::text(params, u"物料编号"_s),
+                            {ItemKinds::Formula});
+    }
+    const QList<NumberRule> numbers{{u"数量"_s},
+                                    {u"净重"_s},
+                                    {u"打粉次数"_s},
+                                    {u"单价"_s, NumberSign::NotNegative},
+                                    {u"包装规格"_s, NumberSign::NotNegative, true}};
+    for (int i = 0; refusal.isEmpty() && i < numbers.size(); ++i) {
+        const NumberRule &rule = numbers.at(i);
+        refusal = checkNumber(name, rule, Param::text(params, rule.field));
+    }
+    return refusal;
+}
 
 bool takesStock(const LinesPacket &lines, int row)
 {
@@ -209,6 +240,7 @@ bool ProductionModel::add(const Params &params, QString &msg)
                Kind.texts.addLog + number,
                {},
                [&] {
+                   Refusal::raiseIf(checkOrder(db(), params, true));
                    const QString warehouse = textParam(params, u"仓库"_s);
                    const qint64 batches = Param::integer(params, u"打粉次数"_s);
                    if (Globals::instance().settings().counterType) {
@@ -257,6 +289,7 @@ bool ProductionModel::modify(const Params &params, QString &msg)
                Kind.texts.modifyLog + number,
                {},
                [&] {
+                   Refusal::raiseIf(checkOrder(db(), params, false));
                    const QString warehouse = textParam(params, u"仓库"_s);
                    const qint64 batches = Param::integer(params, u"打粉次数"_s);
                    const double weight = Param::number(params, u"净重"_s);

@@ -37,6 +37,7 @@ const DocumentKind Kind{
                      {u"收款"_s, DocumentField::Text}},
     .lineFields = DocumentField::stockLines(),
     .computedLineColumns = {u"金额"_s, u"已付金额"_s},
+    .lineRules = stockLineRules({ItemKinds::RawMaterial, ItemKinds::Premix}),
     .texts = DocumentTexts::regular(u"物料进仓单"_s, u"物料进仓"_s, u"进仓单"_s),
     .stock = {.moves = true, .rounded = true},
 };

@@ -37,6 +37,7 @@ const DocumentKind Kind{
                    {u"单价"_s, DocumentField::Number},
                    {u"单位"_s, DocumentField::Text},
                    {u"备注"_s, DocumentField::Text}},
+    .lineRules = {.numbers = {{u"单价"_s, NumberSign::NotNegative}}},
     .texts = DocumentTexts::regular(u"配方报价"_s, u"配方报价"_s),
 };
 

@@ -1,6 +1,7 @@
 #include "semifinishedmakemodel.h"
 
 #include "datetext.h"
+#include "linerules.h"
 #include "modelregistry.h"
 #include "protocol.h"
 #include "registerhelpers.h"
@@ -21,6 +22,9 @@ using namespace RegisterHelpers;
 namespace {
 
 const QString Missing = QStringLiteral("记录不存在!");
+
+// A making's quantity: above 0, as the premix's unit cost is per unit made.
+const NumberRule Made{QStringLiteral("净重")};
 
 // A stored making: its premix, warehouse, quantity and costs.
 struct Making
@@ -128,6 +132,9 @@ bool SemifinishedMakeModel::add(const Params &params, QString &msg)
             premix = composition(found.first());
         if (!premix)
             throw Refusal(QStringLiteral("配粉货号不存在!"));
+        Refusal::raiseIf(checkNumber(QStringLiteral("货号[") + code + QLatin1Char(']'),
+                                     Made,
+                                     Param::text(params, Made.field)));
     };
     const auto write = [&] {
         const double quantity = Param::number(params, QStringLiteral("净重"));
@@ -167,6 +174,8 @@ bool SemifinishedMakeModel::modify(const Params &params, QString &msg)
             premix = composition(making->premix);
         if (!premix)
             throw Refusal(Missing);
+        Refusal::raiseIf(
+            checkNumber(QStringLiteral("配粉调制单"), Made, Param::text(params, Made.field)));
     };
     const auto write = [&] {
         const double quantity = Param::number(params, QStringLiteral("净重"));

@@ -33,6 +33,7 @@ const DocumentKind Kind{
                      {u"转移日期"_s, DocumentField::Date},
                      {u"备注"_s, DocumentField::Text}},
     .lineFields = DocumentField::stockLines(),
+    .lineRules = stockLineRules({ItemKinds::RawMaterial, ItemKinds::Premix}),
     .texts = DocumentTexts::regular(u"物料转移单"_s, u"物料转移"_s),
     .stock = {.moves = true, .warehouse = u"目标仓库"_s, .counterWarehouse = u"原仓库"_s},
 };

@@ -28,6 +28,7 @@ const DocumentKind Kind{
                      {u"报损日期"_s, DocumentField::Date},
                      {u"备注"_s, DocumentField::Text}},
     .lineFields = DocumentField::stockLines(),
+    .lineRules = stockLineRules({ItemKinds::RawMaterial, ItemKinds::Premix}),
     .texts = DocumentTexts::regular(u"物料报损单"_s, u"物料报损"_s),
     .stock = {.moves = true, .out = true},
 };

@@ -35,6 +35,8 @@ const DocumentKind Kind{
     .lineFields = {{u"物料编号"_s, DocumentField::Integer},
                    {u"单价"_s, DocumentField::Number},
                    {u"单位"_s, DocumentField::Text}},
+    .lineRules = {.itemKinds = {ItemKinds::RawMaterial, ItemKinds::Premix},
+                  .numbers = {{u"单价"_s, NumberSign::NotNegative}}},
     .texts = DocumentTexts::regular(u"供应商报价"_s, u"供应商报价"_s),
 };
 

@@ -40,6 +40,8 @@ const DocumentKind Kind{
                    {u"净重"_s, DocumentField::Number},
                    {u"单价"_s, DocumentField::Number},
                    {u"操作"_s, DocumentField::Text}},
+    .lineRules = {.texts = {{u"送货单号"_s}, {u"操作"_s, {u"退回仓库"_s, u"直接报废"_s}}},
+                  .numbers = {{u"数量"_s}, {u"净重"_s}, {u"单价"_s, NumberSign::NotNegative}}},
     .texts = DocumentTexts::regular(u"退货单"_s, u"退货"_s),
     .stock = {.moves = true,
               .source = u"送货主表"_s,

@@ -370,7 +370,7 @@ void AdminScreensTest::options()
     QVERIFY(shown(&refused));
     type(&refused, "EDIT_Alarm", QStringLiteral("9"));
     click(&refused, "BtnOk");
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("您没有使用这项功能的权限！")});
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("您没有使用这项功能的权限!")});
     QCOMPARE(ParamDoc::getParam(clientState().sysInfo, QStringLiteral("LeastRepertory")),
              QStringLiteral("7"));
 }

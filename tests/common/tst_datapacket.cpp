@@ -267,6 +267,27 @@ void DataPacketTest::refusesBadPackets_data()
     QTest::newRow("log not triples") << head
                                             + "<PARAMS CHANGE_LOG=\"1 0\"/></METADATA>"
                                               "<ROWDATA><ROW n=\"1\"/></ROWDATA></DATAPACKET>";
+    QTest::newRow("row after ROWDATA") << head
+                                              + "<PARAMS/></METADATA><ROWDATA><ROW n=\"1\"/>"
+                                                "</ROWDATA><ROW n=\"2\"/></DATAPACKET>";
+    QTest::newRow("row outside ROWDATA") << head
+                                                + "<ROW n=\"1\"/><PARAMS/></METADATA>"
+                                                  "<ROWDATA/></DATAPACKET>";
+    QTest::newRow("row in a row") << head
+                                         + "<PARAMS/></METADATA><ROWDATA><ROW n=\"1\">"
+                                           "<ROW n=\"2\"/></ROW></ROWDATA></DATAPACKET>";
+    QTest::newRow("field outside FIELDS")
+        << "<DATAPACKET><METADATA><FIELD attrname=\"n\" fieldtype=\"i4\"/></METADATA>"
+           "<ROWDATA/></DATAPACKET>";
+    QTest::newRow("packet in a packet")
+        << head + "<PARAMS/></METADATA><ROWDATA/><DATAPACKET/></DATAPACKET>";
+    QTest::newRow("unknown row state") << head
+                                              + "<PARAMS/></METADATA><ROWDATA><ROW RowState=\"3\" "
+                                                "n=\"1\"/></ROWDATA></DATAPACKET>";
+    QTest::newRow("row state no number")
+        << head
+               + "<PARAMS/></METADATA><ROWDATA><ROW RowState=\"x\" "
+                 "n=\"1\"/></ROWDATA></DATAPACKET>";
     QTest::newRow("unknown type")
         << "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"n\" fieldtype=\"blob9\"/>"
            "</FIELDS></METADATA><ROWDATA/></DATAPACKET>";

@@ -1,3 +1,4 @@
+#include "documentrefusals.h"
 #include "formulafixture.h"
 #include "globals.h"
 #include "testdatabase.h"
@@ -205,7 +206,8 @@ void FormulasTest::refusals_data()
     TestDatabases::addColumn();
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("lines"); // "new", "edited", "plain", "none", "text", "broken"
+    // "new", "edited", "plain", "none", "text", "broken", "negative", "unknown", "modified"
+    QTest::addColumn<QString>("lines");
     QTest::addColumn<Elements>("more");
     QTest::addColumn<QString>("expected"); // empty: any text
     const QString long22 = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV");
@@ -227,17 +229,26 @@ void FormulasTest::refusals_data()
         {"add material code", 200401, "M1", "new", {}, "记录已经存在!"},
         {"add no lines", 200401, "C1", "none", {}, "没有明细记录!"},
         {"add taken code no lines", 200401, "A101", "none", {}, "没有明细记录!"},
-        {"add text weight", 200401, "C1", "text", {}, "配方建立时更新错误!"},
+        {"add text weight", 200401, "C1", "text", {}, "货号[M2]的重量不是有效的数字!"},
+        {"add negative weight", 200401, "C1", "negative", {}, "货号[M2]的重量不能为负数!"},
+        {"add unknown ingredient", 200401, "C1", "unknown", {}, "第2行的物料不存在!"},
+        {"add modified lines",
+         200401,
+         "C1",
+         "modified",
+         {},
+         "货号[M1]不是新增的明细，新增的单据只能有新增的明细!"},
         {"add text portion", 200401, "C1", "new", {{"份重", "二十"}}, "配方建立时更新错误!"},
         {"add text customer", 200401, "C1", "new", {{"客户", "甲"}}, "配方建立时更新错误!"},
         {"add text quote price", 200401, "C1", "new", quote, "配方建立时更新错误!"},
-        {"add broken packet", 200401, "C1", "broken", {}, ""},
+        {"add broken packet", 200401, "C1", "broken", {}, "明细不是有效的数据包!"},
         {"modify missing", 200402, "C1", "edited", missing, "记录不存在!"},
         {"modify to material code", 200402, "M1", "edited", target, "已经有相同的货号存在!"},
         {"modify to history code", 200402, "B1@V001", "plain", target, "已经有相同的货号存在!"},
         {"modify missing and taken", 200402, "M1", "edited", missing, "已经有相同的货号存在!"},
         {"modify no lines", 200402, "M1", "none", target, "没有明细记录!"},
-        {"modify text weight", 200402, "A101", "text", target, "配方修改时更新错误!"},
+        {"modify text weight", 200402, "A101", "text", target, "货号[M2]的重量不是有效的数字!"},
+        {"modify negative weight", 200402, "A101", "negative", target, "货号[M2]的重量不能为负数!"},
         {"modify text weighed",
          200402,
          "A101",
@@ -289,6 +300,12 @@ void FormulasTest::refusals()
         packet = f.packet({{f.id("M1"), "3"}, {f.id("M2"), "一"}}, true, true);
     else if (lines == "broken")
         packet = QStringLiteral("<DATAPACKET><ROWDATA>");
+    else if (lines == "negative")
+        packet = f.packet({{f.id("M1"), 3}, {f.id("M2"), -1}});
+    else if (lines == "unknown")
+        packet = f.packet({{f.id("M1"), 3}, {999999, 1}});
+    else if (lines == "modified")
+        packet = DocumentRefusals::BadLines::inState(f.packet(f.recipe()), 8);
 
     const QString before = snapshot(f);
     const int logs = f.userLogs().size();

@@ -1,3 +1,4 @@
+#include "documentrefusals.h"
 #include "productionfixture.h"
 #include "testdatabase.h"
 
@@ -123,10 +124,10 @@ void ProductionTest::shortage_data()
          {{F::A, 3, "代料"}, {F::B, 1, "代料"}, {F::A, 3, "代料"}},
          heading + "A-1,A-1"},
         {"customer-supplied lines are not checked", true, {{F::A, 50, "客供"}}, {}},
-        {"a material without a stock row holds nothing",
+        {"a line of no material is refused before the stock check",
          true,
          {{F::A, 1, "代料"}, {99999, 9, "代料"}},
-         heading + "F-3"},
+         "货号[F-3]不存在!"},
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const Case &c : cases)
@@ -245,11 +246,30 @@ void ProductionTest::refusals_data()
     const QList<Case> cases{
         {"add: number used", 200401, "SC0", 1, one, "记录已经存在!"},
         {"add: no lines wins", 200401, "SC0", 1, none, "没有明细记录!"},
-        {"add: line weight no number", 200401, "SC2", 1, badWeight, "生产单建立时更新错误!"},
-        {"add: batches no number", 200401, "SC2", "two", one, "生产单建立时更新错误!"},
+        {"add: line weight no number", 200401, "SC2", 1, badWeight, "货号[A-1]的重量不能为空!"},
+        {"add: batches no number", 200401, "SC2", "two", one, "生产单的打粉次数不是有效的数字!"},
+        {"add: no batches", 200401, "SC2", 0, one, "生产单的打粉次数必须大于0!"},
+        {"add: negative line weight",
+         200401,
+         "SC2",
+         1,
+         F::orderLines({{F::A, -1, "代料"}}),
+         "货号[A-1]的重量不能为负数!"},
+        {"add: unknown material",
+         200401,
+         "SC2",
+         1,
+         F::orderLines({{99999, 1, "代料"}}),
+         "货号[F-3]不存在!"},
+        {"add: line after the rows",
+         200401,
+         "SC2",
+         1,
+         DocumentRefusals::BadLines::rowAfterData(one),
+         "明细不是有效的数据包!"},
         {"modify: missing", 200402, "SC9", 1, one, "记录不存在!"},
         {"modify: no lines", 200402, "SC0", 1, none, "没有明细记录!"},
-        {"modify: line weight no number", 200402, "SC0", 1, badWeight, "生产单修改时更新错误!"},
+        {"modify: line weight no number", 200402, "SC0", 1, badWeight, "货号[A-1]的重量不能为空!"},
         {"delete: missing", 200403, "SC9", 1, one, "记录不存在!"},
         {"delete: named by a write-off", 200403, "SC0", 1, one, "该生产单号已经被使用不能删除！"},
         {"unknown operation", 200404, "SC0", 1, one, "您没有使用这项功能的权限!"},

@@ -111,17 +111,19 @@ void WriteOffsTest::productionLossRefusals_data()
     const QString none = F::lossLines({});
     const QString unknown = F::lossLines({{"SC1", 1}, {"SC9", 1}});
     const QString badWeight = F::packet({"生产单号", "净重"}, {{"SC1", "x1"}});
-    DocumentRefusals::addRows({
-        {"add: number used", 200401, "BS0", one, "记录已经存在!"},
-        {"add: no lines wins", 200401, "BS0", none, "没有明细记录!"},
-        {"add: unknown order", 200401, "BS2", unknown, "生产单号不存在!"},
-        {"add: weight no number", 200401, "BS2", badWeight, "生产报损建立时更新错误!"},
-        {"modify: missing", 200402, "BS9", one, "记录不存在!"},
-        {"modify: no lines", 200402, "BS0", none, "没有明细记录!"},
-        {"modify: unknown order", 200402, "BS0", unknown, "生产单号不存在!"},
-        {"modify: weight no number", 200402, "BS0", badWeight, "生产报损单修改时更新错误!"},
-        {"delete: missing", 200403, "BS9", one, "记录不存在!"},
-    });
+    DocumentRefusals::addRows(
+        QList<DocumentRefusal>{
+            {"add: number used", 200401, "BS0", one, "记录已经存在!"},
+            {"add: no lines wins", 200401, "BS0", none, "没有明细记录!"},
+            {"add: unknown order", 200401, "BS2", unknown, "生产单号不存在!"},
+            {"add: weight no number", 200401, "BS2", badWeight, "生产单号[SC1]的数量不能为空!"},
+            {"modify: missing", 200402, "BS9", one, "记录不存在!"},
+            {"modify: no lines", 200402, "BS0", none, "没有明细记录!"},
+            {"modify: unknown order", 200402, "BS0", unknown, "生产单号不存在!"},
+            {"modify: weight no number", 200402, "BS0", badWeight, "生产单号[SC1]的数量不能为空!"},
+            {"delete: missing", 200403, "BS9", one, "记录不存在!"},
+        }
+        + DocumentRefusals::BadLines::common({one, "BS2", "生产单号[SC1]", "净重", ""}));
 }
 
 void WriteOffsTest::productionLossRefusals()
@@ -211,16 +213,28 @@ void WriteOffsTest::storageLossRefusals_data()
     const QString none = storageLines({});
     const QString badWeight = F::packet({"物料编号", "净重"}, {{int(F::A), "1..5"}});
     const QString badItem = F::packet({"物料编号", "净重"}, {{"A-1", "1"}});
-    DocumentRefusals::addRows({
-        {"add: number used", 200401, "SL0", one, "记录已经存在!"},
-        {"add: no lines wins", 200401, "SL0", none, "没有明细记录!"},
-        {"add: weight no number", 200401, "SL2", badWeight, "物料报损单建立时更新错误!"},
-        {"add: material no number", 200401, "SL2", badItem, "物料报损单建立时更新错误!"},
-        {"modify: missing", 200402, "SL9", one, "记录不存在!"},
-        {"modify: no lines", 200402, "SL0", none, "没有明细记录!"},
-        {"modify: weight no number", 200402, "SL0", badWeight, "物料报损单修改时更新错误!"},
-        {"delete: missing", 200403, "SL9", one, "记录不存在!"},
-    });
+    DocumentRefusals::addRows(
+        QList<DocumentRefusal>{
+            {"add: number used", 200401, "SL0", one, "记录已经存在!"},
+            {"add: no lines wins", 200401, "SL0", none, "没有明细记录!"},
+            {"add: weight no number", 200401, "SL2", badWeight, "货号[A-1]的数量不能为空!"},
+            {"add: material no number", 200401, "SL2", badItem, "第1行的物料不存在!"},
+            {"add: a formula",
+             200401,
+             "SL2",
+             storageLines({{F::F, 1}}),
+             "货号[F-3]不是原材料或配粉!"},
+            {"modify: missing", 200402, "SL9", one, "记录不存在!"},
+            {"modify: no lines", 200402, "SL0", none, "没有明细记录!"},
+            {"modify: weight no number", 200402, "SL0", badWeight, "货号[A-1]的数量不能为空!"},
+            {"modify: negative net weight",
+             200402,
+             "SL0",
+             storageLines({{F::A, -1}}),
+             "货号[A-1]的数量必须大于0!"},
+            {"delete: missing", 200403, "SL9", one, "记录不存在!"},
+        }
+        + DocumentRefusals::BadLines::common({one, "SL2", "货号[A-1]"}));
 }
 
 void WriteOffsTest::storageLossRefusals()
@@ -248,8 +262,13 @@ void WriteOffsTest::storageLossLists()
     QVERIFY(
         storageLoss(f, 200401, "SL1", F::W1, storageLines({{F::A, 1}, {F::B, 1}}), nullptr, "潮"));
     QVERIFY(storageLoss(f, 200401, "SL2", F::W2, storageLines({{F::B, 1}})));
-    // Only an unknown material: never listed, even when its remark matches.
-    QVERIFY(storageLoss(f, 200401, "SL3", F::W1, storageLines({{99999, 1}}), nullptr, "潮"));
+    // Only an unknown material (stored before such lines were refused): never listed, even when
+    // its remark matches.
+    f.exec(
+        "insert into 物料报损主表(报损单号,仓库,报损日期,备注) values('SL3',:w,'2026-03-07','潮')",
+        {{":w", F::W1}});
+    f.exec("insert into 物料报损明细(报损单号,物料编号,单价,数量,单位,净重) "
+           "values('SL3',99999,2,1,'kg',1)");
     const F::Values all{{"RecNo", 0}, {"日期范围", "False"}, {"仓库", "%"}, {"sKey", "%"}};
     const auto numbers = [&](const F::Values &criteria) {
         return F::column(f.list(100015, 300001, all + criteria), "报损单号");

@@ -33,8 +33,7 @@ struct MoneyKind
     const char *lineMissing;  // the answer to a share naming no document line
     const char *overpaid;     // to a share above its line's open amount
     const char *sharesAbove;  // to shares above the amount
-    const char *addFailed;    // to text that is no number, adding
-    const char *modifyFailed; // and modifying
+    const char *modifyFailed; // to an amount that is no number, modifying
 
     // Writes a money document of the partner, dated the last day of March 2026 at 15:30.
     bool write(LoggedInFixture &f,
@@ -101,9 +100,26 @@ struct MoneyKind
              200401,
              unused,
              shares({{open, F::B, "-5", ""}}),
-             "分配金额不能为负数!",
+             "货号[B-2]的金额不能为负数!",
              "10"},
-            {"share no number", 200401, unused, shares({{open, F::B, "5元", ""}}), addFailed, "10"},
+            {"share no number",
+             200401,
+             unused,
+             shares({{open, F::B, "5元", ""}}),
+             "货号[B-2]的金额不是有效的数字!",
+             "10"},
+            {"share without its document",
+             200401,
+             unused,
+             shares({{"", F::B, "5", ""}}),
+             "货号[B-2]的" + shareFields.first() + "不能为空!",
+             "10"},
+            {"share after the rows",
+             200401,
+             unused,
+             DocumentRefusals::BadLines::rowAfterData(shares({{open, F::B, "5", ""}})),
+             "明细不是有效的数据包!",
+             "10"},
             {"amount no number",
              200402,
              stored,

@@ -29,7 +29,6 @@ const MoneyKind Payments{.function = Protocol::Function::SupplierPayments,
                          .lineMissing = "进仓单明细不存在!",
                          .overpaid = "付款金额超过未付金额!",
                          .sharesAbove = "分配金额超过付款金额!",
-                         .addFailed = "付款建立时更新错误!",
                          .modifyFailed = "付款修改时更新错误!"};
 
 QString shares(const QList<QVariantList> &rows) // receipt, item, amount, remark

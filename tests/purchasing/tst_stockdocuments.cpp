@@ -1,3 +1,4 @@
+#include "documentrefusals.h"
 #include "purchasingfixture.h"
 #include "testdatabase.h"
 
@@ -263,7 +264,13 @@ private slots:
              200401,
              "T2",
              returnLines({{F::A, "R1", 1, "kg", "一", 2}}),
-             "退货单建立时更新错误!"},
+             "货号[A-1]的净重不是有效的数字!"},
+            {"return negative slips no cap",
+             100023,
+             200402,
+             "T1",
+             returnLines({{F::A, "R1", -2, "kg", -2, 2}}),
+             "货号[A-1]的数量必须大于0!"},
             {"return unit too long",
              100023,
              200402,
@@ -278,13 +285,23 @@ private slots:
              200402,
              "Z1",
              transferLines({{F::A, 1, 1, "kg", "1,5"}}),
-             "物料转移单修改时更新错误!"},
+             "货号[A-1]的净重不是有效的数字!"},
         };
         for (const QString &kind : TestDatabases::kinds()) {
             for (const auto &c : cases) {
                 TestDatabases::newRow(kind, c.name)
                     << c.function << c.operation << QString::fromUtf8(c.number) << c.lines
                     << QString::fromUtf8(c.message);
+            }
+            for (const auto &[function, good] :
+                 {std::pair{100023, returnLines({{F::A, "R1", 1, "kg", 1, 2}})},
+                  std::pair{100013, transferLines({{F::A, 1, 1, "kg", 1}})}}) {
+                for (const DocumentRefusal &c : DocumentRefusals::BadLines::common(
+                         {good, function == 100023 ? "T2" : "Z2", "货号[A-1]"})) {
+                    TestDatabases::newRow(
+                        kind, (QString::number(function) + u' ' + c.name).toUtf8().constData())
+                        << function << c.operation << c.number << c.lines << c.message;
+                }
             }
         }
     }
@@ -418,8 +435,10 @@ private slots:
             {"unknown code", 200402, "Z-9", "一仓", "1", "货号不存在!"},
             {"no stock row", 200401, "A-1", "三仓", "1", "货号不存在!"},
             {"pattern is no code", 200402, "A-%", "一仓", "1", "货号不存在!"},
-            {"count no number", 200401, "A-1", "一仓", "9斤", "物料盘点建立时更新错误!"},
-            {"opening no number", 200402, "B-2", "一仓", "", "库存初始化时更新错误!"},
+            {"count no number", 200401, "A-1", "一仓", "9斤", "货号[A-1]的实际库存不是有效的数字!"},
+            {"count negative", 200401, "A-1", "一仓", "-1", "货号[A-1]的实际库存不能为负数!"},
+            {"opening no number", 200402, "B-2", "一仓", "", "货号[B-2]的初始库存不能为空!"},
+            {"opening negative", 200402, "B-2", "一仓", "-3", "货号[B-2]的初始库存不能为负数!"},
             {"delete missing", 200403, "A-1", "一仓", "1", "记录不存在!"},
         };
         for (const QString &kind : TestDatabases::kinds()) {

@@ -107,22 +107,25 @@ private slots:
     void refusals_data()
     {
         const QString one = quoteLines({{F::A, 1, "kg"}});
-        DocumentRefusals::addRows({
-            {"add existing", 200401, "BJ1", one, "记录已经存在!"},
-            {"add without lines", 200401, "BJ2", quoteLines({}), "没有明细记录!"},
-            {"add unit too long",
-             200401,
-             "BJ2",
-             quoteLines({{F::A, 1, "kilogram"}}),
-             "供应商报价建立时更新错误!"},
-            {"modify missing", 200402, "BJ2", one, "记录不存在!"},
-            {"modify price no number",
-             200402,
-             "BJ1",
-             quoteLines({{F::A, "贵", "kg"}}),
-             "供应商报价修改时更新错误!"},
-            {"delete missing", 200403, "BJ2", QString(), "记录不存在!"},
-        });
+        DocumentRefusals::addRows(
+            QList<DocumentRefusal>{
+                {"add existing", 200401, "BJ1", one, "记录已经存在!"},
+                {"add without lines", 200401, "BJ2", quoteLines({}), "没有明细记录!"},
+                {"add unit too long",
+                 200401,
+                 "BJ2",
+                 quoteLines({{F::A, 1, "kilogram"}}),
+                 "供应商报价建立时更新错误!"},
+                {"modify missing", 200402, "BJ2", one, "记录不存在!"},
+                {"modify price no number",
+                 200402,
+                 "BJ1",
+                 quoteLines({{F::A, "贵", "kg"}}),
+                 "货号[A-1]的单价不是有效的数字!"},
+                {"delete missing", 200403, "BJ2", QString(), "记录不存在!"},
+            }
+            + DocumentRefusals::BadLines::common(
+                {quoteLines({{F::A, 1, "kg"}}), "BJ2", "货号[A-1]", "单价", "物料编号", true}));
     }
     void refusals()
     {

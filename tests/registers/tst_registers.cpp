@@ -388,7 +388,8 @@ void TestRegisters::settingsWrites_data()
 }
 
 // Company data, numbering and options change only with the settings screens' right (系统设置,
-// 修改), and a saved change is not answered with the failure text.
+// 修改), and a saved change is not answered with the failure text. A session that has not logged
+// in is refused with the same text as an account without the right.
 void TestRegisters::settingsWrites()
 {
     QFETCH(QString, connection);
@@ -399,10 +400,13 @@ void TestRegisters::settingsWrites()
     const auto stored = [&] {
         return rows(f, QStringLiteral("select ValText from Company where ValName='%1'").arg(name));
     };
-    f.grantOnly({{"系统设置", "查看"}, {"系统设置", "新增"}, {"系统设置", "删除"}});
+    SessionFixture anonymous(connection);
     QString reply;
+    QVERIFY(!anonymous.process(document, &reply));
+    QCOMPARE(reply, Model::NoPermission);
+    f.grantOnly({{"系统设置", "查看"}, {"系统设置", "新增"}, {"系统设置", "删除"}});
     QVERIFY(!f.process(document, &reply));
-    QCOMPARE(reply, Model::NoPermissionWide);
+    QCOMPARE(reply, Model::NoPermission);
     QCOMPARE(stored(), QStringList());
 
     f.grantOnly({{"系统设置", "修改"}});

@@ -34,7 +34,6 @@ const MoneyKind CustomerReceipts{.function = Protocol::Function::CustomerReceipt
                                  .lineMissing = "送货单明细不存在!",
                                  .overpaid = "收款金额超过未收金额!",
                                  .sharesAbove = "分配金额超过收款金额!",
-                                 .addFailed = "收款建立时更新错误!",
                                  .modifyFailed = "收款修改时更新错误!"};
 
 QString shares(const QList<QVariantList> &rows) // note, item, amount, remark
@@ -309,8 +308,11 @@ private slots:
 
         for (const auto &[note, days, refusal] :
              {std::tuple{"SH9", "5", "记录不存在!"},
-              std::tuple{"SH1", "-1", "送货单设置时更新错误!"},
-              std::tuple{"SH1", "x", "送货单设置时更新错误!"}}) {
+              std::tuple{"SH1", "-1", "结帐日不能为负数!"},
+              std::tuple{"SH1", "x", "结帐日必须是整数天数!"},
+              std::tuple{"SH1", "2.5", "结帐日必须是整数天数!"},
+              std::tuple{"SH1", "", "结帐日不能为空!"},
+              std::tuple{"SH1", "3000000000", "结帐日超出范围!"}}) {
             QVERIFY(!f.call(100021, 200407, {{"送货单号", note}, {"结帐日", days}}, &msg));
             QCOMPARE(msg, QString::fromUtf8(refusal));
         }

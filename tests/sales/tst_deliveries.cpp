@@ -1,3 +1,4 @@
+#include "documentrefusals.h"
 #include "salesfixture.h"
 #include "testdatabase.h"
 
@@ -193,25 +194,31 @@ private slots:
              "SH4",
              F::deliveryLines({F::kgLine(F::B, 1, 1000), {F::A, "kg", 5, 0, 1, 1, "kg", 1, "", 0}}),
              "0",
-             "Price不能为0!"},
+             "货号[A-1]的Price必须大于0!"},
             {"modify Price 0",
              200402,
              "SH1",
              F::deliveryLines({{F::A, "kg", 5, "0", 1, 1, "kg", 1, "", 0}}),
              "0",
-             "Price不能为0!"},
+             "货号[A-1]的Price必须大于0!"},
+            {"negative quote",
+             200402,
+             "SH1",
+             F::deliveryLines({{F::A, "kg", -5, 1000, 1, 1, "kg", 1, "", 0}}),
+             "0",
+             "货号[A-1]的报价不能为负数!"},
             {"net weight no number",
              200401,
              "SH4",
              F::deliveryLines({{F::A, "kg", 5, 1000, 1, 1, "kg", "十", "", 0}}),
              "0",
-             "送货单建立时更新错误!"},
+             "货号[A-1]的净重不是有效的数字!"},
             {"quote no number",
              200402,
              "SH1",
              F::deliveryLines({{F::A, "kg", "5元", 1000, 1, 1, "kg", 1, "", 0}}),
              "0",
-             "送货单修改时更新错误!"},
+             "货号[A-1]的报价不是有效的数字!"},
             {"freight no number", 200402, "SH1", one, "abc", "送货单修改时更新错误!"},
             {"receipt above new amount",
              200402,
@@ -225,7 +232,7 @@ private slots:
              F::deliveryLines({F::kgLine(F::B, 50, 10000)}),
              "0",
              "该送货单已经收款，明细金额不能少于已收金额!"},
-            {"settlement day without days", 200407, "SH1", QString(), "0", "送货单设置时更新错误!"},
+            {"settlement day without days", 200407, "SH1", QString(), "0", "结帐日不能为空!"},
             {"statement as command", 300201, "SH1", QString(), "0", "不能识别的操作标识！"},
         };
         for (const QString &kind : TestDatabases::kinds()) {
@@ -233,6 +240,11 @@ private slots:
                 TestDatabases::newRow(kind, c.name)
                     << c.operation << QString::fromUtf8(c.number) << c.lines
                     << QString::fromUtf8(c.freight) << QString::fromUtf8(c.message);
+            }
+            for (const DocumentRefusal &c :
+                 DocumentRefusals::BadLines::common({one, "SH4", "货号[B-2]"})) {
+                TestDatabases::newRow(kind, c.name.toUtf8().constData())
+                    << c.operation << c.number << c.lines << u"0"_s << c.message;
             }
         }
     }

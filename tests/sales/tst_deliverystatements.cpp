@@ -130,6 +130,15 @@ private slots:
         QCOMPARE(report(f, 300201, u"%"_s, u"%"_s, u"%"_s, u"已收款"_s).rows().size(), 0);
         QCOMPARE(report(f, 300201, u"%'; drop table 送货主表; --"_s).rows().size(), 0);
         QCOMPARE(f.count("select count(*) from 送货主表"), 3);
+
+        // Amounts are answered as computed, delivery and return rows alike: 1.2345 × 1000 ÷ 1000
+        // and −(1.2345 × 300 ÷ 1000), not 1.235 (or 1.234) and −0.370.
+        f.exec("update 送货明细 set 报价=1.2345,Price=1000 where 送货单号='SH1' and 物料编号=:a",
+               {{":a", int(F::A)}});
+        const DataPacket exact = report(f, 300201, u"东%"_s, u"A-1"_s);
+        QCOMPARE(F::column(exact, u"送货单号"_s), (QStringList{"SH1", "TH1"}));
+        QCOMPARE(exact.value(exact.rows().at(0), u"金额"_s).toDouble(), 1.2345);
+        QCOMPARE(exact.value(exact.rows().at(1), u"金额"_s).toDouble(), -0.37035);
     }
 
     // Profit per delivery line, net of its return; returned goods at cost.
@@ -158,6 +167,13 @@ private slots:
         QCOMPARE(exact.rows().size(), 1);
         QCOMPARE(exact.value(exact.rows().first(), u"成本单价"_s).toDouble(), 0.0012345 * 2);
         QCOMPARE(exact.value(exact.rows().first(), u"成本"_s).toDouble(), 0.0012345 * 100);
+        // Sales and rebate too: 0.12345 × 100 ÷ 7, not 1.764, and 0.25 × 100 ÷ 7, not 3.571.
+        f.exec("update 送货明细 set 报价=0.12345,返利价=0.25,Price=7 where 送货单号='SH2'");
+        const DataPacket sales = report(f, 300202, u"南%"_s);
+        QCOMPARE(sales.value(sales.rows().first(), u"金额"_s).toDouble(), 0.12345 * 100 / 7);
+        QCOMPARE(sales.value(sales.rows().first(), u"返利"_s).toDouble(), 0.25 * 100 / 7);
+        const DataPacket total = report(f, 300204, u"南%"_s);
+        QCOMPARE(total.value(total.rows().first(), u"总销售"_s).toDouble(), 0.12345 * 100 / 7);
 
         const DataPacket returned = report(f, 300203);
         QCOMPARE(rows(returned, {u"客户名称"_s, u"货号"_s}, u"成本"_s),

@@ -110,24 +110,27 @@ private slots:
     void refusals_data()
     {
         const QString one = quoteLines({{F::A, 1, "kg", ""}});
-        DocumentRefusals::addRows({
-            {"add existing", 200401, "BJ1", one, "记录已经存在!"},
-            {"add existing without lines", 200401, "BJ1", quoteLines({}), "没有明细记录!"},
-            {"modify without lines", 200402, "BJ1", QString(), "没有明细记录!"},
-            {"modify missing", 200402, "BJ9", one, "记录不存在!"},
-            {"delete missing", 200403, "BJ9", QString(), "记录不存在!"},
-            {"price no number",
-             200401,
-             "BJ2",
-             quoteLines({{F::A, 1, "kg", ""}, {F::B, "1,5", "kg", ""}}),
-             "配方报价建立时更新错误!"},
-            {"item no number",
-             200402,
-             "BJ1",
-             quoteLines({{"A", 1, "kg", ""}}),
-             "配方报价修改时更新错误!"},
-            {"statistics as command", 300401, "BJ1", one, "不能识别的操作标识！"},
-        });
+        DocumentRefusals::addRows(
+            QList<DocumentRefusal>{
+                {"add existing", 200401, "BJ1", one, "记录已经存在!"},
+                {"add existing without lines", 200401, "BJ1", quoteLines({}), "没有明细记录!"},
+                {"modify without lines", 200402, "BJ1", QString(), "没有明细记录!"},
+                {"modify missing", 200402, "BJ9", one, "记录不存在!"},
+                {"delete missing", 200403, "BJ9", QString(), "记录不存在!"},
+                {"price no number",
+                 200401,
+                 "BJ2",
+                 quoteLines({{F::A, 1, "kg", ""}, {F::B, "1,5", "kg", ""}}),
+                 "货号[B-2]的单价不是有效的数字!"},
+                {"item no number",
+                 200402,
+                 "BJ1",
+                 quoteLines({{"A", 1, "kg", ""}}),
+                 "第1行的物料不存在!"},
+                {"statistics as command", 300401, "BJ1", one, "不能识别的操作标识！"},
+            }
+            + DocumentRefusals::BadLines::common(
+                {one, "BJ2", "货号[A-1]", "单价", "物料编号", true}));
     }
     void refusals()
     {

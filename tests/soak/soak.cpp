@@ -107,6 +107,10 @@ bool soak(const QString &kind, const Options &options)
     rowsChecked += last.rowsChecked;
     lost += last.lost;
 
+    print(QStringLiteral("soak %1: %2 bad documents sent, %3 taken")
+              .arg(kind)
+              .arg(ledger.bad.load())
+              .arg(ledger.badTaken.load()));
     print(QStringLiteral("soak %1: %2 clients, %3 s, %4 kills survived; calls: %5 answered, %6 "
                          "refused, %7 cut off; %8 acknowledged writes; %9 rows checked; %10 lost")
               .arg(kind)
@@ -123,7 +127,7 @@ bool soak(const QString &kind, const Options &options)
         print(QStringLiteral("soak %1: no write got through").arg(kind));
         return false;
     }
-    return clean && survived == options.kills;
+    return clean && survived == options.kills && ledger.badTaken == 0;
 }
 
 Options parse(const QStringList &arguments)

@@ -116,6 +116,13 @@ SoakFindings checkSoak(const QString &connection, SoakLedger &ledger)
                    header + QStringLiteral(" numbers given twice"),
                    givenTwice(header, number));
     }
+    // Bad documents (numbers BAD...) are refused whole: none of their rows is stored.
+    expectNone(
+        db,
+        findings,
+        QStringLiteral("rows of bad receipts"),
+        QStringLiteral("select (select count(*) from 物料进仓主表 where 进仓单号 like 'BAD%')"
+                       " + (select count(*) from 物料进仓明细 where 进仓单号 like 'BAD%')"));
     expectNone(db,
                findings,
                QStringLiteral("库存盘点 numbers given twice"),

@@ -109,8 +109,10 @@ private:
     void step()
     {
         const int pick = int(m_random.bounded(100));
-        if (pick < 25)
+        if (pick < 20)
             addReceipt();
+        else if (pick < 25)
+            addBadReceipt();
         else if (pick < 32)
             deleteReceipt();
         else if (pick < 47)
@@ -158,6 +160,55 @@ private:
             m_ledger.noteReceipt(number, m_index, count);
             m_mine.append(number);
             ++m_ledger.writes;
+        }
+    }
+
+    // A receipt a careless peer sends: a negative weight, an unknown material, no 数量, a
+    // modified row in an add or a row after the rows. The server refuses it and stores nothing;
+    // its number is never one the ledger knows.
+    void addBadReceipt()
+    {
+        const int item = SoakData::FirstItem + int(m_random.bounded(SoakData::Articles.size()));
+        const QStringList fields{"物料编号", "单价", "数量", "单位", "净重"};
+        QString lines;
+        switch (m_random.bounded(5)) {
+        case 0:
+            lines = packet(fields, {{item, 2, 5, "kg", -5}});
+            break;
+        case 1:
+            lines = packet(fields, {{999999, 2, 5, "kg", 5}});
+            break;
+        case 2:
+            lines = packet({"物料编号", "单价", "单位", "净重"}, {{item, 2, "kg", 5}});
+            break;
+        case 3: {
+            DataPacket p;
+            for (const QString &field : fields)
+                p.addField(field, DataPacket::FieldType::String, 20);
+            p.appendRow({item, 2, 5, "kg", 5}, DataPacket::Modified);
+            lines = p.toXml();
+            break;
+        }
+        default:
+            lines = packet(fields, {{item, 2, 5, "kg", 5}});
+            lines.replace(QStringLiteral("</ROWDATA>"),
+                          QStringLiteral("</ROWDATA><ROW 物料编号=\"%1\" 净重=\"5\"/>").arg(item));
+            break;
+        }
+        const QString number = QStringLiteral("BAD%1-%2").arg(m_index).arg(++m_bad);
+        ++m_ledger.bad;
+        QString reply;
+        if (process(document(Protocol::Function::PurchaseReceipts,
+                             Protocol::Op::Add,
+                             {{"进仓单号", number},
+                              {"仓库", warehouse()},
+                              {"供应商", SoakData::Supplier},
+                              {"进仓日期", "2026-03-10"},
+                              {"备注", "soak"},
+                              {"收款", "未付款"},
+                              {"进仓明细", lines}}),
+                    &reply)) {
+            ++m_ledger.badTaken;
         }
     }
 
@@ -278,6 +329,7 @@ private:
     RpcClient m_rpc;
     QStringList m_mine; // receipts this client stored and has not deleted
     int m_payments = 0;
+    int m_bad = 0;
     QString m_pending;
     QHash<QString, SoakLedger::State> *m_pendingTable = nullptr;
 };

@@ -14,10 +14,12 @@ struct SoakLedger
 
     std::atomic<quint16> port{0};
     std::atomic<bool> stop{false};
-    std::atomic<qint64> ok{0};      // calls answered true
-    std::atomic<qint64> refused{0}; // calls answered false (expected refusals)
-    std::atomic<qint64> cut{0};     // calls cut off by a kill or a restart
-    std::atomic<qint64> writes{0};  // acknowledged writes
+    std::atomic<qint64> ok{0};       // calls answered true
+    std::atomic<qint64> refused{0};  // calls answered false (expected refusals)
+    std::atomic<qint64> cut{0};      // calls cut off by a kill or a restart
+    std::atomic<qint64> writes{0};   // acknowledged writes
+    std::atomic<qint64> bad{0};      // bad documents sent, each to be refused
+    std::atomic<qint64> badTaken{0}; // bad documents answered true: a fault
 
     QMutex mutex;
     QHash<QString, int> receiptLines; // acknowledged receipt -> its line count

@@ -387,16 +387,19 @@ void ItemModelsTest::makingBadInput_data()
         };
         row("raw material", 200401, "M", "5", "配粉货号不存在!");
         row("unknown", 200401, "none", "5", "配粉货号不存在!");
-        row("add text", 200401, "P", "5kg", "配粉调制单建立时更新错误!");
-        row("add empty", 200401, "P", "", "配粉调制单建立时更新错误!");
-        row("modify text", 200402, "P", "x", "配粉调制单修改时更新错误!");
+        row("add text", 200401, "P", "5kg", "货号[P]的净重不是有效的数字!");
+        row("add empty", 200401, "P", "", "货号[P]的净重不能为空!");
+        row("modify text", 200402, "P", "x", "配粉调制单的净重不是有效的数字!");
         row("modify missing", 200402, "none", "5", "记录不存在!");
-        row("zero", 200401, "P", "0", "");
-        row("modify zero", 200402, "P", "0", "");
+        row("zero", 200401, "P", "0", "货号[P]的净重必须大于0!");
+        row("negative", 200401, "P", "-5", "货号[P]的净重必须大于0!");
+        row("modify zero", 200402, "P", "0", "配粉调制单的净重必须大于0!");
+        row("modify negative", 200402, "P", "-1", "配粉调制单的净重必须大于0!");
+        row("modify", 200402, "P", "40", "");
     }
 }
 
-// Refused or failed makings change nothing; a making of 0 stores finite costs.
+// Refused or failed makings change nothing; a making is of more than 0.
 void ItemModelsTest::makingBadInput()
 {
     QFETCH(QString, connection);

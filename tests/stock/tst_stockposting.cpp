@@ -315,10 +315,15 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, lines.number(1, QStringLiteral("数量")));
         QVERIFY_THROWS_EXCEPTION(DbError, lines.integer(0, QStringLiteral("weight")));
 
-        QVERIFY(LinesPacket(Params(params), QStringLiteral("missing")).isEmpty());
+        const LinesPacket missing(Params(params), QStringLiteral("missing"));
+        QVERIFY(missing.isEmpty());
+        QVERIFY(missing.isWellFormed());
+        QVERIFY(lines.isWellFormed());
         QString bad;
         ParamDoc::setParam(bad, QStringLiteral("进仓明细"), QStringLiteral("<x/>"));
-        QVERIFY_THROWS_EXCEPTION(DbError, LinesPacket(Params(bad), QStringLiteral("进仓明细")));
+        const LinesPacket notPacket(Params(bad), QStringLiteral("进仓明细"));
+        QVERIFY(notPacket.isEmpty());
+        QVERIFY(!notPacket.isWellFormed());
     }
 };
 
