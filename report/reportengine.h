@@ -107,6 +107,7 @@ public:
     bool compile(QString *error);
     void run(const ReportRenderer::PageSink &sink);
     bool usesTotalPages() const { return m_usesTotalPages; }
+    bool stopped() const { return m_stopped; }
     void setTotalPages(int n) { m_totalPages = n; }
 
     QVariant fieldValue(const ExprNode &node) const
@@ -155,7 +156,8 @@ private:
     int m_rowPage = -1;
     double m_bottom = 0; // where the page footer begins
     bool m_firstPage = true;
-    QList<int> m_reprint; // headers printed again on each new page
+    bool m_stopped = false; // the caller's progress asked to stop: nothing more goes out
+    QList<int> m_reprint;   // headers printed again on each new page
 
     QString m_error;
 

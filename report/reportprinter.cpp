@@ -227,7 +227,12 @@ bool ReportPrinter::render(const QString &templatePath,
     input.variable = [this](const QString &name, bool *found) {
         return variable(name, found);
     };
+    input.progress = m_settings.progress;
     if (!ReportRenderer::render(report, input, sink, &message)) {
+        if (message.isEmpty()) {
+            error->clear(); // stopped by the progress callback
+            return false;
+        }
         *error = QStringLiteral("报表模板“%1”有误：%2")
                      .arg(QFileInfo(templatePath).fileName(), message);
         return false;
@@ -283,7 +288,14 @@ ReportPrinter::Result ReportPrinter::printReport(const ReportDataset &master,
     }
     const FilteredDataset shown(master, rows);
     QString warning;
-    if (!render(path, &shown, detail, &m_last, &error, &warning, link))
+    const bool rendered = render(path, &shown, detail, &m_last, &error, &warning, link);
+    if (m_settings.laidOut)
+        m_settings.laidOut();
+    if (!rendered && error.isEmpty()) {
+        m_last.clear();
+        return Result::Cancelled;
+    }
+    if (!rendered)
         return fail(reportName, error);
     if (!warning.isEmpty()) {
         if (m_settings.warning)

@@ -46,6 +46,7 @@ public:
         Designed,
         NothingToPrint, // the master dataset has no rows
         NoTemplate,     // no template of that name
+        Cancelled,      // the progress callback stopped the layout: nothing printed, no message
         Failed,         // bad template, data or filter, or the output failed: one message given
     };
 
@@ -62,6 +63,11 @@ public:
         std::function<void(const QString &message)> message;
         // Reports the template elements that are not printed; default: written to the log.
         std::function<void(const QString &warning)> warning;
+        // Long printouts: called with the number of pages laid out so far, after each page
+        // (a report that counts its pages lays them out twice); false stops the printout. Then
+        // laidOut is called once the layout has ended, whether it went through or not.
+        std::function<bool(int pages)> progress;
+        std::function<void()> laidOut;
         Target target = Target::Preview;
         QString pdfPath;             // Target::Pdf
         QPrinter *printer = nullptr; // Target::Printer

@@ -413,7 +413,10 @@ void Engine::endPage()
         m_y = m_bottom;
         printBand(footer, true);
     }
-    (*m_sink)(std::move(m_current));
+    if (!m_stopped) {
+        (*m_sink)(std::move(m_current));
+        m_stopped = m_input.progress && !m_input.progress(m_pageNo);
+    }
     m_current = RenderedPage();
     m_firstPage = false;
 }
@@ -511,7 +514,7 @@ void Engine::runDetail(int detail, const QList<int> &rows)
     const bool reprint = d.header >= 0 && m_page->bands.at(d.header).src->reprintOnNewPage;
     if (reprint)
         m_reprint.append(d.header);
-    for (int i = 0; i < rows.size(); ++i)
+    for (int i = 0; i < rows.size() && !m_stopped; ++i)
         printDataRow(detail, rows.at(i), i + 1);
     if (reprint)
         m_reprint.removeLast();
@@ -540,6 +543,8 @@ void Engine::runData(int master)
         }
     };
     for (int row : rows) {
+        if (m_stopped)
+            break;
         if (m.slot >= 0)
             m_cursor[m.slot] = row;
         QList<QList<int>> detailRows;
@@ -619,8 +624,11 @@ void Engine::run(const ReportRenderer::PageSink &sink)
     m_pageNo = 0;
     for (int &c : m_cursor)
         c = -1;
-    for (CPage &page : m_pages)
-        runPage(page);
+    m_stopped = false;
+    for (CPage &page : m_pages) {
+        if (!m_stopped)
+            runPage(page);
+    }
 }
 
 } // namespace ReportEngine
@@ -656,10 +664,12 @@ bool ReportRenderer::render(const ReportTemplate &report,
     if (engine.usesTotalPages() || report.doublePass()) {
         int pages = 0;
         engine.run([&pages](RenderedPage &&) { ++pages; });
+        if (engine.stopped())
+            return false;
         engine.setTotalPages(pages);
     }
     engine.run(sink);
-    return true;
+    return !engine.stopped();
 }
 
 } // namespace Report

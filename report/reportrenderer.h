@@ -29,13 +29,17 @@ public:
         // for a name the caller does not know (its value prints empty).
         std::function<QVariant(const QString &name, bool *found)> variable;
         QDateTime now = QDateTime::currentDateTime();
+        // Called with the number of pages laid out so far, after each page (of each pass);
+        // false stops the layout, and render() then answers false with no message.
+        std::function<bool(int pages)> progress;
     };
 
     // Takes each page as it is laid out.
     using PageSink = std::function<void(RenderedPage &&page)>;
 
     // False with one message when the template names an unknown dataset, field or band, or holds
-    // an expression that does not parse; nothing is rendered then.
+    // an expression that does not parse; nothing is rendered then. False with no message when the
+    // progress callback stopped the layout.
     static bool
     render(const ReportTemplate &report, const Input &input, RenderedReport *out, QString *error);
     // The pages go to the sink one by one and are not held: a report that prints TotalPages# is

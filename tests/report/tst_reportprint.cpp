@@ -116,6 +116,7 @@ private slots:
     void toolRendersPacketsToPdf();
     void previewShowsAndCloses();
     void previewDrawsOnlyThePagesInView();
+    void progressFollowsAndStopsALongPrintout();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -636,6 +637,44 @@ void ReportPrintTest::previewDrawsOnlyThePagesInView()
     QVERIFY(preview.decodedPages() <= 6);
     preview.findChild<QAction *>("previousAction")->trigger();
     QCOMPARE(preview.currentPage(), 195);
+}
+
+// A long printout reports each page laid out, and the caller can stop it: nothing is printed
+// then and no message is given; either way the end of the layout is told once.
+void ReportPrintTest::progressFollowsAndStopsALongPrintout()
+{
+    QVERIFY(TestFiles::write(m_dir->filePath("list.fr3"), masterList("a", 100)));
+    TableDataset rows({"a"});
+    for (int i = 1; i <= 2000; ++i)
+        rows.appendRow({QStringLiteral("R%1").arg(i)});
+    for (const int stopAt : {0, 5}) {
+        QFile::remove(pdfPath());
+        auto s = settings();
+        QList<int> reported;
+        int laidOut = 0;
+        s.progress = [&](int pages) {
+            reported.append(pages);
+            return pages != stopAt;
+        };
+        s.laidOut = [&] {
+            ++laidOut;
+        };
+        ReportPrinter printer(s);
+        const auto result = printer.printReport(rows, nullptr, "list", false, QString());
+        QCOMPARE(laidOut, 1);
+        QVERIFY(m_messages.isEmpty());
+        if (stopAt == 0) {
+            QCOMPARE(result, ReportPrinter::Result::Printed);
+            QCOMPARE(reported.size(), 200);
+            QCOMPARE(reported.last(), 200);
+            QCOMPARE(printer.lastReport().pageCount(), 200);
+        } else {
+            QCOMPARE(result, ReportPrinter::Result::Cancelled);
+            QCOMPARE(reported, QList<int>({1, 2, 3, 4, 5}));
+            QCOMPARE(printer.lastReport().pageCount(), 0);
+            QVERIFY(!QFile::exists(pdfPath()));
+        }
+    }
 }
 
 QTEST_MAIN(ReportPrintTest)

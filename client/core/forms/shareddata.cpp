@@ -1,14 +1,17 @@
 #include "shareddata.h"
 
+#include "callwait.h"
 #include "clientapp.h"
 #include "clientmodel.h"
 #include "clientstate.h"
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "messages.h"
+#include "progressdialog.h"
 #include "reportprinter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTableView>
 #include <QWheelEvent>
@@ -78,6 +81,27 @@ void SharedData::printReport(DataSetModel *master,
         settings.target = ReportPrinter::Target::Pdf;
         settings.pdfPath = m_pdfTarget;
     }
+    // A long printout shows the pages laid out so far once it takes longer than a moment, and
+    // "停止等待" stops it.
+    std::unique_ptr<ProgressDialog> progress;
+    bool stopped = false;
+    QElapsedTimer started;
+    started.start();
+    settings.progress = [&](int pages) {
+        if (!progress && started.elapsed() >= CallWait::graceMs()) {
+            progress = std::make_unique<ProgressDialog>(
+                reportName, QString(), ProgressDialog::Job(), settings.parent);
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->showWait(QString(), [&stopped] { stopped = true; });
+            progress->show();
+        }
+        if (progress)
+            progress->setProgress(0, 0, QStringLiteral("正在生成报表，已排 %1 页").arg(pages));
+        return !stopped;
+    };
+    settings.laidOut = [&progress] {
+        progress.reset();
+    };
     ReportPrinter printer(settings);
     printer.printReport(master->packet(),
                         detail && detail->isActive() ? &detail->packet() : nullptr,
