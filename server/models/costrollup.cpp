@@ -204,12 +204,6 @@ void CostRollup::climbParentFormulas(const QList<qint64> &items)
     }
 }
 
-void CostRollup::rollUpParentFormulas(const QList<qint64> &items)
-{
-    climbParentFormulas(items);
-    dropList(m_changed);
-}
-
 void CostRollup::rollUpFormulaCost(const QList<qint64> &formulas)
 {
     if (!formulas.isEmpty()) {

@@ -33,12 +33,10 @@ public:
     // those premixes, then the stock rows of all of them. Nothing that does not depend on the
     // items is read or written.
     void rollUpMixCost(const QList<qint64> &items);
-    // Recompute the formulas that contain a listed item, then those that contain them, and so on
-    // until a level finds none. A formula that contains itself (at any depth) ends the climb when
-    // a level would repeat one already done.
-    void rollUpParentFormulas(const QList<qint64> &items);
-    // Recompute the listed formulas, then rollUpParentFormulas() with them, then the stock rows of
-    // every formula recomputed.
+    // Recompute the listed formulas, then the formulas that contain them, then those that contain
+    // these, and so on until a level finds none (a formula that contains itself, at any depth,
+    // ends the climb when a level would repeat one already done); then the stock rows of every
+    // formula recomputed.
     void rollUpFormulaCost(const QList<qint64> &formulas);
     // Recompute every premix, then every formula (one pass), then copyCostToStock().
     void rollUpAllCosts();
