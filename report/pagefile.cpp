@@ -71,8 +71,10 @@ bool PageFile::append(const RenderedPage &page)
     if (!m_file.isOpen() && !m_file.open())
         return false;
     QByteArray bytes;
+    bytes.reserve(256 * (page.items.size() + 1));
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
         out << page.paperMm << page.size << qint32(page.items.size());
         for (const RenderedItem &it : page.items) {
             out << quint8(it.kind) << it.rect << it.text << it.baseline << it.color << it.fill
@@ -105,6 +107,7 @@ RenderedPage PageFile::page(int index) const
         return page;
     QByteArray bytes = qUncompress(m_file.read(end - at));
     QDataStream in(&bytes, QIODevice::ReadOnly);
+    in.setByteOrder(QDataStream::LittleEndian);
     qint32 count = 0;
     in >> page.paperMm >> page.size >> count;
     page.items.reserve(count);
