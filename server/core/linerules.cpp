@@ -4,7 +4,11 @@
 #include "model.h"
 #include "sqlquery.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Common;
 
@@ -72,17 +76,42 @@ QString numberProblem(const NumberRule &rule, const QVariant &value)
     return {};
 }
 
-QString itemProblem(Database &db, const QVariant &item, const QStringList &kinds)
+std::optional<qint64> itemNumber(const QVariant &item)
 {
     bool ok = false;
     const qint64 number = item.toString().trimmed().toLongLong(&ok);
-    if (!ok)
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+// The kind (类型) of each of the items that exist, read in a few statements for a whole packet.
+QHash<qint64, QString> kindsOf(Database &db, const QList<qint64> &items)
+{
+    constexpr int Batch = 200;
+    QHash<qint64, QString> kinds;
+    for (int from = 0; from < items.size(); from += Batch) {
+        QStringList placeholders;
+        QVariantMap values;
+        for (int i = from; i < std::min(from + Batch, int(items.size())); ++i) {
+            placeholders << u":i%1"_s.arg(i - from);
+            values.insert(placeholders.last(), items.at(i));
+        }
+        SqlQuery query(db,
+                       u"select 物料编号,类型 from 物料仓库主表 where 物料编号 in (%1)"_s.arg(
+                           placeholders.join(u',')));
+        query.bind(values).exec();
+        while (query.next())
+            kinds.insert(query.value(0).toLongLong(), query.value(1).toString());
+    }
+    return kinds;
+}
+
+QString
+itemProblem(const QHash<qint64, QString> &known, const QVariant &item, const QStringList &kinds)
+{
+    const std::optional<qint64> number = itemNumber(item);
+    if (!number || !known.contains(*number))
         return u"不存在!"_s;
-    SqlQuery query(db, u"select 类型 from 物料仓库主表 where 物料编号=:i"_s);
-    query.bind(":i", number).exec();
-    if (!query.next())
-        return u"不存在!"_s;
-    if (!kinds.isEmpty() && !kinds.contains(query.value(0).toString()))
+    if (!kinds.isEmpty() && !kinds.contains(known.value(*number)))
         return u"不是"_s + kinds.join(u'或') + u'!';
     return {};
 }
@@ -94,13 +123,13 @@ struct LineProblem
     bool item = false;
 };
 
-LineProblem lineProblem(Database &db,
+LineProblem lineProblem(const QHash<qint64, QString> &known,
                         const DataPacket &packet,
                         const DataPacket::Row &row,
                         const LineRules &rules)
 {
     if (rules.namesItem) {
-        const QString item = itemProblem(db, packet.value(row, ItemColumn), rules.itemKinds);
+        const QString item = itemProblem(known, packet.value(row, ItemColumn), rules.itemKinds);
         if (!item.isEmpty())
             return {item, true};
     }
@@ -128,7 +157,9 @@ QString checkNumber(const QString &name, const NumberRule &rule, const QVariant 
 QString
 checkItem(Database &db, const QString &subject, const QVariant &item, const QStringList &kinds)
 {
-    const QString problem = itemProblem(db, item, kinds);
+    const std::optional<qint64> number = itemNumber(item);
+    const QString problem
+        = itemProblem(number ? kindsOf(db, {*number}) : QHash<qint64, QString>(), item, kinds);
     return problem.isEmpty() ? problem : subject + problem;
 }
 
@@ -137,6 +168,14 @@ QString checkLines(Database &db, const LinesPacket &lines, const LineRules &rule
     if (!lines.isWellFormed())
         return u"明细不是有效的数据包!"_s;
     const DataPacket &packet = lines.packet();
+    QList<qint64> items;
+    if (rules.namesItem) {
+        for (int row = 0; row < lines.count(); ++row) {
+            if (const std::optional<qint64> item = itemNumber(lines.value(row, ItemColumn)))
+                items << *item;
+        }
+    }
+    const QHash<qint64, QString> known = kindsOf(db, items);
     int position = 0;
     for (const DataPacket::Row &row : packet.rows()) {
         if (adding && rules.newLinesOnly && row.state != DataPacket::Unchanged
@@ -146,7 +185,7 @@ QString checkLines(Database &db, const LinesPacket &lines, const LineRules &rule
         }
         if (row.state & (DataPacket::Original | DataPacket::Deleted))
             continue;
-        const LineProblem problem = lineProblem(db, packet, row, rules);
+        const LineProblem problem = lineProblem(known, packet, row, rules);
         if (!problem.text.isEmpty()) {
             const QString name = lineName(db, packet, row, position, rules);
             // A line named by its position has no 货号 to name its item by.
