@@ -3,6 +3,8 @@
 // - a 1.4 MB frame before login: refused, and how much the server's memory grows;
 // - SOAP Test answered while 20 connections send their headers slowly;
 // - a login while 10,000 connection attempts arrive from another loopback address;
+// - the server's memory growth from 300 connections that call Connect and never log in, and a
+//   login right after 1,000 of them end together;
 // - the server's memory after a load run (large replies included) against its idle memory.
 // Prints markdown table rows.
 //
@@ -150,6 +152,87 @@ void connectionFlood(ServerProcess &server)
         "<= 1000 ms");
 }
 
+// Connections from 127.0.<network>.<n>, each sent Connect, 30 an address (within the server's cap
+// per address of connections before login); answered ones only.
+std::vector<int> connectedStrangers(quint16 port, int count, quint32 network)
+{
+    std::vector<int> sockets;
+    const QByteArray call
+        = QJsonDocument(
+              QJsonObject{{"jsonrpc", "2.0"},
+                          {"id", 1},
+                          {"method", "Connect"},
+                          {"params",
+                           QJsonObject{{"ProgID", "TintoraSvr.Tintora"},
+                                       {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}}}})
+              .toJson(QJsonDocument::Compact);
+    const QByteArray frame
+        = "Content-Length: " + QByteArray::number(call.size()) + "\r\n\r\n" + call;
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < count; ++i) {
+        sockaddr_in from = {};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000000 + (network << 8) + quint32(i / 30 + 1));
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            break;
+        const timeval wait = {10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof(from)) != 0
+            || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof(to)) != 0
+            || ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size()) {
+            ::close(fd);
+            continue;
+        }
+        sockets.push_back(fd);
+    }
+    std::vector<int> answered;
+    for (int fd : sockets) {
+        QByteArray reply;
+        char chunk[512];
+        ssize_t got = 0;
+        while (!reply.contains("bRet") && (got = ::recv(fd, chunk, sizeof(chunk), 0)) > 0)
+            reply.append(chunk, int(got));
+        if (reply.contains("bRet"))
+            answered.push_back(fd);
+        else
+            ::close(fd);
+    }
+    return answered;
+}
+
+void connectionsWithoutLogin(ServerProcess &server)
+{
+    const qint64 pid = server.process().processId();
+    const qint64 idleLogin = loginMs(server.port());
+    QThread::msleep(1500);
+    const double before = rssMiB(pid);
+    std::vector<int> held = connectedStrangers(server.port(), 300, 1);
+    QThread::msleep(500);
+    const double grown = rssMiB(pid) - before;
+    row("RPC server memory growth from 300 connections that never log in",
+        QStringLiteral("%1 MiB (%2 connected)").arg(grown, 0, 'f', 1).arg(held.size()),
+        QStringLiteral("%1 MiB before").arg(before, 0, 'f', 1),
+        QStringLiteral("-"),
+        "<= 50 MiB");
+    for (int fd : held)
+        ::close(fd);
+
+    held = connectedStrangers(server.port(), 1000, 2);
+    const std::size_t ended = held.size();
+    for (int fd : held)
+        ::close(fd);
+    const qint64 login = loginMs(server.port());
+    row("RPC login right after 1,000 sessions that never logged in end",
+        QStringLiteral("%1 ms (%2 ended)").arg(login).arg(ended),
+        QStringLiteral("%1 ms idle").arg(idleLogin),
+        idleLogin > 0 ? QString::number(double(login) / idleLogin, 'f', 1) : QStringLiteral("-"),
+        "< 1000 ms");
+}
+
 void memoryAfterLoad(ServerProcess &server)
 {
     const QString page = envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
@@ -255,12 +338,16 @@ int main(int argc, char *argv[])
     }
     const QString connection = BenchCalls::customerDatabase(QStringLiteral("sqlite"), Rows);
     ServerProcess server;
+    // Room for the 1,000 connections that never log in, which the defaults cap at 512.
+    server.setExtraSettings(
+        {QStringLiteral("MaxConnections=1500"), QStringLiteral("MaxConnectionsBeforeLogin=1200")});
     if (!server.start(connection)) {
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));
         return 1;
     }
     preLoginFrame(server);
     connectionFlood(server);
+    connectionsWithoutLogin(server);
     memoryAfterLoad(server);
     slowHeaders(connection);
     return 0;

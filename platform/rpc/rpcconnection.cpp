@@ -6,18 +6,25 @@
 #include <QTcpSocket>
 
 #include <exception>
-#include <malloc.h>
 
 namespace Rpc {
 
-// What a connection and its session's thread share. The session is used on that thread alone;
-// connection is cleared (under the mutex) when the connection goes, so late replies are dropped.
+// What a connection and its session share. The session is used by one call at a time, on a lent
+// thread or its own (context); connection is cleared (under the mutex) when the connection goes,
+// so late replies are dropped.
 struct RpcSessionSlot
 {
-    QObject *context = nullptr;
     std::unique_ptr<RpcSession> session;
     std::mutex mutex;
     RpcConnection *connection = nullptr;
+    QObject *context = nullptr; // the session's own thread, from its login on
+    bool onLoan = false;        // a call waits for or runs on a lent thread
+
+    QObject *ownThread()
+    {
+        std::lock_guard lock(mutex);
+        return context;
+    }
 
     // From the session's thread: hands a reply to the connection if it is still there.
     void deliver(const QByteArray &frame, bool sessionUp, bool largeFrames)
@@ -37,7 +44,7 @@ struct RpcSessionSlot
 
 namespace {
 
-// Freed memory goes back to the system after replies of this size and when a session ends, so
+// Replies and requests of this size ask the server's periodic trim to hand freed memory back, so
 // that a burst of large replies does not stay in the process.
 constexpr qsizetype TrimAfterBytes = 1024 * 1024;
 
@@ -59,6 +66,33 @@ QByteArray replyFrame(const QJsonObject &message)
                      QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
                          .arg(frameBodySize(frame))
                          .arg(MaxFrameSize)));
+}
+
+// One call of a session, on the thread it runs on.
+QByteArray answerCall(RpcSession &session,
+                      const QByteArray &body,
+                      const QString &peer,
+                      RpcServerShared &shared)
+{
+    const QByteArray frame = replyFrame(answer(session, body, peer));
+    if (frame.size() >= TrimAfterBytes || body.size() >= TrimAfterBytes)
+        shared.trimWanted = true;
+    return frame;
+}
+
+// Destroys an ended session on the thread that calls it and counts it out.
+void endHere(std::unique_ptr<RpcSession> session,
+             RpcServerShared &shared,
+             RpcWorker *worker,
+             quint64 connectionId,
+             const QString &peer)
+{
+    if (!session)
+        return;
+    session.reset();
+    --shared.sessionCount;
+    shared.trimWanted = true;
+    emit worker->sessionEnded(connectionId, peer);
 }
 
 } // namespace
@@ -84,6 +118,8 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     connect(&m_idleTimer, &QTimer::timeout, this, &RpcConnection::idleTimeout);
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, &RpcConnection::abort);
+    m_loginTimer.setSingleShot(true);
+    connect(&m_loginTimer, &QTimer::timeout, this, &RpcConnection::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &RpcConnection::readFrames);
     connect(m_socket, &QTcpSocket::disconnected, this, &RpcConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
@@ -92,6 +128,7 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     });
     m_idleTimer.start(m_shared->idleTimeoutMs.load());
     m_connectTimer.start(m_shared->connectTimeoutMs.load());
+    m_loginTimer.start(m_shared->loginTimeoutMs.load());
 }
 
 RpcConnection::~RpcConnection()
@@ -118,32 +155,40 @@ void RpcConnection::finish()
     m_finished = true;
     m_idleTimer.stop();
     m_connectTimer.stop();
+    m_loginTimer.stop();
+    // Counted out at once, so that the client's next connection finds its place free.
+    m_shared->leave(m_peer, !m_loggedIn);
     endSession();
     deleteLater();
 }
 
-// The session is destroyed on its own thread once the call under way there has ended; the
-// thread is then free for another session.
+// A session with a thread of its own is destroyed there once the call under way has ended, and
+// the thread is then free for another session; one with a call on a lent thread is destroyed by
+// that call; one without a thread is destroyed here.
 void RpcConnection::endSession()
 {
     if (!m_slot)
         return;
+    std::unique_ptr<RpcSession> idle;
+    QObject *context = nullptr;
     {
         std::lock_guard lock(m_slot->mutex);
         m_slot->connection = nullptr;
+        context = m_slot->context;
+        if (!context && !m_slot->onLoan)
+            idle = std::move(m_slot->session);
     }
-    QMetaObject::invokeMethod(
-        m_slot->context,
-        [slot = m_slot, shared = m_shared, worker = m_worker, id = m_id, peer = m_peer] {
-            if (slot->session) {
-                slot->session.reset();
-                --shared->sessionCount;
-                emit worker->sessionEnded(id, peer);
-            }
-            malloc_trim(0);
-            shared->sessionThreads.release(slot->context);
-        },
-        Qt::QueuedConnection);
+    if (context) {
+        QMetaObject::invokeMethod(
+            context,
+            [slot = m_slot, shared = m_shared, worker = m_worker, id = m_id, peer = m_peer] {
+                endHere(std::move(slot->session), *shared, worker, id, peer);
+                shared->sessionThreads.release(slot->context);
+            },
+            Qt::QueuedConnection);
+    } else {
+        endHere(std::move(idle), *m_shared, m_worker, m_id, m_peer);
+    }
     m_slot.reset();
     m_sessionUp = false;
     m_busy = false;
@@ -239,60 +284,97 @@ void RpcConnection::answerWithoutSession(const QByteArray &body)
         sendMessage(reply);
 }
 
-// The factory runs on the session's thread, so the session's resources belong to that thread.
+// The factory runs on a lent thread, like every call before the login.
 void RpcConnection::startSession(const QJsonValue &id)
 {
     m_slot = std::make_shared<RpcSessionSlot>();
     m_slot->connection = this;
-    m_slot->context = m_shared->sessionThreads.acquire();
     m_busy = true;
     m_connectTimer.stop();
     m_idleTimer.stop();
-    QMetaObject::invokeMethod(
-        m_slot->context,
-        [slot = m_slot,
-         shared = m_shared,
-         worker = m_worker,
-         connectionId = m_id,
-         peer = m_peer,
-         id] {
-            QJsonObject reply;
-            try {
-                slot->session = shared->factory();
-            } catch (const std::exception &e) {
-                reply = errorMessage(id, MethodFailed, QString::fromUtf8(e.what()));
-            } catch (...) {
-                reply = errorMessage(id, MethodFailed, QStringLiteral("Unknown error"));
-            }
-            if (slot->session) {
-                ++shared->sessionCount;
-                emit worker->sessionStarted(connectionId, peer);
-                reply = resultMessage(id, QJsonObject{{"bRet", true}});
-            } else if (reply.isEmpty()) {
-                reply = errorMessage(
-                    id, MethodFailed, QStringLiteral("The server could not start a session"));
-            }
-            const bool up = slot->session != nullptr;
-            slot->deliver(id.isUndefined() ? QByteArray() : replyFrame(reply),
-                          up,
-                          up && slot->session->acceptsLargeFrames(peer));
-        },
-        Qt::QueuedConnection);
+    runLent([shared = m_shared, worker = m_worker, connectionId = m_id, peer = m_peer, id](
+                RpcSessionSlot &slot) {
+        QJsonObject reply;
+        try {
+            slot.session = shared->factory();
+        } catch (const std::exception &e) {
+            reply = errorMessage(id, MethodFailed, QString::fromUtf8(e.what()));
+        } catch (...) {
+            reply = errorMessage(id, MethodFailed, QStringLiteral("Unknown error"));
+        }
+        if (slot.session) {
+            ++shared->sessionCount;
+            emit worker->sessionStarted(connectionId, peer);
+            reply = resultMessage(id, QJsonObject{{"bRet", true}});
+        } else if (reply.isEmpty()) {
+            reply = errorMessage(
+                id, MethodFailed, QStringLiteral("The server could not start a session"));
+        }
+        return id.isUndefined() ? QByteArray() : replyFrame(reply);
+    });
 }
 
 void RpcConnection::dispatch(const QByteArray &body)
 {
     m_busy = true;
     m_idleTimer.stop();
+    QObject *own = m_slot->ownThread();
+    if (!own) {
+        runLent([body, shared = m_shared, peer = m_peer](RpcSessionSlot &slot) {
+            return answerCall(*slot.session, body, peer, *shared);
+        });
+        return;
+    }
     QMetaObject::invokeMethod(
-        m_slot->context,
-        [slot = m_slot, body, peer = m_peer] {
-            const QByteArray frame = replyFrame(answer(*slot->session, body, peer));
+        own,
+        [slot = m_slot, body, peer = m_peer, shared = m_shared] {
+            const QByteArray frame = answerCall(*slot->session, body, peer, *shared);
             slot->deliver(frame, true, slot->session->acceptsLargeFrames(peer));
-            if (frame.size() >= TrimAfterBytes || body.size() >= TrimAfterBytes)
-                malloc_trim(0);
         },
         Qt::QueuedConnection);
+}
+
+// On the lent thread: the call (skipped when the connection went while it waited), then the
+// session either keeps the thread, having logged in, or leaves it; a session whose connection
+// went meanwhile ends there.
+void RpcConnection::runLent(std::function<QByteArray(RpcSessionSlot &)> call)
+{
+    {
+        std::lock_guard lock(m_slot->mutex);
+        m_slot->onLoan = true;
+    }
+    m_shared->sessionThreads.lend([slot = m_slot,
+                                   shared = m_shared,
+                                   worker = m_worker,
+                                   id = m_id,
+                                   peer = m_peer,
+                                   call = std::move(call)](QObject *context) {
+        bool open = false;
+        {
+            std::lock_guard lock(slot->mutex);
+            open = slot->connection != nullptr;
+        }
+        const QByteArray frame = open ? call(*slot) : QByteArray();
+        const bool up = slot->session != nullptr;
+        const bool large = up && slot->session->acceptsLargeFrames(peer);
+        if (up && !large)
+            slot->session->leaveThread();
+        std::unique_ptr<RpcSession> ended;
+        bool keep = false;
+        {
+            std::lock_guard lock(slot->mutex);
+            slot->onLoan = false;
+            if (!slot->connection) {
+                ended = std::move(slot->session);
+            } else if (large) {
+                slot->context = context;
+                keep = true;
+            }
+        }
+        endHere(std::move(ended), *shared, worker, id, peer);
+        shared->sessionThreads.endLoan(context, keep);
+        slot->deliver(frame, up, large);
+    });
 }
 
 void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames)
@@ -300,6 +382,12 @@ void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool larg
     if (m_finished || m_closing)
         return;
     m_busy = false;
+    // Counted as logged in before the client reads the reply, so its next connection finds room.
+    if (largeFrames && !m_loggedIn) {
+        m_loggedIn = true;
+        m_loginTimer.stop();
+        m_shared->loggedIn(m_peer);
+    }
     if (!frame.isEmpty())
         send(frame);
     if (!m_sessionUp) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -16,10 +17,12 @@ struct RpcServerShared;
 struct RpcSessionSlot;
 
 // One client connection on its I/O thread: frames the byte stream, answers what needs no
-// session, and hands each call of its session to the session's own thread, one call at a time;
-// while a call runs, no further frame is read. Until the session accepts large frames (a login)
-// only small frames are read, and a connection that has not called Connect in time is closed. It deletes itself
-// once the socket is closed; the session then ends on its thread.
+// session, and hands each call of its session to a thread, one call at a time; while a call
+// runs, no further frame is read. Until the session accepts large frames (a login) only small
+// frames are read, each call runs on a thread lent for it, and the connection is closed when it
+// has not called Connect within the connect time-out or logged in within the login time-out.
+// From the login on, the session's calls run on the thread it logged in on. The connection
+// deletes itself once the socket is closed; the session then ends.
 class RpcConnection : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,8 @@ private:
     void answerWithoutSession(const QByteArray &body);
     void startSession(const QJsonValue &id);
     void dispatch(const QByteArray &body);
+    // Runs call on a lent thread; its frame is the reply (none when empty).
+    void runLent(std::function<QByteArray(RpcSessionSlot &)> call);
     void takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames);
 
     QTcpSocket *m_socket;
@@ -57,10 +62,12 @@ private:
     FrameReader m_reader;
     QTimer m_idleTimer;
     QTimer m_connectTimer;
+    QTimer m_loginTimer;
     std::shared_ptr<RpcSessionSlot> m_slot;
     bool m_sessionUp = false;
-    bool m_busy = false;    // a call is on the session's thread
-    bool m_closing = false; // answered a frame that ends the stream; closing
+    bool m_loggedIn = false; // the session accepted large frames and has a thread of its own
+    bool m_busy = false;     // a call is on the session's thread
+    bool m_closing = false;  // answered a frame that ends the stream; closing
     bool m_finished = false;
 
     friend struct RpcSessionSlot;

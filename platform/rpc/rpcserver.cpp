@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <limits>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,8 +62,11 @@ RpcServer::RpcServer(RpcSessionFactory factory, QObject *parent)
     m_shared->factory = std::move(factory);
     m_shared->idleTimeoutMs = DefaultIdleTimeoutMs;
     m_shared->connectTimeoutMs = DefaultConnectTimeoutMs;
+    m_shared->loginTimeoutMs = DefaultLoginTimeoutMs;
     m_shared->maxConnections = DefaultMaxConnections;
     m_shared->maxPerAddress = DefaultMaxPerAddress;
+    m_shared->maxBeforeLogin = DefaultMaxBeforeLogin;
+    m_shared->maxBeforeLoginPerAddress = DefaultMaxBeforeLoginPerAddress;
 }
 
 RpcServer::~RpcServer()
@@ -88,6 +92,17 @@ int RpcServer::idleTimeout() const
 void RpcServer::setConnectTimeout(int milliseconds)
 {
     m_shared->connectTimeoutMs = std::max(1, milliseconds);
+}
+
+void RpcServer::setLoginTimeout(int milliseconds)
+{
+    m_shared->loginTimeoutMs = std::max(1, milliseconds);
+}
+
+void RpcServer::setConnectionLimitsBeforeLogin(int total, int perAddress)
+{
+    m_shared->maxBeforeLogin = std::max(1, total);
+    m_shared->maxBeforeLoginPerAddress = std::max(1, perAddress);
 }
 
 void RpcServer::setConnectionLimits(int total, int perAddress)
@@ -140,6 +155,11 @@ int RpcServer::sessionCount() const
     return m_shared->sessionCount.load();
 }
 
+int RpcServer::sessionThreadCount() const
+{
+    return m_shared->sessionThreads.busyCount();
+}
+
 bool RpcServer::listen(const QHostAddress &address, quint16 port)
 {
     close();
@@ -176,6 +196,14 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
             listening = listener->listen(address, port);
             m_port = listener->serverPort();
             m_errorString = listener->errorString();
+            // One trim at a time, at most once an interval: a trim per session end or large
+            // reply made hundreds of threads wait on the allocator's locks when many ended.
+            m_trimTimer = new QTimer;
+            connect(m_trimTimer, &QTimer::timeout, m_trimTimer, [shared = m_shared] {
+                if (shared->trimWanted.exchange(false))
+                    malloc_trim(0);
+            });
+            m_trimTimer->start(TrimIntervalMs);
         },
         Qt::BlockingQueuedConnection);
     if (!listening) {
@@ -192,7 +220,13 @@ void RpcServer::close()
 {
     if (m_listener) {
         QMetaObject::invokeMethod(
-            m_listener, [this] { m_listener->close(); }, Qt::BlockingQueuedConnection);
+            m_listener,
+            [this] {
+                m_listener->close();
+                delete m_trimTimer;
+                m_trimTimer = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
         m_acceptThread->quit();
         m_acceptThread->wait();
         delete m_listener;

@@ -11,6 +11,7 @@
 
 class QThread;
 class QTcpServer;
+class QTimer;
 
 namespace Rpc {
 
@@ -19,13 +20,17 @@ struct RpcServerShared;
 
 // The server side of the RPC transport (wire contract in rpcprotocol.h).
 //
-// Connections are accepted on a thread of their own. One over the limit of connections in total
-// or from its address is closed at once; the others are handed to the least busy of a small pool
-// of I/O threads, which reads and writes their frames. When a client calls Connect, its session
-// is created (by the factory) on a thread of its own: all its calls run there in order, and the
-// session is destroyed there when the connection is dropped, stays idle longer than the idle
-// limit, or the server closes. A slow call therefore holds up only its own session. A connection
-// that has not called Connect within the connect time-out is closed.
+// Connections are accepted on a thread of their own. One over a limit of connections, in total or
+// from its address, of all or of those not logged in, is closed at once; the others are handed
+// to the least busy of a small pool of I/O threads, which reads and writes their frames. When a
+// client calls Connect, its session is created (by the factory). Until it logs in, the session
+// holds no thread: its creation and each call run on a thread lent for it (a few at a time), and
+// a connection not logged in within the login time-out is closed. The thread of the call that
+// logs in stays the session's own: all its further calls run there in order, and the session is
+// destroyed there when the connection is dropped, stays idle longer than the idle limit, or the
+// server closes. A slow call therefore holds up only its own session. A connection that has not
+// called Connect within the connect time-out is closed. Freed memory goes back to the system by
+// one periodic trim, after sessions ended or large replies went out.
 //
 // Use from the thread that created the object. Settings take effect for listen() (worker count,
 // connection limits) or for the next idle period of every connection (time-outs).
@@ -36,8 +41,12 @@ class RpcServer : public QObject
 public:
     static constexpr int DefaultIdleTimeoutMs = 30 * 60 * 1000;
     static constexpr int DefaultConnectTimeoutMs = 5000;
+    static constexpr int DefaultLoginTimeoutMs = 10000;
     static constexpr int DefaultMaxConnections = 1000;
     static constexpr int DefaultMaxPerAddress = 64;
+    static constexpr int DefaultMaxBeforeLogin = 512;
+    static constexpr int DefaultMaxBeforeLoginPerAddress = 32;
+    static constexpr int TrimIntervalMs = 1000;
     // File descriptors kept free for the database, files and logs; each connection is counted
     // with the descriptors its session may hold (socket, database files, thread wake-up).
     static constexpr int ReservedDescriptors = 64;
@@ -57,12 +66,16 @@ public:
 
     // A connection that has not called Connect for this long is closed.
     void setConnectTimeout(int milliseconds);
+    // A connection that has not logged in this long after it opened is closed.
+    void setLoginTimeout(int milliseconds);
 
     // Connections open at the same time, in total and from one address; values below 1 count as
     // 1. listen() lowers the total to what the open-file limit leaves room for.
     void setConnectionLimits(int total, int perAddress);
     int maxConnections() const;
     int maxConnectionsPerAddress() const;
+    // Of them, connections that have not logged in; values below 1 count as 1.
+    void setConnectionLimitsBeforeLogin(int total, int perAddress);
     // Connections open right now, with or without a session.
     int connectionCount() const;
 
@@ -76,6 +89,9 @@ public:
 
     // Sessions alive right now (counted on the worker threads, so it never lags behind).
     int sessionCount() const;
+    // Threads that sessions hold right now: one per logged-in session, and one per call of a
+    // session that has not logged in while it runs.
+    int sessionThreadCount() const;
 
 signals:
     // Emitted on the server's thread; connectionId is unique within this server object, peer is the
@@ -94,6 +110,7 @@ private:
     QString m_errorString;
     QThread *m_acceptThread = nullptr;
     QTcpServer *m_listener = nullptr;
+    QTimer *m_trimTimer = nullptr; // on the accepting thread
     std::vector<QThread *> m_threads;
     std::vector<RpcWorker *> m_workers;
 };

@@ -10,12 +10,17 @@ namespace Rpc {
 
 // One client's server object: the server core implements it and the RPC server calls it.
 //
-// A session is created by the RpcSessionFactory when its connection calls Connect, on a thread
-// that runs this session alone, and destroyed on that same thread when the connection closes
-// (dropped, idle too long, or the server closing). Every call of one session runs on that thread,
-// one after another, so a session may own thread-bound resources such as its database connection.
-// Different sessions run concurrently, each on its own thread, so a slow call delays no other
-// session; the factory itself is called from several threads and must be thread-safe.
+// A session is created by the RpcSessionFactory when its connection calls Connect. Every call of
+// one session runs after the one before, and different sessions run concurrently, so a slow call
+// delays no other session; the factory itself is called from several threads and must be
+// thread-safe.
+//
+// Until the session accepts large frames (a login), each call, and its creation, runs on a thread
+// lent for that call alone, after which leaveThread() is called there: the session then holds no
+// thread, and is destroyed on its connection's I/O thread when the connection closes (dropped,
+// not logged in by the login deadline, idle too long, or the server closing). From the call after
+// which it accepts large frames on, the session keeps that thread: its calls all run there, and
+// it is destroyed there, so it may own thread-bound resources such as its database connection.
 //
 // Methods return the method's result flag. An exception that escapes a method reaches the client
 // as a JSON-RPC error whose message is the exception's what() text (UTF-8); the connection and the
@@ -39,6 +44,10 @@ public:
     // may call DataSynch. Until then the connection reads only small frames. Asked on the
     // session's thread after each call.
     virtual bool acceptsLargeFrames(const QString &peerAddress) const = 0;
+
+    // On the thread of the call that just ended, while the session does not accept large frames:
+    // lets go of what belongs to this thread. Its next call may run on another thread.
+    virtual void leaveThread() {}
 };
 
 // Returns the new session; a null result or an exception refuses the Connect call.

@@ -55,10 +55,50 @@ void RpcSessionThreads::release(QObject *context)
     m_released.notify_all();
 }
 
+void RpcSessionThreads::lend(Job job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lent >= MaxLent) {
+            m_waiting.push_back(std::move(job));
+            return;
+        }
+        ++m_lent;
+    }
+    start(std::move(job));
+}
+
+// The next job acquires its thread before this one is released, so that shutdown() never sees
+// a moment with neither a waiting job nor a busy thread while one is under way.
+void RpcSessionThreads::endLoan(QObject *context, bool keep)
+{
+    Job next;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_waiting.empty()) {
+            --m_lent;
+        } else {
+            next = std::move(m_waiting.front());
+            m_waiting.pop_front();
+        }
+    }
+    if (next)
+        start(std::move(next));
+    if (!keep)
+        release(context);
+}
+
+void RpcSessionThreads::start(Job job)
+{
+    QObject *context = acquire();
+    QMetaObject::invokeMethod(
+        context, [context, job = std::move(job)] { job(context); }, Qt::QueuedConnection);
+}
+
 void RpcSessionThreads::shutdown()
 {
     std::unique_lock lock(m_mutex);
-    m_released.wait(lock, [this] { return m_busy == 0; });
+    m_released.wait(lock, [this] { return m_busy == 0 && m_waiting.empty(); });
     for (QObject *context : m_idle) {
         QThread *thread = context->thread();
         thread->quit();

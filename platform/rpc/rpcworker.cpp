@@ -8,27 +8,47 @@
 
 namespace Rpc {
 
+namespace {
+
+void countOut(QHash<QString, int> &perAddress, const QString &peer)
+{
+    auto found = perAddress.find(peer);
+    if (found != perAddress.end() && --found.value() <= 0)
+        perAddress.erase(found);
+}
+
+} // namespace
+
 bool RpcServerShared::admit(const QString &peer)
 {
     std::lock_guard lock(m_mutex);
-    int &count = m_perAddress[peer];
-    if (m_connections >= maxConnections.load() || count >= maxPerAddress.load()) {
-        if (count == 0)
-            m_perAddress.remove(peer);
+    if (m_connections >= maxConnections.load() || m_beforeLogin >= maxBeforeLogin.load()
+        || m_perAddress.value(peer) >= maxPerAddress.load()
+        || m_beforeLoginPerAddress.value(peer) >= maxBeforeLoginPerAddress.load())
         return false;
-    }
-    ++count;
+    ++m_perAddress[peer];
+    ++m_beforeLoginPerAddress[peer];
     ++m_connections;
+    ++m_beforeLogin;
     return true;
 }
 
-void RpcServerShared::leave(const QString &peer)
+void RpcServerShared::loggedIn(const QString &peer)
+{
+    std::lock_guard lock(m_mutex);
+    --m_beforeLogin;
+    countOut(m_beforeLoginPerAddress, peer);
+}
+
+void RpcServerShared::leave(const QString &peer, bool beforeLogin)
 {
     std::lock_guard lock(m_mutex);
     --m_connections;
-    auto found = m_perAddress.find(peer);
-    if (found != m_perAddress.end() && --found.value() <= 0)
-        m_perAddress.erase(found);
+    countOut(m_perAddress, peer);
+    if (beforeLogin) {
+        --m_beforeLogin;
+        countOut(m_beforeLoginPerAddress, peer);
+    }
 }
 
 int RpcServerShared::connectionCount() const
@@ -47,15 +67,12 @@ void RpcWorker::addConnection(qintptr descriptor, quint64 connectionId, const QS
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         ::close(int(descriptor));
-        m_shared->leave(peer);
+        m_shared->leave(peer, true);
         --m_load;
         return;
     }
     auto *connection = new RpcConnection(socket, connectionId, peer, m_shared, this);
-    connect(connection, &QObject::destroyed, this, [this, peer] {
-        m_shared->leave(peer);
-        --m_load;
-    });
+    connect(connection, &QObject::destroyed, this, [this] { --m_load; });
 }
 
 void RpcWorker::closeAll()

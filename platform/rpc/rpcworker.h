@@ -19,23 +19,34 @@ struct RpcServerShared
     RpcSessionFactory factory;
     std::atomic<int> idleTimeoutMs{0};
     std::atomic<int> connectTimeoutMs{0};
+    std::atomic<int> loginTimeoutMs{0};
     std::atomic<int> sessionCount{0};
     std::atomic<quint64> nextConnectionId{1};
+    // Set when much memory was freed (a session ended, a large reply went out); the server's
+    // periodic trim hands free memory back to the system only then.
+    std::atomic<bool> trimWanted{false};
     BufferBudget budget;
     RpcSessionThreads sessionThreads;
 
-    // Counts a new connection in; false when it would pass the limit in total or per address.
+    // Counts a new connection in, as one that has not logged in; false when it would pass a
+    // limit in total or per address, of all connections or of those not logged in.
     bool admit(const QString &peer);
-    void leave(const QString &peer);
+    // The connection's session logged in: it no longer counts among those that have not.
+    void loggedIn(const QString &peer);
+    void leave(const QString &peer, bool beforeLogin);
     int connectionCount() const;
 
     std::atomic<int> maxConnections{0};
     std::atomic<int> maxPerAddress{0};
+    std::atomic<int> maxBeforeLogin{0};
+    std::atomic<int> maxBeforeLoginPerAddress{0};
 
 private:
     mutable std::mutex m_mutex;
     QHash<QString, int> m_perAddress;
+    QHash<QString, int> m_beforeLoginPerAddress;
     int m_connections = 0;
+    int m_beforeLogin = 0;
 };
 
 // One I/O thread's share of the server: owns the connections handed to it and reads and writes

@@ -80,6 +80,12 @@ bool RpcSessionAdapter::acceptsLargeFrames(const QString &peerAddress) const
     return settings.synchronization && peerAllowed(peerAddress, settings.synchPeers);
 }
 
+void RpcSessionAdapter::leaveThread()
+{
+    if (m_module)
+        m_module->releaseConnection();
+}
+
 bool RpcSessionAdapter::peerAllowed(const QString &peer, const QString &peers)
 {
     const QHostAddress address(peer.trimmed());

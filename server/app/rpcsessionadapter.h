@@ -25,6 +25,8 @@ public:
     bool getAttachment(const QString &name, QByteArray &data) override;
     // After a login, or for a peer that may call DataSynch.
     bool acceptsLargeFrames(const QString &peerAddress) const override;
+    // Closes the session's database connection until its next call.
+    void leaveThread() override;
 
     // peer is one of the comma-separated addresses of peers (IPv4 and its IPv6-mapped form alike).
     static bool peerAllowed(const QString &peer, const QString &peers);

@@ -71,6 +71,8 @@ bool ServerHost::listen(QString *error)
     connect(m_server.get(), &RpcServer::sessionEnded, this, &ServerHost::onSessionEnded);
     const ServerSettings settings = Globals::instance().settings();
     m_server->setConnectionLimits(settings.maxConnections, settings.maxConnectionsPerAddress);
+    m_server->setConnectionLimitsBeforeLogin(settings.maxConnectionsBeforeLogin,
+                                             settings.maxConnectionsBeforeLoginPerAddress);
     const int port = settings.rpcPort;
     const QHostAddress address = settings.rpcAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                                : QHostAddress(settings.rpcAddress);

@@ -89,6 +89,27 @@ void DataModule::connect()
     }
 }
 
+void DataModule::releaseConnection()
+{
+    if (!m_ownDb)
+        return;
+    m_models.clear();
+    m_owned.clear();
+    m_query.reset();
+    m_ownDb.reset();
+    m_db = nullptr;
+    m_released = true;
+}
+
+bool DataModule::connected()
+{
+    if (m_released) {
+        m_released = false;
+        connect();
+    }
+    return m_db != nullptr;
+}
+
 void DataModule::purgeTempData(Database &db)
 {
     // The scratch tables may not exist yet in a new database: the upgrade creates them.
@@ -163,7 +184,7 @@ void DataModule::followAccount()
 bool DataModule::process(const QString &params, QString &result)
 {
     try {
-        if (!m_db)
+        if (!connected())
             throw DbError(m_connectError);
         followAccount();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
@@ -199,7 +220,7 @@ bool DataModule::process(const QString &params, QString &result)
 bool DataModule::request(const QString &params, QString &result)
 {
     try {
-        if (!m_db)
+        if (!connected())
             throw DbError(m_connectError);
         followAccount();
         m_query->reset();
@@ -241,7 +262,7 @@ bool DataModule::request(const QString &params, QString &result)
 
 bool DataModule::dataSynch(const QString &params)
 {
-    if (!m_db)
+    if (!connected())
         return false;
     const UserLoginInfo previous = m_user;
     m_user.uid = QStringLiteral("system");

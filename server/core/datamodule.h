@@ -32,6 +32,9 @@ public:
 
     // Creates missing tables and brings an older database up to date; errors go to the log.
     void upgradeSchema();
+    // Closes the session's own connection and drops the models on it; the next call opens a new
+    // one on the thread it runs on. A session that has not logged in holds none between calls.
+    void releaseConnection();
 
     bool process(const QString &params, QString &result);
     bool request(const QString &params, QString &result);
@@ -52,6 +55,8 @@ public:
 private:
     Model *model(int functionCode);
     void connect();
+    // Opens the connection again after releaseConnection(); false when there is none.
+    bool connected();
     bool allowedBeforeLogin(int functionCode, int operation) const;
     // A session that logged in here follows its account as the database holds it now, at every
     // call: the account's current rights, and the end of the login when the account is gone or
@@ -64,6 +69,7 @@ private:
 
     std::unique_ptr<Database> m_ownDb; // the session's own connection, if it has one
     Database *m_db = nullptr;
+    bool m_released = false;
     std::unique_ptr<ShareQuery> m_query;
     QString m_connectError;
     UserLoginInfo m_user;

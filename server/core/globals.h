@@ -29,10 +29,12 @@ struct ServerSettings
     QString builtInDatabase = QStringLiteral("Orvane");
     QString builtInUser = QStringLiteral("sa");
     QString builtInPassword = QStringLiteral("zqm");
-    QString envelopeKey;               // empty: the key text built into every deliverable
-    int maxConnections = 1000;         // RPC connections open at the same time
-    int maxConnectionsPerAddress = 64; // of them from one client address
-    QString attachmentPath;            // empty: "多媒体/" in the backup folder
+    QString envelopeKey;                 // empty: the key text built into every deliverable
+    int maxConnections = 1000;           // RPC connections open at the same time
+    int maxConnectionsPerAddress = 64;   // of them from one client address
+    int maxConnectionsBeforeLogin = 512; // of them not logged in yet
+    int maxConnectionsBeforeLoginPerAddress = 32; // of those from one client address
+    QString attachmentPath;                       // empty: "多媒体/" in the backup folder
 
     // The connection string in force.
     QString connectionString() const;

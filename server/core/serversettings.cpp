@@ -134,6 +134,12 @@ ServerSettings load(const QString &iniPath, const QString &programFolder)
     settings.maxConnections = readCount(ini, QStringLiteral("MaxConnections"), base.maxConnections);
     settings.maxConnectionsPerAddress
         = readCount(ini, QStringLiteral("MaxConnectionsPerAddress"), base.maxConnectionsPerAddress);
+    settings.maxConnectionsBeforeLogin = readCount(
+        ini, QStringLiteral("MaxConnectionsBeforeLogin"), base.maxConnectionsBeforeLogin);
+    settings.maxConnectionsBeforeLoginPerAddress
+        = readCount(ini,
+                    QStringLiteral("MaxConnectionsBeforeLoginPerAddress"),
+                    base.maxConnectionsBeforeLoginPerAddress);
     const QString attachments = ini.value(Section, QStringLiteral("AttachmentPath")).trimmed();
     if (!attachments.isEmpty())
         settings.attachmentPath
@@ -180,6 +186,12 @@ bool write(const ServerSettings &settings, const QString &iniPath, QString *erro
     own("MaxConnectionsPerAddress",
         QString::number(settings.maxConnectionsPerAddress),
         QString::number(base.maxConnectionsPerAddress));
+    own("MaxConnectionsBeforeLogin",
+        QString::number(settings.maxConnectionsBeforeLogin),
+        QString::number(base.maxConnectionsBeforeLogin));
+    own("MaxConnectionsBeforeLoginPerAddress",
+        QString::number(settings.maxConnectionsBeforeLoginPerAddress),
+        QString::number(base.maxConnectionsBeforeLoginPerAddress));
     own("AttachmentPath", settings.attachmentPath, base.attachmentPath);
 
     if (!ini.save(iniPath, true)) {

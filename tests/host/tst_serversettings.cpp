@@ -153,6 +153,8 @@ void ServerSettingsTest::roundTripOfEveryKey()
     s.backupPath = QStringLiteral("/var/backups/tintora/");
     s.rpcPort = 2999;
     s.rpcAddress = QStringLiteral("192.168.1.20");
+    s.maxConnectionsBeforeLogin = 100;
+    s.maxConnectionsBeforeLoginPerAddress = 5;
     s.synchPeers = QStringLiteral("10.0.0.5");
     s.initialPassword = QStringLiteral("start");
     s.builtInHost = QStringLiteral("pg.local");
@@ -177,6 +179,8 @@ void ServerSettingsTest::roundTripOfEveryKey()
     QCOMPARE(r.backupPath, s.backupPath);
     QCOMPARE(r.rpcPort, 2999);
     QCOMPARE(r.rpcAddress, s.rpcAddress);
+    QCOMPARE(r.maxConnectionsBeforeLogin, 100);
+    QCOMPARE(r.maxConnectionsBeforeLoginPerAddress, 5);
     QCOMPARE(r.synchPeers, s.synchPeers);
     QCOMPARE(r.initialPassword, s.initialPassword);
     QCOMPARE(r.builtInHost, s.builtInHost);

@@ -531,6 +531,7 @@ void TestRpc::concurrentSessionsOnOwnThreads()
             RpcClient client;
             client.connectTo(QStringLiteral("127.0.0.1"), port);
             QString result;
+            client.process(QStringLiteral("login"), result);
             client.process(QStringLiteral("whoami"), whoA);
             connected.release();
             waited = client.process(QStringLiteral("wait"), result);
@@ -544,9 +545,10 @@ void TestRpc::concurrentSessionsOnOwnThreads()
 
     RpcClient clientB;
     clientB.connectTo(QStringLiteral("localhost"), port);
+    QString result;
+    QVERIFY(clientB.process(QStringLiteral("login"), result));
     QString whoB;
     QVERIFY(clientB.process(QStringLiteral("whoami"), whoB));
-    QString result;
     // A's call is still running on its worker; B's call gets through and lets it finish.
     QVERIFY(clientB.process(QStringLiteral("open"), result));
     release.release();
@@ -565,15 +567,16 @@ void TestRpc::concurrentSessionsOnOwnThreads()
     QTRY_COMPARE(ended.count(), 1);
     QCOMPARE(m_server->sessionCount(), 1);
 
-    // Closing the server ends the remaining session; each session ends on the thread it began on.
+    // Closing the server ends the remaining session; each logged-in session ends on the thread its
+    // calls ran on.
     m_server->close();
     QCOMPARE(m_log->destroyed, 2);
     QCOMPARE(m_server->sessionCount(), 0);
-    for (int number : {1, 2}) {
-        QCOMPARE(m_log->destroyedOn.value(number), m_log->createdOn.value(number));
+    for (const QStringList &who : {a, b}) {
+        const int number = who.at(0).toInt();
+        QCOMPARE(quintptr(m_log->destroyedOn.value(number)), who.at(1).toULongLong());
         QVERIFY(m_log->createdOn.value(number) != QThread::currentThread());
     }
-    QVERIFY(m_log->createdOn.value(1) != m_log->createdOn.value(2));
     QVERIFY_THROWS_EXCEPTION(RpcError, clientB.process(QStringLiteral("x"), result));
     QVERIFY(!clientB.isConnected());
 }

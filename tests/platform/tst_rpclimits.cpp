@@ -4,13 +4,25 @@
 #include "rpcclient.h"
 #include "rpcserver.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 using namespace Rpc;
+
+// The allocator's trim, counted instead of run: the server's calls resolve to this definition.
+namespace {
+std::atomic<int> trims{0};
+}
+extern "C" int malloc_trim(size_t)
+{
+    ++trims;
+    return 0;
+}
 
 namespace {
 
@@ -49,6 +61,24 @@ bool echoes(RawPeer &peer, int id)
            == QLatin1String("echo:1");
 }
 
+bool logsIn(RawPeer &peer, int id)
+{
+    return peer.call(id, "Process", QJsonObject{{"Params", "login"}}).contains("result");
+}
+
+// Opened and connected peers, each one call made.
+std::vector<std::unique_ptr<RawPeer>> connectedPeers(quint16 port, int count)
+{
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < count; ++i) {
+        auto peer = std::make_unique<RawPeer>();
+        if (!peer->open(port) || !connects(*peer) || !echoes(*peer, 2))
+            return {};
+        peers.push_back(std::move(peer));
+    }
+    return peers;
+}
+
 } // namespace
 
 // The limits that keep the server usable before logins and under many connections.
@@ -65,6 +95,11 @@ private slots:
     void connectionsOverALimitAreClosed_data();
     void connectionsOverALimitAreClosed();
     void connectionWithoutConnectIsClosed();
+    void sessionsHoldThreadsOnlyOnceLoggedIn();
+    void connectionsBeforeLoginAreCapped_data();
+    void connectionsBeforeLoginAreCapped();
+    void connectionNotLoggedInByTheDeadlineIsClosed();
+    void sessionEndsShareOnePeriodicTrim();
     void framesUnderWayShareOneBudget();
     void listensWithTheSystemBacklog();
 
@@ -173,6 +208,97 @@ void TestRpcLimits::connectionWithoutConnectIsClosed()
     QVERIFY(!client.waitClosed(300));
     QVERIFY(echoes(client, 2));
     QTRY_COMPARE(m_server->connectionCount(), 1);
+}
+
+// Sessions that have not logged in borrow a thread for each call and keep none; a login keeps
+// the thread of its call for the session.
+void TestRpcLimits::sessionsHoldThreadsOnlyOnceLoggedIn()
+{
+    m_server->setConnectionLimitsBeforeLogin(100, 100);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    const auto peers = connectedPeers(m_server->port(), 40);
+    QCOMPARE(peers.size(), size_t(40));
+    QCOMPARE(m_server->sessionCount(), 40);
+    QTRY_COMPARE(m_server->sessionThreadCount(), 0);
+
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(logsIn(*peers[size_t(i)], 3));
+    QTRY_COMPARE(m_server->sessionThreadCount(), 3);
+    for (size_t i = 0; i < peers.size(); ++i)
+        QVERIFY(echoes(*peers[i], 4));
+    QCOMPARE(m_server->sessionThreadCount(), 3);
+}
+
+void TestRpcLimits::connectionsBeforeLoginAreCapped_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("perAddress");
+    QTest::newRow("per address") << 100 << 3;
+    QTest::newRow("in total") << 3 << 100;
+}
+
+// Beyond the cap of connections not logged in, a new one is closed at once; a login makes room.
+void TestRpcLimits::connectionsBeforeLoginAreCapped()
+{
+    QFETCH(int, total);
+    QFETCH(int, perAddress);
+    m_server->setConnectionLimitsBeforeLogin(total, perAddress);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    const auto peers = connectedPeers(m_server->port(), 3);
+    QCOMPARE(peers.size(), size_t(3));
+    RawPeer over;
+    QVERIFY(over.open(m_server->port()));
+    QVERIFY(over.waitClosed(3000));
+
+    QVERIFY(logsIn(*peers.front(), 3));
+    RawPeer room;
+    QVERIFY(room.open(m_server->port()));
+    QVERIFY(connects(room));
+    QVERIFY(echoes(room, 2));
+    QCOMPARE(m_server->connectionCount(), 4);
+}
+
+// A connection busy with calls but not logged in is closed at the login deadline; a logged-in one
+// stays.
+void TestRpcLimits::connectionNotLoggedInByTheDeadlineIsClosed()
+{
+    m_server->setLoginTimeout(600);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    RawPeer user;
+    QVERIFY(user.open(m_server->port()));
+    QVERIFY(connects(user));
+    QVERIFY(logsIn(user, 2));
+    RawPeer stranger;
+    QVERIFY(stranger.open(m_server->port()));
+    QVERIFY(connects(stranger));
+
+    QDeadlineTimer deadline(5000);
+    int id = 10;
+    while (echoes(stranger, ++id) && !deadline.hasExpired())
+        QTest::qWait(50);
+    QVERIFY(stranger.waitClosed(3000));
+    QVERIFY(!deadline.hasExpired());
+    QVERIFY(echoes(user, 3));
+    QTRY_COMPARE(m_server->sessionCount(), 1);
+}
+
+// Many sessions ending together hand their memory back by one periodic trim, not one each.
+void TestRpcLimits::sessionEndsShareOnePeriodicTrim()
+{
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    auto peers = connectedPeers(m_server->port(), 30);
+    QCOMPARE(peers.size(), size_t(30));
+    for (auto &peer : peers)
+        QVERIFY(logsIn(*peer, 3));
+    QElapsedTimer clock;
+    clock.start();
+    trims = 0;
+    peers.clear();
+    QTRY_COMPARE(m_server->sessionCount(), 0);
+    QTest::qWait(RpcServer::TrimIntervalMs + 200);
+    QVERIFY(trims >= 1);
+    QVERIFY2(trims <= clock.elapsed() / RpcServer::TrimIntervalMs + 1,
+             qPrintable(QStringLiteral("%1 trims").arg(trims.load())));
 }
 
 // Two readers on one budget: a frame that would pass it is skipped as too large, and the budget

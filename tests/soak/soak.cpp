@@ -1,14 +1,16 @@
-// soak [--clients N] [--seconds S] [--kills K] [--database sqlite|postgres]
+// soak [--clients N] [--seconds S] [--kills K] [--flood F] [--database sqlite|postgres]
 //
 // N clients run a mix of reads and writes (receipts, payments, stocktakes, opening stock)
-// through a real corvesta for S seconds on each database; the server is killed with SIGKILL K
-// times at random moments and restarted. After every kill the database is checked: stock equals
+// through a real corvesta for S seconds on each database, beside a flood of F connections
+// (default 200) that call Connect and never log in, each opened again once the server closes
+// it; the server is killed with SIGKILL K times at random moments and restarted. After every kill the database is checked: stock equals
 // its postings, paid amounts equal their shares, documents are whole, numbers are distinct and no
 // acknowledged write is lost. Prints its figures; exits non-zero on any finding, or when the
 // clients got no write through.
 #include "serverprocess.h"
 #include "soakchecks.h"
 #include "soakclient.h"
+#include "soakflood.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,7 @@ struct Options
     int clients = 8;
     int seconds = 60;
     int kills = 5;
+    int flood = 200;
     QStringList databases;
 };
 
@@ -66,6 +69,8 @@ bool soak(const QString &kind, const Options &options)
     for (int i = 0; i < options.clients; ++i)
         clients.emplace_back(
             runSoakClient, i, std::ref(ledger), QRandomGenerator::global()->generate());
+    SoakFlood flood;
+    std::thread strangers(runLoginFlood, std::cref(ledger), options.flood, std::ref(flood));
 
     bool clean = true;
     int survived = 0;
@@ -101,6 +106,7 @@ bool soak(const QString &kind, const Options &options)
     ledger.stop = true;
     for (std::thread &client : clients)
         client.join();
+    strangers.join();
     server.stop();
     const SoakFindings last = checkSoak(connection, ledger);
     clean = report(kind, QStringLiteral("at the end"), last) && clean;
@@ -112,7 +118,8 @@ bool soak(const QString &kind, const Options &options)
               .arg(ledger.bad.load())
               .arg(ledger.badTaken.load()));
     print(QStringLiteral("soak %1: %2 clients, %3 s, %4 kills survived; calls: %5 answered, %6 "
-                         "refused, %7 cut off; %8 acknowledged writes; %9 rows checked; %10 lost")
+                         "refused, %7 cut off; %8 acknowledged writes; %9 rows checked; %10 lost; "
+                         "%11 connections that never logged in, %12 of them closed by the server")
               .arg(kind)
               .arg(options.clients)
               .arg(options.seconds)
@@ -122,7 +129,9 @@ bool soak(const QString &kind, const Options &options)
               .arg(ledger.cut.load())
               .arg(ledger.writes.load())
               .arg(rowsChecked)
-              .arg(lost));
+              .arg(lost)
+              .arg(flood.opened.load())
+              .arg(flood.closed.load()));
     if (ledger.writes == 0) {
         print(QStringLiteral("soak %1: no write got through").arg(kind));
         return false;
@@ -142,6 +151,8 @@ Options parse(const QStringList &arguments)
             options.seconds = qMax(1, value.toInt());
         else if (name == QLatin1String("--kills"))
             options.kills = qMax(0, value.toInt());
+        else if (name == QLatin1String("--flood"))
+            options.flood = qMax(0, value.toInt());
         else if (name == QLatin1String("--database"))
             options.databases << value;
     }
