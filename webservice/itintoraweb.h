@@ -31,8 +31,12 @@ public:
     virtual ~ITintoraWeb() = default;
 
     virtual QString test(const QString &input) = 0;
-    virtual bool process(const QString &token, const QString &params, QString &result) = 0;
-    virtual bool request(const QString &token, const QString &params, QString &result) = 0;
+    virtual bool
+    process(const QString &token, const QString &params, QString &result, const CallerInfo &caller)
+        = 0;
+    virtual bool
+    request(const QString &token, const QString &params, QString &result, const CallerInfo &caller)
+        = 0;
     virtual bool dataSynch(const QString &params, const CallerInfo &caller) = 0;
     virtual bool
     sendAttachment(const QString &token, const QString &fileName, const QByteArray &attachment)

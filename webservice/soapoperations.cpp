@@ -32,9 +32,10 @@ const QList<Operation> Operations = {
       {QStringLiteral("Params"), Type::String},
       {QStringLiteral("sResult"), Type::String, true}},
      Type::Boolean,
-     [](ITintoraWeb &service, const Values &args, const CallerInfo &) {
+     [](ITintoraWeb &service, const Values &args, const CallerInfo &caller) {
          QString result = text(args, "sResult");
-         const bool ok = service.process(text(args, "sToken"), text(args, "Params"), result);
+         const bool ok
+             = service.process(text(args, "sToken"), text(args, "Params"), result, caller);
          return Values{{ResultName, ok}, {QStringLiteral("sResult"), result}};
      }},
     {QStringLiteral("Request"),
@@ -42,9 +43,10 @@ const QList<Operation> Operations = {
       {QStringLiteral("Params"), Type::String},
       {QStringLiteral("sResult"), Type::String, true}},
      Type::Boolean,
-     [](ITintoraWeb &service, const Values &args, const CallerInfo &) {
+     [](ITintoraWeb &service, const Values &args, const CallerInfo &caller) {
          QString result = text(args, "sResult");
-         const bool ok = service.request(text(args, "sToken"), text(args, "Params"), result);
+         const bool ok
+             = service.request(text(args, "sToken"), text(args, "Params"), result, caller);
          return Values{{ResultName, ok}, {QStringLiteral("sResult"), result}};
      }},
     {QStringLiteral("DataSynch"),

@@ -134,11 +134,15 @@ QString TintoraWeb::test(const QString &)
     }
 }
 
-bool TintoraWeb::process(const QString &token, const QString &params, QString &result)
+bool TintoraWeb::process(const QString &token,
+                         const QString &params,
+                         QString &result,
+                         const CallerInfo &caller)
 {
     CallSession call;
     try {
         return onSession([&](DataModule &module) {
+            module.setPeerAddress(caller.remoteAddress);
             loginByToken(module, token);
             return module.process(params, result);
         });
@@ -148,11 +152,15 @@ bool TintoraWeb::process(const QString &token, const QString &params, QString &r
     }
 }
 
-bool TintoraWeb::request(const QString &token, const QString &params, QString &result)
+bool TintoraWeb::request(const QString &token,
+                         const QString &params,
+                         QString &result,
+                         const CallerInfo &caller)
 {
     CallSession call;
     try {
         return onSession([&](DataModule &module) {
+            module.setPeerAddress(caller.remoteAddress);
             loginByToken(module, token);
             return module.request(params, result);
         });

@@ -18,8 +18,15 @@ class TintoraWeb : public ITintoraWeb
 {
 public:
     QString test(const QString &input) override;
-    bool process(const QString &token, const QString &params, QString &result) override;
-    bool request(const QString &token, const QString &params, QString &result) override;
+    // The caller's address counts its failed logins.
+    bool process(const QString &token,
+                 const QString &params,
+                 QString &result,
+                 const CallerInfo &caller) override;
+    bool request(const QString &token,
+                 const QString &params,
+                 QString &result,
+                 const CallerInfo &caller) override;
     bool dataSynch(const QString &params, const CallerInfo &caller) override;
     bool sendAttachment(const QString &token,
                         const QString &fileName,

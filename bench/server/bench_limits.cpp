@@ -5,7 +5,8 @@
 // - a login while 10,000 connection attempts arrive from another loopback address;
 // - the server's memory growth from 300 connections that call Connect and never log in, and a
 //   login right after 1,000 of them end together;
-// - the server's memory after a load run (large replies included) against its idle memory.
+// - the server's memory after a load run (large replies included) against its idle memory;
+// - 40 wrong passwords for one account from one address, against 40 right ones.
 // Prints markdown table rows.
 //
 //   bench_limits
@@ -14,6 +15,7 @@
 #include "protocol.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
+#include "textcodec.h"
 #include "webhostprocess.h"
 
 #include <QCoreApplication>
@@ -325,6 +327,40 @@ void slowHeaders(const QString &connection)
         "<= 1000 ms");
 }
 
+// Logins of "system" over one connection, as fast as the answers come: the time they take and
+// how many the server refused unchecked, as locked.
+std::pair<qint64, int> logins(quint16 port, const QString &password, int count)
+{
+    const QString attempt = envelope({{Protocol::Element::Function, Protocol::Function::System},
+                                      {Protocol::Element::Operation, Protocol::SystemOp::Login},
+                                      {Protocol::Element::Version, "7.5"},
+                                      {Protocol::Element::UserId, "system"},
+                                      {Protocol::Element::Password, md5Hex(password)}});
+    RpcClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), port, 10000);
+    QElapsedTimer timer;
+    timer.start();
+    int locked = 0;
+    for (int i = 0; i < count; ++i) {
+        QString reply;
+        if (!client.process(attempt, reply) && reply.startsWith(QStringLiteral("登录失败次数过多")))
+            ++locked;
+    }
+    return {timer.elapsed(), locked};
+}
+
+void passwordGuessing(ServerProcess &server)
+{
+    constexpr int Attempts = 40;
+    const auto [rightMs, rightLocked] = logins(server.port(), QStringLiteral("system"), Attempts);
+    const auto [wrongMs, cutOff] = logins(server.port(), QStringLiteral("guess"), Attempts);
+    row("40 wrong passwords for one account from one address",
+        QStringLiteral("%1 ms, %2 cut off").arg(wrongMs).arg(cutOff),
+        QStringLiteral("%1 ms for 40 right ones (%2 cut off)").arg(rightMs).arg(rightLocked),
+        rightMs > 0 ? QString::number(double(wrongMs) / rightMs, 'f', 1) : QStringLiteral("-"),
+        ">= 5000 ms or cut off");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -350,5 +386,7 @@ int main(int argc, char *argv[])
     connectionsWithoutLogin(server);
     memoryAfterLoad(server);
     slowHeaders(connection);
+    // Last: it locks "system" from this address.
+    passwordGuessing(server);
     return 0;
 }

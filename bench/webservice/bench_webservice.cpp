@@ -137,7 +137,7 @@ bool benchDatabase(const QString &kind, int seconds)
         std::fprintf(stderr, "webhost did not start\n");
         return false;
     }
-    RpcServer rpc([] { return std::make_unique<RpcSessionAdapter>(); });
+    RpcServer rpc([](const QString &peer) { return std::make_unique<RpcSessionAdapter>(peer); });
     if (!rpc.listen(QHostAddress::LocalHost, 0)) {
         std::fprintf(stderr, "RPC server: %s\n", qPrintable(rpc.errorString()));
         return false;

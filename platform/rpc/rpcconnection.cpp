@@ -296,7 +296,7 @@ void RpcConnection::startSession(const QJsonValue &id)
                 RpcSessionSlot &slot) {
         QJsonObject reply;
         try {
-            slot.session = shared->factory();
+            slot.session = shared->factory(peer);
         } catch (const std::exception &e) {
             reply = errorMessage(id, MethodFailed, QString::fromUtf8(e.what()));
         } catch (...) {

@@ -50,7 +50,8 @@ public:
     virtual void leaveThread() {}
 };
 
-// Returns the new session; a null result or an exception refuses the Connect call.
-using RpcSessionFactory = std::function<std::unique_ptr<RpcSession>()>;
+// Returns the new session of a client at peerAddress (its IP address as text, IPv4 form for IPv4
+// clients); a null result or an exception refuses the Connect call.
+using RpcSessionFactory = std::function<std::unique_ptr<RpcSession>(const QString &peerAddress)>;
 
 } // namespace Rpc

@@ -18,10 +18,11 @@ void logError(const QString &message)
 
 } // namespace
 
-RpcSessionAdapter::RpcSessionAdapter()
+RpcSessionAdapter::RpcSessionAdapter(const QString &peerAddress)
 {
     try {
         m_module = std::make_unique<DataModule>();
+        m_module->setPeerAddress(peerAddress);
     } catch (const std::exception &e) {
         m_error = QString::fromUtf8(e.what());
         logError(m_error);

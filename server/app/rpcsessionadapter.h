@@ -14,7 +14,8 @@ class DataModule;
 class RpcSessionAdapter : public Rpc::RpcSession
 {
 public:
-    RpcSessionAdapter();
+    // peerAddress: the client's address, for the limits of failed logins.
+    explicit RpcSessionAdapter(const QString &peerAddress);
     ~RpcSessionAdapter() override;
 
     bool process(const QString &params, QString &result) override;

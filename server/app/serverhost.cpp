@@ -62,11 +62,12 @@ void ServerHost::runScheduledBackup(const QDate &today)
 
 bool ServerHost::listen(QString *error)
 {
-    m_server = std::make_unique<RpcServer>([this]() -> std::unique_ptr<RpcSession> {
-        if (m_paused)
-            throw std::runtime_error(pausedText().toStdString());
-        return std::make_unique<RpcSessionAdapter>();
-    });
+    m_server
+        = std::make_unique<RpcServer>([this](const QString &peer) -> std::unique_ptr<RpcSession> {
+              if (m_paused)
+                  throw std::runtime_error(pausedText().toStdString());
+              return std::make_unique<RpcSessionAdapter>(peer);
+          });
     connect(m_server.get(), &RpcServer::sessionStarted, this, &ServerHost::sessionsChanged);
     connect(m_server.get(), &RpcServer::sessionEnded, this, &ServerHost::onSessionEnded);
     const ServerSettings settings = Globals::instance().settings();

@@ -118,6 +118,13 @@ void DataModule::purgeTempData(Database &db)
         if (db.tableExists(table))
             db.exec(QStringLiteral("delete from %1").arg(table));
     }
+    if (db.tableExists(QStringLiteral("LoginFailures"))) {
+        SqlQuery(
+            db, QStringLiteral("delete from LoginFailures where lastFailure<:d and lockedUntil<:n"))
+            .bind(":d", double(QDateTime::currentSecsSinceEpoch() - 86400))
+            .bind(":n", double(QDateTime::currentSecsSinceEpoch()))
+            .exec();
+    }
     if (db.tableExists(QStringLiteral("TokenList"))) {
         SqlQuery(db, QStringLiteral("delete from TokenList where CreateDateTime<:d"))
             .bind(":d", QDate::currentDate())
@@ -144,7 +151,7 @@ Model *DataModule::model(int code)
     std::unique_ptr<Model> created = ModelRegistry::create(code);
     if (!created)
         return nullptr;
-    created->setContext(&m_user, m_db, m_query.get());
+    created->setContext(&m_user, m_db, m_query.get(), &m_peerAddress);
     Model *raw = created.get();
     m_owned.push_back(std::move(created));
     m_models.insert(code, raw);

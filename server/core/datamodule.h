@@ -47,6 +47,8 @@ public:
     bool getAttachment(const QString &fileName, QByteArray &data);
 
     UserLoginInfo &userInfo() { return m_user; }
+    // The client's address, for the limits of failed logins.
+    void setPeerAddress(const QString &address) { m_peerAddress = address; }
     bool isConnected() const { return m_db != nullptr; }
     Database *database() { return m_db; }
     // Empties the scratch tables and deletes the tokens of earlier days; throws DbError.
@@ -76,6 +78,7 @@ private:
     QHash<int, Model *> m_models;
     std::vector<std::unique_ptr<Model>> m_owned;
     QString m_attachmentFolder;
+    QString m_peerAddress;
 };
 
 } // namespace Server

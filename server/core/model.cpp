@@ -62,11 +62,15 @@ const QString Model::NoPermission = QStringLiteral("您没有使用这项功能�
 const QString Model::NoPermissionWide = QStringLiteral("您没有使用这项功能的权限！");
 const QString Model::UnknownOperation = QStringLiteral("不能识别的操作标识！");
 
-void Model::setContext(UserLoginInfo *user, Database *db, ShareQuery *query)
+void Model::setContext(UserLoginInfo *user,
+                       Database *db,
+                       ShareQuery *query,
+                       const QString *peerAddress)
 {
     m_user = user;
     m_db = db;
     m_query = query;
+    m_peerAddress = peerAddress;
 }
 
 bool Model::hasRight(const QString &module, const QString &function)

@@ -49,7 +49,11 @@ class Model
 public:
     virtual ~Model() = default;
 
-    void setContext(UserLoginInfo *user, Database *db, ShareQuery *query);
+    // peerAddress: the client's address (none in tests that run a model on its own).
+    void setContext(UserLoginInfo *user,
+                    Database *db,
+                    ShareQuery *query,
+                    const QString *peerAddress = nullptr);
 
     virtual bool checkRight(const QString &operation) = 0;
     virtual void query(const Common::Params &params, int &recordCount) = 0;
@@ -98,6 +102,7 @@ protected:
     UserLoginInfo &user() const { return *m_user; }
     Database &db() const { return *m_db; }
     ShareQuery &shareQuery() const { return *m_query; }
+    QString peerAddress() const { return m_peerAddress ? *m_peerAddress : QString(); }
 
     // Opens the shared query with a list statement. With paged true and a RecNo in the request
     // the paging of the session applies: recordCount starts from RecNo, the statement is cut to one
@@ -116,6 +121,7 @@ private:
     UserLoginInfo *m_user = nullptr;
     Database *m_db = nullptr;
     ShareQuery *m_query = nullptr;
+    const QString *m_peerAddress = nullptr;
 };
 
 // Readers of request values. The checked readers throw DbError on text that is not a number, so a

@@ -94,6 +94,14 @@ QList<TableDef> buildTables()
                 {identity("序号"), varchar("用户", UserWidth), text("描述"), dateTime("日期")}),
         tableOf("TokenList",
                 {varchar("uid", 32), varchar("sToken", 128), dateTime("CreateDateTime")}),
+        // Failed logins per account and address (uid empty: per address); see LoginThrottle.
+        tableOf("LoginFailures",
+                {varchar("uid", UserWidth).required(),
+                 varchar("address", 64).required(),
+                 integer("failures"),
+                 real("lastFailure"),
+                 real("lockedUntil")},
+                {"uid", "address"}),
         tableOf(
             "Synclog",
             {bigIdentity("AutoID"), text("dlog"), varchar("uid", 32), dateTime("CreateDateTime")}),

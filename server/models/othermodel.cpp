@@ -4,6 +4,7 @@
 #include "datetext.h"
 #include "globals.h"
 #include "guid.h"
+#include "loginthrottle.h"
 #include "modelregistry.h"
 #include "passwordhash.h"
 #include "protocol.h"
@@ -65,9 +66,15 @@ bool OtherModel::checkLogin(const Params &params, QString &msg, QString &credent
             .compare(QLatin1String(Globals::ServerVersion), Qt::CaseInsensitive)
         != 0)
         return false;
+    const QString uid = Param::text(params, Element::UserId);
+    LoginThrottle throttle(db(), uid, peerAddress());
+    if (const int wait = throttle.lockedSeconds(); wait > 0) {
+        msg = LoginThrottle::lockedText(wait);
+        return false;
+    }
     msg = QStringLiteral("帐号不存在或密码错误！");
     SqlQuery query(db(), "select authority,super,passwd from system where uid=:uid");
-    query.bind(":uid", Param::text(params, Element::UserId)).exec();
+    query.bind(":uid", uid).exec();
     QString authority;
     QString stored;
     int rows = 0;
@@ -78,8 +85,13 @@ bool OtherModel::checkLogin(const Params &params, QString &msg, QString &credent
         super = query.value(1).toInt();
         stored = query.value(2).toString();
     }
-    if (rows != 1 || !PasswordHash::matches(stored, Param::text(params, Element::Password)))
+    if (rows != 1 || !PasswordHash::matches(stored, Param::text(params, Element::Password))) {
+        throttle.failed();
+        Globals::instance().appendLog(
+            logStamp() + QStringLiteral(":用户 %1 从地址 %2 登录失败.").arg(uid, peerAddress()));
         return false;
+    }
+    throttle.succeeded();
     credential = stored;
     msg.clear();
     ParamDoc::setParam(msg, "Authority", Authority::ofAccount(authority, super == 1));

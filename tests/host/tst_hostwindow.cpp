@@ -245,7 +245,7 @@ void HostWindowTest::dataSynchNeedsSettingAndPeer()
     settings.dataConnectStr = TestDatabases::fresh(QStringLiteral("sqlite"));
     settings.synchronization = false;
     Globals::instance().setSettings(settings);
-    RpcSessionAdapter session; // creates the tables
+    RpcSessionAdapter session(QStringLiteral("127.0.0.1")); // creates the tables
 
     QString params;
     ParamDoc::setParam(params, QStringLiteral("function"), 100005);

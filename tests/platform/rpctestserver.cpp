@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     const std::optional<RpcRegistration> registration = RpcRegistration::readDefault();
     if (!app.arguments().contains(QStringLiteral("-EMBEDDING")) || !registration)
         return 2;
-    RpcServer server([] { return std::make_unique<EchoSession>(); });
+    RpcServer server([](const QString &) { return std::make_unique<EchoSession>(); });
     if (!server.listen(QHostAddress::LocalHost, registration->port))
         return 3;
     QObject::connect(&server, &RpcServer::sessionEnded, &app, [&server] {

@@ -225,7 +225,7 @@ void TestRpc::cleanup()
 void TestRpc::startServer(int workers)
 {
     SessionLog *log = m_log;
-    m_server = new RpcServer([log] { return std::make_unique<FakeSession>(log); });
+    m_server = new RpcServer([log](const QString &) { return std::make_unique<FakeSession>(log); });
     m_server->setWorkerCount(workers);
     QVERIFY2(m_server->listen(QHostAddress::Any, 0), qPrintable(m_server->errorString()));
     QVERIFY(m_server->port() != 0);

@@ -109,7 +109,7 @@ private:
 
 void TestRpcLimits::init()
 {
-    m_server = new RpcServer([] { return std::make_unique<EchoSession>(); });
+    m_server = new RpcServer([](const QString &) { return std::make_unique<EchoSession>(); });
     m_server->setWorkerCount(2);
 }
 

@@ -22,7 +22,8 @@ const QStringList absentTables = {u"自定义表头"_s,
                                   u"物料货价计算表"_s,
                                   u"物料计算明细表"_s,
                                   u"TokenList"_s,
-                                  u"Synclog"_s};
+                                  u"Synclog"_s,
+                                  u"LoginFailures"_s};
 
 struct Removed
 {

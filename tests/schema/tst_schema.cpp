@@ -170,7 +170,7 @@ void SchemaTest::createsEveryTableInItsShape()
     create(db, QStringLiteral("system"));
 
     const Shape shape = Shape::read(db);
-    QCOMPARE(tables().size(), 48);
+    QCOMPARE(tables().size(), 49);
     for (const TableDef &t : tables()) {
         QVERIFY2(shape.hasTable(t.name), qPrintable(t.name));
         QCOMPARE(shape.columns(t.name).size(), t.columns.size());

@@ -1,5 +1,7 @@
 #include "authority.h"
 #include "clientrequest.h"
+#include "globals.h"
+#include "loginthrottle.h"
 #include "paramdoc.h"
 #include "passwordhash.h"
 #include "sessionfixture.h"
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void storedPasswordIsNoLogin();
     void sessionFollowsAccount_data();
     void sessionFollowsAccount();
+    void failedLoginsAreSlowed_data();
+    void failedLoginsAreSlowed();
 };
 
 // Accounts added, reset and changed keep a salted hash of the digest: the digest logs in, the
@@ -185,6 +189,51 @@ void TestAccess::sessionFollowsAccount()
                            .scalar()
                            .toInt();
     QCOMPARE(tokens, loggedOut ? 0 : 1);
+}
+
+void TestAccess::failedLoginsAreSlowed_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<bool>("oneAccount"); // guesses at one account, or at a different one each
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "one account") << true;
+        TestDatabases::newRow(kind, "many accounts") << false;
+    }
+}
+
+// Wrong passwords from one address lock the account (or, beyond the address's own limit, every
+// account) from that address, on every connection to the database; the right password from
+// another address still gets in, and each failure is logged.
+void TestAccess::failedLoginsAreSlowed()
+{
+    QFETCH(QString, connection);
+    QFETCH(bool, oneAccount);
+    const QString guesser = QStringLiteral("10.0.0.1");
+    SessionFixture f(connection);
+    f.session->setPeerAddress(guesser);
+    const int free
+        = oneAccount ? LoginThrottle::FreeAccountFailures : LoginThrottle::FreeAddressFailures;
+    Globals::instance().clearLog();
+    QString reply;
+    // The failure after the free ones is still checked; it locks what comes next.
+    for (int i = 0; i <= free; ++i) {
+        const QString uid = oneAccount ? QStringLiteral("system") : QStringLiteral("u%1").arg(i);
+        QVERIFY(!f.login(uid, "wrong", &reply));
+        QCOMPARE(reply, QStringLiteral("帐号不存在或密码错误！"));
+    }
+    QVERIFY(!f.login("system", "system", &reply));
+    QVERIFY2(reply.startsWith(QStringLiteral("登录失败次数过多")), qPrintable(reply));
+    SessionFixture sameAddress(connection);
+    sameAddress.session->setPeerAddress(guesser);
+    QVERIFY(!sameAddress.login("system", "system", &reply));
+    QVERIFY2(reply.startsWith(QStringLiteral("登录失败次数过多")), qPrintable(reply));
+
+    SessionFixture other(connection);
+    other.session->setPeerAddress(QStringLiteral("10.0.0.2"));
+    QVERIFY(other.login());
+    const QStringList failures
+        = Globals::instance().logList().filter(QStringLiteral("从地址 10.0.0.1 登录失败"));
+    QCOMPARE(failures.size(), free + 1);
 }
 
 QTEST_GUILESS_MAIN(TestAccess)

@@ -26,13 +26,19 @@ public:
         record("Test", {input});
         return QStringLiteral("OK");
     }
-    bool process(const QString &token, const QString &params, QString &result) override
+    bool process(const QString &token,
+                 const QString &params,
+                 QString &result,
+                 const CallerInfo &) override
     {
         record("Process", {token, params, result});
         result = reply;
         return answer;
     }
-    bool request(const QString &token, const QString &params, QString &result) override
+    bool request(const QString &token,
+                 const QString &params,
+                 QString &result,
+                 const CallerInfo &) override
     {
         record("Request", {token, params, result});
         result = reply;

@@ -58,8 +58,9 @@ int invoiceRows(const QString &connection)
 QString loginToken(TintoraWeb &service)
 {
     QString reply;
-    return service.process(QString(), ServiceCalls::login(), reply) ? ServiceCalls::tokenOf(reply)
-                                                                    : QString();
+    return service.process(QString(), ServiceCalls::login(), reply, {})
+               ? ServiceCalls::tokenOf(reply)
+               : QString();
 }
 
 QByteArray soapCall(const QString &operation, const QMap<QString, QString> &args)
@@ -156,14 +157,14 @@ void WebServiceTest::tokens()
 
     QFETCH(bool, accepted);
     QString reply;
-    QCOMPARE(service.process(token, ServiceCalls::addInvoiceData("甲公司"), reply), accepted);
+    QCOMPARE(service.process(token, ServiceCalls::addInvoiceData("甲公司"), reply, {}), accepted);
     if (!accepted)
         QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
     QCOMPARE(invoiceRows(connection), accepted ? 1 : 0);
 
     // A list that checks rights: the refused caller gets the one-column no-permission page.
     reply.clear();
-    QVERIFY(service.request(token, ServiceCalls::listInvoiceData(0), reply));
+    QVERIFY(service.request(token, ServiceCalls::listInvoiceData(0), reply, {}));
     int count = -1;
     DataPacket page;
     QVERIFY(ServiceCalls::readPage(reply, &count, &page));
@@ -186,7 +187,7 @@ void WebServiceTest::withoutTokenOnlyLoginAndAccountNames()
     const auto list = [&](const QString &withToken, const QString &params) {
         QString reply;
         DataPacket packet;
-        if (service.request(withToken, params, reply))
+        if (service.request(withToken, params, reply, {}))
             packet.fromXml(Envelope::unpack(reply));
         return packet;
     };
@@ -204,8 +205,8 @@ void WebServiceTest::withoutTokenOnlyLoginAndAccountNames()
     const QString serverDate
         = ServiceCalls::envelope({{"function", 100001}, {"operation", 200201}});
     QString reply;
-    QVERIFY(!service.process(QString(), serverDate, reply));
-    QVERIFY(service.process(token, serverDate, reply));
+    QVERIFY(!service.process(QString(), serverDate, reply, {}));
+    QVERIFY(service.process(token, serverDate, reply, {}));
 }
 
 void WebServiceTest::attachmentsNeedToken_data()
@@ -282,7 +283,7 @@ void WebServiceTest::unreachableDatabase()
              qPrintable(text));
 
     QString reply;
-    QVERIFY(!service.process(QString(), ServiceCalls::login(), reply));
+    QVERIFY(!service.process(QString(), ServiceCalls::login(), reply, {}));
     QVERIFY(!reply.isEmpty());
     QVERIFY(!service.dataSynch(ServiceCalls::addInvoiceData("丙"), CallerInfo{"127.0.0.1"}));
     QVERIFY_THROWS_EXCEPTION(ServiceFault, service.sendAttachment(QString(), "a", "x"));
@@ -306,9 +307,9 @@ void WebServiceTest::freshSessionsOnAKeptConnection()
     QString reply;
     for (int i = 0; i < 10; ++i) {
         QVERIFY(service.process(
-            token, ServiceCalls::addInvoiceData(QStringLiteral("公司%1").arg(i)), reply));
-        QVERIFY(
-            !service.process(QString(), ServiceCalls::addInvoiceData(QStringLiteral("无")), reply));
+            token, ServiceCalls::addInvoiceData(QStringLiteral("公司%1").arg(i)), reply, {}));
+        QVERIFY(!service.process(
+            QString(), ServiceCalls::addInvoiceData(QStringLiteral("无")), reply, {}));
         QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
     }
     QCOMPARE(invoiceRows(connection), 10);
