@@ -121,6 +121,11 @@ BackupOutcome DatabaseBackup::restoreFrom(const QString &chosen)
         outcome.message = QStringLiteral("备份文件不存在：%1").arg(file);
         return outcome;
     }
+    // A backup whose bytes are not those it was written with is refused whole.
+    if (!BackupChecksum::matches(file)) {
+        outcome.message = notBackupText();
+        return outcome;
+    }
     switch (m_info.kind) {
     case ConnectionInfo::Kind::SQLite:
         outcome.ok = sqliteRestore(file, &outcome.message);
@@ -166,7 +171,7 @@ bool DatabaseBackup::sqliteBackup(const QString &file, QString *error)
             return false;
         }
     }
-    return replaceFile(part, file, error);
+    return BackupChecksum::finish(part, file, error);
 }
 
 bool DatabaseBackup::sqliteRestore(const QString &file, QString *error)

@@ -20,13 +20,14 @@ struct BackupOutcome
 // (custom format; the connection values reach them through the environment, never the command
 // line); SQLite through a consistent copy of the live file (VACUUM INTO). A backup is written
 // beside its target and renamed onto it once complete, so an older file of that name survives a
-// failed backup. A restore checks the file first and replaces the database only once the new one
+// failed backup; its SHA-256 is kept beside it (see BackupChecksum), and a restore of a file that
+// does not match it is refused. A restore checks the file first and replaces the database only once the new one
 // is complete:
 //  - SQLite: the backup is copied beside the database file, checked, and renamed onto it;
 //  - PostgreSQL: the backup is restored into a new database, checked, and the two databases then
 //    swap names; the replaced one is dropped. A failure at any step leaves the current database.
-//    The account needs the right to create databases and must own the current one; the swap
-//    fails (and is reported) while any other connection uses the current database.
+//    The account needs the right to create databases and must own the current one; while any
+//    other program is connected to the current database the restore is refused at once.
 class DatabaseBackup
 {
 public:
@@ -36,6 +37,9 @@ public:
     static QString busyText();
     // The refusal of a file that is not a backup of this system.
     static QString notBackupText();
+    // The refusal of a PostgreSQL restore while other programs are connected to the database
+    // (programs: "name@host" of each).
+    static QString inUseText(const QStringList &programs);
     // The entry a failed scheduled backup adds to the log.
     static QString failedLogText();
 

@@ -1,5 +1,6 @@
 #include "backup.h"
 #include "backuptools.h"
+#include "sqlquery.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -46,7 +47,34 @@ private:
     Database m_db;
 };
 
+// The programs other than this one that are connected to the database, by name and host
+// ("corvesta@192.168.1.5 ×2"); empty when none is.
+QStringList otherConnections(const ConnectionInfo &info)
+{
+    Database maintenance(connectionTo(info, QStringLiteral("postgres")));
+    SqlQuery query(
+        maintenance,
+        QStringLiteral("SELECT COALESCE(NULLIF(application_name,''),'?'),"
+                       "COALESCE(host(client_addr),'localhost'),count(*) "
+                       "FROM pg_stat_activity WHERE datname=:db GROUP BY 1,2 ORDER BY 1,2"));
+    query.bind(":db", info.database).exec();
+    QStringList programs;
+    while (query.next()) {
+        const int count = query.value(2).toInt();
+        programs << query.value(0).toString() + u'@' + query.value(1).toString()
+                        + (count > 1 ? QStringLiteral(" ×%1").arg(count) : QString());
+    }
+    return programs;
+}
+
 } // namespace
+
+QString DatabaseBackup::inUseText(const QStringList &programs)
+{
+    return QStringLiteral("数据库正被其他程序连接（%1），无法恢复。请先停止连接该数据库的其他服务器"
+                          "（corvesta）和网络服务（webhost），再恢复数据。数据库没有改变！")
+        .arg(programs.join(QStringLiteral("，")));
+}
 
 bool DatabaseBackup::postgresBackup(const QString &file, QString *error)
 {
@@ -59,11 +87,23 @@ bool DatabaseBackup::postgresBackup(const QString &file, QString *error)
         QFile::remove(part);
         return false;
     }
-    return replaceFile(part, file, error);
+    return BackupChecksum::finish(part, file, error);
 }
 
 bool DatabaseBackup::postgresRestore(const QString &file, QString *error)
 {
+    // The current database is replaced by renaming, which PostgreSQL refuses while any other
+    // connection uses it: such a restore is refused before anything is restored.
+    try {
+        const QStringList others = otherConnections(m_info);
+        if (!others.isEmpty()) {
+            *error = inUseText(others);
+            return false;
+        }
+    } catch (const DbError &e) {
+        *error = e.text();
+        return false;
+    }
     QByteArray listing;
     QString detail;
     if (!PgTools::run(QStringLiteral("pg_restore"),

@@ -1,8 +1,10 @@
 #include "backuptools.h"
 
 #include <QAtomicInt>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -36,6 +38,65 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
                  .arg(to, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
+
+namespace BackupChecksum {
+
+QString fileOf(const QString &backup)
+{
+    return backup + QStringLiteral(".sha256");
+}
+
+QString of(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool write(const QString &backup, QString *error)
+{
+    const QString sum = of(backup);
+    const QString target = fileOf(backup);
+    const QString sumPart = target + QStringLiteral(".part");
+    QFile out(sumPart);
+    if (sum.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || out.write((sum + QStringLiteral("  ") + QFileInfo(backup).fileName() + u'\n').toUtf8())
+               < 0
+        || !out.flush()) {
+        *error = QStringLiteral("无法写入文件 %1").arg(target);
+        out.remove();
+        return false;
+    }
+    out.close();
+    return replaceFile(sumPart, target, error);
+}
+
+bool finish(const QString &part, const QString &backup, QString *error)
+{
+    QFile::remove(fileOf(backup));
+    if (!replaceFile(part, backup, error)) {
+        QFile::remove(part);
+        return false;
+    }
+    return write(backup, error);
+}
+
+bool matches(const QString &file)
+{
+    QFile kept(fileOf(file));
+    if (!kept.exists())
+        return true;
+    if (!kept.open(QIODevice::ReadOnly))
+        return false;
+    const QString expected = QString::fromUtf8(kept.readLine(4096)).section(u' ', 0, 0).trimmed();
+    return !expected.isEmpty() && expected.compare(of(file), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace BackupChecksum
 
 bool hasSystemTables(const QStringList &tables)
 {

@@ -14,6 +14,25 @@ namespace Server {
 // Renames from onto to, replacing to in one step; false with the reason.
 bool replaceFile(const QString &from, const QString &to, QString *error);
 
+// The checksum kept beside every backup: "<backup>.sha256", one line in the form of sha256sum
+// ("<64 hex digits>  <file name>"), so that `sha256sum -c` checks it as well.
+namespace BackupChecksum {
+
+QString fileOf(const QString &backup);
+// The SHA-256 of the file in lower-case hex; empty when it cannot be read.
+QString of(const QString &file);
+// Writes the checksum of a finished backup beside it; false with the reason.
+bool write(const QString &backup, QString *error);
+// Puts a finished backup (part) in place under backup, with its checksum beside it. The old
+// checksum goes first, so that an interruption leaves none that the new file fails. False with
+// the reason; part is removed then.
+bool finish(const QString &part, const QString &backup, QString *error);
+// Whether file matches the checksum kept beside it. A backup without one (written before backups
+// had them) passes; a damaged one, or a checksum that cannot be read, does not.
+bool matches(const QString &file);
+
+} // namespace BackupChecksum
+
 // A SQLite file opened on a connection of its own (without changing its journal mode, so a backup
 // file is never touched), closed and removed again when the object goes.
 class SqliteFile

@@ -3,7 +3,9 @@
 #include "sqlquery.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -17,6 +19,14 @@ namespace Server {
 namespace {
 
 QAtomicInt connectionCounter;
+
+// The running program's name, kept to the characters a connection option takes unquoted.
+QString applicationName()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    name.removeIf([](QChar c) { return !c.isLetterOrNumber() && c != u'_' && c != u'-'; });
+    return name.isEmpty() ? QStringLiteral("tintora") : name.left(63);
+}
 
 QString errorText(const QSqlError &error)
 {
@@ -112,7 +122,9 @@ Database::Database(const QString &connectionString)
         db.setDatabaseName(m_info.database);
         db.setUserName(m_info.user);
         db.setPassword(m_info.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // The program's name tells an administrator (and a refused restore) who is connected.
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=10;application_name=%1").arg(applicationName()));
         break;
     case ConnectionInfo::Kind::None:
         throw DbError(QStringLiteral("Unknown provider in the connection string"));

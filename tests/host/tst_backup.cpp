@@ -1,11 +1,14 @@
 #include "backup.h"
+#include "backuptools.h"
 #include "database.h"
 #include "globals.h"
 #include "requirement.h"
 #include "testdatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -84,6 +87,8 @@ private slots:
     void failedBackupKeepsOlderFile_data();
     void failedBackupKeepsOlderFile();
     void restoreKeepsDatabaseInUse();
+    void damagedBackupIsRefused_data() { databases(); }
+    void damagedBackupIsRefused();
 
 private:
     static void databases()
@@ -135,7 +140,9 @@ void BackupTest::scheduledRunsOncePerDay()
     const QDateTime written = QFileInfo(file).lastModified();
     QCOMPARE(backup.runScheduled(Monday), DatabaseBackup::Scheduled::AlreadyDone);
     QCOMPARE(QFileInfo(file).lastModified(), written);
-    QCOMPARE(QDir(dir.path() + QStringLiteral("/Backup")).entryList(QDir::Files).size(), 1);
+    // The backup and its checksum, nothing else.
+    QCOMPARE(QDir(dir.path() + QStringLiteral("/Backup")).entryList(QDir::Files),
+             QStringList({QFileInfo(file).fileName(), QFileInfo(file).fileName() + ".sha256"}));
 
     // The scheduled copy restores like a manual one.
     setPassword(connection, QStringLiteral("after"));
@@ -171,7 +178,8 @@ void BackupTest::backupThenRestore()
     // The restored database takes changes like the old one.
     setPassword(connection, QStringLiteral("again"));
     QCOMPARE(password(connection), QStringLiteral("again"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             QStringList({QFileInfo(file).fileName(), QFileInfo(file).fileName() + ".sha256"}));
 }
 
 void BackupTest::refusedWhileClientsConnected()
@@ -316,11 +324,16 @@ void BackupTest::restoreKeepsDatabaseInUse()
     QVERIFY2(saved.ok, qPrintable(saved.message));
     setPassword(connection, QStringLiteral("after"));
 
-    // Another program still works on the database: it cannot be swapped, so it stays as it is.
+    // Another program still works on the database: the restore is refused before anything is
+    // restored, naming the program, and the database stays as it is.
     Database other(connection);
     const BackupOutcome restored = backup.restoreFrom(saved.file);
     QVERIFY(!restored.ok);
-    QVERIFY(!restored.message.isEmpty());
+    QVERIFY2(restored.message.startsWith(QStringLiteral("数据库正被其他程序连接")),
+             qPrintable(restored.message));
+    QVERIFY2(restored.message.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                       + QStringLiteral("@")),
+             qPrintable(restored.message));
     QCOMPARE(password(connection), QStringLiteral("after"));
     // Neither the new database nor a renamed old one is left behind.
     QSqlQuery left(other.handle());
@@ -329,6 +342,41 @@ void BackupTest::restoreKeepsDatabaseInUse()
     QVERIFY(left.exec());
     QVERIFY(left.next());
     QCOMPARE(left.value(0).toInt(), 0);
+}
+
+// A backup keeps its checksum beside it in the form of sha256sum; one changed letter in a row of
+// the file, or any other changed byte, refuses the restore and leaves the database as it is.
+void BackupTest::damagedBackupIsRefused()
+{
+    QFETCH(QString, connection);
+    createSystemTables(connection);
+    setPassword(connection, QStringLiteral("before"));
+    QTemporaryDir dir;
+    DatabaseBackup backup(settingsFor(connection, dir.path()));
+    const BackupOutcome saved = backup.backupInto(dir.path(), Monday);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    QFile sum(saved.file + QStringLiteral(".sha256"));
+    QVERIFY(sum.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(sum.readAll()),
+             BackupChecksum::of(saved.file) + QStringLiteral("  2026-12-14.bak\n"));
+    setPassword(connection, QStringLiteral("current"));
+
+    QFile file(saved.file);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf("before");
+    if (at >= 0)
+        bytes[at + 2] = 'x'; // "bexore": the file stays a sound database
+    else
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    const BackupOutcome restored = backup.restoreFrom(saved.file);
+    QVERIFY(!restored.ok);
+    QCOMPARE(restored.message, DatabaseBackup::notBackupText());
+    QCOMPARE(password(connection), QStringLiteral("current"));
 }
 
 QTEST_GUILESS_MAIN(BackupTest)
