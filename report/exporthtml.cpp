@@ -96,9 +96,9 @@ QString richBody(const RenderedItem &it)
 
 namespace ReportExport {
 
-QString html(const PageSource &report, const QString &title)
+bool writeHtml(const PageSource &report, const QString &title, QIODevice *device)
 {
-    QString out
+    const QString head
         = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
                          "<style>body{background:#888;margin:0}"
                          ".page{position:relative;background:#fff;margin:12px auto;overflow:hidden}"
@@ -106,6 +106,8 @@ QString html(const PageSource &report, const QString &title)
                          ".t,.c,.i{position:absolute}.t{white-space:pre;line-height:1}"
                          ".c{overflow:hidden}</style></head><body>\n")
               .arg(title.toHtmlEscaped());
+    if (device->write(head.toUtf8()) < 0)
+        return false;
     for (int p = 0; p < report.pageCount(); ++p) {
         const RenderedPage page = report.page(p);
         QString shapes;
@@ -164,12 +166,15 @@ QString html(const PageSource &report, const QString &title)
                 break;
             }
         }
-        out += QStringLiteral("<div class=\"page\" style=\"width:%1px;height:%2px\">"
-                              "<svg width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">%3</svg>"
-                              "%4</div>\n")
-                   .arg(px(page.size.width()), px(page.size.height()), shapes, content);
+        const QString out
+            = QStringLiteral("<div class=\"page\" style=\"width:%1px;height:%2px\">"
+                             "<svg width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">%3</svg>"
+                             "%4</div>\n")
+                  .arg(px(page.size.width()), px(page.size.height()), shapes, content);
+        if (device->write(out.toUtf8()) < 0)
+            return false;
     }
-    return out + QStringLiteral("</body></html>\n");
+    return device->write(QStringLiteral("</body></html>\n").toUtf8()) >= 0;
 }
 
 } // namespace ReportExport

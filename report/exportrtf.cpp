@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QTemporaryFile>
 #include <QTextDocument>
 
 namespace Report {
@@ -43,7 +44,7 @@ QByteArray escaped(const QString &text)
 class RtfWriter
 {
 public:
-    QByteArray document(const PageSource &report);
+    bool write(const PageSource &report, QIODevice *device);
 
 private:
     QStringList m_fonts;
@@ -174,8 +175,13 @@ void RtfWriter::shape(const RenderedItem &it)
     m_body += d + "}}\n";
 }
 
-QByteArray RtfWriter::document(const PageSource &report)
+bool RtfWriter::write(const PageSource &report, QIODevice *device)
 {
+    // The tables of fonts and colours come first and are known once every page is written: the
+    // pages go to a temporary file meanwhile, one at a time.
+    QTemporaryFile body;
+    if (!body.open())
+        return false;
     QSizeF paper;
     for (int p = 0; p < report.pageCount(); ++p) {
         const RenderedPage page = report.page(p);
@@ -208,6 +214,9 @@ QByteArray RtfWriter::document(const PageSource &report)
             }
         }
         m_body += p > 0 ? "\\pard\\plain\\pagebb\\par\n" : "\\pard\\plain\\par\n";
+        if (body.write(m_body) != m_body.size())
+            return false;
+        m_body.clear();
     }
     QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0\n{\\fonttbl";
     for (int i = 0; i < m_fonts.size(); ++i)
@@ -221,16 +230,23 @@ QByteArray RtfWriter::document(const PageSource &report)
         out += "\\paperw" + QByteArray::number(twips(paper.width())) + "\\paperh"
                + QByteArray::number(twips(paper.height())) + "\\margl0\\margr0\\margt0\\margb0\n";
     }
-    return out + m_body + "}\n";
+    if (device->write(out) != out.size() || !body.seek(0))
+        return false;
+    while (!body.atEnd()) {
+        const QByteArray chunk = body.read(1 << 20);
+        if (chunk.isEmpty() || device->write(chunk) != chunk.size())
+            return false;
+    }
+    return device->write("}\n") == 2;
 }
 
 } // namespace
 
 namespace ReportExport {
 
-QByteArray rtf(const PageSource &report)
+bool writeRtf(const PageSource &report, QIODevice *device)
 {
-    return RtfWriter().document(report);
+    return RtfWriter().write(report, device);
 }
 
 } // namespace ReportExport

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <functional>
+
 namespace Report {
 
 namespace {
@@ -32,10 +34,13 @@ QString cannotWrite(const QString &path)
     return QStringLiteral("无法写入文件“%1”").arg(path);
 }
 
-bool writeBytes(const QByteArray &bytes, const QString &path, QString *error)
+// Writes a file through a writer of its content; the file is replaced only when all went well.
+bool writeFile(const QString &path,
+               QString *error,
+               const std::function<bool(QIODevice *device)> &content)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || !content(&f) || !f.commit()) {
         if (error)
             *error = cannotWrite(path);
         return false;
@@ -108,13 +113,17 @@ bool write(const PageSource &report, Format format, const QString &path, QString
         return true;
     }
     case Format::Html:
-        return writeBytes(html(report, QFileInfo(path).completeBaseName()).toUtf8(), path, error);
+        return writeFile(path, error, [&](QIODevice *device) {
+            return writeHtml(report, QFileInfo(path).completeBaseName(), device);
+        });
     case Format::Rtf:
-        return writeBytes(rtf(report), path, error);
+        return writeFile(path, error, [&](QIODevice *device) { return writeRtf(report, device); });
     case Format::Xlsx:
         return writeXlsx(report, path, error);
     case Format::Text:
-        return writeBytes(plainText(report).toUtf8(), path, error);
+        return writeFile(path, error, [&](QIODevice *device) {
+            return device->write(plainText(report).toUtf8()) >= 0;
+        });
     }
     return false;
 }

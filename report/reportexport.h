@@ -2,6 +2,7 @@
 
 #include "renderedreport.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -32,9 +33,9 @@ QStringList pngPaths(const QString &path, int pages);
 // One page as an image at the given dots per inch, on white.
 QImage pageImage(const RenderedPage &page, double dpi);
 
-// The documents of the text formats, and the workbook.
-QString html(const PageSource &report, const QString &title);
-QByteArray rtf(const PageSource &report);
+// The documents of the text formats, written page by page, and the workbook.
+bool writeHtml(const PageSource &report, const QString &title, QIODevice *device);
+bool writeRtf(const PageSource &report, QIODevice *device);
 QString plainText(const PageSource &report);
 bool writeXlsx(const PageSource &report, const QString &path, QString *error);
 
