@@ -8,6 +8,7 @@
 #include "forms/gridmodel.h"
 #include "screens/entryregistry.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -81,6 +82,7 @@ DeliveryDialog::DeliveryDialog(const QString &caption, QWidget *parent)
 {
     setWindowTitle(caption);
     m_article->setObjectName(QStringLiteral("Edit_Number"));
+    NumberBox::fit(m_article);
     m_quantity->setObjectName(QStringLiteral("Edit_Quantity"));
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
     m_price->setObjectName(QStringLiteral("Edit_Price"));

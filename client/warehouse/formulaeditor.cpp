@@ -14,6 +14,7 @@
 #include "screens/documentdialog.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,6 +93,7 @@ void FormulaEditor::buildLayout()
     m_prompt = new QLabel(this);
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
     m_article = edit("Edit_Number");
+    NumberBox::fit(m_article);
     m_quantity = edit("Edit_Quantity");
     m_wise = new QComboBox(this);
     m_wise->setObjectName(QStringLiteral("ComboBoxWise"));

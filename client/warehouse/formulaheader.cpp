@@ -158,7 +158,8 @@ FormulaHeader::FormulaHeader(QWidget *dialog, Style style, StorageLookups &looku
             return list(name, maxLength);
         return edit(name, maxLength);
     };
-    m_number = edit("Edit_No", NumberBox::Length);
+    m_number = edit("Edit_No", 0);
+    NumberBox::fit(m_number);
     m_type = new QComboBox(dialog);
     m_type->setObjectName(QStringLiteral("Edit_Type"));
     QWidget *colour = text("Edit_Color", 20);

@@ -10,6 +10,7 @@
 #include "paramdoc.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,6 +67,7 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
 {
     setWindowTitle(caption);
     m_article->setObjectName(QStringLiteral("Edit_Number"));
+    NumberBox::fit(m_article);
     m_price->setObjectName(QStringLiteral("Edit_Price"));
     m_unit->setObjectName(QStringLiteral("Edit_Other"));
     m_cost->setObjectName(QStringLiteral("Edit_CB"));

@@ -9,6 +9,7 @@
 #include "paramdoc.h"
 #include "testdatabase.h"
 #include "transport.h"
+#include "widgets/numberbox.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -310,12 +311,22 @@ QStringList cutTexts(QWidget *window)
             }
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             const bool shortCode = edit->maxLength() <= 16;
-            if (qobject_cast<QComboBox *>(edit->parentWidget())
-                || (!shortCode && qobject_cast<QAbstractSpinBox *>(edit->parentWidget())))
+            if (qobject_cast<QComboBox *>(edit->parentWidget()))
                 continue;
-            // A short code shows whole; a longer text, such as a search key, shows at least
-            // six characters, so that what is typed can be read.
-            const int shown = shortCode ? edit->maxLength() : 6;
+            // A date box shows its date whole: the text and the margin of a line edit.
+            if (qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) && !shortCode) {
+                if (edit->width() < edit->fontMetrics().horizontalAdvance(edit->text()) + 5)
+                    faults.append(QStringLiteral("box %1 cuts %2")
+                                      .arg(edit->parentWidget()->objectName(), edit->text()));
+                continue;
+            }
+            // A short code shows whole; a number box the longest number the numbering makes; a
+            // longer text, such as a search key, shows at least six characters, so that what is
+            // typed can be read.
+            const int shown = shortCode ? edit->maxLength()
+                              : edit->maxLength() == Client::NumberBox::Length
+                                  ? Client::NumberBox::Shown
+                                  : 6;
             const int digits
                 = edit->fontMetrics().horizontalAdvance(QString(shown, QLatin1Char('0')));
             const QMargins margins = edit->textMargins();

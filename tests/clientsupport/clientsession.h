@@ -128,8 +128,8 @@ void settle();
 
 // What a window at its present size does not show in full: labels narrower than their text,
 // controls reaching past the window, buttons narrower than their caption, drop-down lists too
-// narrow for one of their items, and boxes of at most 16 characters too narrow for that many
-// digits.
+// narrow for one of their items, boxes of at most 16 characters too narrow for that many
+// digits, number boxes too narrow for the longest number, and date boxes that cut their date.
 // One line per fault, naming the control; empty when everything shows.
 QStringList cutTexts(QWidget *window);
 

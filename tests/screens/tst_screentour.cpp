@@ -3,6 +3,7 @@
 // at its size for texts it cuts; with TINTORA_SCREENSHOTS naming a folder, each is pictured
 // there (scripts/screenshots.sh).
 #include "basicscreens.h"
+#include "clientapplication.h"
 #include "clientsession.h"
 #include "clientstate.h"
 #include "dialogrunner.h"
@@ -344,5 +345,11 @@ void ScreenTourTest::screens()
     QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(ScreenTourTest)
+// The program's own application: its style (date pickers) and Qt's texts in Chinese.
+int main(int argc, char **argv)
+{
+    ClientApplication app(argc, argv);
+    ScreenTourTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_screentour.moc"

@@ -1,6 +1,7 @@
 #include "basicform.h"
 
 #include "clientstate.h"
+#include "clientstyle.h"
 #include "numbertext.h"
 #include "shareddata.h"
 
@@ -16,6 +17,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -26,6 +29,46 @@ using namespace Common;
 namespace Client {
 
 namespace {
+
+// A date picker at least as wide as its edit field needs for a date beside its button, in its
+// own format or the client's.
+void fitDate(QDateEdit *date)
+{
+    // The field a box of some width leaves for the text tells what its frame and button take.
+    const QRect probe(0, 0, 200, date->sizeHint().height());
+    QStyle *style = date->style();
+    int field = 0;
+    if (date->calendarPopup()) {
+        QStyleOptionComboBox option;
+        option.initFrom(date);
+        option.rect = probe;
+        option.editable = true;
+        option.subControls
+            = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
+        field
+            = style
+                  ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, date)
+                  .width();
+    } else {
+        QStyleOptionSpinBox option;
+        option.initFrom(date);
+        option.rect = probe;
+        option.buttonSymbols = date->buttonSymbols();
+        option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField
+                             | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        field
+            = style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, date)
+                  .width();
+    }
+    const QDate widest(2000, 12, 28);
+    const QFontMetrics metrics = date->fontMetrics();
+    // A line edit keeps a margin of 2 pixels on each side and one for the cursor.
+    const int text = std::max(metrics.horizontalAdvance(
+                                  date->locale().toString(widest, date->displayFormat())),
+                              metrics.horizontalAdvance(widest.toString(ClientStyle::dateFormat())))
+                     + 5;
+    date->setMinimumWidth(text + probe.width() - field);
+}
 
 bool isEnterKey(const QEvent *event)
 {
@@ -92,6 +135,7 @@ void BasicForm::wireControls(QWidget *container)
         }
         if (auto *date = qobject_cast<QDateEdit *>(w)) {
             wireControl(date);
+            fitDate(date);
             const QVariant tag = date->property("tag");
             const QDate today = QDate::currentDate();
             if (tag.isValid()) {

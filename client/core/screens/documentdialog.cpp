@@ -11,6 +11,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -108,7 +109,9 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
         }
         case DocumentField::Edit: {
             auto *edit = new QLineEdit(this);
-            if (field.maxLength > 0)
+            if (field.maxLength == NumberBox::Length)
+                NumberBox::fit(edit);
+            else if (field.maxLength > 0)
                 edit->setMaxLength(field.maxLength);
             // A short box (a number, a fee) shows every character it may hold.
             if (field.maxLength > 0 && field.maxLength <= 16)
@@ -173,6 +176,14 @@ void DocumentDialog::finishSetup()
 {
     setupForm();
     initHeader();
+    // The line editor's boxes without a length of their own show at least six characters, also
+    // beside a number box that shows the longest number.
+    const int six = fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12;
+    for (int i = 0; i < m_lineArea->count(); ++i) {
+        auto *edit = qobject_cast<QLineEdit *>(m_lineArea->itemAt(i)->widget());
+        if (edit && edit->maxLength() > NumberBox::Length && edit->minimumWidth() < six)
+            edit->setMinimumWidth(six);
+    }
     // Tab walks the dialog top to bottom: the header, the lines, the line editor that the kind
     // added under them, and 确定 and 取消 last (made before that editor, they came before it).
     if (!m_controls.isEmpty())

@@ -6,6 +6,7 @@
 #include "models/storagelookups.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,7 +138,9 @@ QWidget *EntryDialog::createControl(const EntryField &field)
     switch (field.control) {
     case EntryField::Edit: {
         auto *edit = new QLineEdit(this);
-        if (field.maxLength > 0)
+        if (field.maxLength == NumberBox::Length)
+            NumberBox::fit(edit);
+        else if (field.maxLength > 0)
             edit->setMaxLength(field.maxLength);
         control = edit;
         break;

@@ -12,10 +12,17 @@ namespace Client {
 namespace NumberBox {
 
 constexpr int Length = 24;
+// Characters a number box shows: the longest number the numbering makes, a formula number with
+// its version (PF20261215001@V001).
+constexpr int Shown = 18;
 
+// Holds Length characters and shows Shown of them.
 inline void fit(QLineEdit *edit)
 {
     edit->setMaxLength(Length);
+    // The frame and the text margins of the style take about 8 pixels.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(Shown, QLatin1Char('0')))
+                          + 12);
 }
 
 inline void setText(QLineEdit *edit, const QString &text)
