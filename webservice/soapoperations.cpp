@@ -19,6 +19,10 @@ QByteArray bytes(const Values &args, const char *name)
 // The token of the attachment operations is an addition of this service: a trailing optional
 // element, so that a call naming only the original parameters still decodes (and is refused).
 const Param AttachmentToken{QStringLiteral("sToken"), Type::String, false, true};
+const QString AttachmentTokenNote = QStringLiteral(
+    "sToken: the token that the login answers (Process, function 100001, operation 200103, in "
+    "sResult). Attachments are sent and fetched for logged-in users only: without a valid token "
+    "the call answers false and stores or returns nothing.");
 
 const QList<Operation> Operations = {
     {QStringLiteral("Test"),
@@ -64,7 +68,8 @@ const QList<Operation> Operations = {
          const bool ok = service.sendAttachment(
              text(args, "sToken"), text(args, "sFileName"), bytes(args, "Attachment"));
          return Values{{ResultName, ok}};
-     }},
+     },
+     AttachmentTokenNote},
     {QStringLiteral("GetAttachment"),
      {{QStringLiteral("sFileName"), Type::String},
       {QStringLiteral("Attachment"), Type::Bytes, true},
@@ -75,7 +80,8 @@ const QList<Operation> Operations = {
          const bool ok
              = service.getAttachment(text(args, "sToken"), text(args, "sFileName"), attachment);
          return Values{{ResultName, ok}, {QStringLiteral("Attachment"), attachment}};
-     }},
+     },
+     AttachmentTokenNote},
 };
 
 } // namespace

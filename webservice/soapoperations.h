@@ -41,6 +41,8 @@ struct Operation
     Type result;
     // Runs the operation; returns the answer: the result under "return" and every in/out param.
     Values (*invoke)(ITintoraWeb &service, const Values &args, const CallerInfo &caller);
+    // What the WSDL says of the operation beyond its types; empty for none.
+    QString documentation = {};
 
     QString soapAction() const { return QStringLiteral("%1#%2").arg(ServiceNs, name); }
 };

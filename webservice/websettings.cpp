@@ -1,5 +1,6 @@
 #include "websettings.h"
 
+#include "attachmentstore.h"
 #include "envelope.h"
 #include "globals.h"
 #include "serversettings.h"
@@ -44,7 +45,9 @@ void ensureLoaded()
         if (!settings.envelopeKey.isEmpty())
             Envelope::setKeyText(settings.envelopeKey);
         Globals &globals = Globals::instance();
+        globals.setModulePath(folder);
         globals.setSettings(settings);
+        AttachmentStore(settings.attachmentFolder(folder)).removeLeftovers();
     });
 }
 

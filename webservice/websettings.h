@@ -12,8 +12,8 @@ namespace WebSettings {
 // Folder of the loaded library file, with a trailing "/".
 QString libraryFolder();
 
-// Loads the settings when this process has not loaded them yet; calls that arrive together
-// wait for the one that loads.
+// Loads the settings when this process has not loaded them yet, and removes what writers that
+// died left in the attachment folder; calls that arrive together wait for the one that loads.
 void ensureLoaded();
 
 } // namespace WebSettings

@@ -50,9 +50,14 @@ QByteArray wsdlDocument(const QString &soapAddress)
                                    "<message name=\"%1Response\"><part name=\"parameters\" "
                                    "element=\"tns:%1Response\"/></message>")
                         .arg(op.name);
-        portOperations += QStringLiteral("<operation name=\"%1\"><input message=\"tns:%1Request\"/>"
-                                         "<output message=\"tns:%1Response\"/></operation>")
-                              .arg(op.name);
+        const QString documentation = op.documentation.isEmpty()
+                                          ? QString()
+                                          : QStringLiteral("<documentation>%1</documentation>")
+                                                .arg(escapeXml(op.documentation));
+        portOperations += QStringLiteral("<operation name=\"%1\">%2<input "
+                                         "message=\"tns:%1Request\"/><output "
+                                         "message=\"tns:%1Response\"/></operation>")
+                              .arg(op.name, documentation);
         bindingOperations
             += QStringLiteral("<operation name=\"%1\"><soap:operation soapAction=\"%2\" "
                               "style=\"document\"/><input><soap:body use=\"literal\"/>"

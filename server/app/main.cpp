@@ -51,6 +51,7 @@ int main(int argc, char *argv[])
 
     DialogPrompts prompts;
     HostWindow window(&host, &prompts);
+    host.prepareFiles();
     host.prepareDatabase();
     host.runScheduledBackup();
 

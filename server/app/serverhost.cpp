@@ -1,5 +1,6 @@
 #include "serverhost.h"
 
+#include "attachmentstore.h"
 #include "backup.h"
 #include "database.h"
 #include "envelope.h"
@@ -25,6 +26,7 @@ ServerHost::ServerHost(const QString &programFilePath, QObject *parent)
     , m_programFolder(QFileInfo(programFilePath).absolutePath() + QLatin1Char('/'))
     , m_settingsPath(ServerSettingsFile::settingsPath(programFilePath))
 {
+    Globals::instance().setModulePath(m_programFolder);
     const ServerSettings settings = ServerSettingsFile::load(m_settingsPath, m_programFolder);
     Globals::instance().setSettings(settings);
     if (!settings.envelopeKey.isEmpty())
@@ -40,6 +42,15 @@ bool ServerHost::saveSettings(const ServerSettings &settings, QString *error)
 {
     Globals::instance().setSettings(settings);
     return ServerSettingsFile::save(settings, m_settingsPath, m_programFolder, error);
+}
+
+void ServerHost::prepareFiles()
+{
+    const ServerSettings settings = Globals::instance().settings();
+    QString error;
+    if (!ServerSettingsFile::writeWebCopy(settings, m_programFolder, &error))
+        Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + error);
+    AttachmentStore(settings.attachmentFolder(m_programFolder)).removeLeftovers();
 }
 
 void ServerHost::prepareDatabase()

@@ -32,6 +32,11 @@ public:
     // Writes the settings file (and the web service's copy) and puts the settings in force.
     bool saveSettings(const ServerSettings &settings, QString *error);
 
+    // Writes the web service's copy of the settings, so that both programs share one attachment
+    // folder from the first start, and removes what writers that died left in that folder.
+    // Failures go to the log.
+    void prepareFiles();
+
     // Creates the tables of a new database (the embedded file on first start) and brings an older
     // one up to date, so the database is complete before the first backup and the first client.
     // Failures go to the log; sessions retry at every connection.

@@ -1,11 +1,54 @@
 #include "attachmentstore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace Server {
+
+namespace {
+
+const QString TemporaryPrefix = QStringLiteral(".~");
+
+bool writeAll(int descriptor, const QByteArray &data)
+{
+    const char *at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Renames the temporary file to its place in the same folder unless a file is there already.
+bool placeNew(int folder, const QByteArray &temporary, const QByteArray &name)
+{
+    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without the no-replace rename: a hard link fails as well when the name exists.
+    return ::linkat(folder, temporary.constData(), folder, name.constData(), 0) == 0
+           && ::unlinkat(folder, temporary.constData(), 0) == 0;
+}
+
+} // namespace
 
 AttachmentStore::AttachmentStore(const QString &folder)
     : m_folder(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
@@ -21,7 +64,8 @@ QString AttachmentStore::pathOf(const QString &name) const
     }
     const QStringList parts = text.split(QLatin1Char('/'));
     for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
+            || isTemporaryName(part))
             return {};
     }
     return m_folder + parts.join(QLatin1Char('/'));
@@ -52,20 +96,42 @@ bool AttachmentStore::store(const QString &name, const QByteArray &data) const
         existing = QFileInfo(existing).absolutePath();
     if (!inside(existing) || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QFile file(path);
-    // NewOnly: a file that exists is never overwritten, even by a concurrent sender, and a link
-    // in the file's own place is never followed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const QFileInfo place(path);
+    if (place.exists() || place.isSymLink())
         return false;
-    if (!openedInside(file.handle())) {
-        file.remove();
+    const int folder = ::open(QFile::encodeName(place.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         return false;
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    if (!openedInside(folder))
+        return false;
+    QByteArray temporary;
+    int file = -1;
+    for (int attempt = 0; attempt < 8 && file < 0; ++attempt) {
+        temporary
+            = QFile::encodeName(TemporaryPrefix + place.fileName() + QLatin1Char('.')
+                                + QString::number(QRandomGenerator::global()->generate64(), 36));
+        // O_EXCL and O_NOFOLLOW: neither an existing file nor a link is ever written through.
+        file = ::openat(folder,
+                        temporary.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666);
+        if (file < 0 && errno != EEXIST)
+            return false;
     }
-    if (file.write(data) != data.size()) {
-        file.remove();
+    if (file < 0)
         return false;
-    }
-    return true;
+    // The lock stays until the file is in place, so no start of another program takes it for a
+    // left-over; the rename itself never replaces a file, even one a concurrent sender placed.
+    const bool placed = ::flock(file, LOCK_EX) == 0 && writeAll(file, data) && ::fsync(file) == 0
+                        && placeNew(folder, temporary, QFile::encodeName(place.fileName()));
+    if (!placed)
+        ::unlinkat(folder, temporary.constData(), 0);
+    ::close(file);
+    if (placed)
+        ::fsync(folder);
+    return placed;
 }
 
 bool AttachmentStore::fetch(const QString &name, QByteArray &data) const
@@ -78,6 +144,33 @@ bool AttachmentStore::fetch(const QString &name, QByteArray &data) const
         return false;
     data = file.readAll();
     return true;
+}
+
+bool AttachmentStore::isTemporaryName(const QString &fileName)
+{
+    return fileName.startsWith(TemporaryPrefix);
+}
+
+int AttachmentStore::removeLeftovers() const
+{
+    int removed = 0;
+    // Links are not followed: what lies outside the folder is never touched.
+    QDirIterator files(
+        m_folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!isTemporaryName(files.fileName()))
+            continue;
+        const QByteArray name = QFile::encodeName(path);
+        const int file = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        // A writer that is still at work holds the lock.
+        if (::flock(file, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.constData()) == 0)
+            ++removed;
+        ::close(file);
+    }
+    return removed;
 }
 
 } // namespace Server

@@ -55,7 +55,8 @@ DataModule::DataModule()
             Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
         }
     }
-    m_attachmentFolder = Globals::instance().settings().attachmentFolder();
+    m_attachmentFolder
+        = Globals::instance().settings().attachmentFolder(Globals::instance().modulePath());
 }
 
 DataModule::DataModule(Database &connection)
@@ -63,7 +64,8 @@ DataModule::DataModule(Database &connection)
     , m_query(std::make_unique<ShareQuery>(connection))
 {
     Globals::instance().addOnline(1);
-    m_attachmentFolder = Globals::instance().settings().attachmentFolder();
+    m_attachmentFolder
+        = Globals::instance().settings().attachmentFolder(Globals::instance().modulePath());
 }
 
 DataModule::~DataModule()

@@ -1,6 +1,7 @@
 #include "globals.h"
 
 #include <QDateTime>
+#include <QDir>
 
 namespace Server {
 
@@ -19,12 +20,11 @@ bool ServerSettings::isPostgres() const
     return connectionString().contains(QLatin1String("Provider=PostgreSQL"), Qt::CaseInsensitive);
 }
 
-QString ServerSettings::attachmentFolder() const
+QString ServerSettings::attachmentFolder(const QString &programFolder) const
 {
-    if (attachmentPath.isEmpty())
-        return backupPath + QStringLiteral("多媒体/");
-    return attachmentPath.endsWith(QLatin1Char('/')) ? attachmentPath
-                                                     : attachmentPath + QLatin1Char('/');
+    const QString folder
+        = attachmentPath.isEmpty() ? backupPath + QStringLiteral("多媒体") : attachmentPath;
+    return QDir::cleanPath(QDir(programFolder).absoluteFilePath(folder)) + QLatin1Char('/');
 }
 
 Globals &Globals::instance()
@@ -86,6 +86,18 @@ QStringList Globals::logSince(qint64 seen, qint64 *appended) const
     const qint64 unseen = m_logAppended - seen;
     return unseen <= 0 ? QStringList()
                        : m_log.mid(m_log.size() - qMin<qint64>(unseen, m_log.size()));
+}
+
+QString Globals::modulePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_modulePath;
+}
+
+void Globals::setModulePath(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_modulePath = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
 QString logStamp()

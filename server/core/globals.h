@@ -39,8 +39,9 @@ struct ServerSettings
     // The connection string in force.
     QString connectionString() const;
     bool isPostgres() const;
-    // The folder that holds the attachments, ending with "/".
-    QString attachmentFolder() const;
+    // The folder that holds the attachments, ending with "/"; a relative folder lies in the
+    // program's folder, whatever the current folder of the process.
+    QString attachmentFolder(const QString &programFolder) const;
 };
 
 // Process-wide state shared by every session, the host window and the web service, behind one
@@ -66,6 +67,10 @@ public:
     // the first `seen` ever appended, and in *appended the number ever appended.
     QStringList logSince(qint64 seen, qint64 *appended) const;
 
+    // Folder of the running program with a trailing "/": relative folders of the settings lie in it.
+    QString modulePath() const;
+    void setModulePath(const QString &path);
+
     static constexpr int PageSize = 24;
     static constexpr const char *ServerVersion = "7.5";
 
@@ -75,6 +80,7 @@ private:
     int m_onlineCount = 0;
     QStringList m_log;
     qint64 m_logAppended = 0;
+    QString m_modulePath;
 };
 
 // "yyyy-MM-dd HH:mm:ss" of now, the stamp of log entries.

@@ -202,21 +202,23 @@ bool write(const ServerSettings &settings, const QString &iniPath, QString *erro
     return true;
 }
 
-bool save(const ServerSettings &settings,
-          const QString &iniPath,
-          const QString &programFolder,
-          QString *error)
+bool writeWebCopy(const ServerSettings &settings, const QString &programFolder, QString *error)
 {
-    if (!write(settings, iniPath, error))
-        return false;
     const QString webCopy = webCopyPath(programFolder);
     if (!QFileInfo(QFileInfo(webCopy).absolutePath()).isDir())
         return true;
     // The web service keeps its attachments in the same folder as this server.
     ServerSettings shared = settings;
-    shared.attachmentPath = withSlash(
-        QDir::cleanPath(QDir(programFolder).absoluteFilePath(settings.attachmentFolder())));
+    shared.attachmentPath = settings.attachmentFolder(programFolder);
     return write(shared, webCopy, error);
+}
+
+bool save(const ServerSettings &settings,
+          const QString &iniPath,
+          const QString &programFolder,
+          QString *error)
+{
+    return write(settings, iniPath, error) && writeWebCopy(settings, programFolder, error);
 }
 
 } // namespace ServerSettingsFile

@@ -7,7 +7,8 @@
 namespace Server {
 
 // The server's settings file: section "Information" of "<program name>.ini" beside the program.
-// Saving also writes the web service's copy "../WebServer/TintoraSvr.ini" when that folder exists.
+// Saving, and every start of the server, also write the web service's copy
+// "../WebServer/TintoraSvr.ini" when that folder exists.
 // Both files hold the connection string, so both are written readable by the owner alone. The web
 // service's copy names this server's attachment folder, so both programs share one folder.
 namespace ServerSettingsFile {
@@ -32,7 +33,13 @@ ServerSettings load(const QString &iniPath, const QString &programFolder);
 // force is written as DataConnectStr and ConnectType is left out, so the file keeps the string.
 bool write(const ServerSettings &settings, const QString &iniPath, QString *error = nullptr);
 
-// write() of the settings file, then of the web service's copy when its folder exists.
+// Writes the web service's copy when its folder exists (true when it does not), with the
+// server's attachment folder as an absolute AttachmentPath.
+bool writeWebCopy(const ServerSettings &settings,
+                  const QString &programFolder,
+                  QString *error = nullptr);
+
+// write() of the settings file, then writeWebCopy().
 bool save(const ServerSettings &settings,
           const QString &iniPath,
           const QString &programFolder,

@@ -55,6 +55,8 @@ void ServerSettingsTest::withoutFile()
              QStringLiteral("Provider=SQLite;Data Source=%1Orvane.db").arg(m_bin));
     QVERIFY(!s.isPostgres());
     QCOMPARE(s.backupPath, QStringLiteral("./"));
+    // Attachments lie in the program's folder, whichever folder the server was started from.
+    QCOMPARE(s.attachmentFolder(m_bin), m_bin + QStringLiteral("多媒体/"));
     QCOMPARE(s.backupSet, QStringLiteral("0100101"));
     QVERIFY(!s.counterType && !s.autoNumber && !s.protectedLists && !s.synchronization);
     QVERIFY(!QFile::exists(m_ini)); // nothing is written until the user saves
@@ -247,8 +249,8 @@ void ServerSettingsTest::webServiceCopy()
     QVERIFY2(section(web).contains(shared), qPrintable(section(web)));
     QCOMPARE(QString(section(web)).remove(shared), section(m_ini));
     QCOMPARE(ServerSettingsFile::load(web, m_dir->path() + QStringLiteral("/WebServer/"))
-                 .attachmentFolder(),
-             ServerSettingsFile::load(m_ini, m_bin).attachmentFolder());
+                 .attachmentFolder(m_dir->path() + QStringLiteral("/WebServer/")),
+             ServerSettingsFile::load(m_ini, m_bin).attachmentFolder(m_bin));
     QVERIFY(section(web).contains(QLatin1String("Synchronization=1")));
     QVERIFY(!section(web).contains(QLatin1String("Stale")));
     QCOMPARE(QFile::permissions(web) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <optional>
+#include <sys/file.h>
 
 using namespace Common;
 using namespace Server;
@@ -153,6 +154,7 @@ private Q_SLOTS:
     }
     void attachments();
     void attachmentLinksStayInside();
+    void attachmentTemporaryFiles();
     void disconnectLogsUser_data()
     {
         TestDatabases::addColumn();
@@ -544,6 +546,36 @@ void TestSession::attachmentLinksStayInside()
     QVERIFY(store.fetch("real/a.txt", data));
     QCOMPARE(data, QByteArray("inside"));
     QVERIFY(store.fetch("inner/a.txt", data));
+}
+
+// A file is placed whole or not at all: nothing but the file is left beside it, names of
+// temporary files are no attachment names, and only temporary files of writers that are gone are
+// removed as left-overs.
+void TestSession::attachmentTemporaryFiles()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("多媒体/");
+    const AttachmentStore store(folder);
+    QVERIFY(store.store("配方/样板.png", "whole"));
+    QCOMPARE(QDir(folder + "配方").entryList(QDir::Files | QDir::Hidden), QStringList{"样板.png"});
+    QByteArray data = "unchanged";
+    QVERIFY(!store.store(".~样板.png.abc", "x"));
+    QVERIFY(!store.fetch("配方/.~样板.png.abc", data));
+
+    const QString dead = folder + "配方/.~图.png.dead";
+    const QString live = folder + "配方/.~图.png.live";
+    const QString plain = folder + "配方/~图.png";
+    for (const QString &path : {dead, live, plain}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("part") == 4);
+    }
+    QFile writer(live);
+    QVERIFY(writer.open(QIODevice::ReadOnly) && ::flock(writer.handle(), LOCK_EX) == 0);
+    QCOMPARE(store.removeLeftovers(), 1);
+    QVERIFY(!QFile::exists(dead));
+    QVERIFY(QFile::exists(live) && QFile::exists(plain));
+    QVERIFY(store.fetch("配方/样板.png", data));
+    QCOMPARE(data, QByteArray("whole"));
 }
 
 void TestSession::disconnectLogsUser()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -44,9 +45,23 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
                 .arg(maxRequestBytes)
                 .arg(dir.path(), hostSettings.join(u'\n'))))
         return false;
+    return launch(dir.filePath("webhost.ini"));
+}
+
+bool WebHostProcess::restart()
+{
+    stop();
+    return launch(m_hostIni, m_program);
+}
+
+bool WebHostProcess::launch(const QString &hostIni, const QString &program)
+{
+    m_hostIni = hostIni;
+    m_program = program;
+    m_port = 0;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.setWorkingDirectory(dir.path());
-    m_process.start(ServerProcess::binDir() + "/webhost", {dir.filePath("webhost.ini")});
+    m_process.setWorkingDirectory(QFileInfo(hostIni).absolutePath());
+    m_process.start(program.isEmpty() ? ServerProcess::binDir() + "/webhost" : program, {hostIni});
     // Until the host says where it listens or ends; the deadline only catches a host that hangs.
     const QDeadlineTimer deadline(ServerProcess::StartTimeoutMs);
     if (!m_process.waitForStarted(int(deadline.remainingTime())))

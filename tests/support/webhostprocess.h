@@ -17,14 +17,21 @@ public:
     bool start(const QStringList &serviceSettings,
                qint64 maxRequestBytes = 1000000,
                const QStringList &hostSettings = {});
+    // Starts webhost again on the files start() wrote (a new port).
+    bool restart();
+    // Starts a webhost program (the built one when empty) on a settings file of one's own.
+    bool launch(const QString &hostIni, const QString &program = {});
     int port() const { return m_port; }
     void stop();
+    QProcess &process() { return m_process; }
     // "http://127.0.0.1:<port>/WebService/TintoraWeb.dll"
     QString serviceUrl() const;
     QString folder() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
+    QString m_hostIni;
+    QString m_program;
     QProcess m_process;
     int m_port = 0;
 };

@@ -265,6 +265,18 @@ void SoapServiceTest::wsdlDescribesEveryOperation()
     QCOMPARE(elements.value("GetAttachmentResponse"),
              QStringList({"return:xsd:boolean", "Attachment:xsd:base64Binary"}));
     QCOMPARE(elements.value("TestResponse"), QStringList({"return:xsd:string"}));
+
+    // The attachment operations say that they need the login's token.
+    QMap<QString, QString> notes;
+    const QDomNodeList docs = root.elementsByTagNameNS(
+        QStringLiteral("http://schemas.xmlsoap.org/wsdl/"), QStringLiteral("documentation"));
+    for (int i = 0; i < docs.size(); ++i)
+        notes.insert(docs.at(i).parentNode().toElement().attribute(QStringLiteral("name")),
+                     docs.at(i).toElement().text());
+    QCOMPARE(notes.keys(), QStringList({"GetAttachment", "SendAttachment"}));
+    for (const QString &note : notes)
+        QVERIFY2(note.startsWith(QLatin1String("sToken: the token that the login answers")),
+                 qPrintable(note));
 }
 
 void SoapServiceTest::decodesBothStyles_data()
