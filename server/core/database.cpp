@@ -1,11 +1,13 @@
 #include "database.h"
 
+#include "schemadefs.h"
 #include "sqlquery.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -219,7 +221,7 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
         return count();
     // The mark is read before counting: a change committed meanwhile makes the next page count
     // again.
-    const std::pair<qint64, qint64> mark = changeMark();
+    const std::pair<qint64, qint64> mark = changeMark(countedTables(countSql));
     for (qsizetype i = 0; i < m_counts.size(); ++i) {
         if (m_counts.at(i).sql == countSql && m_counts.at(i).values == values) {
             KeptCount kept = m_counts.takeAt(i);
@@ -236,8 +238,65 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
     return m_counts.last().count;
 }
 
-std::pair<qint64, qint64> Database::changeMark()
+const QStringList &Database::countedTables(const QString &sql)
 {
+    const auto kept = m_countedTables.constFind(sql);
+    if (kept != m_countedTables.cend())
+        return *kept;
+    struct Named
+    {
+        QRegularExpression word;
+        QString table;
+        bool counted;
+    };
+    static const QList<Named> names = [] {
+        QList<Named> list;
+        for (const Schema::TableDef &table : Schema::tables()) {
+            // A table's full-text tables stand for it.
+            list.append({QRegularExpression(QStringLiteral("(?<!\\w)%1(?:_trgm|_bigram)?(?!\\w)")
+                                                .arg(QRegularExpression::escape(table.name)),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::UseUnicodePropertiesOption),
+                         table.name,
+                         Schema::countsChanges(table)});
+        }
+        return list;
+    }();
+    QStringList tables;
+    for (const Named &name : names) {
+        if (!name.word.match(sql).hasMatch())
+            continue;
+        if (!name.counted) {
+            tables.clear();
+            break;
+        }
+        tables << name.table;
+    }
+    if (m_countedTables.size() >= KeptStatements)
+        m_countedTables.clear();
+    return *m_countedTables.insert(sql, tables);
+}
+
+std::pair<qint64, qint64> Database::changeMark(const QStringList &tables)
+{
+    if (!tables.isEmpty()) {
+        QStringList placeholders;
+        QVariantMap names;
+        for (int i = 0; i < tables.size(); ++i) {
+            placeholders << QStringLiteral(":t%1").arg(i);
+            names.insert(placeholders.last(), tables.at(i));
+        }
+        SqlQuery mark(
+            *this,
+            QStringLiteral("select sum(changes), count(*) from %1 where tablename in (%2)")
+                .arg(Schema::changesTable(), placeholders.join(QLatin1Char(','))));
+        mark.bind(names).exec();
+        mark.next();
+        // Every table's row is there (the schema's triggers keep them): the sum of their counts
+        // changes with any change of them, committed or this connection's own.
+        if (mark.value(1).toLongLong() == tables.size())
+            return {mark.value(0).toLongLong(), -1};
+    }
     SqlQuery mark(*this,
                   QStringLiteral("select data_version, total_changes() from pragma_data_version"));
     mark.exec();

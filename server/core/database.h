@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -128,8 +129,10 @@ public:
     void forgetStatements();
 
     // The row count of a list (countSql counts its rows), kept for the next page of the same list
-    // while it cannot have changed. SQLite only: while no connection has committed a change
-    // (data_version) and this one has changed no row (total_changes); other databases count anew.
+    // while it cannot have changed. SQLite only: while no table it reads has changed (their counts
+    // of changes), or, for a list that reads a table whose changes are not counted, while no
+    // connection has committed a change (data_version) and this one has changed no row
+    // (total_changes); other databases count anew.
     qint64 listCount(const QString &countSql, const QVariantMap &values);
 
     bool tableExists(const QString &table) const;
@@ -151,10 +154,14 @@ private:
     {
         QString sql;
         QVariantMap values;
-        std::pair<qint64, qint64> mark; // data_version and total_changes when it was counted
+        std::pair<qint64, qint64> mark; // changeMark() when it was counted
         qint64 count = 0;
     };
-    std::pair<qint64, qint64> changeMark();
+    // The tables of the schema that sql names, each of which counts its changes; empty when it
+    // names one that does not.
+    const QStringList &countedTables(const QString &sql);
+    std::pair<qint64, qint64> changeMark(const QStringList &tables);
+    QHash<QString, QStringList> m_countedTables;
     QList<KeptCount> m_counts; // newest last
     bool m_offsetPaging = false;
     WriteState m_writeState;

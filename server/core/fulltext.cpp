@@ -15,23 +15,62 @@ namespace {
 
 const QString TextPlaceholder = QStringLiteral(":ktext");
 
-// The full-text query that finds every row a LIKE pattern can match: each run of three or more
-// characters between the pattern's wildcards as a phrase, which the trigram table finds in any of
-// its columns, ignoring case. Empty when the pattern has no such run (the trigram table cannot
-// look up a shorter text). Inside a phrase only '"' is special, and it is doubled.
-QString fullTextQuery(const QString &pattern)
+// The runs of characters between the pattern's wildcards that have at least length characters
+// (the tokenizers count characters, not UTF-16 units), longest first.
+QStringList runsOf(const QString &pattern, int length)
 {
     static const QRegularExpression wildcards(QStringLiteral("[%_]"));
+    QStringList runs;
+    for (const QString &run : pattern.split(wildcards, Qt::SkipEmptyParts)) {
+        if (run.toUcs4().size() >= length)
+            runs << run;
+    }
+    return runs;
+}
+
+// The full-text query that finds every row a LIKE pattern can match: each run of three or more
+// characters between the pattern's wildcards as a phrase, which the trigram table finds in any of
+// its columns, ignoring case. Inside a phrase only '"' is special, and it is doubled.
+QString trigramQuery(const QStringList &runs)
+{
     QStringList phrases;
-    for (QString run : pattern.split(wildcards, Qt::SkipEmptyParts)) {
-        // The tokenizer counts characters, not UTF-16 units.
-        if (run.toUcs4().size() < 3)
-            continue;
+    for (QString run : runs) {
         run.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         phrases << QLatin1Char('"') + run + QLatin1Char('"');
     }
     return phrases.join(QStringLiteral(" AND "));
 }
+
+// The same through the table of pairs, for runs of two characters: each pair lower-cased as LIKE
+// and the pair tables' triggers do (ASCII letters only), as the hex of its UTF-8 bytes, looked up
+// in the searched columns only (the table holds their pairs apart).
+QString bigramQuery(const QStringList &runs, const QStringList &columns)
+{
+    QStringList tokens;
+    for (const QString &run : runs) {
+        QByteArray bytes = run.toUtf8();
+        for (char &byte : bytes) {
+            if (byte >= 'A' && byte <= 'Z')
+                byte = char(byte - 'A' + 'a');
+        }
+        tokens << QLatin1Char('"') + QString::fromLatin1(bytes.toHex()) + QLatin1Char('"');
+    }
+    return QStringLiteral("{%1} : (%2)")
+        .arg(columns.join(QLatin1Char(' ')), tokens.join(QStringLiteral(" AND ")));
+}
+
+// A pattern that is one run of two characters between "%" wildcards: the table of pairs finds
+// exactly the rows whose searched columns LIKE matches.
+bool onePair(const QString &pattern)
+{
+    static const QRegularExpression shape(QStringLiteral("^%+([^%_]+)%+$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = shape.match(pattern);
+    return match.hasMatch() && match.captured(1).toUcs4().size() == 2;
+}
+
+// The query text of a narrowing that finds exactly the rows its condition matches.
+const QString ExactPlaceholder = QStringLiteral(":kpairs");
 
 // The table's full-text table when it holds every one of columns ("column" or "alias.column"),
 // and the alias with its dot; null otherwise.
@@ -60,41 +99,80 @@ QString narrowed(const Database &db,
                  const QString &condition,
                  QVariantMap &values)
 {
-    if (!db.isSQLite())
-        return condition;
-    const QString query = fullTextQuery(pattern);
     QString alias;
     const Schema::TextIndexDef *index = coveringTextIndex(table, columns, &alias);
-    if (query.isEmpty() || !index)
+    if (!db.isSQLite() || !index)
         return condition;
-    values.insert(TextPlaceholder, query);
+    const QStringList trigrams = runsOf(pattern, 3);
+    QStringList searched;
+    for (const QString &column : columns)
+        searched << column.mid(alias.size());
+    const QStringList pairs = runsOf(pattern, 2);
+    if (trigrams.isEmpty() && pairs.isEmpty())
+        return condition;
+    QString query = trigrams.isEmpty() ? bigramQuery(pairs, searched) : trigramQuery(trigrams);
+    const QString &placeholder
+        = trigrams.isEmpty() && onePair(pattern) ? ExactPlaceholder : TextPlaceholder;
+    values.insert(placeholder, query);
     return QStringLiteral("(%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH %3) and %4)")
-        .arg(alias, index->name(), TextPlaceholder, condition);
+        .arg(alias,
+             trigrams.isEmpty() ? index->bigramName() : index->name(),
+             placeholder,
+             condition);
+}
+
+QString countStatement(const QString &sql, QVariantMap &values)
+{
+    if (!sql.contains(ExactPlaceholder))
+        return {};
+    static const QRegularExpression list(
+        QStringLiteral(
+            "^select .+ from (\\w+)(?: as \\w+)? where \\((?:\\w+\\.)?rowid IN \\(SELECT "
+            "rowid FROM (\\w+)_bigram WHERE \\2_bigram MATCH %1\\) and (\\(.*\\))\\)$")
+            .arg(ExactPlaceholder),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = list.match(sql.trimmed());
+    if (!match.hasMatch() || match.captured(1) != match.captured(2))
+        return {};
+    // The search condition is the whole rest of the filter: one group of brackets.
+    int depth = 0;
+    const QString condition = match.captured(3);
+    for (qsizetype i = 0; i < condition.size(); ++i) {
+        depth += condition.at(i) == u'(' ? 1 : condition.at(i) == u')' ? -1 : 0;
+        if (depth == 0 && i + 1 < condition.size())
+            return {};
+    }
+    values = {{ExactPlaceholder, values.value(ExactPlaceholder)}};
+    return QStringLiteral("SELECT count(*) FROM %1_bigram WHERE %1_bigram MATCH %2")
+        .arg(match.captured(1), ExactPlaceholder);
 }
 
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
     // Most lists have no narrowing; they are not searched for one.
-    if (!sql.contains(TextPlaceholder))
+    if (!sql.contains(TextPlaceholder) && !sql.contains(ExactPlaceholder))
         return sql;
     static const QRegularExpression narrowing(
-        QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+)_trgm WHERE \\2_trgm MATCH "
-                       "%1\\) and ")
-            .arg(TextPlaceholder),
+        QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+)_(trgm|bigram) WHERE "
+                       "\\2_\\3 MATCH (%1|%2)\\) and ")
+            .arg(TextPlaceholder, ExactPlaceholder),
         QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = narrowing.match(sql);
     if (!match.hasMatch())
         return sql;
     // Reading a match through the narrowing costs about a microsecond, a row of the sort index
-    // walked about four; the walk passes rows/count rows for each row up to the page's end. The
-    // largest rowid stands for the table's size (count(*) would read every row).
+    // walked about four; the walk passes rows/count rows for each row up to the page's end when
+    // the matches are spread evenly, and many more when they gather in the sort order (names of
+    // one city, words of one trade). The largest rowid stands for the table's size (count(*)
+    // would read every row).
     const double rows = SqlQuery(db, QStringLiteral("SELECT max(rowid) FROM ") + match.captured(2))
                             .scalar()
                             .toDouble();
-    if (double(count) * double(count) <= 4.0 * double(start + Globals::PageSize) * rows)
+    if (double(count) * double(count) <= 32.0 * double(start + Globals::PageSize) * rows)
         return sql;
-    values.remove(TextPlaceholder);
+    values.remove(match.captured(4));
     return QString(sql).remove(match.capturedStart(), match.capturedLength());
 }
 

@@ -8,22 +8,30 @@ namespace Server {
 
 class Database;
 
-// Searches through SQLite's full-text tables of searched columns (<table>_trgm, trigram
-// tokenizer): a search of '%text%' reads the rows that hold the text instead of every row.
+// Searches through SQLite's full-text tables of searched columns (<table>_trgm, trigram tokenizer;
+// <table>_bigram, pairs of characters): a search of '%text%' reads the rows that hold the text
+// instead of every row.
 namespace FullText {
 
 // condition, a search of columns of one table (each "column" or "alias.column") with pattern, in
-// parentheses after "alias.rowid IN (...) and " on SQLite when the pattern has three or more
-// characters between its wildcards: the rows that the table's full-text table finds for those
-// characters, never fewer than the pattern matches, so that the search reads the rows that hold
-// them instead of every row (its text is bound under :ktext). condition alone on PostgreSQL, for
-// shorter texts and for columns the full-text table does not hold.
+// parentheses after "alias.rowid IN (...) and " on SQLite: the rows that the trigram table finds
+// for the pattern's runs of three or more characters between its wildcards, or else that the
+// table of pairs finds for its runs of two, never fewer than the pattern matches, so that the
+// search reads the rows that hold them instead of every row (the query text is bound under
+// :ktext, or :kpairs when it finds exactly the rows the pattern matches). condition alone on
+// PostgreSQL, for shorter texts and for columns the full-text tables do not hold.
 QString narrowed(const Database &db,
                  const QString &table,
                  const QStringList &columns,
                  const QString &pattern,
                  const QString &condition,
                  QVariantMap &values);
+
+// The statement that counts the rows of sql (a list without its final order) straight from the
+// table of pairs, when its only filter is a search narrowed to exactly the rows it matches (one
+// run of two characters between "%" wildcards), with values cut to the query text; empty
+// otherwise.
+QString countStatement(const QString &sql, QVariantMap &values);
 
 // The statement that reads the page of a search of count rows from start: sql itself, or sql
 // without its narrowing (and values without its text) when so many of the table's rows match that

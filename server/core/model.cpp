@@ -260,8 +260,12 @@ void Model::openList(const Params &params,
     }
     // The exact count of the same statement, without its order; a RecNo past the last page shows
     // the last page.
-    const qint64 count = db().listCount(
-        QStringLiteral("select count(*) from (%1) as listed").arg(withoutFinalOrder(sql)), values);
+    const QString filtered = withoutFinalOrder(sql);
+    QVariantMap countValues = values;
+    QString countSql = FullText::countStatement(filtered, countValues);
+    if (countSql.isEmpty())
+        countSql = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
+    const qint64 count = db().listCount(countSql, countValues);
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
     // A list without rows reads only its columns (LIMIT 0), not the table in its order.

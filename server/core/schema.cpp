@@ -193,8 +193,7 @@ Shape Shape::read(Database &db)
                      db.isPostgres() ? QStringLiteral("SELECT indexname FROM pg_indexes "
                                                       "WHERE schemaname=current_schema()")
                                      : QStringLiteral("SELECT name FROM sqlite_master "
-                                                      "WHERE type IN ('index','trigger') OR "
-                                                      "sql LIKE 'CREATE VIRTUAL TABLE%'"));
+                                                      "WHERE type IN ('index','trigger','table')"));
     objects.exec();
     while (objects.next())
         shape.m_objects << objects.value(0).toString().toLower();
@@ -271,9 +270,10 @@ struct Companion
 };
 
 // The indexes; on PostgreSQL the trigram indexes of searched columns where the extension is
-// there or can be created; on SQLite the full-text tables of searched columns with their
-// triggers, and the triggers that round numeric columns to their scale as PostgreSQL's
-// numeric(p,s) does on every write.
+// there or can be created; on SQLite the full-text
+// tables of searched columns (trigrams and pairs) with their triggers, the triggers that count
+// each table's changes, and the triggers that round numeric columns to their scale as
+// PostgreSQL's numeric(p,s) does on every write.
 QList<Companion> companions(const Database &db, const Shape &shape)
 {
     QList<Companion> list;
@@ -286,11 +286,24 @@ QList<Companion> companions(const Database &db, const Shape &shape)
     }
     if (!db.isSQLite())
         return list;
+    list.append(Companion{{}, {}, {textPositionsTable()}, textPositionsSql()});
     for (const TextIndexDef &index : textIndexes()) {
         list.append({index.table,
                      index.columns,
                      QStringList{index.name()} + index.triggerNames(),
                      index.createSql(table(index.table))});
+        list.append({index.table,
+                     index.columns,
+                     QStringList{index.bigramName()} + index.bigramTriggerNames(),
+                     index.bigramSql(table(index.table))});
+    }
+    list.append(Companion{{}, {}, {changesTable()}, changesTableSql()});
+    for (const TableDef &t : tables()) {
+        if (countsChanges(t))
+            list.append({t.name,
+                         {t.columns.constFirst().name},
+                         changeTriggerNames(t),
+                         changeTriggerSql(t)});
     }
     for (const TableDef &t : tables()) {
         QStringList columns;

@@ -84,16 +84,40 @@ struct IndexDef
 // hold a text of three or more characters in any of the columns from its index, where LIKE
 // '%text%' reads every row. Triggers on the table keep it current; it holds its own copy of the
 // texts, so a row is removed from it by rowid alone.
+//
+// Two characters (most Chinese search words) are below the trigram tokenizer's reach, so the same
+// columns also go into <table>_bigram: every pair of neighbouring characters of a column, lower-
+// cased as LIKE compares them (ASCII only), written as the hex of its UTF-8 bytes, one token each
+// (positions from TextPositions). It stores no texts (contentless), so its triggers remove a row
+// by the pairs the row held.
 struct TextIndexDef
 {
     QString table;
     QStringList columns;
 
     QString name() const { return table + QStringLiteral("_trgm"); }
+    QString bigramName() const { return table + QStringLiteral("_bigram"); }
     // The triggers that keep it current, then the statements that build it afresh from the table.
     QStringList triggerNames() const;
     QStringList createSql(const TableDef &definition) const;
+    // The same for the table of pairs (SQLite).
+    QStringList bigramTriggerNames() const;
+    QStringList bigramSql(const TableDef &definition) const;
 };
+
+// SQLite: the table of the positions 1..n whose characters the pair tables' triggers take, and
+// the statements that create and fill it.
+const QString &textPositionsTable();
+QStringList textPositionsSql();
+
+// SQLite: the changes of every table but the cost roll-up's work tables, counted by triggers in
+// TableChanges (one row per table), so that a list's kept count lasts across commits that touch
+// none of the tables it reads.
+const QString &changesTable();
+QStringList changesTableSql();
+bool countsChanges(const TableDef &table);
+QStringList changeTriggerNames(const TableDef &table);
+QStringList changeTriggerSql(const TableDef &table);
 
 struct RightDef
 {

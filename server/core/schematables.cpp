@@ -654,6 +654,125 @@ QStringList TextIndexDef::createSql(const TableDef &definition) const
     return sql;
 }
 
+namespace {
+
+// The pairs of one column of the row under prefix ("NEW.", "OLD.", "table."), as bigram tokens.
+QString columnPairs(const QString &prefix, const QString &column)
+{
+    const QString value = prefix + column;
+    return QStringLiteral("(SELECT group_concat(hex(lower(substr(%1,n,2))),' ') FROM %2 "
+                          "WHERE n<length(%1))")
+        .arg(value, textPositionsTable());
+}
+
+QString rowPairs(const QString &prefix, const QStringList &columns)
+{
+    QStringList pairs;
+    for (const QString &column : columns)
+        pairs << columnPairs(prefix, column);
+    return pairs.join(QLatin1Char(','));
+}
+
+// Longer than any searched column can be: each is a varchar of at most a few hundred characters.
+constexpr int TextPositions = 65536;
+
+} // namespace
+
+QStringList TextIndexDef::bigramTriggerNames() const
+{
+    return {bigramName() + QStringLiteral("_insert"),
+            bigramName() + QStringLiteral("_update"),
+            bigramName() + QStringLiteral("_delete")};
+}
+
+QStringList TextIndexDef::bigramSql(const TableDef &definition) const
+{
+    const QString list = columns.join(QLatin1Char(','));
+    const QString added = QStringLiteral("INSERT INTO %1(rowid,%2) VALUES(NEW.rowid,%3);")
+                              .arg(bigramName(), list, rowPairs(QStringLiteral("NEW."), columns));
+    const QString removed
+        = QStringLiteral("INSERT INTO %1(%1,rowid,%2) VALUES('delete',OLD.rowid,%3);")
+              .arg(bigramName(), list, rowPairs(QStringLiteral("OLD."), columns));
+    QStringList updated = columns;
+    if (definition.key.size() == 1) {
+        const ColumnDef *key = definition.column(definition.key.constFirst());
+        if (key && key->type == ColumnType::Integer)
+            updated << key->name;
+    }
+    const QStringList triggers = bigramTriggerNames();
+    QStringList sql;
+    for (const QString &trigger : triggers)
+        sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
+    sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(bigramName())
+        << QStringLiteral(
+               "CREATE VIRTUAL TABLE %1 USING fts5(%2,content='',detail=column,tokenize='ascii')")
+               .arg(bigramName(), list)
+        << QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%3 FROM %4")
+               .arg(bigramName(), list, rowPairs(table + QLatin1Char('.'), columns), table)
+        << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(triggers.at(0), table, added)
+        << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+               .arg(triggers.at(1), updated.join(QLatin1Char(',')), table, removed, added)
+        << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+               .arg(triggers.at(2), table, removed);
+    return sql;
+}
+
+const QString &textPositionsTable()
+{
+    static const QString name = QStringLiteral("TextPositions");
+    return name;
+}
+
+QStringList textPositionsSql()
+{
+    return {QStringLiteral("CREATE TABLE %1(n INTEGER PRIMARY KEY)").arg(textPositionsTable()),
+            QStringLiteral("INSERT INTO %1(n) WITH RECURSIVE p(n) AS (SELECT 1 UNION ALL "
+                           "SELECT n+1 FROM p WHERE n<%2) SELECT n FROM p")
+                .arg(textPositionsTable())
+                .arg(TextPositions)};
+}
+
+const QString &changesTable()
+{
+    static const QString name = QStringLiteral("TableChanges");
+    return name;
+}
+
+QStringList changesTableSql()
+{
+    return {QStringLiteral("CREATE TABLE %1(tablename varchar(64) PRIMARY KEY, changes integer "
+                           "NOT NULL)")
+                .arg(changesTable())};
+}
+
+bool countsChanges(const TableDef &table)
+{
+    // Rows of one transaction, written and dropped in bulk, which no list reads.
+    return table.name != QStringLiteral("物料货价计算表")
+           && table.name != QStringLiteral("物料计算明细表");
+}
+
+QStringList changeTriggerNames(const TableDef &table)
+{
+    return {table.name + QStringLiteral("_changes_insert"),
+            table.name + QStringLiteral("_changes_update"),
+            table.name + QStringLiteral("_changes_delete")};
+}
+
+QStringList changeTriggerSql(const TableDef &table)
+{
+    const QStringList triggers = changeTriggerNames(table);
+    const QString body = QStringLiteral(" ON %1 BEGIN UPDATE %2 SET changes=changes+1 "
+                                        "WHERE tablename='%1'; END")
+                             .arg(table.name, changesTable());
+    return {QStringLiteral("INSERT OR IGNORE INTO %1(tablename,changes) VALUES('%2',0)")
+                .arg(changesTable(), table.name),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(triggers.at(0)) + body,
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE").arg(triggers.at(1)) + body,
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE").arg(triggers.at(2)) + body};
+}
+
 const QList<IndexDef> &indexes()
 {
     static const QList<IndexDef> list

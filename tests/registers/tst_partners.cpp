@@ -3,8 +3,11 @@
 #include "testdatabase.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+
+#include <array>
 
 using namespace Common;
 using namespace Server;
@@ -114,6 +117,10 @@ private Q_SLOTS:
     void searchFollowsChanges();
     void searchOfManyRowsWalksTheNameIndex_data() { addKindRows(); }
     void searchOfManyRowsWalksTheNameIndex();
+    void searchFindsWhatLikeFinds_data() { addKindRows(); }
+    void searchFindsWhatLikeFinds();
+    void keptCountLastsAcrossOtherTables_data();
+    void keptCountLastsAcrossOtherTables();
     void rights_data() { addKindRows(); }
     void rights();
     void concurrentAdds_data();
@@ -418,7 +425,7 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
     RegisterFixture f(connection);
     f.db().exec("insert into " + k.table
                 + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
-                  "where i<2999) select 20000+i,'客'||CAST(100000+i AS varchar(8)),"
+                  "where i<2999) select 1+i,'客'||CAST(100000+i AS varchar(8)),"
                   "case when i<5 then '华东路' else '华南路' end from n");
     struct Search
     {
@@ -469,6 +476,128 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
 }
 
 // No login, no right, the right; codes outside the rights map; the list's no-permission packet.
+// A search finds exactly what plain LIKE (ILIKE on PostgreSQL) finds, with or without the indexes
+// of its runs of two or three characters: ASCII case (other letters keep theirs on SQLite), "_",
+// runs around an inner "%", a pattern anchored at either end, characters LIKE takes literally
+// there (backslash, quote), characters beyond 16 bits, and pairs that only form across two
+// columns. On SQLite a pattern whose longest run has two characters is looked up through the
+// pairs.
+void TestPartners::searchFindsWhatLikeFinds()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    const QList<std::array<const char *, 3>> rows{
+        {"华东颜料厂", "浙江华东路12号", nullptr},
+        {"Acme Pigments", "harbour road", "AB test"},
+        {"ab", nullptr, nullptr},
+        {"xa", "bx", "a"},
+        {"Äbc Ltd", "äb", nullptr},
+        {"C:\\料", "50%_off", nullptr},
+        {"化工原料", "佛山", "塑料"},
+        {"Say \"Hi\"", "东华", nullptr},
+        {"色粉😀😀厂", nullptr, "Ab"},
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        SqlQuery(f.db(), "insert into " + k.table + "(编号,名称,地址,联系人) values(:n,:a,:b,:c)")
+            .bind(":n", 20000 + i)
+            .bind(":a", QString::fromUtf8(rows.at(i)[0]))
+            .bind(":b", rows.at(i)[1] ? QVariant(QString::fromUtf8(rows.at(i)[1])) : QVariant())
+            .bind(":c", rows.at(i)[2] ? QVariant(QString::fromUtf8(rows.at(i)[2])) : QVariant())
+            .exec();
+    }
+    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString plain
+        = QStringLiteral("select 名称 from %1 where 名称 %2 or 地址 %2 or 联系人 %2 "
+                         "order by 名称")
+              .arg(k.table, like);
+    for (const char *key :
+         {"%ab%",   "%AB%",   "%aB%",      "ab",         "Ab",     "%ab",       "ab%",
+          "%化工%", "%佛山%", "%塑料%",    "%华东%",     "%东华%", "%华%东%",   "%东%华%",
+          "华东%",  "%料厂",  "%华东_料%", "%华东__料%", "%äb%",   "%ÄB%",      "%Äb%",
+          "%:\\%",  "%\\料%", "%0%_o%",    "%\"H%",      "%😀厂%",  "%😀😀%",      "%a%b%",
+          "%ba%",   "%xab%",  "%ax%",      "%bx%",       "%r r%",  "%rbour ro%"}) {
+        const QString pattern = QString::fromUtf8(key);
+        QStringList expected;
+        SqlQuery query(f.db(), plain);
+        query.bind(":k", pattern).exec();
+        while (query.next())
+            expected << query.value(0).toString();
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        const QStringList found
+            = RegisterFixture::column(f.list(doc(k, 300001, {{"sKey", pattern}})), "名称");
+        SqlQuery::setObserver(nullptr);
+        QVERIFY2(found == expected,
+                 qPrintable(pattern + " -> " + found.join(',') + " | " + expected.join(',')));
+        bool longest2 = false;
+        bool longer = false;
+        for (const QString &run : pattern.split(QRegularExpression("[%_]"))) {
+            longest2 = longest2 || run.toUcs4().size() == 2;
+            longer = longer || run.toUcs4().size() > 2;
+        }
+        const bool pairs = ranStatements().join('\n').contains(k.table + "_bigram");
+        QVERIFY2(pairs == (f.db().isSQLite() && longest2 && !longer), qPrintable(pattern));
+    }
+}
+
+void TestPartners::keptCountLastsAcrossOtherTables_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("none") << QString() << 30 << false;
+    QTest::newRow("a supplier added")
+        << "insert into 供应商(编号,名称) values(1,'华东')" << 30 << false;
+    QTest::newRow("a receipt added")
+        << "insert into 物料进仓主表(进仓单号,备注) values('R1','华东')" << 30 << false;
+    QTest::newRow("a customer added")
+        << "insert into 客户资料(编号,名称) values(1,'华东')" << 31 << true;
+    QTest::newRow("a customer changed")
+        << "update 客户资料 set 地址='华南' where 编号=10000" << 29 << true;
+    QTest::newRow("a customer's other column changed")
+        << "update 客户资料 set 备注='x' where 编号=10000" << 30 << true;
+}
+
+// SQLite counts a searched list whole; the count of its first page serves the next pages until
+// a table the list reads changes. Commits of other connections to other tables keep it.
+void TestPartners::keptCountLastsAcrossOtherTables()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, count);
+    QFETCH(bool, counted);
+    const QString connection = TestDatabases::fresh("sqlite");
+    RegisterFixture f(connection);
+    f.db().exec("insert into 客户资料(编号,名称,地址) with recursive n(i) as (select 0 union all "
+                "select i+1 from n where i<59) select 10000+i,'客'||i,"
+                "case when i%2=0 then '华东' else '华南' end from n");
+    const Kind &k = kinds().at(0);
+    const auto page = [&](int recNo, bool *countedAgain) {
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        int found = 0;
+        f.list(doc(k, 300001, {{"sKey", "%华东%"}, {"RecNo", recNo}}), &found);
+        SqlQuery::setObserver(nullptr);
+        *countedAgain = !ranStatements()
+                             .filter(QRegularExpression("^select count\\(\\*\\)",
+                                                        QRegularExpression::CaseInsensitiveOption))
+                             .isEmpty();
+        return found;
+    };
+    bool countedAgain = false;
+    QCOMPARE(page(0, &countedAgain), 30);
+    QVERIFY(countedAgain);
+    if (!statement.isEmpty()) {
+        Database other(connection);
+        other.exec(statement);
+    }
+    QCOMPARE(page(24, &countedAgain), count);
+    QCOMPARE(countedAgain, counted);
+    QCOMPARE(page(0, &countedAgain), count);
+    QVERIFY(!countedAgain);
+}
+
 void TestPartners::rights()
 {
     QFETCH(QString, connection);

@@ -1,6 +1,7 @@
 #include "backup.h"
 #include "database.h"
 #include "earlierdatabase.h"
+#include "fulltext.h"
 #include "passwordhash.h"
 #include "schema.h"
 #include "schemadefs.h"
@@ -405,6 +406,21 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
     const Shape upgradedShape = Shape::read(db);
     for (const IndexDef &index : indexes())
         QVERIFY2(upgradedShape.hasObject(index.name()), qPrintable(index.name()));
+    // SQLite: the pairs of characters of the searched columns, with the rows the database held:
+    // a two-character search finds them through the pairs.
+    if (db.isSQLite()) {
+        for (const TextIndexDef &index : textIndexes())
+            QVERIFY2(upgradedShape.hasObject(index.bigramName()), qPrintable(index.bigramName()));
+        QVariantMap values{{QStringLiteral(":k"), plain("%公司%")}};
+        const QString where = FullText::narrowed(
+            db, plain("客户资料"), {plain("名称")}, plain("%公司%"), plain("名称 LIKE :k"), values);
+        QVERIFY(where.contains(QStringLiteral("客户资料_bigram")));
+        QCOMPARE(SqlQuery(db, plain("SELECT 编号 FROM 客户资料 WHERE ") + where)
+                     .bind(values)
+                     .scalar()
+                     .toInt(),
+                 10000);
+    }
 
     const QStringList upgraded = describe(db);
     create(db, QStringLiteral("system"));
