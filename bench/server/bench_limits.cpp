@@ -1,7 +1,8 @@
 // The figures of the limits that keep the servers usable on an exposed network, against real
 // `corvesta` and `webhost` processes on loopback, on a temporary SQLite database:
 // - a 1.4 MB frame before login: refused, and how much the server's memory grows;
-// - SOAP Test answered while 20 connections send their headers slowly;
+// - SOAP Test answered while 20 connections send their headers slowly, and while 20 send their
+//   bodies slowly;
 // - a login while 10,000 connection attempts arrive from another loopback address;
 // - the server's memory growth from 300 connections that call Connect and never log in, and a
 //   login right after 1,000 of them end together;
@@ -284,10 +285,11 @@ void memoryAfterLoad(ServerProcess &server)
         "<= 1.2");
 }
 
-void slowHeaders(const QString &connection)
+void slowClients(const QString &connection)
 {
     WebHostProcess host;
-    if (!host.start({"DataConnectStr=" + connection}, 1000000)) {
+    // The host's default number of workers, fewer than the slow connections.
+    if (!host.start({"DataConnectStr=" + connection}, 1000000, {"Threads=16"})) {
         std::fprintf(stderr, "webhost did not start\n");
         return;
     }
@@ -324,6 +326,31 @@ void slowHeaders(const QString &connection)
         QStringLiteral("%1 ms").arg(crowded),
         QStringLiteral("%1 ms without them").arg(alone),
         alone > 0 ? QString::number(double(crowded) / alone, 'f', 1) : QStringLiteral("-"),
+        "<= 1000 ms");
+
+    // Whole headers, then the body a byte at a time.
+    std::vector<std::unique_ptr<QTcpSocket>> trickling;
+    for (int i = 0; i < 20; ++i) {
+        trickling.push_back(std::make_unique<QTcpSocket>());
+        trickling.back()->connectToHost(QHostAddress::LocalHost, quint16(host.port()));
+        trickling.back()->waitForConnected(5000);
+        trickling.back()->write("POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\n"
+                                "Host: x\r\nContent-Type: text/xml\r\nContent-Length: 4096\r\n"
+                                "\r\n<");
+        trickling.back()->waitForBytesWritten(1000);
+    }
+    for (int i = 0; i < 3; ++i) {
+        QThread::msleep(200);
+        for (auto &socket : trickling) {
+            socket->write("s");
+            socket->waitForBytesWritten(1000);
+        }
+    }
+    const qint64 bodies = testMs();
+    row("SOAP Test with 20 slow-body connections open",
+        QStringLiteral("%1 ms").arg(bodies),
+        QStringLiteral("%1 ms without them").arg(alone),
+        alone > 0 ? QString::number(double(bodies) / alone, 'f', 1) : QStringLiteral("-"),
         "<= 1000 ms");
 }
 
@@ -385,7 +412,7 @@ int main(int argc, char *argv[])
     connectionFlood(server);
     connectionsWithoutLogin(server);
     memoryAfterLoad(server);
-    slowHeaders(connection);
+    slowClients(connection);
     // Last: it locks "system" from this address.
     passwordGuessing(server);
     return 0;

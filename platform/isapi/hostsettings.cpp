@@ -44,6 +44,8 @@ HostSettings HostSettings::load(const QString &path, const QString &programFolde
                                                    100000));
     settings.headerTimeout
         = int(number(ini, QStringLiteral("HeaderTimeout"), settings.headerTimeout, 1, 3600));
+    settings.requestTimeout
+        = int(number(ini, QStringLiteral("RequestTimeout"), settings.requestTimeout, 1, 3600));
     const QString folder = ini.value(Section, QStringLiteral("Folder")).trimmed();
     if (!folder.isEmpty())
         settings.folder = QDir::cleanPath(QDir(programFolder).absoluteFilePath(folder));

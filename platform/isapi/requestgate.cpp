@@ -74,6 +74,69 @@ long long contentLength(const std::string &header)
     return -1;
 }
 
+// The value of a header field (name in lower case), in lower case; empty when it is absent.
+std::string headerValue(const std::string &header, const char *name)
+{
+    const size_t nameLength = std::strlen(name);
+    size_t at = header.find("\r\n");
+    while (at != std::string::npos && at < header.size()) {
+        at += 2;
+        if (startsWithIgnoringCase(header, at, name) && header.size() > at + nameLength
+            && header[at + nameLength] == ':') {
+            const size_t end = header.find("\r\n", at);
+            std::string value = header.substr(at + nameLength + 1,
+                                              end == std::string::npos ? std::string::npos
+                                                                       : end - at - nameLength - 1);
+            std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) {
+                return char(std::tolower(c));
+            });
+            return value;
+        }
+        at = header.find("\r\n", at);
+    }
+    return {};
+}
+
+// The end of a chunked body that starts at from (after its trailer), Incomplete while more must
+// come, Malformed for framing that is none; *size is the sum of the chunk sizes announced so far.
+constexpr long long Incomplete = -1;
+constexpr long long Malformed = -2;
+long long chunkedEnd(const std::string &buffer, size_t from, uint64_t *size)
+{
+    *size = 0;
+    size_t at = from;
+    for (;;) {
+        const size_t lineEnd = buffer.find("\r\n", at);
+        if (lineEnd == std::string::npos)
+            return buffer.size() - at > 1024 ? Malformed : Incomplete;
+        uint64_t chunk = 0;
+        size_t digit = at;
+        for (; digit < lineEnd && std::isxdigit(static_cast<unsigned char>(buffer[digit]));
+             ++digit) {
+            if (chunk > (uint64_t(1) << 40))
+                return Malformed;
+            const char c = char(std::tolower(static_cast<unsigned char>(buffer[digit])));
+            chunk = chunk * 16 + uint64_t(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        if (digit == at || (digit < lineEnd && buffer[digit] != ';' && buffer[digit] != ' '))
+            return Malformed;
+        *size += chunk;
+        if (chunk == 0) {
+            // The trailer ends with an empty line.
+            if (buffer.compare(lineEnd + 2, 2, "\r\n") == 0)
+                return (long long)(lineEnd + 4);
+            const size_t end = buffer.find("\r\n\r\n", lineEnd);
+            return end == std::string::npos ? Incomplete : (long long)(end + 4);
+        }
+        const size_t next = lineEnd + 2 + chunk + 2;
+        if (buffer.size() < next)
+            return Incomplete;
+        if (buffer.compare(next - 2, 2, "\r\n") != 0)
+            return Malformed;
+        at = next;
+    }
+}
+
 // A refusal: an empty body, and the end of the connection.
 void answer(int socket, const char *status)
 {
@@ -149,8 +212,7 @@ void RequestGate::admit(int socket)
             ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
             const int on = 1;
             ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-            m_incoming.emplace_back(
-                socket, Waiting{{}, std::chrono::steady_clock::now() + m_limits.headerTimeout, 0});
+            m_incoming.emplace_back(socket, Waiting{});
             socket = -1;
         }
     }
@@ -171,10 +233,10 @@ void RequestGate::resume(int socket, std::string unread, int served)
             release(socket);
             return;
         }
-        m_incoming.emplace_back(socket,
-                                Waiting{std::move(unread),
-                                        std::chrono::steady_clock::now() + m_limits.headerTimeout,
-                                        served});
+        Waiting waiting;
+        waiting.buffer = std::move(unread);
+        waiting.served = served;
+        m_incoming.emplace_back(socket, std::move(waiting));
     }
     wake();
 }
@@ -240,15 +302,17 @@ void RequestGate::run()
 void RequestGate::watch(int socket, std::string readAhead, int served)
 {
     Waiting &waiting = m_waiting[socket];
+    waiting = Waiting{};
     waiting.buffer = std::move(readAhead);
     waiting.served = served;
-    waiting.deadline = std::chrono::steady_clock::now() + m_limits.headerTimeout;
+    waiting.started = std::chrono::steady_clock::now();
+    waiting.deadline = waiting.started + m_limits.headerTimeout;
     epoll_event event = {};
     event.events = EPOLLIN | EPOLLRDHUP;
     event.data.fd = socket;
     ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, socket, &event);
     // A pipelined request may be complete already; otherwise data that came meanwhile is read.
-    if (!takeHeader(socket))
+    if (!takeRequest(socket))
         readFrom(socket);
 }
 
@@ -268,7 +332,13 @@ void RequestGate::readFrom(int socket)
                 continue;
             }
             waiting.buffer.append(chunk, size_t(received));
-            if (takeHeader(socket))
+            // Large bodies count against what the gate holds in all; small ones never matter.
+            if (waiting.buffer.size() > 1024 * 1024
+                && bufferedBytes() > m_limits.maxBufferedBytes) {
+                refuse(socket, "503 Service Unavailable");
+                continue;
+            }
+            if (takeRequest(socket))
                 return;
             continue;
         }
@@ -282,9 +352,8 @@ void RequestGate::readFrom(int socket)
     }
 }
 
-bool RequestGate::takeHeader(int socket)
+bool RequestGate::takeHeader(Waiting &waiting, int socket, bool *refused)
 {
-    Waiting &waiting = m_waiting[socket];
     // Blank lines before a request are allowed and skipped.
     const size_t start = waiting.buffer.find_first_not_of("\r\n");
     if (start == std::string::npos) {
@@ -292,24 +361,58 @@ bool RequestGate::takeHeader(int socket)
         return false;
     }
     const size_t end = waiting.buffer.find("\r\n\r\n", start);
-    if (end == std::string::npos) {
-        if (waiting.buffer.size() - start > MaxHeaderBytes) {
-            refuse(socket, "431 Request Header Fields Too Large");
-            return true;
-        }
+    if ((end == std::string::npos ? waiting.buffer.size() : end) - start > MaxHeaderBytes) {
+        refuse(socket, "431 Request Header Fields Too Large");
+        *refused = true;
         return false;
     }
-    if (end - start > MaxHeaderBytes) {
-        refuse(socket, "431 Request Header Fields Too Large");
-        return true;
-    }
-    const long long length = contentLength(waiting.buffer.substr(start, end - start + 2));
+    if (end == std::string::npos)
+        return false;
+    const std::string header = waiting.buffer.substr(start, end - start + 2);
+    const long long length = contentLength(header);
     if (length >= 0 && uint64_t(length) > m_limits.maxRequestBytes) {
         refuse(socket, "413 Payload Too Large");
-        return true;
+        *refused = true;
+        return false;
+    }
+    waiting.requestStart = start;
+    waiting.bodyStart = end + 4;
+    waiting.length = length;
+    waiting.chunked = headerValue(header, "transfer-encoding").find("chunked") != std::string::npos;
+    // A client that waits for the go-ahead before it sends its body gets it here, where the body
+    // is read.
+    if (headerValue(header, "expect").find("100-continue") != std::string::npos
+        && (waiting.chunked || length > 0)) {
+        static const char proceed[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        ::send(socket, proceed, sizeof(proceed) - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    waiting.deadline = waiting.started + m_limits.requestTimeout;
+    return true;
+}
+
+bool RequestGate::takeRequest(int socket)
+{
+    Waiting &waiting = m_waiting[socket];
+    if (waiting.bodyStart == 0) {
+        bool refused = false;
+        if (!takeHeader(waiting, socket, &refused))
+            return refused;
+    }
+    if (waiting.chunked) {
+        uint64_t size = 0;
+        const long long end = chunkedEnd(waiting.buffer, waiting.bodyStart, &size);
+        if (end == Malformed || size > m_limits.maxRequestBytes) {
+            refuse(socket, end == Malformed ? "400 Bad Request" : "413 Payload Too Large");
+            return true;
+        }
+        if (end == Incomplete)
+            return false;
+    } else if (waiting.length > 0
+               && waiting.buffer.size() < waiting.bodyStart + uint64_t(waiting.length)) {
+        return false;
     }
     ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
-    std::string readAhead = waiting.buffer.substr(start);
+    std::string readAhead = waiting.buffer.substr(waiting.requestStart);
     const int served = waiting.served;
     m_waiting.erase(socket);
     {
@@ -318,6 +421,14 @@ bool RequestGate::takeHeader(int socket)
     }
     m_handler(socket, std::move(readAhead), served);
     return true;
+}
+
+size_t RequestGate::bufferedBytes() const
+{
+    size_t total = 0;
+    for (const auto &[socket, waiting] : m_waiting)
+        total += waiting.buffer.size();
+    return total;
 }
 
 void RequestGate::drop(int socket)

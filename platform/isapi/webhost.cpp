@@ -210,6 +210,8 @@ WebHost::WebHost(const HostSettings &settings)
     limits.maxConnections = connectionRoom(settings.maxConnections);
     limits.maxPerAddress = settings.maxConnectionsPerAddress;
     limits.headerTimeout = std::chrono::seconds(settings.headerTimeout);
+    limits.requestTimeout
+        = std::chrono::seconds(std::max(settings.headerTimeout, settings.requestTimeout));
     limits.maxRequestBytes = uint64_t(settings.maxRequestBytes);
     m_gate = std::make_unique<RequestGate>(
         limits, [this](int socket, std::string readAhead, int served) {

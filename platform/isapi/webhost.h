@@ -21,9 +21,9 @@ class WorkerPool;
 // The HTTP/1.1 server that runs extension libraries: a request for
 // /WebService/<Name>.dll/<path> goes to HttpExtensionProc of lib<Name>.so from the settings'
 // folder, on one of the server's worker threads; <path> is its PATH_INFO. Connections wait for
-// their request headers at the request gate, which holds no worker thread and enforces the
-// connection limits and the header time-out; requests larger than the settings' limit are
-// answered 413 without reaching an extension.
+// their whole requests, header and body, at the request gate, which holds no worker thread and
+// enforces the connection limits and the header and request time-outs; requests larger than the
+// settings' limit are answered 413 without reaching an extension.
 class WebHost
 {
 public:

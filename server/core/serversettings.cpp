@@ -1,8 +1,10 @@
 #include "serversettings.h"
 
+#include "database.h"
 #include "inifile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Common;
@@ -63,6 +65,22 @@ QString boolText(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// A file written by hand may hold a password readable by everyone: once a password is read from
+// it, only its owner may read it, as when the server writes it.
+void keepPrivate(const IniFile &ini, const QString &iniPath)
+{
+    const bool secret = !ConnectionInfo::value(ini.value(Section, QStringLiteral("DataConnectStr")),
+                                               QStringLiteral("Password"))
+                             .isEmpty()
+                        || !ini.value(Section, QStringLiteral("BuiltInPassword")).isEmpty()
+                        || !ini.value(Section, QStringLiteral("InitialPassword")).isEmpty()
+                        || !ini.value(Section, QStringLiteral("EnvelopeKey")).isEmpty();
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    if (secret && (QFile::permissions(iniPath) & ~owner))
+        QFile::setPermissions(iniPath, QFile::permissions(iniPath) & owner);
+}
+
 } // namespace
 
 namespace ServerSettingsFile {
@@ -97,6 +115,7 @@ ServerSettings load(const QString &iniPath, const QString &programFolder)
     IniFile ini;
     if (!QFileInfo::exists(iniPath) || !ini.load(iniPath))
         return settings;
+    keepPrivate(ini, iniPath);
 
     const ServerSettings base;
     settings.connectType = readBool(ini, QStringLiteral("ConnectType"), false);

@@ -26,7 +26,8 @@ ServerSettings defaults(const QString &programFolder);
 
 // Reads the file. A missing file gives defaults(); a missing or unreadable key keeps its default
 // (the backup folder then is "Backup/" in the program's folder). A backup folder shorter than three
-// characters means the program's folder.
+// characters means the program's folder. A file that holds a password or the envelope key is made
+// readable and writable by its owner alone.
 ServerSettings load(const QString &iniPath, const QString &programFolder);
 
 // Replaces section "Information" of the file (other sections stay). The connection string in

@@ -31,6 +31,8 @@ private slots:
     void readsKeys();
     void roundTripOfEveryKey();
     void builtInConnectionIsKeptAsString();
+    void handWrittenFileWithPasswordMadePrivate_data();
+    void handWrittenFileWithPasswordMadePrivate();
     void webServiceCopy();
     void settingsPathBesideProgram();
 
@@ -207,6 +209,34 @@ void ServerSettingsTest::roundTripOfEveryKey()
     ServerSettingsFile::save(ServerSettingsFile::defaults(m_bin), m_ini, m_bin);
     QVERIFY(ini.load(m_ini));
     QCOMPARE(ini.keys(QStringLiteral("Information")).size(), 7);
+}
+
+void ServerSettingsTest::handWrittenFileWithPasswordMadePrivate_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("secret");
+    QTest::newRow("connection with password")
+        << "DataConnectStr=Provider=PostgreSQL;Host=db;Database=Orvane;User ID=t;Password=pw"
+        << true;
+    QTest::newRow("built-in password") << "BuiltInPassword=pw" << true;
+    QTest::newRow("envelope key") << "EnvelopeKey=key text" << true;
+    QTest::newRow("connection without password")
+        << "DataConnectStr=Provider=SQLite;Data Source=/srv/Orvane.db" << false;
+}
+
+// A settings file written by hand with a password in it is readable by everyone until the server
+// reads it; then only its owner may read it. One without a secret keeps its mode.
+void ServerSettingsTest::handWrittenFileWithPasswordMadePrivate()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, secret);
+    QVERIFY(TestFiles::writeText(m_ini, QStringLiteral("[Information]\n") + line + u'\n'));
+    const QFileDevice::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                          | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(m_ini, open));
+    ServerSettingsFile::load(m_ini, m_bin);
+    QCOMPARE(QFile::permissions(m_ini),
+             secret ? open & ~(QFile::ReadGroup | QFile::ReadOther) : open);
 }
 
 void ServerSettingsTest::builtInConnectionIsKeptAsString()

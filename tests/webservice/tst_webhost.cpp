@@ -99,6 +99,7 @@ private slots:
     void initTestCase();
     void hostServesPagesAndRefusesBadRequests();
     void slowHeadersHoldNoWorker();
+    void slowBodiesHoldNoWorker();
     void oversizedRequestRefusedAtOnce();
     void connectionsPerAddressAreCapped();
     void listensWithTheSystemBacklog();
@@ -142,6 +143,7 @@ void WebHostTest::hostServesPagesAndRefusesBadRequests()
     }
     QCOMPARE(httpRequest(soap, QByteArray(70 * 1024, 'x')).status, 413);
     QCOMPARE(chunkedPost(soap, QByteArray(70 * 1024, 'x')), 413);
+    QCOMPARE(chunkedPost(soap, QByteArray("not xml at all")), 500);
 
     // The host keeps serving after all of them.
     QCOMPARE(httpRequest(url + "/").status, 200);
@@ -169,6 +171,41 @@ void WebHostTest::slowHeadersHoldNoWorker()
         QThread::msleep(300);
         for (auto &client : slow)
             client->send(QByteArray("X-Line-%1: x\r\n").replace("%1", QByteArray::number(line)));
+    }
+    for (auto &client : slow) {
+        QCOMPARE(client->status(10000), 408);
+        QVERIFY(client->closed(3000));
+    }
+}
+
+// Twenty clients that send a whole header and then their body a byte now and then, more than the
+// host has workers, neither keep other callers waiting nor stay past the request time-out. A
+// client that waits for the go-ahead before its body gets it at once.
+void WebHostTest::slowBodiesHoldNoWorker()
+{
+    WebHostProcess host;
+    QVERIFY(host.start({}, 64 * 1024, {"Threads=4", "RequestTimeout=4"}));
+    const QByteArray header = "POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\n"
+                              "Host: x\r\nContent-Type: text/xml\r\nContent-Length: 64\r\n";
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawClient>(host.port()));
+        QVERIFY(slow.back()->connected());
+        slow.back()->send(header + "\r\n<s:Env");
+    }
+    QCOMPARE(httpRequest(host.serviceUrl() + "/").status, 200);
+    for (auto &client : slow)
+        QVERIFY(!client->answered());
+
+    RawClient asking(host.port());
+    QVERIFY(asking.connected());
+    asking.send(header + "Expect: 100-continue\r\n\r\n");
+    QCOMPARE(asking.status(5000), 100);
+
+    for (int round = 0; round < 5; ++round) {
+        QThread::msleep(300);
+        for (auto &client : slow)
+            client->send("x");
     }
     for (auto &client : slow) {
         QCOMPARE(client->status(10000), 408);
