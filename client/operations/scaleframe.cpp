@@ -51,6 +51,14 @@ QList<QString> ScaleFrameBuffer::feed(const QByteArray &bytes)
         if (m_pending.size() >= MaxFrameLength)
             m_pending.clear();
         m_pending.append(c);
+        // A reading starts wherever its marker stands: what came before it (a stray byte) is
+        // dropped, so a scale without line ends keeps its step.
+        if (m_pending.size() > FrameStart.size()
+            && QString::fromLatin1(m_pending.right(FrameStart.size()))
+                       .compare(FrameStart, Qt::CaseInsensitive)
+                   == 0) {
+            m_pending = m_pending.right(FrameStart.size());
+        }
         // A reading is whole once its unit has arrived, whether or not a line end follows.
         if (m_pending.size() == FrameLength
             && QString::fromLatin1(m_pending).startsWith(FrameStart, Qt::CaseInsensitive)) {

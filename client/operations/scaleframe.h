@@ -25,8 +25,9 @@ struct ScaleReading
 // Collects the bytes that the serial port hands over in reads of any size and cuts whole frames
 // out of them: a frame ends at a carriage return, a line feed or a zero byte, and a reading
 // ("ST,NT,+" and 9 more characters) is whole as soon as its unit has arrived, so a scale that
-// sends no line ends is read too. A run of bytes longer than any frame without an end is
-// dropped, so line noise cannot grow the buffer.
+// sends no line ends is read too. A reading's marker starts a new frame, dropping the bytes
+// before it, so a stray byte does not put such a scale out of step. A run of bytes longer than
+// any frame without an end is dropped, so line noise cannot grow the buffer.
 class ScaleFrameBuffer
 {
 public:

@@ -9,6 +9,7 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <cmath>
 #include <optional>
 
 using namespace Common;
@@ -87,6 +88,22 @@ QString devicePath(const QString &name)
 }
 
 } // namespace ScalePortTable
+
+namespace ScaleSettings {
+
+double emptyDrift()
+{
+    constexpr double Default = 1.0;
+    IniFile ini;
+    if (!ini.load(ClientApp::settingsFilePath()))
+        return Default;
+    bool ok = false;
+    const double drift
+        = ini.value(QStringLiteral("Scale"), QStringLiteral("EmptyDrift")).trimmed().toDouble(&ok);
+    return ok && drift >= 0 && std::isfinite(drift) ? drift : Default;
+}
+
+} // namespace ScaleSettings
 
 bool probeSerialPort(const QString &name)
 {

@@ -27,6 +27,14 @@ void setConfiguredPaths(const QStringList &paths);
 
 } // namespace ScalePortTable
 
+namespace ScaleSettings {
+
+// Readings up to this weight (grams, setting EmptyDrift of section "Scale") are an empty scale:
+// an empty scale drifts a little around zero. 1 g when not set or not a number of 0 or more.
+double emptyDrift();
+
+} // namespace ScaleSettings
+
 // Opens the port read-only with the scale's line settings (the baud rate of the settings, 8 data
 // bits, no parity, one stop bit, no flow control) and closes it again: true when the device
 // exists and takes the settings, whether or not a scale is sending.

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +86,7 @@ WeighingBoard::WeighingBoard(QWidget *parent)
     , m_dateBox(new QCheckBox(QStringLiteral("显示称重时间"), this))
     , m_search(new QPushButton(QStringLiteral("重新搜索设备"), this))
 {
+    m_clock.start();
     setObjectName(QStringLiteral("frmProductionLog"));
     m_dateBox->setObjectName(QStringLiteral("CheckBox_date"));
     m_search->setObjectName(QStringLiteral("Button_Search"));
@@ -152,10 +154,11 @@ WeighingBoard::WeighingBoard(QWidget *parent)
             this,
             &WeighingBoard::showOrder);
     connect(m_dateBox, &QCheckBox::toggled, this, &WeighingBoard::showWeighingTime);
+    // Enabled again after the search, found or not: the scale may be plugged in later.
     connect(m_search, &QPushButton::clicked, this, [this] {
         m_search->setEnabled(false);
-        if (searchScale())
-            m_search->setEnabled(true);
+        searchScale();
+        m_search->setEnabled(true);
     });
 }
 
@@ -207,9 +210,19 @@ void WeighingBoard::closePorts()
     }
 }
 
+QString WeighingBoard::currentOrder() const
+{
+    const int row = GridModel::currentRow(grid());
+    return dataset()->isActive() && row >= 0 ? dataset()->text(row, QStringLiteral("生产单号"))
+                                             : QString();
+}
+
 void WeighingBoard::frameReceived(const QString &frame)
 {
-    m_queued.append(frame);
+    // The board is closed: what the scale shows now is weighed for no order.
+    if (!isVisible())
+        return;
+    m_queued.append({frame, currentOrder(), m_clock.elapsed()});
     while (m_queued.size() > MaxKeptFrames)
         m_queued.removeFirst();
     handleKeptFrames();
@@ -222,29 +235,39 @@ void WeighingBoard::handleKeptFrames()
     if (m_handling || !isActiveWindow())
         return;
     m_handling = true;
-    while (!m_queued.isEmpty() && isActiveWindow())
-        handleFrame(m_queued.takeFirst());
+    while (!m_queued.isEmpty() && isActiveWindow()) {
+        const KeptFrame kept = m_queued.takeFirst();
+        if (m_clock.elapsed() - kept.readAt <= FrameLifetime && kept.order == currentOrder())
+            handleFrame(kept.frame);
+    }
     m_handling = false;
+}
+
+void WeighingBoard::hideEvent(QHideEvent *event)
+{
+    m_queued.clear();
+    ProductionListScreen::hideEvent(event);
 }
 
 bool WeighingBoard::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        QMetaObject::invokeMethod(this, &WeighingBoard::handleKeptFrames, Qt::QueuedConnection);
+    if (event->type() == QEvent::WindowActivate) {
+        QMetaObject::invokeMethod(
+            this, [this] { handleKeptFrames(); }, Qt::QueuedConnection);
+    }
     return ProductionListScreen::event(event);
 }
 
 void WeighingBoard::handleFrame(const QString &frame)
 {
-    // An empty scale's zero reading weighs nothing.
     const ScaleReading reading = ScaleReading::parse(frame);
-    if (reading.valid && reading.grams > 0)
+    if (reading.valid && reading.grams > ScaleSettings::emptyDrift())
         matchWeight(reading.weightText, reading.unitText);
 }
 
-int WeighingBoard::matchingLine(const DataSetModel &lines, double grams)
+int WeighingBoard::matchingLine(const DataSetModel &lines, double grams, double emptyDrift)
 {
-    if (!(grams > 0))
+    if (!(grams > emptyDrift))
         return -1;
     for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row) {
         const double tolerance = lines.text(row, QStringLiteral("分类")) == Pigment ? 0.1 : 20.0;
@@ -260,7 +283,9 @@ void WeighingBoard::matchWeight(const QString &weightText, const QString &unitTe
 {
     const double weight = ScaleReading::toGrams(weightText, unitText);
     const int order = GridModel::currentRow(grid());
-    const int line = dataset()->isActive() && order >= 0 ? matchingLine(*lines(), weight) : -1;
+    const int line = dataset()->isActive() && order >= 0
+                         ? matchingLine(*lines(), weight, ScaleSettings::emptyDrift())
+                         : -1;
     if (line >= 0) {
         QString document;
         ParamDoc::setParam(document,

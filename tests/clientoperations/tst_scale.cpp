@@ -88,6 +88,15 @@ void ScaleTest::frameBuffer_data()
     QTest::newRow("zero byte ends a frame")
         << QList<QByteArray>{QByteArray("ST,NT,+ 250.0 g \0junk", 21)}
         << QStringList{"ST,NT,+ 250.0 g "};
+    QTest::newRow("stray byte before readings without line ends")
+        << QList<QByteArray>{"\xffST,NT,+  1.000kgST,NT,+  2.000kgST,NT,+",
+                             "  3.000kgST,NT,+  4.000kgST,NT,+  5.000kgST,NT,+  6.000kg"}
+        << QStringList{"ST,NT,+  1.000kg",
+                       "ST,NT,+  2.000kg",
+                       "ST,NT,+  3.000kg",
+                       "ST,NT,+  4.000kg",
+                       "ST,NT,+  5.000kg",
+                       "ST,NT,+  6.000kg"};
     QTest::newRow("endless noise is dropped")
         << QList<QByteArray>{QByteArray(200, 'x'), "\nST,NT,+    5.0g\n"}
         << QStringList{QString(200 % ScaleFrameBuffer::MaxFrameLength, QLatin1Char('x')),
@@ -123,6 +132,8 @@ void ScaleTest::matchingLine_data()
     // An empty scale matches nothing, however near a line's planned weight is to 0.
     QTest::newRow("not a number counts 0") << "ST,NT,+ ------g" << -1;
     QTest::newRow("empty scale") << "ST,NT,+  0.000kg" << -1;
+    QTest::newRow("empty scale's drift") << "ST,NT,+    1.0g" << -1;
+    QTest::newRow("just above the drift") << "ST,NT,+    1.1g" << 3;
 }
 
 void ScaleTest::matchingLine()
@@ -141,7 +152,7 @@ void ScaleTest::matchingLine()
     lines.setPacket(packet);
     const ScaleReading reading = ScaleReading::parse(frame);
     QVERIFY(reading.valid);
-    QCOMPARE(WeighingBoard::matchingLine(lines, reading.grams), line);
+    QCOMPARE(WeighingBoard::matchingLine(lines, reading.grams, 1.0), line);
 }
 
 void ScaleTest::portTable()
@@ -166,6 +177,14 @@ void ScaleTest::portTable()
     ini.close();
     QCOMPARE(ScalePortTable::configuredPaths(), (QStringList{"/dev/ttyACM0", "/dev/ttyACM1"}));
     QCOMPARE(ScalePortTable::devicePath(QStringLiteral("COM3")), QStringLiteral("/dev/ttyACM1"));
+    QCOMPARE(ScaleSettings::emptyDrift(), 1.0); // not set
+    for (const auto &[value, drift] :
+         {std::pair{"2.5", 2.5}, {"0", 0.0}, {"-1", 1.0}, {"x", 1.0}}) {
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("[Scale]\nEmptyDrift=") + value + "\n");
+        ini.close();
+        QCOMPARE(ScaleSettings::emptyDrift(), drift);
+    }
 }
 
 void ScaleTest::searchFindsHighestAnsweringPort()
