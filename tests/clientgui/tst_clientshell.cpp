@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -46,6 +47,7 @@ private slots:
     void chineseTextsPasswordsAndDates();
     void loginWithoutServer();
     void serverSettingsDialog();
+    void dialogsOpenCentredOnTheirWindow();
 
 private:
     QString m_deadHost;
@@ -222,6 +224,30 @@ void ClientShellTest::serverSettingsDialog()
     QVERIFY(editServerSettings(host, mode));
     QCOMPARE(host, QStringLiteral("10.0.0.9"));
     QCOMPARE(mode, 1);
+}
+
+void ClientShellTest::dialogsOpenCentredOnTheirWindow()
+{
+    QWidget window;
+    window.setGeometry(30, 40, 560, 420);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // A dialog with the window as parent and one without: both open over its centre.
+    QDialog child(&window);
+    QDialog parentless;
+    for (QDialog *dialog : {&child, &parentless}) {
+        dialog->resize(240, 160);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QPoint offset = dialog->frameGeometry().center() - window.frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        dialog->hide();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
 }
 
 void ClientShellTest::chineseTextsPasswordsAndDates()
