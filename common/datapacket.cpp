@@ -1,6 +1,7 @@
 #include "datapacket.h"
 
 #include "asciitext.h"
+#include "datapacketwriter.h"
 #include "datetext.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -8,7 +9,6 @@
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <optional>
 
@@ -53,26 +53,6 @@ std::optional<FieldType> typeFromName(const QString &name)
             return t.type;
     }
     return std::nullopt;
-}
-
-// The ROW attribute that holds a field's values.
-QString attributeName(const QString &fieldName)
-{
-    if (XmlText::isValidName(fieldName))
-        return fieldName;
-    QString result;
-    const QList<uint> chars = fieldName.toUcs4();
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&chars[i]), 1);
-        const bool ok
-            = i == 0 ? XmlText::isValidName(one) : XmlText::isValidName(QStringLiteral("a") + one);
-        if (ok && chars[i] != '_')
-            result += one;
-        else
-            result += QStringLiteral("_x%1_").arg(
-                QString::number(chars[i], 16).toUpper().rightJustified(4, QLatin1Char('0')));
-    }
-    return result;
 }
 
 bool isNumberType(int typeId)
@@ -155,29 +135,6 @@ std::optional<QVariant> convertValue(const QVariant &value, FieldType type)
     return std::nullopt;
 }
 
-QString writeValue(const QVariant &value, FieldType type)
-{
-    switch (type) {
-    case FieldType::String:
-        return value.toString();
-    case FieldType::Int32:
-    case FieldType::Int64:
-        return QString::number(value.toLongLong());
-    case FieldType::Double:
-    case FieldType::Fixed:
-        return NumberText::general(value.toDouble());
-    case FieldType::Date:
-        return value.toDate().toString(QStringLiteral("yyyyMMdd"));
-    case FieldType::DateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyyMMddTHH:mm:sszzz"));
-    case FieldType::Boolean:
-        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case FieldType::Blob:
-        return QString::fromLatin1(value.toByteArray().toBase64());
-    }
-    return {};
-}
-
 // yyyyMMdd[THH:mm:ss[zzz]] as written, or the ISO-like texts of DateText.
 QDateTime readDateTime(const QString &text)
 {
@@ -252,6 +209,34 @@ QString DataPacket::typeName(FieldType type)
     return {};
 }
 
+QString DataPacket::attributeName(const QString &fieldName)
+{
+    if (XmlText::isValidName(fieldName))
+        return fieldName;
+    QString result;
+    const QList<uint> chars = fieldName.toUcs4();
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&chars[i]), 1);
+        const bool ok
+            = i == 0 ? XmlText::isValidName(one) : XmlText::isValidName(QStringLiteral("a") + one);
+        if (ok && chars[i] != '_')
+            result += one;
+        else
+            result += QStringLiteral("_x%1_").arg(
+                QString::number(chars[i], 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return result;
+}
+
+QVariant DataPacket::fieldValue(const Field &field, const QVariant &value)
+{
+    const std::optional<QVariant> v = convertValue(value, field.type);
+    if (!v)
+        qWarning("DataPacket: value for field %s does not convert; stored as null",
+                 qPrintable(field.name));
+    return v.value_or(QVariant());
+}
+
 void DataPacket::clear()
 {
     m_fields.clear();
@@ -279,14 +264,8 @@ QVariantList DataPacket::converted(const QVariantList &values) const
     Q_ASSERT_X(values.size() == m_fields.size(), "DataPacket", "one value per field");
     QVariantList result;
     result.reserve(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i) {
-        const QVariant value = i < values.size() ? values.at(i) : QVariant();
-        const std::optional<QVariant> v = convertValue(value, m_fields.at(i).type);
-        if (!v)
-            qWarning("DataPacket: value for field %s does not convert; stored as null",
-                     qPrintable(m_fields.at(i).name));
-        result.append(v.value_or(QVariant()));
-    }
+    for (int i = 0; i < m_fields.size(); ++i)
+        result.append(fieldValue(m_fields.at(i), i < values.size() ? values.at(i) : QVariant()));
     return result;
 }
 
@@ -405,49 +384,10 @@ void DataPacket::mergeChangeLog()
 
 QString DataPacket::toXml() const
 {
-    QString out = QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>");
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(QStringLiteral("DATAPACKET"));
-    w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
-    w.writeStartElement(QStringLiteral("METADATA"));
-    w.writeStartElement(QStringLiteral("FIELDS"));
-    QStringList attributes;
-    for (const Field &field : m_fields) {
-        attributes.append(attributeName(field.name));
-        w.writeStartElement(QStringLiteral("FIELD"));
-        XmlText::writeAttribute(w, QStringLiteral("attrname"), field.name);
-        w.writeAttribute(QStringLiteral("fieldtype"), typeName(field.type));
-        if (field.type == FieldType::String)
-            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(field.width));
-        if (field.type == FieldType::Blob)
-            w.writeAttribute(QStringLiteral("SUBTYPE"), QStringLiteral("Binary"));
-        w.writeEndElement();
-    }
-    w.writeEndElement(); // FIELDS
-    w.writeStartElement(QStringLiteral("PARAMS"));
-    if (!m_changeLog.isEmpty()) {
-        QStringList numbers;
-        for (int n : m_changeLog)
-            numbers.append(QString::number(n));
-        w.writeAttribute(QStringLiteral("CHANGE_LOG"), numbers.join(QLatin1Char(' ')));
-    }
-    w.writeEndElement(); // PARAMS
-    w.writeEndElement(); // METADATA
-    w.writeStartElement(QStringLiteral("ROWDATA"));
-    for (const Row &row : m_rows) {
-        w.writeStartElement(QStringLiteral("ROW"));
-        if (row.state != Unchanged)
-            w.writeAttribute(QStringLiteral("RowState"), QString::number(row.state));
-        for (int i = 0; i < m_fields.size() && i < row.values.size(); ++i) {
-            const QVariant &v = row.values.at(i);
-            if (!v.isNull())
-                XmlText::writeAttribute(w, attributes.at(i), writeValue(v, m_fields.at(i).type));
-        }
-        w.writeEndElement();
-    }
-    w.writeEndElement(); // ROWDATA
-    w.writeEndElement(); // DATAPACKET
-    return out;
+    DataPacketWriter writer(m_fields, {}, m_changeLog);
+    for (const Row &row : m_rows)
+        writer.writeRow(row.values, row.state);
+    return writer.finish();
 }
 
 bool DataPacket::fromXml(const QString &xml)

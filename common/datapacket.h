@@ -85,6 +85,10 @@ public:
     void clear();
 
     static QString typeName(FieldType type);
+    // The ROW attribute that holds a field's values.
+    static QString attributeName(const QString &fieldName);
+    // The value in the field's type; null (with a warning) when it does not convert.
+    static QVariant fieldValue(const Field &field, const QVariant &value);
 
 private:
     QVariantList converted(const QVariantList &values) const;

@@ -28,6 +28,10 @@ QString &currentKey()
 constexpr int kChunk = 32 * 1024;
 constexpr qsizetype KeptPackedSize = 1024;
 constexpr int kLineLength = 76;
+// Bytes of one Base64 line (76 characters), and the compressed bytes that the writer enciphers and
+// encodes at a time: whole DES blocks that fill whole lines.
+constexpr qsizetype kLineBytes = kLineLength / 4 * 3;
+constexpr qsizetype kEncodedBytes = kLineBytes * 8 * 16;
 
 [[noreturn]] void throwZlib(int code)
 {
@@ -147,7 +151,9 @@ QString pack(const QString &text, const QString &keyText)
     thread_local Packed last;
     if (!last.envelope.isNull() && text == last.text && keyText == last.key)
         return last.envelope;
-    QString envelope = encryptBase64(compress(TextCodec::toAnsi(text)), keyText);
+    EnvelopeWriter writer(keyText);
+    writer.write(text);
+    QString envelope = writer.finish();
     if (text.size() <= KeptPackedSize)
         last = {text, keyText, envelope};
     return envelope;
@@ -298,5 +304,76 @@ QByteArray fromBase64Lenient(const QString &text)
 }
 
 } // namespace Envelope
+
+EnvelopeWriter::EnvelopeWriter(const QString &keyText)
+    : m_des(Envelope::keyBytes(keyText))
+    , m_stream(deflateStreams().take())
+{}
+
+EnvelopeWriter::~EnvelopeWriter()
+{
+    deflateStreams().give(m_stream);
+}
+
+void EnvelopeWriter::write(QStringView text)
+{
+    // GB18030 needs both halves of a surrogate pair at once.
+    QString joined;
+    if (!m_heldSurrogate.isEmpty()) {
+        joined = m_heldSurrogate;
+        joined += text;
+        text = joined;
+        m_heldSurrogate.clear();
+    }
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        m_heldSurrogate = text.back();
+        text.chop(1);
+    }
+    if (!text.isEmpty())
+        deflateBytes(TextCodec::toAnsi(text), Z_NO_FLUSH);
+}
+
+QString EnvelopeWriter::finish()
+{
+    deflateBytes(TextCodec::toAnsi(m_heldSurrogate), Z_FINISH);
+    m_heldSurrogate.clear();
+    encode(true);
+    return std::exchange(m_envelope, QString());
+}
+
+void EnvelopeWriter::deflateBytes(const QByteArray &bytes, int flush)
+{
+    if (m_deflated.isEmpty())
+        m_deflated.resize(kChunk);
+    m_stream->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    m_stream->avail_in = uInt(bytes.size());
+    int rc = Z_OK;
+    do {
+        m_stream->next_out = reinterpret_cast<Bytef *>(m_deflated.data());
+        m_stream->avail_out = uInt(m_deflated.size());
+        rc = deflate(m_stream, flush);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            throwZlib(rc);
+        m_compressed.append(m_deflated.constData(), m_deflated.size() - m_stream->avail_out);
+        if (m_compressed.size() >= kEncodedBytes)
+            encode(false);
+        // Room left over means deflate took all the input (and, finishing, wrote the end).
+    } while (m_stream->avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+}
+
+void EnvelopeWriter::encode(bool end)
+{
+    const qsizetype size
+        = end ? m_compressed.size() : m_compressed.size() / kEncodedBytes * kEncodedBytes;
+    QByteArray cipher = m_compressed.left(size);
+    m_compressed.remove(0, size);
+    if (end) {
+        cipher.append(' ');
+        if (const qsizetype rest = cipher.size() % 8)
+            cipher.append(8 - rest, '\0');
+    }
+    m_des.cryptEcb(Des::Encipher, cipher);
+    m_envelope += Envelope::toBase64Lines(cipher);
+}
 
 } // namespace Common

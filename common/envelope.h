@@ -1,9 +1,14 @@
 #pragma once
 
+#include "des.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <stdexcept>
+
+typedef struct z_stream_s z_stream;
 
 namespace Common {
 
@@ -61,5 +66,39 @@ QString toBase64Lines(const QByteArray &data);
 QByteArray fromBase64Lenient(const QString &text);
 
 } // namespace Envelope
+
+// Packs an envelope from text given piece by piece: each piece goes through GB18030, deflate, DES
+// and Base64 at once, through buffers of a bounded size, so only the envelope itself grows. The
+// envelope equals Envelope::pack of the whole text.
+//
+//   EnvelopeWriter writer(Envelope::keyText());
+//   writer.write(piece); ...
+//   const QString envelope = writer.finish();
+class EnvelopeWriter
+{
+public:
+    explicit EnvelopeWriter(const QString &keyText);
+    ~EnvelopeWriter();
+    EnvelopeWriter(const EnvelopeWriter &) = delete;
+    EnvelopeWriter &operator=(const EnvelopeWriter &) = delete;
+
+    // Throws EnvelopeError.
+    void write(QStringView text);
+    // The whole envelope; nothing can be written after it. Throws EnvelopeError.
+    QString finish();
+
+private:
+    void deflateBytes(const QByteArray &bytes, int flush);
+    // Enciphers and encodes the compressed bytes that fill whole Base64 lines, or all of them
+    // (padded as Envelope::encryptBytes pads) at the end.
+    void encode(bool end);
+
+    Des m_des;
+    z_stream *m_stream;
+    QByteArray m_deflated;   // deflate's room for output
+    QByteArray m_compressed; // compressed bytes not yet enciphered
+    QString m_envelope;
+    QString m_heldSurrogate; // a piece's last character that begins a surrogate pair
+};
 
 } // namespace Common

@@ -2,9 +2,11 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace Common {
@@ -22,42 +24,53 @@ QString general(double value)
     if (value == 0)
         return QStringLiteral("0");
 
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-    // buffer: d.dddddddddddddde[+-]xx
-    QByteArray digits;
-    digits.append(buffer[0]);
-    digits.append(buffer + 2, 14);
-    const int exponent = std::atoi(buffer + 17);
-    while (digits.size() > 1 && digits.endsWith('0'))
-        digits.chop(1);
+    // "d.dddddddddddddde[+-]xx", as printf's %.14e writes it.
+    char scientific[32];
+    const std::to_chars_result written = std::to_chars(scientific,
+                                                       scientific + sizeof scientific - 1,
+                                                       std::fabs(value),
+                                                       std::chars_format::scientific,
+                                                       14);
+    *written.ptr = '\0';
+    char digits[15];
+    digits[0] = scientific[0];
+    std::memcpy(digits + 1, scientific + 2, 14);
+    int count = 15;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    const int exponent = std::atoi(scientific + 17);
 
-    QByteArray text;
+    char text[48];
+    char *out = text;
+    const auto put = [&out](const char *from, int n) {
+        std::memcpy(out, from, size_t(n));
+        out += n;
+    };
     if (value < 0)
-        text.append('-');
+        *out++ = '-';
     if (exponent < 15 && std::fabs(value) >= 0.00001) {
         if (exponent < 0) {
-            text.append("0.");
-            text.append(QByteArray(-exponent - 1, '0'));
-            text.append(digits);
-        } else if (digits.size() <= exponent + 1) {
-            text.append(digits);
-            text.append(QByteArray(exponent + 1 - digits.size(), '0'));
+            put("0.", 2);
+            out = std::fill_n(out, -exponent - 1, '0');
+            put(digits, count);
+        } else if (count <= exponent + 1) {
+            put(digits, count);
+            out = std::fill_n(out, exponent + 1 - count, '0');
         } else {
-            text.append(digits.left(exponent + 1));
-            text.append('.');
-            text.append(digits.mid(exponent + 1));
+            put(digits, exponent + 1);
+            *out++ = '.';
+            put(digits + exponent + 1, count - exponent - 1);
         }
     } else {
-        text.append(digits.left(1));
-        if (digits.size() > 1) {
-            text.append('.');
-            text.append(digits.mid(1));
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            put(digits + 1, count - 1);
         }
-        text.append('E');
-        text.append(QByteArray::number(exponent));
+        *out++ = 'E';
+        out = std::to_chars(out, text + sizeof text, exponent).ptr;
     }
-    return QString::fromLatin1(text);
+    return QString::fromLatin1(text, out - text);
 }
 
 namespace {

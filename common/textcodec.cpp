@@ -90,7 +90,7 @@ namespace TextCodec {
 
 // GB18030 maps every Unicode character; only unpaired surrogates become "?". Code page 936 writes
 // the euro sign as the single byte 0x80, where GB18030 has A2 E3: the code page's byte is kept.
-QByteArray toAnsi(const QString &text)
+QByteArray toAnsi(QStringView text)
 {
     thread_local Converter converter("GB18030", kUtf16);
     QByteArray out;

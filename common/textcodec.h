@@ -2,13 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace Common {
 
 // The system's "ANSI" code page: GB18030 through iconv, byte-identical to code page 936 for every
 // character that page has, and lossless for the rest.
 namespace TextCodec {
-QByteArray toAnsi(const QString &text);
+QByteArray toAnsi(QStringView text);
 QString fromAnsi(const QByteArray &bytes);
 } // namespace TextCodec
 

@@ -49,6 +49,49 @@ void writeAttribute(QXmlStreamWriter &writer, const QString &name, const QString
     writer.writeAttribute(name, value);
 }
 
+void appendAttribute(QString &out, QStringView name, QStringView value)
+{
+    out += QLatin1Char(' ');
+    out += name;
+    out += QLatin1String("=\"");
+    qsizetype plain = 0; // start of the characters not yet appended
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        const bool kept = c >= 0x20 && c < 0xFFFE && c != '<' && c != '>' && c != '&' && c != '"';
+        if (kept)
+            continue;
+        out += value.mid(plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        default:
+            break; // not allowed in XML: the writer leaves it out too
+        }
+    }
+    out += value.mid(plain);
+    out += QLatin1Char('"');
+}
+
 bool isValidName(const QString &name)
 {
     const QList<uint> chars = name.toUcs4();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class QXmlStreamWriter;
 
@@ -13,6 +14,10 @@ namespace XmlText {
 void writeCharacters(QXmlStreamWriter &writer, const QString &text);
 // An attribute whose value keeps CR, LF and tab (written as character references).
 void writeAttribute(QXmlStreamWriter &writer, const QString &name, const QString &value);
+// Appends ` name="value"` to out as writeAttribute writes it into a start tag: <, >, &, " and CR,
+// LF, tab as references; other control characters, U+FFFE and U+FFFF left out. For rows written
+// by the thousand, without a writer's cost per call.
+void appendAttribute(QString &out, QStringView name, QStringView value);
 // True when name is an XML 1.0 name (no namespace checks; ":" is a name character).
 bool isValidName(const QString &name);
 

@@ -258,7 +258,10 @@ bool DataModule::request(const QString &params, QString &result)
                 reply, Element::PageRows, m_query->page(start, Globals::PageSize).toXml());
             result = Envelope::pack(reply);
         } else {
-            result = Envelope::pack(m_query->packet().toXml());
+            // A whole result is written as its rows are read back, piece by piece.
+            EnvelopeWriter envelope(Envelope::keyText());
+            m_query->writePacket([&envelope](QStringView xml) { envelope.write(xml); });
+            result = envelope.finish();
         }
         // The rows are in the reply; the session keeps none of them until its next call.
         m_query->reset();

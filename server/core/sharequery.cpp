@@ -46,8 +46,11 @@ struct ValueKinds
     bool number = false;
     bool fraction = false;
 
+    // A null tells nothing of the column (SQLite gives it the text type).
     void add(const QVariant &value)
     {
+        if (value.isNull())
+            return;
         switch (value.typeId()) {
         case QMetaType::QString:
             text = true;
@@ -83,8 +86,8 @@ struct ValueKinds
     // is typed floating-point, so no value loses it.
     DataPacket::FieldType declaredType(DataPacket::FieldType declared) const
     {
-        const bool integer = declared == DataPacket::FieldType::Int32
-                             || declared == DataPacket::FieldType::Int64;
+        const bool integer
+            = declared == DataPacket::FieldType::Int32 || declared == DataPacket::FieldType::Int64;
         return integer && fraction ? DataPacket::FieldType::Double : declared;
     }
 };
@@ -98,9 +101,9 @@ ShareQuery::ShareQuery(Database &db)
 void ShareQuery::reset()
 {
     m_holdsPage = false;
-    m_packet = DataPacket();
-    m_packet.addField(QStringLiteral("没有权限查看该列表"), DataPacket::FieldType::Int32);
-    m_packet.appendRow({0});
+    m_fields = {{QStringLiteral("没有权限查看该列表"), DataPacket::FieldType::Int32}};
+    m_rows.clear();
+    m_rows.append({0});
 }
 
 void ShareQuery::open(const QString &sql, const QVariantMap &values)
@@ -108,14 +111,15 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     SqlQuery query(m_db, sql);
     query.bind(values).exec();
 
-    DataPacket packet;
     const QSqlRecord record = query.raw().record();
     QList<int> widths(record.count(), 0);
     QList<ValueKinds> kinds(record.count());
-    QList<QVariantList> rows;
+    m_fields.clear();
+    m_rows.clear();
+    QVariantList row;
+    row.reserve(record.count());
     while (query.next()) {
-        QVariantList row;
-        row.reserve(record.count());
+        row.clear();
         for (int i = 0; i < record.count(); ++i) {
             const QVariant value = query.value(i);
             row << (value.isNull() ? QVariant() : value);
@@ -123,7 +127,7 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
             if (value.typeId() == QMetaType::QString)
                 widths[i] = qMax(widths[i], value.toString().size());
         }
-        rows << row;
+        m_rows.append(row);
     }
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
@@ -131,38 +135,47 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
         // table's column only; for a computed column (no table) Qt would take the type of the
         // first row's value, so a sum of whole amounts became an integer column.
         const bool computed = !m_db.isPostgres() && field.tableName().isEmpty();
-        const DataPacket::FieldType type = computed ? kinds.at(i).computedType()
-                                                    : kinds.at(i).declaredType(fieldType(field));
+        const DataPacket::FieldType type
+            = computed ? kinds.at(i).computedType() : kinds.at(i).declaredType(fieldType(field));
         const int width = type == DataPacket::FieldType::String
                               ? qMax(field.length() > 0 ? field.length() : 0, qMax(widths[i], 1))
                               : 0;
-        packet.addField(record.fieldName(i), type, width);
+        m_fields.append({record.fieldName(i), type, width});
     }
-    for (const QVariantList &row : std::as_const(rows))
-        packet.appendRow(row);
-    m_packet = packet;
     m_holdsPage = false;
 }
 
 void ShareQuery::openPage(const QString &sql, const QVariantMap &values, qint64 start, int count)
 {
-    open(sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(start), values);
+    QVariantMap pageValues = values;
+    pageValues.insert(QStringLiteral(":pageRows"), count);
+    pageValues.insert(QStringLiteral(":pageStart"), start);
+    open(sql + QStringLiteral(" LIMIT :pageRows OFFSET :pageStart"), pageValues);
     m_holdsPage = true;
 }
 
-DataPacket ShareQuery::page(int start, int count) const
+DataPacket ShareQuery::page(int start, int count)
 {
-    // A page query holds its page already, whole: its rows need no second conversion.
-    const qsizetype rowCount = m_packet.rows().size();
-    if (start <= 0 && count >= rowCount)
-        return m_packet;
     DataPacket result;
-    for (const DataPacket::Field &field : m_packet.fields())
+    for (const DataPacket::Field &field : std::as_const(m_fields))
         result.addField(field.name, field.type, field.width);
-    const QList<DataPacket::Row> &rows = m_packet.rows();
-    for (int i = qMax(0, start); i < rows.size() && i < start + count; ++i)
-        result.appendRow(rows.at(i).values, rows.at(i).state);
+    m_rows.read(
+        qMax(0, start), count, [&result](const QVariantList &values) { result.appendRow(values); });
     return result;
+}
+
+void ShareQuery::writePacket(const DataPacketWriter::Sink &sink)
+{
+    DataPacketWriter writer(m_fields, sink);
+    QVariantList converted;
+    converted.reserve(m_fields.size());
+    m_rows.read(0, m_rows.rowCount(), [&](const QVariantList &values) {
+        converted.clear();
+        for (int i = 0; i < m_fields.size(); ++i)
+            converted.append(DataPacket::fieldValue(m_fields.at(i), values.value(i)));
+        writer.writeRow(converted);
+    });
+    writer.finish();
 }
 
 } // namespace Server

@@ -1,14 +1,17 @@
 #pragma once
 
-#include "datapacket.h"
 #include "database.h"
+#include "datapacket.h"
+#include "datapacketwriter.h"
+#include "rowstore.h"
 
 #include <QVariantMap>
 
 namespace Server {
 
 // The session's shared list query: a model's Query sets its statement and opens it, and the
-// session turns the rows into the reply's data packet (whole or one page).
+// session turns the rows into the reply's data packet (whole or one page). The rows wait in a
+// row store, so a whole result is written into its reply as it is read back, never held whole.
 class ShareQuery
 {
 public:
@@ -18,20 +21,22 @@ public:
     void reset();
     // Runs the statement with its bound values and keeps every row; throws DbError.
     void open(const QString &sql, const QVariantMap &values = {});
-    // Runs the statement cut to rows start .. start+count-1 (LIMIT/OFFSET), so only one page is
-    // read and kept; throws DbError.
+    // Runs the statement cut to rows start .. start+count-1 (LIMIT/OFFSET, bound, so every page
+    // of a list is one statement), so only one page is read and kept; throws DbError.
     void openPage(const QString &sql, const QVariantMap &values, qint64 start, int count);
     // Whether the rows held are one page cut by the statement itself.
     bool holdsPage() const { return m_holdsPage; }
 
-    int rowCount() const { return m_packet.rows().size(); }
-    const Common::DataPacket &packet() const { return m_packet; }
+    int rowCount() const { return int(m_rows.rowCount()); }
     // Rows start .. start+count-1 (fewer at the end), with the field definitions.
-    Common::DataPacket page(int start, int count) const;
+    Common::DataPacket page(int start, int count);
+    // Every row as one data packet, its XML text given to sink piece by piece; throws DbError.
+    void writePacket(const Common::DataPacketWriter::Sink &sink);
 
 private:
     Database &m_db;
-    Common::DataPacket m_packet;
+    QList<Common::DataPacket::Field> m_fields;
+    RowStore m_rows;
     bool m_holdsPage = false;
 };
 

@@ -1,11 +1,15 @@
 #include "datapacket.h"
+#include "datapacketwriter.h"
 
 #include <QDateTime>
 #include <QTest>
+#include <QXmlStreamWriter>
 
 using namespace Common;
 
 using FT = DataPacket::FieldType;
+
+Q_DECLARE_METATYPE(Common::DataPacket)
 
 class DataPacketTest : public QObject
 {
@@ -20,6 +24,9 @@ private slots:
     void refusesBadPackets_data();
     void refusesBadPackets();
     void valuesConvertToFieldType();
+    void writerInPiecesMatchesWholeText();
+    void textAsTheXmlWriterWritesIt_data();
+    void textAsTheXmlWriterWritesIt();
 };
 
 namespace {
@@ -318,6 +325,121 @@ void DataPacketTest::valuesConvertToFieldType()
              QVariantList({12, QDate(2009, 3, 7), QStringLiteral("1.5"), 0.3}));
     QVERIFY(p.rows().at(1).values.at(0).isNull());
     QCOMPARE(p.rows().at(1).values.at(2), QVariant(QStringLiteral("True")));
+}
+
+// A long packet given to a sink piece by piece is the text of the whole packet, in pieces that
+// stay small whatever the packet's length.
+void DataPacketTest::writerInPiecesMatchesWholeText()
+{
+    const DataPacket rows = allTypesPacket();
+    DataPacket p;
+    for (const DataPacket::Field &field : rows.fields())
+        p.addField(field.name, field.type, field.width);
+    for (int i = 0; i < 20000; ++i)
+        p.appendRow(rows.rows().at(i % 2).values);
+    p.modifyRow(3, rows.rows().at(0).values);
+    p.deleteRow(7);
+    p.insertRow(rows.rows().at(1).values);
+
+    QString text;
+    qsizetype pieces = 0;
+    qsizetype largest = 0;
+    DataPacketWriter writer(
+        p.fields(),
+        [&](QStringView piece) {
+            text += piece;
+            ++pieces;
+            largest = qMax(largest, piece.size());
+        },
+        p.changeLog());
+    for (const DataPacket::Row &row : p.rows())
+        writer.writeRow(row.values, row.state);
+    QVERIFY(writer.finish().isEmpty());
+    QCOMPARE(text, p.toXml());
+    QVERIFY(pieces > 10);
+    QVERIFY(largest < 64 * 1024);
+}
+
+namespace {
+
+// The text of a packet of text and integer fields as Qt's XML writer writes all of it.
+QString xmlWriterText(const DataPacket &p)
+{
+    QString out = QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>");
+    QXmlStreamWriter w(&out);
+    w.writeStartElement("DATAPACKET");
+    w.writeAttribute("Version", "2.0");
+    w.writeStartElement("METADATA");
+    w.writeStartElement("FIELDS");
+    for (const DataPacket::Field &field : p.fields()) {
+        w.writeStartElement("FIELD");
+        w.writeAttribute("attrname", field.name);
+        w.writeAttribute("fieldtype", DataPacket::typeName(field.type));
+        if (field.type == FT::String)
+            w.writeAttribute("WIDTH", QString::number(field.width));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeStartElement("PARAMS");
+    QStringList log;
+    for (int n : p.changeLog())
+        log << QString::number(n);
+    if (!log.isEmpty())
+        w.writeAttribute("CHANGE_LOG", log.join(' '));
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeStartElement("ROWDATA");
+    for (const DataPacket::Row &row : p.rows()) {
+        w.writeStartElement("ROW");
+        if (row.state != DataPacket::Unchanged)
+            w.writeAttribute("RowState", QString::number(row.state));
+        for (int i = 0; i < p.fields().size(); ++i) {
+            if (!row.values.at(i).isNull())
+                w.writeAttribute(DataPacket::attributeName(p.fields().at(i).name),
+                                 row.values.at(i).toString());
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    return out;
+}
+
+} // namespace
+
+void DataPacketTest::textAsTheXmlWriterWritesIt_data()
+{
+    QTest::addColumn<DataPacket>("packet");
+    DataPacket empty;
+    empty.addField(QStringLiteral("名称"), FT::String, 8);
+    QTest::newRow("no rows") << empty;
+
+    // Every UTF-16 code unit in a value, markup and control characters among them, and a pair.
+    DataPacket all;
+    all.addField(QStringLiteral("编号"), FT::Int32);
+    all.addField(QStringLiteral("名称"), FT::String, 256);
+    all.addField(QStringLiteral("unit price"), FT::String, 256);
+    for (int first = 0; first < 0x10000; first += 256) {
+        QString text;
+        for (int c = first; c < first + 256; ++c)
+            text += QChar(char16_t(c));
+        all.appendRow(
+            {first, text, first % 512 ? QVariant(QStringLiteral("\U00020000")) : QVariant()});
+    }
+    QTest::newRow("every character") << all;
+
+    DataPacket edited = all;
+    edited.modifyRow(1, {7, QStringLiteral("改\r\n<&>\""), QVariant()});
+    edited.deleteRow(2);
+    edited.insertRow({8, QString(), QStringLiteral("\t")});
+    QTest::newRow("row states and change log") << edited;
+}
+
+// Rows written by hand are the text that Qt's XML writer gives for the same packet.
+void DataPacketTest::textAsTheXmlWriterWritesIt()
+{
+    QFETCH(DataPacket, packet);
+    QCOMPARE(packet.toXml(), xmlWriterText(packet));
 }
 
 QTEST_GUILESS_MAIN(DataPacketTest)

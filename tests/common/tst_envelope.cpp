@@ -23,6 +23,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void compressedStreamEndingInZeros();
+    void writerInPiecesMatchesWholeBuffers_data();
+    void writerInPiecesMatchesWholeBuffers();
     void base64Lines_data();
     void base64Lines();
     void unpackIgnoresLineBreaksAndBlanks();
@@ -151,6 +153,46 @@ void EnvelopeTest::compressedStreamEndingInZeros()
     QCOMPARE(cipher.size() % 8, 0);
     QCOMPARE(Envelope::decryptBytes(cipher, Envelope::defaultKeyText()), compressed);
     QCOMPARE(Envelope::unpack(Envelope::pack(text)), text);
+}
+
+void EnvelopeTest::writerInPiecesMatchesWholeBuffers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pieceSize");
+    // Several megabytes of a data packet's rows: many deflate blocks, and output past several
+    // of the writer's buffers.
+    QString rows;
+    for (int i = 0; i < 60000; ++i) {
+        rows += QStringLiteral("<ROW 物料编号=\"%1\" 货号=\"PB-%2\" 颜色=\"大红%3\" 单价=\"%4\"/>")
+                    .arg(100000 + i)
+                    .arg(i * 7919 % 60000)
+                    .arg(i % 977)
+                    .arg(i / 7.0, 0, 'g', 15);
+    }
+    QTest::newRow("packet rows, whole") << rows << int(rows.size());
+    QTest::newRow("packet rows, 64 KiB pieces") << rows << 32 * 1024;
+    QTest::newRow("packet rows, odd pieces") << rows << 4093;
+    // A surrogate pair and the euro sign (one byte in code page 936) cut across pieces.
+    const QString cut = QStringLiteral("色粉€\U00020000x\U00020001€");
+    QTest::newRow("pairs and euro, one character a piece") << cut.repeated(500) << 1;
+    QTest::newRow("pairs and euro, three characters a piece") << cut.repeated(500) << 3;
+    QTest::newRow("empty") << QString() << 1;
+}
+
+// Text written to the envelope in pieces packs to the bytes that the whole text gives through
+// the layers one by one (GB18030, deflate, DES, Base64), each on the whole buffer.
+void EnvelopeTest::writerInPiecesMatchesWholeBuffers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pieceSize);
+    const QString key = Envelope::defaultKeyText();
+    EnvelopeWriter writer(key);
+    for (qsizetype at = 0; at < text.size(); at += pieceSize)
+        writer.write(QStringView(text).mid(at, pieceSize));
+    const QString envelope = writer.finish();
+    QCOMPARE(envelope, Envelope::encryptBase64(Envelope::compress(TextCodec::toAnsi(text)), key));
+    QCOMPARE(Envelope::pack(text, key), envelope);
+    QCOMPARE(Envelope::unpack(envelope, key), text);
 }
 
 void EnvelopeTest::base64Lines_data()

@@ -63,6 +63,8 @@ void TextsTest::generalFormat_data()
     QTest::newRow("two thirds") << 2.0 / 3.0 << "0.666666666666667";
     QTest::newRow("mantissa") << -2.5e-7 << "-2.5E-7";
     QTest::newRow("money") << 1234567.89 << "1234567.89";
+    QTest::newRow("large exponent") << 1.25e300 << "1.25E300";
+    QTest::newRow("small exponent") << -3e-300 << "-3E-300";
 }
 
 void TextsTest::generalFormat()
@@ -222,11 +224,9 @@ void TextsTest::dateTexts_data()
                            << "2026-03-10 07:05:03";
     QTest::newRow("year 1") << QDateTime(QDate(1, 1, 1), QTime(0, 0)) << "0001-01-01"
                             << "0001-01-01 00:00:00";
-    QTest::newRow("year 999") << QDateTime(QDate(999, 12, 31), QTime(23, 59, 59))
-                              << "0999-12-31"
+    QTest::newRow("year 999") << QDateTime(QDate(999, 12, 31), QTime(23, 59, 59)) << "0999-12-31"
                               << "0999-12-31 23:59:59";
-    QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))
-                               << "9999-12-31"
+    QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)) << "9999-12-31"
                                << "9999-12-31 23:59:59";
     QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 1), QTime(0, 0)) << "10000-01-01"
                                 << "10000-01-01 00:00:00";
@@ -234,7 +234,8 @@ void TextsTest::dateTexts_data()
                                    << "-0001-01-01 00:00:00";
     QTest::newRow("UTC") << QDateTime(QDate(2026, 3, 10), QTime(23, 0), Qt::UTC) << "2026-03-10"
                          << "2026-03-10 23:00:00";
-    QTest::newRow("invalid") << QDateTime() << "" << "";
+    QTest::newRow("invalid") << QDateTime() << ""
+                             << "";
 }
 
 void TextsTest::dateTexts()

@@ -1,10 +1,12 @@
 #include "attachmentstore.h"
 #include "datapacket.h"
+#include "envelope.h"
 #include "modelregistry.h"
 #include "sessionfixture.h"
 #include "sqlquery.h"
 #include "tablemodel.h"
 #include "testdatabase.h"
+#include "textcodec.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -69,6 +71,25 @@ public:
     }
 };
 TINTORA_REGISTER_MODEL(100098, GuardedModel)
+
+// 100095 answers every row of 测试明细, with a computed column, whatever the request: the
+// session pages it when asked to.
+class WholeListModel : public TableModel<WholeListModel>
+{
+public:
+    WholeListModel()
+        : TableModel(QString(), {{300001, nullptr, nullptr, nullptr, &WholeListModel::list}})
+    {}
+    void list(const Params &params, int &recordCount)
+    {
+        openList(params,
+                 recordCount,
+                 "select 编号, 名称, 数量, 数量*2 as 金额, 备注 from 测试明细 order by 编号",
+                 {},
+                 false);
+    }
+};
+TINTORA_REGISTER_MODEL(100095, WholeListModel)
 
 namespace {
 
@@ -175,6 +196,13 @@ private Q_SLOTS:
     void keptStatements();
     void listCountFollowsChanges_data();
     void listCountFollowsChanges();
+    void wholeResultsAndTheirPages_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void wholeResultsAndTheirPages();
+    void pagesShareOneStatement();
 };
 
 void TestSession::login_data()
@@ -708,6 +736,83 @@ void TestSession::listCountFollowsChanges()
         open.reset();
     QCOMPARE(countAt(24), count);
     QCOMPARE(countAt(0), count);
+}
+
+// A whole result far longer than the rows a session keeps in memory: its reply is the envelope
+// that its text gives through each layer on the whole buffer, around the text of the whole
+// packet, and a page of it read back from the kept rows holds the same rows.
+void TestSession::wholeResultsAndTheirPages()
+{
+    QFETCH(QString, connection);
+    constexpr int Rows = 30010;
+    SessionFixture f(connection);
+    QVERIFY(f.login());
+    Database &db = *f.session->database();
+    db.exec("create table 测试明细 (编号 integer, 名称 varchar(40), 数量 real, 备注 text)");
+    {
+        Transaction transaction(db);
+        execSql(db,
+                "insert into 测试明细 (编号, 名称, 数量, 备注) with recursive n(i) as "
+                "(select 1 union all select i+1 from n where i < :rows) "
+                "select i, '色粉\"A\"<&>\U00020000'||CAST(i AS varchar(8)), "
+                "case when i%10=0 then null else i/8.0 end, '' from n",
+                {{":rows", Rows}});
+        execSql(db,
+                "update 测试明细 set 备注=:remark where 编号 % 1000 = 0",
+                {{":remark", QStringLiteral("第一行\r\n第二行\t€")}});
+        transaction.commit();
+    }
+
+    QString reply;
+    QVERIFY(f.session->request(
+        Envelope::pack(SessionFixture::doc({{"function", 100095}, {"operation", 300001}})), reply));
+    const QString key = Envelope::defaultKeyText();
+    const QString xml = Envelope::unpack(reply, key);
+    QCOMPARE(reply, Envelope::encryptBase64(Envelope::compress(TextCodec::toAnsi(xml)), key));
+    const DataPacket whole = packetOf(xml);
+    QCOMPARE(whole.rows().size(), Rows);
+    QCOMPARE(whole.toXml(), xml);
+    QCOMPARE(whole.fields().at(3).type, DataPacket::FieldType::Double);
+    QCOMPARE(whole.value(whole.rows().at(999), "备注").toString(),
+             QStringLiteral("第一行\r\n第二行\t€"));
+    QVERIFY(whole.value(whole.rows().at(9), "数量").isNull());
+
+    // SQLite counts and pages the kept rows (a page past the end shows the last one); PostgreSQL
+    // announces pages instead of counting, and shows the first.
+    QVERIFY(f.request(
+        SessionFixture::doc({{"function", 100095}, {"operation", 300001}, {"RecNo", Rows + 7}}),
+        &reply));
+    const DataPacket page = packetOf(ParamDoc::getParam(reply, "RecordDetia"));
+    const int first = db.offsetPaging() ? 0 : Rows / 24 * 24;
+    QCOMPARE(page.rows().size(), qMin(24, Rows - first));
+    for (int i = 0; i < page.rows().size(); ++i)
+        QCOMPARE(page.rows().at(i).values, whole.rows().at(first + i).values);
+}
+
+// Every page of a list is one prepared statement with its rows and offset bound, not one statement
+// per offset.
+void TestSession::pagesShareOneStatement()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL only: SQLite pages the kept rows of a counted list");
+    SessionFixture f(TestDatabases::fresh("postgres"));
+    QVERIFY(f.login());
+    Database &db = *f.session->database();
+    fillList(db, 200);
+    for (int recNo = 0; recNo < 200; recNo += 24) {
+        QString reply;
+        QVERIFY(f.request(
+            SessionFixture::doc({{"function", 100099}, {"operation", 300001}, {"RecNo", recNo}}),
+            &reply));
+        const DataPacket page = packetOf(ParamDoc::getParam(reply, "RecordDetia"));
+        QCOMPARE(page.rows().size(), qMin(24, 200 - recNo));
+        QCOMPARE(page.rows().first().values.first().toInt(), recNo + 1);
+    }
+    QCOMPARE(SqlQuery(db, "select count(*) from pg_prepared_statements where statement like :page")
+                 .bind(":page", "%测试清单%OFFSET%")
+                 .scalar()
+                 .toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

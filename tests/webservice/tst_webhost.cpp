@@ -1,5 +1,6 @@
 #include "authority.h"
 #include "database.h"
+#include "envelope.h"
 #include "listenbacklog.h"
 #include "passwordhash.h"
 #include "requirement.h"
@@ -10,6 +11,8 @@
 #include "servicecalls.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
+#include "textcodec.h"
+#include "transaction.h"
 #include "webhostprocess.h"
 
 #include <QDeadlineTimer>
@@ -109,6 +112,8 @@ private slots:
     void attachmentsSharedWithTheServer();
     void tokenFollowsAccountOnEveryHost_data();
     void tokenFollowsAccountOnEveryHost();
+    void wholeResultOverRpcAndSoap_data();
+    void wholeResultOverRpcAndSoap();
 };
 
 void WebHostTest::initTestCase()
@@ -468,6 +473,78 @@ void WebHostTest::tokenFollowsAccountOnEveryHost()
     QCOMPARE(part(reply, "sResult").toString(), QStringLiteral("您没有使用这项功能的权限!"));
     Database db(connection);
     QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 开票资料")).scalar().toInt(), 1);
+}
+
+void WebHostTest::wholeResultOverRpcAndSoap_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// A whole list of many rows, written as its rows are read back, is the same answer over RPC and
+// SOAP: the envelope that its text gives through each layer on the whole buffer, around the text
+// of the whole packet.
+void WebHostTest::wholeResultOverRpcAndSoap()
+{
+    QFETCH(QString, connection);
+    constexpr int Rows = 20000;
+    {
+        Database db(connection);
+        Schema::create(db, QStringLiteral("system"));
+        Transaction transaction(db);
+        execSql(db,
+                QStringLiteral(
+                    "insert into 开票资料(编号,名称,联系人,地址,电话) with recursive n(i) as "
+                    "(select 1 union all select i+1 from n where i < :rows) "
+                    "select i,'公司\"甲\"<&>'||CAST(i AS varchar(8)),'张三\U00020000',"
+                    "'上海市'||CAST(i*7919 AS varchar(12))||'号',"
+                    "case when i%3=0 then null else '021-'||CAST(i AS varchar(8)) end from n"),
+                {{":rows", Rows}});
+        execSql(db,
+                QStringLiteral("update 开票资料 set 地址=:address where 编号 % 1000 = 0"),
+                {{":address", QStringLiteral("第一行\r\n第二行\t€")}});
+        transaction.commit();
+    }
+    ServerProcess server;
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+    WebHostProcess host;
+    QVERIFY(host.start({"DataConnectStr=" + connection}));
+    const QString whole
+        = ServiceCalls::envelope({{Protocol::Element::Function, Protocol::Function::InvoiceData},
+                                  {Protocol::Element::Operation, Protocol::Op::List},
+                                  {Protocol::Element::SearchKey, QStringLiteral("%")}});
+
+    RpcClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+    QString overRpc;
+    QVERIFY(client.process(ServiceCalls::login(), overRpc));
+    QVERIFY2(client.request(whole, overRpc), qPrintable(overRpc.left(200)));
+
+    SoapDriver zeep;
+    QVERIFY(zeep.start(host.serviceUrl() + "/wsdl/ITintoraWeb"));
+    QJsonObject reply = zeep.call(
+        "Process", {{"sToken", ""}, {"Params", ServiceCalls::login()}, {"sResult", ""}});
+    const QString token = ServiceCalls::tokenOf(part(reply, "sResult").toString());
+    reply = zeep.call("Request", {{"sToken", token}, {"Params", whole}});
+    QVERIFY(part(reply, "return").toBool());
+    QCOMPARE(part(reply, "sResult").toString(), overRpc);
+
+    const QString key = Envelope::defaultKeyText();
+    const QString xml = Envelope::unpack(overRpc, key);
+    QCOMPARE(overRpc, Envelope::encryptBase64(Envelope::compress(TextCodec::toAnsi(xml)), key));
+    DataPacket packet;
+    QVERIFY(packet.fromXml(xml));
+    QCOMPARE(packet.rows().size(), Rows);
+    QCOMPARE(packet.toXml(), xml);
+    const auto thousandth
+        = std::find_if(packet.rows().cbegin(), packet.rows().cend(), [&](auto &row) {
+              return packet.value(row, QStringLiteral("编号")).toInt() == 1000;
+          });
+    QVERIFY(thousandth != packet.rows().cend());
+    QCOMPARE(packet.value(*thousandth, QStringLiteral("地址")).toString(),
+             QStringLiteral("第一行\r\n第二行\t€"));
+    QCOMPARE(packet.value(*thousandth, QStringLiteral("联系人")).toString(),
+             QStringLiteral("张三\U00020000"));
 }
 
 QTEST_GUILESS_MAIN(WebHostTest)

@@ -1,0 +1,219 @@
+// The whole stock on hand (66,000 rows: 6,600 materials in 10 warehouses) asked of a real server
+// over RPC, on SQLite and (when TINTORA_TEST_PG is set) PostgreSQL: the time of one query against
+// its bare SQL (the statement run and every value read) in the same run, and how much the
+// server's memory grows from idle while one and while eight clients ask for it at once.
+//
+//   bash scripts/with-postgres.sh build/bin/bench_stockquery [rounds]
+
+#include "benchcalls.h"
+#include "benchtable.h"
+#include "database.h"
+#include "protocol.h"
+#include "rpcclient.h"
+#include "schema.h"
+#include "serverprocess.h"
+#include "sqlquery.h"
+#include "testdatabase.h"
+#include "transaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlRecord>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+using namespace Common;
+using namespace Rpc;
+using namespace Server;
+
+namespace {
+
+constexpr int Materials = 6600;
+constexpr int Warehouses = 10;
+
+void fill(const QString &connection)
+{
+    Database db(connection);
+    Schema::create(db, QStringLiteral("system"));
+    Transaction transaction(db);
+    db.exec(QStringLiteral("create table bench_n(i integer)"));
+    const auto withSizes = [](QString sql) {
+        return sql.replace(QStringLiteral("MATERIALS"), QString::number(Materials))
+            .replace(QStringLiteral("WAREHOUSES"), QString::number(Warehouses));
+    };
+    db.exec(withSizes(QStringLiteral("insert into bench_n(i) with recursive n(i) as (select 0 "
+                                     "union all select i+1 from n where i < MATERIALS-1) "
+                                     "select i from n")));
+    db.exec(withSizes(QStringLiteral(
+        "insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,原货号,货价,备注) "
+        "select 100000+i,'PB-'||CAST(10000+(i*7919)%MATERIALS AS varchar(8)),"
+        "case when i%3=0 then '深蓝' when i%3=1 then '大红' else '柠檬黄' end||CAST(i AS "
+        "varchar(8)),case when i%4=0 then '色粉' when i%4=1 then '色母' else '原料' end,"
+        "case when i%2=0 then 'PE' else 'PP' end,case when i%5=0 then '无机' else '有机' end,"
+        "'OR-'||CAST(i AS varchar(8)),(i%500)/7.0,case when i%7=0 then '常用料，注意防潮' else '' "
+        "end from bench_n")));
+    db.exec(withSizes(QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
+                                     "select '仓库'||CAST(w.i AS varchar(4)),100000+m.i,"
+                                     "(m.i*37+w.i*11)%1000/10.0,(m.i%500)/7.0,(m.i%100)*1.5 "
+                                     "from bench_n as m, bench_n as w where w.i<WAREHOUSES")));
+    db.exec(QStringLiteral("drop table bench_n"));
+    transaction.commit();
+    if (db.isPostgres())
+        db.exec(QStringLiteral("vacuum analyze"));
+}
+
+// The statement of the stock on hand of every warehouse, as the server runs it, each value read.
+double bareSqlMs(const QString &connection)
+{
+    Database db(connection);
+    QElapsedTimer clock;
+    clock.start();
+    SqlQuery query(
+        db,
+        QStringLiteral(
+            "select a.物料编号,a.货号,a.颜色,a.原货号,a.类型,a.适用范围,a.分类,b.初始库存,b.仓存量,"
+            "b.单价,b.仓存量*b.单价 as 金额,b.仓库,a.备注 "
+            "from 物料仓库主表 as a inner join 物料仓库明细 as b on a.物料编号=b.物料编号 "
+            "where b.仓库 %1 :w%2 and a.类型<>:type order by a.类型,a.货号,b.仓库")
+            .arg(db.likeOperator(), db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString()));
+    query.bind(QStringLiteral(":w"), QStringLiteral("%"))
+        .bind(QStringLiteral(":type"), QStringLiteral("配方"))
+        .exec();
+    const int columns = query.raw().record().count();
+    int rows = 0;
+    while (query.next()) {
+        for (int c = 0; c < columns; ++c)
+            query.value(c);
+        ++rows;
+    }
+    if (rows != Materials * Warehouses)
+        std::fprintf(stderr, "bare SQL read %d rows\n", rows);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+QString stockRequest()
+{
+    return BenchCalls::envelope(
+        {{Protocol::Element::Function, Protocol::Function::StockReports},
+         {Protocol::Element::Operation, Protocol::StockReportOp::StockOnHand},
+         {QStringLiteral("仓库"), QStringLiteral("%")},
+         {Protocol::Element::SearchKey, QStringLiteral("%")}});
+}
+
+// A logged-in client of the server.
+std::unique_ptr<RpcClient> client(quint16 port)
+{
+    auto result = std::make_unique<RpcClient>();
+    result->connectTo(QStringLiteral("127.0.0.1"), port, 10000);
+    QString reply;
+    if (!result->process(BenchCalls::login(), reply))
+        throw std::runtime_error("login failed");
+    return result;
+}
+
+// The milliseconds of one whole stock query of each of `clients` clients asking at once, each
+// connected and logged in on its own thread first.
+double askAtOnce(quint16 port, int clients)
+{
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<QThread *> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.push_back(QThread::create([&] {
+            const std::unique_ptr<RpcClient> connected = client(port);
+            ++ready;
+            while (!go)
+                QThread::usleep(100);
+            QString reply;
+            if (!connected->request(stockRequest(), reply))
+                std::fprintf(stderr, "query failed: %s\n", qPrintable(reply.left(200)));
+        }));
+        threads.back()->start();
+    }
+    while (ready < clients)
+        QThread::msleep(1);
+    QElapsedTimer clock;
+    clock.start();
+    go = true;
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Starts the peak memory figure of the process anew from its present memory.
+void resetPeak(qint64 pid)
+{
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+        std::fprintf(stderr, "cannot reset the peak memory of %lld\n", pid);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("TINTORA_BIN_DIR"))
+        qputenv("TINTORA_BIN_DIR", TINTORA_BIN_DIR);
+    const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
+
+    BenchTable::header();
+    for (const QString &kind : TestDatabases::kinds()) {
+        const QString connection = TestDatabases::fresh(kind);
+        fill(connection);
+        ServerProcess server;
+        if (!server.start(connection)) {
+            std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+            return 1;
+        }
+        const qint64 pid = server.process().processId();
+        const QString where = QStringLiteral("%1, %2 rows").arg(kind).arg(Materials * Warehouses);
+
+        // Against the server as it idles after its start: one query, then eight at once.
+        const double idle = BenchCalls::processMiB(pid, "VmRSS");
+        for (const int clients : {1, 8}) {
+            resetPeak(pid);
+            askAtOnce(server.port(), clients);
+            const double peak = BenchCalls::processMiB(pid, "VmHWM");
+            BenchTable::row(QStringLiteral("corvesta memory growth, %1 whole stock quer%2 at once, "
+                                           "%3 (peak vs idle)")
+                                .arg(clients)
+                                .arg(clients == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                                .arg(where),
+                            peak - idle,
+                            idle,
+                            QStringLiteral("MiB"),
+                            clients == 1 ? QStringLiteral("(no goal)")
+                                         : QStringLiteral("<= 150 MiB"));
+        }
+        // The first query of a session prepares its statements and fills the page cache.
+        askAtOnce(server.port(), 1);
+        std::vector<double> bare;
+        std::vector<double> served;
+        for (int i = 0; i < rounds; ++i) {
+            bare.push_back(bareSqlMs(connection));
+            served.push_back(askAtOnce(server.port(), 1));
+        }
+        BenchTable::row(QStringLiteral("whole stock query over RPC vs its bare SQL, %1").arg(where),
+                        median(served),
+                        median(bare),
+                        QStringLiteral("ms"),
+                        QStringLiteral("<= 2"));
+    }
+    if (!TestDatabases::postgresAvailable())
+        std::fprintf(stderr, "postgres skipped (TINTORA_TEST_PG not set)\n");
+    return 0;
+}

@@ -1,0 +1,117 @@
+#include "datapacketwriter.h"
+
+#include "numbertext.h"
+#include "xmltext.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace Common {
+
+namespace {
+
+using FieldType = DataPacket::FieldType;
+
+// Characters of text a sink is given at a time (about 64 KiB).
+constexpr qsizetype PieceSize = 32 * 1024;
+
+QString writeValue(const QVariant &value, FieldType type)
+{
+    switch (type) {
+    case FieldType::String:
+        return value.toString();
+    case FieldType::Int32:
+    case FieldType::Int64:
+        return QString::number(value.toLongLong());
+    case FieldType::Double:
+    case FieldType::Fixed:
+        return NumberText::general(value.toDouble());
+    case FieldType::Date:
+        return value.toDate().toString(QStringLiteral("yyyyMMdd"));
+    case FieldType::DateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyyMMddTHH:mm:sszzz"));
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case FieldType::Blob:
+        return QString::fromLatin1(value.toByteArray().toBase64());
+    }
+    return {};
+}
+
+} // namespace
+
+DataPacketWriter::DataPacketWriter(const QList<DataPacket::Field> &fields,
+                                   Sink sink,
+                                   const QList<int> &changeLog)
+    : m_fields(fields)
+    , m_sink(std::move(sink))
+{
+    m_text = QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>");
+    QXmlStreamWriter &w = m_xml;
+    w.writeStartElement(QStringLiteral("DATAPACKET"));
+    w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
+    w.writeStartElement(QStringLiteral("METADATA"));
+    w.writeStartElement(QStringLiteral("FIELDS"));
+    for (const DataPacket::Field &field : m_fields) {
+        m_attributes.append(DataPacket::attributeName(field.name));
+        w.writeStartElement(QStringLiteral("FIELD"));
+        XmlText::writeAttribute(w, QStringLiteral("attrname"), field.name);
+        w.writeAttribute(QStringLiteral("fieldtype"), DataPacket::typeName(field.type));
+        if (field.type == FieldType::String)
+            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(field.width));
+        if (field.type == FieldType::Blob)
+            w.writeAttribute(QStringLiteral("SUBTYPE"), QStringLiteral("Binary"));
+        w.writeEndElement();
+    }
+    w.writeEndElement(); // FIELDS
+    w.writeStartElement(QStringLiteral("PARAMS"));
+    if (!changeLog.isEmpty()) {
+        QStringList numbers;
+        for (int n : changeLog)
+            numbers.append(QString::number(n));
+        w.writeAttribute(QStringLiteral("CHANGE_LOG"), numbers.join(QLatin1Char(' ')));
+    }
+    w.writeEndElement(); // PARAMS
+    w.writeEndElement(); // METADATA
+    w.writeStartElement(QStringLiteral("ROWDATA"));
+}
+
+void DataPacketWriter::writeRow(const QVariantList &values, int state)
+{
+    // The rows are written by hand, as the XML writer writes them; it only ends the start tag of
+    // ROWDATA before the first (without rows the element stays empty: <ROWDATA/>).
+    if (!m_hasRows) {
+        m_xml.writeCharacters(QString());
+        m_hasRows = true;
+    }
+    m_text += QLatin1String("<ROW");
+    if (state != DataPacket::Unchanged)
+        XmlText::appendAttribute(m_text, u"RowState", QString::number(state));
+    for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        if (!v.isNull())
+            XmlText::appendAttribute(
+                m_text, m_attributes.at(i), writeValue(v, m_fields.at(i).type));
+    }
+    m_text += QLatin1String("/>");
+    if (m_sink && m_text.size() >= PieceSize)
+        flush();
+}
+
+QString DataPacketWriter::finish()
+{
+    m_xml.writeEndElement(); // ROWDATA
+    m_xml.writeEndElement(); // DATAPACKET
+    if (m_sink)
+        flush();
+    return std::exchange(m_text, QString());
+}
+
+void DataPacketWriter::flush()
+{
+    m_sink(m_text);
+    // The writer goes on appending to the same string; its room is kept for the next piece.
+    m_text.truncate(0);
+}
+
+} // namespace Common
