@@ -12,8 +12,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <climits>
+#include <tuple>
+#include <utility>
 
 using namespace Common;
 
@@ -155,10 +159,60 @@ void Model::updateStockAndPrice(
 void Model::postStock(
     const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6)
 {
-    const qint64 itemNumber = qRound64(Param::toNumber(item));
-    const double signedQuantity = out ? -quantity : quantity;
-    // Documents post their lines in their own order; the row lock keeps one order across writers
-    // (and covers a row that does not exist yet), so writers of other rows run beside this one.
+    const StockPosting posting{
+        qRound64(Param::toNumber(item)), warehouse, out ? -quantity : quantity, round6};
+    if (m_pendingStock)
+        m_pendingStock->append(posting);
+    else
+        postStockRows({posting});
+}
+
+void Model::postPendingStock()
+{
+    if (!m_pendingStock)
+        return;
+    const QList<StockPosting> postings = std::exchange(*m_pendingStock, {});
+    postStockRows(postings);
+}
+
+// Each stock row once, in the order of its lock: the locks of the rows are taken together, by
+// every writer in the same order, and held only for the rest of the transaction.
+void Model::postStockRows(const QList<StockPosting> &postings)
+{
+    struct Row
+    {
+        qint64 key;
+        StockPosting change;
+    };
+    QList<Row> rows;
+    for (const StockPosting &posting : postings) {
+        const auto same = std::find_if(rows.begin(), rows.end(), [&posting](const Row &row) {
+            return row.change.item == posting.item && row.change.warehouse == posting.warehouse
+                   && row.change.round6 == posting.round6;
+        });
+        if (same == rows.end())
+            rows.append({stockRowKey(posting.warehouse, posting.item), posting});
+        else
+            same->change.quantity += posting.quantity;
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        return std::tie(a.key, a.change.warehouse, a.change.item, a.change.round6)
+               < std::tie(b.key, b.change.warehouse, b.change.item, b.change.round6);
+    });
+    for (const Row &row : std::as_const(rows))
+        postStockRow(row.change);
+    for (const StockPosting &posting : postings)
+        logStockChange(posting.item, posting.warehouse, posting.quantity);
+}
+
+void Model::postStockRow(const StockPosting &change)
+{
+    const qint64 itemNumber = change.item;
+    const QString &warehouse = change.warehouse;
+    const double signedQuantity = change.quantity;
+    const bool round6 = change.round6;
+    // The row lock keeps one order across writers (and covers a row that does not exist yet),
+    // so writers of other rows run beside this one.
     lockStockRow(db(), warehouse, itemNumber);
     // One statement changes the row, so concurrent postings never lose an update.
     static const QString plain
@@ -183,7 +237,6 @@ void Model::postStock(
             .bind(":id2", itemNumber)
             .exec();
     }
-    logStockChange(itemNumber, warehouse, signedQuantity);
 }
 
 void Model::logStockChange(const QVariant &item, const QString &warehouse, double signedQuantity)
@@ -206,13 +259,19 @@ void Refusal::raiseIf(const QString &text)
 bool Model::runWrite(QString &msg, const WriteSteps &steps, const std::function<void()> &body)
 {
     bool checking = false;
+    // Stock is posted after the rest of the write (see postPendingStock).
+    QList<StockPosting> pending;
+    QList<StockPosting> *const outer = std::exchange(m_pendingStock, &pending);
+    const auto stopDeferring = qScopeGuard([this, outer] { m_pendingStock = outer; });
     try {
         inRetriedTransaction(db(), [&] {
+            pending.clear();
             checking = true;
             if (steps.check)
                 steps.check();
             checking = false;
             body();
+            postPendingStock();
         });
     } catch (const Refusal &refusal) {
         msg = refusal.text;

@@ -79,11 +79,16 @@ public:
 
     // Stock posting, inside the caller's transaction; errors reach the caller. A posting to an
     // item/warehouse pair without a stock row creates the row first, so stock and journal agree.
+    // Inside runWrite the postings wait until the body has run (or postPendingStock is called):
+    // then each stock row is changed once, in the order of the row locks, so that the rows that
+    // every writer posts to are held only for the end of the transaction.
     void updateStock(const QVariant &item, const QString &warehouse, double quantity, bool out);
     // As updateStock, with the new quantity rounded to six decimals.
     void updateStockAndPrice(
         const QVariant &item, const QString &warehouse, double quantity, double price, bool out);
     void logStockChange(const QVariant &item, const QString &warehouse, double signedQuantity);
+    // Posts the postings that wait, before the write reads stock rows.
+    void postPendingStock();
 
     // The one write of an operation. One write transaction (it takes the lock of the call's kind)
     // runs steps.check and then body, so the checks still hold when body writes; a deadlock with
@@ -115,8 +120,19 @@ protected:
                   bool paged = true);
 
 private:
+    struct StockPosting
+    {
+        qint64 item;
+        QString warehouse;
+        double quantity; // signed
+        bool round6;
+    };
     void postStock(
         const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6);
+    void postStockRows(const QList<StockPosting> &postings);
+    void postStockRow(const StockPosting &change);
+
+    QList<StockPosting> *m_pendingStock = nullptr; // while runWrite defers the postings
 
     UserLoginInfo *m_user = nullptr;
     Database *m_db = nullptr;

@@ -115,10 +115,8 @@ void lockForWrite(Database &db, const QString &kind, const QString &key)
         state.heldLocks.insert(name);
 }
 
-namespace {
-
-// The advisory lock of a stock row: a hash of the warehouse, the same in every server process,
-// and the item. Single-key advisory locks are apart from the two-key locks of lockForWrite.
+// A hash of the warehouse, the same in every server process, and the item. Single-key advisory
+// locks are apart from the two-key locks of lockForWrite.
 qint64 stockRowKey(const QString &warehouse, qint64 item)
 {
     quint32 hash = 2166136261u; // FNV-1a
@@ -128,6 +126,8 @@ qint64 stockRowKey(const QString &warehouse, qint64 item)
     }
     return qint64((quint64(hash) << 32) | quint32(item));
 }
+
+namespace {
 
 void waitForStockRow(Database &db, qint64 key)
 {
@@ -169,8 +169,8 @@ void lockStockRow(Database &db, const QString &warehouse, qint64 item)
     const qint64 key = stockRowKey(warehouse, item);
     if (state.heldStockRows.contains(key))
         return;
-    const auto highest = std::max_element(state.askedStockRows.cbegin(),
-                                          state.askedStockRows.cend());
+    const auto highest
+        = std::max_element(state.askedStockRows.cbegin(), state.askedStockRows.cend());
     if (highest == state.askedStockRows.cend() || key > *highest) {
         waitForStockRow(db, key);
     } else if (!tryStockRow(db, key)) {

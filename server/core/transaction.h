@@ -58,6 +58,8 @@ void lockForWrite(Database &db, const QString &kind, const QString &key = QStrin
 // deadlock (throws DbError) and inRetriedTransaction runs it again, taking the rows it had asked
 // for first and in order. Throws DbError.
 void lockStockRow(Database &db, const QString &warehouse, qint64 item);
+// The key of a stock row's lock: rows locked in the order of their keys never wait in a circle.
+qint64 stockRowKey(const QString &warehouse, qint64 item);
 
 // The writes of one client call as one transaction, the user-log line included (see Transaction).
 // finish() commits; the destructor commits what was marked done when finish() was not called.

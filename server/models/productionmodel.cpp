@@ -158,6 +158,8 @@ ProductionModel::ProductionModel()
 QString
 ProductionModel::shortage(const LinesPacket &lines, const QString &warehouse, qint64 batches)
 {
+    // The stock as the order's own reversals leave it.
+    postPendingStock();
     QHash<qint64, double> need;
     for (int row = 0; row < lines.count(); ++row) {
         if (takesStock(lines, row))

@@ -4,6 +4,7 @@
 #include "model.h"
 #include "numbertext.h"
 #include "sqlquery.h"
+#include "transaction.h"
 
 using namespace Common;
 
@@ -33,6 +34,8 @@ std::optional<qint64> integerParam(const Params &params, const QString &name)
 
 qint64 nextNumber(Database &db, const QString &table, const QString &column)
 {
+    // Writers of other numbers of the column wait from here to their commit, on every server.
+    lockForWrite(db, table, column);
     const QVariant largest
         = SqlQuery(db, QStringLiteral("select max(%1) from %2").arg(column, table)).scalar();
     if (largest.isNull())

@@ -26,7 +26,8 @@ QString textParam(const Common::Params &params, const QString &name);
 // carries, so a look-up by it finds no record.
 std::optional<qint64> integerParam(const Common::Params &params, const QString &name);
 
-// The largest value of column plus one, 10000 for an empty table. Call it inside the write.
+// The largest value of column plus one, 10000 for an empty table. Call it inside the write: it
+// takes the lock of the column (PostgreSQL), held until the write commits.
 qint64 nextNumber(Database &db, const QString &table, const QString &column);
 
 // True for a pattern of "%" alone, which every record matches.

@@ -1,9 +1,12 @@
 #include "fulltext.h"
 #include "registerfixture.h"
 #include "testdatabase.h"
+#include "transaction.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 
@@ -125,6 +128,8 @@ private Q_SLOTS:
     void rights();
     void concurrentAdds_data();
     void concurrentAdds();
+    void writesWaitOnlyForTheirName_data() { addKindRows(); }
+    void writesWaitOnlyForTheirName();
 };
 
 // 10000 first, then the largest plus one: a gap is not reused, the largest number is.
@@ -687,6 +692,42 @@ void TestPartners::concurrentAdds()
     QCOMPARE(f.count("select count(*) from 客户资料"), 3 * PerSession);
     QCOMPARE(f.count("select count(distinct 编号) from 客户资料"), 3 * PerSession);
     QCOMPARE(f.count("select max(编号) from 客户资料"), 10000 + 3 * PerSession - 1);
+}
+
+// On PostgreSQL an add or a modify waits for the writes of its own name (and for the numbers of
+// other adds, from its number's look-up to its commit), not for every write of the register on
+// every server: a write of the register's function code open elsewhere holds neither.
+void TestPartners::writesWaitOnlyForTheirName()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    if (!connection.contains("PostgreSQL"))
+        QSKIP("SQLite has one writer");
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    QString reply;
+    QVERIFY(f.process(doc(k, 200401, {{"名称", "甲"}}), &reply));
+    QSemaphore held;
+    QSemaphore done;
+    QThread *other = QThread::create([&] {
+        Database db(connection);
+        const WriteLock function(db, "function", QString::number(k.function));
+        Transaction open(db);
+        held.release();
+        done.tryAcquire(1, 10000);
+    });
+    other->start();
+    QVERIFY(held.tryAcquire(1, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(f.process(doc(k, 200401, {{"名称", "乙"}}), &reply));
+    QVERIFY(f.process(doc(k, 200402, {{"编号", 10000}, {"名称", "丙"}}), &reply));
+    const qint64 elapsed = clock.elapsed();
+    done.release();
+    QVERIFY(other->wait(20000));
+    delete other;
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 丙", "10001 乙"}));
 }
 
 QTEST_GUILESS_MAIN(TestPartners)

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace Common;
 using namespace Server;
 
@@ -223,6 +225,67 @@ private slots:
         QCOMPARE(f.stock(Item, W1), 0.0);
         QCOMPARE(f.scalar(QStringLiteral("select count(*) from 库存变动")).toInt(), 4);
         QCOMPARE(f.journalMismatches(), 0);
+    }
+
+    // Inside a write the postings wait for the rest of it: then each stock row is changed by one
+    // statement, the rows in the order of their locks, so that a row every writer posts to is
+    // held only for the end of the transaction. The journal keeps a line per posting.
+    void postingsOfAWriteComeLast_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void postingsOfAWriteComeLast()
+    {
+        QFETCH(QString, connection);
+        StockFixture f(connection);
+        f.addWarehouse(W1);
+        f.addWarehouse(W2);
+        f.addItem(Item, QStringLiteral("A"), QStringLiteral("原材料"), 1);
+        f.addItem(Other, QStringLiteral("B"), QStringLiteral("原材料"), 1);
+        PostingModel model(*f.db);
+        static QStringList ran;
+        ran.clear();
+        SqlQuery::setObserver([](Database &, const QString &sql, const QVariantMap &values) {
+            if (sql.startsWith(QStringLiteral("update 物料仓库明细")))
+                ran << values.value(":w").toString() + values.value(":id").toString();
+            else if (sql.contains(QStringLiteral("计量单位")))
+                ran << QStringLiteral("unit");
+        });
+        QString msg;
+        const bool ok = model.runWrite(msg, {QStringLiteral("error"), {}, {}}, [&] {
+            model.updateStock(Other, W1, 1, false);
+            model.updateStock(Item, W1, 2, false);
+            model.updateStockAndPrice(Other, W1, 3, 0, false);
+            model.updateStock(Other, W1, 0.5, true);
+            model.updateStock(Item, W2, 1, true);
+            execSql(*f.db, QStringLiteral("insert into 计量单位(名称,比率) values('x',1)"));
+        });
+        SqlQuery::setObserver(nullptr);
+        QVERIFY2(ok, qPrintable(msg));
+        QStringList rows{
+            W1 + QString::number(Item), W1 + QString::number(Other), W2 + QString::number(Item)};
+        std::sort(rows.begin(), rows.end(), [](const QString &a, const QString &b) {
+            return stockRowKey(a.left(2), a.mid(2).toLongLong())
+                   < stockRowKey(b.left(2), b.mid(2).toLongLong());
+        });
+        // Other in W1 is posted once plainly (1 - 0.5) and once rounded (3).
+        QCOMPARE(ran.first(), QStringLiteral("unit"));
+        QCOMPARE(ran.size(), 5);
+        QStringList posted = ran.mid(1);
+        posted.removeDuplicates();
+        QCOMPARE(posted, rows);
+        QCOMPARE(f.scalar(QStringLiteral(
+                              "select 仓存量 from 物料仓库明细 where 仓库=:w and 物料编号=:i"),
+                          {{":w", W1}, {":i", Other}})
+                     .toDouble(),
+                 3.5);
+        QCOMPARE(f.scalar(QStringLiteral(
+                              "select 仓存量 from 物料仓库明细 where 仓库=:w and 物料编号=:i"),
+                          {{":w", W2}, {":i", Item}})
+                     .toDouble(),
+                 -1.0);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from 库存变动")).toInt(), 5);
     }
 
     // The one write helper: a refusal from the checks or the write rolls back and is the answer;
