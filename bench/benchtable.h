@@ -23,14 +23,11 @@ inline QString figure(double value, const QString &unit)
     return QString::number(value, 'f', decimals) + QLatin1Char(' ') + unit;
 }
 
-inline void row(const QString &name,
-                double measured,
-                double baseline,
-                const QString &unit,
-                const QString &goal)
+inline void
+row(const QString &name, double measured, double baseline, const QString &unit, const QString &goal)
 {
-    const QString ratio = baseline > 0 ? QString::number(measured / baseline, 'f', 3)
-                                       : QStringLiteral("-");
+    const QString ratio
+        = baseline > 0 ? QString::number(measured / baseline, 'f', 3) : QStringLiteral("-");
     std::printf("| %s | %s | %s | %s | %s |\n",
                 qPrintable(name),
                 qPrintable(figure(measured, unit)),

@@ -141,7 +141,8 @@ QString dateTimeText(const QDateTime &dateTime)
 {
     const QDate date = dateTime.date();
     if (dateTime.isValid() && date.year() >= 1 && date.year() <= 9999)
-        return date.toString(Qt::ISODate) + QLatin1Char(' ') + dateTime.time().toString(Qt::ISODate);
+        return date.toString(Qt::ISODate) + QLatin1Char(' ')
+               + dateTime.time().toString(Qt::ISODate);
     return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

@@ -1,8 +1,8 @@
 #include "paramdoc.h"
-#include "params.h"
 
 #include "datetext.h"
 #include "numbertext.h"
+#include "params.h"
 #include "xmltext.h"
 
 #include <QDate>

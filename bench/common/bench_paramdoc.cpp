@@ -17,8 +17,18 @@ using namespace Common;
 
 namespace {
 
-const QStringList HeaderNames{"function", "operation", "进仓单号", "仓库", "供应商", "进仓日期",
-                              "备注", "收款", "RecNo", "sKey", "开始日期", "结束日期"};
+const QStringList HeaderNames{"function",
+                              "operation",
+                              "进仓单号",
+                              "仓库",
+                              "供应商",
+                              "进仓日期",
+                              "备注",
+                              "收款",
+                              "RecNo",
+                              "sKey",
+                              "开始日期",
+                              "结束日期"};
 
 QString request(int lines)
 {
@@ -86,7 +96,8 @@ int main()
         reading[lines] = timed([&] { readAsModel(text); });
         const double bare = timed([&] { bareXmlPass(text); });
         BenchTable::row(
-            QStringLiteral("reading a %1-line request's parameters vs one bare XML pass").arg(lines),
+            QStringLiteral("reading a %1-line request's parameters vs one bare XML pass")
+                .arg(lines),
             reading[lines],
             bare,
             ms,

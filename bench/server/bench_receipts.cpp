@@ -114,8 +114,7 @@ void bareReceipt(Database &db, const QString &number, int writer, int receipt)
                   "insert into 物料进仓明细(进仓单号,物料编号,单价,数量,单位,净重,金额,已付金额) "
                   "values(:n,:i,2,1,'kg',1,2,0)");
     SqlQuery stock(db, "update 物料仓库明细 set 仓存量=仓存量+1 where 仓库='一仓' and 物料编号=:i");
-    SqlQuery journal(db,
-                     "insert into 库存变动(物料编号,数量,仓库,日期) values(:i,1,'一仓',:d)");
+    SqlQuery journal(db, "insert into 库存变动(物料编号,数量,仓库,日期) values(:i,1,'一仓',:d)");
     const QDate today = QDate::currentDate();
     for (int l = 0; l < Lines; ++l) {
         const int item = itemOf(writer, receipt, l);
@@ -290,12 +289,12 @@ int main(int argc, char *argv[])
             Writers eight(8, sessionWriter());
             Writers single(1, sessionWriter());
             alternate(eight, single, seconds);
-            BenchTable::row(QStringLiteral("5-line receipts through sessions, %1, 8 writers vs 1")
-                                .arg(kind),
-                            eight.rate(),
-                            single.rate(),
-                            unit,
-                            QStringLiteral(">= 3"));
+            BenchTable::row(
+                QStringLiteral("5-line receipts through sessions, %1, 8 writers vs 1").arg(kind),
+                eight.rate(),
+                single.rate(),
+                unit,
+                QStringLiteral(">= 3"));
         }
     }
     return 0;

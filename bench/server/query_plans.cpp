@@ -37,8 +37,14 @@ constexpr int Rows = 100000;
 
 // Tables filled with a few rows only (their keys are names), or not at all.
 const QSet<QString> SmallTables{"仓库资料", "计量单位"};
-const QSet<QString> Skipped{"system", "authority", "company", "tokenlist", "synclog",
-                            "物料货价计算表", "物料计算明细表", "userlogs"};
+const QSet<QString> Skipped{"system",
+                            "authority",
+                            "company",
+                            "tokenlist",
+                            "synclog",
+                            "物料货价计算表",
+                            "物料计算明细表",
+                            "userlogs"};
 const QSet<QString> WarehouseColumns{"仓库", "仓库名", "原仓库", "目标仓库", "盘点仓库"};
 const QSet<QString> PartyColumns{"客户", "供应商"};
 
@@ -150,16 +156,15 @@ void explain(Database &db, const QString &sql, const QVariantMap &values)
     }
     explained.insert(sql);
     QSqlQuery plan(db.handle());
-    const QString prefix = db.isPostgres() ? QStringLiteral("EXPLAIN ")
-                                           : QStringLiteral("EXPLAIN QUERY PLAN ");
+    const QString prefix
+        = db.isPostgres() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ");
     std::printf("\n-- %s\n%s\n", qPrintable(current), qPrintable(sql));
     if (!plan.exec(prefix + withLiterals(sql, values))) {
         std::printf("   (no plan: %s)\n", qPrintable(plan.lastError().text()));
         return;
     }
     while (plan.next()) {
-        const QString line = db.isPostgres() ? plan.value(0).toString()
-                                             : plan.value(3).toString();
+        const QString line = db.isPostgres() ? plan.value(0).toString() : plan.value(3).toString();
         std::printf("   %s\n", qPrintable(line));
     }
 }
@@ -198,8 +203,8 @@ QString document(int function, int operation)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList kinds = argc > 1 ? QStringList{QString::fromLocal8Bit(argv[1])}
-                                       : TestDatabases::kinds();
+    const QStringList kinds
+        = argc > 1 ? QStringList{QString::fromLocal8Bit(argv[1])} : TestDatabases::kinds();
     for (const QString &kind : kinds) {
         const QString connection = TestDatabases::fresh(kind);
         {

@@ -146,19 +146,21 @@ void benchmark(const QString &kind)
     const double rollupAll = timed(db, [&] { CostRollup(db).rollUpAllCosts(); });
     const double bareAll = timed(db, [&] { bareAllCosts(db); });
     const QString ms = QStringLiteral("ms");
-    BenchTable::row(QStringLiteral("full cost roll-up vs its bare SQL, %1, 20,000 materials").arg(kind),
-                    rollupAll,
-                    bareAll,
-                    ms,
-                    QStringLiteral("(no goal)"));
+    BenchTable::row(
+        QStringLiteral("full cost roll-up vs its bare SQL, %1, 20,000 materials").arg(kind),
+        rollupAll,
+        bareAll,
+        ms,
+        QStringLiteral("(no goal)"));
 
     const qint64 item = 10000 + 7 * 5; // the main powder of premix 30005
     const double rollupOne = timed(db, [&] { CostRollup(db).rollUpMixCost({item}); });
-    BenchTable::row(QStringLiteral("roll-up of one material vs all, %1, 20,000 materials").arg(kind),
-                    rollupOne,
-                    rollupAll,
-                    ms,
-                    QStringLiteral("<= 0.1"));
+    BenchTable::row(
+        QStringLiteral("roll-up of one material vs all, %1, 20,000 materials").arg(kind),
+        rollupOne,
+        rollupAll,
+        ms,
+        QStringLiteral("<= 0.1"));
 }
 
 } // namespace

@@ -22,8 +22,7 @@ namespace Server {
 // A code outside the table is refused with the no-permission text; a code in the table whose
 // method is missing for the called side answers "不能识别的操作标识！". A model built without a
 // no-permission text checks no rights at all.
-template<class Derived>
-class TableModel : public Model
+template <class Derived> class TableModel : public Model
 {
 public:
     using ExecuteMethod = bool (Derived::*)(const Common::Params &params, QString &msg);

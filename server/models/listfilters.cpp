@@ -21,8 +21,7 @@ QString like(const Database &db,
            + (db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString());
 }
 
-QString
-period(const Params &params, const QString &column, QVariantMap &values, const QString &tag)
+QString period(const Params &params, const QString &column, QVariantMap &values, const QString &tag)
 {
     const QString first = QLatin1Char(':') + tag + QLatin1Char('1');
     const QString next = QLatin1Char(':') + tag + QLatin1Char('2');

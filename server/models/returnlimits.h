@@ -35,10 +35,8 @@ const ReturnSource &deliveries(); // customer returns of delivery notes
 // runs inside the write after the return's own lines are stored (those of a modified return
 // replaced). Returns the refusal text, or an empty text when the lines keep within the limits.
 // Throws DbError.
-QString checkReturnLimits(Database &db,
-                          const ReturnSource &source,
-                          const LinesPacket &lines,
-                          qint64 party);
+QString
+checkReturnLimits(Database &db, const ReturnSource &source, const LinesPacket &lines, qint64 party);
 
 // The same limits seen from a changed document: the returns that name it must still belong to
 // its party (else otherParty) and take back no more of an item than its lines now move (else

@@ -233,7 +233,8 @@ void OperationsServerTest::quotePriceOfFormulaCustomer()
           {int(OperationsServer::F)}},
          {QStringLiteral("insert into 报价主表(报价单号,客户,报价日期) values('BJ-Q1',1,?)"),
           {QDate::currentDate()}},
-         {QStringLiteral("insert into 报价明细(报价单号,物料编号,单价,单位) values('BJ-Q1',?,88,?)"),
+         {QStringLiteral(
+              "insert into 报价明细(报价单号,物料编号,单价,单位) values('BJ-Q1',?,88,?)"),
           {int(OperationsServer::F), QStringLiteral("份")}}}));
     MessageRecorder messages;
     clientState().lastCustomer.clear();
@@ -578,9 +579,9 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(
         server->addOrder(QStringLiteral("SC-W1"), OperationsServer::F, QStringLiteral("SF-1"), 2));
     const QString longName = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司");
-    QVERIFY(server->sql(
-        {{QStringLiteral("insert into 客户资料(编号,名称) values(2,?)"), {longName}},
-         {QStringLiteral("update 生产主表 set 客户=2 where 生产单号='SC-W1'"), {}}}));
+    QVERIFY(
+        server->sql({{QStringLiteral("insert into 客户资料(编号,名称) values(2,?)"), {longName}},
+                     {QStringLiteral("update 生产主表 set 客户=2 where 生产单号='SC-W1'"), {}}}));
     MessageRecorder messages;
     // The scale is COM2; COM3, tried first, is a serial device that sends nothing. While the
     // search runs, the empty scale sends its zero readings.

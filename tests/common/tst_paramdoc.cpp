@@ -269,11 +269,16 @@ void ParamDocTest::parsedReadsAsText()
     QFETCH(QString, text);
     const Params params(text);
     QCOMPARE(params.text(), text);
-    for (const QString &name : {QStringLiteral("function"), QStringLiteral("RECNO"),
-                                QStringLiteral("recno"), QStringLiteral("empty"),
-                                QStringLiteral(" 进仓明细 "), QStringLiteral("a"),
-                                QStringLiteral("b"), QStringLiteral("bret"),
-                                QStringLiteral("missing"), QStringLiteral("1abc")}) {
+    for (const QString &name : {QStringLiteral("function"),
+                                QStringLiteral("RECNO"),
+                                QStringLiteral("recno"),
+                                QStringLiteral("empty"),
+                                QStringLiteral(" 进仓明细 "),
+                                QStringLiteral("a"),
+                                QStringLiteral("b"),
+                                QStringLiteral("bret"),
+                                QStringLiteral("missing"),
+                                QStringLiteral("1abc")}) {
         QCOMPARE(params.value(name), getParam(text, name));
         QCOMPARE(params.has(name), hasParam(text, name));
         QCOMPARE(params.hasValue(name), hasParamValue(text, name));
