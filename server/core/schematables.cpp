@@ -621,30 +621,37 @@ QStringList TextIndexDef::triggerNames() const
             name() + QStringLiteral("_delete")};
 }
 
-QStringList TextIndexDef::createSql(const TableDef &definition) const
+namespace {
+
+// The columns whose update changes a text table's entries of a row: the searched ones, and the
+// integer key that is the row's rowid.
+QStringList updatedColumns(const QStringList &columns, const TableDef &definition)
 {
-    const QString list = columns.join(QLatin1Char(','));
-    const QString added
-        = QStringLiteral("INSERT OR REPLACE INTO %1(rowid,%2) VALUES(NEW.rowid,NEW.%3);")
-              .arg(name(), list, columns.join(QStringLiteral(",NEW.")));
-    const QString removed = QStringLiteral("DELETE FROM %1 WHERE rowid=OLD.rowid;").arg(name());
-    // An update changes the texts only when it sets a searched column, or moves the row when it
-    // sets the integer key that is the row's rowid.
     QStringList updated = columns;
     if (definition.key.size() == 1) {
         const ColumnDef *key = definition.column(definition.key.constFirst());
         if (key && key->type == ColumnType::Integer)
             updated << key->name;
     }
-    const QStringList triggers = triggerNames();
+    return updated;
+}
+
+// A text table kept current by triggers, made anew: its triggers and itself dropped, then
+// created and filled, and its insert, update and delete triggers (names in that order) adding
+// and removing a row's entries.
+QStringList keptTextTableSql(const QString &textTable,
+                             const QStringList &triggers,
+                             const QString &create,
+                             const QString &fill,
+                             const QString &table,
+                             const QStringList &updated,
+                             const QString &added,
+                             const QString &removed)
+{
     QStringList sql;
     for (const QString &trigger : triggers)
         sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
-    sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(name())
-        << QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2,tokenize='trigram')")
-               .arg(name(), list)
-        << QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%2 FROM %3")
-               .arg(name(), list, table)
+    sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(textTable) << create << fill
         << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
                .arg(triggers.at(0), table, added)
         << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
@@ -652,6 +659,27 @@ QStringList TextIndexDef::createSql(const TableDef &definition) const
         << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
                .arg(triggers.at(2), table, removed);
     return sql;
+}
+
+} // namespace
+
+QStringList TextIndexDef::createSql(const TableDef &definition) const
+{
+    const QString list = columns.join(QLatin1Char(','));
+    const QString added
+        = QStringLiteral("INSERT OR REPLACE INTO %1(rowid,%2) VALUES(NEW.rowid,NEW.%3);")
+              .arg(name(), list, columns.join(QStringLiteral(",NEW.")));
+    const QString removed = QStringLiteral("DELETE FROM %1 WHERE rowid=OLD.rowid;").arg(name());
+    return keptTextTableSql(
+        name(),
+        triggerNames(),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2,tokenize='trigram')")
+            .arg(name(), list),
+        QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%2 FROM %3").arg(name(), list, table),
+        table,
+        updatedColumns(columns, definition),
+        added,
+        removed);
 }
 
 namespace {
@@ -693,29 +721,18 @@ QStringList TextIndexDef::bigramSql(const TableDef &definition) const
     const QString removed
         = QStringLiteral("INSERT INTO %1(%1,rowid,%2) VALUES('delete',OLD.rowid,%3);")
               .arg(bigramName(), list, rowPairs(QStringLiteral("OLD."), columns));
-    QStringList updated = columns;
-    if (definition.key.size() == 1) {
-        const ColumnDef *key = definition.column(definition.key.constFirst());
-        if (key && key->type == ColumnType::Integer)
-            updated << key->name;
-    }
-    const QStringList triggers = bigramTriggerNames();
-    QStringList sql;
-    for (const QString &trigger : triggers)
-        sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
-    sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(bigramName())
-        << QStringLiteral(
-               "CREATE VIRTUAL TABLE %1 USING fts5(%2,content='',detail=column,tokenize='ascii')")
-               .arg(bigramName(), list)
-        << QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%3 FROM %4")
-               .arg(bigramName(), list, rowPairs(table + QLatin1Char('.'), columns), table)
-        << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(triggers.at(0), table, added)
-        << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
-               .arg(triggers.at(1), updated.join(QLatin1Char(',')), table, removed, added)
-        << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
-               .arg(triggers.at(2), table, removed);
-    return sql;
+    return keptTextTableSql(
+        bigramName(),
+        bigramTriggerNames(),
+        QStringLiteral(
+            "CREATE VIRTUAL TABLE %1 USING fts5(%2,content='',detail=column,tokenize='ascii')")
+            .arg(bigramName(), list),
+        QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%3 FROM %4")
+            .arg(bigramName(), list, rowPairs(table + QLatin1Char('.'), columns), table),
+        table,
+        updatedColumns(columns, definition),
+        added,
+        removed);
 }
 
 const QString &textPositionsTable()
