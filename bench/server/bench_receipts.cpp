@@ -20,16 +20,12 @@
 #include "testdatabase.h"
 #include "textcodec.h"
 #include "transaction.h"
+#include "writers.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -131,103 +127,7 @@ void bareReceipt(Database &db, const QString &number, int writer, int receipt)
 
 std::atomic<int> serial{0};
 
-using Write = std::function<void(int writer, int receipt)>;
-using MakeWriter = std::function<Write(int writer)>;
-
-// Writers of one kind, each on a thread of its own for the whole run (a connection stays on the
-// thread that opened it), all writing receipts during the slices of time they are given.
-class Writers
-{
-public:
-    Writers(int count, const MakeWriter &make)
-        : m_count(count)
-    {
-        for (int w = 0; w < count; ++w) {
-            m_threads << QThread::create([this, make, w] { work(make, w); });
-            m_threads.last()->start();
-        }
-        m_finished.acquire(count);
-    }
-
-    ~Writers()
-    {
-        m_stop = true;
-        m_go.release(m_count);
-        for (QThread *thread : std::as_const(m_threads)) {
-            thread->wait();
-            delete thread;
-        }
-        if (m_failed)
-            std::fprintf(stderr, "some writes failed\n");
-    }
-
-    void run(int milliseconds)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        m_deadline = QDeadlineTimer(milliseconds);
-        m_go.release(m_count);
-        m_finished.acquire(m_count);
-        m_nsecs += clock.nsecsElapsed();
-    }
-
-    // Receipts per second over the slices run so far.
-    double rate() const { return m_nsecs > 0 ? m_done * 1e9 / double(m_nsecs) : 0; }
-
-private:
-    void work(const MakeWriter &make, int w)
-    {
-        Write write;
-        try {
-            write = make(w);
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "writer %d: %s\n", w, error.what());
-            m_failed = true;
-        }
-        m_finished.release();
-        for (int r = 0;;) {
-            m_go.acquire();
-            if (m_stop)
-                return;
-            try {
-                for (; write && !m_deadline.hasExpired(); ++r) {
-                    write(w, r);
-                    ++m_done;
-                }
-            } catch (const std::exception &error) {
-                std::fprintf(stderr, "writer %d: %s\n", w, error.what());
-                m_failed = true;
-                write = nullptr;
-            }
-            m_finished.release();
-        }
-    }
-
-    const int m_count;
-    QList<QThread *> m_threads;
-    QSemaphore m_go;
-    QSemaphore m_finished;
-    QDeadlineTimer m_deadline;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_failed{false};
-    std::atomic<long> m_done{0};
-    qint64 m_nsecs = 0;
-};
-
-// Runs a and b in turns of half a second (a b, b a, ...) for seconds each, so that both meet the
-// same load of the machine and the same size of the database.
-void alternate(Writers &a, Writers &b, int seconds)
-{
-    constexpr int Slice = 500;
-    for (int turn = 0; turn < seconds * 1000 / Slice; ++turn) {
-        Writers &first = turn % 2 == 0 ? a : b;
-        Writers &second = turn % 2 == 0 ? b : a;
-        first.run(Slice);
-        second.run(Slice);
-    }
-}
-
-MakeWriter sessionWriter()
+Writers::MakeWriter sessionWriter()
 {
     return [](int) {
         auto session = std::make_shared<DataModule>();
@@ -240,7 +140,7 @@ MakeWriter sessionWriter()
         ParamDoc::setParam(login, Protocol::Element::Password, md5Hex(QStringLiteral("system")));
         if (!session->process(Envelope::pack(login), reply))
             throw std::runtime_error("login failed");
-        return Write([session](int writer, int receipt) {
+        return Writers::Write([session](int writer, int receipt) {
             QString result;
             const QString number = QStringLiteral("S%1").arg(++serial);
             if (!session->process(Envelope::pack(receiptRequest(number, writer, receipt)), result))
@@ -249,11 +149,11 @@ MakeWriter sessionWriter()
     };
 }
 
-MakeWriter bareWriter(const QString &connection)
+Writers::MakeWriter bareWriter(const QString &connection)
 {
     return [connection](int) {
         auto db = std::make_shared<Database>(connection);
-        return Write([db](int writer, int receipt) {
+        return Writers::Write([db](int writer, int receipt) {
             bareReceipt(*db, QStringLiteral("B%1").arg(++serial), writer, receipt);
         });
     };
@@ -277,7 +177,7 @@ int main(int argc, char *argv[])
         const QString unit = QStringLiteral("receipts/s");
         Writers bare(1, bareWriter(connection));
         Writers one(1, sessionWriter());
-        alternate(bare, one, seconds);
+        Writers::alternate(bare, one, seconds);
         BenchTable::row(QStringLiteral("5-line receipt through a session vs its raw inserts, %1, "
                                        "1 writer")
                             .arg(kind),
@@ -288,7 +188,7 @@ int main(int argc, char *argv[])
         if (kind == QLatin1String("postgres")) {
             Writers eight(8, sessionWriter());
             Writers single(1, sessionWriter());
-            alternate(eight, single, seconds);
+            Writers::alternate(eight, single, seconds);
             BenchTable::row(
                 QStringLiteral("5-line receipts through sessions, %1, 8 writers vs 1").arg(kind),
                 eight.rate(),

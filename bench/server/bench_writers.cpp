@@ -23,14 +23,10 @@
 #include "serverprocess.h"
 #include "testdatabase.h"
 #include "transaction.h"
+#include "writers.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QSemaphore>
-#include <QThread>
 
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -114,96 +110,17 @@ void call(RpcClient &client, const QString &request)
         throw std::runtime_error(reply.toStdString());
 }
 
-// Writers of one kind, each on a thread of its own with a client of its own for the whole run,
-// writing during the slices of time they are given.
-class Writers
+// A writer doing the work with a client of its own, logged in to one of the two servers.
+Writers::MakeWriter rpcWriter(const quint16 ports[2], const Work &work)
 {
-public:
-    Writers(int count, const quint16 ports[2], const Work &work)
-        : m_count(count)
-    {
-        for (int w = 0; w < count; ++w) {
-            const quint16 port = ports[w % 2];
-            m_threads << QThread::create([this, work, w, port] { run(work, w, port); });
-            m_threads.last()->start();
-        }
-        m_finished.acquire(count);
-    }
-
-    ~Writers()
-    {
-        m_stop = true;
-        m_go.release(m_count);
-        for (QThread *thread : std::as_const(m_threads)) {
-            thread->wait();
-            delete thread;
-        }
-        if (m_failed)
-            std::fprintf(stderr, "some writes failed\n");
-    }
-
-    void slice(int milliseconds)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        m_deadline = QDeadlineTimer(milliseconds);
-        m_go.release(m_count);
-        m_finished.acquire(m_count);
-        m_nsecs += clock.nsecsElapsed();
-    }
-
-    double rate() const { return m_nsecs > 0 ? m_done * 1e9 / double(m_nsecs) : 0; }
-
-private:
-    void run(const Work &work, int w, quint16 port)
-    {
-        RpcClient client;
-        bool ready = false;
-        try {
-            client.connectTo(QStringLiteral("127.0.0.1"), port, 10000);
-            call(client, BenchCalls::login());
-            ready = true;
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "writer %d: %s\n", w, error.what());
-            m_failed = true;
-        }
-        m_finished.release();
-        for (;;) {
-            m_go.acquire();
-            if (m_stop)
-                return;
-            try {
-                while (ready && !m_deadline.hasExpired()) {
-                    work(client, w);
-                    ++m_done;
-                }
-            } catch (const std::exception &error) {
-                std::fprintf(stderr, "writer %d: %s\n", w, error.what());
-                m_failed = true;
-                ready = false;
-            }
-            m_finished.release();
-        }
-    }
-
-    const int m_count;
-    QList<QThread *> m_threads;
-    QSemaphore m_go;
-    QSemaphore m_finished;
-    QDeadlineTimer m_deadline;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_failed{false};
-    std::atomic<long> m_done{0};
-    qint64 m_nsecs = 0;
-};
-
-void alternate(Writers &a, Writers &b, int seconds)
-{
-    constexpr int Slice = 500;
-    for (int turn = 0; turn < seconds * 1000 / Slice; ++turn) {
-        (turn % 2 == 0 ? a : b).slice(Slice);
-        (turn % 2 == 0 ? b : a).slice(Slice);
-    }
+    const quint16 first = ports[0];
+    const quint16 second = ports[1];
+    return [first, second, work](int writer) {
+        auto client = std::make_shared<RpcClient>();
+        client->connectTo(QStringLiteral("127.0.0.1"), writer % 2 == 0 ? first : second, 10000);
+        call(*client, BenchCalls::login());
+        return Writers::Write([client, work](int w, int) { work(*client, w); });
+    };
 }
 
 // Receipts of the same five materials, whoever writes.
@@ -264,9 +181,9 @@ int main(int argc, char *argv[])
          QStringLiteral(">= 3")},
     };
     for (const auto &run : runs) {
-        Writers eight(8, ports, run.work);
-        Writers one(1, ports, run.work);
-        alternate(eight, one, seconds);
+        Writers eight(8, rpcWriter(ports, run.work));
+        Writers one(1, rpcWriter(ports, run.work));
+        Writers::alternate(eight, one, seconds);
         BenchTable::row(
             QStringLiteral("%1, two servers on one postgres, 8 writers vs 1").arg(run.name),
             eight.rate(),
