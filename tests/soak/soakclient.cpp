@@ -146,21 +146,26 @@ private:
         }
         pending(m_ledger.receipts, number);
         // Another client may have taken the proposed number first: a refusal, nothing stored.
-        if (process(document(Protocol::Function::PurchaseReceipts,
-                             Protocol::Op::Add,
-                             {{"进仓单号", number},
-                              {"仓库", warehouse()},
-                              {"供应商", SoakData::Supplier},
-                              {"进仓日期", "2026-03-10"},
-                              {"备注", "soak"},
-                              {"收款", "未付款"},
-                              {"进仓明细",
-                               packet({"物料编号", "单价", "数量", "单位", "净重"}, lines)}}),
+        if (process(receiptAdd(number, packet({"物料编号", "单价", "数量", "单位", "净重"}, lines)),
                     &reply)) {
             m_ledger.noteReceipt(number, m_index, count);
             m_mine.append(number);
             ++m_ledger.writes;
         }
+    }
+
+    // The request that adds receipt number with its lines packet into one of the warehouses.
+    QString receiptAdd(const QString &number, const QString &lines)
+    {
+        return document(Protocol::Function::PurchaseReceipts,
+                        Protocol::Op::Add,
+                        {{"进仓单号", number},
+                         {"仓库", warehouse()},
+                         {"供应商", SoakData::Supplier},
+                         {"进仓日期", "2026-03-10"},
+                         {"备注", "soak"},
+                         {"收款", "未付款"},
+                         {"进仓明细", lines}});
     }
 
     // A receipt a careless peer sends: a negative weight, an unknown material, no 数量, a
@@ -198,16 +203,7 @@ private:
         const QString number = QStringLiteral("BAD%1-%2").arg(m_index).arg(++m_bad);
         ++m_ledger.bad;
         QString reply;
-        if (process(document(Protocol::Function::PurchaseReceipts,
-                             Protocol::Op::Add,
-                             {{"进仓单号", number},
-                              {"仓库", warehouse()},
-                              {"供应商", SoakData::Supplier},
-                              {"进仓日期", "2026-03-10"},
-                              {"备注", "soak"},
-                              {"收款", "未付款"},
-                              {"进仓明细", lines}}),
-                    &reply)) {
+        if (process(receiptAdd(number, lines), &reply)) {
             ++m_ledger.badTaken;
         }
     }
