@@ -95,6 +95,7 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
         case DocumentField::Number: {
             auto *edit = new QLineEdit(this);
             edit->setReadOnly(true);
+            NumberBox::fit(edit);
             control = edit;
             m_numberButton = LineEditor::finder(this, "BtnSelFirst");
             connect(m_numberButton, &QPushButton::clicked, this, &DocumentDialog::fetchNumber);
@@ -113,11 +114,14 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
                 NumberBox::fit(edit);
             else if (field.maxLength > 0)
                 edit->setMaxLength(field.maxLength);
-            // A short box (a number, a fee) shows every character it may hold.
-            if (field.maxLength > 0 && field.maxLength <= 16)
-                edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(
-                                          QString(field.maxLength, QLatin1Char('0')))
-                                      + 12);
+            // A short box (a number, a fee) shows every character it may hold, a longer one (a
+            // remark) at least six, so that what is typed can be read.
+            if (field.maxLength != NumberBox::Length) {
+                const int shown
+                    = field.maxLength > 0 && field.maxLength <= 16 ? field.maxLength : 6;
+                edit->setMinimumWidth(
+                    edit->fontMetrics().horizontalAdvance(QString(shown, QLatin1Char('0'))) + 12);
+            }
             control = edit;
             break;
         }
