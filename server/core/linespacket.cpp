@@ -91,7 +91,7 @@ void reverseStoredLines(Model &model, Database &db, const StoredLines &lines, co
     const auto post
         = [&](const QVariant &item, const QString &warehouse, double quantity, bool out) {
               if (lines.rounded)
-                  model.updateStockAndPrice(item, warehouse, quantity, 0, out);
+                  model.updateStockRounded(item, warehouse, quantity, out);
               else
                   model.updateStock(item, warehouse, quantity, out);
           };

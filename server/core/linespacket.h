@@ -78,7 +78,7 @@ struct StoredLines
     QString condition;         // optional further condition over a and b, with its values below
     QVariantMap conditionValues;
     bool bookedOut = false; // the lines took goods out of stock, so reversing puts them back
-    bool rounded = false;   // post through updateStockAndPrice (quantities kept to six decimals)
+    bool rounded = false;   // post through updateStockRounded (quantities kept to six decimals)
 };
 
 // Reverses the stock that the stored lines of one document booked: each posting of a line is

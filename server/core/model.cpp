@@ -149,10 +149,11 @@ void Model::updateStock(const QVariant &item, const QString &warehouse, double q
     postStock(item, warehouse, quantity, out, false);
 }
 
-void Model::updateStockAndPrice(
-    const QVariant &item, const QString &warehouse, double quantity, double price, bool out)
+void Model::updateStockRounded(const QVariant &item,
+                               const QString &warehouse,
+                               double quantity,
+                               bool out)
 {
-    Q_UNUSED(price)
     postStock(item, warehouse, quantity, out, true);
 }
 

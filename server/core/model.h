@@ -84,8 +84,8 @@ public:
     // every writer posts to are held only for the end of the transaction.
     void updateStock(const QVariant &item, const QString &warehouse, double quantity, bool out);
     // As updateStock, with the new quantity rounded to six decimals.
-    void updateStockAndPrice(
-        const QVariant &item, const QString &warehouse, double quantity, double price, bool out);
+    void
+    updateStockRounded(const QVariant &item, const QString &warehouse, double quantity, bool out);
     void logStockChange(const QVariant &item, const QString &warehouse, double signedQuantity);
     // Posts the postings that wait, before the write reads stock rows.
     void postPendingStock();

@@ -318,7 +318,7 @@ void Documents::insertLines(const QString &number,
         const double net = lines.number(row, u"净重"_s);
         const auto post = [&](const QString &into, bool out) {
             if (stock.rounded)
-                m_model.updateStockAndPrice(posted, into, net, 0, out);
+                m_model.updateStockRounded(posted, into, net, out);
             else
                 m_model.updateStock(posted, into, net, out);
         };

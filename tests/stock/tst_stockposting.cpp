@@ -87,7 +87,7 @@ private slots:
 
         Transaction transaction(*f.db);
         if (rounded)
-            model.updateStockAndPrice(QString::number(Item), W1, quantity, 99, out);
+            model.updateStockRounded(QString::number(Item), W1, quantity, out);
         else
             model.updateStock(Item, W1, quantity, out);
         transaction.commit();
@@ -119,7 +119,7 @@ private slots:
 
         Transaction transaction(*f.db);
         model.updateStock(Item, W1, 4, true);
-        model.updateStockAndPrice(Item, W2, 1.00000049, 0, false);
+        model.updateStockRounded(Item, W2, 1.00000049, false);
         model.updateStock(Item, W1, 1, false);
         transaction.commit();
 
@@ -256,7 +256,7 @@ private slots:
         const bool ok = model.runWrite(msg, {QStringLiteral("error"), {}, {}}, [&] {
             model.updateStock(Other, W1, 1, false);
             model.updateStock(Item, W1, 2, false);
-            model.updateStockAndPrice(Other, W1, 3, 0, false);
+            model.updateStockRounded(Other, W1, 3, false);
             model.updateStock(Other, W1, 0.5, true);
             model.updateStock(Item, W2, 1, true);
             execSql(*f.db, QStringLiteral("insert into 计量单位(名称,比率) values('x',1)"));
