@@ -164,12 +164,16 @@ QString countSql(const QString &sql)
         .arg(sql.left(sql.lastIndexOf(QStringLiteral(" order by "))));
 }
 
-// Calls per second of call(number of the client's call) in each of clients threads for seconds.
-double rate(int clients, int seconds, const std::function<std::function<void(int)>()> &makeCaller)
+// Calls per second of call(number of the client's call) in each of clients threads for seconds;
+// ready is called once every client has made its caller (logged in), before the calls start.
+double rate(int clients,
+            int seconds,
+            const std::function<std::function<void(int)>()> &makeCaller,
+            const std::function<void()> &ready = {})
 {
     std::atomic<long> calls{0};
     std::atomic<bool> failed{false};
-    std::atomic<int> ready{0};
+    std::atomic<int> made{0};
     std::vector<QThread *> threads;
     QElapsedTimer clock;
     std::atomic<bool> started{false};
@@ -177,7 +181,7 @@ double rate(int clients, int seconds, const std::function<std::function<void(int
         threads.push_back(QThread::create([&] {
             try {
                 const std::function<void(int)> call = makeCaller();
-                ++ready;
+                ++made;
                 while (!started)
                     QThread::usleep(100);
                 for (int n = 0; clock.elapsed() < seconds * 1000; ++n) {
@@ -187,13 +191,15 @@ double rate(int clients, int seconds, const std::function<std::function<void(int
             } catch (const std::exception &error) {
                 std::fprintf(stderr, "client: %s\n", error.what());
                 failed = true;
-                ++ready;
+                ++made;
             }
         }));
         threads.back()->start();
     }
-    while (ready < clients)
+    while (made < clients)
         QThread::msleep(1);
+    if (ready)
+        ready();
     clock.start();
     started = true;
     for (QThread *thread : threads) {
@@ -344,7 +350,21 @@ int main(int argc, char *argv[])
             if (rows == 100000) {
                 const qint64 pid = server.process().processId();
                 const double idle = rssMiB(pid);
-                rate(32, seconds, rpcCaller(server.port(), Lists[0]));
+                // The logins' password hashes are measured apart from the paging.
+                BenchCalls::resetPeak(pid);
+                double loggingIn = 0;
+                rate(32, seconds, rpcCaller(server.port(), Lists[0]), [&] {
+                    loggingIn = peakRssMiB(pid);
+                    BenchCalls::resetPeak(pid);
+                });
+                BenchTable::row(
+                    QStringLiteral(
+                        "corvesta peak memory, 32 clients logging in at once, %1 vs idle")
+                        .arg(where),
+                    loggingIn,
+                    idle,
+                    QStringLiteral("MiB"),
+                    QStringLiteral("<= 200 MiB"));
                 BenchTable::row(
                     QStringLiteral("corvesta peak memory, 32 clients paging, %1 vs idle")
                         .arg(where),

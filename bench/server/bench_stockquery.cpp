@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlRecord>
 #include <QThread>
 
@@ -148,13 +147,6 @@ double askAtOnce(quint16 port, int clients)
 }
 
 // Starts the peak memory figure of the process anew from its present memory.
-void resetPeak(qint64 pid)
-{
-    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
-        std::fprintf(stderr, "cannot reset the peak memory of %lld\n", pid);
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -185,7 +177,7 @@ int main(int argc, char *argv[])
         // Against the server as it idles after its start: one query, then eight at once.
         const double idle = BenchCalls::processMiB(pid, "VmRSS");
         for (const int clients : {1, 8}) {
-            resetPeak(pid);
+            BenchCalls::resetPeak(pid);
             askAtOnce(server.port(), clients);
             const double peak = BenchCalls::processMiB(pid, "VmHWM");
             BenchTable::row(QStringLiteral("corvesta memory growth, %1 whole stock quer%2 at once, "

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 using namespace Common;
 using namespace Server;
 
@@ -45,6 +47,13 @@ double processMiB(qint64 pid, const char *field)
             return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+void resetPeak(qint64 pid)
+{
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+        std::fprintf(stderr, "cannot reset the peak memory of %lld\n", pid);
 }
 
 QString customerDatabase(const QString &kind, int rows)

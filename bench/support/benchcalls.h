@@ -19,6 +19,8 @@ QString login();
 // A figure of a process's memory from /proc/<pid>/status ("VmRSS", "VmHWM") in MiB; 0 when
 // it cannot be read.
 double processMiB(qint64 pid, const char *field);
+// Starts a process's peak memory (VmHWM) again from its resident memory now.
+void resetPeak(qint64 pid);
 // A new database of the kind ("sqlite" or "postgres") with `rows` rows in the customer list.
 QString customerDatabase(const QString &kind, int rows);
 

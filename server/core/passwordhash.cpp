@@ -1,5 +1,7 @@
 #include "passwordhash.h"
 
+#include <QSemaphore>
+
 #include <sodium.h>
 #include <stdexcept>
 
@@ -12,6 +14,28 @@ namespace {
 // About 25 ms and 32 MiB per hash on a current processor.
 constexpr unsigned long long OpsLimit = 2;
 constexpr size_t MemLimit = 32u << 20;
+
+// Hashes made at once: each takes MemLimit while it runs, so logins arriving together (every
+// client of a site after a restart, a flood of wrong passwords) queue here instead of taking
+// MemLimit each; a login waits some tens of milliseconds per hash before it.
+constexpr int ConcurrentHashes = 2;
+
+// Holds one of the ConcurrentHashes places while a hash runs.
+class HashSlot
+{
+public:
+    HashSlot() { places().acquire(); }
+    ~HashSlot() { places().release(); }
+    HashSlot(const HashSlot &) = delete;
+    HashSlot &operator=(const HashSlot &) = delete;
+
+private:
+    static QSemaphore &places()
+    {
+        static QSemaphore semaphore(ConcurrentHashes);
+        return semaphore;
+    }
+};
 
 void initialise()
 {
@@ -32,6 +56,7 @@ QString hash(const QString &digest)
     initialise();
     const QByteArray secret = digest.toUtf8();
     char encoded[crypto_pwhash_STRBYTES];
+    const HashSlot slot;
     if (crypto_pwhash_str_alg(encoded,
                               secret.constData(),
                               size_t(secret.size()),
@@ -50,6 +75,7 @@ bool matches(const QString &stored, const QString &digest)
     initialise();
     const QByteArray encoded = stored.toLatin1();
     const QByteArray secret = digest.toUtf8();
+    const HashSlot slot;
     return crypto_pwhash_str_verify(encoded.constData(), secret.constData(), size_t(secret.size()))
            == 0;
 }
