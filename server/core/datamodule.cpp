@@ -13,6 +13,7 @@
 #include "sqlquery.h"
 #include "textcodec.h"
 #include "transaction.h"
+#include "transactionlockscope.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -208,7 +209,7 @@ bool DataModule::process(const QString &params, QString &result)
         }
         // The call's writes, its user-log line and its synchronisation record commit together;
         // writes of one function code wait for each other, other codes run beside them.
-        WriteLock kind(*m_db, QStringLiteral("function"), QString::number(code));
+        TransactionLockScope kind(*m_db, QStringLiteral("function"), QString::number(code));
         OperationScope scope(*m_db);
         if (!target->execute(document, result)) {
             scope.finish();
@@ -285,7 +286,7 @@ bool DataModule::dataSynch(const QString &params)
         const Params document(Envelope::unpackLimited(params, Envelope::MaxUnpackedSize));
         const int code = functionCode(document);
         if (Model *target = model(code)) {
-            WriteLock kind(*m_db, QStringLiteral("function"), QString::number(code));
+            TransactionLockScope kind(*m_db, QStringLiteral("function"), QString::number(code));
             OperationScope scope(*m_db);
             QString reply;
             ok = target->execute(document, reply);

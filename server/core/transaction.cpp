@@ -81,21 +81,6 @@ void Transaction::commit()
     m_open = false;
 }
 
-WriteLock::WriteLock(Database &db, const QString &kind, const QString &key)
-    : m_db(db)
-    , m_kind(db.writeState().lockKind)
-    , m_key(db.writeState().lockKey)
-{
-    db.writeState().lockKind = kind;
-    db.writeState().lockKey = key;
-}
-
-WriteLock::~WriteLock()
-{
-    m_db.writeState().lockKind = m_kind;
-    m_db.writeState().lockKey = m_key;
-}
-
 void lockForWrite(Database &db, const QString &kind, const QString &key)
 {
     if (!db.isPostgres())

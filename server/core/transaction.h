@@ -7,7 +7,7 @@
 namespace Server {
 
 // One write transaction. SQLite: BEGIN IMMEDIATE, its one writer. PostgreSQL: BEGIN and a
-// transaction-level lock on the write's kind (see WriteLock), so that writes of one kind ("largest
+// transaction-level lock on the write's kind (see TransactionLockScope), so that writes of one kind ("largest
 // plus one" numbers, name checks) run one at a time across sessions and servers while writes of
 // other kinds run beside them; stock changes in one statement and row locks keep the rest right.
 // Call commit() explicitly; a guard that goes out of scope uncommitted rolls back.
@@ -29,22 +29,6 @@ private:
     Database &m_db;
     QString m_savepoint; // set when joined to the call's open transaction
     bool m_open = false;
-};
-
-// The lock kind and key of the write transactions that begin while it lives (PostgreSQL); the
-// former ones come back at its end. The session sets the kind of every call to its function code.
-class WriteLock
-{
-public:
-    WriteLock(Database &db, const QString &kind, const QString &key = QString());
-    ~WriteLock();
-    WriteLock(const WriteLock &) = delete;
-    WriteLock &operator=(const WriteLock &) = delete;
-
-private:
-    Database &m_db;
-    QString m_kind;
-    QString m_key;
 };
 
 // Takes the lock of (kind, key) inside the open transaction until it ends (PostgreSQL); SQLite's

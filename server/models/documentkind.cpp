@@ -4,6 +4,7 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 #include "transaction.h"
+#include "transactionlockscope.h"
 
 #include <optional>
 
@@ -197,7 +198,7 @@ bool Documents::write(QString &msg,
     // A document's own number is its lock: writes of other documents of the kind run beside it.
     // Own checks may look at other documents, so they keep the lock of the whole kind.
     const bool ownChecks = rules.first || rules.check;
-    std::optional<WriteLock> byNumber;
+    std::optional<TransactionLockScope> byNumber;
     if (!ownChecks)
         byNumber.emplace(m_db, m_kind.header, number);
     const auto check = [&] {

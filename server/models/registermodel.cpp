@@ -3,7 +3,7 @@
 #include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
-#include "transaction.h"
+#include "transactionlockscope.h"
 
 #include <QDateTime>
 
@@ -24,9 +24,9 @@ const QString Stamp = QStringLiteral("更新日期");
 // The lock that the call's write transaction takes in place of its function code's, across
 // sessions and servers: the name checks of adds and modifies of one name wait for each other,
 // those of other names run beside them.
-WriteLock nameLock(Database &db, const QString &table, const QString &name)
+TransactionLockScope nameLock(Database &db, const QString &table, const QString &name)
 {
-    return WriteLock(db, table, QStringLiteral("名称\n") + name);
+    return TransactionLockScope(db, table, QStringLiteral("名称\n") + name);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ bool RegisterModel::add(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
     const QString name = Param::text(params, QStringLiteral("名称"));
-    const WriteLock byName = nameLock(db(), table, name);
+    const TransactionLockScope byName = nameLock(db(), table, name);
     const auto check = [&] {
         const int same = count(db(),
                                QStringLiteral("select count(*) from %1 where 名称=:n").arg(table),
@@ -95,7 +95,7 @@ bool RegisterModel::modify(const Params &params, QString &msg)
     const QString table = QString::fromUtf8(m_def.table);
     const QString name = Param::text(params, QStringLiteral("名称"));
     const std::optional<qint64> id = integerParam(params, QStringLiteral("编号"));
-    const WriteLock byName = nameLock(db(), table, name);
+    const TransactionLockScope byName = nameLock(db(), table, name);
     const auto check = [&] {
         const bool exists
             = id

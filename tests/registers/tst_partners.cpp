@@ -2,6 +2,7 @@
 #include "registerfixture.h"
 #include "testdatabase.h"
 #include "transaction.h"
+#include "transactionlockscope.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -711,7 +712,7 @@ void TestPartners::writesWaitOnlyForTheirName()
     QSemaphore done;
     QThread *other = QThread::create([&] {
         Database db(connection);
-        const WriteLock function(db, "function", QString::number(k.function));
+        const TransactionLockScope function(db, "function", QString::number(k.function));
         Transaction open(db);
         held.release();
         done.tryAcquire(1, 10000);
