@@ -173,10 +173,10 @@ Des::Des(const QByteArray &key)
 
 void Des::setKey(const unsigned char key[8])
 {
-    m_subKeys = makeSubKeys(key);
+    const SubKeys subKeys = makeSubKeys(key);
     for (size_t round = 0; round < 16; ++round) {
         for (int i = 0; i < 8; ++i)
-            m_pieces[round][size_t(i)] = uint8_t((m_subKeys[round] >> (42 - 6 * i)) & 0x3F);
+            m_pieces[round][size_t(i)] = uint8_t((subKeys[round] >> (42 - 6 * i)) & 0x3F);
     }
 }
 

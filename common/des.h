@@ -22,8 +22,6 @@ public:
     // Key from the first eight bytes of key; zero bytes complete a shorter one.
     explicit Des(const QByteArray &key);
 
-    const SubKeys &subKeys() const { return m_subKeys; }
-
     void cryptBlock(Mode mode, unsigned char block[8]) const;
     // Every whole 8-byte block of data in place (ECB); a final partial block is left unchanged.
     void cryptEcb(Mode mode, QByteArray &data) const;
@@ -32,7 +30,6 @@ private:
     void setKey(const unsigned char key[8]);
     void cryptBlocks(Mode mode, unsigned char *data, qsizetype blocks) const;
 
-    SubKeys m_subKeys;
     // Each round key cut into the eight six-bit pieces that meet the S-box inputs.
     std::array<std::array<std::uint8_t, 8>, 16> m_pieces;
 };

@@ -34,7 +34,6 @@ public:
     QComboBox *unitCombo() const { return m_unit; }
     QLineEdit *priceEdit() const { return m_price; }
     QComboBox *priceUnitCombo() const { return m_priceUnit; }
-    QLineEdit *rebateEdit() const { return m_rebate; }
     QLineEdit *remarkEdit() const { return m_remark; }
 
 protected:

@@ -84,7 +84,6 @@ public:
     QLineEdit *partyEdit() const { return m_party; }
     QLineEdit *amountEdit() const { return m_amount; }
     QLineEdit *moneyEdit() const { return m_money; }
-    QLineEdit *textEdit() const { return m_text; }
     QLabel *totalLabel() const { return m_total; }
     CommandModel &model() { return *m_model; }
     StorageLookups &lookups() { return m_lookups; }

@@ -14,8 +14,6 @@ class ProductionListScreen : public DocumentScreen
 public:
     explicit ProductionListScreen(DocumentScreenConfig config, QWidget *parent = nullptr);
 
-    QComboBox *categoryCombo() const { return m_category; }
-
     // A config with the production list's function, keys and hidden columns.
     static DocumentScreenConfig baseConfig();
 

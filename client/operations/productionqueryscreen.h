@@ -33,7 +33,6 @@ public:
     QComboBox *kindCombo() const { return m_kind; }
     QComboBox *customerCombo() const { return m_customer; }
     QComboBox *warehouseCombo() const { return m_warehouse; }
-    QComboBox *categoryCombo() const { return m_category; }
     QCheckBox *exactBox() const { return m_exact; }
     QDateEdit *firstDate() const { return m_first; }
     QDateEdit *secondDate() const { return m_second; }

@@ -22,7 +22,6 @@ public:
     void printSelected(int tag);
 
     QComboBox *printCombo() const { return m_printList; }
-    QPushButton *printLabelButton() const { return m_printLabel; }
 
 protected:
     void onShown() override;

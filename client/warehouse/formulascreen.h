@@ -20,7 +20,6 @@ class FormulaScreen : public DocumentScreen
 public:
     explicit FormulaScreen(bool history = false, QWidget *parent = nullptr);
 
-    bool isHistory() const { return m_history; }
     void editRecord() override;
     void printFormulas();
     void showHistory();

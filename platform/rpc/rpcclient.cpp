@@ -116,7 +116,7 @@ void RpcClient::connectOrLaunch(const QString &address, int timeoutMs)
         throw RpcError(QStringLiteral("Cannot start the server program %1: %2")
                            .arg(registration->program, error));
     }
-    const QDeadlineTimer deadline(m_launchWaitMs);
+    const QDeadlineTimer deadline(LaunchWaitMs);
     while (refused && !deadline.hasExpired()) {
         if (m_waitHandler)
             waitFor([] { return false; }, QDeadlineTimer(200));

@@ -49,7 +49,8 @@ class RpcClient
 public:
     static constexpr int DefaultCallTimeoutMs = 60 * 1000;
     static constexpr int DefaultConnectTimeoutMs = 10 * 1000;
-    static constexpr int DefaultLaunchWaitMs = 10 * 1000;
+    // How long connectOrLaunch keeps retrying after starting the server program.
+    static constexpr int LaunchWaitMs = 10 * 1000;
 
     // Runs the event loop until ready() answers true or the deadline passes; false when the user
     // stopped waiting.
@@ -69,10 +70,6 @@ public:
     static bool isLocalHost(const QString &host);
 
     void setCallTimeout(int milliseconds) { m_callTimeoutMs = milliseconds; }
-    int callTimeout() const { return m_callTimeoutMs; }
-    // How long connectOrLaunch keeps retrying after starting the server program.
-    void setLaunchWait(int milliseconds) { m_launchWaitMs = milliseconds; }
-    int launchWait() const { return m_launchWaitMs; }
     void setWaitHandler(WaitHandler handler) { m_waitHandler = std::move(handler); }
 
     // Opens the connection and creates the server object (the Connect call). Throws RpcError.
@@ -117,7 +114,6 @@ private:
     QSet<qint64> m_waiting;               // calls waiting for their answer
     QHash<qint64, QJsonObject> m_arrived; // answers read by another call than their own
     int m_callTimeoutMs = DefaultCallTimeoutMs;
-    int m_launchWaitMs = DefaultLaunchWaitMs;
     WaitHandler m_waitHandler;
 };
 

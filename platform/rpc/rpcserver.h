@@ -58,7 +58,6 @@ public:
     // Number of worker threads; default: the ideal thread count, at least 2. Values below 1
     // count as 1. Set before listen().
     void setWorkerCount(int count);
-    int workerCount() const { return m_workerCount; }
 
     // A connection without traffic for this long is closed and its session ended.
     void setIdleTimeout(int milliseconds);
