@@ -22,22 +22,21 @@ namespace Client {
 
 void registerBasicScreens()
 {
-    using G = ScreenRegistry::Group;
-    ScreenRegistry::add(G::System, 0, [] { return new AccountScreen; });
-    ScreenRegistry::add(G::System, 1, [] { return new CompanyDialog; });
-    ScreenRegistry::add(G::System, 2, [] { return new UserLogScreen; });
-    ScreenRegistry::add(G::System, 3, [] { return new AutoNumberDialog; });
-    ScreenRegistry::add(G::System, 4, [] { return new OptionsDialog; });
-    ScreenRegistry::add(G::ReportHeader, 0, [] { return new ReportSetScreen; });
+    ScreenRegistry::add(ScreenRegistry::Accounts, [] { return new AccountScreen; });
+    ScreenRegistry::add(ScreenRegistry::Company, [] { return new CompanyDialog; });
+    ScreenRegistry::add(ScreenRegistry::UserLog, [] { return new UserLogScreen; });
+    ScreenRegistry::add(ScreenRegistry::AutoNumbers, [] { return new AutoNumberDialog; });
+    ScreenRegistry::add(ScreenRegistry::Options, [] { return new OptionsDialog; });
+    ScreenRegistry::add(ScreenRegistry::ReportHeaders, [] { return new ReportSetScreen; });
     MainWindow::setPasswordEditor(editPassword);
 
-    ScreenRegistry::add(ScreenRegistry::Basic, 0, [] { return new StoreHouseScreen; });
-    ScreenRegistry::add(ScreenRegistry::Basic, 1, [] { return new UnitsScreen; });
-    ScreenRegistry::add(ScreenRegistry::Basic, 2, [] { return new MaterielScreen; });
-    ScreenRegistry::add(ScreenRegistry::Basic, 3, [] { return new SemifinishedScreen; });
-    ScreenRegistry::add(ScreenRegistry::Basic, 4, [] { return new CustomerScreen; });
-    ScreenRegistry::add(ScreenRegistry::Basic, 5, [] { return new SupplierScreen; });
-    ScreenRegistry::add(ScreenRegistry::Basic, 6, [] { return new DutyScreen; });
+    ScreenRegistry::add(ScreenRegistry::Warehouses, [] { return new StoreHouseScreen; });
+    ScreenRegistry::add(ScreenRegistry::Units, [] { return new UnitsScreen; });
+    ScreenRegistry::add(ScreenRegistry::Materiels, [] { return new MaterielScreen; });
+    ScreenRegistry::add(ScreenRegistry::Semifinished, [] { return new SemifinishedScreen; });
+    ScreenRegistry::add(ScreenRegistry::Customers, [] { return new CustomerScreen; });
+    ScreenRegistry::add(ScreenRegistry::Suppliers, [] { return new SupplierScreen; });
+    ScreenRegistry::add(ScreenRegistry::Duties, [] { return new DutyScreen; });
 
     // The material picker's "新增物料" opens these dialogs.
     EntryRegistry::add(EntryRegistry::NewMateriel, newMateriel, MaterielModel::FunctionCode);

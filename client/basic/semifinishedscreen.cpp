@@ -127,7 +127,7 @@ private:
     {
         StorageLookups lookups;
         QString row;
-        if (!lookups.findMateriel(m_base->text(), 1002, true, row))
+        if (!lookups.findMateriel(m_base->text(), StorageLookups::Kinds::RawMaterials, true, row))
             return;
         NumberBox::setText(m_number, buildPremixNumber(m_ratio->currentIndex(), m_base->text()));
         for (const char *element : {"适用范围", "分类"}) {

@@ -251,8 +251,11 @@ void DeliveryDialog::addLine(bool editing)
     if (!lineComplete(checkLine()))
         return;
     QString article;
-    if (!lookups().findMaterielInStore(
-            m_article->text(), combo(Warehouse)->currentText(), 1006, true, article)) {
+    if (!lookups().findMaterielInStore(m_article->text(),
+                                       combo(Warehouse)->currentText(),
+                                       StorageLookups::Kinds::All,
+                                       true,
+                                       article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }

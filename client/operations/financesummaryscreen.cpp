@@ -132,7 +132,7 @@ void FinanceSummaryScreen::openDeliveries()
         || !m_dataset->hasField(QStringLiteral("客户名称")))
         return;
     if (MainWindow *main = MainWindow::instance())
-        main->openScreen(ScreenRegistry::Delivery, 0);
+        main->openScreen(ScreenRegistry::Deliveries);
 }
 
 } // namespace Client

@@ -12,10 +12,10 @@ namespace Client {
 
 void registerOperationsScreens()
 {
-    ScreenRegistry::add(ScreenRegistry::Production, 0, [] { return new ProductionScreen; });
-    ScreenRegistry::add(ScreenRegistry::Production, 1, [] { return new ProductionLossScreen; });
-    ScreenRegistry::add(ScreenRegistry::Production, 2, [] { return new ProductionQueryScreen; });
-    ScreenRegistry::add(ScreenRegistry::Production, 3, [] { return new WeighingBoard; });
+    ScreenRegistry::add(ScreenRegistry::Productions, [] { return new ProductionScreen; });
+    ScreenRegistry::add(ScreenRegistry::ProductionLosses, [] { return new ProductionLossScreen; });
+    ScreenRegistry::add(ScreenRegistry::ProductionQuery, [] { return new ProductionQueryScreen; });
+    ScreenRegistry::add(ScreenRegistry::Weighing, [] { return new WeighingBoard; });
     EntryRegistry::add(EntryRegistry::NewProduction, newProduction, ProductionModel::FunctionCode);
 }
 

@@ -12,18 +12,18 @@ namespace Client {
 
 void registerSalesScreens()
 {
-    ScreenRegistry::add(ScreenRegistry::Delivery, 0, [] { return new DeliveryScreen; });
-    ScreenRegistry::add(ScreenRegistry::Delivery, 1, [] { return new CustomerReturnScreen; });
-    ScreenRegistry::add(ScreenRegistry::Delivery, 2, [] { return new DeliveryStatisticsScreen; });
-    ScreenRegistry::add(
-        ScreenRegistry::Finance, 0, [] { return new FinanceScreen(receiptSide()); });
-    ScreenRegistry::add(
-        ScreenRegistry::Finance, 1, [] { return new FinanceScreen(paymentSide()); });
-    ScreenRegistry::add(ScreenRegistry::Finance, 2, [] { return new FinanceSummaryScreen; });
-    ScreenRegistry::add(
-        ScreenRegistry::Finance, 3, [] { return new FinanceStatisticsScreen(receiptSide()); });
-    ScreenRegistry::add(
-        ScreenRegistry::Finance, 4, [] { return new FinanceStatisticsScreen(paymentSide()); });
+    ScreenRegistry::add(ScreenRegistry::Deliveries, [] { return new DeliveryScreen; });
+    ScreenRegistry::add(ScreenRegistry::CustomerReturns, [] { return new CustomerReturnScreen; });
+    ScreenRegistry::add(ScreenRegistry::DeliveryStatistics,
+                        [] { return new DeliveryStatisticsScreen; });
+    ScreenRegistry::add(ScreenRegistry::Receivables,
+                        [] { return new FinanceScreen(receiptSide()); });
+    ScreenRegistry::add(ScreenRegistry::Payables, [] { return new FinanceScreen(paymentSide()); });
+    ScreenRegistry::add(ScreenRegistry::FinanceSummary, [] { return new FinanceSummaryScreen; });
+    ScreenRegistry::add(ScreenRegistry::ReceivableStatistics,
+                        [] { return new FinanceStatisticsScreen(receiptSide()); });
+    ScreenRegistry::add(ScreenRegistry::PayableStatistics,
+                        [] { return new FinanceStatisticsScreen(paymentSide()); });
 }
 
 } // namespace Client

@@ -360,8 +360,10 @@ void FormulaEditor::addLine(bool editing)
         return;
     }
     QString item;
-    const int typeCode = m_header.kind() == FormulaHeader::kinds().at(0) ? 1005 : 1006;
-    if (!m_lookups.findMateriel(m_article->text(), typeCode, true, item)) {
+    const StorageLookups::Kinds kinds = m_header.kind() == FormulaHeader::kinds().at(0)
+                                            ? StorageLookups::Kinds::RawMaterialsAndPremixes
+                                            : StorageLookups::Kinds::All;
+    if (!m_lookups.findMateriel(m_article->text(), kinds, true, item)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }

@@ -12,9 +12,9 @@ namespace Client {
 
 void registerFormulaScreens()
 {
-    ScreenRegistry::add(ScreenRegistry::Formula, 0, [] { return new FormulaScreen; });
-    ScreenRegistry::add(ScreenRegistry::Formula, 1, [] { return new FormulaCopyScreen; });
-    ScreenRegistry::add(ScreenRegistry::Formula, 2, [] { return new QuoteScreen; });
+    ScreenRegistry::add(ScreenRegistry::Formulas, [] { return new FormulaScreen; });
+    ScreenRegistry::add(ScreenRegistry::FormulaCopies, [] { return new FormulaCopyScreen; });
+    ScreenRegistry::add(ScreenRegistry::Quotes, [] { return new QuoteScreen; });
     EntryRegistry::add(EntryRegistry::NewFinished, newFinished, FormulaEditor::FunctionCode);
     // The pickers other dialogs open: a formula (production orders) and a quoted price
     // (deliveries).

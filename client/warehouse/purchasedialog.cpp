@@ -141,7 +141,8 @@ void PurchaseDialog::addLine(bool editing)
     if (!lineComplete(checkLine()))
         return;
     QString article;
-    if (!lookups().findMateriel(m_article->text(), 1002, true, article)) {
+    if (!lookups().findMateriel(
+            m_article->text(), StorageLookups::Kinds::RawMaterials, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
@@ -194,7 +195,7 @@ void PurchaseDialog::proposePrice()
         return;
     }
     // Without a quote or an earlier receipt the article's own price is proposed, not 0.
-    m_price->setText(lookups().findMateriel(article, 1002, true, row)
+    m_price->setText(lookups().findMateriel(article, StorageLookups::Kinds::RawMaterials, true, row)
                          ? NumberText::general(numberOf(param(row, "货价")))
                          : QStringLiteral("0"));
 }
@@ -256,7 +257,8 @@ void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &
     for (int row : rows) {
         const QString article = alarm.text(row, QStringLiteral("货号"));
         QString found;
-        if (!lookups().findMaterielInStore(article, warehouse, 1002, true, found))
+        if (!lookups().findMaterielInStore(
+                article, warehouse, StorageLookups::Kinds::RawMaterials, true, found))
             continue;
         const QVariant missing = alarm.value(row, QStringLiteral("差额"));
         // A warehouse that holds no value of the article yet has no stock price: its own price.

@@ -42,7 +42,7 @@ PurchaseScreen::PurchaseScreen(QWidget *parent)
 void PurchaseScreen::showReturns()
 {
     if (MainWindow *main = MainWindow::instance())
-        main->openScreen(ScreenRegistry::Storage, 7);
+        main->openScreen(ScreenRegistry::PurchaseReturns);
 }
 
 } // namespace Client

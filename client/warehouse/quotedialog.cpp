@@ -192,8 +192,11 @@ QString QuoteDialog::formulaUnit(const QString &formula)
 void QuoteDialog::showCost()
 {
     QString item;
-    if (!lookups().findMaterielInStore(
-            m_article->text(), combo(Warehouse)->currentText(), 1006, true, item)) {
+    if (!lookups().findMaterielInStore(m_article->text(),
+                                       combo(Warehouse)->currentText(),
+                                       StorageLookups::Kinds::All,
+                                       true,
+                                       item)) {
         m_cost->clear();
         return;
     }
@@ -223,8 +226,11 @@ void QuoteDialog::addLine(bool editing)
         return;
     }
     QString item;
-    if (!lookups().findMaterielInStore(
-            m_article->text(), combo(Warehouse)->currentText(), 1006, true, item)) {
+    if (!lookups().findMaterielInStore(m_article->text(),
+                                       combo(Warehouse)->currentText(),
+                                       StorageLookups::Kinds::All,
+                                       true,
+                                       item)) {
         refuse(nullptr,
                QStringLiteral("配方编号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;

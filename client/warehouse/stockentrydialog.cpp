@@ -30,8 +30,6 @@ namespace Client {
 
 namespace {
 
-// Raw materials and premixes.
-constexpr int StockKinds = 1005;
 constexpr int RemarkLength = 64;
 
 const QString Article = QStringLiteral("货号");
@@ -168,8 +166,11 @@ void StockEntryDialog::showCurrentStock()
         return;
     StorageLookups lookup;
     QString row;
-    if (lookup.findMaterielInStore(
-            m_article->text(), m_warehouse->currentText(), StockKinds, true, row)) {
+    if (lookup.findMaterielInStore(m_article->text(),
+                                   m_warehouse->currentText(),
+                                   StorageLookups::Kinds::RawMaterialsAndPremixes,
+                                   true,
+                                   row)) {
         m_stock->setText(ParamDoc::getParam(row, QStringLiteral("仓存量")));
     } else {
         m_stock->clear();

@@ -18,9 +18,6 @@ namespace Client {
 
 namespace {
 
-// Raw materials and premixes.
-constexpr int StockKinds = 1005;
-
 using LineEditor::numberOf;
 using LineEditor::param;
 
@@ -98,7 +95,8 @@ void StockLinesDialog::addLine(bool editing)
     if (!lineComplete(checkLine()))
         return;
     QString article;
-    if (!lookups().findMateriel(m_article->text(), StockKinds, true, article)) {
+    if (!lookups().findMateriel(
+            m_article->text(), StorageLookups::Kinds::RawMaterialsAndPremixes, true, article)) {
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
@@ -133,8 +131,11 @@ void StockLinesDialog::refreshLinePrices()
     linesGrid()->setUpdatesEnabled(false);
     for (int row = 0; row < rows->recordCount(); ++row) {
         QString found;
-        if (lookups().findMaterielInStore(
-                rows->text(row, QStringLiteral("物料编号")), warehouse, StockKinds, false, found)) {
+        if (lookups().findMaterielInStore(rows->text(row, QStringLiteral("物料编号")),
+                                          warehouse,
+                                          StorageLookups::Kinds::RawMaterialsAndPremixes,
+                                          false,
+                                          found)) {
             rows->setValue(row, QStringLiteral("单价"), numberOf(param(found, "单价")));
         }
     }

@@ -17,9 +17,6 @@ const QString Supplier = QStringLiteral("供应商");
 const QString Attn = QStringLiteral("attn");
 const QString Remark = QStringLiteral("备注");
 
-// Raw materials.
-constexpr int RawMaterials = 1002;
-
 DocumentDialogConfig documentConfig()
 {
     DocumentDialogConfig config;
@@ -112,7 +109,7 @@ const PartyDocumentKind &SupplierQuoteDialog::kind()
         .pick = [](QString &row) { return selectMateriel(row, 0, false); },
         .findLine =
             [](StorageLookups &model, const QString &, const QString &article, QString &row) {
-                return model.findMateriel(article, RawMaterials, true, row);
+                return model.findMateriel(article, StorageLookups::Kinds::RawMaterials, true, row);
             },
         .heldElsewhere = {},
         .lineValues = lineValues,

@@ -17,15 +17,16 @@ namespace Client {
 
 void registerWarehouseScreens()
 {
-    ScreenRegistry::add(ScreenRegistry::Storage, 0, [] { return new PurchaseScreen; });
-    ScreenRegistry::add(ScreenRegistry::Storage, 1, [] { return new SemifinishedMakeScreen; });
-    ScreenRegistry::add(ScreenRegistry::Storage, 2, [] { return new StorageLossScreen; });
-    ScreenRegistry::add(ScreenRegistry::Storage, 3, [] { return new ShiftMoveScreen; });
-    ScreenRegistry::add(ScreenRegistry::Storage, 4, [] { return new StockQueryScreen; });
-    ScreenRegistry::add(ScreenRegistry::Storage, 5, [] { return new InventoryScreen; });
-    ScreenRegistry::add(ScreenRegistry::Storage, 6, [] { return new StockAlarmScreen; });
-    ScreenRegistry::add(ScreenRegistry::Storage, 7, [] { return new StoreUntreadScreen; });
-    ScreenRegistry::add(ScreenRegistry::Storage, 8, [] { return new SupplierQuoteScreen; });
+    ScreenRegistry::add(ScreenRegistry::Purchases, [] { return new PurchaseScreen; });
+    ScreenRegistry::add(ScreenRegistry::SemifinishedMakes,
+                        [] { return new SemifinishedMakeScreen; });
+    ScreenRegistry::add(ScreenRegistry::StorageLosses, [] { return new StorageLossScreen; });
+    ScreenRegistry::add(ScreenRegistry::ShiftMoves, [] { return new ShiftMoveScreen; });
+    ScreenRegistry::add(ScreenRegistry::StockQuery, [] { return new StockQueryScreen; });
+    ScreenRegistry::add(ScreenRegistry::Inventory, [] { return new InventoryScreen; });
+    ScreenRegistry::add(ScreenRegistry::StockAlarm, [] { return new StockAlarmScreen; });
+    ScreenRegistry::add(ScreenRegistry::PurchaseReturns, [] { return new StoreUntreadScreen; });
+    ScreenRegistry::add(ScreenRegistry::SupplierQuotes, [] { return new SupplierQuoteScreen; });
     EntryRegistry::add(EntryRegistry::SelectSupplierQuote, selectSupplierQuote);
 }
 

@@ -200,7 +200,8 @@ private slots:
         QVERIFY(!ParamDoc::hasParam(row, "备注"));
         QCOMPARE(ParamDoc::getParam(m_requests.last(), "名称"), QString("甲公司"));
 
-        QVERIFY(model.findMateriel("A1", 1005, true, row));
+        QVERIFY(
+            model.findMateriel("A1", StorageLookups::Kinds::RawMaterialsAndPremixes, true, row));
         const QString sent = m_requests.last();
         QCOMPARE(ParamDoc::getParam(sent, "condition"), QString("(类型='原材料' or 类型='配粉')"));
         QCOMPARE(ParamDoc::getParam(sent, "sField"), QString("货号"));

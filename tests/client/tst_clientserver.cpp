@@ -156,7 +156,7 @@ private slots:
         QString material = doc({{"货号", "TB-1"}, {"颜色", "白"}, {"货价", 12.5}, {"最小库存", 0}});
         QVERIFY2(send(model, 100007, 200401, material, reply), qPrintable(reply));
         QString row;
-        QVERIFY(model.findMateriel("TB-1", 1002, true, row));
+        QVERIFY(model.findMateriel("TB-1", StorageLookups::Kinds::RawMaterials, true, row));
         const QString materialNo = ParamDoc::getParam(row, "物料编号");
 
         QString customer = doc({{"名称", "客户A"}});

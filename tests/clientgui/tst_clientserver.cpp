@@ -164,11 +164,11 @@ void ClientServerTest::mainWindowOpensEachScreen()
     QCOMPARE(window.stockAlarmLabel()->text(), QStringLiteral("1 种物料报警"));
     QCOMPARE(window.statusText(3), QStringLiteral("system"));
     screenshot(&window, "main-window");
-    QWidget *customers = window.openScreen(ScreenRegistry::Basic, 4);
+    QWidget *customers = window.openScreen(ScreenRegistry::Customers);
     QVERIFY(qobject_cast<CustomerScreen *>(customers));
-    QWidget *receipts = window.openScreen(ScreenRegistry::Storage, 0);
+    QWidget *receipts = window.openScreen(ScreenRegistry::Purchases);
     QVERIFY(qobject_cast<PurchaseScreen *>(receipts));
-    QCOMPARE(window.openScreen(ScreenRegistry::Basic, 4), customers);
+    QCOMPARE(window.openScreen(ScreenRegistry::Customers), customers);
     QCOMPARE(static_cast<CustomerScreen *>(customers)->statusText(),
              QStringLiteral(" 总记录：0 条  当前页/总页数：0/0"));
 }

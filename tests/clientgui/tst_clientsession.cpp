@@ -174,7 +174,7 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
             return;
         user.stop();
         statusName = window->statusText(1);
-        openScreen = window->openScreen(ScreenRegistry::Basic, 4);
+        openScreen = window->openScreen(ScreenRegistry::Customers);
         operation = window->operationText();
         window->menuAction(QStringLiteral("ITEM_Exit"))->trigger();
     });
@@ -197,7 +197,7 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
     QCOMPARE(statusName, QStringLiteral("岚泽颜料"));
     QCOMPARE(operation,
              QStringLiteral("当前操作：")
-                 + ScreenRegistry::find(ScreenRegistry::Basic, 4)->caption);
+                 + ScreenRegistry::find(ScreenRegistry::Customers)->caption);
     QVERIFY(!openScreen); // closed with the program
     IniFile ini;
     QVERIFY(ini.load(program.filePath(QStringLiteral("palvora.ini"))));

@@ -75,7 +75,7 @@ void ClientShellTest::firstShowAsksForCompanyData()
 {
     MessageRecorder messages;
     DialogScript script;
-    ScreenRegistry::add(ScreenRegistry::System, 1, [] { return new QDialog; });
+    ScreenRegistry::add(ScreenRegistry::Company, [] { return new QDialog; });
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -83,19 +83,19 @@ void ClientShellTest::firstShowAsksForCompanyData()
              QStringList{QStringLiteral("第一次运行，系统尚未初始化，请录入公司信息！")});
     // The company dialog ran modally, made for this use only.
     QCOMPARE(script.ran(), QStringList{QStringLiteral("QDialog")});
-    QVERIFY(!window.screen(ScreenRegistry::System, 1));
+    QVERIFY(!window.screen(ScreenRegistry::Company));
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：基本资料"));
     QCOMPARE(window.currentPanel()->group(), int(ScreenRegistry::Basic));
     QVERIFY(!window.stockAlarmLabel()->isVisible());
     QCOMPARE(window.minimumSize(), QSize(MainWindow::MinimumWidth, MainWindow::MinimumHeight));
-    ScreenRegistry::add(ScreenRegistry::System, 1, {});
+    ScreenRegistry::add(ScreenRegistry::Company, {});
 }
 
 void ClientShellTest::everyScreenOpensOnce()
 {
     MessageRecorder messages;
     int made = 0;
-    ScreenRegistry::add(ScreenRegistry::Formula, 1, [&made] {
+    ScreenRegistry::add(ScreenRegistry::FormulaCopies, [&made] {
         ++made;
         auto *screen = new QWidget;
         screen->setWindowTitle(QStringLiteral("配方副本管理"));
@@ -103,17 +103,17 @@ void ClientShellTest::everyScreenOpensOnce()
     });
     MainWindow window;
     for (const ScreenRegistry::Entry &entry : ScreenRegistry::entries()) {
-        QWidget *screen = window.openScreen(entry.group, entry.tag);
+        QWidget *screen = window.openScreen({entry.group, entry.tag});
         QVERIFY2(screen, qPrintable(entry.caption));
         QCOMPARE(screen->windowTitle(), entry.caption);
         screen->close();
-        QCOMPARE(window.openScreen(entry.group, entry.tag), screen);
+        QCOMPARE(window.openScreen({entry.group, entry.tag}), screen);
         QVERIFY(screen->isVisible());
         screen->close();
     }
     QCOMPARE(made, 1);
-    QVERIFY(!window.openScreen(ScreenRegistry::Basic, 9));
-    ScreenRegistry::add(ScreenRegistry::Formula, 1, {});
+    QVERIFY(!window.openScreen({ScreenRegistry::Basic, 9}));
+    ScreenRegistry::add(ScreenRegistry::FormulaCopies, {});
 }
 
 void ClientShellTest::panelAndMenuOpenTheSameScreen()
@@ -123,17 +123,17 @@ void ClientShellTest::panelAndMenuOpenTheSameScreen()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.menuAction(QStringLiteral("ITEM_KF"))->trigger();
-    QWidget *fromMenu = window.screen(ScreenRegistry::Basic, 4);
+    QWidget *fromMenu = window.screen(ScreenRegistry::Customers);
     QVERIFY(fromMenu);
     QCOMPARE(window.currentPanel()->wiredCount(ScreenRegistry::Basic), 6);
     QTest::mouseClick(window.currentPanel()->hotArea(4), Qt::LeftButton);
-    QCOMPARE(window.screen(ScreenRegistry::Basic, 4), fromMenu);
+    QCOMPARE(window.screen(ScreenRegistry::Customers), fromMenu);
 
     window.selectGroup(ScreenRegistry::System);
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：系统设置"));
     QVERIFY(!window.currentPanel()->hotArea(3)->isVisibleTo(window.currentPanel()));
     QTest::mouseClick(window.currentPanel()->hotArea(2), Qt::LeftButton);
-    QVERIFY(window.screen(ScreenRegistry::System, 2));
+    QVERIFY(window.screen(ScreenRegistry::UserLog));
 }
 
 // "当前操作" names the screen opened or turned to last, and the group when one is chosen.
@@ -144,11 +144,11 @@ void ClientShellTest::operationFollowsTheScreenInUse()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QString customers = ScreenRegistry::find(ScreenRegistry::Basic, 4)->caption;
-    const QString receipts = ScreenRegistry::find(ScreenRegistry::Storage, 0)->caption;
-    QWidget *first = window.openScreen(ScreenRegistry::Basic, 4);
+    const QString customers = ScreenRegistry::find(ScreenRegistry::Customers)->caption;
+    const QString receipts = ScreenRegistry::find(ScreenRegistry::Purchases)->caption;
+    QWidget *first = window.openScreen(ScreenRegistry::Customers);
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：") + customers);
-    QWidget *second = window.openScreen(ScreenRegistry::Storage, 0);
+    QWidget *second = window.openScreen(ScreenRegistry::Purchases);
     QVERIFY(QTest::qWaitForWindowActive(second));
     QCOMPARE(window.operationText(), QStringLiteral("当前操作：") + receipts);
     first->activateWindow();

@@ -104,7 +104,7 @@ void WarehouseScreensTest::screensRegistered()
     QFETCH(int, tag);
     QFETCH(QString, form);
     QFETCH(bool, prints);
-    const ScreenRegistry::Factory make = ScreenRegistry::factory(ScreenRegistry::Storage, tag);
+    const ScreenRegistry::Factory make = ScreenRegistry::factory({ScreenRegistry::Storage, tag});
     QVERIFY(make);
     std::unique_ptr<QWidget> screen(make());
     QCOMPARE(screen->objectName(), form);

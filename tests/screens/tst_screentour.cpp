@@ -329,7 +329,7 @@ void ScreenTourTest::screens()
             look(dialog, step == 0 ? name : name + QStringLiteral("-dialog%1").arg(step));
         });
     }
-    QWidget *screen = m_main->openScreen(ScreenRegistry::Group(group), tag);
+    QWidget *screen = m_main->openScreen({ScreenRegistry::Group(group), tag});
     if (screen && screen->isVisible()) {
         QVERIFY(QTest::qWaitForWindowExposed(screen));
         look(screen, name);

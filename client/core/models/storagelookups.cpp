@@ -21,20 +21,21 @@ QString cacheKey(const QString &prefix, const QString &field)
 
 } // namespace
 
-QString StorageLookups::materielTypeCondition(int typeCode)
+QString StorageLookups::materielTypeCondition(Kinds kinds)
 {
-    switch (typeCode) {
-    case 1002:
+    switch (kinds) {
+    case Kinds::RawMaterials:
         return QStringLiteral("类型='原材料'");
-    case 1003:
+    case Kinds::Premixes:
         return QStringLiteral("类型='配粉'");
-    case 1004:
+    case Kinds::Formulas:
         return QStringLiteral("类型='配方'");
-    case 1005:
+    case Kinds::RawMaterialsAndPremixes:
         return QStringLiteral("(类型='原材料' or 类型='配粉')");
-    default:
-        return QStringLiteral("1=1");
+    case Kinds::All:
+        break;
     }
+    return QStringLiteral("1=1");
 }
 
 bool StorageLookups::listLookup(int operation,
@@ -181,22 +182,22 @@ bool StorageLookups::customerExists(const QString &name)
     return findCustomer(name, scratch);
 }
 
-bool StorageLookups::findMateriel(const QString &key, int typeCode, bool byArticleNo, QString &row)
+bool StorageLookups::findMateriel(const QString &key, Kinds kinds, bool byArticleNo, QString &row)
 {
     return rowLookup(SharedOp::FindMaterial,
                      {{Protocol::Element::SearchKey, key},
-                      {QStringLiteral("condition"), materielTypeCondition(typeCode)},
+                      {QStringLiteral("condition"), materielTypeCondition(kinds)},
                       {QStringLiteral("sField"),
                        byArticleNo ? QStringLiteral("货号") : QStringLiteral("物料编号")}},
                      row);
 }
 
 bool StorageLookups::findMaterielInStore(
-    const QString &key, const QString &warehouse, int typeCode, bool byArticleNo, QString &row)
+    const QString &key, const QString &warehouse, Kinds kinds, bool byArticleNo, QString &row)
 {
     return rowLookup(SharedOp::FindMaterialInStore,
                      {{Protocol::Element::SearchKey, key},
-                      {QStringLiteral("condition"), materielTypeCondition(typeCode)},
+                      {QStringLiteral("condition"), materielTypeCondition(kinds)},
                       {QStringLiteral("sField"),
                        byArticleNo ? QStringLiteral("货号") : QStringLiteral("a.物料编号")},
                       {QStringLiteral("仓库"), warehouse}},

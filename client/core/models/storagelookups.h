@@ -17,9 +17,10 @@ namespace Client {
 class StorageLookups : public ClientModel
 {
 public:
-    // The type condition of material lookups: 1002 raw materials, 1003 premixes, 1004 formulas,
-    // 1005 raw materials and premixes; any other code every kind.
-    static QString materielTypeCondition(int typeCode);
+    // The kinds of material that a material lookup finds.
+    enum class Kinds { RawMaterials, Premixes, Formulas, RawMaterialsAndPremixes, All };
+    // The type condition of material lookups of those kinds.
+    static QString materielTypeCondition(Kinds kinds);
 
     bool getStoreHouseNames(QStringList &list); // default warehouse first
     bool getUnitNames(QStringList &list);       // default unit first
@@ -46,9 +47,9 @@ public:
     bool findCustomer(const QString &name, QString &row);
     bool supplierExists(const QString &name);
     bool customerExists(const QString &name);
-    bool findMateriel(const QString &key, int typeCode, bool byArticleNo, QString &row);
+    bool findMateriel(const QString &key, Kinds kinds, bool byArticleNo, QString &row);
     bool findMaterielInStore(
-        const QString &key, const QString &warehouse, int typeCode, bool byArticleNo, QString &row);
+        const QString &key, const QString &warehouse, Kinds kinds, bool byArticleNo, QString &row);
     bool findFinished(const QString &key, bool byColourNo, QString &row);
     bool findProduction(const QString &orderNo, QString &row);
     bool findDeliveryLine(const QString &deliveryNo, const QString &articleNo, QString &row);

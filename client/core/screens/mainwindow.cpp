@@ -37,9 +37,9 @@ MainWindow::PasswordEditor s_passwordEditor;
 // The caption under which a screen that the window opened is named as the current operation.
 const char *const OperationProperty = "tintoraOperation";
 
-int screenKey(ScreenRegistry::Group group, int tag)
+int screenKey(ScreenRegistry::Screen screen)
 {
-    return int(group) * 100 + tag;
+    return int(screen.group) * 100 + screen.tag;
 }
 
 // Hot label over a group picture: a click selects the group.
@@ -185,7 +185,7 @@ void MainWindow::buildMenus()
             const ScreenRegistry::Group screenGroup = entry.group;
             const int tag = entry.tag;
             addItem(menu, entry.item, entry.itemCaption, [this, screenGroup, tag] {
-                openScreen(screenGroup, tag);
+                openScreen({screenGroup, tag});
             });
         }
         if (group.group == ScreenRegistry::System) {
@@ -257,7 +257,7 @@ void MainWindow::buildCentre()
     auto *lineLayout = new QHBoxLayout(ctopLine);
     m_operation = new QLabel(QStringLiteral("当前操作：基本信息"), ctopLine);
     m_operation->setObjectName(QStringLiteral("Lab_Operation"));
-    m_alarm = new ClickLabel([this] { openScreen(ScreenRegistry::Storage, 6); }, ctopLine);
+    m_alarm = new ClickLabel([this] { openScreen(ScreenRegistry::StockAlarm); }, ctopLine);
     m_alarm->setObjectName(QStringLiteral("Lab_BJ"));
     m_alarm->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     m_alarm->hide();
@@ -320,7 +320,7 @@ void MainWindow::firstShow()
 // company data is entered.
 void MainWindow::editCompanyFirst()
 {
-    const ScreenRegistry::Factory factory = ScreenRegistry::factory(ScreenRegistry::System, 1);
+    const ScreenRegistry::Factory factory = ScreenRegistry::factory(ScreenRegistry::Company);
     if (!factory)
         return;
     const std::unique_ptr<QWidget> screen(factory());
@@ -385,7 +385,7 @@ void MainWindow::selectGroup(int group)
     if (!panel) {
         panel = new NavigationPanel(group, m_mainPanel);
         connect(panel, &NavigationPanel::switchRequested, this, [this](int g, int tag) {
-            openScreen(ScreenRegistry::Group(g), tag);
+            openScreen({ScreenRegistry::Group(g), tag});
         });
         m_panels.insert(group, panel);
     }
@@ -403,17 +403,17 @@ QString MainWindow::operationText() const
     return m_operation->text();
 }
 
-QWidget *MainWindow::screen(ScreenRegistry::Group group, int tag) const
+QWidget *MainWindow::screen(ScreenRegistry::Screen screen) const
 {
-    return m_screens.value(screenKey(group, tag)).data();
+    return m_screens.value(screenKey(screen)).data();
 }
 
-QWidget *MainWindow::openScreen(ScreenRegistry::Group group, int tag)
+QWidget *MainWindow::openScreen(ScreenRegistry::Screen which)
 {
-    const ScreenRegistry::Entry *entry = ScreenRegistry::find(group, tag);
+    const ScreenRegistry::Entry *entry = ScreenRegistry::find(which);
     if (!entry)
         return nullptr;
-    QPointer<QWidget> &screen = m_screens[screenKey(group, tag)];
+    QPointer<QWidget> &screen = m_screens[screenKey(which)];
     if (!screen) {
         screen = entry->factory ? entry->factory() : new PlaceholderScreen(entry->caption);
         screen->setProperty(OperationProperty, entry->caption);

@@ -39,10 +39,10 @@ public:
 
     static MainWindow *instance();
 
-    // Opens (or shows again) the screen of a group and tag and names it in the operation caption;
-    // answers it, or null for a tag that names no screen.
-    QWidget *openScreen(ScreenRegistry::Group group, int tag);
-    QWidget *screen(ScreenRegistry::Group group, int tag) const;
+    // Opens (or shows again) a screen and names it in the operation caption; answers it, or null
+    // for a tag that names no screen.
+    QWidget *openScreen(ScreenRegistry::Screen screen);
+    QWidget *screen(ScreenRegistry::Screen screen) const;
 
     // Shows the navigation panel of a group (0 to 6) and names it in the operation caption.
     void selectGroup(int group);

@@ -30,7 +30,7 @@ NavigationPanel::NavigationPanel(int group, QWidget *parent)
 
 bool NavigationPanel::isWired(int group, int tag)
 {
-    const ScreenRegistry::Entry *entry = ScreenRegistry::find(ScreenRegistry::Group(group), tag);
+    const ScreenRegistry::Entry *entry = ScreenRegistry::find({ScreenRegistry::Group(group), tag});
     return entry && entry->onPanel;
 }
 

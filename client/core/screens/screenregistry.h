@@ -26,6 +26,52 @@ enum Group {
     ReportHeader = 7,
 };
 
+// One screen: its group and its tag within the group.
+struct Screen
+{
+    Group group;
+    int tag;
+};
+
+// The screens by name.
+inline constexpr Screen Accounts{System, 0};
+inline constexpr Screen Company{System, 1};
+inline constexpr Screen UserLog{System, 2};
+inline constexpr Screen AutoNumbers{System, 3};
+inline constexpr Screen Options{System, 4};
+inline constexpr Screen ReportHeaders{ReportHeader, 0};
+inline constexpr Screen Warehouses{Basic, 0};
+inline constexpr Screen Units{Basic, 1};
+inline constexpr Screen Materiels{Basic, 2};
+inline constexpr Screen Semifinished{Basic, 3};
+inline constexpr Screen Customers{Basic, 4};
+inline constexpr Screen Suppliers{Basic, 5};
+inline constexpr Screen Duties{Basic, 6};
+inline constexpr Screen Purchases{Storage, 0};
+inline constexpr Screen SemifinishedMakes{Storage, 1};
+inline constexpr Screen StorageLosses{Storage, 2};
+inline constexpr Screen ShiftMoves{Storage, 3};
+inline constexpr Screen StockQuery{Storage, 4};
+inline constexpr Screen Inventory{Storage, 5};
+inline constexpr Screen StockAlarm{Storage, 6};
+inline constexpr Screen PurchaseReturns{Storage, 7};
+inline constexpr Screen SupplierQuotes{Storage, 8};
+inline constexpr Screen Formulas{Formula, 0};
+inline constexpr Screen FormulaCopies{Formula, 1};
+inline constexpr Screen Quotes{Formula, 2};
+inline constexpr Screen Productions{Production, 0};
+inline constexpr Screen ProductionLosses{Production, 1};
+inline constexpr Screen ProductionQuery{Production, 2};
+inline constexpr Screen Weighing{Production, 3};
+inline constexpr Screen Deliveries{Delivery, 0};
+inline constexpr Screen CustomerReturns{Delivery, 1};
+inline constexpr Screen DeliveryStatistics{Delivery, 2};
+inline constexpr Screen Receivables{Finance, 0};
+inline constexpr Screen Payables{Finance, 1};
+inline constexpr Screen FinanceSummary{Finance, 2};
+inline constexpr Screen ReceivableStatistics{Finance, 3};
+inline constexpr Screen PayableStatistics{Finance, 4};
+
 using Factory = std::function<QWidget *()>;
 
 struct Entry
@@ -54,14 +100,14 @@ struct GroupEntry
 
 // The table of screens, each menu's items in menu order.
 const QList<Entry> &entries();
-const Entry *find(Group group, int tag);
+const Entry *find(Screen screen);
 // The menu groups in the order of the menu bar and of the labels on the left.
 const QList<GroupEntry> &groups();
 const GroupEntry *findGroup(int group);
 
 // A screen made by factory, created on first use and then shown again.
-void add(Group group, int tag, Factory factory);
-Factory factory(Group group, int tag);
+void add(Screen screen, Factory factory);
+Factory factory(Screen screen);
 
 } // namespace ScreenRegistry
 
