@@ -1,10 +1,10 @@
 #include "reportexport.h"
+#include "xlsxsheet.h"
 
 #include <QMap>
 #include <QRegularExpression>
 
 #include <map>
-#include <xlsxwriter.h>
 
 namespace Report {
 
@@ -102,27 +102,14 @@ bool writeXlsx(const PageSource &report, const QString &path, QString *error)
         lefts.append(c.box.left());
     const QList<double> columns = edgesOf(lefts);
 
-    const QByteArray file = path.toUtf8();
-    lxw_workbook *book = workbook_new(file.constData());
-    if (!book) {
-        if (error)
-            *error = QStringLiteral("无法写入文件“%1”").arg(path);
-        return false;
-    }
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format *wrap = workbook_add_format(book);
-    format_set_text_wrap(wrap);
-    format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
-    lxw_format *bold = workbook_add_format(book);
-    format_set_text_wrap(bold);
-    format_set_align(bold, LXW_ALIGN_VERTICAL_TOP);
-    format_set_bold(bold);
+    XlsxSheet sheet(path);
     for (int c = 0; c < columns.size(); ++c) {
         const double width = c + 1 < columns.size() ? columns.at(c + 1) - columns.at(c) : 100;
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMax(2.0, width / 7.0), nullptr);
+        sheet.setColumnWidth(c, qMax(2.0, width / 7.0));
     }
     // Rows: the memos' top edges, page after page; a page break before each new page.
     int rowBase = 0;
+    QList<int> pageBreaks;
     for (int page = 0; page < report.pageCount(); ++page) {
         QList<double> tops;
         for (const Cell &c : cells) {
@@ -130,31 +117,29 @@ bool writeXlsx(const PageSource &report, const QString &path, QString *error)
                 tops.append(c.box.top());
         }
         const QList<double> rows = edgesOf(tops);
-        if (page > 0 && !rows.isEmpty()) {
-            lxw_row_t breaks[] = {lxw_row_t(rowBase), 0};
-            worksheet_set_h_pagebreaks(sheet, breaks);
-        }
+        if (page > 0 && !rows.isEmpty())
+            pageBreaks.append(rowBase);
         for (int r = 0; r < rows.size(); ++r) {
             const double height = r + 1 < rows.size() ? rows.at(r + 1) - rows.at(r) : 20;
-            worksheet_set_row(sheet, lxw_row_t(rowBase + r), qMax(12.0, height * 0.75), nullptr);
+            sheet.setRowHeight(rowBase + r, qMax(12.0, height * 0.75));
         }
         for (const Cell &c : cells) {
             if (c.page != page)
                 continue;
-            const auto row = lxw_row_t(rowBase + gridIndex(rows, c.box.top()));
-            const auto col = lxw_col_t(gridIndex(columns, c.box.left()));
-            // A cell holds at most 32,767 characters.
-            const QString text = c.lines.join(QLatin1Char('\n')).left(32767);
-            lxw_format *format = c.bold ? bold : wrap;
+            const int row = rowBase + gridIndex(rows, c.box.top());
+            const int col = gridIndex(columns, c.box.left());
+            const QString text = c.lines.join(QLatin1Char('\n'));
+            const auto style = c.bold ? XlsxSheet::Style::WrappedBold : XlsxSheet::Style::Wrapped;
             double number = 0;
             if (plainNumber(text, &number))
-                worksheet_write_number(sheet, row, col, number, format);
+                sheet.writeNumber(row, col, number, style);
             else
-                worksheet_write_string(sheet, row, col, text.toUtf8().constData(), format);
+                sheet.writeText(row, col, text, style);
         }
         rowBase += int(rows.size());
     }
-    if (workbook_close(book) != LXW_NO_ERROR) {
+    sheet.setPageBreaks(pageBreaks);
+    if (!sheet.close()) {
         if (error)
             *error = QStringLiteral("无法写入文件“%1”").arg(path);
         return false;

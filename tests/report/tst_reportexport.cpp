@@ -67,6 +67,7 @@ print('\n'.join(r.texts))
 // "type:value" separated by tabs.
 const char *kXlsxReader = R"(import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print('breaks:' + ','.join(str(b.id) for b in ws.row_breaks.brk))
 for row in ws.iter_rows():
     cells = [type(c.value).__name__ + ':' + str(c.value) for c in row if c.value is not None]
     if cells:
@@ -592,6 +593,11 @@ void ReportExportTest::exportsReadBack()
         QVERIFY2(text.contains(QStringLiteral("str:SM-0007\tstr:大红7\tfloat:16.5\n")),
                  qPrintable(text.left(500)));
         pages = int(text.count(QStringLiteral("str:第"))); // one page footer per page
+        // A page break before the first row of every page but the first.
+        const QStringList breaks = text.section(QLatin1Char('\n'), 0, 0)
+                                       .mid(QStringLiteral("breaks:").size())
+                                       .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QCOMPARE(breaks.size(), pages - 1);
         break;
     }
     case ReportExport::Format::Text: {

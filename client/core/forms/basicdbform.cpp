@@ -7,16 +7,14 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "progressdialog.h"
+#include "xlsxsheet.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
 
 #include <algorithm>
-#include <xlsxwriter.h>
 
 using namespace Common;
 
@@ -26,8 +24,6 @@ namespace {
 
 const char *const PriceFields[] = {"货价", "单价", "成本", "库存单价"};
 constexpr int ColumnPadding = 12;
-constexpr int MaxCellText = 32767;
-constexpr int MaxSheetRows = 1048576;
 
 } // namespace
 
@@ -161,19 +157,15 @@ bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
                                 const ProgressFn &progress,
                                 QString *error)
 {
-    const QByteArray fileName = QFile::encodeName(QDir::toNativeSeparators(filePath));
-    lxw_workbook *workbook = workbook_new(fileName.constData());
-    if (!workbook) {
+    Report::XlsxSheet sheet(filePath);
+    if (!sheet.isOpen()) {
         *error = QStringLiteral("无法创建文件：") + filePath;
         return false;
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
     const int columns = dataset->fieldCount();
-    for (int c = 0; c < columns; ++c) {
-        worksheet_write_string(
-            sheet, 0, lxw_col_t(c), dataset->fieldName(c).toUtf8().constData(), nullptr);
-    }
-    const int rows = std::min(dataset->recordCount(), MaxSheetRows - 1);
+    for (int c = 0; c < columns; ++c)
+        sheet.writeText(0, c, dataset->fieldName(c));
+    const int rows = std::min(dataset->recordCount(), Report::XlsxSheet::MaxRows - 1);
     for (int r = 0; r < rows; ++r) {
         if (progress)
             progress(rows, r + 1, QStringLiteral("正在导出数据..."));
@@ -181,30 +173,22 @@ bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
             const QVariant value = dataset->value(r, c);
             if (!value.isValid() || value.isNull())
                 continue;
-            const auto row = lxw_row_t(r + 1);
             switch (value.typeId()) {
             case QMetaType::Int:
             case QMetaType::LongLong:
             case QMetaType::Double:
-                worksheet_write_number(sheet, row, lxw_col_t(c), value.toDouble(), nullptr);
+                sheet.writeNumber(r + 1, c, value.toDouble());
                 break;
             default:
-                // Written as a string, so a text that starts with "=" is never a formula.
-                worksheet_write_string(
-                    sheet,
-                    row,
-                    lxw_col_t(c),
-                    ParamDoc::valueText(value).left(MaxCellText).toUtf8().constData(),
-                    nullptr);
+                sheet.writeText(r + 1, c, ParamDoc::valueText(value));
                 break;
             }
         }
     }
-    const lxw_error result = workbook_close(workbook);
-    if (result != LXW_NO_ERROR) {
+    QString reason;
+    if (!sheet.close(&reason)) {
         *error = QStringLiteral("无法写入文件：") + filePath;
-        clientState().logList.append(QString::fromUtf8(lxw_strerror(result)));
-        QFile::remove(filePath);
+        clientState().logList.append(reason);
         return false;
     }
     return true;
