@@ -13,7 +13,7 @@ std::unique_ptr<DesignerWindow> startDesigner(const QString &listPath,
                                               QString *error,
                                               QString *warning)
 {
-    Common::installChineseQtTexts(QCoreApplication::instance());
+    QtChinese::install(QCoreApplication::instance());
     QStringList datasets;
     if (!DatasetList::load(listPath, &datasets, error))
         return nullptr;

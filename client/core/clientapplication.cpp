@@ -38,7 +38,7 @@ ClientApplication::ClientApplication(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("palvora"));
     setStyle(new ClientStyle);
-    Common::installChineseQtTexts(this);
+    QtChinese::install(this);
 }
 
 bool ClientApplication::notify(QObject *receiver, QEvent *event)

@@ -16,7 +16,7 @@ const QString Title = QStringLiteral("提示");
 
 DialogPrompts::DialogPrompts()
 {
-    Common::installChineseQtTexts(QCoreApplication::instance());
+    QtChinese::install(QCoreApplication::instance());
 }
 
 void DialogPrompts::information(QWidget *parent, const QString &text)

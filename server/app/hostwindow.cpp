@@ -80,8 +80,7 @@ HostWindow::HostWindow(ServerHost *host, HostPrompts *prompts, QWidget *parent)
     m_address = panel(bar, QStringLiteral("127.0.0.1"), 100);
     m_started = panel(bar, QStringLiteral("2009"), 50);
     m_address->setText(ServerHost::localAddress());
-    m_started->setText(
-        QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    m_started->setText(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
 
     QMenu *options = menuBar()->addMenu(QStringLiteral("选项(&O)"));
     options->addAction(

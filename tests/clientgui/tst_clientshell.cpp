@@ -7,6 +7,7 @@
 #include "forms/basicform.h"
 #include "forms/inputdialog.h"
 #include "messages.h"
+#include "qtdialogs.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
 #include "screens/navigationpanel.h"
@@ -14,6 +15,7 @@
 #include "transport.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -24,9 +26,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Client;
@@ -263,6 +267,11 @@ void ClientShellTest::chineseTextsPasswordsAndDates()
     const QModelIndex root = files.setRootPath(dir.path());
     QTRY_COMPARE(files.rowCount(root), 1);
     QTRY_COMPARE(files.index(0, 2, root).data().toString(), QStringLiteral("文件夹"));
+    // Its detail view gives a file's size and date in Chinese, whatever the machine's locale (it
+    // read "0 bytes" and "7 Dec 2026 08:30:00").
+    QCOMPARE(QtDialogs::fileDetails(dir.filePath(QStringLiteral("a.txt")),
+                                    QDateTime(QDate(2026, 12, 7), QTime(8, 30))),
+             QStringList({"0 字节", "2026/12/7 08:30"}));
 
     MessageRecorder messages;
     LoginDialog login;
@@ -287,6 +296,17 @@ void ClientShellTest::chineseTextsPasswordsAndDates()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(date->displayFormat(), QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(date->text(), QStringLiteral("2026-12-07"));
+    // The calendar of a filter's picker names months and days in Chinese (December, Mon).
+    date->setCalendarPopup(true);
+    const QCalendarWidget *calendar = date->calendarWidget();
+    const auto *month
+        = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("十二月"));
+    const auto *days
+        = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QCOMPARE(days->model()->index(0, 1).data().toString(), QStringLiteral("周一"));
 }
 
 int main(int argc, char **argv)

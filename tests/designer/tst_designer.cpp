@@ -2,6 +2,7 @@
 #include "designerwindow.h"
 #include "pageview.h"
 #include "propertytable.h"
+#include "qtdialogs.h"
 #include "requirement.h"
 #include "startup.h"
 #include "testfiles.h"
@@ -313,6 +314,10 @@ void TestDesigner::dialogsSpeakChinese()
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
     QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    // Sizes and dates in the file dialogs are Chinese, whatever the machine's locale.
+    QCOMPARE(QtDialogs::fileDetails(m_dir.filePath(QStringLiteral("日期.fr3")),
+                                    QDateTime(QDate(2026, 12, 7), QTime(8, 30))),
+             QStringList({"0 字节", "2026/12/7 08:30"}));
 }
 
 void TestDesigner::editKeepsUnknownElements()

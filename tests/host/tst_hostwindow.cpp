@@ -7,6 +7,7 @@
 #include "hostwindow.h"
 #include "paramdoc.h"
 #include "passwordhash.h"
+#include "qtdialogs.h"
 #include "rpcclient.h"
 #include "rpcsessionadapter.h"
 #include "serverhost.h"
@@ -21,12 +22,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -656,6 +660,18 @@ void HostWindowTest::dialogsSpeakChinese()
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
     QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    // Sizes and dates too, whatever the machine's locale: the file dialogs' and the window's
+    // start time.
+    QTemporaryDir dir;
+    QCOMPARE(QtDialogs::fileDetails(dir.filePath(QStringLiteral("a.log")),
+                                    QDateTime(QDate(2026, 12, 7), QTime(8, 30))),
+             QStringList({"0 字节", "2026/12/7 08:30"}));
+    HostWindow window(m_host.get(), &m_prompts);
+    const QString started = window.statusBar()->findChildren<QLabel *>().constLast()->text();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d\\d:\\d\\d$"))
+                 .match(started)
+                 .hasMatch(),
+             qPrintable(started));
 }
 
 void HostWindowTest::quitAsksWhileClientsConnected()
