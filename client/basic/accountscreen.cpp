@@ -94,7 +94,7 @@ public:
     }
 
     QLineEdit *m_edits[2];
-    DocumentSave *m_save = DocumentSave::take();
+    DocumentSave *m_save = nullptr; // the screen's save, when it handed one over
     bool m_ok = false;
 };
 
@@ -108,12 +108,13 @@ bool runPair(PasswordPairDialog &dialog, QString &first, QString &second)
 
 } // namespace
 
-bool newAccount(QString &uid, QString &password)
+bool newAccount(QString &uid, QString &password, DocumentSave *save)
 {
     static const char *const names[] = {"edUid", "edPwd"};
     static const char *const labels[] = {"帐号：", "密码："};
     PasswordPairDialog dialog(
         QStringLiteral("新建帐号"), names, labels, false, QStringLiteral("确认"), false);
+    dialog.m_save = save;
     return runPair(dialog, uid, password);
 }
 
@@ -350,7 +351,7 @@ void AccountScreen::addAccount()
     });
     QString name;
     QString password;
-    if (!newAccount(name, password))
+    if (!newAccount(name, password, &save))
         return;
     QString reply;
     if (save.saved() || add(name, password, reply)) {

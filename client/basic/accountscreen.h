@@ -10,11 +10,12 @@ class QTreeWidgetItem;
 namespace Client {
 
 class DataSetModel;
+class DocumentSave;
 class RightsTree;
 
 // "新建帐号": the name and password as typed, whatever the result; true after "确认" (or Enter in
 // the password box).
-bool newAccount(QString &uid, QString &password);
+bool newAccount(QString &uid, QString &password, DocumentSave *save = nullptr);
 // "修改密码": true only after OK with both boxes holding more than blanks; the texts untrimmed.
 bool editPassword(QString &oldPassword, QString &newPassword);
 

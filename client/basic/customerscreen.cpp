@@ -57,16 +57,16 @@ const QList<EntryField> &customerFields()
     return fields;
 }
 
-bool newCustomer(QString &customer)
+bool newCustomer(QString &customer, DocumentSave *save)
 {
     return EntryDialog::run(
-        QStringLiteral("新建客户"), customerFields(), customer, false, DialogSize);
+        QStringLiteral("新建客户"), customerFields(), customer, false, DialogSize, save);
 }
 
-bool editCustomer(QString &customer)
+bool editCustomer(QString &customer, DocumentSave *save)
 {
     return EntryDialog::run(
-        QStringLiteral("客户修改"), customerFields(), customer, true, DialogSize);
+        QStringLiteral("客户修改"), customerFields(), customer, true, DialogSize, save);
 }
 
 namespace {

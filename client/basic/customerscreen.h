@@ -20,8 +20,8 @@ public:
 // The fields of the customer dialog, in the order the document carries them.
 const QList<EntryField> &customerFields();
 
-bool newCustomer(QString &customer);
-bool editCustomer(QString &customer);
+bool newCustomer(QString &customer, DocumentSave *save = nullptr);
+bool editCustomer(QString &customer, DocumentSave *save = nullptr);
 
 class CustomerScreen : public ListScreen
 {

@@ -42,14 +42,16 @@ ListScreenConfig dutyConfig()
 
 } // namespace
 
-bool newDuty(QString &duty)
+bool newDuty(QString &duty, DocumentSave *save)
 {
-    return EntryDialog::run(QStringLiteral("新建开票资料"), dutyFields(), duty, false, DialogSize);
+    return EntryDialog::run(
+        QStringLiteral("新建开票资料"), dutyFields(), duty, false, DialogSize, save);
 }
 
-bool editDuty(QString &duty)
+bool editDuty(QString &duty, DocumentSave *save)
 {
-    return EntryDialog::run(QStringLiteral("开票资料修改"), dutyFields(), duty, true, DialogSize);
+    return EntryDialog::run(
+        QStringLiteral("开票资料修改"), dutyFields(), duty, true, DialogSize, save);
 }
 
 DutyScreen::DutyScreen(QWidget *parent)

@@ -5,8 +5,8 @@
 
 namespace Client {
 
-bool newDuty(QString &duty);
-bool editDuty(QString &duty);
+bool newDuty(QString &duty, DocumentSave *save = nullptr);
+bool editDuty(QString &duty, DocumentSave *save = nullptr);
 
 // Invoice data: the billing identities under which invoices are issued.
 class DutyScreen : public ListScreen

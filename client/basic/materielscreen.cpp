@@ -71,9 +71,10 @@ public:
     QCheckBox *m_sync;
 };
 
-bool runDialog(const QString &caption, bool existing, QString &materiel)
+bool runDialog(const QString &caption, bool existing, QString &materiel, DocumentSave *save)
 {
     MaterielDialog dialog(caption);
+    dialog.setSave(save);
     if (existing) {
         dialog.loadFields(materiel);
     } else {
@@ -110,14 +111,14 @@ ListScreenConfig materielConfig()
 
 } // namespace
 
-bool newMateriel(QString &materiel)
+bool newMateriel(QString &materiel, DocumentSave *save)
 {
-    return runDialog(QStringLiteral("新建货号"), false, materiel);
+    return runDialog(QStringLiteral("新建货号"), false, materiel, save);
 }
 
-bool editMateriel(QString &materiel)
+bool editMateriel(QString &materiel, DocumentSave *save)
 {
-    return runDialog(QStringLiteral("货号修改"), true, materiel);
+    return runDialog(QStringLiteral("货号修改"), true, materiel, save);
 }
 
 MaterielScreen::MaterielScreen(QWidget *parent)

@@ -35,7 +35,6 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     , m_fontName(new QComboBox(this))
     , m_fontSize(new QSpinBox(this))
     , m_status(new QStatusBar(this))
-    , m_save(DocumentSave::take())
 {
     setObjectName(QStringLiteral("frmReportSetInput"));
     setWindowTitle(QStringLiteral("自定义表头"));
@@ -274,9 +273,10 @@ void ReportHeadEditor::done(int code)
 
 namespace {
 
-bool runEditor(const QString &caption, QString &params, bool existing)
+bool runEditor(const QString &caption, QString &params, bool existing, DocumentSave *save)
 {
     ReportHeadEditor editor(QApplication::activeWindow());
+    editor.setSave(save);
     editor.setWindowTitle(caption);
     if (existing) {
         editor.loadFields(params);
@@ -291,14 +291,14 @@ bool runEditor(const QString &caption, QString &params, bool existing)
 
 } // namespace
 
-bool newReportHead(QString &params)
+bool newReportHead(QString &params, DocumentSave *save)
 {
-    return runEditor(QStringLiteral("新建报表头"), params, false);
+    return runEditor(QStringLiteral("新建报表头"), params, false, save);
 }
 
-bool editReportHead(QString &params)
+bool editReportHead(QString &params, DocumentSave *save)
 {
-    return runEditor(QStringLiteral("修改报表头"), params, true);
+    return runEditor(QStringLiteral("修改报表头"), params, true, save);
 }
 
 } // namespace Client

@@ -27,6 +27,8 @@ public:
     // Empty when the editor holds no text; otherwise 内容 as RTF and 标题.
     QString readFields() const;
     bool result() const { return m_result; }
+    // The save of the screen that opened the editor: OK sends the fields through it.
+    void setSave(DocumentSave *save) { m_save = save; }
     bool isModified() const;
 
     QTextEdit *editor() const { return m_editor; }
@@ -51,15 +53,16 @@ private:
     QAction *m_bold;
     QAction *m_italic;
     QAction *m_underline;
-    QAction *m_align[3]; // left, centre, right
-    DocumentSave *m_save;
+    QAction *m_align[3];            // left, centre, right
+    DocumentSave *m_save = nullptr; // the screen's save, when it handed one over
     bool m_updating = false;
     bool m_result = false;
     bool m_closing = false;
 };
 
-// Both answer the editor's result; params receives its read-back in every case.
-bool newReportHead(QString &params);
-bool editReportHead(QString &params);
+// Both answer the editor's result, with the screen's save; params receives its read-back in
+// every case.
+bool newReportHead(QString &params, DocumentSave *save = nullptr);
+bool editReportHead(QString &params, DocumentSave *save = nullptr);
 
 } // namespace Client

@@ -114,7 +114,7 @@ void ReportSetScreen::addRecord()
     DocumentSave save(
         [this](const QString &params, QString &reply) { return m_model.add(params, reply); });
     QString params;
-    if (!newReportHead(params))
+    if (!newReportHead(params, &save))
         return;
     QString reply;
     if (save.saved() || m_model.add(params, reply))
@@ -139,7 +139,7 @@ void ReportSetScreen::editRecord()
         return m_model.modify(params, reply);
     };
     DocumentSave save(modify);
-    if (!editReportHead(params))
+    if (!editReportHead(params, &save))
         return;
     QString reply;
     if (save.saved() || modify(params, reply))

@@ -147,9 +147,10 @@ private:
     QComboBox *m_ratio;
 };
 
-bool runDialog(const QString &caption, bool existing, QString &premix)
+bool runDialog(const QString &caption, bool existing, QString &premix, DocumentSave *save)
 {
     SemifinishedDialog dialog(caption);
+    dialog.setSave(save);
     if (existing) {
         dialog.loadFields(premix);
         dialog.setExisting();
@@ -205,14 +206,14 @@ QString buildPremixNumber(int ratioIndex, const QString &baseNumber)
            + ParamDoc::getParam(options, QString::fromLatin1(affixes[ratioIndex][1]));
 }
 
-bool newSemifinished(QString &premix)
+bool newSemifinished(QString &premix, DocumentSave *save)
 {
-    return runDialog(QStringLiteral("新建配粉"), false, premix);
+    return runDialog(QStringLiteral("新建配粉"), false, premix, save);
 }
 
-bool editSemifinished(QString &premix)
+bool editSemifinished(QString &premix, DocumentSave *save)
 {
-    return runDialog(QStringLiteral("配粉修改"), true, premix);
+    return runDialog(QStringLiteral("配粉修改"), true, premix, save);
 }
 
 SemifinishedScreen::SemifinishedScreen(QWidget *parent)

@@ -120,7 +120,7 @@ void SimpleListScreen::editRecord()
 }
 
 void SimpleListScreen::entry(int operation,
-                             const std::function<bool(QStringList &)> &routine,
+                             const SimpleListConfig::Routine &routine,
                              QStringList &values)
 {
     // The dialog sends its fields through this save, so that a refusal keeps it open.
@@ -130,7 +130,7 @@ void SimpleListScreen::entry(int operation,
             typed.append(ParamDoc::getParam(fields, field));
         return m_model->send(operation, document(typed), reply);
     });
-    if (!routine(values))
+    if (!routine(values, &save))
         return;
     if (save.saved())
         loadList();

@@ -12,6 +12,8 @@ class QTableView;
 
 namespace Client {
 
+class DocumentSave;
+
 class DataSetModel;
 class GridModel;
 
@@ -23,9 +25,11 @@ struct SimpleListConfig
     QStringList fields;  // the record's columns as the dialog edits them, name first
     QString numberField; // a column sent as a number (0 when the text is not one)
     QSize size{480, 282};
-    // Entry routines: values in the order of fields; true only after OK.
-    std::function<bool(QStringList &values)> newEntry;
-    std::function<bool(QStringList &values)> editEntry;
+    // Entry routines: values in the order of fields, and the screen's save for the dialog; true
+    // only after OK.
+    using Routine = std::function<bool(QStringList &values, DocumentSave *save)>;
+    Routine newEntry;
+    Routine editEntry;
 };
 
 // A short list shown whole: one grid with single-row selection, add, edit and delete of the
@@ -53,8 +57,7 @@ private:
     QString document(const QStringList &values) const;
     void send(int operation, const QString &document);
     // Runs an entry routine and sends what it confirms with the operation.
-    void
-    entry(int operation, const std::function<bool(QStringList &)> &routine, QStringList &values);
+    void entry(int operation, const SimpleListConfig::Routine &routine, QStringList &values);
 
     SimpleListConfig m_config;
     std::unique_ptr<CommandModel> m_model;

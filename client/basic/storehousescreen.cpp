@@ -34,9 +34,11 @@ public:
     }
 };
 
-bool runDialog(const QString &caption, bool existing, QString &name, QString &remark)
+bool runDialog(
+    const QString &caption, bool existing, QString &name, QString &remark, DocumentSave *save)
 {
     StoreHouseDialog dialog(caption);
+    dialog.setSave(save);
     auto *nameEdit = static_cast<QLineEdit *>(dialog.control(QStringLiteral("仓库名")));
     auto *remarkEdit = static_cast<QLineEdit *>(dialog.control(QStringLiteral("备注")));
     if (existing) {
@@ -50,11 +52,12 @@ bool runDialog(const QString &caption, bool existing, QString &name, QString &re
     return dialog.accepted();
 }
 
-bool entry(QStringList &values, bool existing)
+bool entry(QStringList &values, bool existing, DocumentSave *save)
 {
     QString name = values.value(0);
     QString remark = values.value(1);
-    const bool accepted = existing ? editStoreHouse(name, remark) : newStoreHouse(name, remark);
+    const bool accepted
+        = existing ? editStoreHouse(name, remark, save) : newStoreHouse(name, remark, save);
     values = {name, remark};
     return accepted;
 }
@@ -66,27 +69,27 @@ SimpleListConfig storeHouseConfig()
     config.functionCode = StoreHouseModel::FunctionCode;
     config.fields = {QStringLiteral("仓库名"), QStringLiteral("备注")};
     config.size = QSize(480, 282);
-    config.newEntry = [](QStringList &values) {
-        return entry(values, false);
+    config.newEntry = [](QStringList &values, DocumentSave *save) {
+        return entry(values, false, save);
     };
-    config.editEntry = [](QStringList &values) {
-        return entry(values, true);
+    config.editEntry = [](QStringList &values, DocumentSave *save) {
+        return entry(values, true, save);
     };
     return config;
 }
 
 } // namespace
 
-bool newStoreHouse(QString &name, QString &remark)
+bool newStoreHouse(QString &name, QString &remark, DocumentSave *save)
 {
     name.clear();
     remark.clear();
-    return runDialog(QStringLiteral("新建仓库"), false, name, remark);
+    return runDialog(QStringLiteral("新建仓库"), false, name, remark, save);
 }
 
-bool editStoreHouse(QString &name, QString &remark)
+bool editStoreHouse(QString &name, QString &remark, DocumentSave *save)
 {
-    return runDialog(QStringLiteral("仓库修改"), true, name, remark);
+    return runDialog(QStringLiteral("仓库修改"), true, name, remark, save);
 }
 
 StoreHouseScreen::StoreHouseScreen(QWidget *parent)

@@ -54,16 +54,16 @@ const QList<EntryField> &supplierFields()
     return fields;
 }
 
-bool newSupplier(QString &supplier)
+bool newSupplier(QString &supplier, DocumentSave *save)
 {
     return EntryDialog::run(
-        QStringLiteral("新建供应商"), supplierFields(), supplier, false, DialogSize);
+        QStringLiteral("新建供应商"), supplierFields(), supplier, false, DialogSize, save);
 }
 
-bool editSupplier(QString &supplier)
+bool editSupplier(QString &supplier, DocumentSave *save)
 {
     return EntryDialog::run(
-        QStringLiteral("供应商修改"), supplierFields(), supplier, true, DialogSize);
+        QStringLiteral("供应商修改"), supplierFields(), supplier, true, DialogSize, save);
 }
 
 SupplierScreen::SupplierScreen(QWidget *parent)

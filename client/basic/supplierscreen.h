@@ -9,8 +9,8 @@ namespace Client {
 // The fields of the supplier dialog, in the order the document carries them.
 const QList<EntryField> &supplierFields();
 
-bool newSupplier(QString &supplier);
-bool editSupplier(QString &supplier);
+bool newSupplier(QString &supplier, DocumentSave *save = nullptr);
+bool editSupplier(QString &supplier, DocumentSave *save = nullptr);
 
 class SupplierScreen : public ListScreen
 {

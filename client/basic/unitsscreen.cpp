@@ -49,10 +49,15 @@ public:
     QLineEdit *m_remark;
 };
 
-bool runDialog(
-    const QString &caption, bool existing, QString &name, QString &ratio, QString &remark)
+bool runDialog(const QString &caption,
+               bool existing,
+               QString &name,
+               QString &ratio,
+               QString &remark,
+               DocumentSave *save)
 {
     UnitDialog dialog(caption);
+    dialog.setSave(save);
     if (existing) {
         // Name and ratio first, so that the stored description is the one shown.
         dialog.m_name->setText(name);
@@ -68,12 +73,13 @@ bool runDialog(
     return dialog.accepted();
 }
 
-bool entry(QStringList &values, bool existing)
+bool entry(QStringList &values, bool existing, DocumentSave *save)
 {
     QString name = values.value(0);
     QString ratio = values.value(1);
     QString remark = values.value(2);
-    const bool accepted = existing ? editUnit(name, ratio, remark) : newUnit(name, ratio, remark);
+    const bool accepted
+        = existing ? editUnit(name, ratio, remark, save) : newUnit(name, ratio, remark, save);
     values = {name, ratio, remark};
     return accepted;
 }
@@ -86,28 +92,28 @@ SimpleListConfig unitsConfig()
     config.fields = {QStringLiteral("名称"), QStringLiteral("比率"), QStringLiteral("备注")};
     config.numberField = QStringLiteral("比率");
     config.size = QSize(526, 282);
-    config.newEntry = [](QStringList &values) {
-        return entry(values, false);
+    config.newEntry = [](QStringList &values, DocumentSave *save) {
+        return entry(values, false, save);
     };
-    config.editEntry = [](QStringList &values) {
-        return entry(values, true);
+    config.editEntry = [](QStringList &values, DocumentSave *save) {
+        return entry(values, true, save);
     };
     return config;
 }
 
 } // namespace
 
-bool newUnit(QString &name, QString &ratio, QString &remark)
+bool newUnit(QString &name, QString &ratio, QString &remark, DocumentSave *save)
 {
     name.clear();
     ratio.clear();
     remark.clear();
-    return runDialog(QStringLiteral("新建计量单位"), false, name, ratio, remark);
+    return runDialog(QStringLiteral("新建计量单位"), false, name, ratio, remark, save);
 }
 
-bool editUnit(QString &name, QString &ratio, QString &remark)
+bool editUnit(QString &name, QString &ratio, QString &remark, DocumentSave *save)
 {
-    return runDialog(QStringLiteral("计量单位修改"), true, name, ratio, remark);
+    return runDialog(QStringLiteral("计量单位修改"), true, name, ratio, remark, save);
 }
 
 UnitsScreen::UnitsScreen(QWidget *parent)

@@ -115,14 +115,14 @@ const PartyDocumentKind &CustomerReturnDialog::kind()
     return kind;
 }
 
-bool newCustomerReturn(QString &document)
+bool newCustomerReturn(QString &document, DocumentSave *save)
 {
-    return newPartyDocument(CustomerReturnDialog::kind(), document);
+    return newPartyDocument(CustomerReturnDialog::kind(), document, save);
 }
 
-bool editCustomerReturn(QString &document)
+bool editCustomerReturn(QString &document, DocumentSave *save)
 {
-    return editPartyDocument(CustomerReturnDialog::kind(), document);
+    return editPartyDocument(CustomerReturnDialog::kind(), document, save);
 }
 
 } // namespace Client

@@ -16,8 +16,8 @@ const PartyDocumentKind &kind();
 
 } // namespace CustomerReturnDialog
 
-bool newCustomerReturn(QString &document);
+bool newCustomerReturn(QString &document, DocumentSave *save = nullptr);
 // document holds 退货单号, 客户名称, 备注 and 退货日期 of the listed return.
-bool editCustomerReturn(QString &document);
+bool editCustomerReturn(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

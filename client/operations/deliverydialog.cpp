@@ -217,7 +217,7 @@ void DeliveryDialog::pickQuote()
     QString quote;
     ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
     ParamDoc::setParam(quote, Customer, customer);
-    if (picker.routine(quote))
+    if (picker.routine(quote, nullptr))
         applyQuote(quote);
 }
 
@@ -333,17 +333,18 @@ void DeliveryDialog::rememberDefaults(const QString &document)
     state.lastCustomer = combo(Customer)->currentText();
 }
 
-bool newDelivery(QString &document)
+bool newDelivery(QString &document, DocumentSave *save)
 {
     DeliveryDialog dialog(QStringLiteral("新增送货单"), QApplication::activeWindow());
     dialog.prefill(clientState().deliveryTemplate);
-    return runDocumentDialog(dialog, document, false);
+    return runDocumentDialog(dialog, document, false, save);
 }
 
-bool editDelivery(QString &document)
+bool editDelivery(QString &document, DocumentSave *save)
 {
     DeliveryDialog dialog(QStringLiteral("修改送货单"), QApplication::activeWindow());
-    return runDocumentDialogByPartyName(dialog, document, Customer, QStringLiteral("客户名称"));
+    return runDocumentDialogByPartyName(
+        dialog, document, Customer, QStringLiteral("客户名称"), save);
 }
 
 } // namespace Client

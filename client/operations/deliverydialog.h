@@ -55,9 +55,9 @@ private:
     QLineEdit *m_remark;
 };
 
-bool newDelivery(QString &document);
+bool newDelivery(QString &document, DocumentSave *save = nullptr);
 // document holds the listed note's header (送货单号, 仓库, 客户名称, 收款, PoNo, 包装费, 运输费,
 // 备注, 送货日期).
-bool editDelivery(QString &document);
+bool editDelivery(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

@@ -125,7 +125,6 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
     , m_money(new QLineEdit(this))
     , m_text(new QLineEdit(this))
     , m_total(new QLabel(this))
-    , m_save(DocumentSave::take())
 {
     setWindowTitle(caption);
     m_number->setObjectName(QStringLiteral("Edit_No"));
@@ -429,9 +428,13 @@ bool run(FinanceDialog &dialog, QString &document)
 
 } // namespace
 
-bool newFinanceDocument(const FinanceSide &side, const QString &party, QString &document)
+bool newFinanceDocument(const FinanceSide &side,
+                        const QString &party,
+                        QString &document,
+                        DocumentSave *save)
 {
     FinanceDialog dialog(side, side.newCaption, QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.startFor(party);
     return run(dialog, document);
 }
@@ -439,9 +442,11 @@ bool newFinanceDocument(const FinanceSide &side, const QString &party, QString &
 bool newReceiptForSelected(const QString &party,
                            const DataSetModel &rows,
                            const QList<int> &selected,
-                           QString &document)
+                           QString &document,
+                           DocumentSave *save)
 {
     FinanceDialog dialog(receiptSide(), receiptSide().newCaption, QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.partyEdit()->setText(party);
     dialog.amountEdit()->setEnabled(true);
     QStringList numbers;
@@ -454,9 +459,10 @@ bool newReceiptForSelected(const QString &party,
     return run(dialog, document);
 }
 
-bool editFinanceDocument(const FinanceSide &side, QString &document)
+bool editFinanceDocument(const FinanceSide &side, QString &document, DocumentSave *save)
 {
     FinanceDialog dialog(side, side.editCaption, QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.loadDocument(document);
     return run(dialog, document);
 }

@@ -67,9 +67,11 @@ public:
     void startFor(const QString &name);
     QString readDocument();
     bool checkInput();
-    // OK: the checks, then the screen's save when the dialog took one; closes when both passed.
+    // OK: the checks, then the screen's save when it was handed one; closes when both passed.
     void confirm();
     bool accepted() const { return m_accepted; }
+    // The save of the screen that opened the dialog: OK sends the document through it.
+    void setSave(DocumentSave *save) { m_save = save; }
 
     void fetchNumber();
     void pickParty();
@@ -109,17 +111,21 @@ private:
     QLineEdit *m_money;
     QLineEdit *m_text;
     QLabel *m_total;
-    qint64 m_openTotal = 0; // fen
-    DocumentSave *m_save;
+    qint64 m_openTotal = 0;         // fen
+    DocumentSave *m_save = nullptr; // the screen's save, when it handed one over
     bool m_accepted = false;
 };
 
-bool newFinanceDocument(const FinanceSide &side, const QString &party, QString &document);
+bool newFinanceDocument(const FinanceSide &side,
+                        const QString &party,
+                        QString &document,
+                        DocumentSave *save = nullptr);
 // The open lines of every customer named in the given rows (column 客户名称).
 bool newReceiptForSelected(const QString &party,
                            const DataSetModel &rows,
                            const QList<int> &selected,
-                           QString &document);
-bool editFinanceDocument(const FinanceSide &side, QString &document);
+                           QString &document,
+                           DocumentSave *save = nullptr);
+bool editFinanceDocument(const FinanceSide &side, QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

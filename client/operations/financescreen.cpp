@@ -183,7 +183,7 @@ void FinanceScreen::addDocument()
     };
     QString document;
     DocumentSave save(add);
-    if (!newFinanceDocument(m_side, QString(), document))
+    if (!newFinanceDocument(m_side, QString(), document, &save))
         return;
     QString reply;
     if (!save.saved() && !add(document, reply)) {
@@ -215,7 +215,7 @@ void FinanceScreen::editRecord()
         return model().modify(document, reply);
     };
     DocumentSave save(modify);
-    if (!editFinanceDocument(m_side, document))
+    if (!editFinanceDocument(m_side, document, &save))
         return;
     ParamDoc::setParam(document, m_side.numberElement, number);
     QString reply;

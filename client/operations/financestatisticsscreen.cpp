@@ -306,11 +306,11 @@ void FinanceStatisticsScreen::createDocument()
     bool accepted = false;
     if (receivables()) {
         const QString name = m_dataset->text(rows.first(), m_side.partyNameElement);
-        accepted = newReceiptForSelected(name, *m_dataset, rows, document);
+        accepted = newReceiptForSelected(name, *m_dataset, rows, document, &save);
     } else {
         // The open lines of a payment come from one supplier: the topmost selected one.
         const QString name = m_dataset->text(rows.first(), m_side.partyNameElement);
-        accepted = newFinanceDocument(m_side, name, document);
+        accepted = newFinanceDocument(m_side, name, document, &save);
     }
     if (!accepted)
         return;

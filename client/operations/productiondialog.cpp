@@ -394,7 +394,7 @@ void ProductionDialog::pickFormula()
     if (!m_formula->isEnabled() || !picker.routine)
         return;
     QString row;
-    if (!picker.routine(row))
+    if (!picker.routine(row, nullptr))
         return;
     m_formula->setText(ParamDoc::getParam(row, Formula));
     loadFormula();
@@ -450,9 +450,10 @@ void ProductionDialog::rememberDefaults(const QString &order)
     clientState().lastCustomer = customerCombo()->currentText();
 }
 
-bool newProduction(QString &order)
+bool newProduction(QString &order, DocumentSave *save)
 {
     ProductionDialog dialog(QStringLiteral("新增生产单"), QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.initControls();
     dialog.applyTemplate(clientState().productionTemplate);
     DialogRunner::exec(&dialog);
@@ -460,9 +461,10 @@ bool newProduction(QString &order)
     return dialog.accepted();
 }
 
-bool editProduction(QString &order)
+bool editProduction(QString &order, DocumentSave *save)
 {
     ProductionDialog dialog(QStringLiteral("修改生产单"), QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.initControls();
     dialog.loadOrder(order);
     DialogRunner::exec(&dialog);

@@ -79,7 +79,7 @@ private:
     bool m_editing = false; // an existing order: its stored lines stay
 };
 
-bool newProduction(QString &order);
-bool editProduction(QString &order);
+bool newProduction(QString &order, DocumentSave *save = nullptr);
+bool editProduction(QString &order, DocumentSave *save = nullptr);
 
 } // namespace Client

@@ -196,9 +196,10 @@ bool ProductionLossDialog::checkInput()
     return true;
 }
 
-bool newProductionLoss(QString &document)
+bool newProductionLoss(QString &document, DocumentSave *save)
 {
     ProductionLossDialog dialog(QStringLiteral("新增生产报损单"), QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.initControls();
     dialog.loadLines(QStringLiteral("-1"));
     DialogRunner::exec(&dialog);
@@ -206,9 +207,10 @@ bool newProductionLoss(QString &document)
     return dialog.accepted();
 }
 
-bool editProductionLoss(QString &document)
+bool editProductionLoss(QString &document, DocumentSave *save)
 {
     ProductionLossDialog dialog(QStringLiteral("修改生产报损单"), QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.initControls();
     dialog.loadDocument(document);
     DialogRunner::exec(&dialog);

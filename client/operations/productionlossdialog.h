@@ -40,7 +40,7 @@ private:
     QLabel *m_prompt;
 };
 
-bool newProductionLoss(QString &document);
-bool editProductionLoss(QString &document);
+bool newProductionLoss(QString &document, DocumentSave *save = nullptr);
+bool editProductionLoss(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

@@ -23,7 +23,7 @@ DocumentScreenConfig copyScreenConfig()
     DocumentScreenConfig config = formulaRows(
         QStringLiteral("配方副本管理"), FormulaCopyDialog::FunctionCode, QStringLiteral("序号"));
     config.list.deleteFields = {QStringLiteral("序号")};
-    config.list.editEntry = [](QString &document) {
+    config.list.editEntry = [](QString &document, DocumentSave *) {
         return restoreFinishedCopy(document);
     };
     config.reportName = QStringLiteral("配方报表");

@@ -55,7 +55,6 @@ void setParam(QString &doc, const char *name, const QVariant &value)
 FormulaEditor::FormulaEditor(const QString &caption, bool editing, QWidget *parent)
     : BasicDBForm(parent)
     , m_editing(editing)
-    , m_save(DocumentSave::take())
     , m_model(std::make_unique<CommandModel>(FunctionCode))
     , m_lines(new DataSetModel(this))
     , m_grid(new QTableView(this))
@@ -568,9 +567,10 @@ QString FormulaEditor::readDocument()
     return d;
 }
 
-static bool runEditor(const QString &caption, bool editing, QString &document)
+static bool runEditor(const QString &caption, bool editing, QString &document, DocumentSave *save)
 {
     FormulaEditor dialog(caption, editing, QApplication::activeWindow());
+    dialog.setSave(save);
     if (editing)
         dialog.loadFormula(document);
     else
@@ -585,14 +585,14 @@ static bool runEditor(const QString &caption, bool editing, QString &document)
     return dialog.accepted();
 }
 
-bool newFinished(QString &document)
+bool newFinished(QString &document, DocumentSave *save)
 {
-    return runEditor(QStringLiteral("新增配方"), false, document);
+    return runEditor(QStringLiteral("新增配方"), false, document, save);
 }
 
-bool editFinished(QString &document)
+bool editFinished(QString &document, DocumentSave *save)
 {
-    return runEditor(QStringLiteral("修改配方"), true, document);
+    return runEditor(QStringLiteral("修改配方"), true, document, save);
 }
 
 } // namespace Client

@@ -40,6 +40,8 @@ public:
     QString readDocument();
     bool checkInput();
     bool accepted() const { return m_accepted; }
+    // The save of the screen that opened the dialog: OK sends the document through it.
+    void setSave(DocumentSave *save) { m_save = save; }
 
     // Line commands and the figures of the lines.
     void addLine(bool editing);
@@ -71,7 +73,7 @@ private:
 
     bool m_editing;
     bool m_accepted = false;
-    DocumentSave *m_save; // the screen's save, when it handed one over
+    DocumentSave *m_save = nullptr; // the screen's save, when it handed one over
     bool m_totalsOn = false;
     std::unique_ptr<CommandModel> m_model;
     StorageLookups m_lookups;
@@ -91,7 +93,7 @@ private:
 
 // Open the editor for a new or a stored formula; document receives the read-back after every
 // close; true only after OK with the checks passed.
-bool newFinished(QString &document);
-bool editFinished(QString &document);
+bool newFinished(QString &document, DocumentSave *save = nullptr);
+bool editFinished(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

@@ -18,8 +18,11 @@ void registerFormulaScreens()
     EntryRegistry::add(EntryRegistry::NewFinished, newFinished, FormulaEditor::FunctionCode);
     // The pickers other dialogs open: a formula (production orders) and a quoted price
     // (deliveries).
-    EntryRegistry::add(QStringLiteral("SelectFinished"), selectFinished);
-    EntryRegistry::add(QStringLiteral("SelectCustomerQuote"), selectQuote);
+    // A picker saves nothing.
+    EntryRegistry::add(QStringLiteral("SelectFinished"),
+                       [](QString &row, DocumentSave *) { return selectFinished(row); });
+    EntryRegistry::add(QStringLiteral("SelectCustomerQuote"),
+                       [](QString &row, DocumentSave *) { return selectQuote(row); });
 }
 
 } // namespace Client

@@ -55,7 +55,7 @@ void InventoryScreen::addInitialStock()
     };
     QString document;
     DocumentSave save(send);
-    if (!newInitialStock(document))
+    if (!newInitialStock(document, &save))
         return;
     QString reply;
     if (!save.saved() && !send(document, reply)) {

@@ -230,7 +230,7 @@ void PurchaseDialog::pickQuote()
     QString quote;
     ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
     ParamDoc::setParam(quote, QStringLiteral("供应商"), supplier);
-    if (picker.routine(quote))
+    if (picker.routine(quote, nullptr))
         applyPrice(quote);
 }
 
@@ -280,21 +280,25 @@ void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &
     }
 }
 
-bool newPurchase(QString &document)
+bool newPurchase(QString &document, DocumentSave *save)
 {
     PurchaseDialog dialog(QStringLiteral("新增进仓单"), QApplication::activeWindow());
-    return runDocumentDialog(dialog, document, false);
+    return runDocumentDialog(dialog, document, false, save);
 }
 
-bool editPurchase(QString &document)
+bool editPurchase(QString &document, DocumentSave *save)
 {
     PurchaseDialog dialog(QStringLiteral("修改进仓单"), QApplication::activeWindow());
-    return runDocumentDialog(dialog, document, true);
+    return runDocumentDialog(dialog, document, true, save);
 }
 
-bool newPurchaseBatch(const DataSetModel &alarm, const QList<int> &rows, QString &document)
+bool newPurchaseBatch(const DataSetModel &alarm,
+                      const QList<int> &rows,
+                      QString &document,
+                      DocumentSave *save)
 {
     PurchaseDialog dialog(QStringLiteral("批量新增进仓单"), QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.loadLines(QStringLiteral("-1"));
     QComboBox *warehouse = dialog.combo(Warehouse);
     warehouse->setCurrentIndex(warehouse->findText(document));

@@ -49,9 +49,12 @@ private:
     QLabel *m_prompt;
 };
 
-bool newPurchase(QString &document);
-bool editPurchase(QString &document);
+bool newPurchase(QString &document, DocumentSave *save = nullptr);
+bool editPurchase(QString &document, DocumentSave *save = nullptr);
 // document holds the warehouse name on entry; one line per selected alarm row.
-bool newPurchaseBatch(const DataSetModel &alarm, const QList<int> &rows, QString &document);
+bool newPurchaseBatch(const DataSetModel &alarm,
+                      const QList<int> &rows,
+                      QString &document,
+                      DocumentSave *save = nullptr);
 
 } // namespace Client

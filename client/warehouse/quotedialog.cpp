@@ -319,18 +319,20 @@ void QuoteDialog::rememberDefaults(const QString &document)
     state.lastCustomer = combo(Customer)->currentText();
 }
 
-bool newQuote(QString &document)
+bool newQuote(QString &document, DocumentSave *save)
 {
     QuoteDialog dialog(QStringLiteral("新增报价单"), QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.prefill();
     DialogRunner::exec(&dialog);
     document = dialog.readDocument();
     return dialog.accepted();
 }
 
-bool editQuote(QString &document)
+bool editQuote(QString &document, DocumentSave *save)
 {
     QuoteDialog dialog(QStringLiteral("修改报价单"), QApplication::activeWindow());
+    dialog.setSave(save);
     dialog.loadQuote(document);
     DialogRunner::exec(&dialog);
     document = dialog.readDocument();

@@ -55,7 +55,7 @@ private:
 // the cost and the price).
 void hideQuoteLineFields(DataSetModel *lines);
 
-bool newQuote(QString &document);
-bool editQuote(QString &document);
+bool newQuote(QString &document, DocumentSave *save = nullptr);
+bool editQuote(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

@@ -57,7 +57,7 @@ void SemifinishedMakeScreen::editRecord()
         return model().modify(document, reply);
     };
     DocumentSave save(modify);
-    if (!editSemifinishedMake(document))
+    if (!editSemifinishedMake(document, &save))
         return;
     QString reply;
     if (save.saved() || modify(document, reply))

@@ -52,16 +52,16 @@ bool ShiftMoveDialog::checkInput()
     return true;
 }
 
-bool newShiftMove(QString &document)
+bool newShiftMove(QString &document, DocumentSave *save)
 {
     ShiftMoveDialog dialog(QStringLiteral("新增物料转移单"), QApplication::activeWindow());
-    return runDocumentDialog(dialog, document, false);
+    return runDocumentDialog(dialog, document, false, save);
 }
 
-bool editShiftMove(QString &document)
+bool editShiftMove(QString &document, DocumentSave *save)
 {
     ShiftMoveDialog dialog(QStringLiteral("修改物料转移单"), QApplication::activeWindow());
-    return runDocumentDialog(dialog, document, true);
+    return runDocumentDialog(dialog, document, true, save);
 }
 
 } // namespace Client

@@ -18,7 +18,7 @@ public:
     bool checkInput() override;
 };
 
-bool newShiftMove(QString &document);
-bool editShiftMove(QString &document);
+bool newShiftMove(QString &document, DocumentSave *save = nullptr);
+bool editShiftMove(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

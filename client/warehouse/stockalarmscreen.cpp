@@ -82,7 +82,7 @@ void StockAlarmScreen::batchReceipt()
     DocumentSave save([&receipts](const QString &document, QString &reply) {
         return receipts.add(document, reply);
     });
-    if (!newPurchaseBatch(*dataset(), rows, document))
+    if (!newPurchaseBatch(*dataset(), rows, document, &save))
         return;
     QString reply;
     if (!save.saved() && !receipts.add(document, reply)) {

@@ -65,7 +65,6 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     , m_warehouse(new QComboBox(this))
     , m_article(new QLineEdit(this))
     , m_quantity(new QLineEdit(this))
-    , m_save(DocumentSave::take())
 {
     setWindowTitle(caption);
     m_warehouse->setObjectName(QStringLiteral("Edit_StoreHouse"));
@@ -254,9 +253,14 @@ QString StockEntryDialog::readDocument()
 
 namespace {
 
-bool run(StockEntryDialog::Kind kind, const QString &caption, QString &document, bool existing)
+bool run(StockEntryDialog::Kind kind,
+         const QString &caption,
+         QString &document,
+         bool existing,
+         DocumentSave *save)
 {
     StockEntryDialog dialog(kind, caption, QApplication::activeWindow());
+    dialog.setSave(save);
     if (existing)
         dialog.loadFields(document);
     DialogRunner::exec(&dialog);
@@ -268,24 +272,24 @@ bool run(StockEntryDialog::Kind kind, const QString &caption, QString &document,
 
 } // namespace
 
-bool newInventory(QString &document)
+bool newInventory(QString &document, DocumentSave *save)
 {
-    return run(StockEntryDialog::Count, QStringLiteral("库存盘点"), document, false);
+    return run(StockEntryDialog::Count, QStringLiteral("库存盘点"), document, false, save);
 }
 
-bool newInitialStock(QString &document)
+bool newInitialStock(QString &document, DocumentSave *save)
 {
-    return run(StockEntryDialog::InitialStock, QStringLiteral("初始化库存"), document, false);
+    return run(StockEntryDialog::InitialStock, QStringLiteral("初始化库存"), document, false, save);
 }
 
-bool newSemifinishedMake(QString &document)
+bool newSemifinishedMake(QString &document, DocumentSave *save)
 {
-    return run(StockEntryDialog::Premix, QStringLiteral("新增入库单"), document, false);
+    return run(StockEntryDialog::Premix, QStringLiteral("新增入库单"), document, false, save);
 }
 
-bool editSemifinishedMake(QString &document)
+bool editSemifinishedMake(QString &document, DocumentSave *save)
 {
-    return run(StockEntryDialog::Premix, QStringLiteral("修改入库单"), document, true);
+    return run(StockEntryDialog::Premix, QStringLiteral("修改入库单"), document, true, save);
 }
 
 } // namespace Client

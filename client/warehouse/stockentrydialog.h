@@ -27,9 +27,11 @@ public:
     void loadFields(const QString &document);
     QString readDocument();
     bool checkInput();
-    // OK: the checks, then the screen's save when the dialog took one; closes when both passed.
+    // OK: the checks, then the screen's save when it was handed one; closes when both passed.
     void confirm();
     bool accepted() const { return m_accepted; }
+    // The save of the screen that opened the dialog: OK sends the document through it.
+    void setSave(DocumentSave *save) { m_save = save; }
 
     // Shows the stock of the typed article in the chosen warehouse (counts and initial stock).
     void showCurrentStock();
@@ -53,13 +55,13 @@ private:
     QLineEdit *m_stock = nullptr;
     QLineEdit *m_quantity;
     QPlainTextEdit *m_remark = nullptr;
-    DocumentSave *m_save;
+    DocumentSave *m_save = nullptr; // the screen's save, when it handed one over
     bool m_accepted = false;
 };
 
-bool newInventory(QString &document);
-bool newInitialStock(QString &document);
-bool newSemifinishedMake(QString &document);
-bool editSemifinishedMake(QString &document);
+bool newInventory(QString &document, DocumentSave *save = nullptr);
+bool newInitialStock(QString &document, DocumentSave *save = nullptr);
+bool newSemifinishedMake(QString &document, DocumentSave *save = nullptr);
+bool editSemifinishedMake(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

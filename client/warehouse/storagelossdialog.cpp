@@ -46,16 +46,16 @@ void StorageLossDialog::rememberDefaults(const QString &document)
     clientState().defaultStorge = ParamDoc::getParam(document, Warehouse);
 }
 
-bool newStorageLoss(QString &document)
+bool newStorageLoss(QString &document, DocumentSave *save)
 {
     StorageLossDialog dialog(QStringLiteral("新增物料报损单"), QApplication::activeWindow());
-    return runDocumentDialog(dialog, document, false);
+    return runDocumentDialog(dialog, document, false, save);
 }
 
-bool editStorageLoss(QString &document)
+bool editStorageLoss(QString &document, DocumentSave *save)
 {
     StorageLossDialog dialog(QStringLiteral("修改物料报损单"), QApplication::activeWindow());
-    return runDocumentDialog(dialog, document, true);
+    return runDocumentDialog(dialog, document, true, save);
 }
 
 } // namespace Client

@@ -19,7 +19,7 @@ protected:
     void rememberDefaults(const QString &document) override;
 };
 
-bool newStorageLoss(QString &document);
-bool editStorageLoss(QString &document);
+bool newStorageLoss(QString &document, DocumentSave *save = nullptr);
+bool editStorageLoss(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

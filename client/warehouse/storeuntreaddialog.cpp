@@ -97,14 +97,14 @@ const PartyDocumentKind &StoreUntreadDialog::kind()
     return kind;
 }
 
-bool newStoreUntread(QString &document)
+bool newStoreUntread(QString &document, DocumentSave *save)
 {
-    return newPartyDocument(StoreUntreadDialog::kind(), document);
+    return newPartyDocument(StoreUntreadDialog::kind(), document, save);
 }
 
-bool editStoreUntread(QString &document)
+bool editStoreUntread(QString &document, DocumentSave *save)
 {
-    return editPartyDocument(StoreUntreadDialog::kind(), document);
+    return editPartyDocument(StoreUntreadDialog::kind(), document, save);
 }
 
 } // namespace Client

@@ -17,8 +17,8 @@ const PartyDocumentKind &kind();
 
 } // namespace StoreUntreadDialog
 
-bool newStoreUntread(QString &document);
+bool newStoreUntread(QString &document, DocumentSave *save = nullptr);
 // document holds 退货单号, 供应商名称, 备注 and 退货日期 of the listed return.
-bool editStoreUntread(QString &document);
+bool editStoreUntread(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

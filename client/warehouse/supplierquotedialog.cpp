@@ -118,14 +118,14 @@ const PartyDocumentKind &SupplierQuoteDialog::kind()
     return kind;
 }
 
-bool newSupplierQuote(QString &document)
+bool newSupplierQuote(QString &document, DocumentSave *save)
 {
-    return newPartyDocument(SupplierQuoteDialog::kind(), document);
+    return newPartyDocument(SupplierQuoteDialog::kind(), document, save);
 }
 
-bool editSupplierQuote(QString &document)
+bool editSupplierQuote(QString &document, DocumentSave *save)
 {
-    return editPartyDocument(SupplierQuoteDialog::kind(), document);
+    return editPartyDocument(SupplierQuoteDialog::kind(), document, save);
 }
 
 } // namespace Client

@@ -15,8 +15,8 @@ const PartyDocumentKind &kind();
 
 } // namespace SupplierQuoteDialog
 
-bool newSupplierQuote(QString &document);
+bool newSupplierQuote(QString &document, DocumentSave *save = nullptr);
 // document holds 报价单号, attn, fm, 供应商名称, 备注 and 报价日期 of the listed quote.
-bool editSupplierQuote(QString &document);
+bool editSupplierQuote(QString &document, DocumentSave *save = nullptr);
 
 } // namespace Client

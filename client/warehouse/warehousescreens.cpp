@@ -27,7 +27,9 @@ void registerWarehouseScreens()
     ScreenRegistry::add(ScreenRegistry::StockAlarm, [] { return new StockAlarmScreen; });
     ScreenRegistry::add(ScreenRegistry::PurchaseReturns, [] { return new StoreUntreadScreen; });
     ScreenRegistry::add(ScreenRegistry::SupplierQuotes, [] { return new SupplierQuoteScreen; });
-    EntryRegistry::add(EntryRegistry::SelectSupplierQuote, selectSupplierQuote);
+    // A picker saves nothing.
+    EntryRegistry::add(EntryRegistry::SelectSupplierQuote,
+                       [](QString &row, DocumentSave *) { return selectSupplierQuote(row); });
 }
 
 } // namespace Client

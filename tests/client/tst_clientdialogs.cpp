@@ -1,5 +1,8 @@
 #include "dialogrunner.h"
 #include "messages.h"
+#include "paramdoc.h"
+#include "screens/documentdialog.h"
+#include "screens/entrydialog.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -117,6 +120,45 @@ private slots:
         script.addPath("/tmp/a.xlsx");
         QCOMPARE(DialogRunner::saveFileName(nullptr, "导出", "", "*.xlsx"), QString("/tmp/a.xlsx"));
         QCOMPARE(DialogRunner::openFileName(nullptr, "打开", "", "*.*"), QString()); // cancelled
+    }
+
+    // A screen's save reaches only the dialog it is handed to: that dialog sends on OK and stays
+    // open on a refusal; a dialog made while the save lives but not handed it sends nothing.
+    void saveGoesToTheDialogHandedIt()
+    {
+        MessageRecorder recorder;
+        QStringList sent;
+        bool taken = false;
+        DocumentSave save([&](const QString &document, QString &reply) {
+            sent.append(Common::ParamDoc::getParam(document, "名称"));
+            reply = "记录已经存在!";
+            return taken;
+        });
+        EntryField name;
+        name.element = "名称";
+        name.object = "Edit_Name";
+        name.label = "名称：";
+        const auto enter = [](EntryDialog &dialog, const QString &text) {
+            dialog.show();
+            dialog.findChild<QLineEdit *>("Edit_Name")->setText(text);
+            dialog.findChild<QPushButton *>("BtnOk")->click();
+        };
+
+        EntryDialog beside("其它", {name});
+        enter(beside, "甲");
+        QVERIFY(beside.accepted());
+        QVERIFY(sent.isEmpty());
+
+        EntryDialog handed("新建", {name});
+        handed.setSave(&save);
+        enter(handed, "乙");
+        QCOMPARE(sent, QStringList{"乙"});
+        QCOMPARE(recorder.texts(), QStringList{"记录已经存在!"});
+        QVERIFY(handed.isVisible() && !handed.accepted());
+        taken = true;
+        enter(handed, "丙");
+        QVERIFY(handed.accepted() && !handed.isVisible());
+        QVERIFY(save.saved());
     }
 };
 

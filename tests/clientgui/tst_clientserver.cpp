@@ -355,7 +355,7 @@ void ClientServerTest::pickers()
             const EntryRegistry::Entry registered = EntryRegistry::find(EntryRegistry::NewMateriel);
             EntryRegistry::add(
                 EntryRegistry::NewMateriel,
-                [&entries](QString &) { return ++entries > 0; },
+                [&entries](QString &, DocumentSave *) { return ++entries > 0; },
                 100007);
             picker->setKind(MaterialPicker::Raw);
             QVERIFY(picker->addRecordButton()->isEnabled());

@@ -180,7 +180,7 @@ void OperationsServerTest::orderDialogChecks()
     dialog.customerCombo()->setEditText(QStringLiteral("华彩"));
     QVERIFY(ok(QStringLiteral("明细不能为空！")));
     // The "*" takes the formula number of the row the formula picker hands back.
-    EntryRegistry::add(QStringLiteral("SelectFinished"), [](QString &row) {
+    EntryRegistry::add(QStringLiteral("SelectFinished"), [](QString &row, DocumentSave *) {
         ParamDoc::setParam(row, QStringLiteral("色粉编号"), QStringLiteral("SF-1"));
         return true;
     });

@@ -255,7 +255,7 @@ void ProductionOrdersTest::pickedFormulaLoads()
 {
     QVERIFY(use());
     MessageRecorder messages;
-    EntryRegistry::add(ProductionDialog::FormulaPicker, [](QString &row) {
+    EntryRegistry::add(ProductionDialog::FormulaPicker, [](QString &row, DocumentSave *) {
         ParamDoc::setParam(row, QStringLiteral("色粉编号"), QStringLiteral("SF-1"));
         return true;
     });

@@ -29,36 +29,9 @@ using namespace Common;
 
 namespace Client {
 
-namespace {
-
-DocumentSave *&pendingSave()
-{
-    static DocumentSave *pending = nullptr;
-    return pending;
-}
-
-} // namespace
-
 DocumentSave::DocumentSave(Save save)
     : m_save(std::move(save))
-    , m_previous(pendingSave())
-{
-    pendingSave() = this;
-}
-
-DocumentSave::~DocumentSave()
-{
-    pendingSave() = m_previous;
-}
-
-DocumentSave *DocumentSave::take()
-{
-    DocumentSave *pending = pendingSave();
-    if (!pending || pending->m_taken)
-        return nullptr;
-    pending->m_taken = true;
-    return pending;
-}
+{}
 
 bool DocumentSave::send(const QString &document, QString &reply)
 {
@@ -83,7 +56,6 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
     , m_lines(new DataSetModel(this))
     , m_grid(new QTableView(this))
     , m_lineArea(new QGridLayout)
-    , m_save(DocumentSave::take())
 {
     setWindowTitle(QStringLiteral("输入窗口"));
     auto *header = new QGridLayout;
@@ -323,7 +295,7 @@ bool DocumentDialog::refuseParty(const QString &element,
     CommandModel sender(entry.functionCode);
     DocumentSave save(
         [&sender](const QString &document, QString &reply) { return sender.add(document, reply); });
-    if (!entry.routine(party))
+    if (!entry.routine(party, &save))
         return false;
     QString reply;
     if (!save.saved() && !sender.add(party, reply)) {
@@ -502,8 +474,9 @@ QString DocumentDialog::readDocument()
     return document;
 }
 
-bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing)
+bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing, DocumentSave *save)
 {
+    dialog.setSave(save);
     if (existing)
         dialog.loadDocument(document);
     else
@@ -516,10 +489,11 @@ bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing)
 bool runDocumentDialogByPartyName(DocumentDialog &dialog,
                                   QString &document,
                                   const QString &element,
-                                  const QString &nameElement)
+                                  const QString &nameElement,
+                                  DocumentSave *save)
 {
     ParamDoc::setParam(document, element, ParamDoc::getParam(document, nameElement));
-    return runDocumentDialog(dialog, document, true);
+    return runDocumentDialog(dialog, document, true, save);
 }
 
 } // namespace Client

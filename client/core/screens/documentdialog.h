@@ -90,26 +90,22 @@ inline DocumentField warehouseField(const QString &element, const char *object, 
     return f;
 }
 
-// The save of the screen that opens a document dialog. While one lives, the next document dialog
-// that is created takes it: OK then sends the document through it once the checks pass, and the
-// dialog closes only when the server took the document; a refusal is shown and the dialog stays
-// open with everything typed. Dialogs opened from that dialog (pickers that create records) find
-// it taken and close as before. A screen whose dialog did not take it sends the document itself.
+// The save of the screen that opens an entry dialog, which the screen hands to the dialog it
+// creates: OK then sends the document through it once the checks pass, and the dialog closes only
+// when the server took the document; a refusal is shown and the dialog stays open with everything
+// typed. A dialog without a save closes on OK and leaves the sending to its caller.
 class DocumentSave
 {
 public:
     using Save = std::function<bool(const QString &document, QString &reply)>;
 
     explicit DocumentSave(Save save);
-    ~DocumentSave();
     DocumentSave(const DocumentSave &) = delete;
     DocumentSave &operator=(const DocumentSave &) = delete;
 
     // True once a dialog sent the document through this save and the server took it.
     bool saved() const { return m_saved; }
 
-    // The pending save for a new dialog; null when there is none or it has been taken.
-    static DocumentSave *take();
     bool send(const QString &document, QString &reply);
     // OK of a dialog that may hold a save: sends the document through save when there is one and
     // shows a refusal over dialog. True when the dialog may close.
@@ -117,8 +113,6 @@ public:
 
 private:
     Save m_save;
-    DocumentSave *m_previous;
-    bool m_taken = false;
     bool m_saved = false;
 };
 
@@ -151,10 +145,12 @@ public:
     virtual QString readDocument();
     // Runs the checks; true when OK may close the dialog.
     virtual bool checkInput();
-    // OK: the checks, then the screen's save when the dialog took one; the dialog closes only
+    // OK: the checks, then the screen's save when it was handed one; the dialog closes only
     // when both passed, and then remembers its defaults.
     void confirm();
     bool accepted() const { return m_accepted; }
+    // The save of the screen that opened the dialog: OK sends the document through it.
+    void setSave(DocumentSave *save) { m_save = save; }
 
     // Fetches the next number from the server (new documents only).
     void fetchNumber();
@@ -239,18 +235,23 @@ private:
     QList<QWidget *> m_controls;
     QPushButton *m_numberButton = nullptr;
     QGridLayout *m_lineArea;
-    DocumentSave *m_save;
+    DocumentSave *m_save = nullptr; // the screen's save, when it handed one over
     bool m_accepted = false;
 };
 
-// Runs a document dialog modally: new (empty) or existing (filled from document); document
-// receives the read-back after every close; true only after OK with the checks passed.
-bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing);
+// Runs a document dialog modally with the caller's save: new (empty) or existing (filled from
+// document); document receives the read-back after every close; true only after OK with the
+// checks passed.
+bool runDocumentDialog(DocumentDialog &dialog,
+                       QString &document,
+                       bool existing,
+                       DocumentSave *save);
 // Runs a document dialog on an existing document from a list, which names the party under
 // nameElement; the dialog selects the party (element) by that name.
 bool runDocumentDialogByPartyName(DocumentDialog &dialog,
                                   QString &document,
                                   const QString &element,
-                                  const QString &nameElement);
+                                  const QString &nameElement,
+                                  DocumentSave *save);
 
 } // namespace Client

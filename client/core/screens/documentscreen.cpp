@@ -70,8 +70,8 @@ QString filterValue(const QComboBox *combo)
 DocumentScreenConfig numberedDocuments(const QString &caption,
                                        int functionCode,
                                        const QString &number,
-                                       std::function<bool(QString &document)> newEntry,
-                                       std::function<bool(QString &document)> editEntry)
+                                       EntryRegistry::Routine newEntry,
+                                       EntryRegistry::Routine editEntry)
 {
     DocumentScreenConfig config;
     ListScreenConfig &list = config.list;
@@ -331,7 +331,7 @@ void DocumentScreen::editRecord()
     DocumentSave save([this](const QString &document, QString &reply) {
         return model().modify(document, reply);
     });
-    if (!config().editEntry(document))
+    if (!config().editEntry(document, &save))
         return;
     QString reply;
     if (save.saved() || model().modify(document, reply))

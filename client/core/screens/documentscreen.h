@@ -34,8 +34,8 @@ struct DocumentScreenConfig
 DocumentScreenConfig numberedDocuments(const QString &caption,
                                        int functionCode,
                                        const QString &number,
-                                       std::function<bool(QString &document)> newEntry,
-                                       std::function<bool(QString &document)> editEntry);
+                                       EntryRegistry::Routine newEntry,
+                                       EntryRegistry::Routine editEntry);
 
 // The master/detail list screen: the paged list with filters (warehouse, paid state, date
 // range), whose current row loads its lines, with editing of exactly one selected document, a

@@ -60,7 +60,6 @@ EntryDialog::EntryDialog(const QString &caption,
     : BasicForm(parent)
     , m_fields(fields)
     , m_controls(fields.size(), nullptr)
-    , m_save(DocumentSave::take())
 {
     setWindowTitle(caption);
     // The controls are created in the order they stand, which is also their tab order.
@@ -254,9 +253,11 @@ bool EntryDialog::run(const QString &caption,
                       const QList<EntryField> &fields,
                       QString &document,
                       bool existing,
-                      const QSize &size)
+                      const QSize &size,
+                      DocumentSave *save)
 {
     EntryDialog dialog(caption, fields, QApplication::activeWindow());
+    dialog.setSave(save);
     if (size.isValid())
         dialog.resize(size);
     if (existing)

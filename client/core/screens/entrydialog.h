@@ -69,16 +69,20 @@ public:
     virtual QString readFields() const;
     virtual bool checkInput();
     bool accepted() const { return m_accepted; }
+    // The save of the screen that opened the dialog: OK sends the document through it.
+    void setSave(DocumentSave *save) { m_save = save; }
     // The control of a document element (dialogs that wire their own handlers to it).
     QWidget *control(const QString &element) const;
 
-    // Opens the dialog (empty for a new record, filled from document otherwise); document
-    // receives the read-back after every close; true only after OK with the checks passed.
+    // Opens the dialog (empty for a new record, filled from document otherwise) with the
+    // caller's save; document receives the read-back after every close; true only after OK with
+    // the checks passed.
     static bool run(const QString &caption,
                     const QList<EntryField> &fields,
                     QString &document,
                     bool existing,
-                    const QSize &size = QSize());
+                    const QSize &size,
+                    DocumentSave *save);
 
 private:
     QWidget *createControl(const EntryField &field);
@@ -86,7 +90,7 @@ private:
 
     QList<EntryField> m_fields;
     QList<QWidget *> m_controls;
-    DocumentSave *m_save;
+    DocumentSave *m_save = nullptr; // the screen's save, when it handed one over
     bool m_accepted = false;
 };
 

@@ -6,13 +6,16 @@
 
 namespace Client {
 
+class DocumentSave;
+
 // Entry routines that one screen opens on behalf of another (the material picker's "新增物料",
-// the price pickers of document dialogs). A routine takes the caller's document and answers
-// true after OK; screens register theirs when the program starts, and a caller whose routine is
-// not registered offers nothing.
+// the price pickers of document dialogs). A routine takes the caller's document and the caller's
+// save (null for none), which it hands to the dialog it opens, and answers true after OK; screens
+// register theirs when the program starts, and a caller whose routine is not registered offers
+// nothing.
 namespace EntryRegistry {
 
-using Routine = std::function<bool(QString &document)>;
+using Routine = std::function<bool(QString &document, DocumentSave *save)>;
 
 struct Entry
 {

@@ -227,7 +227,7 @@ void ListScreen::addRecord()
     QString document;
     DocumentSave save(
         [this](const QString &document, QString &reply) { return m_model->add(document, reply); });
-    if (!m_config.newEntry(document))
+    if (!m_config.newEntry(document, &save))
         return;
     QString reply;
     if (!save.saved() && !m_model->add(document, reply)) {
@@ -253,7 +253,7 @@ void ListScreen::editRecord()
         return m_model->modify(document, reply);
     };
     DocumentSave save(modify);
-    if (!m_config.editEntry(document))
+    if (!m_config.editEntry(document, &save))
         return;
     QString reply;
     if (save.saved() || modify(document, reply))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandmodel.h"
+#include "entryregistry.h"
 #include "forms/basicdbform.h"
 #include "models/storagelookups.h"
 
@@ -35,8 +36,8 @@ struct ListScreenConfig
     QSize size{785, 459};
     bool commands = true; // the add, edit and delete buttons
     // Entry routines: true only after OK; document receives the dialog's read-back.
-    std::function<bool(QString &document)> newEntry;
-    std::function<bool(QString &document)> editEntry;
+    EntryRegistry::Routine newEntry;
+    EntryRegistry::Routine editEntry;
 };
 
 // The paged list screen: a search box, one page of 24 rows in a read-only grid, a page bar and a

@@ -246,16 +246,17 @@ bool PartyDocumentDialog::checkInput()
     return true;
 }
 
-bool newPartyDocument(const PartyDocumentKind &kind, QString &document)
+bool newPartyDocument(const PartyDocumentKind &kind, QString &document, DocumentSave *save)
 {
     PartyDocumentDialog dialog(kind, kind.newCaption, QApplication::activeWindow());
-    return runDocumentDialog(dialog, document, false);
+    return runDocumentDialog(dialog, document, false, save);
 }
 
-bool editPartyDocument(const PartyDocumentKind &kind, QString &document)
+bool editPartyDocument(const PartyDocumentKind &kind, QString &document, DocumentSave *save)
 {
     PartyDocumentDialog dialog(kind, kind.editCaption, QApplication::activeWindow());
-    return runDocumentDialogByPartyName(dialog, document, kind.partyElement, kind.partyNameElement);
+    return runDocumentDialogByPartyName(
+        dialog, document, kind.partyElement, kind.partyNameElement, save);
 }
 
 } // namespace Client

@@ -113,7 +113,11 @@ private:
 };
 
 // Run the kind's dialog on a new document, or on an existing one from its list.
-bool newPartyDocument(const PartyDocumentKind &kind, QString &document);
-bool editPartyDocument(const PartyDocumentKind &kind, QString &document);
+bool newPartyDocument(const PartyDocumentKind &kind,
+                      QString &document,
+                      DocumentSave *save = nullptr);
+bool editPartyDocument(const PartyDocumentKind &kind,
+                       QString &document,
+                       DocumentSave *save = nullptr);
 
 } // namespace Client

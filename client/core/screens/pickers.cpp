@@ -321,7 +321,7 @@ void MaterialPicker::addNewRecord()
     CommandModel sender(entry.functionCode);
     DocumentSave save(
         [&sender](const QString &document, QString &reply) { return sender.add(document, reply); });
-    if (entry.routine(document)) {
+    if (entry.routine(document, &save)) {
         QString reply;
         if (!save.saved() && !sender.add(document, reply))
             Messages::info(this, reply);
