@@ -56,32 +56,26 @@ public:
             grid->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), i, 0);
             grid->addWidget(m_edits[i], i, 1);
         }
-        auto *ok = new QPushButton(okText, this);
-        ok->setObjectName(QStringLiteral("BtnOk"));
-        auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-        cancel->setObjectName(QStringLiteral("BtnCancel"));
-        ok->setAutoDefault(false);
-        cancel->setAutoDefault(false);
-        connect(ok, &QPushButton::clicked, this, [this, bothRequired] {
-            const bool ok = !bothRequired
-                            || (!m_edits[0]->text().trimmed().isEmpty()
-                                && !m_edits[1]->text().trimmed().isEmpty());
-            if (ok && !DocumentSave::sendFrom(m_save, this, read()))
-                return;
-            m_ok = ok;
-            accept();
-        });
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
+        QHBoxLayout *buttons = okCancelRow(
+            [this, bothRequired] {
+                const bool ok = !bothRequired
+                                || (!m_edits[0]->text().trimmed().isEmpty()
+                                    && !m_edits[1]->text().trimmed().isEmpty());
+                if (ok && !DocumentSave::sendFrom(m_save, this, read()))
+                    return;
+                m_ok = ok;
+                accept();
+            },
+            okText);
         auto *layout = new QVBoxLayout(this);
         layout->addLayout(grid);
         layout->addLayout(buttons);
         setupForm();
         unwire(m_edits[1]);
-        connect(m_edits[1], &QLineEdit::returnPressed, ok, &QPushButton::click);
+        connect(m_edits[1],
+                &QLineEdit::returnPressed,
+                findChild<QPushButton *>(QStringLiteral("BtnOk")),
+                &QPushButton::click);
     }
 
     // The two texts, each under the name of its box.

@@ -110,18 +110,7 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
         grid->addWidget(m_remark, row++, 1, 1, 2);
     }
 
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    for (QPushButton *button : {ok, cancel})
-        button->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &StockEntryDialog::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = okCancelRow([this] { confirm(); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

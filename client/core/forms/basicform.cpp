@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -173,6 +174,23 @@ void BasicForm::wireControl(QWidget *control)
 void BasicForm::unwire(QWidget *control)
 {
     control->removeEventFilter(this);
+}
+
+QHBoxLayout *BasicForm::okCancelRow(const std::function<void()> &onOk, const QString &okText)
+{
+    auto *ok = new QPushButton(okText, this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    for (QPushButton *button : {ok, cancel})
+        button->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, onOk);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
 }
 
 void BasicForm::setControlColour(QWidget *control, const QColor &colour)

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class QHBoxLayout;
 class QLineEdit;
 
 namespace Client {
@@ -32,6 +35,10 @@ public:
     void unwire(QWidget *control);
 
 protected:
+    // The row of OK (BtnOk, okText) and 取消 (BtnCancel) at the right, neither of them pressed by
+    // Enter elsewhere: OK runs onOk, 取消 rejects the dialog.
+    QHBoxLayout *okCancelRow(const std::function<void()> &onOk,
+                             const QString &okText = QStringLiteral("确定"));
     void setupForm();
     void wireControls(QWidget *container);
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -125,18 +125,7 @@ DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *pare
             m_gridModel,
             &GridModel::sortByColumn);
 
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    for (QPushButton *button : {ok, cancel})
-        button->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &DocumentDialog::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout *buttons = okCancelRow([this] { confirm(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
