@@ -2,7 +2,6 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
-#include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "models/productionmodel.h"
@@ -453,23 +452,17 @@ void ProductionDialog::rememberDefaults(const QString &order)
 bool newProduction(QString &order, DocumentSave *save)
 {
     ProductionDialog dialog(QStringLiteral("新增生产单"), QApplication::activeWindow());
-    dialog.setSave(save);
     dialog.initControls();
     dialog.applyTemplate(clientState().productionTemplate);
-    DialogRunner::exec(&dialog);
-    order = dialog.readDocument();
-    return dialog.accepted();
+    return execDocumentDialog(dialog, order, save);
 }
 
 bool editProduction(QString &order, DocumentSave *save)
 {
     ProductionDialog dialog(QStringLiteral("修改生产单"), QApplication::activeWindow());
-    dialog.setSave(save);
     dialog.initControls();
     dialog.loadOrder(order);
-    DialogRunner::exec(&dialog);
-    order = dialog.readDocument();
-    return dialog.accepted();
+    return execDocumentDialog(dialog, order, save);
 }
 
 } // namespace Client

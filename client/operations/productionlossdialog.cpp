@@ -2,7 +2,6 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
-#include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "models/productionmodel.h"
 #include "paramdoc.h"
@@ -199,23 +198,17 @@ bool ProductionLossDialog::checkInput()
 bool newProductionLoss(QString &document, DocumentSave *save)
 {
     ProductionLossDialog dialog(QStringLiteral("新增生产报损单"), QApplication::activeWindow());
-    dialog.setSave(save);
     dialog.initControls();
     dialog.loadLines(QStringLiteral("-1"));
-    DialogRunner::exec(&dialog);
-    document = dialog.readDocument();
-    return dialog.accepted();
+    return execDocumentDialog(dialog, document, save);
 }
 
 bool editProductionLoss(QString &document, DocumentSave *save)
 {
     ProductionLossDialog dialog(QStringLiteral("修改生产报损单"), QApplication::activeWindow());
-    dialog.setSave(save);
     dialog.initControls();
     dialog.loadDocument(document);
-    DialogRunner::exec(&dialog);
-    document = dialog.readDocument();
-    return dialog.accepted();
+    return execDocumentDialog(dialog, document, save);
 }
 
 } // namespace Client

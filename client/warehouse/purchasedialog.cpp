@@ -2,7 +2,6 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
-#include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -298,15 +297,12 @@ bool newPurchaseBatch(const DataSetModel &alarm,
                       DocumentSave *save)
 {
     PurchaseDialog dialog(QStringLiteral("批量新增进仓单"), QApplication::activeWindow());
-    dialog.setSave(save);
     dialog.loadLines(QStringLiteral("-1"));
     QComboBox *warehouse = dialog.combo(Warehouse);
     warehouse->setCurrentIndex(warehouse->findText(document));
     warehouse->setEnabled(false);
     dialog.fillFromAlarm(alarm, rows);
-    DialogRunner::exec(&dialog);
-    document = dialog.readDocument();
-    return dialog.accepted();
+    return execDocumentDialog(dialog, document, save);
 }
 
 } // namespace Client

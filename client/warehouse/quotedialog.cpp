@@ -3,7 +3,6 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "datetext.h"
-#include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "formulalines.h"
 #include "numbertext.h"
@@ -322,21 +321,15 @@ void QuoteDialog::rememberDefaults(const QString &document)
 bool newQuote(QString &document, DocumentSave *save)
 {
     QuoteDialog dialog(QStringLiteral("新增报价单"), QApplication::activeWindow());
-    dialog.setSave(save);
     dialog.prefill();
-    DialogRunner::exec(&dialog);
-    document = dialog.readDocument();
-    return dialog.accepted();
+    return execDocumentDialog(dialog, document, save);
 }
 
 bool editQuote(QString &document, DocumentSave *save)
 {
     QuoteDialog dialog(QStringLiteral("修改报价单"), QApplication::activeWindow());
-    dialog.setSave(save);
     dialog.loadQuote(document);
-    DialogRunner::exec(&dialog);
-    document = dialog.readDocument();
-    return dialog.accepted();
+    return execDocumentDialog(dialog, document, save);
 }
 
 } // namespace Client

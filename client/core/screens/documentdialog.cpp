@@ -465,11 +465,16 @@ QString DocumentDialog::readDocument()
 
 bool runDocumentDialog(DocumentDialog &dialog, QString &document, bool existing, DocumentSave *save)
 {
-    dialog.setSave(save);
     if (existing)
         dialog.loadDocument(document);
     else
         dialog.loadLines(QStringLiteral("-1"));
+    return execDocumentDialog(dialog, document, save);
+}
+
+bool execDocumentDialog(DocumentDialog &dialog, QString &document, DocumentSave *save)
+{
+    dialog.setSave(save);
     DialogRunner::exec(&dialog);
     document = dialog.readDocument();
     return dialog.accepted();

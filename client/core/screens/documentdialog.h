@@ -239,9 +239,10 @@ private:
     bool m_accepted = false;
 };
 
-// Runs a document dialog modally with the caller's save: new (empty) or existing (filled from
-// document); document receives the read-back after every close; true only after OK with the
-// checks passed.
+// Runs a document dialog, filled as its caller wants it, modally with the caller's save; document
+// receives the read-back after every close; true only after OK with the checks passed.
+bool execDocumentDialog(DocumentDialog &dialog, QString &document, DocumentSave *save);
+// As execDocumentDialog, the dialog new (empty) or existing (filled from document).
 bool runDocumentDialog(DocumentDialog &dialog,
                        QString &document,
                        bool existing,
