@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace Common;
@@ -116,16 +117,16 @@ std::unique_ptr<RpcClient> client(quint16 port)
 }
 
 // The milliseconds of one whole stock query of each of `clients` clients asking at once, each
-// connected and logged in on its own thread first.
-double askAtOnce(quint16 port, int clients)
+// connected and logged in on its own thread first; ready runs once all are logged in.
+double askAtOnce(quint16 port, int clients, const std::function<void()> &ready = {})
 {
-    std::atomic<int> ready{0};
+    std::atomic<int> loggedIn{0};
     std::atomic<bool> go{false};
     std::vector<QThread *> threads;
     for (int i = 0; i < clients; ++i) {
         threads.push_back(QThread::create([&] {
             const std::unique_ptr<RpcClient> connected = client(port);
-            ++ready;
+            ++loggedIn;
             while (!go)
                 QThread::usleep(100);
             QString reply;
@@ -134,8 +135,10 @@ double askAtOnce(quint16 port, int clients)
         }));
         threads.back()->start();
     }
-    while (ready < clients)
+    while (loggedIn < clients)
         QThread::msleep(1);
+    if (ready)
+        ready();
     QElapsedTimer clock;
     clock.start();
     go = true;
@@ -146,7 +149,6 @@ double askAtOnce(quint16 port, int clients)
     return clock.nsecsElapsed() / 1e6;
 }
 
-// Starts the peak memory figure of the process anew from its present memory.
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -174,11 +176,11 @@ int main(int argc, char *argv[])
         const qint64 pid = server.process().processId();
         const QString where = QStringLiteral("%1, %2 rows").arg(kind).arg(Materials * Warehouses);
 
-        // Against the server as it idles after its start: one query, then eight at once.
+        // Against the server as it idles after its start: one query, then eight at once. The peak
+        // starts once the clients are logged in: a login's password hash takes 32 MiB for a moment.
         const double idle = BenchCalls::processMiB(pid, "VmRSS");
         for (const int clients : {1, 8}) {
-            BenchCalls::resetPeak(pid);
-            askAtOnce(server.port(), clients);
+            askAtOnce(server.port(), clients, [pid] { BenchCalls::resetPeak(pid); });
             const double peak = BenchCalls::processMiB(pid, "VmHWM");
             BenchTable::row(QStringLiteral("corvesta memory growth, %1 whole stock quer%2 at once, "
                                            "%3 (peak vs idle)")
