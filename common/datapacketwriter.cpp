@@ -15,7 +15,9 @@ using FieldType = DataPacket::FieldType;
 // Characters of text a sink is given at a time (about 64 KiB).
 constexpr qsizetype PieceSize = 32 * 1024;
 
-QString writeValue(const QVariant &value, FieldType type)
+} // namespace
+
+QString DataPacketWriter::valueText(const QVariant &value, FieldType type)
 {
     switch (type) {
     case FieldType::String:
@@ -37,8 +39,6 @@ QString writeValue(const QVariant &value, FieldType type)
     }
     return {};
 }
-
-} // namespace
 
 DataPacketWriter::DataPacketWriter(const QList<DataPacket::Field> &fields,
                                    Sink sink,
@@ -78,6 +78,17 @@ DataPacketWriter::DataPacketWriter(const QList<DataPacket::Field> &fields,
 
 void DataPacketWriter::writeRow(const QVariantList &values, int state)
 {
+    beginRow(state);
+    for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        if (!v.isNull())
+            writeValue(i, valueText(v, m_fields.at(i).type));
+    }
+    endRow();
+}
+
+void DataPacketWriter::beginRow(int state)
+{
     // The rows are written by hand, as the XML writer writes them; it only ends the start tag of
     // ROWDATA before the first (without rows the element stays empty: <ROWDATA/>).
     if (!m_hasRows) {
@@ -87,12 +98,15 @@ void DataPacketWriter::writeRow(const QVariantList &values, int state)
     m_text += QLatin1String("<ROW");
     if (state != DataPacket::Unchanged)
         XmlText::appendAttribute(m_text, u"RowState", QString::number(state));
-    for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
-        const QVariant &v = values.at(i);
-        if (!v.isNull())
-            XmlText::appendAttribute(
-                m_text, m_attributes.at(i), writeValue(v, m_fields.at(i).type));
-    }
+}
+
+void DataPacketWriter::writeValue(int field, QStringView text)
+{
+    XmlText::appendAttribute(m_text, m_attributes.at(field), text);
+}
+
+void DataPacketWriter::endRow()
+{
     m_text += QLatin1String("/>");
     if (m_sink && m_text.size() >= PieceSize)
         flush();

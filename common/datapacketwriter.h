@@ -30,6 +30,14 @@ public:
 
     // values are in the fields' types (DataPacket::fieldValue), null for an absent value.
     void writeRow(const QVariantList &values, int state = DataPacket::Unchanged);
+    // A row given value by value: beginRow, then writeValue for each value that is not null, in
+    // the fields' order, with the text valueText gives for it, then endRow.
+    void beginRow(int state = DataPacket::Unchanged);
+    void writeValue(int field, QStringView text);
+    void endRow();
+    // The text of a value in the field's type (DataPacket::fieldValue), not null.
+    static QString valueText(const QVariant &value, DataPacket::FieldType type);
+    const QList<DataPacket::Field> &fields() const { return m_fields; }
     // Closes the packet; returns the text not given to a sink.
     QString finish();
 

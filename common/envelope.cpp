@@ -8,8 +8,13 @@
 #include <QMutexLocker>
 #include <QScopeGuard>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <zlib.h>
 
 namespace Common {
@@ -305,6 +310,92 @@ QByteArray fromBase64Lenient(const QString &text)
 
 } // namespace Envelope
 
+// Deflates and enciphers the pieces of a long text in order, on a thread of its own.
+class EnvelopeWriter::Worker
+{
+public:
+    explicit Worker(EnvelopeWriter &writer)
+        : m_thread([this, &writer] { run(writer); })
+    {}
+
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Hands the bytes on, waiting while the thread is MaxAhead pieces behind; throws what the
+    // thread threw.
+    void push(QByteArray bytes, bool last)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_room.wait(lock, [this] { return m_pieces.size() < MaxAhead || m_error; });
+            if (m_error)
+                std::rethrow_exception(m_error);
+            m_pieces.push_back({std::move(bytes), last});
+        }
+        m_ready.notify_one();
+    }
+
+    // Waits until the last piece is through; throws what the thread threw.
+    void finish()
+    {
+        m_thread.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    struct Piece
+    {
+        QByteArray bytes;
+        bool last = false;
+    };
+    static constexpr std::size_t MaxAhead = 4;
+
+    void run(EnvelopeWriter &writer)
+    {
+        for (;;) {
+            Piece piece;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_pieces.empty() || m_stopped; });
+                if (m_stopped)
+                    return;
+                piece = std::move(m_pieces.front());
+                m_pieces.pop_front();
+            }
+            m_room.notify_one();
+            try {
+                writer.deflateBytes(piece.bytes, piece.last ? Z_FINISH : Z_NO_FLUSH);
+            } catch (...) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_error = std::current_exception();
+                }
+                m_room.notify_one();
+                return;
+            }
+            if (piece.last)
+                return;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready; // a piece has come, or the writer is gone
+    std::condition_variable m_room;  // a piece has been taken, or the thread failed
+    std::deque<Piece> m_pieces;
+    std::exception_ptr m_error;
+    bool m_stopped = false;
+    std::thread m_thread; // last: it starts once the members above are there
+};
+
 EnvelopeWriter::EnvelopeWriter(const QString &keyText)
     : m_des(Envelope::keyBytes(keyText))
     , m_stream(deflateStreams().take())
@@ -312,6 +403,7 @@ EnvelopeWriter::EnvelopeWriter(const QString &keyText)
 
 EnvelopeWriter::~EnvelopeWriter()
 {
+    m_worker.reset();
     deflateStreams().give(m_stream);
 }
 
@@ -329,14 +421,30 @@ void EnvelopeWriter::write(QStringView text)
         m_heldSurrogate = text.back();
         text.chop(1);
     }
-    if (!text.isEmpty())
-        deflateBytes(TextCodec::toAnsi(text), Z_NO_FLUSH);
+    if (text.isEmpty())
+        return;
+    QByteArray bytes = TextCodec::toAnsi(text);
+    // A text in one piece (every short reply) needs no thread.
+    if (!m_written) {
+        m_written = true;
+        deflateBytes(bytes, Z_NO_FLUSH);
+        return;
+    }
+    if (!m_worker)
+        m_worker = std::make_unique<Worker>(*this);
+    m_worker->push(std::move(bytes), false);
 }
 
 QString EnvelopeWriter::finish()
 {
-    deflateBytes(TextCodec::toAnsi(m_heldSurrogate), Z_FINISH);
+    QByteArray tail = TextCodec::toAnsi(m_heldSurrogate);
     m_heldSurrogate.clear();
+    if (m_worker) {
+        m_worker->push(std::move(tail), true);
+        m_worker->finish();
+    } else {
+        deflateBytes(tail, Z_FINISH);
+    }
     encode(true);
     return std::exchange(m_envelope, QString());
 }

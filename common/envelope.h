@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <stdexcept>
 
 typedef struct z_stream_s z_stream;
@@ -69,7 +70,9 @@ QByteArray fromBase64Lenient(const QString &text);
 
 // Packs an envelope from text given piece by piece: each piece goes through GB18030, deflate, DES
 // and Base64 at once, through buffers of a bounded size, so only the envelope itself grows. The
-// envelope equals Envelope::pack of the whole text.
+// envelope equals Envelope::pack of the whole text. From its second piece on, a text's deflate, DES
+// and Base64 run on a thread of the writer's own while the caller writes the next pieces, a few
+// pieces ahead at most.
 //
 //   EnvelopeWriter writer(Envelope::keyText());
 //   writer.write(piece); ...
@@ -88,6 +91,8 @@ public:
     QString finish();
 
 private:
+    class Worker;
+
     void deflateBytes(const QByteArray &bytes, int flush);
     // Enciphers and encodes the compressed bytes that fill whole Base64 lines, or all of them
     // (padded as Envelope::encryptBytes pads) at the end.
@@ -99,6 +104,8 @@ private:
     QByteArray m_compressed; // compressed bytes not yet enciphered
     QString m_envelope;
     QString m_heldSurrogate; // a piece's last character that begins a surrogate pair
+    bool m_written = false;  // whether a piece has been deflated
+    std::unique_ptr<Worker> m_worker;
 };
 
 } // namespace Common

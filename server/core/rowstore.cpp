@@ -1,24 +1,32 @@
 #include "rowstore.h"
 
 #include "database.h"
+#include "datapacketwriter.h"
+#include "numbertext.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
+#include <charconv>
 #include <cstring>
+
+using namespace Common;
 
 namespace Server {
 
 namespace {
 
-// Bytes of rows kept in memory; beyond them the rows go to a temporary file, this many at a time.
+// Bytes of rows kept in memory; beyond them the rows go to a temporary file, this many at a time,
+// and are read back through the same room.
 constexpr qsizetype MemoryBytes = 1024 * 1024;
 
-// A row is its length in bytes and then its values, each a tag and the value's bytes in the
-// machine's own order: texts as UTF-16, numbers as they are held.
-enum Tag : char { Null, Text, Int, LongLong, Double, Bytes, Other };
+// A row is its number of values, its length in bytes and then its values, each a kind and the
+// value's bytes in the machine's own order: texts as UTF-16, numbers as they are held. A text
+// starts at an even offset of its row and every row's length is even, so texts are read in place.
+using Kind = RowStore::Value::Kind;
 
 template <typename T> void put(QByteArray &out, const T &value)
 {
@@ -33,88 +41,125 @@ template <typename T> T take(const char *&data)
     return value;
 }
 
-void putSized(QByteArray &out, Tag tag, const void *data, qsizetype size)
+void putSized(QByteArray &out, Kind kind, const void *data, qsizetype size)
 {
-    out.append(tag);
+    out.append(kind);
     put(out, qint32(size));
+    if (kind == Kind::Text && out.size() % 2)
+        out.append('\0');
     out.append(static_cast<const char *>(data), size);
 }
 
 void encode(QByteArray &out, const QVariant &value)
 {
     if (value.isNull()) {
-        out.append(Null);
+        out.append(Kind::Null);
         return;
     }
     switch (value.typeId()) {
     case QMetaType::QString: {
         const auto *text = static_cast<const QString *>(value.constData());
-        putSized(out, Text, text->constData(), text->size() * qsizetype(sizeof(QChar)));
+        putSized(out, Kind::Text, text->constData(), text->size() * qsizetype(sizeof(QChar)));
         break;
     }
     case QMetaType::Int:
-        out.append(Int);
+        out.append(Kind::Int);
         put(out, value.toInt());
         break;
     case QMetaType::LongLong:
-        out.append(LongLong);
+        out.append(Kind::LongLong);
         put(out, value.toLongLong());
         break;
     case QMetaType::Double:
-        out.append(Double);
+        out.append(Kind::Double);
         put(out, value.toDouble());
         break;
     case QMetaType::QByteArray: {
         const auto *bytes = static_cast<const QByteArray *>(value.constData());
-        putSized(out, Bytes, bytes->constData(), bytes->size());
+        putSized(out, Kind::Bytes, bytes->constData(), bytes->size());
         break;
     }
     default: {
         QByteArray other;
         QDataStream stream(&other, QIODevice::WriteOnly);
         stream << value;
-        putSized(out, Other, other.constData(), other.size());
+        putSized(out, Kind::Other, other.constData(), other.size());
         break;
     }
     }
 }
 
-QVariant decode(const char *&data)
+// Reads one value of a row whose values start at row.
+RowStore::Value decode(const char *&data, const char *row)
 {
-    switch (Tag(*data++)) {
+    RowStore::Value value;
+    value.kind = Kind(*data++);
+    switch (value.kind) {
+    case Kind::Null:
+        break;
+    case Kind::Int:
+        value.integer = take<int>(data);
+        break;
+    case Kind::LongLong:
+        value.integer = take<qint64>(data);
+        break;
+    case Kind::Double:
+        value.number = take<double>(data);
+        break;
+    case Kind::Text:
+    case Kind::Bytes:
+    case Kind::Other:
+        value.size = take<qint32>(data);
+        if (value.kind == Kind::Text && (data - row) % 2)
+            ++data;
+        value.data = data;
+        data += value.size;
+        break;
+    }
+    return value;
+}
+
+// The decimal digits of a whole number, as QString::number writes them.
+QStringView decimal(qint64 number, char16_t (&room)[24])
+{
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    const qsizetype size = written.ptr - digits;
+    std::copy(digits, digits + size, room);
+    return QStringView(room, size);
+}
+
+} // namespace
+
+QStringView RowStore::Value::text() const
+{
+    return QStringView(reinterpret_cast<const char16_t *>(data), size / qsizetype(sizeof(QChar)));
+}
+
+QVariant RowStore::Value::toVariant() const
+{
+    switch (kind) {
     case Null:
         return {};
     case Int:
-        return take<int>(data);
+        return int(integer);
     case LongLong:
-        return take<qlonglong>(data);
+        return qlonglong(integer);
     case Double:
-        return take<double>(data);
-    case Text: {
-        const qint32 size = take<qint32>(data);
-        const QString text(reinterpret_cast<const QChar *>(data), size / qsizetype(sizeof(QChar)));
-        data += size;
-        return text;
-    }
-    case Bytes: {
-        const qint32 size = take<qint32>(data);
-        const QByteArray bytes(data, size);
-        data += size;
-        return bytes;
-    }
+        return number;
+    case Text:
+        return text().toString();
+    case Bytes:
+        return QByteArray(data, size);
     case Other: {
-        const qint32 size = take<qint32>(data);
         QVariant value;
         QDataStream stream(QByteArray::fromRawData(data, size));
         stream >> value;
-        data += size;
         return value;
     }
     }
     Q_UNREACHABLE();
 }
-
-} // namespace
 
 RowStore::RowStore() = default;
 
@@ -132,12 +177,18 @@ void RowStore::append(const QVariantList &values)
     m_row.truncate(0);
     for (const QVariant &value : values)
         encode(m_row, value);
+    if (m_row.size() % 2)
+        m_row.append('\0');
+    const qsizetype bytes = 8 + m_row.size();
+    if (!m_memory.isEmpty() && m_memory.size() + bytes > MemoryBytes)
+        writeOut();
+    // Grown by doubling, the room would reach twice the bound.
+    if (m_memory.size() + bytes > m_memory.capacity() && m_memory.size() + bytes > MemoryBytes / 2)
+        m_memory.reserve(qMax(MemoryBytes, m_memory.size() + bytes));
     put(m_memory, qint32(values.size()));
     put(m_memory, qint32(m_row.size()));
     m_memory.append(m_row);
     ++m_rowCount;
-    if (m_memory.size() > MemoryBytes)
-        writeOut();
 }
 
 void RowStore::writeOut()
@@ -162,9 +213,22 @@ void RowStore::read(qsizetype start,
                     qsizetype count,
                     const std::function<void(const QVariantList &)> &take)
 {
+    QVariantList row;
+    readValues(start, count, [&](const Values &values) {
+        row.clear();
+        for (const Value &value : values)
+            row.append(value.toVariant());
+        take(row);
+    });
+}
+
+void RowStore::readValues(qsizetype start,
+                          qsizetype count,
+                          const std::function<void(const Values &)> &take)
+{
     const qsizetype end = qMin(m_rowCount, start + count);
     qsizetype row = 0;
-    QVariantList values;
+    Values values;
     // Gives the whole rows at the front of the bytes; returns the bytes they take.
     const auto readRows = [&](const char *data, qsizetype size) {
         qsizetype used = 0;
@@ -176,8 +240,9 @@ void RowStore::read(qsizetype start,
                 break;
             if (row >= start) {
                 values.clear();
+                const char *first = next;
                 for (qint32 i = 0; i < columns; ++i)
-                    values.append(decode(next));
+                    values.append(decode(next, first));
                 take(values);
             }
             used += 8 + length;
@@ -195,16 +260,59 @@ void RowStore::read(qsizetype start,
         throw DbError(QStringLiteral("Cannot read the rows of a result from %1: %2")
                           .arg(file.fileName(), file.errorString()));
     }
-    QByteArray block;
+    // The file is read into the room of the rows in memory, which are all in the file now. Every
+    // row has passed through that room, so the longest fits in it.
+    const auto emptied = qScopeGuard([this] { m_memory.truncate(0); });
+    m_memory.resize(qMax(m_memory.capacity(), MemoryBytes));
+    qsizetype held = 0;
     while (row < end) {
-        const QByteArray more = file.read(MemoryBytes);
-        if (more.isEmpty()) {
+        const qint64 got = file.read(m_memory.data() + held, m_memory.size() - held);
+        if (got <= 0) {
             throw DbError(QStringLiteral("Cannot read the rows of a result from %1: %2")
                               .arg(file.fileName(), file.errorString()));
         }
-        block.append(more);
-        block.remove(0, readRows(block.constData(), block.size()));
+        held += got;
+        const qsizetype used = readRows(m_memory.constData(), held);
+        std::memmove(m_memory.data(), m_memory.constData() + used, size_t(held - used));
+        held -= used;
     }
+}
+
+void RowStore::writePacket(DataPacketWriter &writer)
+{
+    const QList<DataPacket::Field> &fields = writer.fields();
+    char16_t digits[24];
+    readValues(0, m_rowCount, [&](const Values &values) {
+        writer.beginRow();
+        for (int i = 0; i < fields.size() && i < values.size(); ++i) {
+            const Value &value = values.at(i);
+            const DataPacket::FieldType type = fields.at(i).type;
+            const bool whole = value.kind == Value::Int || value.kind == Value::LongLong;
+            const bool fraction
+                = type == DataPacket::FieldType::Double || type == DataPacket::FieldType::Fixed;
+            // The kinds a result mostly holds are written straight from the kept bytes; the
+            // rest are converted as DataPacket::fieldValue converts them.
+            if (value.kind == Value::Null) {
+                continue;
+            } else if (type == DataPacket::FieldType::String && value.kind == Value::Text) {
+                writer.writeValue(i, value.text());
+            } else if (whole
+                       && (type == DataPacket::FieldType::Int64
+                           || (type == DataPacket::FieldType::Int32
+                               && value.integer == qint64(int(value.integer))))) {
+                writer.writeValue(i, decimal(value.integer, digits));
+            } else if (fraction && value.kind == Value::Double) {
+                writer.writeValue(i, NumberText::general(value.number));
+            } else if (fraction && whole) {
+                writer.writeValue(i, NumberText::general(double(value.integer)));
+            } else {
+                const QVariant converted = DataPacket::fieldValue(fields.at(i), value.toVariant());
+                if (!converted.isNull())
+                    writer.writeValue(i, DataPacketWriter::valueText(converted, type));
+            }
+        }
+        writer.endRow();
+    });
 }
 
 } // namespace Server

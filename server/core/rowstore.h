@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QStringView>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
 
 class QTemporaryFile;
+
+namespace Common {
+class DataPacketWriter;
+}
 
 namespace Server {
 
@@ -17,6 +23,22 @@ namespace Server {
 class RowStore
 {
 public:
+    // A value as it is kept, read back without a copy: valid during the call that gives it.
+    struct Value
+    {
+        enum Kind : char { Null, Text, Int, LongLong, Double, Bytes, Other };
+
+        Kind kind = Null;
+        qint64 integer = 0;         // Int, LongLong
+        double number = 0;          // Double
+        const char *data = nullptr; // the UTF-16 of a text, the bytes of Bytes and Other
+        qint32 size = 0;            // bytes at data
+
+        QStringView text() const;
+        QVariant toVariant() const;
+    };
+    using Values = QList<Value>;
+
     RowStore();
     ~RowStore();
     RowStore(const RowStore &) = delete;
@@ -28,11 +50,15 @@ public:
     // Gives take the rows start .. start+count-1 in order (fewer at the end).
     void
     read(qsizetype start, qsizetype count, const std::function<void(const QVariantList &)> &take);
+    void
+    readValues(qsizetype start, qsizetype count, const std::function<void(const Values &)> &take);
+    // Writes every row into the packet, each value as writeRow writes it in its field's type.
+    void writePacket(Common::DataPacketWriter &writer);
 
 private:
     void writeOut();
 
-    QByteArray m_memory; // the rows not in the file
+    QByteArray m_memory; // the rows not in the file; the room that reads the file back
     QByteArray m_row;
     std::unique_ptr<QTemporaryFile> m_file;
     qsizetype m_rowCount = 0;

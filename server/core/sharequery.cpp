@@ -167,14 +167,7 @@ DataPacket ShareQuery::page(int start, int count)
 void ShareQuery::writePacket(const DataPacketWriter::Sink &sink)
 {
     DataPacketWriter writer(m_fields, sink);
-    QVariantList converted;
-    converted.reserve(m_fields.size());
-    m_rows.read(0, m_rows.rowCount(), [&](const QVariantList &values) {
-        converted.clear();
-        for (int i = 0; i < m_fields.size(); ++i)
-            converted.append(DataPacket::fieldValue(m_fields.at(i), values.value(i)));
-        writer.writeRow(converted);
-    });
+    m_rows.writePacket(writer);
     writer.finish();
 }
 

@@ -25,6 +25,7 @@ private slots:
     void compressedStreamEndingInZeros();
     void writerInPiecesMatchesWholeBuffers_data();
     void writerInPiecesMatchesWholeBuffers();
+    void writerGivenUpMidway();
     void base64Lines_data();
     void base64Lines();
     void unpackIgnoresLineBreaksAndBlanks();
@@ -193,6 +194,23 @@ void EnvelopeTest::writerInPiecesMatchesWholeBuffers()
     QCOMPARE(envelope, Envelope::encryptBase64(Envelope::compress(TextCodec::toAnsi(text)), key));
     QCOMPARE(Envelope::pack(text, key), envelope);
     QCOMPARE(Envelope::unpack(envelope, key), text);
+}
+
+// A writer dropped before its end (its caller failed) stops its thread at once, and the writers
+// after it, which may take up its deflate stream, pack as ever.
+void EnvelopeTest::writerGivenUpMidway()
+{
+    const QString key = Envelope::defaultKeyText();
+    const QString piece = QStringLiteral("<ROW 名称=\"色粉%1\"/>").repeated(3000);
+    for (int round = 0; round < 20; ++round) {
+        EnvelopeWriter writer(key);
+        for (int i = 0; i <= round; ++i)
+            writer.write(piece.arg(i));
+    }
+    EnvelopeWriter writer(key);
+    writer.write(piece);
+    writer.write(piece);
+    QCOMPARE(Envelope::unpack(writer.finish(), key), piece + piece);
 }
 
 void EnvelopeTest::base64Lines_data()
