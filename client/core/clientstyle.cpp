@@ -1,10 +1,58 @@
 #include "clientstyle.h"
 
+#include <QComboBox>
 #include <QDateEdit>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace Client {
 
+namespace {
+
+// A drop-down list whose closed box shows each item whole, up to ListShown characters, as its
+// items change; a typed list too, so that a customer's full name does not widen its dialog. (Qt's own fit measures the ink of a text, which ends before the advance of a
+// closing full-width bracket, so such an item was cut.)
+void fitList(QComboBox *combo)
+{
+    const auto fit = [combo] {
+        const QFontMetrics metrics = combo->fontMetrics();
+        int widest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+        const int most = metrics.horizontalAdvance(QString(ClientStyle::ListShown, QChar(0x4E2D)));
+        combo->setSizeAdjustPolicy(widest > most ? QComboBox::AdjustToMinimumContentsLengthWithIcon
+                                                 : QComboBox::AdjustToContents);
+        combo->setMinimumWidth(std::min(widest, most)
+                               + ClientStyle::comboFrame(combo, combo->isEditable()));
+    };
+    fit();
+    QAbstractItemModel *model = combo->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, combo, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, combo, fit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, combo, fit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, combo, fit);
+}
+
+} // namespace
+
 ClientStyle::ClientStyle() = default;
+
+int ClientStyle::comboFrame(QWidget *box, bool editable)
+{
+    // The field a box of some width leaves for the text tells.
+    const QRect probe(0, 0, 200, box->sizeHint().height());
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.rect = probe;
+    option.editable = editable;
+    option.subControls
+        = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
+    return probe.width()
+           - box->style()
+                 ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+                 .width();
+}
 
 QString ClientStyle::dateFormat()
 {
@@ -26,6 +74,12 @@ void ClientStyle::polish(QWidget *widget)
     QProxyStyle::polish(widget);
     if (auto *date = qobject_cast<QDateEdit *>(widget))
         date->setDisplayFormat(dateFormat());
+    // Once per list: a widget is polished again when its style changes.
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    if (combo && !combo->property("fitsItems").toBool()) {
+        combo->setProperty("fitsItems", true);
+        fitList(combo);
+    }
 }
 
 } // namespace Client

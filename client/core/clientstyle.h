@@ -5,7 +5,8 @@
 namespace Client {
 
 // The client's look on top of the platform style: password boxes echo "*" for every character,
-// and every date picker shows its date as yyyy-MM-dd, whatever the system's locale.
+// every date picker shows its date as yyyy-MM-dd, whatever the system's locale, and every
+// drop-down list shows its items whole when closed, up to ListShown characters.
 class ClientStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -20,6 +21,13 @@ public:
     using QProxyStyle::polish;
 
     static QString dateFormat(); // "yyyy-MM-dd"
+    // What the frame and the button of a drop-down box take beside its edit field.
+    static int comboFrame(QWidget *box, bool editable);
+
+    // Characters a drop-down list shows at most when closed: a warehouse's or a unit's whole
+    // name. A list of longer items (customers' full names) shows that many, and opens as wide
+    // as its widest item, as Qt opens every list.
+    static constexpr int ListShown = 16;
 };
 
 } // namespace Client

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QTableView>
 #include <QTest>
 
 using namespace Client;
@@ -27,8 +28,23 @@ namespace {
 const char *const GroupNames[]
     = {"system", "basic", "storage", "formula", "production", "delivery", "finance", "header"};
 
+// The longest values the columns hold, so that a box too narrow for what it may show is found:
+// names at the 64 characters of their columns, a warehouse at its 16, an article number at its
+// 24, a formula's earlier version at the longest number the numbering makes (18 characters),
+// and an amount of fifteen digits.
+const QString Customer
+    = QStringLiteral("深圳市宝安区西乡街道固戍社区恒彩塑胶颜料制品有限公司（原深圳市"
+                     "恒彩塑料色母粒厂）东莞长安分公司驻宝安区西乡街道固戍社区办事处二部");
+const QString Supplier
+    = QStringLiteral("东莞华彩颜料化工有限公司（原东莞市长安镇华彩有机颜料化工厂）广东"
+                     "省东莞市长安镇乌沙社区第二工业区江贝村分厂营业部门市市场营销中心");
+const QString Warehouse = QStringLiteral("成品二号仓库（东区三楼北侧货架）");
+const QString Article = QStringLiteral("RD-HP-2026121400018-XL01");
+const QString FormulaVersion = QStringLiteral("PF20261214001@V999");
+constexpr double Amount = 123456789012.345;
+
 // The company and the documents of a first week beyond receipts and deliveries: a premix and its
-// making, a formula with its production order, a transfer, a write-off, a stocktake, quotes,
+// making, a formula and its earlier version with a production order made on that version, a transfer, a write-off, a stocktake, quotes,
 // invoice data and a receipt of money, so that every list shows rows.
 bool seedDocuments(const QString &connection)
 {
@@ -43,7 +59,8 @@ bool seedDocuments(const QString &connection)
                    QStringLiteral("INSERT INTO 物料仓库主表 (物料编号, 货号, 颜色, 类型, 适用范围, "
                                   "分类, 环保, 原货号, 最小库存, 货价, 备注) VALUES "
                                   "(4, 'TB-R706-FH10', ?, ?, ?, ?, 'ROHS', '', 0, 0.04, ''), "
-                                  "(5, ?, ?, ?, ?, ?, 'ROHS', '', 0, 0.12, '')"),
+                                  "(5, ?, ?, ?, ?, ?, 'ROHS', '', 0, 0.12, ''), "
+                                  "(6, ?, ?, ?, ?, ?, 'ROHS', '', 0, 0.11, '')"),
                    {QStringLiteral("浅蓝"),
                     QStringLiteral("配粉"),
                     QStringLiteral("通用"),
@@ -52,11 +69,17 @@ bool seedDocuments(const QString &connection)
                     QStringLiteral("湖蓝"),
                     QStringLiteral("配方"),
                     QStringLiteral("通用"),
+                    QStringLiteral("色粉"),
+                    FormulaVersion,
+                    QStringLiteral("湖蓝"),
+                    QStringLiteral("配方"),
+                    QStringLiteral("通用"),
                     QStringLiteral("色粉")})
            && exec(connection,
                    QStringLiteral("INSERT INTO 物料仓库明细 (仓库, 物料编号, 仓存量, 单价) VALUES "
                                   "('主仓库', 4, 5000, 0.037), ('主仓库', 5, 0, 0.12), "
-                                  "('成品二号仓库', 1, 20000, 0.032)"))
+                                  "(?, 1, 20000, 0.032)"),
+                   {Warehouse})
            && exec(connection,
                    QStringLiteral("INSERT INTO 配粉主表 (物料编号, 原粉编号, 附粉编号, 比例, 比值) "
                                   "VALUES (4, 1, 2, ?, 0.1)"),
@@ -71,7 +94,8 @@ bool seedDocuments(const QString &connection)
                QStringLiteral("INSERT INTO 配方主表 (物料编号, 色粉编号, 颜色, 用料, 客户, 份重, "
                               "实际称重, 配方日期, 类别, 分类, 环保, 配料比例, 配色师傅, "
                               "配色场地, 备注, 历史) VALUES (5, ?, ?, 'PP', 1, 1000, 1000, ?, ?, "
-                              "?, 'ROHS', '1:50', ?, ?, '', ?)"),
+                              "?, 'ROHS', '1:50', ?, ?, '', ?), (6, ?, ?, 'PP', 1, 1000, 1000, ?, "
+                              "?, ?, 'ROHS', '1:50', ?, ?, '', ?)"),
                {formula,
                 QStringLiteral("湖蓝"),
                 day,
@@ -79,7 +103,15 @@ bool seedDocuments(const QString &connection)
                 QStringLiteral("色粉"),
                 QStringLiteral("王师傅"),
                 QStringLiteral("在厂打样"),
-                QStringLiteral("否")})
+                QStringLiteral("否"),
+                FormulaVersion,
+                QStringLiteral("湖蓝"),
+                day,
+                QStringLiteral("通用"),
+                QStringLiteral("色粉"),
+                QStringLiteral("王师傅"),
+                QStringLiteral("在厂打样"),
+                QStringLiteral("是")})
            && exec(connection,
                    QStringLiteral("INSERT INTO 配方明细 (序号, 物料编号, 重量, 方式, 说明, 行号) "
                                   "VALUES (5, 2, 12.5, ?, '', 1), (5, 1, 987.5, ?, '', 2)"),
@@ -88,7 +120,7 @@ bool seedDocuments(const QString &connection)
                connection,
                QStringLiteral("INSERT INTO 生产主表 (生产单号, 物料编号, 数量, 单位, 净重, 单价, "
                               "打粉次数, 仓库, 客户, 生产日期, 包装规格, 备注) VALUES "
-                              "('SC20261214001', 5, 20, ?, 20000, 0.12, 2, '主仓库', 1, ?, "
+                              "('SC20261214001', 6, 20, ?, 20000, 0.11, 2, '主仓库', 1, ?, "
                               "25, '')"),
                {QStringLiteral("公斤"), day})
            && exec(
@@ -149,11 +181,12 @@ bool seedDocuments(const QString &connection)
            && exec(
                connection,
                QStringLiteral("INSERT INTO 收款主表 (收款编号, 客户, 收款金额, 收款人, 收款日期, "
-                              "备注) VALUES ('SK20261214001', 2, 4500, 'system', ?, '')"),
-               {day})
+                              "备注) VALUES ('SK20261214001', 2, ?, 'system', ?, '')"),
+               {Amount, day})
            && exec(connection,
                    QStringLiteral("INSERT INTO 收款明细 (收款编号, 送货单号, 物料编号, 金额, 备注) "
-                                  "VALUES ('SK20261214001', 'SH20261202001', 1, 4500, '')"));
+                                  "VALUES ('SK20261214001', 'SH20261202001', 1, ?, '')"),
+                   {Amount});
 }
 
 // A warehouse business in its first weeks: materials, customers, suppliers, a receipt, two
@@ -166,19 +199,19 @@ bool seed(const QString &connection)
            && exec(
                connection,
                QStringLiteral("INSERT INTO 仓库资料 (仓库名, 备注, isDefault) VALUES (?, ?, 0)"),
-               {QStringLiteral("成品二号仓库"), QStringLiteral("二楼东侧")})
+               {Warehouse, QStringLiteral("二楼东侧")})
            && exec(connection,
                    QStringLiteral("INSERT INTO 客户资料 (编号, 名称, 联系人, 电话, 币别) VALUES "
                                   "(1, ?, ?, '0755-29876543', 'RMB'), (2, ?, ?, '020-81234567', "
                                   "'RMB')"),
-                   {QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司"),
+                   {Customer,
                     QStringLiteral("欧阳建华"),
                     QStringLiteral("星河塑料"),
                     QStringLiteral("李工")})
            && exec(connection,
                    QStringLiteral("INSERT INTO 供应商 (编号, 名称, 联系人, 电话, 币别) VALUES "
                                   "(1, ?, ?, '0769-22345678', 'RMB'), (2, ?, ?, '', 'USD')"),
-                   {QStringLiteral("东莞华彩颜料化工有限公司"),
+                   {Supplier,
                     QStringLiteral("司马晓东"),
                     QStringLiteral("Pigment Trading Ltd"),
                     QStringLiteral("Tom")})
@@ -188,7 +221,7 @@ bool seed(const QString &connection)
                        "环保, 原货号, 最小库存, 货价, 备注) VALUES "
                        "(1, 'TB-R706', ?, ?, ?, ?, 'ROHS', 'R-706', 5000, 0.032, ''), "
                        "(2, 'FH-PB15:3', ?, ?, ?, ?, 'ROHS,REACH', 'PB15:3', 2000, 0.085, ''), "
-                       "(3, 'RD-HP2026121400018', ?, ?, ?, ?, 'REACH', 'HP-254', 1000, 0.21, ?)"),
+                       "(3, ?, ?, ?, ?, ?, 'REACH', 'HP-254', 1000, 0.21, ?)"),
                    {QStringLiteral("钛白"),
                     QStringLiteral("原材料"),
                     QStringLiteral("通用"),
@@ -197,6 +230,7 @@ bool seed(const QString &connection)
                     QStringLiteral("原材料"),
                     QStringLiteral("通用"),
                     QStringLiteral("颜料"),
+                    Article,
                     QStringLiteral("荧光桃红"),
                     QStringLiteral("原材料"),
                     QStringLiteral("软胶"),
@@ -250,8 +284,8 @@ private slots:
 
 private:
     Session *use() { return Fixture::use(QStringLiteral("sqlite"), seed); }
-    // Pictures a window and adds what it cuts to the faults.
-    void look(QWidget *window, const QString &name);
+    // Adds what a window cuts to the faults and pictures it, unless told not to.
+    void look(QWidget *window, const QString &name, bool picture = true);
 
     std::unique_ptr<MainWindow> m_main;
     QStringList m_faults;
@@ -270,13 +304,14 @@ void ScreenTourTest::initTestCase()
     });
 }
 
-void ScreenTourTest::look(QWidget *window, const QString &name)
+void ScreenTourTest::look(QWidget *window, const QString &name, bool picture)
 {
     QTest::qWait(100);
     const QStringList cut = Fixture::cutTexts(window);
     for (const QString &fault : cut)
         m_faults.append(name + QStringLiteral(": ") + fault);
-    Fixture::screenshot(window, qPrintable(name));
+    if (picture || qEnvironmentVariableIsSet("TINTORA_EDIT_SCREENSHOTS"))
+        Fixture::screenshot(window, qPrintable(name));
 }
 
 void ScreenTourTest::loginAndMainWindow()
@@ -338,6 +373,19 @@ void ScreenTourTest::screens()
             dialogs.add(
                 [this, name](QDialog *dialog) { look(dialog, name + QStringLiteral("-dialog")); });
             add->click();
+            QTest::qWait(50);
+        }
+        // The dialog of 修改 holds the selected row's values, the longest the columns hold.
+        auto *edit = screen->findChild<QPushButton *>(QStringLiteral("BtnEdit"));
+        auto *grid = screen->findChild<QTableView *>(QStringLiteral("frmDBGrid"));
+        if (grid && grid->model() && grid->model()->rowCount() > 0)
+            grid->selectRow(0);
+        if (edit && edit->isVisible() && edit->isEnabled()) {
+            DialogScript dialogs;
+            dialogs.add([this, name](QDialog *dialog) {
+                look(dialog, name + QStringLiteral("-edit"), false);
+            });
+            edit->click();
             QTest::qWait(50);
         }
         screen->hide();

@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 #include <QTextEdit>
 #include <QToolButton>
@@ -35,31 +34,22 @@ namespace {
 // own format or the client's.
 void fitDate(QDateEdit *date)
 {
-    // The field a box of some width leaves for the text tells what its frame and button take.
-    const QRect probe(0, 0, 200, date->sizeHint().height());
-    QStyle *style = date->style();
-    int field = 0;
+    int frame = 0;
     if (date->calendarPopup()) {
-        QStyleOptionComboBox option;
-        option.initFrom(date);
-        option.rect = probe;
-        option.editable = true;
-        option.subControls
-            = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField | QStyle::SC_ComboBoxArrow;
-        field
-            = style
-                  ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, date)
-                  .width();
+        frame = ClientStyle::comboFrame(date, true);
     } else {
+        const QRect probe(0, 0, 200, date->sizeHint().height());
         QStyleOptionSpinBox option;
         option.initFrom(date);
         option.rect = probe;
         option.buttonSymbols = date->buttonSymbols();
         option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField
                              | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-        field
-            = style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, date)
-                  .width();
+        frame
+            = probe.width()
+              - date->style()
+                    ->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, date)
+                    .width();
     }
     const QDate widest(2000, 12, 28);
     const QFontMetrics metrics = date->fontMetrics();
@@ -68,7 +58,7 @@ void fitDate(QDateEdit *date)
                                   date->locale().toString(widest, date->displayFormat())),
                               metrics.horizontalAdvance(widest.toString(ClientStyle::dateFormat())))
                      + 5;
-    date->setMinimumWidth(text + probe.width() - field);
+    date->setMinimumWidth(text + frame);
 }
 
 bool isEnterKey(const QEvent *event)
@@ -129,9 +119,6 @@ void BasicForm::wireControls(QWidget *container)
         if (auto *combo = qobject_cast<QComboBox *>(w)) {
             wireControl(combo);
             combo->setMaxVisibleItems(8);
-            // A drop-down list grows with its items, so none is cut when chosen.
-            if (!combo->isEditable())
-                combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             continue;
         }
         if (auto *date = qobject_cast<QDateEdit *>(w)) {
