@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -310,15 +311,20 @@ QByteArray fromBase64Lenient(const QString &text)
 
 } // namespace Envelope
 
-// Deflates and enciphers the pieces of a long text in order, on a thread of its own.
-class EnvelopeWriter::Worker
+// Works off pieces of bytes in order on a thread of its own, at most MaxAhead pieces behind
+// the caller.
+class EnvelopeWriter::Stage
 {
 public:
-    explicit Worker(EnvelopeWriter &writer)
-        : m_thread([this, &writer] { run(writer); })
+    using Work = std::function<void(const QByteArray &bytes, bool last)>;
+
+    explicit Stage(Work work)
+        : m_work(std::move(work))
+        , m_thread([this] { run(); })
     {}
 
-    ~Worker()
+    // Stops at once, leaving the pieces not yet worked off.
+    ~Stage()
     {
         {
             std::lock_guard lock(m_mutex);
@@ -329,8 +335,7 @@ public:
             m_thread.join();
     }
 
-    // Hands the bytes on, waiting while the thread is MaxAhead pieces behind; throws what the
-    // thread threw.
+    // Throws what the work threw.
     void push(QByteArray bytes, bool last)
     {
         {
@@ -343,7 +348,7 @@ public:
         m_ready.notify_one();
     }
 
-    // Waits until the last piece is through; throws what the thread threw.
+    // Waits until the last piece is worked off; throws what the work threw.
     void finish()
     {
         m_thread.join();
@@ -359,7 +364,7 @@ private:
     };
     static constexpr std::size_t MaxAhead = 4;
 
-    void run(EnvelopeWriter &writer)
+    void run()
     {
         for (;;) {
             Piece piece;
@@ -373,7 +378,7 @@ private:
             }
             m_room.notify_one();
             try {
-                writer.deflateBytes(piece.bytes, piece.last ? Z_FINISH : Z_NO_FLUSH);
+                m_work(piece.bytes, piece.last);
             } catch (...) {
                 {
                     std::lock_guard lock(m_mutex);
@@ -387,9 +392,10 @@ private:
         }
     }
 
+    Work m_work;
     std::mutex m_mutex;
-    std::condition_variable m_ready; // a piece has come, or the writer is gone
-    std::condition_variable m_room;  // a piece has been taken, or the thread failed
+    std::condition_variable m_ready; // a piece has come, or the stage is stopped
+    std::condition_variable m_room;  // a piece has been taken, or the work failed
     std::deque<Piece> m_pieces;
     std::exception_ptr m_error;
     bool m_stopped = false;
@@ -403,7 +409,9 @@ EnvelopeWriter::EnvelopeWriter(const QString &keyText)
 
 EnvelopeWriter::~EnvelopeWriter()
 {
-    m_worker.reset();
+    // The deflate stage hands on to the cipher stage.
+    m_deflating.reset();
+    m_enciphering.reset();
     deflateStreams().give(m_stream);
 }
 
@@ -430,22 +438,29 @@ void EnvelopeWriter::write(QStringView text)
         deflateBytes(bytes, Z_NO_FLUSH);
         return;
     }
-    if (!m_worker)
-        m_worker = std::make_unique<Worker>(*this);
-    m_worker->push(std::move(bytes), false);
+    if (!m_deflating) {
+        m_enciphering = std::make_unique<Stage>(
+            [this](const QByteArray &compressed, bool last) { encipher(compressed, last); });
+        m_deflating = std::make_unique<Stage>([this](const QByteArray &piece, bool last) {
+            deflateBytes(piece, last ? Z_FINISH : Z_NO_FLUSH);
+        });
+    }
+    m_deflating->push(std::move(bytes), false);
 }
 
 QString EnvelopeWriter::finish()
 {
     QByteArray tail = TextCodec::toAnsi(m_heldSurrogate);
     m_heldSurrogate.clear();
-    if (m_worker) {
-        m_worker->push(std::move(tail), true);
-        m_worker->finish();
+    if (m_deflating) {
+        m_deflating->push(std::move(tail), true);
+        m_deflating->finish();
+        m_enciphering->push(std::exchange(m_compressed, QByteArray()), true);
+        m_enciphering->finish();
     } else {
         deflateBytes(tail, Z_FINISH);
+        encipher(std::exchange(m_compressed, QByteArray()), true);
     }
-    encode(true);
     return std::exchange(m_envelope, QString());
 }
 
@@ -463,25 +478,29 @@ void EnvelopeWriter::deflateBytes(const QByteArray &bytes, int flush)
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             throwZlib(rc);
         m_compressed.append(m_deflated.constData(), m_deflated.size() - m_stream->avail_out);
-        if (m_compressed.size() >= kEncodedBytes)
-            encode(false);
+        if (m_compressed.size() >= kEncodedBytes) {
+            // The bytes that fill whole Base64 lines go on; the rest wait for more.
+            const qsizetype whole = m_compressed.size() / kEncodedBytes * kEncodedBytes;
+            QByteArray lines = m_compressed.left(whole);
+            m_compressed.remove(0, whole);
+            if (m_enciphering)
+                m_enciphering->push(std::move(lines), false);
+            else
+                encipher(lines, false);
+        }
         // Room left over means deflate took all the input (and, finishing, wrote the end).
     } while (m_stream->avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
 }
 
-void EnvelopeWriter::encode(bool end)
+void EnvelopeWriter::encipher(QByteArray compressed, bool end)
 {
-    const qsizetype size
-        = end ? m_compressed.size() : m_compressed.size() / kEncodedBytes * kEncodedBytes;
-    QByteArray cipher = m_compressed.left(size);
-    m_compressed.remove(0, size);
     if (end) {
-        cipher.append(' ');
-        if (const qsizetype rest = cipher.size() % 8)
-            cipher.append(8 - rest, '\0');
+        compressed.append(' ');
+        if (const qsizetype rest = compressed.size() % 8)
+            compressed.append(8 - rest, '\0');
     }
-    m_des.cryptEcb(Des::Encipher, cipher);
-    m_envelope += Envelope::toBase64Lines(cipher);
+    m_des.cryptEcb(Des::Encipher, compressed);
+    m_envelope += Envelope::toBase64Lines(compressed);
 }
 
 } // namespace Common

@@ -70,9 +70,9 @@ QByteArray fromBase64Lenient(const QString &text);
 
 // Packs an envelope from text given piece by piece: each piece goes through GB18030, deflate, DES
 // and Base64 at once, through buffers of a bounded size, so only the envelope itself grows. The
-// envelope equals Envelope::pack of the whole text. From its second piece on, a text's deflate, DES
-// and Base64 run on a thread of the writer's own while the caller writes the next pieces, a few
-// pieces ahead at most.
+// envelope equals Envelope::pack of the whole text. From its second piece on, a text's deflate runs
+// on a thread of the writer's own, and DES and Base64 on another, while the caller writes the next
+// pieces, a few pieces ahead at most.
 //
 //   EnvelopeWriter writer(Envelope::keyText());
 //   writer.write(piece); ...
@@ -91,12 +91,12 @@ public:
     QString finish();
 
 private:
-    class Worker;
+    class Stage;
 
     void deflateBytes(const QByteArray &bytes, int flush);
-    // Enciphers and encodes the compressed bytes that fill whole Base64 lines, or all of them
+    // Enciphers and encodes compressed bytes that fill whole Base64 lines, or the last of them
     // (padded as Envelope::encryptBytes pads) at the end.
-    void encode(bool end);
+    void encipher(QByteArray compressed, bool end);
 
     Des m_des;
     z_stream *m_stream;
@@ -105,7 +105,8 @@ private:
     QString m_envelope;
     QString m_heldSurrogate; // a piece's last character that begins a surrogate pair
     bool m_written = false;  // whether a piece has been deflated
-    std::unique_ptr<Worker> m_worker;
+    std::unique_ptr<Stage> m_deflating;
+    std::unique_ptr<Stage> m_enciphering;
 };
 
 } // namespace Common

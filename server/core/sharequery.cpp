@@ -116,16 +116,15 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     QList<ValueKinds> kinds(record.count());
     m_fields.clear();
     m_rows.clear();
-    QVariantList row;
-    row.reserve(record.count());
+    QVariantList row(record.count());
     while (query.next()) {
-        row.clear();
         for (int i = 0; i < record.count(); ++i) {
-            const QVariant value = query.value(i);
-            row << (value.isNull() ? QVariant() : value);
+            QVariant &value = row[i];
+            value = query.value(i);
             kinds[i].add(value);
-            if (value.typeId() == QMetaType::QString)
-                widths[i] = qMax(widths[i], value.toString().size());
+            if (value.typeId() == QMetaType::QString && !value.isNull())
+                widths[i]
+                    = qMax(widths[i], static_cast<const QString *>(value.constData())->size());
         }
         m_rows.append(row);
     }
