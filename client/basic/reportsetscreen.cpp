@@ -111,16 +111,12 @@ void ReportSetScreen::loadList()
 
 void ReportSetScreen::addRecord()
 {
-    DocumentSave save(
-        [this](const QString &params, QString &reply) { return m_model.add(params, reply); });
+    const auto add = [this](const QString &params, QString &reply) {
+        return m_model.add(params, reply);
+    };
     QString params;
-    if (!newReportHead(params, &save))
-        return;
-    QString reply;
-    if (save.saved() || m_model.add(params, reply))
+    if (DocumentSave::enter(this, newReportHead, params, add))
         loadList();
-    else
-        Messages::info(this, reply);
 }
 
 void ReportSetScreen::editRecord()
@@ -138,14 +134,8 @@ void ReportSetScreen::editRecord()
         ParamDoc::setParam(params, QStringLiteral("序号"), number);
         return m_model.modify(params, reply);
     };
-    DocumentSave save(modify);
-    if (!editReportHead(params, &save))
-        return;
-    QString reply;
-    if (save.saved() || modify(params, reply))
+    if (DocumentSave::enter(this, editReportHead, params, modify))
         loadList();
-    else
-        Messages::info(this, reply);
 }
 
 void ReportSetScreen::deleteRecord()

@@ -181,15 +181,12 @@ void FinanceScreen::addDocument()
     const auto add = [this](const QString &document, QString &reply) {
         return model().add(document, reply);
     };
+    const auto entry = [this](QString &document, DocumentSave *save) {
+        return newFinanceDocument(m_side, QString(), document, save);
+    };
     QString document;
-    DocumentSave save(add);
-    if (!newFinanceDocument(m_side, QString(), document, &save))
+    if (!DocumentSave::enter(this, entry, document, add))
         return;
-    QString reply;
-    if (!save.saved() && !add(document, reply)) {
-        Messages::info(this, reply);
-        return;
-    }
     updatePaidState(document);
     loadPage(1);
     // The dialog opens again for the next document once this click has been handled.
@@ -214,15 +211,12 @@ void FinanceScreen::editRecord()
         ParamDoc::setParam(document, m_side.numberElement, number);
         return model().modify(document, reply);
     };
-    DocumentSave save(modify);
-    if (!editFinanceDocument(m_side, document, &save))
+    const auto entry = [this](QString &document, DocumentSave *save) {
+        return editFinanceDocument(m_side, document, save);
+    };
+    if (!DocumentSave::enter(this, entry, document, modify))
         return;
     ParamDoc::setParam(document, m_side.numberElement, number);
-    QString reply;
-    if (!save.saved() && !modify(document, reply)) {
-        Messages::info(this, reply);
-        return;
-    }
     updatePaidState(document);
     loadPage(1);
 }

@@ -301,24 +301,15 @@ void FinanceStatisticsScreen::createDocument()
     const auto add = [&model](const QString &document, QString &reply) {
         return model.add(document, reply);
     };
+    // The open lines of a payment come from one supplier: the topmost selected one.
+    const QString name = m_dataset->text(rows.first(), m_side.partyNameElement);
+    const auto entry = [this, &name, &rows](QString &document, DocumentSave *save) {
+        return receivables() ? newReceiptForSelected(name, *m_dataset, rows, document, save)
+                             : newFinanceDocument(m_side, name, document, save);
+    };
     QString document;
-    DocumentSave save(add);
-    bool accepted = false;
-    if (receivables()) {
-        const QString name = m_dataset->text(rows.first(), m_side.partyNameElement);
-        accepted = newReceiptForSelected(name, *m_dataset, rows, document, &save);
-    } else {
-        // The open lines of a payment come from one supplier: the topmost selected one.
-        const QString name = m_dataset->text(rows.first(), m_side.partyNameElement);
-        accepted = newFinanceDocument(m_side, name, document, &save);
-    }
-    if (!accepted)
+    if (!DocumentSave::enter(this, entry, document, add))
         return;
-    QString reply;
-    if (!save.saved() && !add(document, reply)) {
-        Messages::info(this, reply);
-        return;
-    }
     model.updatePaidState(document);
     query();
 }

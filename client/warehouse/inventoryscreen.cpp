@@ -54,14 +54,8 @@ void InventoryScreen::addInitialStock()
         return model().send(Protocol::StocktakeOp::SetOpeningStock, document, reply);
     };
     QString document;
-    DocumentSave save(send);
-    if (!newInitialStock(document, &save))
+    if (!DocumentSave::enter(this, newInitialStock, document, send))
         return;
-    QString reply;
-    if (!save.saved() && !send(document, reply)) {
-        Messages::info(this, reply);
-        return;
-    }
     QMetaObject::invokeMethod(m_initial, &QPushButton::click, Qt::QueuedConnection);
 }
 

@@ -56,14 +56,8 @@ void SemifinishedMakeScreen::editRecord()
         ParamDoc::setParam(document, QStringLiteral("序号"), number);
         return model().modify(document, reply);
     };
-    DocumentSave save(modify);
-    if (!editSemifinishedMake(document, &save))
-        return;
-    QString reply;
-    if (save.saved() || modify(document, reply))
+    if (DocumentSave::enter(this, editSemifinishedMake, document, modify))
         loadPage(1);
-    else
-        Messages::info(this, reply);
 }
 
 void SemifinishedMakeScreen::onDoubleClick()

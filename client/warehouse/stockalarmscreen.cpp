@@ -79,16 +79,14 @@ void StockAlarmScreen::batchReceipt()
         return;
     QString document = m_warehouse->currentText();
     CommandModel receipts(PurchaseDialog::FunctionCode);
-    DocumentSave save([&receipts](const QString &document, QString &reply) {
+    const auto batch = [this, &rows](QString &document, DocumentSave *save) {
+        return newPurchaseBatch(*dataset(), rows, document, save);
+    };
+    const auto add = [&receipts](const QString &document, QString &reply) {
         return receipts.add(document, reply);
-    });
-    if (!newPurchaseBatch(*dataset(), rows, document, &save))
+    };
+    if (!DocumentSave::enter(this, batch, document, add))
         return;
-    QString reply;
-    if (!save.saved() && !receipts.add(document, reply)) {
-        Messages::info(this, reply);
-        return;
-    }
     grid()->clearSelection();
     runQuery();
 }

@@ -39,6 +39,21 @@ bool DocumentSave::send(const QString &document, QString &reply)
     return m_saved;
 }
 
+bool DocumentSave::enter(QWidget *parent,
+                         const Routine &routine,
+                         QString &document,
+                         const Save &send)
+{
+    DocumentSave save(send);
+    if (!routine(document, &save))
+        return false;
+    QString reply;
+    if (save.saved() || send(document, reply))
+        return true;
+    Messages::info(parent, reply);
+    return false;
+}
+
 bool DocumentSave::sendFrom(DocumentSave *save, QWidget *dialog, const QString &document)
 {
     QString reply;
@@ -282,15 +297,11 @@ bool DocumentDialog::refuseParty(const QString &element,
         return false;
     QString party;
     CommandModel sender(entry.functionCode);
-    DocumentSave save(
-        [&sender](const QString &document, QString &reply) { return sender.add(document, reply); });
-    if (!entry.routine(party, &save))
+    const auto add = [&sender](const QString &document, QString &reply) {
+        return sender.add(document, reply);
+    };
+    if (!DocumentSave::enter(this, entry.routine, party, add))
         return false;
-    QString reply;
-    if (!save.saved() && !sender.add(party, reply)) {
-        Messages::info(this, reply);
-        return false;
-    }
     for (const DocumentField &field : std::as_const(m_config.fields)) {
         if (field.element != element)
             continue;

@@ -98,6 +98,7 @@ class DocumentSave
 {
 public:
     using Save = std::function<bool(const QString &document, QString &reply)>;
+    using Routine = std::function<bool(QString &document, DocumentSave *save)>;
 
     explicit DocumentSave(Save save);
     DocumentSave(const DocumentSave &) = delete;
@@ -107,6 +108,11 @@ public:
     bool saved() const { return m_saved; }
 
     bool send(const QString &document, QString &reply);
+    // Runs an entry routine with a save that sends through send; when no dialog sent the document
+    // (the routine handed the save to none), it is sent here. A refusal is shown over parent.
+    // True once the document is saved; false when the routine was cancelled or the document
+    // refused.
+    static bool enter(QWidget *parent, const Routine &routine, QString &document, const Save &send);
     // OK of a dialog that may hold a save: sends the document through save when there is one and
     // shows a refusal over dialog. True when the dialog may close.
     static bool sendFrom(DocumentSave *save, QWidget *dialog, const QString &document);

@@ -328,16 +328,11 @@ void DocumentScreen::editRecord()
     QString document;
     for (const QString &field : std::as_const(m_doc.headerFields))
         ParamDoc::setParam(document, field, dataset()->text(row, field));
-    DocumentSave save([this](const QString &document, QString &reply) {
+    const auto modify = [this](const QString &document, QString &reply) {
         return model().modify(document, reply);
-    });
-    if (!config().editEntry(document, &save))
-        return;
-    QString reply;
-    if (save.saved() || model().modify(document, reply))
+    };
+    if (DocumentSave::enter(this, config().editEntry, document, modify))
         loadPage(1);
-    else
-        Messages::info(this, reply);
 }
 
 void DocumentScreen::setPaid(int tag)

@@ -225,15 +225,11 @@ void ListScreen::addRecord()
     if (!m_config.newEntry)
         return;
     QString document;
-    DocumentSave save(
-        [this](const QString &document, QString &reply) { return m_model->add(document, reply); });
-    if (!m_config.newEntry(document, &save))
+    const auto add = [this](const QString &document, QString &reply) {
+        return m_model->add(document, reply);
+    };
+    if (!DocumentSave::enter(this, m_config.newEntry, document, add))
         return;
-    QString reply;
-    if (!save.saved() && !m_model->add(document, reply)) {
-        Messages::info(this, reply);
-        return;
-    }
     loadPage(1);
     // The dialog opens again for the next record once this click has been handled.
     QMetaObject::invokeMethod(this, &ListScreen::addRecord, Qt::QueuedConnection);
@@ -252,14 +248,8 @@ void ListScreen::editRecord()
         ParamDoc::setParam(document, m_config.keyField, key);
         return m_model->modify(document, reply);
     };
-    DocumentSave save(modify);
-    if (!m_config.editEntry(document, &save))
-        return;
-    QString reply;
-    if (save.saved() || modify(document, reply))
+    if (DocumentSave::enter(this, m_config.editEntry, document, modify))
         loadPage(1);
-    else
-        Messages::info(this, reply);
 }
 
 void ListScreen::deleteRecords()

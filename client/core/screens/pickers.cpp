@@ -319,13 +319,10 @@ void MaterialPicker::addNewRecord()
         return;
     QString document;
     CommandModel sender(entry.functionCode);
-    DocumentSave save(
-        [&sender](const QString &document, QString &reply) { return sender.add(document, reply); });
-    if (entry.routine(document, &save)) {
-        QString reply;
-        if (!save.saved() && !sender.add(document, reply))
-            Messages::info(this, reply);
-    }
+    DocumentSave::enter(
+        this, entry.routine, document, [&sender](const QString &document, QString &reply) {
+            return sender.add(document, reply);
+        });
     loadPage(1);
 }
 
