@@ -162,14 +162,28 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
     const QRegularExpressionMatch match = narrowing.match(sql);
     if (!match.hasMatch())
         return sql;
+    // The span of its rowids stands for the table's size (count(*) would read every row; numbers
+    // such as customers' begin at 10000); max and min each alone read one end of the table.
+    const double rows = SqlQuery(db,
+                                 QStringLiteral("SELECT (SELECT max(rowid) FROM %1)-(SELECT "
+                                                "min(rowid) FROM %1)+1")
+                                     .arg(match.captured(2)))
+                            .scalar()
+                            .toDouble();
+    if (match.captured(4) == ExactPlaceholder) {
+        // The pairs find exactly the matches, so walking the sort index with them as a filter
+        // reads a table row only for the matches up to the page's end; an index entry walked
+        // costs about a fifth of a row read. Even when every match gathers at the end of the sort
+        // order (names of one city), walking the whole index costs at most twice the reading of
+        // every match once a tenth of the rows match; below that the matches are read and sorted.
+        if (rows > 10.0 * double(count))
+            return sql;
+        return QString(sql).insert(match.capturedStart(), QLatin1Char('+'));
+    }
     // Reading a match through the narrowing costs about a microsecond, a row of the sort index
     // walked about four; the walk passes rows/count rows for each row up to the page's end when
     // the matches are spread evenly, and many more when they gather in the sort order (names of
-    // one city, words of one trade). The largest rowid stands for the table's size (count(*)
-    // would read every row).
-    const double rows = SqlQuery(db, QStringLiteral("SELECT max(rowid) FROM ") + match.captured(2))
-                            .scalar()
-                            .toDouble();
+    // one city, words of one trade).
     if (double(count) * double(count) <= 32.0 * double(start + Globals::PageSize) * rows)
         return sql;
     values.remove(match.captured(4));

@@ -33,9 +33,10 @@ QString narrowed(const Database &db,
 // otherwise.
 QString countStatement(const QString &sql, QVariantMap &values);
 
-// The statement that reads the page of a search of count rows from start: sql itself, or sql
-// without its narrowing (and values without its text) when so many of the table's rows match that
-// walking the list's sort index reaches the page sooner than reading and sorting every match.
+// The statement that reads the page of a search of count rows from start: sql itself (the matches
+// read and sorted), or, when so many of the table's rows match that walking the list's sort index
+// reaches the page sooner, sql with its narrowing as a filter of that walk (the pairs: "+rowid IN",
+// which no index serves) or without it (and values without its text).
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
 

@@ -123,6 +123,8 @@ private Q_SLOTS:
     void searchOfManyRowsWalksTheNameIndex();
     void searchFindsWhatLikeFinds_data() { addKindRows(); }
     void searchFindsWhatLikeFinds();
+    void searchOfOnePairPagesAsLike_data() { addKindRows(); }
+    void searchOfOnePairPagesAsLike();
     void keptCountLastsAcrossOtherTables_data();
     void keptCountLastsAcrossOtherTables();
     void rights_data() { addKindRows(); }
@@ -479,6 +481,59 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
     QCOMPARE(FullText::pageStatement(f.db(), list.arg(search), values, 100000, 0),
              list.arg("(" + condition + ")"));
     QVERIFY(!values.contains(":ktext"));
+}
+
+// A search of one pair pages as plain LIKE does, with its count: on SQLite, when a tenth of the
+// rows or more match, the pairs filter a walk of the name index (matches spread over the order,
+// or gathered at its end); fewer matches are read and sorted.
+void TestPartners::searchOfOnePairPagesAsLike()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<2999) select 1+i,case when i>=2700 then '青岛' else '客' end||"
+                  "CAST(100000+i AS varchar(8)),case when i%8=0 then '东莞大道' when i%50=1 then "
+                  "'华南大道' else '大道' end from n");
+    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    struct Search
+    {
+        const char *key;
+        int count;
+        bool walked;
+    };
+    for (const Search &search :
+         {Search{"%东莞%", 375, true}, Search{"%青岛%", 300, true}, Search{"%华南%", 60, false}}) {
+        for (const int recNo : {0, 24, 264, 5000}) {
+            ranStatements().clear();
+            SqlQuery::setObserver(recordStatement);
+            int count = 0;
+            const DataPacket page
+                = f.list(doc(k, 300001, {{"sKey", search.key}, {"RecNo", recNo}}), &count);
+            SqlQuery::setObserver(nullptr);
+            // SQLite counts and shows the last page for a RecNo past it; PostgreSQL does not count.
+            const int start = f.db().isSQLite() ? qMin(search.count / 24 * 24, recNo) : recNo;
+            QStringList expected;
+            SqlQuery plain(f.db(),
+                           QStringLiteral("select 名称 from %1 where 名称 %2 or 地址 %2 order by "
+                                          "名称 limit 24 offset %3")
+                               .arg(k.table, like)
+                               .arg(start));
+            plain.bind(":k", search.key).exec();
+            while (plain.next())
+                expected << plain.value(0).toString();
+            QVERIFY2(RegisterFixture::column(page, "名称") == expected,
+                     qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+            if (!f.db().isSQLite())
+                continue;
+            QCOMPARE(count, search.count);
+            const QStringList pages = ranStatements().filter(" LIMIT ");
+            QCOMPARE(pages.size(), 1);
+            QCOMPARE(pages.constFirst().contains("+rowid IN"), search.walked);
+        }
+    }
 }
 
 // No login, no right, the right; codes outside the rights map; the list's no-permission packet.
