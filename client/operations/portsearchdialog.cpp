@@ -101,11 +101,15 @@ void PortSearchDialog::searchPorts()
             found = false;
         }
         if (found) {
-            m_title->setText(QStringLiteral("成功检测到串口硬件...%1").arg(name));
-            m_found = true;
             m_foundPort = name;
             break;
         }
+    }
+    if (m_foundPort.isEmpty() && !m_cancelled && m_fallback)
+        m_foundPort = m_fallback();
+    if (!m_foundPort.isEmpty()) {
+        m_title->setText(QStringLiteral("成功检测到串口硬件...%1").arg(m_foundPort));
+        m_found = true;
     }
     if (m_found) {
         QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);

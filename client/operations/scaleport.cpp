@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <optional>
+#include <termios.h>
 
 using namespace Common;
 
@@ -124,8 +125,22 @@ ScalePort::ScalePort(const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
     , m_port(new QSerialPort(this))
+    , m_watch(new QTimer(this))
 {
+    m_watch->setInterval(WatchInterval);
     connect(m_port, &QSerialPort::readyRead, this, &ScalePort::readAvailable);
+    // A device that went away may report read errors without end, or nothing at all: each error
+    // is a reason to look, not a proof. Queued: the port is closed outside its own notification.
+    connect(
+        m_port,
+        &QSerialPort::errorOccurred,
+        this,
+        [this](QSerialPort::SerialPortError error) {
+            if (error != QSerialPort::NoError && m_port->isOpen() && !deviceAnswers())
+                lose();
+        },
+        Qt::QueuedConnection);
+    connect(m_watch, &QTimer::timeout, this, &ScalePort::watch);
 }
 
 ScalePort::~ScalePort()
@@ -136,6 +151,14 @@ ScalePort::~ScalePort()
 bool ScalePort::start()
 {
     stop();
+    if (!open())
+        return false;
+    m_watch->start();
+    return true;
+}
+
+bool ScalePort::open()
+{
     const QString path = ScalePortTable::devicePath(m_name);
     if (path.isEmpty())
         return false;
@@ -151,10 +174,39 @@ bool ScalePort::start()
 
 void ScalePort::stop()
 {
+    m_watch->stop();
+    m_lost = false;
     if (m_port->isOpen())
         m_port->close();
     m_buffer.clear();
     m_readingSeen = false;
+}
+
+// A terminal whose line settings can no longer be read is gone: an unplugged adapter, or a
+// pseudo-terminal whose other end closed, is hung up, and reading it only gives end of file.
+bool ScalePort::deviceAnswers() const
+{
+    termios settings{};
+    return ::tcgetattr(int(m_port->handle()), &settings) == 0;
+}
+
+void ScalePort::watch()
+{
+    if (!m_lost) {
+        if (m_port->isOpen() && !deviceAnswers())
+            lose();
+    } else if (open()) {
+        m_lost = false;
+        emit restored();
+    }
+}
+
+void ScalePort::lose()
+{
+    m_port->close();
+    m_buffer.clear();
+    m_lost = true;
+    emit lost();
 }
 
 bool ScalePort::waitForReading(int ms)

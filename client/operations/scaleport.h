@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QSerialPort;
+class QTimer;
 
 namespace Client {
 
@@ -41,11 +42,15 @@ double emptyDrift();
 bool probeSerialPort(const QString &name);
 
 // One open scale port: reads whatever arrives, joins split reads into whole frames and reports
-// each frame on the main thread.
+// each frame on the main thread. Once a second, and on every error of the port, it checks that
+// the device still answers: a device that went away (the scale's cable or adapter unplugged) is
+// reported lost, closed, and opened again under its path, once a second, until it is back.
 class ScalePort : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int WatchInterval = 1000; // milliseconds
+
     explicit ScalePort(const QString &name, QObject *parent = nullptr);
     ~ScalePort() override;
 
@@ -60,12 +65,20 @@ public:
 
 signals:
     void frameReceived(const QString &frame);
+    void lost();
+    void restored();
 
 private:
+    bool open();
+    bool deviceAnswers() const;
     void readAvailable();
+    void watch();
+    void lose();
 
     QString m_name;
     QSerialPort *m_port;
+    QTimer *m_watch;
+    bool m_lost = false;
     ScaleFrameBuffer m_buffer;
     bool m_readingSeen = false;
 };

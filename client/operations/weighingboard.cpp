@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -85,12 +87,16 @@ WeighingBoard::WeighingBoard(QWidget *parent)
     : ProductionListScreen(boardConfig(), parent)
     , m_dateBox(new QCheckBox(QStringLiteral("显示称重时间"), this))
     , m_search(new QPushButton(QStringLiteral("重新搜索设备"), this))
+    , m_status(new QLabel(this))
 {
     m_clock.start();
     setObjectName(QStringLiteral("frmProductionLog"));
     m_dateBox->setObjectName(QStringLiteral("CheckBox_date"));
     m_search->setObjectName(QStringLiteral("Button_Search"));
     m_search->setAutoDefault(false);
+    // The scale's notice, read from the mixing station like the order.
+    m_status->setObjectName(QStringLiteral("Label_Scale"));
+    m_status->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 24px"));
 
     QFont large = font();
     large.setPixelSize(35);
@@ -142,6 +148,7 @@ WeighingBoard::WeighingBoard(QWidget *parent)
     auto *controls = new QHBoxLayout;
     controls->addWidget(m_search);
     controls->addWidget(m_dateBox);
+    controls->addWidget(m_status);
     controls->addStretch(1);
     left->addLayout(controls);
     auto *body = new QHBoxLayout;
@@ -160,6 +167,7 @@ WeighingBoard::WeighingBoard(QWidget *parent)
         searchScale();
         m_search->setEnabled(true);
     });
+    lineGrid->installEventFilter(this);
 }
 
 WeighingBoard::~WeighingBoard()
@@ -174,6 +182,20 @@ QLineEdit *WeighingBoard::field(const char *name) const
 
 void WeighingBoard::onShown()
 {
+    // The board is the station's screen: the first time it opens on a screen larger than itself
+    // it takes the screen's free area, so that the order's lines have room for their large type.
+    if (!m_placed && screen()) {
+        m_placed = true;
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        const QMargins frame(inner.left() - outer.left(),
+                             inner.top() - outer.top(),
+                             outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        const QRect area = screen()->availableGeometry() - frame;
+        if (area.width() >= width() && area.height() >= height())
+            setGeometry(area);
+    }
     ProductionListScreen::onShown();
     searchScale();
 }
@@ -181,8 +203,10 @@ void WeighingBoard::onShown()
 bool WeighingBoard::searchScale()
 {
     closePorts();
+    m_quietPorts.clear();
     PortSearchDialog dialog;
     dialog.setProbe([this](const QString &name) { return probePort(name); });
+    dialog.setFallback([this] { return openQuietPort(); });
     DialogRunner::exec(&dialog);
     return dialog.found();
 }
@@ -193,12 +217,44 @@ bool WeighingBoard::probePort(const QString &name)
         return false;
     auto *port = new ScalePort(name, this);
     if (!port->start() || !port->waitForReading(ProbeWait)) {
+        // A port the settings name may be a scale that is silent until something changes.
+        if (port->isOpen() && !ScalePortTable::configuredPaths().isEmpty()
+            && !m_quietPorts.contains(name))
+            m_quietPorts.append(name);
         delete port;
         return false;
     }
-    connect(port, &ScalePort::frameReceived, this, &WeighingBoard::frameReceived);
-    m_ports.append(port);
+    adopt(port);
     return true;
+}
+
+QString WeighingBoard::openQuietPort()
+{
+    // Only a board without a scale port takes a silent one.
+    if (!m_ports.isEmpty())
+        return {};
+    // The search went from the highest number down: the first of the settings is the last.
+    for (auto name = m_quietPorts.crbegin(); name != m_quietPorts.crend(); ++name) {
+        auto *port = new ScalePort(*name, this);
+        if (port->start()) {
+            adopt(port);
+            return *name;
+        }
+        delete port;
+    }
+    return {};
+}
+
+void WeighingBoard::adopt(ScalePort *port)
+{
+    const QString name = port->name();
+    connect(port, &ScalePort::frameReceived, this, &WeighingBoard::frameReceived);
+    connect(port, &ScalePort::lost, this, [this, name] {
+        m_status->setText(QStringLiteral("电子秤（%1）已断开，重新连接后自动恢复").arg(name));
+    });
+    connect(port, &ScalePort::restored, m_status, &QLabel::clear);
+    m_ports.append(port);
+    m_status->clear();
 }
 
 void WeighingBoard::closePorts()
@@ -208,10 +264,18 @@ void WeighingBoard::closePorts()
         port->stop();
         delete port;
     }
+    m_status->clear();
+}
+
+QString WeighingBoard::scaleStatus() const
+{
+    return m_status->text();
 }
 
 QString WeighingBoard::currentOrder() const
 {
+    if (!m_refreshed.isEmpty())
+        return m_refreshed;
     const int row = GridModel::currentRow(grid());
     return dataset()->isActive() && row >= 0 ? dataset()->text(row, QStringLiteral("生产单号"))
                                              : QString();
@@ -251,11 +315,24 @@ void WeighingBoard::hideEvent(QHideEvent *event)
 
 bool WeighingBoard::event(QEvent *event)
 {
+    // Back on the board: the order may have been changed meanwhile (its batches, say).
     if (event->type() == QEvent::WindowActivate) {
         QMetaObject::invokeMethod(
-            this, [this] { handleKeptFrames(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                refreshOrder();
+                handleKeptFrames();
+            },
+            Qt::QueuedConnection);
     }
     return ProductionListScreen::event(event);
+}
+
+bool WeighingBoard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == linesGrid() && event->type() == QEvent::Resize)
+        fitLines();
+    return ProductionListScreen::eventFilter(watched, event);
 }
 
 void WeighingBoard::handleFrame(const QString &frame)
@@ -302,6 +379,29 @@ void WeighingBoard::matchWeight(const QString &weightText, const QString &unitTe
     showOrder();
 }
 
+void WeighingBoard::refreshOrder()
+{
+    const QString number = currentOrder();
+    if (m_handling || !isReady() || number.isEmpty())
+        return;
+    // The requests run the event loop: frames that arrive meanwhile wait, kept for this order,
+    // while the list and the lines are read again under them.
+    m_handling = true;
+    m_refreshed = number;
+    // The page comes back on its first row, which it shows; the order is chosen again when it
+    // stands on another.
+    loadPage(currentPage());
+    for (int row = 0; dataset()->isActive() && row < dataset()->recordCount(); ++row) {
+        if (dataset()->text(row, QStringLiteral("生产单号")) == number) {
+            if (GridModel::currentRow(grid()) != row)
+                grid()->selectRow(row);
+            break;
+        }
+    }
+    m_refreshed.clear();
+    m_handling = false;
+}
+
 void WeighingBoard::showOrder()
 {
     const int row = GridModel::currentRow(grid());
@@ -345,6 +445,49 @@ void WeighingBoard::showTotals()
                            NumberText::general(sum + Tare)));
 }
 
+void WeighingBoard::fitLines()
+{
+    constexpr int Largest = 64;
+    constexpr int Smallest = 20;
+    QTableView *grid = linesGrid();
+    if (m_fitting || !isReady())
+        return;
+    m_fitting = true;
+    const int count = lines()->isActive() ? lines()->recordCount() : 0;
+    QHeaderView *titles = grid->horizontalHeader();
+    const int room = grid->height() - 2 * grid->frameWidth();
+    const int width = grid->width() - 2 * grid->frameWidth()
+                      - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // Applies a type size to the grid; true when the titles and every line then fit its height
+    // (a row of titles wider than the grid takes a scroll bar's height as well).
+    const auto fits = [&](int size) {
+        QFont font = grid->font();
+        font.setPixelSize(size);
+        // The headers keep a font of their own under the grid's style sheet.
+        for (QWidget *part : QList<QWidget *>{grid, titles, grid->verticalHeader()})
+            part->setFont(font);
+        const int row = QFontMetrics(font).height() + 6;
+        grid->verticalHeader()->setDefaultSectionSize(row);
+        fitGridColumns(grid);
+        const int bar = grid->verticalHeader()->sizeHint().width() + titles->length() > width
+                            ? grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                            : 0;
+        return titles->sizeHint().height() + count * row + bar <= room;
+    };
+    // The largest size that fits: the space needed grows with the size.
+    int low = Smallest;
+    int high = Largest;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    fits(low);
+    m_fitting = false;
+}
+
 void WeighingBoard::showWeighingTime(bool shown)
 {
     if (!lines()->isActive())
@@ -353,6 +496,7 @@ void WeighingBoard::showWeighingTime(bool shown)
         showField(WeighTime, lines());
     else
         hideField(WeighTime, lines());
+    fitLines();
 }
 
 } // namespace Client

@@ -5,8 +5,10 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace Client {
@@ -20,7 +22,10 @@ class ScalePort;
 // planned net weight it matches (within 0.1 g for pigments, 20 g otherwise) and is stored on the
 // server; the board then shows the stored weights and the pigment total. A reading counts only
 // for the order that was current when it was read, while the board was open, and only while it is
-// fresh; readings within the scale's empty drift weigh nothing.
+// fresh; readings within the scale's empty drift weigh nothing. A scale port that goes away is
+// named under the lines until it is back, and read again then. The order is read again each time
+// the board becomes the active window (it may have been changed meanwhile), and its lines take
+// the largest type with which they all fit the board.
 class WeighingBoard : public ProductionListScreen
 {
     Q_OBJECT
@@ -41,6 +46,10 @@ public:
     // The probe the search dialog calls: opens the port for the board when the scale sends
     // readings on it, so that another serial device does not take the scale's place.
     bool probePort(const QString &name);
+    // After a search that found no sending port, when the board has none open: opens the first
+    // port of the settings that opened but stayed silent (a scale that sends only on a key press
+    // or a change); its name, or empty.
+    QString openQuietPort();
     void closePorts();
     int openPortCount() const { return int(m_ports.size()); }
 
@@ -54,9 +63,13 @@ public:
     static int matchingLine(const DataSetModel &lines, double grams, double emptyDrift);
     // Puts the weight on the first matching line of the current order and refreshes the order.
     void matchWeight(const QString &weightText, const QString &unitText);
+    // Reads the current order (header and lines) again from the server, and chooses it again.
+    void refreshOrder();
     void showOrder();
     void showTotals();
     void showWeighingTime(bool shown);
+    // The scale's state under the lines: empty while the port works.
+    QString scaleStatus() const;
 
     QLineEdit *field(const char *name) const;
     QCheckBox *dateBox() const { return m_dateBox; }
@@ -65,6 +78,7 @@ protected:
     void onShown() override;
     bool event(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct KeptFrame
@@ -77,14 +91,25 @@ private:
     QString currentOrder() const;
     void handleFrame(const QString &frame);
     void handleKeptFrames();
+    // Takes a port opened by the search for the board's own: its frames, its loss and return.
+    void adopt(ScalePort *port);
+    // The largest type for the lines, 64 pixels at most and 20 at least, with which the titles
+    // and all of the order's lines fit the grid's height.
+    void fitLines();
 
     ProductionModel m_production;
     QList<ScalePort *> m_ports;
-    QList<KeptFrame> m_queued; // frames not handled yet: one is being handled, or inactive
+    QStringList m_quietPorts; // of the settings, opened in the search but silent
+    // Frames not handled yet: one is being handled, the order is read again, or inactive.
+    QList<KeptFrame> m_queued;
     QElapsedTimer m_clock;
     bool m_handling = false;
+    QString m_refreshed; // the order being read again, current all the while
+    bool m_fitting = false;
+    bool m_placed = false; // fitted to its screen once
     QCheckBox *m_dateBox;
     QPushButton *m_search;
+    QLabel *m_status;
 };
 
 } // namespace Client

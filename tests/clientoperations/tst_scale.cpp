@@ -36,6 +36,7 @@ private slots:
     void portTable();
     void searchFindsHighestAnsweringPort();
     void searchWithoutPortsAndCancel();
+    void searchFallbackAfterAWholeSearch();
     void portReadsSplitFramesFromPseudoTerminal();
 };
 
@@ -229,6 +230,32 @@ void ScaleTest::searchWithoutPortsAndCancel()
     dialog.okButton()->click(); // "重新搜索"
     QCOMPARE(tried.last(), QStringLiteral("COM60"));
     QCOMPARE(dialog.okButton()->text(), QStringLiteral("重新搜索"));
+}
+
+// The fallback names a port only when a whole search found none, not after 取消.
+void ScaleTest::searchFallbackAfterAWholeSearch()
+{
+    int fallbacks = 0;
+    PortSearchDialog dialog;
+    dialog.setFallback([&fallbacks] {
+        ++fallbacks;
+        return QStringLiteral("COM3");
+    });
+    dialog.setProbe([&dialog](const QString &name) {
+        if (name == QStringLiteral("COM60"))
+            dialog.okButton()->click(); // 取消
+        return false;
+    });
+    dialog.searchPorts();
+    QVERIFY(!dialog.found());
+    QCOMPARE(fallbacks, 0);
+
+    dialog.setProbe([](const QString &) { return false; });
+    dialog.searchPorts();
+    QCOMPARE(fallbacks, 1);
+    QVERIFY(dialog.found());
+    QCOMPARE(dialog.foundPort(), QStringLiteral("COM3"));
+    QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("成功检测到串口硬件...COM3"));
 }
 
 void ScaleTest::portReadsSplitFramesFromPseudoTerminal()

@@ -12,8 +12,11 @@
 #include "weighingboard.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
@@ -46,6 +49,12 @@ public:
         QFile::remove(m_link);
         return !m_pty->slavePath.isEmpty() && QFile::link(m_pty->slavePath, m_link);
     }
+    // The scale's cable pulled: the terminal's other end closes and the link leads nowhere.
+    void unplug()
+    {
+        m_pty.reset();
+        QFile::remove(m_link);
+    }
     bool write(const QByteArray &bytes) const { return m_pty && m_pty->write(bytes); }
 
 private:
@@ -60,6 +69,23 @@ QString weighed(OperationsServer *server, const QString &order, int material)
         QStringLiteral("select 称重 from 生产明细 where 生产单号=? and 物料编号=?"),
         {order, material});
     return value.isNull() ? QString() : value.toString();
+}
+
+// The board's notice about its scale, or "<none>" when it has no place for one.
+QString scaleNotice(const WeighingBoard &board)
+{
+    const auto *label = board.findChild<QLabel *>(QStringLiteral("Label_Scale"));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+// True when the grid shows all its rows and columns without scrolling.
+bool showsWhole(QTableView *grid)
+{
+    const int last = grid->model()->rowCount() - 1;
+    return grid->verticalScrollBar()->maximum() == 0 && grid->horizontalScrollBar()->maximum() == 0
+           && (last < 0
+               || grid->rowViewportPosition(last) + grid->rowHeight(last)
+                      <= grid->viewport()->height());
 }
 
 // Lets the board take what the port has read: the frames reach it through the event loop.
@@ -83,6 +109,14 @@ private slots:
     void strayByteWithoutLineEnds();
     void emptyScaleDrift_data() { kinds(); }
     void emptyScaleDrift();
+    void scaleUnpluggedAndBack_data() { kinds(); }
+    void scaleUnpluggedAndBack();
+    void quietScaleOfTheSettings_data() { kinds(); }
+    void quietScaleOfTheSettings();
+    void orderReadAgainOnActivation_data() { kinds(); }
+    void orderReadAgainOnActivation();
+    void linesFitTheBoard_data() { kinds(); }
+    void linesFitTheBoard();
 
 private:
     static OperationsServer *use()
@@ -224,6 +258,209 @@ void WeighingBoardTest::emptyScaleDrift()
     QCOMPARE(weighed(server, QStringLiteral("SC-D1"), OperationsServer::T), QString());
     QVERIFY(scale.write("ST,NT,+   14.0g\r\n"));
     QTRY_COMPARE(weighed(server, QStringLiteral("SC-D1"), OperationsServer::T).toDouble(), 14.0);
+}
+
+// A scale unplugged is named on the board; plugged back (a new terminal under the same path) it
+// is read again without a new search, and its weights count again.
+void WeighingBoardTest::scaleUnpluggedAndBack()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    const QString order = QStringLiteral("SC-L1");
+    QVERIFY(server->addOrder(order));
+    Scale scale;
+    QVERIFY(scale.plug());
+    ScalePortTable::setConfiguredPaths({scale.path()});
+    DialogScript script;
+    WeighingBoard board;
+    QVERIFY(open(board, script, order, scale));
+    QCOMPARE(scaleNotice(board), QString());
+
+    scale.unplug();
+    QTRY_COMPARE(scaleNotice(board), QStringLiteral("电子秤（COM2）已断开，重新连接后自动恢复"));
+    screenshot(&board, "weighing-board-scale-lost");
+    // Still lost a while later: the path leads nowhere.
+    QTest::qWait(2 * ScalePort::WatchInterval);
+    QVERIFY(!scaleNotice(board).isEmpty());
+
+    QVERIFY(scale.plug());
+    QTRY_COMPARE(scaleNotice(board), QString());
+    QCOMPARE(board.openPortCount(), 1);
+    QCOMPARE(script.pendingSteps(), 0); // no search ran
+    QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
+    QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+}
+
+// A scale that sends only when its weight changes is silent during the search: a port of the
+// settings that opens is taken all the same. A search that finds nothing leaves
+// 重新搜索设备 enabled.
+void WeighingBoardTest::quietScaleOfTheSettings()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    const QString order = QStringLiteral("SC-Q1");
+    QVERIFY(server->addOrder(order));
+    Scale scale; // not plugged in yet: the settings' path leads nowhere
+    ScalePortTable::setConfiguredPaths({scale.path()});
+    DialogScript script;
+    const auto search = [](QDialog *dialog) {
+        static_cast<PortSearchDialog *>(dialog)->searchPorts();
+    };
+    script.add(search);
+    WeighingBoard board;
+    QVERIFY(shown(&board));
+    QCOMPARE(board.openPortCount(), 0);
+    auto *button = board.findChild<QPushButton *>(QStringLiteral("Button_Search"));
+    QVERIFY(button && button->isEnabled());
+
+    QVERIFY(scale.plug());
+    script.add(search);
+    button->click();
+    QCOMPARE(script.pendingSteps(), 0);
+    QCOMPARE(board.openPortCount(), 1);
+    QVERIFY(button->isEnabled());
+    QVERIFY(selectRowOf(&board, "生产单号", order));
+    board.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&board));
+    QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
+    QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+}
+
+// An order changed while the board is in the background (its batches and remark here) shows
+// its new values when the board is active again, wherever it stands in the list; a reading that
+// arrives while the order is read again counts for it.
+void WeighingBoardTest::orderReadAgainOnActivation()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    const QStringList orders{QStringLiteral("SC-H1"), QStringLiteral("SC-H2")};
+    for (const QString &order : orders)
+        QVERIFY(server->addOrder(order));
+    Scale scale;
+    QVERIFY(scale.plug());
+    ScalePortTable::setConfiguredPaths({scale.path()});
+    DialogScript script;
+    WeighingBoard board;
+    QVERIFY(open(board, script, orders.first(), scale));
+    QWidget other;
+    other.show();
+    QSet<int> rows;
+    for (const QString &order : orders) {
+        QVERIFY(selectRowOf(&board, "生产单号", order));
+        rows.insert(GridModel::currentRow(board.grid()));
+        QCOMPARE(board.field("Edit_cQt")->text(), QStringLiteral("1"));
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(server->sql({{QStringLiteral("update 生产主表 set 打粉次数=4, 备注='加急' where "
+                                             "生产单号=?"),
+                              {order}}}));
+        board.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&board));
+        QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
+        QTRY_COMPARE(board.field("Edit_cQt")->text(), QStringLiteral("4"));
+        QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+        QCOMPARE(board.field("Edit_single")->text(), QStringLiteral("单次重量：250"));
+        QCOMPARE(board.field("Edit_remark")->text(), QStringLiteral("加急"));
+        QCOMPARE(board.field("Edit_total")->text(), QStringLiteral("1000"));
+        QCOMPARE(GridModel::datasetOf(board.grid())
+                     ->text(GridModel::currentRow(board.grid()), QStringLiteral("生产单号")),
+                 order);
+        QCOMPARE(board.lines()->recordCount(), 2);
+    }
+    QCOMPARE(rows.size(), 2); // the first row of the page and another
+}
+
+// The order's lines take the largest type (64 pixels at most, 20 at least) with which the titles
+// and every line fit, also when the board is resized; on a screen larger than the board, the
+// board fills it.
+void WeighingBoardTest::linesFitTheBoard()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    // A formula of eight lines: the pigment, the filler and six more pigments.
+    constexpr int Product = 10100;
+    OperationsServer::Statements statements{
+        {QStringLiteral("insert into 物料仓库主表(物料编号,货号,类型,颜色,原货号,分类,适用范围,"
+                        "环保,货价,最小库存) values(?,'F-8','配方','红','','色粉','通用','',1,0)"),
+         {Product}},
+        {QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
+                        "values('主仓库',?,0,2,0)"),
+         {Product}},
+        {QStringLiteral("insert into 配方主表(物料编号,色粉编号,颜色,用料,客户,份重,分类,备注) "
+                        "values(?,'SF-8','红','PP',1,1000,'色粉','')"),
+         {Product}}};
+    for (int line = 0; line < 8; ++line) {
+        const int item = line == 0   ? int(OperationsServer::P)
+                         : line == 1 ? int(OperationsServer::T)
+                                     : Product + line;
+        if (line >= 2) {
+            statements.append(
+                {QStringLiteral("insert into 物料仓库主表(物料编号,货号,类型,颜色,原货号,分类,"
+                                "适用范围,环保,货价,最小库存) "
+                                "values(?,?,'原材料','红','','颜料','通用','',1,0)"),
+                 {item, QStringLiteral("P-%1").arg(line)}});
+            statements.append({QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,"
+                                              "初始库存) values('主仓库',?,100000,2,100000)"),
+                               {item}});
+        }
+        statements.append({QStringLiteral("insert into 配方明细(序号,物料编号,重量,方式,说明,行号) "
+                                          "values(?,?,?,'代料','',?)"),
+                           {Product, item, 10.0 + line, line + 1}});
+    }
+    QVERIFY(server->sql(statements));
+    QVERIFY(server->addOrder(QStringLiteral("SC-M1"), Product, QStringLiteral("SF-8")));
+    QVERIFY(server->addOrder(QStringLiteral("SC-M2")));
+    Scale scale;
+    QVERIFY(scale.plug());
+    ScalePortTable::setConfiguredPaths({scale.path()});
+    DialogScript script;
+    WeighingBoard board;
+    const QSize designed = board.size();
+    QVERIFY(open(board, script, QStringLiteral("SC-M1"), scale));
+    const QRect area = board.screen()->availableGeometry();
+    if (area.width() >= designed.width() && area.height() >= designed.height()) {
+        QCOMPARE(board.frameGeometry().united(area), area);
+        QVERIFY(board.width() * board.height() > designed.width() * designed.height());
+        QTRY_VERIFY(showsWhole(board.linesGrid()));
+        screenshot(&board, "weighing-board-lines");
+    }
+    // Two lines and eight, at the board's first size and taller: the type, and whether every
+    // line shows (eight lines scroll at the first size, in the smallest type).
+    struct Case
+    {
+        QSize size;
+        const char *order;
+        int lines;
+        bool whole;
+        int least;
+        int most;
+    };
+    const QSize taller(designed.width(), 900);
+    const Case cases[] = {{designed, "SC-M2", 2, true, 22, 62},
+                          {designed, "SC-M1", 8, false, 20, 20},
+                          {taller, "SC-M1", 8, true, 22, 62},
+                          {taller, "SC-M2", 2, true, 64, 64}};
+    QTableView *grid = board.linesGrid();
+    for (const Case &c : cases) {
+        board.resize(c.size);
+        QTRY_COMPARE(board.size(), c.size);
+        QVERIFY(selectRowOf(&board, "生产单号", c.order));
+        QCOMPARE(board.lines()->recordCount(), c.lines);
+        QTest::qWait(100);
+        QCOMPARE(showsWhole(grid), c.whole);
+        const int type = grid->font().pixelSize();
+        QVERIFY2(type >= c.least && type <= c.most, qPrintable(QString::number(type)));
+        // Every title and value fits its column.
+        const QAbstractItemModel *model = grid->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            for (int row = -1; row < model->rowCount(); ++row) {
+                const QString text = row < 0 ? model->headerData(column, Qt::Horizontal).toString()
+                                             : model->index(row, column).data().toString();
+                QVERIFY2(grid->fontMetrics().horizontalAdvance(text) <= grid->columnWidth(column),
+                         qPrintable(text));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(WeighingBoardTest)
