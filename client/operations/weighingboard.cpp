@@ -458,8 +458,8 @@ void WeighingBoard::fitLines()
     const int room = grid->height() - 2 * grid->frameWidth();
     const int width = grid->width() - 2 * grid->frameWidth()
                       - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    // Applies a type size to the grid; true when the titles and every line then fit its height
-    // (a row of titles wider than the grid takes a scroll bar's height as well).
+    // Applies a type size to the grid; true when the titles and every line then fit it, in
+    // height and in width.
     const auto fits = [&](int size) {
         QFont font = grid->font();
         font.setPixelSize(size);
@@ -469,10 +469,8 @@ void WeighingBoard::fitLines()
         const int row = QFontMetrics(font).height() + 6;
         grid->verticalHeader()->setDefaultSectionSize(row);
         fitGridColumns(grid);
-        const int bar = grid->verticalHeader()->sizeHint().width() + titles->length() > width
-                            ? grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
-                            : 0;
-        return titles->sizeHint().height() + count * row + bar <= room;
+        return grid->verticalHeader()->sizeHint().width() + titles->length() <= width
+               && titles->sizeHint().height() + count * row <= room;
     };
     // The largest size that fits: the space needed grows with the size.
     int low = Smallest;

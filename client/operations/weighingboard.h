@@ -94,7 +94,7 @@ private:
     // Takes a port opened by the search for the board's own: its frames, its loss and return.
     void adopt(ScalePort *port);
     // The largest type for the lines, 64 pixels at most and 20 at least, with which the titles
-    // and all of the order's lines fit the grid's height.
+    // and all of the order's lines fit the grid, in height and width.
     void fitLines();
 
     ProductionModel m_production;

@@ -11,6 +11,7 @@
 #include "scaleport.h"
 #include "weighingboard.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -424,26 +425,33 @@ void WeighingBoardTest::linesFitTheBoard()
         QTRY_VERIFY(showsWhole(board.linesGrid()));
         screenshot(&board, "weighing-board-lines");
     }
-    // Two lines and eight, at the board's first size and taller: the type, and whether every
-    // line shows (eight lines scroll at the first size, in the smallest type).
+    // Two lines and eight, at the board's first size and taller, and eight with their weighing
+    // times: the type, and whether every line shows (eight lines scroll at the first size, in
+    // the smallest type).
     struct Case
     {
         QSize size;
         const char *order;
         int lines;
+        bool times;
         bool whole;
         int least;
         int most;
     };
     const QSize taller(designed.width(), 900);
-    const Case cases[] = {{designed, "SC-M2", 2, true, 22, 62},
-                          {designed, "SC-M1", 8, false, 20, 20},
-                          {taller, "SC-M1", 8, true, 22, 62},
-                          {taller, "SC-M2", 2, true, 64, 64}};
+    const Case cases[] = {{designed, "SC-M2", 2, false, true, 22, 62},
+                          {designed, "SC-M1", 8, false, false, 20, 20},
+                          {taller, "SC-M1", 8, false, true, 22, 62},
+                          {taller, "SC-M1", 8, true, true, 20, 62},
+                          {taller, "SC-M2", 2, false, true, 64, 64}};
+    QVERIFY(server->sql({{QStringLiteral("update 生产明细 set 称重=净重, 称重时间=? where "
+                                         "生产单号='SC-M1'"),
+                          {QDateTime::currentDateTime()}}}));
     QTableView *grid = board.linesGrid();
     for (const Case &c : cases) {
         board.resize(c.size);
         QTRY_COMPARE(board.size(), c.size);
+        board.dateBox()->setChecked(c.times);
         QVERIFY(selectRowOf(&board, "生产单号", c.order));
         QCOMPARE(board.lines()->recordCount(), c.lines);
         QTest::qWait(100);
