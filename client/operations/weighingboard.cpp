@@ -183,18 +183,15 @@ QLineEdit *WeighingBoard::field(const char *name) const
 void WeighingBoard::onShown()
 {
     // The board is the station's screen: the first time it opens on a screen larger than itself
-    // it takes the screen's free area, so that the order's lines have room for their large type.
+    // it takes the screen's free area (maximised, where a window manager draws a frame around
+    // it), so that the order's lines have room for their large type.
     if (!m_placed && screen()) {
         m_placed = true;
-        const QRect outer = frameGeometry();
-        const QRect inner = geometry();
-        const QMargins frame(inner.left() - outer.left(),
-                             inner.top() - outer.top(),
-                             outer.right() - inner.right(),
-                             outer.bottom() - inner.bottom());
-        const QRect area = screen()->availableGeometry() - frame;
-        if (area.width() >= width() && area.height() >= height())
+        const QRect area = screen()->availableGeometry();
+        if (area.width() >= width() && area.height() >= height()) {
             setGeometry(area);
+            setWindowState(windowState() | Qt::WindowMaximized);
+        }
     }
     ProductionListScreen::onShown();
     searchScale();
