@@ -14,15 +14,6 @@ namespace Server {
 
 using namespace Qt::Literals::StringLiterals;
 
-QList<DocumentField> DocumentField::stockLines()
-{
-    return {{u"物料编号"_s, Integer},
-            {u"单价"_s, Number},
-            {u"数量"_s, Number},
-            {u"单位"_s, Text},
-            {u"净重"_s, Number}};
-}
-
 LineRules stockLineRules(const QStringList &kinds)
 {
     return {.itemKinds = kinds,
@@ -83,7 +74,7 @@ bool Documents::add(const Params &params,
         QStringList placeholders{u":n"_s};
         QVariantMap values{{":n", number}};
         for (int i = 0; i < m_kind.headerFields.size(); ++i) {
-            const DocumentField &field = m_kind.headerFields.at(i);
+            const Field &field = m_kind.headerFields.at(i);
             columns << field.name;
             placeholders << u":h%1"_s.arg(i);
             values.insert(placeholders.last(), headerValue(params, field));
@@ -121,8 +112,8 @@ bool Documents::modify(const Params &params,
         QStringList assignments;
         QVariantMap values{{":n", number}};
         for (int i = 0; i < m_kind.headerFields.size(); ++i) {
-            const DocumentField &field = m_kind.headerFields.at(i);
-            if (field.fixed)
+            const Field &field = m_kind.headerFields.at(i);
+            if (field.fixed())
                 continue;
             assignments << u"%1=:h%2"_s.arg(field.name).arg(i);
             values.insert(u":h%1"_s.arg(i), headerValue(params, field));
@@ -230,18 +221,18 @@ void Documents::reverseLines(const QString &number)
         reverseStoredLines(m_model, m_db, m_kind.storedLines(), number);
 }
 
-QVariant Documents::headerValue(const Params &params, const DocumentField &field) const
+QVariant Documents::headerValue(const Params &params, const Field &field) const
 {
     switch (field.kind) {
-    case DocumentField::Integer:
+    case Field::Integer:
         return Param::integer(params, field.name);
-    case DocumentField::Number:
+    case Field::Number:
         return Param::number(params, field.name);
-    case DocumentField::Amount:
+    case Field::Amount:
         return Param::numberOr(params, field.name, 0);
-    case DocumentField::Date:
+    case Field::Date:
         return DateText::toDateOrToday(Param::text(params, field.name));
-    case DocumentField::Text:
+    case Field::Text:
         break;
     }
     return RegisterHelpers::textParam(params, field.name);
@@ -255,7 +246,7 @@ void Documents::insertLines(const QString &number,
 {
     QStringList columns{m_kind.number};
     QStringList placeholders{u":n"_s};
-    for (const DocumentField &field : m_kind.lineFields)
+    for (const Field &field : m_kind.lineFields)
         columns << field.name;
     columns += m_kind.computedLineColumns;
     for (int i = 1; i < columns.size(); ++i)
@@ -299,11 +290,11 @@ void Documents::insertLines(const QString &number,
             = rules.lineValues ? rules.lineValues(lines, row) : QVariantList();
         insert.bind(":n", number);
         int column = 1;
-        for (const DocumentField &field : m_kind.lineFields) {
+        for (const Field &field : m_kind.lineFields) {
             const QString &placeholder = placeholders.at(column++);
-            if (field.kind == DocumentField::Integer)
+            if (field.kind == Field::Integer)
                 insert.bind(placeholder, lines.integer(row, field.name));
-            else if (field.kind == DocumentField::Text)
+            else if (field.kind == Field::Text)
                 insert.bind(placeholder, lines.text(row, field.name));
             else
                 insert.bind(placeholder, lines.number(row, field.name));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentfields.h"
 #include "linerules.h"
 #include "linespacket.h"
 #include "model.h"
@@ -14,26 +15,7 @@
 
 namespace Server {
 
-// A request value stored in a header or line column of the same name.
-struct DocumentField
-{
-    enum Kind {
-        Text,    // text; an absent element is stored as empty text
-        Integer, // whole number, read strictly
-        Number,  // number, read strictly (lines)
-        Amount,  // number, 0 when empty (headers)
-        Date,    // date, today when empty or unreadable
-    };
-    QString name = {};
-    Kind kind = Text;
-    bool fixed = false; // header: written when the document is added, kept by modify
-
-    // The lines of a document that books an article's stock at a price: 物料编号, 单价, 数量,
-    // 单位 and 净重, in this order.
-    static QList<DocumentField> stockLines();
-};
-
-// The line rules of stock lines (DocumentField::stockLines) of items of kinds: 数量 and 净重
+// The line rules of stock lines (Docs::StockLine) of items of kinds: 数量 and 净重
 // above 0, 单价 not negative.
 LineRules stockLineRules(const QStringList &kinds);
 
@@ -82,8 +64,8 @@ struct DocumentKind
     QString lines = {};        // line table, e.g. "物料报损明细"
     QString number = {};       // number column of both, and the request element naming it
     QString linesElement = {}; // request element holding the lines
-    QList<DocumentField> headerFields = {};
-    QList<DocumentField> lineFields = {};
+    Common::FieldList headerFields = {};
+    Common::FieldList lineFields = {};
     // Line columns whose values DocumentRules::lineValues gives, after those of lineFields.
     QStringList computedLineColumns = {};
     // What every line must hold; checked before the document writes anything.
@@ -147,7 +129,7 @@ public:
     void reverseLines(const QString &number);
 
 private:
-    QVariant headerValue(const Common::Params &params, const DocumentField &field) const;
+    QVariant headerValue(const Common::Params &params, const Common::Field &field) const;
     void insertLines(const QString &number, const LinesPacket &lines, const DocumentRules &rules);
 
     Model &m_model;
