@@ -7,6 +7,7 @@
 #include "deliverydialog.h"
 #include "dialogrunner.h"
 #include "forms/shareddata.h"
+#include "formulascreens.h"
 #include "messages.h"
 #include "models/productionmodel.h"
 #include "operationsfixture.h"
@@ -14,7 +15,7 @@
 #include "productiondialog.h"
 #include "productionscreen.h"
 #include "requirement.h"
-#include "screens/entryregistry.h"
+#include "screens/listscreen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -250,26 +251,49 @@ void ProductionOrdersTest::editKeepsUnchangedValues()
     QCOMPARE(stored(), before);
 }
 
-// The formula the "*" picker hands back is loaded at once: its data and its lines.
+// The formula picked in the "*" picker (a double click on its row) is loaded at once, as Enter
+// in the box loads it: its data and its lines.
 void ProductionOrdersTest::pickedFormulaLoads()
 {
     QVERIFY(use());
     MessageRecorder messages;
-    EntryRegistry::add(ProductionDialog::FormulaPicker, [](QString &row, DocumentSave *) {
-        ParamDoc::setParam(row, QStringLiteral("色粉编号"), QStringLiteral("SF-1"));
-        return true;
-    });
+    registerFormulaScreens();
     ProductionDialog dialog(QStringLiteral("新增生产单"));
     dialog.initControls();
     dialog.applyTemplate(QString());
     QVERIFY(Fixture::shown(&dialog));
+    DialogScript script;
+    script.add([](QDialog *dialog) {
+        auto *picker = qobject_cast<ListScreen *>(dialog);
+        QVERIFY(picker);
+        int row = 0;
+        while (row < picker->dataset()->recordCount()
+               && picker->dataset()->text(row, QStringLiteral("色粉编号"))
+                      != QStringLiteral("SF-2"))
+            ++row;
+        QVERIFY(row < picker->dataset()->recordCount());
+        QTableView *grid = picker->grid();
+        int column = 0;
+        while (grid->isColumnHidden(column))
+            ++column;
+        const QModelIndex cell = grid->model()->index(row, column);
+        grid->scrollTo(cell);
+        const QPoint centre = grid->visualRect(cell).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    });
     dialog.findChild<QPushButton *>(QStringLiteral("BtnFind"))->click();
-    QCOMPARE(dialog.formulaEdit()->text(), QStringLiteral("SF-1"));
-    QCOMPARE(dialog.lines()->recordCount(), 2);
-    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit_zQt"))->text(),
-             QStringLiteral("1000"));
-    QVERIFY(dialog.quantityEdit()->hasFocus());
-    EntryRegistry::add(ProductionDialog::FormulaPicker, {});
+    QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::FormulaPicker")});
+    QCOMPARE(dialog.formulaEdit()->text(), QStringLiteral("SF-2"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit_Color"))->text(),
+             QStringLiteral("白"));
+    QCOMPARE(dialog.lines()->recordCount(), 1);
+    QCOMPARE(dialog.lines()->text(0, QStringLiteral("物料编号")),
+             QString::number(OperationsServer::T));
+    // The picker, shown apart from the dialog here, may keep the activation: the dialog's own
+    // focus is what the user comes back to.
+    QCOMPARE(dialog.focusWidget(), dialog.quantityEdit());
+    QVERIFY(messages.texts().isEmpty());
 }
 
 // The net weight converts the quantity by its own unit, the price factor (Price) the price by
