@@ -74,6 +74,28 @@ const OrderField OrderFields[] = {
     {"Edit_total", "合计总重："},
 };
 
+// An order's box shows its value in large type, and a value too long for that (a formula number
+// with its version) in the largest type it fits, down to a floor beneath which it is cut.
+constexpr int OrderType = 35;
+
+void fitType(QLineEdit *box)
+{
+    constexpr int Smallest = 20;
+    // The frame and the text margins of the style take about 8 pixels.
+    const QMargins margins = box->textMargins();
+    const int room = box->width() - margins.left() - margins.right() - 8;
+    QFont font = box->font();
+    int size = OrderType;
+    for (; size > Smallest; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(box->text()) <= room)
+            break;
+    }
+    font.setPixelSize(size);
+    if (font != box->font())
+        box->setFont(font);
+}
+
 double numberOf(const QString &text)
 {
     bool ok = false;
@@ -99,7 +121,7 @@ WeighingBoard::WeighingBoard(QWidget *parent)
     m_status->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 24px"));
 
     QFont large = font();
-    large.setPixelSize(35);
+    large.setPixelSize(OrderType);
     auto *order = new QGridLayout;
     int row = 0;
     for (const OrderField &f : OrderFields) {
@@ -113,6 +135,8 @@ WeighingBoard::WeighingBoard(QWidget *parent)
         }
         order->addWidget(label, row / 2, (row % 2) * 2);
         order->addWidget(edit, row / 2, (row % 2) * 2 + 1);
+        edit->installEventFilter(this);
+        m_orderBoxes.append(edit);
         ++row;
     }
     const char *const totals[] = {"Edit_single", "Edit_log"};
@@ -329,6 +353,9 @@ bool WeighingBoard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == linesGrid() && event->type() == QEvent::Resize)
         fitLines();
+    else if (auto *box = qobject_cast<QLineEdit *>(watched);
+             box && event->type() == QEvent::Resize && m_orderBoxes.contains(box))
+        fitType(box);
     return ProductionListScreen::eventFilter(watched, event);
 }
 
@@ -409,6 +436,7 @@ void WeighingBoard::showOrder()
     };
     auto show = [this](const char *name, const QString &value) {
         ClientUtil::showFromStart(field(name), value);
+        fitType(field(name));
     };
     show("Edit_customer", text("客户名称"));
     show("Edit_number", text("色粉编号"));

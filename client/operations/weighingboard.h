@@ -98,6 +98,7 @@ private:
     void fitLines();
 
     ProductionModel m_production;
+    QList<QLineEdit *> m_orderBoxes; // the order's values, each in the largest type it fits
     QList<ScalePort *> m_ports;
     QStringList m_quietPorts; // of the settings, opened in the search but silent
     // Frames not handled yet: one is being handled, the order is read again, or inactive.

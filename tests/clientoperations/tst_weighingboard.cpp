@@ -373,13 +373,15 @@ void WeighingBoardTest::orderReadAgainOnActivation()
 
 // The order's lines take the largest type (64 pixels at most, 20 at least) with which the titles
 // and every line fit, also when the board is resized; on a screen larger than the board, the
-// board fills it.
+// board fills it. The order's formula number, the longest the numbering makes with its version,
+// shows whole.
 void WeighingBoardTest::linesFitTheBoard()
 {
     OperationsServer *server = use();
     QVERIFY(server);
     // A formula of eight lines: the pigment, the filler and six more pigments.
     constexpr int Product = 10100;
+    const QString Formula = QStringLiteral("PF20261214001@V999");
     OperationsServer::Statements statements{
         {QStringLiteral("insert into 物料仓库主表(物料编号,货号,类型,颜色,原货号,分类,适用范围,"
                         "环保,货价,最小库存) values(?,'F-8','配方','红','','色粉','通用','',1,0)"),
@@ -388,8 +390,8 @@ void WeighingBoardTest::linesFitTheBoard()
                         "values('主仓库',?,0,2,0)"),
          {Product}},
         {QStringLiteral("insert into 配方主表(物料编号,色粉编号,颜色,用料,客户,份重,分类,备注) "
-                        "values(?,'SF-8','红','PP',1,1000,'色粉','')"),
-         {Product}}};
+                        "values(?,?,'红','PP',1,1000,'色粉','')"),
+         {Product, Formula}}};
     for (int line = 0; line < 8; ++line) {
         const int item = line == 0   ? int(OperationsServer::P)
                          : line == 1 ? int(OperationsServer::T)
@@ -409,7 +411,7 @@ void WeighingBoardTest::linesFitTheBoard()
                            {Product, item, 10.0 + line, line + 1}});
     }
     QVERIFY(server->sql(statements));
-    QVERIFY(server->addOrder(QStringLiteral("SC-M1"), Product, QStringLiteral("SF-8")));
+    QVERIFY(server->addOrder(QStringLiteral("SC-M1"), Product, Formula));
     QVERIFY(server->addOrder(QStringLiteral("SC-M2")));
     Scale scale;
     QVERIFY(scale.plug());
@@ -458,6 +460,10 @@ void WeighingBoardTest::linesFitTheBoard()
         QCOMPARE(showsWhole(grid), c.whole);
         const int type = grid->font().pixelSize();
         QVERIFY2(type >= c.least && type <= c.most, qPrintable(QString::number(type)));
+        const QLineEdit *number = board.field("Edit_number");
+        QCOMPARE(number->text(), c.lines == 8 ? Formula : QStringLiteral("SF-1"));
+        QVERIFY2(number->fontMetrics().horizontalAdvance(number->text()) + 8 <= number->width(),
+                 qPrintable(QString::number(number->width())));
         // Every title and value fits its column.
         const QAbstractItemModel *model = grid->model();
         for (int column = 0; column < model->columnCount(); ++column) {

@@ -44,8 +44,9 @@ const QString FormulaVersion = QStringLiteral("PF20261214001@V999");
 constexpr double Amount = 123456789012.345;
 
 // The company and the documents of a first week beyond receipts and deliveries: a premix and its
-// making, a formula and its earlier version with a production order made on that version, a transfer, a write-off, a stocktake, quotes,
-// invoice data and a receipt of money, so that every list shows rows.
+// making, a formula and its earlier version (each with its lines) with a production order made on
+// that version, a transfer, a write-off, a stocktake, quotes, invoice data and a receipt of money,
+// so that every list shows rows; the weighing board shows the order's lines.
 bool seedDocuments(const QString &connection)
 {
     using Fixture::exec;
@@ -114,8 +115,12 @@ bool seedDocuments(const QString &connection)
                 QStringLiteral("是")})
            && exec(connection,
                    QStringLiteral("INSERT INTO 配方明细 (序号, 物料编号, 重量, 方式, 说明, 行号) "
-                                  "VALUES (5, 2, 12.5, ?, '', 1), (5, 1, 987.5, ?, '', 2)"),
-                   {QStringLiteral("代料"), QStringLiteral("代料")})
+                                  "VALUES (5, 2, 12.5, ?, '', 1), (5, 1, 987.5, ?, '', 2), "
+                                  "(6, 2, 12.5, ?, '', 1), (6, 1, 987.5, ?, '', 2)"),
+                   {QStringLiteral("代料"),
+                    QStringLiteral("代料"),
+                    QStringLiteral("代料"),
+                    QStringLiteral("代料")})
            && exec(
                connection,
                QStringLiteral("INSERT INTO 生产主表 (生产单号, 物料编号, 数量, 单位, 净重, 单价, "
@@ -368,6 +373,15 @@ void ScreenTourTest::screens()
     if (screen && screen->isVisible()) {
         QVERIFY(QTest::qWaitForWindowExposed(screen));
         look(screen, name);
+        // A screen of documents shows the lines of the document it stands on.
+        auto *list = screen->findChild<QTableView *>(QStringLiteral("frmDBGrid"));
+        for (const char *linesName : {"frmDBGridDetia", "DBGrid_Detail"}) {
+            auto *lines = screen->findChild<QTableView *>(QString::fromLatin1(linesName));
+            if (list && list->model() && list->model()->rowCount() > 0 && lines
+                && lines->isVisible() && lines->model()->rowCount() == 0) {
+                m_faults.append(name + QStringLiteral(": no lines in ") + lines->objectName());
+            }
+        }
         if (auto *add = screen->findChild<QPushButton *>(QStringLiteral("BtnAdd"))) {
             DialogScript dialogs;
             dialogs.add(
