@@ -77,6 +77,49 @@ private:
     iconv_t m_cd;
 };
 
+// The ANSI bytes of every character of the Basic Multilingual Plane but the surrogates, each
+// converted once through iconv as a text of that one character: a text is then written a lookup
+// per character, several times faster than iconv's loop and with the same bytes.
+class AnsiTable
+{
+public:
+    // Bytes of one character at most; put() writes this many and moves on by the character's.
+    static constexpr qsizetype MaxLength = 4;
+
+    AnsiTable()
+    {
+        Converter converter("GB18030", kUtf16);
+        m_valid = converter.valid();
+        if (!m_valid)
+            return;
+        QByteArray bytes(16, Qt::Uninitialized);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const char16_t unit = char16_t(c);
+            qsizetype written = 0;
+            converter.convert(reinterpret_cast<const char *>(&unit), 2, bytes, written, 2, "?");
+            m_length[c] = quint8(qMin(written, MaxLength));
+            std::memcpy(m_bytes[c], bytes.constData(), size_t(m_length[c]));
+        }
+        m_bytes[0x20AC][0] = '\x80';
+        m_length[0x20AC] = 1;
+    }
+
+    bool valid() const { return m_valid; }
+
+    char *put(char16_t c, char *out) const
+    {
+        std::memcpy(out, m_bytes[c], MaxLength);
+        return out + m_length[c];
+    }
+
+private:
+    char m_bytes[0x10000][MaxLength] = {};
+    quint8 m_length[0x10000] = {};
+    bool m_valid = false;
+};
+
 QByteArray utf16Bytes(char16_t c)
 {
     QByteArray bytes(2, '\0');
@@ -92,31 +135,41 @@ namespace TextCodec {
 // the euro sign as the single byte 0x80, where GB18030 has A2 E3: the code page's byte is kept.
 QByteArray toAnsi(QStringView text)
 {
-    thread_local Converter converter("GB18030", kUtf16);
+    static const AnsiTable table;
     QByteArray out;
-    if (text.isEmpty() || !converter.valid())
+    if (text.isEmpty() || !table.valid())
         return out;
     out.resize(text.size() * 2 + 16);
-    qsizetype written = 0;
-    const QChar euro(0x20AC);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype end = text.indexOf(euro, start);
-        const qsizetype stop = end < 0 ? text.size() : end;
-        converter.convert(reinterpret_cast<const char *>(text.constData() + start),
-                          size_t(stop - start) * 2,
-                          out,
-                          written,
-                          2,
-                          "?");
-        if (end < 0)
-            break;
-        if (out.size() == written)
+    char *begin = out.data();
+    char *next = begin;
+    char *end = begin + out.size() - AnsiTable::MaxLength;
+    const char16_t *from = text.utf16();
+    const char16_t *last = from + text.size();
+    while (from < last) {
+        if (next > end) {
+            const qsizetype written = next - begin;
             out.resize(out.size() * 2);
-        out[written++] = '\x80';
-        start = end + 1;
+            begin = out.data();
+            next = begin + written;
+            end = begin + out.size() - AnsiTable::MaxLength;
+        }
+        if (!QChar::isSurrogate(*from)) {
+            next = table.put(*from++, next);
+            continue;
+        }
+        // Characters beyond the BMP, and surrogates that pair with nothing, go through iconv.
+        const char16_t *run = from;
+        while (from < last && QChar::isSurrogate(*from))
+            ++from;
+        thread_local Converter converter("GB18030", kUtf16);
+        qsizetype written = next - begin;
+        converter.convert(
+            reinterpret_cast<const char *>(run), size_t(from - run) * 2, out, written, 2, "?");
+        begin = out.data();
+        next = begin + written;
+        end = begin + out.size() - AnsiTable::MaxLength;
     }
-    out.truncate(written);
+    out.truncate(next - begin);
     return out;
 }
 

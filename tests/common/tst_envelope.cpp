@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
+#include <iconv.h>
 #include <zlib.h>
 
 using namespace Common;
@@ -34,6 +36,7 @@ private slots:
     void unpackedSizeIsCapped();
     void keySetting();
     void textCodec();
+    void ansiBytesOfEveryCharacter();
     void md5();
 };
 
@@ -341,6 +344,52 @@ void EnvelopeTest::textCodec()
     QCOMPARE(TextCodec::toAnsi(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")),
              QByteArray("a?b"));
     QCOMPARE(TextCodec::toAnsi(QString()), QByteArray());
+}
+
+// The GB18030 bytes iconv gives, with the code page's euro byte and "?" for what it refuses.
+static QByteArray iconvAnsi(QStringView text)
+{
+    const iconv_t cd = iconv_open("GB18030", "UTF-16LE");
+    QByteArray out(text.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(reinterpret_cast<const char *>(text.utf16()));
+    size_t inLeft = size_t(text.size()) * 2;
+    char *next = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &next, &outLeft) == size_t(-1)) {
+        if (errno == E2BIG)
+            break;
+        *next++ = '?';
+        --outLeft;
+        const size_t skip = qMin<size_t>(2, inLeft);
+        in += skip;
+        inLeft -= skip;
+    }
+    iconv_close(cd);
+    out.truncate(next - out.constData());
+    return out;
+}
+
+void EnvelopeTest::ansiBytesOfEveryCharacter()
+{
+    // Every character of the BMP, each beside ASCII, so one character's bytes cannot hide another's.
+    QString text;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (!QChar::isSurrogate(c) && c != 0x20AC) {
+            text += QChar(char16_t(c));
+            text += QLatin1Char('|');
+        }
+    }
+    const QByteArray bytes = TextCodec::toAnsi(text);
+    QCOMPARE(bytes.size(), iconvAnsi(text).size());
+    QVERIFY(bytes == iconvAnsi(text));
+    // Pairs beyond the BMP among others, unpaired halves inside a text and at its ends.
+    const QString mixed = QChar(0xDC00) + QStringLiteral("a\U00020000\U0010FFFF中") + QChar(0xD800)
+                          + QStringLiteral("b\U0001F600") + QChar(0xDBFF);
+    QCOMPARE(TextCodec::toAnsi(mixed), iconvAnsi(mixed));
+    QCOMPARE(TextCodec::toAnsi(mixed).count('?'), 3);
+    // A long text of wide characters outgrows the first room of the bytes.
+    const QString wide = QString(20000, QChar(0x0080)) + QStringLiteral("\U00020000€");
+    QCOMPARE(TextCodec::toAnsi(wide), iconvAnsi(wide.chopped(1)) + '\x80');
 }
 
 void EnvelopeTest::md5()
