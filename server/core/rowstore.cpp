@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <charconv>
@@ -174,9 +175,74 @@ void RowStore::clear()
 
 void RowStore::append(const QVariantList &values)
 {
-    m_row.truncate(0);
+    beginRow();
     for (const QVariant &value : values)
-        encode(m_row, value);
+        addValue(value);
+    endRow();
+}
+
+void RowStore::beginRow()
+{
+    m_row.truncate(0);
+    m_columns = 0;
+}
+
+void RowStore::addNull()
+{
+    m_row.append(Kind::Null);
+    ++m_columns;
+}
+
+void RowStore::addInteger(qint64 value)
+{
+    m_row.append(Kind::LongLong);
+    put(m_row, value);
+    ++m_columns;
+}
+
+void RowStore::addDouble(double value)
+{
+    m_row.append(Kind::Double);
+    put(m_row, value);
+    ++m_columns;
+}
+
+qsizetype RowStore::addUtf8(const char *data, qsizetype size)
+{
+    // The text is decoded in place, into room for its longest UTF-16 form (a unit per byte).
+    m_row.append(Kind::Text);
+    const qsizetype sizeAt = m_row.size();
+    put(m_row, qint32(0));
+    if (m_row.size() % 2)
+        m_row.append('\0');
+    const qsizetype start = m_row.size();
+    m_row.resize(start + size * qsizetype(sizeof(QChar)));
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom
+                               | QStringDecoder::Flag::Stateless);
+    QChar *first = reinterpret_cast<QChar *>(m_row.data() + start);
+    const qsizetype length = decoder.appendToBuffer(first, QByteArrayView(data, size)) - first;
+    m_row.truncate(start + length * qsizetype(sizeof(QChar)));
+    const qint32 bytes = qint32(length * qsizetype(sizeof(QChar)));
+    std::memcpy(m_row.data() + sizeAt, &bytes, sizeof bytes);
+    ++m_columns;
+    return length;
+}
+
+void RowStore::addBytes(const char *data, qsizetype size)
+{
+    putSized(m_row, Kind::Bytes, data, size);
+    ++m_columns;
+}
+
+void RowStore::addValue(const QVariant &value)
+{
+    encode(m_row, value);
+    ++m_columns;
+}
+
+void RowStore::endRow()
+{
     if (m_row.size() % 2)
         m_row.append('\0');
     const qsizetype bytes = 8 + m_row.size();
@@ -185,7 +251,7 @@ void RowStore::append(const QVariantList &values)
     // Grown by doubling, the room would reach twice the bound.
     if (m_memory.size() + bytes > m_memory.capacity() && m_memory.size() + bytes > MemoryBytes / 2)
         m_memory.reserve(qMax(MemoryBytes, m_memory.size() + bytes));
-    put(m_memory, qint32(values.size()));
+    put(m_memory, m_columns);
     put(m_memory, qint32(m_row.size()));
     m_memory.append(m_row);
     ++m_rowCount;

@@ -46,6 +46,17 @@ public:
 
     void clear();
     void append(const QVariantList &values);
+    // A row given value by value, kept as append keeps the same values: beginRow, each value in
+    // order (an integer as a long long, a text as its UTF-8 bytes), endRow.
+    void beginRow();
+    void addNull();
+    void addInteger(qint64 value);
+    void addDouble(double value);
+    // Returns the length of the text in UTF-16 code units.
+    qsizetype addUtf8(const char *data, qsizetype size);
+    void addBytes(const char *data, qsizetype size);
+    void addValue(const QVariant &value);
+    void endRow();
     qsizetype rowCount() const { return m_rowCount; }
     // Gives take the rows start .. start+count-1 in order (fewer at the end).
     void
@@ -60,6 +71,7 @@ private:
 
     QByteArray m_memory; // the rows not in the file; the room that reads the file back
     QByteArray m_row;
+    qint32 m_columns = 0; // values of the row being given
     std::unique_ptr<QTemporaryFile> m_file;
     qsizetype m_rowCount = 0;
 };

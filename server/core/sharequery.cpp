@@ -4,6 +4,9 @@
 
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 using namespace Common;
 
@@ -71,6 +74,15 @@ struct ValueKinds
         }
     }
 
+    // The same for a value of an SQLite statement, by its storage class.
+    void addSqlite(int storage)
+    {
+        text = text || storage == SQLITE_TEXT;
+        bytes = bytes || storage == SQLITE_BLOB;
+        fraction = fraction || storage == SQLITE_FLOAT;
+        number = number || storage == SQLITE_FLOAT || storage == SQLITE_INTEGER;
+    }
+
     // A computed SQLite column has no declared type: one holding numbers is a floating-point
     // column whatever its values, so an amount that happens to be whole never types it integer.
     DataPacket::FieldType computedType() const
@@ -91,6 +103,15 @@ struct ValueKinds
         return integer && fraction ? DataPacket::FieldType::Double : declared;
     }
 };
+
+// The SQLite statement of a query, null when the query has none.
+sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
 
 } // namespace
 
@@ -116,17 +137,57 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     QList<ValueKinds> kinds(record.count());
     m_fields.clear();
     m_rows.clear();
-    QVariantList row(record.count());
-    while (query.next()) {
-        for (int i = 0; i < record.count(); ++i) {
-            QVariant &value = row[i];
-            value = query.value(i);
-            kinds[i].add(value);
-            if (value.typeId() == QMetaType::QString && !value.isNull())
-                widths[i]
-                    = qMax(widths[i], static_cast<const QString *>(value.constData())->size());
+    if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : sqliteStatement(query.raw())) {
+        // The values are read from the statement itself, each as Qt reads it but without a
+        // QVariant: Qt steps to the first row (on exec or on this next) and the rest are stepped
+        // here, the statement left to Qt to reset.
+        int rc = query.next() ? SQLITE_ROW : SQLITE_DONE;
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
+            m_rows.beginRow();
+            for (int i = 0; i < record.count(); ++i) {
+                const int storage = sqlite3_column_type(statement, i);
+                kinds[i].addSqlite(storage);
+                switch (storage) {
+                case SQLITE_NULL:
+                    m_rows.addNull();
+                    break;
+                case SQLITE_INTEGER:
+                    m_rows.addInteger(sqlite3_column_int64(statement, i));
+                    break;
+                case SQLITE_FLOAT:
+                    m_rows.addDouble(sqlite3_column_double(statement, i));
+                    break;
+                case SQLITE_BLOB:
+                    m_rows.addBytes(static_cast<const char *>(sqlite3_column_blob(statement, i)),
+                                    sqlite3_column_bytes(statement, i));
+                    break;
+                default: {
+                    const auto *text
+                        = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                    const qsizetype length
+                        = m_rows.addUtf8(text, sqlite3_column_bytes(statement, i));
+                    widths[i] = qMax(widths[i], int(length));
+                    break;
+                }
+                }
+            }
+            m_rows.endRow();
         }
-        m_rows.append(row);
+        if (rc != SQLITE_DONE)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
+    } else {
+        QVariantList row(record.count());
+        while (query.next()) {
+            for (int i = 0; i < record.count(); ++i) {
+                QVariant &value = row[i];
+                value = query.value(i);
+                kinds[i].add(value);
+                if (value.typeId() == QMetaType::QString && !value.isNull())
+                    widths[i]
+                        = qMax(widths[i], static_cast<const QString *>(value.constData())->size());
+            }
+            m_rows.append(row);
+        }
     }
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);

@@ -1,0 +1,83 @@
+#include "database.h"
+#include "sharequery.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using namespace Common;
+using namespace Server;
+
+class TestShareQuery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholePacket_data();
+    void wholePacket();
+};
+
+void TestShareQuery::wholePacket_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<QString>("fields");
+    // SQLite types a table's column by its declared type's name, a computed one by its values;
+    // PostgreSQL types every column and gives a text column its declared length.
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "every kind of value")
+            << (kind == QStringLiteral("postgres")
+                    ? QStringLiteral(
+                        "<FIELD attrname=\"编号\" fieldtype=\"i4\"/>"
+                        "<FIELD attrname=\"名称\" fieldtype=\"string.uni\" WIDTH=\"20\"/>"
+                        "<FIELD attrname=\"数量\" fieldtype=\"r8\"/>"
+                        "<FIELD attrname=\"备注\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+                        "<FIELD attrname=\"大数\" fieldtype=\"i8\"/>")
+                    : QStringLiteral(
+                        "<FIELD attrname=\"编号\" fieldtype=\"i4\"/>"
+                        "<FIELD attrname=\"名称\" fieldtype=\"string.uni\" WIDTH=\"8\"/>"
+                        "<FIELD attrname=\"数量\" fieldtype=\"string.uni\" WIDTH=\"1\"/>"
+                        "<FIELD attrname=\"备注\" fieldtype=\"string.uni\" WIDTH=\"12\"/>"
+                        "<FIELD attrname=\"大数\" fieldtype=\"string.uni\" WIDTH=\"1\"/>"));
+    }
+}
+
+// Every kind of value a result holds, table columns and computed ones, nulls among them: the
+// packet of the whole result gives each value in its column's type and each text column the
+// width of its longest value.
+void TestShareQuery::wholePacket()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, fields);
+    Database db(connection);
+    db.exec(QStringLiteral("create table 种类(编号 integer, 名称 varchar(20), 数量 double "
+                           "precision, 备注 varchar(40), 大数 bigint)"));
+    db.exec(QStringLiteral(
+        "insert into 种类 values (1,'色粉\"A\"<&>',1.5,null,3000000000),(2,'',2,'\U00020000€\t"
+        "x',null),(3,null,null,'长备注：常用料，注意防潮',-5),(4,'PB-10001',0.1,'',7)"));
+    ShareQuery query(db);
+    query.open(QStringLiteral("select 编号,名称,数量,备注,大数,数量*2 as 金额,名称||'-' as 标签 "
+                              "from 种类 where 编号>:from order by 编号"),
+               {{QStringLiteral(":from"), 0}});
+    QCOMPARE(query.rowCount(), 4);
+    QString packet;
+    query.writePacket([&packet](QStringView piece) { packet += piece; });
+    const QString expected
+        = QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+                         "<METADATA><FIELDS>")
+          + fields
+          + QStringLiteral(
+              "<FIELD attrname=\"金额\" fieldtype=\"r8\"/>"
+              "<FIELD attrname=\"标签\" fieldtype=\"string.uni\" WIDTH=\"9\"/></FIELDS><PARAMS/>"
+              "</METADATA><ROWDATA>"
+              "<ROW 编号=\"1\" 名称=\"色粉&quot;A&quot;&lt;&amp;&gt;\" 数量=\"1.5\" "
+              "大数=\"3000000000\" "
+              "金额=\"3\" 标签=\"色粉&quot;A&quot;&lt;&amp;&gt;-\"/>"
+              "<ROW 编号=\"2\" 名称=\"\" 数量=\"2\" 备注=\"\U00020000€&#9;x\" 金额=\"4\" "
+              "标签=\"-\"/>"
+              "<ROW 编号=\"3\" 备注=\"长备注：常用料，注意防潮\" 大数=\"-5\"/>"
+              "<ROW 编号=\"4\" 名称=\"PB-10001\" 数量=\"0.1\" 备注=\"\" 大数=\"7\" 金额=\"0.2\" "
+              "标签=\"PB-10001-\"/></ROWDATA></DATAPACKET>");
+    QCOMPARE(packet, expected);
+}
+
+QTEST_GUILESS_MAIN(TestShareQuery)
+#include "tst_sharequery.moc"
