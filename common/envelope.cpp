@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <zlib.h>
 
 namespace Common {
@@ -37,11 +38,39 @@ constexpr int kLineLength = 76;
 // Bytes of one Base64 line (76 characters), and the compressed bytes that the writer enciphers and
 // encodes at a time: whole DES blocks that fill whole lines.
 constexpr qsizetype kLineBytes = kLineLength / 4 * 3;
-constexpr qsizetype kEncodedBytes = kLineBytes * 8 * 16;
+constexpr qsizetype kEncodedBytes = kLineBytes * 8 * 128;
 
 [[noreturn]] void throwZlib(int code)
 {
     throw EnvelopeError(zError(code));
+}
+
+// Appends the Base64 of data to out, with CR LF after every 76th character (also at the very end).
+void appendBase64Lines(QString &out, const QByteArray &data)
+{
+    static constexpr char alphabet[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const qsizetype encoded = (data.size() + 2) / 3 * 4;
+    const qsizetype start = out.size();
+    out.resize(start + encoded + encoded / kLineLength * 2);
+    QChar *next = out.data() + start;
+    const auto *in = reinterpret_cast<const uchar *>(data.constData());
+    int line = 0;
+    for (qsizetype i = 0; i < data.size(); i += 3) {
+        const qsizetype n = qMin<qsizetype>(3, data.size() - i);
+        const quint32 group = quint32(in[i]) << 16 | (n > 1 ? quint32(in[i + 1]) << 8 : 0)
+                              | (n > 2 ? quint32(in[i + 2]) : 0);
+        *next++ = QLatin1Char(alphabet[group >> 18 & 63]);
+        *next++ = QLatin1Char(alphabet[group >> 12 & 63]);
+        *next++ = n > 1 ? QLatin1Char(alphabet[group >> 6 & 63]) : QLatin1Char('=');
+        *next++ = n > 2 ? QLatin1Char(alphabet[group & 63]) : QLatin1Char('=');
+        line += 4;
+        if (line == kLineLength) {
+            *next++ = QLatin1Char('\r');
+            *next++ = QLatin1Char('\n');
+            line = 0;
+        }
+    }
 }
 
 int base64Value(char16_t c)
@@ -268,16 +297,9 @@ QByteArray decompress(const QByteArray &data, qsizetype maxSize)
 
 QString toBase64Lines(const QByteArray &data)
 {
-    const QByteArray plain = data.toBase64();
-    QByteArray lines;
-    lines.reserve(plain.size() + plain.size() / kLineLength * 2);
-    for (qsizetype i = 0; i < plain.size(); i += kLineLength) {
-        const qsizetype n = qMin<qsizetype>(kLineLength, plain.size() - i);
-        lines.append(plain.constData() + i, n);
-        if (n == kLineLength)
-            lines.append("\r\n", 2);
-    }
-    return QString::fromLatin1(lines);
+    QString lines;
+    appendBase64Lines(lines, data);
+    return lines;
 }
 
 QByteArray fromBase64Lenient(const QString &text)
@@ -311,12 +333,15 @@ QByteArray fromBase64Lenient(const QString &text)
 
 } // namespace Envelope
 
-// Works off pieces of bytes in order on a thread of its own, at most MaxAhead pieces behind
-// the caller.
+// Works off pieces of bytes in order on a thread of its own, at most MaxAheadBytes behind the
+// caller. A caller that finds it that far behind waits until half of them are worked off: woken
+// for every piece, on a busy machine it would be woken late each time, and the work would wait
+// for its next piece.
 class EnvelopeWriter::Stage
 {
 public:
-    using Work = std::function<void(const QByteArray &bytes, bool last)>;
+    // The work may change the bytes; their room is then kept for spare().
+    using Work = std::function<void(QByteArray &bytes, bool last)>;
 
     explicit Stage(Work work)
         : m_work(std::move(work))
@@ -340,12 +365,25 @@ public:
     {
         {
             std::unique_lock lock(m_mutex);
-            m_room.wait(lock, [this] { return m_pieces.size() < MaxAhead || m_error; });
+            m_room.wait(lock, [this] { return m_ahead < MaxAheadBytes || m_error; });
             if (m_error)
                 std::rethrow_exception(m_error);
+            m_ahead += bytes.size();
             m_pieces.push_back({std::move(bytes), last});
         }
         m_ready.notify_one();
+    }
+
+    // The room of a piece worked off, empty, or an empty array: pieces written into it need no
+    // memory of their own once the stage runs.
+    QByteArray spare()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return {};
+        QByteArray bytes = std::move(m_spare.back());
+        m_spare.pop_back();
+        return bytes;
     }
 
     // Waits until the last piece is worked off; throws what the work threw.
@@ -362,12 +400,14 @@ private:
         QByteArray bytes;
         bool last = false;
     };
-    static constexpr std::size_t MaxAhead = 4;
+    static constexpr qsizetype MaxAheadBytes = 1024 * 1024;
+    static constexpr std::size_t MaxSpare = 64;
 
     void run()
     {
         for (;;) {
             Piece piece;
+            bool room = false;
             {
                 std::unique_lock lock(m_mutex);
                 m_ready.wait(lock, [this] { return !m_pieces.empty() || m_stopped; });
@@ -375,8 +415,11 @@ private:
                     return;
                 piece = std::move(m_pieces.front());
                 m_pieces.pop_front();
+                m_ahead -= piece.bytes.size();
+                room = m_ahead <= MaxAheadBytes / 2;
             }
-            m_room.notify_one();
+            if (room)
+                m_room.notify_one();
             try {
                 m_work(piece.bytes, piece.last);
             } catch (...) {
@@ -389,6 +432,10 @@ private:
             }
             if (piece.last)
                 return;
+            piece.bytes.truncate(0);
+            std::lock_guard lock(m_mutex);
+            if (m_spare.size() < MaxSpare)
+                m_spare.push_back(std::move(piece.bytes));
         }
     }
 
@@ -397,6 +444,8 @@ private:
     std::condition_variable m_ready; // a piece has come, or the stage is stopped
     std::condition_variable m_room;  // a piece has been taken, or the work failed
     std::deque<Piece> m_pieces;
+    qsizetype m_ahead = 0; // bytes of the pieces not yet taken
+    std::vector<QByteArray> m_spare;
     std::exception_ptr m_error;
     bool m_stopped = false;
     std::thread m_thread; // last: it starts once the members above are there
@@ -431,7 +480,11 @@ void EnvelopeWriter::write(QStringView text)
     }
     if (text.isEmpty())
         return;
-    QByteArray bytes = TextCodec::toAnsi(text);
+    // Memory freed and taken again for every piece would go back to the system in between (the
+    // server keeps its heap small) and be faulted in anew: a piece is written into the room of
+    // one worked off.
+    QByteArray bytes = m_deflating ? m_deflating->spare() : QByteArray();
+    TextCodec::appendAnsi(text, bytes);
     // A text in one piece (every short reply) needs no thread.
     if (!m_written) {
         m_written = true;
@@ -440,8 +493,8 @@ void EnvelopeWriter::write(QStringView text)
     }
     if (!m_deflating) {
         m_enciphering = std::make_unique<Stage>(
-            [this](const QByteArray &compressed, bool last) { encipher(compressed, last); });
-        m_deflating = std::make_unique<Stage>([this](const QByteArray &piece, bool last) {
+            [this](QByteArray &compressed, bool last) { encipher(compressed, last); });
+        m_deflating = std::make_unique<Stage>([this](QByteArray &piece, bool last) {
             deflateBytes(piece, last ? Z_FINISH : Z_NO_FLUSH);
         });
     }
@@ -459,7 +512,8 @@ QString EnvelopeWriter::finish()
         m_enciphering->finish();
     } else {
         deflateBytes(tail, Z_FINISH);
-        encipher(std::exchange(m_compressed, QByteArray()), true);
+        encipher(m_compressed, true);
+        m_compressed.clear();
     }
     return std::exchange(m_envelope, QString());
 }
@@ -481,7 +535,8 @@ void EnvelopeWriter::deflateBytes(const QByteArray &bytes, int flush)
         if (m_compressed.size() >= kEncodedBytes) {
             // The bytes that fill whole Base64 lines go on; the rest wait for more.
             const qsizetype whole = m_compressed.size() / kEncodedBytes * kEncodedBytes;
-            QByteArray lines = m_compressed.left(whole);
+            QByteArray lines = m_enciphering ? m_enciphering->spare() : QByteArray();
+            lines.append(m_compressed.constData(), whole);
             m_compressed.remove(0, whole);
             if (m_enciphering)
                 m_enciphering->push(std::move(lines), false);
@@ -492,7 +547,7 @@ void EnvelopeWriter::deflateBytes(const QByteArray &bytes, int flush)
     } while (m_stream->avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
 }
 
-void EnvelopeWriter::encipher(QByteArray compressed, bool end)
+void EnvelopeWriter::encipher(QByteArray &compressed, bool end)
 {
     if (end) {
         compressed.append(' ');
@@ -500,7 +555,7 @@ void EnvelopeWriter::encipher(QByteArray compressed, bool end)
             compressed.append(8 - rest, '\0');
     }
     m_des.cryptEcb(Des::Encipher, compressed);
-    m_envelope += Envelope::toBase64Lines(compressed);
+    appendBase64Lines(m_envelope, compressed);
 }
 
 } // namespace Common

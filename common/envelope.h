@@ -96,7 +96,7 @@ private:
     void deflateBytes(const QByteArray &bytes, int flush);
     // Enciphers and encodes compressed bytes that fill whole Base64 lines, or the last of them
     // (padded as Envelope::encryptBytes pads) at the end.
-    void encipher(QByteArray compressed, bool end);
+    void encipher(QByteArray &compressed, bool end);
 
     Des m_des;
     z_stream *m_stream;

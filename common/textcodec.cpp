@@ -135,13 +135,20 @@ namespace TextCodec {
 // the euro sign as the single byte 0x80, where GB18030 has A2 E3: the code page's byte is kept.
 QByteArray toAnsi(QStringView text)
 {
-    static const AnsiTable table;
     QByteArray out;
+    appendAnsi(text, out);
+    return out;
+}
+
+void appendAnsi(QStringView text, QByteArray &out)
+{
+    static const AnsiTable table;
     if (text.isEmpty() || !table.valid())
-        return out;
-    out.resize(text.size() * 2 + 16);
+        return;
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 2 + 16);
     char *begin = out.data();
-    char *next = begin;
+    char *next = begin + start;
     char *end = begin + out.size() - AnsiTable::MaxLength;
     const char16_t *from = text.utf16();
     const char16_t *last = from + text.size();
@@ -170,7 +177,6 @@ QByteArray toAnsi(QStringView text)
         end = begin + out.size() - AnsiTable::MaxLength;
     }
     out.truncate(next - begin);
-    return out;
 }
 
 // Bytes that are no GB18030 sequence become U+FFFD; a 0x80 where a character starts is the code

@@ -10,6 +10,8 @@ namespace Common {
 // character that page has, and lossless for the rest.
 namespace TextCodec {
 QByteArray toAnsi(QStringView text);
+// Appends the bytes of text to out, in the room out has.
+void appendAnsi(QStringView text, QByteArray &out);
 QString fromAnsi(const QByteArray &bytes);
 } // namespace TextCodec
 

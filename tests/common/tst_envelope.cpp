@@ -225,6 +225,7 @@ void EnvelopeTest::base64Lines_data()
     QTest::newRow("80 chars break after 76 only") << 60 << 82 << false;
     QTest::newRow("two full lines") << 114 << 156 << true;
     QTest::newRow("short, no break") << 16 << 24 << false;
+    QTest::newRow("short, one padding character") << 17 << 24 << false;
 }
 
 void EnvelopeTest::base64Lines()
@@ -232,8 +233,11 @@ void EnvelopeTest::base64Lines()
     QFETCH(int, bytes);
     QFETCH(int, length);
     QFETCH(bool, endsWithBreak);
-    const QByteArray data(bytes, '\x5a');
+    QByteArray data(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        data[i] = char(i * 37 + 11);
     const QString text = Envelope::toBase64Lines(data);
+    QCOMPARE(QString(text).remove(QStringLiteral("\r\n")), QString::fromLatin1(data.toBase64()));
     QCOMPARE(text.size(), length);
     QCOMPARE(text.endsWith(QStringLiteral("\r\n")), endsWithBreak);
     QCOMPARE(text.indexOf(QStringLiteral("\r\n")), length > 76 ? 76 : -1);
