@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace Common;
@@ -104,6 +105,18 @@ struct ValueKinds
     }
 };
 
+// The PostgreSQL result of a query, null when the query has none.
+PGresult *postgresResult(const QSqlQuery &query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    // Qt names the type by the structure PGresult stands for.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "pg_result*") != 0
+            && qstrcmp(handle.typeName(), "PGresult*") != 0))
+        return nullptr;
+    return *static_cast<PGresult *const *>(handle.constData());
+}
+
 // The SQLite statement of a query, null when the query has none.
 sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
 {
@@ -111,6 +124,113 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
         return nullptr;
     return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+// Keeps a value read through Qt and notes its kind and, for a text, its length.
+void addValue(
+    const QVariant &value, int column, RowStore &rows, QList<int> &widths, QList<ValueKinds> &kinds)
+{
+    kinds[column].add(value);
+    if (value.typeId() == QMetaType::QString && !value.isNull())
+        widths[column]
+            = qMax(widths[column], static_cast<const QString *>(value.constData())->size());
+    rows.addValue(value);
+}
+
+// Keeps the rows of an SQLite statement, read from the statement itself, each value as Qt reads
+// it but without a QVariant: Qt steps to the first row (on exec or on the first next) and the rest
+// are stepped here, the statement left to Qt to reset.
+void keepSqliteRows(SqlQuery &query,
+                    sqlite3_stmt *statement,
+                    RowStore &rows,
+                    QList<int> &widths,
+                    QList<ValueKinds> &kinds)
+{
+    const int columns = int(widths.size());
+    int rc = query.next() ? SQLITE_ROW : SQLITE_DONE;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
+        rows.beginRow();
+        for (int i = 0; i < columns; ++i) {
+            const int storage = sqlite3_column_type(statement, i);
+            kinds[i].addSqlite(storage);
+            switch (storage) {
+            case SQLITE_NULL:
+                rows.addNull();
+                break;
+            case SQLITE_INTEGER:
+                rows.addInteger(sqlite3_column_int64(statement, i));
+                break;
+            case SQLITE_FLOAT:
+                rows.addDouble(sqlite3_column_double(statement, i));
+                break;
+            case SQLITE_BLOB:
+                rows.addBytes(static_cast<const char *>(sqlite3_column_blob(statement, i)),
+                              sqlite3_column_bytes(statement, i));
+                break;
+            default: {
+                const auto *text
+                    = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                const qsizetype length = rows.addUtf8(text, sqlite3_column_bytes(statement, i));
+                widths[i] = qMax(widths[i], int(length));
+                break;
+            }
+            }
+        }
+        rows.endRow();
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
+}
+
+// Keeps a text of a PostgreSQL result, decoded from its bytes.
+void addText(const PGresult *result,
+             int row,
+             int column,
+             RowStore &rows,
+             QList<int> &widths,
+             QList<ValueKinds> &kinds)
+{
+    kinds[column].text = true;
+    const qsizetype length
+        = rows.addUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+    widths[column] = qMax(widths[column], int(length));
+}
+
+// Keeps the rows of a PostgreSQL query: texts decoded from the result's bytes straight into the
+// row store, other values as Qt converts them. The result holds every row, or (in the single-row
+// mode of a forward-only query) only the current one.
+void keepPostgresRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList<ValueKinds> &kinds)
+{
+    const QSqlRecord record = query.raw().record();
+    QList<bool> texts(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        texts[i] = record.field(i).metaType().id() == QMetaType::QString;
+    while (query.next()) {
+        PGresult *result = postgresResult(query.raw());
+        const int at = result && PQntuples(result) > query.raw().at() ? query.raw().at() : 0;
+        rows.beginRow();
+        for (int i = 0; i < record.count(); ++i) {
+            if (!result || !texts.at(i))
+                addValue(query.value(i), i, rows, widths, kinds);
+            else if (PQgetisnull(result, at, i))
+                rows.addNull();
+            else
+                addText(result, at, i, rows, widths, kinds);
+        }
+        rows.endRow();
+    }
+}
+
+// Keeps the rows of any query through Qt, a QVariant each value.
+void keepRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList<ValueKinds> &kinds)
+{
+    const int columns = int(widths.size());
+    while (query.next()) {
+        rows.beginRow();
+        for (int i = 0; i < columns; ++i)
+            addValue(query.value(i), i, rows, widths, kinds);
+        rows.endRow();
+    }
 }
 
 } // namespace
@@ -137,58 +257,12 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     QList<ValueKinds> kinds(record.count());
     m_fields.clear();
     m_rows.clear();
-    if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : sqliteStatement(query.raw())) {
-        // The values are read from the statement itself, each as Qt reads it but without a
-        // QVariant: Qt steps to the first row (on exec or on this next) and the rest are stepped
-        // here, the statement left to Qt to reset.
-        int rc = query.next() ? SQLITE_ROW : SQLITE_DONE;
-        for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
-            m_rows.beginRow();
-            for (int i = 0; i < record.count(); ++i) {
-                const int storage = sqlite3_column_type(statement, i);
-                kinds[i].addSqlite(storage);
-                switch (storage) {
-                case SQLITE_NULL:
-                    m_rows.addNull();
-                    break;
-                case SQLITE_INTEGER:
-                    m_rows.addInteger(sqlite3_column_int64(statement, i));
-                    break;
-                case SQLITE_FLOAT:
-                    m_rows.addDouble(sqlite3_column_double(statement, i));
-                    break;
-                case SQLITE_BLOB:
-                    m_rows.addBytes(static_cast<const char *>(sqlite3_column_blob(statement, i)),
-                                    sqlite3_column_bytes(statement, i));
-                    break;
-                default: {
-                    const auto *text
-                        = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-                    const qsizetype length
-                        = m_rows.addUtf8(text, sqlite3_column_bytes(statement, i));
-                    widths[i] = qMax(widths[i], int(length));
-                    break;
-                }
-                }
-            }
-            m_rows.endRow();
-        }
-        if (rc != SQLITE_DONE)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
-    } else {
-        QVariantList row(record.count());
-        while (query.next()) {
-            for (int i = 0; i < record.count(); ++i) {
-                QVariant &value = row[i];
-                value = query.value(i);
-                kinds[i].add(value);
-                if (value.typeId() == QMetaType::QString && !value.isNull())
-                    widths[i]
-                        = qMax(widths[i], static_cast<const QString *>(value.constData())->size());
-            }
-            m_rows.append(row);
-        }
-    }
+    if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : sqliteStatement(query.raw()))
+        keepSqliteRows(query, statement, m_rows, widths, kinds);
+    else if (m_db.isPostgres())
+        keepPostgresRows(query, m_rows, widths, kinds);
+    else
+        keepRows(query, m_rows, widths, kinds);
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         // PostgreSQL types every result column, computed ones too. SQLite declares the type of a
