@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace Server {
 
 namespace FullText {
@@ -90,6 +92,71 @@ coveringTextIndex(const QString &table, const QStringList &columns, QString *ali
     return index;
 }
 
+// The share of the table's rows that a walk of the list's sort index passes before the end of
+// the page from start of a search of one pair with count matches, estimated from the sort values
+// of 32 rows spread over the table's rowids (from low, rows of them) and of about 32 of the
+// matches; -1 when the list is not ordered by one column of the searched table (under alias)
+// that an index begins with.
+double walkedShare(Database &db,
+                   const QString &sql,
+                   const QString &alias,
+                   const QString &table,
+                   const QVariantMap &values,
+                   qint64 count,
+                   qint64 start,
+                   qint64 low,
+                   double rows)
+{
+    static const QRegularExpression order(QStringLiteral("\\border by (\\w+\\.)?(\\w+)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch sorted = order.match(sql);
+    if (!sorted.hasMatch() || sorted.captured(1) != alias)
+        return -1;
+    const auto indexed = [&](const Schema::IndexDef &index) {
+        return index.table == table
+               && index.columns.constFirst().compare(sorted.captured(2), Qt::CaseInsensitive) == 0;
+    };
+    if (std::none_of(Schema::indexes().cbegin(), Schema::indexes().cend(), indexed))
+        return -1;
+    constexpr int Samples = 32;
+    const QString column = sorted.captured(2);
+    QStringList everywhere;
+    SqlQuery spread(
+        db,
+        QStringLiteral(
+            "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM k "
+            "WHERE i<%1) SELECT (SELECT %2 FROM %3 WHERE rowid=(SELECT min(rowid) FROM %3 "
+            "WHERE rowid>=:low+:span*i/%4)) FROM k")
+            .arg(Samples - 1)
+            .arg(column, table)
+            .arg(Samples));
+    spread.bind(":low", low).bind(":span", qint64(rows)).exec();
+    while (spread.next())
+        everywhere << spread.value(0).toString();
+    QStringList matched;
+    SqlQuery matches(db,
+                     QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (SELECT rowid FROM %2_bigram "
+                                    "WHERE %2_bigram MATCH %3 AND rowid%:every=0)")
+                         .arg(column, table, ExactPlaceholder));
+    matches.bind(ExactPlaceholder, values.value(ExactPlaceholder))
+        .bind(":every", qMax<qint64>(1, count / Samples))
+        .exec();
+    while (matches.next())
+        matched << matches.value(0).toString();
+    if (matched.isEmpty())
+        return -1;
+    std::sort(matched.begin(), matched.end());
+    const qsizetype end = qMin<qsizetype>(
+        matched.size() - 1,
+        qsizetype(double(start + Globals::PageSize) / double(count) * double(matched.size())));
+    const QString &last = matched.at(end);
+    const auto before = std::count_if(everywhere.cbegin(),
+                                      everywhere.cend(),
+                                      [&last](const QString &value) { return value <= last; });
+    return double(before) / double(Samples);
+}
+
 } // namespace
 
 QString narrowed(const Database &db,
@@ -164,20 +231,28 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
         return sql;
     // The span of its rowids stands for the table's size (count(*) would read every row; numbers
     // such as customers' begin at 10000); max and min each alone read one end of the table.
-    const double rows = SqlQuery(db,
-                                 QStringLiteral("SELECT (SELECT max(rowid) FROM %1)-(SELECT "
-                                                "min(rowid) FROM %1)+1")
-                                     .arg(match.captured(2)))
-                            .scalar()
-                            .toDouble();
+    const QString &table = match.captured(2);
+    SqlQuery ends(db,
+                  QStringLiteral("SELECT (SELECT min(rowid) FROM %1),(SELECT max(rowid) FROM %1)")
+                      .arg(table));
+    ends.exec();
+    ends.next();
+    const qint64 low = ends.value(0).toLongLong();
+    const double rows = double(ends.value(1).toLongLong() - low + 1);
     if (match.captured(4) == ExactPlaceholder) {
         // The pairs find exactly the matches, so walking the sort index with them as a filter
         // reads a table row only for the matches up to the page's end; an index entry walked
-        // costs about a fifth of a row read. Even when every match gathers at the end of the sort
-        // order (names of one city), walking the whole index costs at most twice the reading of
-        // every match once a tenth of the rows match; below that the matches are read and sorted.
-        if (rows > 10.0 * double(count))
-            return sql;
+        // costs about a fifth of a match read (its row's page is read through the connection's
+        // small cache). Even when every match gathers at the end of the sort order (names of one
+        // city), walking the whole index costs at most twice the reading of every match once a
+        // tenth of the rows match. Below that the walk is taken when a sample says that it passes
+        // fewer than five entries for each match before the page's end.
+        if (rows > 10.0 * double(count)) {
+            const double share
+                = walkedShare(db, sql, match.captured(1), table, values, count, start, low, rows);
+            if (share < 0 || share * rows > 5.0 * double(count))
+                return sql;
+        }
         return QString(sql).insert(match.capturedStart(), QLatin1Char('+'));
     }
     // Reading a match through the narrowing costs about a microsecond, a row of the sort index

@@ -1,5 +1,6 @@
 #include "fulltext.h"
 #include "registerfixture.h"
+#include "schemadefs.h"
 #include "testdatabase.h"
 #include "transaction.h"
 #include "transactionlockscope.h"
@@ -485,27 +486,37 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
 
 // A search of one pair pages as plain LIKE does, with its count: on SQLite, when a tenth of the
 // rows or more match, the pairs filter a walk of the name index (matches spread over the order,
-// or gathered at its end); fewer matches are read and sorted.
+// or gathered at its end); fewer matches are read and sorted, unless a sample of them shows the
+// walk reaching the page's end soon (matches spread over the order, a page near its start).
 void TestPartners::searchOfOnePairPagesAsLike()
 {
     QFETCH(QString, connection);
     QFETCH(int, kind);
     const Kind &k = kinds().at(kind);
     RegisterFixture f(connection);
-    f.db().exec("insert into " + k.table
-                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
-                  "where i<2999) select 1+i,case when i>=2700 then '青岛' else '客' end||"
-                  "CAST(100000+i AS varchar(8)),case when i%8=0 then '东莞大道' when i%50=1 then "
-                  "'华南大道' else '大道' end from n");
+    f.db().exec(
+        "insert into " + k.table
+        + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+          "where i<2999) select 1+i,case when i>=2700 then '青岛' else '客' end||"
+          "CAST(100000+i AS varchar(8)),case when i%8=0 then '东莞大道' when i%50=1 then "
+          "'华南大道' when i%12=5 then '华北大道' when i>=2790 then '西湖大道' else '大道' end "
+          "from n");
     const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const bool nameIndexed = std::any_of(
+        Schema::indexes().cbegin(), Schema::indexes().cend(), [&k](const Schema::IndexDef &index) {
+            return index.table == k.table && index.columns.constFirst() == "名称";
+        });
     struct Search
     {
         const char *key;
         int count;
         bool walked;
     };
-    for (const Search &search :
-         {Search{"%东莞%", 375, true}, Search{"%青岛%", 300, true}, Search{"%华南%", 60, false}}) {
+    for (const Search &search : {Search{"%东莞%", 375, true},
+                                 Search{"%青岛%", 300, true},
+                                 Search{"%华南%", 60, false},
+                                 Search{"%华北%", 240, true},
+                                 Search{"%西湖%", 164, false}}) {
         for (const int recNo : {0, 24, 264, 5000}) {
             ranStatements().clear();
             SqlQuery::setObserver(recordStatement);
@@ -531,7 +542,12 @@ void TestPartners::searchOfOnePairPagesAsLike()
             QCOMPARE(count, search.count);
             const QStringList pages = ranStatements().filter(" LIMIT ");
             QCOMPARE(pages.size(), 1);
-            QCOMPARE(pages.constFirst().contains("+rowid IN"), search.walked);
+            // Deep pages of the spread matches are read and sorted, and so are all of them in a
+            // register without an index of its names.
+            QVERIFY2(
+                pages.constFirst().contains("+rowid IN")
+                    == (search.walked && (search.count >= 300 || (recNo <= 24 && nameIndexed))),
+                qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
         }
     }
 }
