@@ -157,6 +157,33 @@ double walkedShare(Database &db,
     return double(before) / double(Samples);
 }
 
+// The pattern under the placeholder of the pairs its texts between wildcards must hold
+// (PostgreSQL).
+const QString ShortPlaceholder = QStringLiteral(":kshort");
+
+// PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
+// the trigram indexes nothing to look up. The indexes of pairs of the same columns find the rows
+// any of whose columns holds every character or pair that the pattern's texts need
+// (Schema::patternPairsFunction()); the condition itself stays the exact test.
+QString narrowedByPairs(const QStringList &columns,
+                        const QString &pattern,
+                        const QString &condition,
+                        QVariantMap &values)
+{
+    if (runsOf(pattern, 1).isEmpty() || !runsOf(pattern, 3).isEmpty())
+        return condition;
+    values.insert(ShortPlaceholder, pattern);
+    const QString needed
+        = QStringLiteral(" @> %1(%2)").arg(Schema::patternPairsFunction(), ShortPlaceholder);
+    QStringList terms;
+    for (const QString &column : columns)
+        terms << Schema::searchPairsFunction() + QLatin1Char('(') + column + QLatin1Char(')')
+                     + needed;
+    // The condition first: a walk of the sort index tests it on every row it passes, and it
+    // costs less than the pairs of a row, which the indexes answer otherwise.
+    return QStringLiteral("(%1 and (%2))").arg(condition, terms.join(QStringLiteral(" or ")));
+}
+
 } // namespace
 
 QString narrowed(const Database &db,
@@ -168,7 +195,11 @@ QString narrowed(const Database &db,
 {
     QString alias;
     const Schema::TextIndexDef *index = coveringTextIndex(table, columns, &alias);
-    if (!db.isSQLite() || !index)
+    if (!index)
+        return condition;
+    if (db.isPostgres())
+        return narrowedByPairs(columns, pattern, condition, values);
+    if (!db.isSQLite())
         return condition;
     const QStringList trigrams = runsOf(pattern, 3);
     QStringList searched;

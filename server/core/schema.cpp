@@ -191,7 +191,10 @@ Shape Shape::read(Database &db)
     }
     SqlQuery objects(db,
                      db.isPostgres() ? QStringLiteral("SELECT indexname FROM pg_indexes "
-                                                      "WHERE schemaname=current_schema()")
+                                                      "WHERE schemaname=current_schema() "
+                                                      "UNION SELECT p.proname FROM pg_proc p "
+                                                      "JOIN pg_namespace n ON n.oid=p.pronamespace "
+                                                      "WHERE n.nspname=current_schema()")
                                      : QStringLiteral("SELECT name FROM sqlite_master "
                                                       "WHERE type IN ('index','trigger','table')"));
     objects.exec();
@@ -270,7 +273,8 @@ struct Companion
 };
 
 // The indexes; on PostgreSQL the trigram indexes of searched columns where the extension is
-// there or can be created; on SQLite the full-text
+// there or can be created, and their indexes of pairs with the functions these rest on; on
+// SQLite the full-text
 // tables of searched columns (trigrams and pairs) with their triggers, the triggers that count
 // each table's changes, and the triggers that round numeric columns to their scale as
 // PostgreSQL's numeric(p,s) does on every write.
@@ -283,6 +287,12 @@ QList<Companion> companions(const Database &db, const Shape &shape)
     if (db.isPostgres() && (shape.hasTrigrams() || shape.trigramsCreatable())) {
         for (const IndexDef &index : searchIndexes())
             list.append({index.table, index.columns, {index.name()}, {index.createSql()}, true});
+    }
+    if (db.isPostgres()) {
+        list.append(Companion{
+            {}, {}, {searchPairsFunction(), patternPairsFunction()}, pairsFunctionsSql()});
+        for (const IndexDef &index : pairIndexes())
+            list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
     }
     if (!db.isSQLite())
         return list;

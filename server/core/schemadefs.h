@@ -63,21 +63,41 @@ struct TableDef
 // date, registers by name, the cost roll-up's scratch rows by session token.
 struct IndexDef
 {
+    enum class Kind {
+        Plain,
+        // PostgreSQL only: a GIN trigram index of one column, which serves LIKE and ILIKE with a
+        // pattern of any shape ('%text%' too). It needs the extension pg_trgm.
+        Trigrams,
+        // PostgreSQL only: a GIN index of the column's characters and pairs of neighbouring
+        // characters (searchPairsFunction()), for patterns whose texts between wildcards have one
+        // or two characters, which give the trigram index nothing to look up.
+        Pairs,
+    };
+
     QString table;
     QStringList columns;
-    // PostgreSQL only: a GIN trigram index of one column, which serves LIKE and ILIKE with a
-    // pattern of any shape ('%text%' too). It needs the extension pg_trgm.
-    bool trigram = false;
+    Kind kind = Kind::Plain;
 
     // table_column for one column (the name earlier databases have), table_c1_c2 for more;
-    // table_column_trgm for a trigram index.
+    // table_column_trgm for a trigram index, table_column_pairs for an index of pairs.
     QString name() const
     {
-        return table + QLatin1Char('_') + columns.join(QLatin1Char('_'))
-               + (trigram ? QStringLiteral("_trgm") : QString());
+        static const QString suffixes[]
+            = {QString(), QStringLiteral("_trgm"), QStringLiteral("_pairs")};
+        return table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffixes[int(kind)];
     }
     QString createSql() const;
 };
+
+// PostgreSQL: the IMMUTABLE functions that the indexes of pairs rest on, and the statements that
+// create them. searchPairsFunction()(text) gives the distinct characters and pairs of neighbouring
+// characters of lower(text); patternPairsFunction()(pattern) those a text must hold for ILIKE to
+// match pattern (ESCAPE ''): of lower(pattern), as ILIKE compares, each text between wildcards of
+// one character, and the pairs of each longer one. So text ILIKE pattern implies
+// searchPairs(text) @> patternPairs(pattern), which an index of searchPairs(column) answers.
+const QString &searchPairsFunction();
+const QString &patternPairsFunction();
+QStringList pairsFunctionsSql();
 
 // SQLite: the searched columns of one table (those that get trigram indexes on PostgreSQL) kept in
 // a full-text table of their own, <table>_trgm, with the trigram tokenizer: it finds the rows that
@@ -132,6 +152,8 @@ const TableDef &table(const QString &name);
 const QList<IndexDef> &indexes();
 // The trigram indexes of the columns that lists compare with a typed search text.
 const QList<IndexDef> &searchIndexes();
+// The indexes of pairs of the same columns.
+const QList<IndexDef> &pairIndexes();
 // The same columns per table, for SQLite's full-text tables; textIndex(table) is null for a
 // table without searched columns.
 const QList<TextIndexDef> &textIndexes();
@@ -162,7 +184,7 @@ public:
     QStringList columns(const QString &table) const; // in table order, lower case
     // Primary key columns in key order (SQLite only; PostgreSQL tables never need it).
     QStringList keyColumns(const QString &table) const;
-    bool hasObject(const QString &name) const; // an index, trigger or virtual table
+    bool hasObject(const QString &name) const; // an index, trigger, virtual table or function
     // PostgreSQL: the extension pg_trgm is in the database; it is not but the server has it and
     // the account may create it (the CREATE right on the database).
     bool hasTrigrams() const { return m_trigrams; }

@@ -571,25 +571,85 @@ QList<IndexDef> indexesOf(const IndexEntry *begin, const IndexEntry *end)
 
 QString IndexDef::createSql() const
 {
-    if (trigram) {
+    switch (kind) {
+    case Kind::Trigrams:
         return QStringLiteral("CREATE INDEX %1 ON %2 USING gin(%3 gin_trgm_ops)")
             .arg(name(), table, columns.constFirst());
+    case Kind::Pairs:
+        return QStringLiteral("CREATE INDEX %1 ON %2 USING gin(%3(%4))")
+            .arg(name(), table, searchPairsFunction(), columns.constFirst());
+    case Kind::Plain:
+        break;
     }
     return QStringLiteral("CREATE INDEX %1 ON %2(%3)")
         .arg(name(), table, columns.join(QLatin1Char(',')));
 }
 
+const QString &searchPairsFunction()
+{
+    static const QString name = QStringLiteral("search_pairs");
+    return name;
+}
+
+const QString &patternPairsFunction()
+{
+    static const QString name = QStringLiteral("pattern_pairs");
+    return name;
+}
+
+QStringList pairsFunctionsSql()
+{
+    // substr and length count characters, not bytes. The pairs of a row are declared cheap (COST
+    // 1): the planner charges them to every row a bitmap of their indexes reads, where they are
+    // not computed, and at the default it walked the sort index of 100,000 customers for a pair
+    // that 1 % of them hold (0.13 s) instead of reading their rows (3 ms). The pattern's function
+    // is PL/pgSQL, compiled once per connection: the planner computes it for each search, and a
+    // SQL function with a query is planned again each time (50 ms for the thirteen columns of
+    // the customers).
+    const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2 text) RETURNS text[] "
+                                        "LANGUAGE %3 IMMUTABLE STRICT PARALLEL SAFE %4AS $$%5$$");
+    return {head.arg(searchPairsFunction(),
+                     QStringLiteral("t"),
+                     QStringLiteral("sql"),
+                     QStringLiteral("COST 1 "),
+                     QStringLiteral("SELECT array(SELECT DISTINCT substr(l,n,w) FROM lower(t) AS l,"
+                                    " generate_series(1,length(l)) AS n,"
+                                    " generate_series(1,2) AS w)")),
+            head.arg(patternPairsFunction(),
+                     QStringLiteral("p"),
+                     QStringLiteral("plpgsql"),
+                     QString(),
+                     QStringLiteral("BEGIN RETURN array(SELECT DISTINCT "
+                                    "substr(r,n,least(length(r),2)) "
+                                    "FROM regexp_split_to_table(lower(p),'[%_]') AS r, "
+                                    "generate_series(1,greatest(length(r)-1,1)) AS n "
+                                    "WHERE r<>''); END"))};
+}
+
+namespace {
+
+QList<IndexDef> searchedColumnIndexes(IndexDef::Kind kind)
+{
+    QList<IndexDef> l;
+    for (const IndexDef &entry :
+         indexesOf(std::begin(searchedColumns), std::end(searchedColumns))) {
+        for (const QString &column : entry.columns)
+            l.append({entry.table, {column}, kind});
+    }
+    return l;
+}
+
+} // namespace
+
 const QList<IndexDef> &searchIndexes()
 {
-    static const QList<IndexDef> list = [] {
-        QList<IndexDef> l;
-        for (const IndexDef &entry :
-             indexesOf(std::begin(searchedColumns), std::end(searchedColumns))) {
-            for (const QString &column : entry.columns)
-                l.append({entry.table, {column}, true});
-        }
-        return l;
-    }();
+    static const QList<IndexDef> list = searchedColumnIndexes(IndexDef::Kind::Trigrams);
+    return list;
+}
+
+const QList<IndexDef> &pairIndexes()
+{
+    static const QList<IndexDef> list = searchedColumnIndexes(IndexDef::Kind::Pairs);
     return list;
 }
 

@@ -558,7 +558,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
 // runs around an inner "%", a pattern anchored at either end, characters LIKE takes literally
 // there (backslash, quote), characters beyond 16 bits, and pairs that only form across two
 // columns. On SQLite a pattern whose longest run has two characters is looked up through the
-// pairs.
+// pairs, on PostgreSQL one whose longest run has one or two characters.
 void TestPartners::searchFindsWhatLikeFinds()
 {
     QFETCH(QString, connection);
@@ -590,11 +590,11 @@ void TestPartners::searchFindsWhatLikeFinds()
                          "order by 名称")
               .arg(k.table, like);
     for (const char *key :
-         {"%ab%",   "%AB%",   "%aB%",      "ab",         "Ab",     "%ab",       "ab%",
-          "%化工%", "%佛山%", "%塑料%",    "%华东%",     "%东华%", "%华%东%",   "%东%华%",
-          "华东%",  "%料厂",  "%华东_料%", "%华东__料%", "%äb%",   "%ÄB%",      "%Äb%",
-          "%:\\%",  "%\\料%", "%0%_o%",    "%\"H%",      "%😀厂%",  "%😀😀%",      "%a%b%",
-          "%ba%",   "%xab%",  "%ax%",      "%bx%",       "%r r%",  "%rbour ro%"}) {
+         {"%ab%",      "%AB%",       "%aB%",   "ab",     "Ab",      "%ab",     "ab%",    "%化工%",
+          "%佛山%",    "%塑料%",     "%华东%", "%东华%", "%华%东%", "%东%华%", "华东%",  "%料厂",
+          "%华东_料%", "%华东__料%", "%äb%",   "%ÄB%",   "%Äb%",    "%:\\%",   "%\\料%", "%0%_o%",
+          "%\"H%",     "%😀厂%",      "%😀😀%",   "%a%b%",  "%ba%",    "%xab%",   "%ax%",   "%bx%",
+          "%r r%",     "%rbour ro%", "%华%",   "%A%",    "_b%",     "%ä_",     "%😀%",    "%\\%"}) {
         const QString pattern = QString::fromUtf8(key);
         QStringList expected;
         SqlQuery query(f.db(), plain);
@@ -608,14 +608,13 @@ void TestPartners::searchFindsWhatLikeFinds()
         SqlQuery::setObserver(nullptr);
         QVERIFY2(found == expected,
                  qPrintable(pattern + " -> " + found.join(',') + " | " + expected.join(',')));
-        bool longest2 = false;
-        bool longer = false;
-        for (const QString &run : pattern.split(QRegularExpression("[%_]"))) {
-            longest2 = longest2 || run.toUcs4().size() == 2;
-            longer = longer || run.toUcs4().size() > 2;
-        }
-        const bool pairs = ranStatements().join('\n').contains(k.table + "_bigram");
-        QVERIFY2(pairs == (f.db().isSQLite() && longest2 && !longer), qPrintable(pattern));
+        qsizetype longest = 0;
+        for (const QString &run : pattern.split(QRegularExpression("[%_]")))
+            longest = qMax(longest, run.toUcs4().size());
+        const QString ran = ranStatements().join('\n');
+        const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("search_pairs(");
+        QVERIFY2(pairs == (f.db().isSQLite() ? longest == 2 : longest == 1 || longest == 2),
+                 qPrintable(pattern));
     }
 }
 

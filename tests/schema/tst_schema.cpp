@@ -491,6 +491,9 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
             QVERIFY2(shape.hasTable(t.name), qPrintable(t.name));
         for (const IndexDef &index : indexes())
             QVERIFY2(shape.hasObject(index.name()), qPrintable(index.name()));
+        // The indexes of pairs need no extension.
+        for (const IndexDef &index : pairIndexes())
+            QVERIFY2(shape.hasObject(index.name()) == db.isPostgres(), qPrintable(index.name()));
         QVERIFY(!companionsMissing(db, shape));
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM authority")),
                  rightsCatalogue().size());
