@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "screens/documentdialog.h"
 #include "textcodec.h"
 #include "widgets/rightstree.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Client {
 
@@ -320,8 +322,8 @@ void AccountScreen::saveRights()
         return;
     }
     QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("Uid"), name);
-    ParamDoc::setParam(doc, QStringLiteral("Authority"), collectAuthority());
+    ParamDoc::setParam(doc, Account::Name, name);
+    ParamDoc::setParam(doc, Account::Rights, collectAuthority());
     QString reply;
     if (m_model.saveAuthority(doc, reply))
         Messages::info(this,
@@ -334,8 +336,8 @@ void AccountScreen::addAccount()
 {
     const auto add = [this](const QString &name, const QString &password, QString &reply) {
         QString doc;
-        ParamDoc::setParam(doc, QStringLiteral("Uid"), name);
-        ParamDoc::setParam(doc, QStringLiteral("Pwd"), md5Hex(password));
+        ParamDoc::setParam(doc, Account::Name, name);
+        ParamDoc::setParam(doc, Account::NewPassword, md5Hex(password));
         return m_model.addAccount(doc, reply);
     };
     DocumentSave save([&add](const QString &typed, QString &reply) {

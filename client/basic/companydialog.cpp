@@ -5,6 +5,7 @@
 #include "dialogrunner.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "registerfields.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Client {
 
@@ -25,19 +27,19 @@ namespace {
 
 struct CompanyField
 {
-    const char *element;
+    const Field &element;
     const char *object;
     const char *label;
 };
 
 const CompanyField CompanyFields[] = {
-    {"Name", "EDIT_Name", "名称："},
-    {"English", "EDIT_English", "英文："},
-    {"Tel", "EDIT_Tel", "电话："},
-    {"Fax", "EDIT_Fax", "传真："},
-    {"Mail", "EDIT_Mail", "电邮："},
-    {"Web", "EDIT_Web", "网址："},
-    {"Adder", "EDIT_Adder", "地址："},
+    {Company::Name, "EDIT_Name", "名称："},
+    {Company::English, "EDIT_English", "英文："},
+    {Company::Phone, "EDIT_Tel", "电话："},
+    {Company::Fax, "EDIT_Fax", "传真："},
+    {Company::Mail, "EDIT_Mail", "电邮："},
+    {Company::Web, "EDIT_Web", "网址："},
+    {Company::Address, "EDIT_Adder", "地址："},
 };
 
 QPushButton *button(QWidget *parent, const char *name, const char *caption)
@@ -146,9 +148,8 @@ void CompanyDialog::loadCompany()
     const QString &info = clientState().sysInfo;
     if (!info.isEmpty()) {
         for (int i = 0; i < m_edits.size(); ++i)
-            m_edits.at(i)->setText(
-                ParamDoc::getParam(info, QString::fromLatin1(CompanyFields[i].element)));
-        QString other = ParamDoc::getParam(info, QStringLiteral("Other"));
+            m_edits.at(i)->setText(ParamDoc::getParam(info, CompanyFields[i].element));
+        QString other = ParamDoc::getParam(info, Company::Other);
         m_other->setPlainText(other.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         m_logo = ClientUtil::loadCompanyLogo();
     }
@@ -190,15 +191,14 @@ void CompanyDialog::save()
     }
     QString doc;
     for (int i = 0; i < m_edits.size(); ++i)
-        ParamDoc::setParam(
-            doc, QString::fromLatin1(CompanyFields[i].element), m_edits.at(i)->text());
+        ParamDoc::setParam(doc, CompanyFields[i].element, m_edits.at(i)->text());
     QString other = m_other->toPlainText();
     ParamDoc::setParam(
-        doc, QStringLiteral("Other"), other.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+        doc, Company::Other, other.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     QString icon;
     if (!m_logo.isNull())
         ClientUtil::pictureToBase64(m_logo, icon);
-    ParamDoc::setParam(doc, QStringLiteral("Icon"), icon);
+    ParamDoc::setParam(doc, Company::Logo, icon);
     QString reply;
     if (m_model.saveCompany(doc, reply)) {
         m_model.loadSysInfo();
@@ -261,7 +261,7 @@ void AutoNumberDialog::showEvent(QShowEvent *event)
 
 void AutoNumberDialog::loadFlags()
 {
-    QString flags = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("AutoNumber"));
+    QString flags = ParamDoc::getParam(clientState().sysInfo, Option::AutoNumber);
     if (flags.size() != NumberItemCount)
         flags = QString(NumberItemCount, QLatin1Char('0'));
     for (int i = 0; i < NumberItemCount; ++i)
@@ -298,7 +298,7 @@ QString AutoNumberDialog::flags() const
 void AutoNumberDialog::save()
 {
     QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("AutoNumber"), flags());
+    ParamDoc::setParam(doc, Option::AutoNumber, flags());
     QString reply;
     if (m_model.saveAutoNumber(doc, reply)) {
         m_model.loadSysInfo();

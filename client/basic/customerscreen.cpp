@@ -2,10 +2,12 @@
 
 #include "entryfields.h"
 #include "models/storagelookups.h"
+#include "registerfields.h"
 
 namespace Client {
 
 using namespace EntryFields;
+using namespace Common::Registers;
 
 namespace {
 
@@ -13,26 +15,40 @@ const QSize DialogSize(560, 369);
 
 QList<EntryField> buildFields()
 {
-    EntryField checkDay
-        = combo("对帐日", "Edit_Calc", "对帐日：", 2, &StorageLookups::getCustomerCheckDays, false);
+    EntryField checkDay = combo(Customer::CheckDay,
+                                "Edit_Calc",
+                                "对帐日：",
+                                2,
+                                &StorageLookups::getCustomerCheckDays,
+                                false);
     checkDay.value = EntryField::IntegerOr1;
-    EntryField payDay = text("付款日", "Edit_Pay", "付款日：", 2);
+    EntryField payDay = text(Customer::PayDay, "Edit_Pay", "付款日：", 2);
     payDay.value = EntryField::IntegerOr1;
     payDay.initialText = QStringLiteral("1");
     return {
-        required("名称", "Edit_Name", "名称：", 32, "名称不能为空！"),
-        text("电话", "Edit_Tel", "电话：", 24),
-        text("手机", "Edit_mobile", "手机：", 24),
-        text("邮箱", "Edit_Mail", "邮箱：", 24),
-        text("传真", "Edit_Fax", "传真：", 24),
-        text("地址", "Edit_Address", "地址：", 42),
-        text("联系人", "Edit_Content", "联系人：", 24),
-        text("财务联系人", "Edit_ContentEx", "财务联系人：", 24),
-        text("银行卡", "Edit_ID", "银行卡：", 48),
-        combo("付款", "Edit_fk", "付款：", 0, &StorageLookups::getCustomerPaymentValues, true),
-        currency("币别", "frmComboBoxEx", "币别："),
-        combo("发票", "Edit_Tax", "发票：", 0, &StorageLookups::getCustomerInvoiceValues, true),
-        list("标记",
+        required(Customer::Name, "Edit_Name", "名称：", 32, "名称不能为空！"),
+        text(Customer::Phone, "Edit_Tel", "电话：", 24),
+        text(Customer::Mobile, "Edit_mobile", "手机：", 24),
+        text(Customer::Mail, "Edit_Mail", "邮箱：", 24),
+        text(Customer::Fax, "Edit_Fax", "传真：", 24),
+        text(Customer::Address, "Edit_Address", "地址：", 42),
+        text(Customer::Contact, "Edit_Content", "联系人：", 24),
+        text(Customer::FinanceContact, "Edit_ContentEx", "财务联系人：", 24),
+        text(Customer::BankCard, "Edit_ID", "银行卡：", 48),
+        combo(Customer::Payment,
+              "Edit_fk",
+              "付款：",
+              0,
+              &StorageLookups::getCustomerPaymentValues,
+              true),
+        currency(Customer::Currency, "frmComboBoxEx", "币别："),
+        combo(Customer::Invoice,
+              "Edit_Tax",
+              "发票：",
+              0,
+              &StorageLookups::getCustomerInvoiceValues,
+              true),
+        list(Customer::Mark,
              "ComboBoxType",
              "标记：",
              {QStringLiteral("待开发"),
@@ -42,10 +58,15 @@ QList<EntryField> buildFields()
               QStringLiteral("不往来"),
               QStringLiteral("倒闭")},
              QStringLiteral("一般")),
-        combo("业务员", "Edit_Parlor", "业务员：", 24, &StorageLookups::getCustomerSalesmen, false),
+        combo(Customer::Salesman,
+              "Edit_Parlor",
+              "业务员：",
+              24,
+              &StorageLookups::getCustomerSalesmen,
+              false),
         checkDay,
         payDay,
-        memo("备注", "Edit_Remark", "备注：", 128),
+        memo(Customer::Remark, "Edit_Remark", "备注：", 128),
     };
 }
 
@@ -76,12 +97,12 @@ ListScreenConfig customerConfig()
     ListScreenConfig config;
     config.caption = QStringLiteral("客户");
     config.functionCode = CustomerModel::FunctionCode;
-    config.keyField = QStringLiteral("编号");
-    config.nameField = QStringLiteral("名称");
-    config.hiddenFields = {QStringLiteral("编号")};
+    config.keyField = Customer::Number;
+    config.nameField = Customer::Name;
+    config.hiddenFields = {Customer::Number};
     for (const EntryField &field : customerFields())
         config.editFields.append(field.element);
-    config.deleteFields = {QStringLiteral("编号"), QStringLiteral("名称")};
+    config.deleteFields = {Customer::Number, Customer::Name};
     config.size = QSize(785, 459);
     config.newEntry = newCustomer;
     config.editEntry = editCustomer;

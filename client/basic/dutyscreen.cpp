@@ -1,10 +1,12 @@
 #include "dutyscreen.h"
 
 #include "entryfields.h"
+#include "registerfields.h"
 
 namespace Client {
 
 using namespace EntryFields;
+using namespace Common::Registers;
 
 namespace {
 
@@ -13,13 +15,13 @@ const QSize DialogSize(520, 220);
 const QList<EntryField> &dutyFields()
 {
     static const QList<EntryField> fields = {
-        required("名称", "Edit_Name", "名称：", 32, "名称不能为空！"),
-        text("开户行", "Edit_NameEx", "开户行：", 24),
-        text("帐号", "Edit_Account", "帐号：", 24),
-        text("地址", "Edit_Address", "地址：", 42),
-        text("联系人", "Edit_Content", "联系人：", 24),
-        text("税号", "Edit_ID", "税号：", 48),
-        text("电话", "Edit_Tel", "电话：", 42),
+        required(InvoiceData::Name, "Edit_Name", "名称：", 32, "名称不能为空！"),
+        text(InvoiceData::Bank, "Edit_NameEx", "开户行：", 24),
+        text(InvoiceData::Account, "Edit_Account", "帐号：", 24),
+        text(InvoiceData::Address, "Edit_Address", "地址：", 42),
+        text(InvoiceData::Contact, "Edit_Content", "联系人：", 24),
+        text(InvoiceData::TaxNumber, "Edit_ID", "税号：", 48),
+        text(InvoiceData::Phone, "Edit_Tel", "电话：", 42),
     };
     return fields;
 }
@@ -29,12 +31,11 @@ ListScreenConfig dutyConfig()
     ListScreenConfig config;
     config.caption = QStringLiteral("开票资料");
     config.functionCode = DutyModel::FunctionCode;
-    config.keyField = QStringLiteral("编号");
-    config.nameField = QStringLiteral("名称");
-    config.hiddenFields = {QStringLiteral("编号")};
-    for (const char *field : {"名称", "联系人", "税号", "开户行", "帐号", "地址", "电话"})
-        config.editFields.append(QString::fromUtf8(field));
-    config.deleteFields = {QStringLiteral("编号"), QStringLiteral("名称")};
+    config.keyField = InvoiceData::Number;
+    config.nameField = InvoiceData::Name;
+    config.hiddenFields = {InvoiceData::Number};
+    config.editFields = fieldNames(InvoiceData::All);
+    config.deleteFields = {InvoiceData::Number, InvoiceData::Name};
     config.newEntry = newDuty;
     config.editEntry = editDuty;
     return config;

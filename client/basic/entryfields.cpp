@@ -4,10 +4,10 @@ namespace Client {
 
 namespace EntryFields {
 
-EntryField text(const char *element, const char *object, const char *label, int maxLength)
+EntryField text(const Common::Field &element, const char *object, const char *label, int maxLength)
 {
     EntryField field;
-    field.element = QString::fromUtf8(element);
+    field.element = element.name;
     field.object = QString::fromLatin1(object);
     field.label = QString::fromUtf8(label);
     field.maxLength = maxLength;
@@ -21,20 +21,23 @@ EntryField require(EntryField field, const char *message)
     return field;
 }
 
-EntryField required(
-    const char *element, const char *object, const char *label, int maxLength, const char *message)
+EntryField required(const Common::Field &element,
+                    const char *object,
+                    const char *label,
+                    int maxLength,
+                    const char *message)
 {
     return require(text(element, object, label, maxLength), message);
 }
 
-EntryField memo(const char *element, const char *object, const char *label, int maxLength)
+EntryField memo(const Common::Field &element, const char *object, const char *label, int maxLength)
 {
     EntryField field = text(element, object, label, maxLength);
     field.control = EntryField::Memo;
     return field;
 }
 
-EntryField combo(const char *element,
+EntryField combo(const Common::Field &element,
                  const char *object,
                  const char *label,
                  int maxLength,
@@ -48,7 +51,7 @@ EntryField combo(const char *element,
     return field;
 }
 
-EntryField list(const char *element,
+EntryField list(const Common::Field &element,
                 const char *object,
                 const char *label,
                 QStringList items,
@@ -61,7 +64,7 @@ EntryField list(const char *element,
     return field;
 }
 
-EntryField currency(const char *element, const char *object, const char *label)
+EntryField currency(const Common::Field &element, const char *object, const char *label)
 {
     return list(element,
                 object,

@@ -6,6 +6,7 @@
 #include "models/storagelookups.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "registerfields.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -34,10 +35,10 @@ std::function<bool(StorageLookups &, QStringList &)> valuesInUse(const QString &
 }
 
 EntryField fixedAndInUse(
-    const char *element, const char *object, const char *label, int maxLength, QStringList items)
+    const Field &element, const char *object, const char *label, int maxLength, QStringList items)
 {
-    EntryField field = EntryFields::combo(
-        element, object, label, maxLength, valuesInUse(QString::fromUtf8(element), items), true);
+    EntryField field
+        = EntryFields::combo(element, object, label, maxLength, valuesInUse(element, items), true);
     field.items = items;
     return field;
 }
@@ -57,14 +58,14 @@ QBoxLayout *findCell(QLayout *layout, QWidget *control)
 
 } // namespace
 
-EntryField colour(int maxLength)
+EntryField colour(const Field &element, int maxLength)
 {
-    return fixedAndInUse("颜色", "Edit_Color", "颜色：", maxLength, {});
+    return fixedAndInUse(element, "Edit_Color", "颜色：", maxLength, {});
 }
 
-EntryField range()
+EntryField range(const Field &element)
 {
-    return EntryFields::list("适用范围",
+    return EntryFields::list(element,
                              "Edit_Type",
                              "适用范围：",
                              {QStringLiteral("通用"),
@@ -74,9 +75,9 @@ EntryField range()
                              QStringLiteral("通用"));
 }
 
-EntryField category()
+EntryField category(const Field &element)
 {
-    return fixedAndInUse("分类",
+    return fixedAndInUse(element,
                          "Edit_Class",
                          "分类：",
                          20,
@@ -86,9 +87,9 @@ EntryField category()
                           QStringLiteral("其它")});
 }
 
-EntryField protection()
+EntryField protection(const Field &element)
 {
-    return fixedAndInUse("环保",
+    return fixedAndInUse(element,
                          "Edit_Protection",
                          "环保：",
                          128,
@@ -99,13 +100,13 @@ EntryField protection()
                           QStringLiteral("无卤")});
 }
 
-EntryField leastStock()
+EntryField leastStock(const Field &element)
 {
-    EntryField field = EntryFields::text("最小库存", "Edit_Alarm", "最小库存：", 32);
+    EntryField field = EntryFields::text(element, "Edit_Alarm", "最小库存：", 32);
     // The default least stock as the field's exit normaliser would leave it: 0 while the
     // company options were never saved, since the server cannot store an empty least stock.
     const QString fallback
-        = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("LeastRepertory")).trimmed();
+        = ParamDoc::getParam(clientState().sysInfo, Registers::Option::LeastStock).trimmed();
     field.initialText = QString::number(NumberText::toIntDef(fallback, 0));
     return field;
 }

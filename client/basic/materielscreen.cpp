@@ -7,6 +7,7 @@
 #include "materielfields.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "registerfields.h"
 #include "widgets/numberbox.h"
 
 #include <QAction>
@@ -22,25 +23,24 @@ using namespace Common;
 namespace Client {
 
 using namespace EntryFields;
+using namespace Common::Registers;
 
 namespace {
 
-const QString SyncElement = QStringLiteral("同步");
-
 QList<EntryField> materielFields()
 {
-    EntryField price = required("货价", "Edit_Price", "", 32, "货价不能为空！");
+    EntryField price = required(Materiel::Price, "Edit_Price", "", 32, "货价不能为空！");
     price.label = QStringLiteral("货价(") + clientState().baseUnit + QStringLiteral(")：");
     return {
-        required("货号", "Edit_Number", "货号：", NumberBox::Length, "货号不能为空！"),
-        require(MaterielFields::colour(20), "颜色不能为空！"),
-        text("原货号", "Edit_OldNum", "原货号：", NumberBox::Length),
-        MaterielFields::range(),
-        MaterielFields::category(),
-        MaterielFields::protection(),
+        required(Materiel::Code, "Edit_Number", "货号：", NumberBox::Length, "货号不能为空！"),
+        require(MaterielFields::colour(Materiel::Colour, 20), "颜色不能为空！"),
+        text(Materiel::OriginalCode, "Edit_OldNum", "原货号：", NumberBox::Length),
+        MaterielFields::range(Materiel::Range),
+        MaterielFields::category(Materiel::Category),
+        MaterielFields::protection(Materiel::Protection),
         price,
-        MaterielFields::leastStock(),
-        memo("备注", "Edit_Remark", "备注：", 64),
+        MaterielFields::leastStock(Materiel::LeastStock),
+        memo(Materiel::Remark, "Edit_Remark", "备注：", 64),
     };
 }
 
@@ -57,14 +57,13 @@ public:
         if (auto *box = qobject_cast<QBoxLayout *>(layout()))
             box->insertWidget(1, m_sync);
         resize(442, 413);
-        MaterielFields::normalizeOnExit(
-            static_cast<QLineEdit *>(control(QStringLiteral("最小库存"))));
+        MaterielFields::normalizeOnExit(static_cast<QLineEdit *>(control(Materiel::LeastStock)));
     }
 
     QString readFields() const override
     {
         QString document = EntryDialog::readFields();
-        ParamDoc::setParam(document, SyncElement, m_sync->isChecked());
+        ParamDoc::setParam(document, Materiel::Sync, m_sync->isChecked());
         return document;
     }
 
@@ -81,8 +80,8 @@ bool runDialog(const QString &caption, bool existing, QString &materiel, Documen
         dialog.m_sync->hide();
         const QString &last = clientState().materielTemplate;
         if (!last.isEmpty())
-            dialog.loadFields(MaterielFields::withoutElements(
-                last, {QStringLiteral("货号"), QStringLiteral("原货号")}));
+            dialog.loadFields(
+                MaterielFields::withoutElements(last, {Materiel::Code, Materiel::OriginalCode}));
     }
     DialogRunner::exec(&dialog);
     materiel = dialog.readFields();
@@ -96,13 +95,11 @@ ListScreenConfig materielConfig()
     ListScreenConfig config;
     config.caption = QStringLiteral("货号资料");
     config.functionCode = MaterielModel::FunctionCode;
-    config.keyField = QStringLiteral("物料编号");
-    config.nameField = QStringLiteral("货号");
-    config.hiddenFields = {QStringLiteral("物料编号")};
-    for (const char *field :
-         {"货号", "颜色", "原货号", "适用范围", "分类", "环保", "货价", "最小库存", "备注"})
-        config.editFields.append(QString::fromUtf8(field));
-    config.deleteFields = {QStringLiteral("物料编号"), QStringLiteral("货号")};
+    config.keyField = Materiel::Id;
+    config.nameField = Materiel::Code;
+    config.hiddenFields = {Materiel::Id};
+    config.editFields = fieldNames(Materiel::All);
+    config.deleteFields = {Materiel::Id, Materiel::Code};
     config.size = QSize(777, 494);
     config.newEntry = newMateriel;
     config.editEntry = editMateriel;

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "registerfields.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Client {
 
@@ -43,16 +45,13 @@ const Switch Switches[] = {
 struct Affix
 {
     const char *label;
-    const char *objects[2];
-    const char *elements[2];
+    const char *objects[2]; // prefix and postfix, saved as Option::Affixes in this order
 };
 
 const Affix Affixes[] = {
-    {"十分之一配粉前缀后缀：", {"EDIT_Ten", "Edit_Tens"}, {"TenPrefix", "TenPostfix"}},
-    {"百分之一配粉前缀后缀：",
-     {"EDIT_hundred", "EDIT_hundreds"},
-     {"HundredPrefix", "HundredPostfix"}},
-    {"千分之一配粉前缀后缀：", {"EDIT_kilo", "EDIT_kilos"}, {"KiloPrefix", "KiloPostfix"}},
+    {"十分之一配粉前缀后缀：", {"EDIT_Ten", "Edit_Tens"}},
+    {"百分之一配粉前缀后缀：", {"EDIT_hundred", "EDIT_hundreds"}},
+    {"千分之一配粉前缀后缀：", {"EDIT_kilo", "EDIT_kilos"}},
 };
 
 QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength = 0)
@@ -145,13 +144,9 @@ void OptionsDialog::loadOptions()
     m_finished->setText(QString::number(state.finished));
     m_finishedBox->setChecked(state.checkFinished);
     m_finished->setEnabled(state.checkFinished);
-    m_alarm->setText(ParamDoc::getParam(state.sysInfo, QStringLiteral("LeastRepertory")));
-    int i = 0;
-    for (const Affix &affix : Affixes) {
-        for (const char *element : affix.elements)
-            m_affixes.at(i++)->setText(
-                ParamDoc::getParam(state.sysInfo, QString::fromLatin1(element)));
-    }
+    m_alarm->setText(ParamDoc::getParam(state.sysInfo, Option::LeastStock));
+    for (int i = 0; i < m_affixes.size(); ++i)
+        m_affixes.at(i)->setText(ParamDoc::getParam(state.sysInfo, Option::Affixes.at(i)));
 }
 
 void OptionsDialog::storeOptions()
@@ -164,13 +159,9 @@ void OptionsDialog::storeOptions()
     state.checkFinished = m_finishedBox->isChecked();
 
     QString doc;
-    ParamDoc::setParam(
-        doc, QStringLiteral("LeastRepertory"), NumberText::toIntDef(m_alarm->text().trimmed(), 0));
-    int i = 0;
-    for (const Affix &affix : Affixes) {
-        for (const char *element : affix.elements)
-            ParamDoc::setParam(doc, QString::fromLatin1(element), m_affixes.at(i++)->text());
-    }
+    ParamDoc::setParam(doc, Option::LeastStock, NumberText::toIntDef(m_alarm->text().trimmed(), 0));
+    for (int i = 0; i < m_affixes.size(); ++i)
+        ParamDoc::setParam(doc, Option::Affixes.at(i), m_affixes.at(i)->text());
     QString reply;
     if (m_model.saveOptions(doc, reply))
         m_model.loadSysInfo();

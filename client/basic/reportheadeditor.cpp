@@ -4,6 +4,7 @@
 #include "dialogrunner.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "registerfields.h"
 #include "rtfcodec.h"
 #include "screens/documentdialog.h"
 
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 using namespace Common;
+using namespace Common::Registers;
 using namespace Report;
 
 namespace Client {
@@ -204,8 +206,8 @@ QString ReportHeadEditor::caretText() const
 
 void ReportHeadEditor::loadFields(const QString &params)
 {
-    m_title->setText(ParamDoc::getParam(params, QStringLiteral("标题")));
-    const QString content = ParamDoc::getParam(params, QStringLiteral("内容"));
+    m_title->setText(ParamDoc::getParam(params, ReportHeader::Title));
+    const QString content = ParamDoc::getParam(params, ReportHeader::Content);
     if (!content.isEmpty())
         RtfCodec::toDocument(content, m_editor->document());
     m_editor->document()->setModified(false);
@@ -219,8 +221,8 @@ QString ReportHeadEditor::readFields() const
     if (m_editor->toPlainText().isEmpty())
         return params;
     ParamDoc::setParam(
-        params, QStringLiteral("内容"), RtfCodec::fromDocument(*m_editor->document()));
-    ParamDoc::setParam(params, QStringLiteral("标题"), m_title->text());
+        params, ReportHeader::Content, RtfCodec::fromDocument(*m_editor->document()));
+    ParamDoc::setParam(params, ReportHeader::Title, m_title->text());
     return params;
 }
 
@@ -231,7 +233,7 @@ bool ReportHeadEditor::isModified() const
 
 void ReportHeadEditor::loadDefaultHead()
 {
-    const QString head = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("ReportHead"));
+    const QString head = ParamDoc::getParam(clientState().sysInfo, Option::ReportHead);
     if (!head.isEmpty()) {
         RtfCodec::toDocument(head, m_editor->document());
         m_editor->document()->setModified(true);

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "reportheadeditor.h"
 #include "screens/documentdialog.h"
 
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Client {
 
@@ -95,8 +97,8 @@ bool ReportSetScreen::isDefaultRow(int row) const
 {
     if (row < 0 || row >= m_dataset->recordCount())
         return false;
-    const QString head = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("ReportHead"));
-    return m_dataset->text(row, QStringLiteral("内容")).compare(head, Qt::CaseInsensitive) == 0;
+    const QString head = ParamDoc::getParam(clientState().sysInfo, Option::ReportHead);
+    return m_dataset->text(row, ReportHeader::Content).compare(head, Qt::CaseInsensitive) == 0;
 }
 
 void ReportSetScreen::loadList()
@@ -106,7 +108,7 @@ void ReportSetScreen::loadList()
     ParamDoc::setParam(request, Protocol::Element::Function, ReportSetModel::FunctionCode);
     ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::List);
     if (m_model.requestInto(request, *m_dataset))
-        hideField(QStringLiteral("内容"), m_dataset);
+        hideField(ReportHeader::Content, m_dataset);
 }
 
 void ReportSetScreen::addRecord()
@@ -124,14 +126,12 @@ void ReportSetScreen::editRecord()
     const int row = GridModel::currentRow(m_grid);
     if (!m_dataset->isActive() || m_dataset->recordCount() == 0 || row < 0)
         return;
-    const QString number = m_dataset->text(row, QStringLiteral("序号"));
+    const QString number = m_dataset->text(row, ReportHeader::Id);
     QString params;
-    ParamDoc::setParam(
-        params, QStringLiteral("标题"), m_dataset->text(row, QStringLiteral("标题")));
-    ParamDoc::setParam(
-        params, QStringLiteral("内容"), m_dataset->text(row, QStringLiteral("内容")));
+    ParamDoc::setParam(params, ReportHeader::Title, m_dataset->text(row, ReportHeader::Title));
+    ParamDoc::setParam(params, ReportHeader::Content, m_dataset->text(row, ReportHeader::Content));
     const auto modify = [this, number](QString params, QString &reply) {
-        ParamDoc::setParam(params, QStringLiteral("序号"), number);
+        ParamDoc::setParam(params, ReportHeader::Id, number);
         return m_model.modify(params, reply);
     };
     if (DocumentSave::enter(this, editReportHead, params, modify))
@@ -147,7 +147,7 @@ void ReportSetScreen::deleteRecord()
         Messages::info(this, QStringLiteral("未选定要删除的记录！"));
         return;
     }
-    const QString title = m_dataset->text(row, QStringLiteral("标题"));
+    const QString title = m_dataset->text(row, ReportHeader::Title);
     if (Messages::ask(this,
                       QStringLiteral("确定要删除[ ") + title + QStringLiteral(" ]这条记录吗？"),
                       QMessageBox::Ok | QMessageBox::Cancel,
@@ -155,9 +155,8 @@ void ReportSetScreen::deleteRecord()
         != QMessageBox::Ok)
         return;
     QString params;
-    ParamDoc::setParam(
-        params, QStringLiteral("序号"), m_dataset->text(row, QStringLiteral("序号")));
-    ParamDoc::setParam(params, QStringLiteral("标题"), title);
+    ParamDoc::setParam(params, ReportHeader::Id, m_dataset->text(row, ReportHeader::Id));
+    ParamDoc::setParam(params, ReportHeader::Title, title);
     QString reply;
     if (m_model.remove(params, reply))
         loadList();
@@ -175,8 +174,7 @@ void ReportSetScreen::setDefault()
         return;
     }
     QString params;
-    ParamDoc::setParam(
-        params, QStringLiteral("ReportHead"), m_dataset->text(row, QStringLiteral("内容")));
+    ParamDoc::setParam(params, Option::ReportHead, m_dataset->text(row, ReportHeader::Content));
     QString reply;
     if (!m_system.setDefaultReportHead(params, reply)) {
         Messages::info(this, reply);

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "models/storagelookups.h"
 #include "paramdoc.h"
+#include "registerfields.h"
 #include "screens/pickers.h"
 #include "widgets/numberbox.h"
 
@@ -21,26 +22,35 @@ using namespace Common;
 namespace Client {
 
 using namespace EntryFields;
+using namespace Common::Registers;
 
 namespace {
 
 QList<EntryField> premixFields()
 {
     return {
-        required("货号", "Edit_Number", "货号：", NumberBox::Length, "货号不能为空！"),
-        MaterielFields::colour(20),
-        list("比例",
+        required(Premix::Code, "Edit_Number", "货号：", NumberBox::Length, "货号不能为空！"),
+        MaterielFields::colour(Premix::Colour, 20),
+        list(Premix::Ratio,
              "Edit_Rate",
              "比例：",
              {QStringLiteral("十分之一"), QStringLiteral("百分之一"), QStringLiteral("千分之一")},
              QStringLiteral("十分之一")),
-        required("原粉货号", "Edit_OldNum", "原粉货号：", NumberBox::Length, "原粉货号不能为空！"),
-        required("附粉货号", "Edit_AddNum", "附粉货号：", NumberBox::Length, "附粉货号不能为空！"),
-        MaterielFields::range(),
-        MaterielFields::category(),
-        MaterielFields::protection(),
-        MaterielFields::leastStock(),
-        memo("备注", "Edit_Remark", "备注：", 64),
+        required(Premix::MainPowder,
+                 "Edit_OldNum",
+                 "原粉货号：",
+                 NumberBox::Length,
+                 "原粉货号不能为空！"),
+        required(Premix::SecondPowder,
+                 "Edit_AddNum",
+                 "附粉货号：",
+                 NumberBox::Length,
+                 "附粉货号不能为空！"),
+        MaterielFields::range(Premix::Range),
+        MaterielFields::category(Premix::Category),
+        MaterielFields::protection(Premix::Protection),
+        MaterielFields::leastStock(Premix::LeastStock),
+        memo(Premix::Remark, "Edit_Remark", "备注：", 64),
     };
 }
 
@@ -48,30 +58,30 @@ class SemifinishedDialog : public EntryDialog
 {
 public:
     explicit SemifinishedDialog(const QString &caption)
-        : EntryDialog(caption,
-                      premixFields(),
-                      QApplication::activeWindow(),
-                      EntryLayout{1,
-                                  {QStringLiteral("比例"),
-                                   QStringLiteral("原粉货号"),
-                                   QStringLiteral("附粉货号"),
-                                   QStringLiteral("货号")}})
-        , m_number(edit("货号"))
-        , m_base(edit("原粉货号"))
-        , m_added(edit("附粉货号"))
-        , m_ratio(combo("比例"))
+        : EntryDialog(
+            caption,
+            premixFields(),
+            QApplication::activeWindow(),
+            EntryLayout{1, {Premix::Ratio, Premix::MainPowder, Premix::SecondPowder, Premix::Code}})
+        , m_number(edit(Premix::Code))
+        , m_base(edit(Premix::MainPowder))
+        , m_added(edit(Premix::SecondPowder))
+        , m_ratio(combo(Premix::Ratio))
     {
         resize(320, 458);
-        MaterielFields::normalizeOnExit(edit("最小库存"));
+        MaterielFields::normalizeOnExit(edit(Premix::LeastStock));
         connect(m_base, &QLineEdit::editingFinished, this, [this] { baseNumberExit(); });
         addPickButton(m_base, "BtnSelFirst");
         addPickButton(m_added, "BtnSelSecond");
     }
 
+    // What a modify keeps cannot be changed.
     void setExisting()
     {
-        for (const char *element : {"比例", "原粉货号", "附粉货号", "分类", "适用范围"})
-            control(QString::fromUtf8(element))->setEnabled(false);
+        for (const Field &element : Premix::All) {
+            if (element.fixed())
+                control(element)->setEnabled(false);
+        }
     }
 
     bool checkInput() override
@@ -94,13 +104,13 @@ public:
     }
 
 private:
-    QLineEdit *edit(const char *element) const
+    QLineEdit *edit(const Field &element) const
     {
-        return static_cast<QLineEdit *>(control(QString::fromUtf8(element)));
+        return static_cast<QLineEdit *>(control(element));
     }
-    QComboBox *combo(const char *element) const
+    QComboBox *combo(const Field &element) const
     {
-        return static_cast<QComboBox *>(control(QString::fromUtf8(element)));
+        return static_cast<QComboBox *>(control(element));
     }
 
     void addPickButton(QLineEdit *target, const char *name)
@@ -117,7 +127,7 @@ private:
             QString row;
             if (!selectMateriel(row, 0, false))
                 return;
-            target->setText(ParamDoc::getParam(row, QStringLiteral("货号")));
+            target->setText(ParamDoc::getParam(row, Materiel::Code));
             target->setFocus();
         });
     }
@@ -130,15 +140,15 @@ private:
         if (!lookups.findMateriel(m_base->text(), StorageLookups::Kinds::RawMaterials, true, row))
             return;
         NumberBox::setText(m_number, buildPremixNumber(m_ratio->currentIndex(), m_base->text()));
-        for (const char *element : {"适用范围", "分类"}) {
+        for (const Field &element : {Premix::Range, Premix::Category}) {
             QComboBox *box = combo(element);
-            const int index = box->findText(ParamDoc::getParam(row, QString::fromUtf8(element)));
+            const int index = box->findText(ParamDoc::getParam(row, element));
             box->setCurrentIndex(index);
             if (index < 0 && box->isEditable())
                 box->setEditText(QString());
         }
-        combo("颜色")->setEditText(ParamDoc::getParam(row, QStringLiteral("颜色")));
-        combo("环保")->setEditText(ParamDoc::getParam(row, QStringLiteral("环保")));
+        for (const Field &element : {Premix::Colour, Premix::Protection})
+            combo(element)->setEditText(ParamDoc::getParam(row, element));
     }
 
     QLineEdit *m_number;
@@ -157,7 +167,7 @@ bool runDialog(const QString &caption, bool existing, QString &premix, DocumentS
     } else if (!clientState().semifinishedTemplate.isEmpty()) {
         dialog.loadFields(MaterielFields::withoutElements(
             clientState().semifinishedTemplate,
-            {QStringLiteral("货号"), QStringLiteral("原粉货号"), QStringLiteral("附粉货号")}));
+            {Premix::Code, Premix::MainPowder, Premix::SecondPowder}));
     }
     DialogRunner::exec(&dialog);
     premix = dialog.readFields();
@@ -171,21 +181,11 @@ ListScreenConfig semifinishedConfig()
     ListScreenConfig config;
     config.caption = QStringLiteral("配粉资料");
     config.functionCode = SemifinishedModel::FunctionCode;
-    config.keyField = QStringLiteral("物料编号");
-    config.nameField = QStringLiteral("货号");
-    config.hiddenFields = {QStringLiteral("物料编号")};
-    for (const char *field : {"货号",
-                              "颜色",
-                              "原粉货号",
-                              "附粉货号",
-                              "适用范围",
-                              "分类",
-                              "环保",
-                              "比例",
-                              "最小库存",
-                              "备注"})
-        config.editFields.append(QString::fromUtf8(field));
-    config.deleteFields = {QStringLiteral("物料编号"), QStringLiteral("货号")};
+    config.keyField = Premix::Id;
+    config.nameField = Premix::Code;
+    config.hiddenFields = {Premix::Id};
+    config.editFields = fieldNames(Premix::All);
+    config.deleteFields = {Premix::Id, Premix::Code};
     config.size = QSize(754, 494);
     config.newEntry = newSemifinished;
     config.editEntry = editSemifinished;
@@ -196,14 +196,13 @@ ListScreenConfig semifinishedConfig()
 
 QString buildPremixNumber(int ratioIndex, const QString &baseNumber)
 {
-    static const char *const affixes[][2] = {{"TenPrefix", "TenPostfix"},
-                                             {"HundredPrefix", "HundredPostfix"},
-                                             {"KiloPrefix", "KiloPostfix"}};
+    // Prefix and postfix by ratio.
+    const FieldList &affixes = Option::Affixes;
     if (ratioIndex < 0 || ratioIndex > 2)
         return QString();
     const QString &options = clientState().sysInfo;
-    return ParamDoc::getParam(options, QString::fromLatin1(affixes[ratioIndex][0])) + baseNumber
-           + ParamDoc::getParam(options, QString::fromLatin1(affixes[ratioIndex][1]));
+    return ParamDoc::getParam(options, affixes.at(2 * ratioIndex)) + baseNumber
+           + ParamDoc::getParam(options, affixes.at(2 * ratioIndex + 1));
 }
 
 bool newSemifinished(QString &premix, DocumentSave *save)

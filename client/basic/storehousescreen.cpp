@@ -3,6 +3,7 @@
 #include "dialogrunner.h"
 #include "entryfields.h"
 #include "models/storehousemodel.h"
+#include "registerfields.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 namespace Client {
 
 using namespace EntryFields;
+using namespace Common::Registers;
 
 namespace {
 
@@ -20,13 +22,13 @@ class StoreHouseDialog : public EntryDialog
 public:
     explicit StoreHouseDialog(const QString &caption)
         : EntryDialog(caption,
-                      {required("仓库名", "Edit_Name", "仓库名：", 16, ""),
-                       text("备注", "Edit_Remark", "描述：", 64)},
+                      {required(Warehouse::Name, "Edit_Name", "仓库名：", 16, ""),
+                       text(Warehouse::Remark, "Edit_Remark", "描述：", 64)},
                       QApplication::activeWindow(),
                       EntryLayout{1, {}})
     {
         resize(320, 135);
-        auto *remark = static_cast<QLineEdit *>(control(QStringLiteral("备注")));
+        auto *remark = static_cast<QLineEdit *>(control(Warehouse::Remark));
         unwire(remark);
         connect(remark, &QLineEdit::returnPressed, this, [this] {
             findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
@@ -39,8 +41,8 @@ bool runDialog(
 {
     StoreHouseDialog dialog(caption);
     dialog.setSave(save);
-    auto *nameEdit = static_cast<QLineEdit *>(dialog.control(QStringLiteral("仓库名")));
-    auto *remarkEdit = static_cast<QLineEdit *>(dialog.control(QStringLiteral("备注")));
+    auto *nameEdit = static_cast<QLineEdit *>(dialog.control(Warehouse::Name));
+    auto *remarkEdit = static_cast<QLineEdit *>(dialog.control(Warehouse::Remark));
     if (existing) {
         nameEdit->setText(name);
         remarkEdit->setText(remark);
@@ -67,7 +69,7 @@ SimpleListConfig storeHouseConfig()
     SimpleListConfig config;
     config.caption = QStringLiteral("仓库资料");
     config.functionCode = StoreHouseModel::FunctionCode;
-    config.fields = {QStringLiteral("仓库名"), QStringLiteral("备注")};
+    config.fields = fieldNames(Warehouse::All);
     config.size = QSize(480, 282);
     config.newEntry = [](QStringList &values, DocumentSave *save) {
         return entry(values, false, save);

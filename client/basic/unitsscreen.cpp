@@ -4,6 +4,7 @@
 #include "dialogrunner.h"
 #include "entryfields.h"
 #include "models/unitsmodel.h"
+#include "registerfields.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 namespace Client {
 
 using namespace EntryFields;
+using namespace Common::Registers;
 
 namespace {
 
@@ -22,16 +24,16 @@ class UnitDialog : public EntryDialog
 public:
     explicit UnitDialog(const QString &caption)
         : EntryDialog(caption,
-                      {required("名称", "Edit_Name", "名称：", 4, "名称不能为空！"),
-                       required("比率", "Edit_Scale", "比率：", 0, "比例不能为空！"),
-                       text("备注", "Edit_Remark", "描述：", 64)},
+                      {required(Unit::Name, "Edit_Name", "名称：", 4, "名称不能为空！"),
+                       required(Unit::Ratio, "Edit_Scale", "比率：", 0, "比例不能为空！"),
+                       text(Unit::Remark, "Edit_Remark", "描述：", 64)},
                       QApplication::activeWindow(),
                       EntryLayout{1, {}})
     {
         resize(320, 168);
-        m_name = static_cast<QLineEdit *>(control(QStringLiteral("名称")));
-        m_ratio = static_cast<QLineEdit *>(control(QStringLiteral("比率")));
-        m_remark = static_cast<QLineEdit *>(control(QStringLiteral("备注")));
+        m_name = static_cast<QLineEdit *>(control(Unit::Name));
+        m_ratio = static_cast<QLineEdit *>(control(Unit::Ratio));
+        m_remark = static_cast<QLineEdit *>(control(Unit::Remark));
         unwire(m_remark);
         connect(m_remark, &QLineEdit::returnPressed, this, [this] {
             findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
@@ -89,8 +91,8 @@ SimpleListConfig unitsConfig()
     SimpleListConfig config;
     config.caption = QStringLiteral("计量单位");
     config.functionCode = UnitsModel::FunctionCode;
-    config.fields = {QStringLiteral("名称"), QStringLiteral("比率"), QStringLiteral("备注")};
-    config.numberField = QStringLiteral("比率");
+    config.fields = fieldNames(Unit::All);
+    config.numberField = Unit::Ratio;
     config.size = QSize(526, 282);
     config.newEntry = [](QStringList &values, DocumentSave *save) {
         return entry(values, false, save);

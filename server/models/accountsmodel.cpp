@@ -4,10 +4,12 @@
 #include "numbertext.h"
 #include "passwordhash.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -106,7 +108,7 @@ bool AccountsModel::addAccount(const Params &params, QString &msg)
         if (count(db(), "select count(*) from system where uid=:uid", {{":uid", uid}}) != 0)
             throw Refusal(QStringLiteral("帐号已经存在!"));
     };
-    const QString hash = PasswordHash::hash(textParam(params, QStringLiteral("Pwd")));
+    const QString hash = PasswordHash::hash(textParam(params, Account::NewPassword));
     const auto write = [&] {
         execSql(db(),
                 "insert into system(uid,passwd,authority,super) values(:uid,:pwd,:authority,0)",
@@ -124,7 +126,7 @@ bool AccountsModel::saveAuthority(const Params &params, QString &msg)
     const auto write = [&] {
         execSql(db(),
                 "update system set authority=:authority where uid=:uid",
-                {{":uid", uid}, {":authority", textParam(params, QStringLiteral("authority"))}});
+                {{":uid", uid}, {":authority", textParam(params, Account::Rights)}});
     };
     const auto check = [&] {
         refuseMissingAccount(db(), uid);

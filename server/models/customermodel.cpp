@@ -2,8 +2,10 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
+#include "registerfields.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -13,29 +15,14 @@ namespace {
 
 RegisterDef customers()
 {
-    const QStringList columns{"名称",
-                              "联系人",
-                              "财务联系人",
-                              "手机",
-                              "邮箱",
-                              "电话",
-                              "传真",
-                              "付款",
-                              "币别",
-                              "银行卡",
-                              "发票",
-                              "对帐日",
-                              "付款日",
-                              "地址",
-                              "标记",
-                              "业务员",
-                              "备注"};
     return {
         .table = "客户资料",
         .module = "客户管理",
         .noun = QStringLiteral("客户"),
-        .columns = columns,
-        .listColumns = QStringList{"编号"} + columns + QStringList{"更新日期"},
+        .number = Customer::Number,
+        .name = Customer::Name,
+        .fields = Customer::All,
+        .listColumns = QStringList{"编号"} + fieldNames(Customer::All) + QStringList{"更新日期"},
         .searchColumns = {"名称",
                           "联系人",
                           "财务联系人",

@@ -2,8 +2,10 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
+#include "registerfields.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -17,7 +19,9 @@ RegisterDef invoiceData()
         .table = "开票资料",
         .module = "客户管理",
         .noun = QStringLiteral("开票资料"),
-        .columns = {"名称", "联系人", "税号", "帐号", "开户行", "地址", "电话"},
+        .number = InvoiceData::Number,
+        .name = InvoiceData::Name,
+        .fields = InvoiceData::All,
         .listColumns = {"编号", "名称", "帐号", "开户行", "税号", "地址", "电话", "联系人"},
         .searchColumns = {"名称", "联系人", "地址", "税号", "帐号", "开户行", "电话"},
         .stampsCreation = false,

@@ -4,11 +4,13 @@
 #include "itemrows.h"
 #include "modelregistry.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 #include "transaction.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -25,7 +27,7 @@ const QString Missing = QStringLiteral("记录不存在！");
 
 bool syncRequested(const Params &params)
 {
-    return NumberText::toBool(Param::text(params, QStringLiteral("同步")), false);
+    return NumberText::toBool(Param::text(params, Materiel::Sync), false);
 }
 
 } // namespace
@@ -44,13 +46,13 @@ MaterielModel::MaterielModel()
 
 bool MaterielModel::add(const Params &params, QString &msg)
 {
-    const QString code = Param::text(params, QStringLiteral("货号"));
+    const QString code = Param::text(params, Materiel::Code);
     const auto check = [&] {
         if (ItemRows::codeCount(db(), code) != 0)
             throw Refusal(QStringLiteral("记录已经存在！"));
     };
     const auto write = [&] {
-        const double cost = Param::number(params, QStringLiteral("货价"));
+        const double cost = Param::number(params, Materiel::Price);
         const qint64 id
             = nextNumber(db(), QStringLiteral("物料仓库主表"), QStringLiteral("物料编号"));
         execSql(
@@ -60,15 +62,15 @@ bool MaterielModel::add(const Params &params, QString &msg)
                            ":class,:eco,:orig,:least,:cost,:remark)"),
             {{":id", id},
              {":code", code},
-             {":color", Param::text(params, QStringLiteral("颜色"))},
+             {":color", Param::text(params, Materiel::Colour)},
              {":kind", Raw},
-             {":scope", Param::text(params, QStringLiteral("适用范围"))},
-             {":class", Param::text(params, QStringLiteral("分类"))},
-             {":eco", Param::text(params, QStringLiteral("环保"))},
-             {":orig", Param::text(params, QStringLiteral("原货号"))},
-             {":least", Param::number(params, QStringLiteral("最小库存"))},
+             {":scope", Param::text(params, Materiel::Range)},
+             {":class", Param::text(params, Materiel::Category)},
+             {":eco", Param::text(params, Materiel::Protection)},
+             {":orig", Param::text(params, Materiel::OriginalCode)},
+             {":least", Param::number(params, Materiel::LeastStock)},
              {":cost", cost},
-             {":remark", Param::text(params, QStringLiteral("备注"))}});
+             {":remark", Param::text(params, Materiel::Remark)}});
         ItemRows::addStockRows(db(), id, cost);
     };
     return runWrite(
@@ -79,8 +81,8 @@ bool MaterielModel::add(const Params &params, QString &msg)
 
 bool MaterielModel::modify(const Params &params, QString &msg)
 {
-    const QString code = Param::text(params, QStringLiteral("货号"));
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const QString code = Param::text(params, Materiel::Code);
+    const std::optional<qint64> id = integerParam(params, Materiel::Id);
     const auto check = [&] {
         const bool exists
             = id
@@ -96,18 +98,18 @@ bool MaterielModel::modify(const Params &params, QString &msg)
             throw Refusal(Missing);
     };
     const auto write = [&] {
-        const double cost = Param::number(params, QStringLiteral("货价"));
-        const QVariantMap shared{{":orig", Param::text(params, QStringLiteral("原货号"))},
-                                 {":color", Param::text(params, QStringLiteral("颜色"))},
-                                 {":class", Param::text(params, QStringLiteral("分类"))},
-                                 {":eco", Param::text(params, QStringLiteral("环保"))},
-                                 {":scope", Param::text(params, QStringLiteral("适用范围"))},
+        const double cost = Param::number(params, Materiel::Price);
+        const QVariantMap shared{{":orig", Param::text(params, Materiel::OriginalCode)},
+                                 {":color", Param::text(params, Materiel::Colour)},
+                                 {":class", Param::text(params, Materiel::Category)},
+                                 {":eco", Param::text(params, Materiel::Protection)},
+                                 {":scope", Param::text(params, Materiel::Range)},
                                  {":id", *id}};
         QVariantMap values = shared;
         values.insert(QStringLiteral(":code"), code);
         values.insert(QStringLiteral(":cost"), cost);
-        values.insert(QStringLiteral(":least"), Param::number(params, QStringLiteral("最小库存")));
-        values.insert(QStringLiteral(":remark"), Param::text(params, QStringLiteral("备注")));
+        values.insert(QStringLiteral(":least"), Param::number(params, Materiel::LeastStock));
+        values.insert(QStringLiteral(":remark"), Param::text(params, Materiel::Remark));
         execSql(db(),
                 QStringLiteral("update 物料仓库主表 set 货号=:code,原货号=:orig,颜色=:color,"
                                "适用范围=:scope,分类=:class,环保=:eco,货价=:cost,最小库存=:least,"
@@ -135,7 +137,7 @@ bool MaterielModel::modify(const Params &params, QString &msg)
 
 bool MaterielModel::remove(const Params &params, QString &msg)
 {
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const std::optional<qint64> id = integerParam(params, Materiel::Id);
     const auto check = [&] {
         if (!id)
             throw Refusal(Missing);
@@ -158,7 +160,7 @@ bool MaterielModel::remove(const Params &params, QString &msg)
     };
     return runWrite(msg,
                     {QStringLiteral("物料删除时更新错误！"),
-                     QStringLiteral("删除货号:") + Param::text(params, QStringLiteral("货号")),
+                     QStringLiteral("删除货号:") + Param::text(params, Materiel::Code),
                      check},
                     write);
 }

@@ -8,6 +8,7 @@
 #include "modelregistry.h"
 #include "passwordhash.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "sqlquery.h"
 #include "textcodec.h"
 #include "transaction.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -23,17 +25,6 @@ using namespace Protocol;
 TINTORA_REGISTER_MODEL(Function::System, OtherModel)
 
 namespace {
-
-// Company rows that hold system options; the bulk save of company data keeps them.
-const QStringList OptionNames{"AutoNumber",
-                              "ReportHead",
-                              "LeastRepertory",
-                              "TenPrefix",
-                              "TenPostfix",
-                              "HundredPrefix",
-                              "HundredPostfix",
-                              "KiloPrefix",
-                              "KiloPostfix"};
 
 const QString SaveFailed = QStringLiteral("数据保存失败！");
 
@@ -123,9 +114,10 @@ bool OtherModel::updatePassword(const Params &params, QString &msg)
     QStringList stored;
     while (account.next())
         stored << account.value(0).toString();
-    if (stored.size() != 1 || !PasswordHash::matches(stored.first(), Param::text(params, "OldPwd")))
+    if (stored.size() != 1
+        || !PasswordHash::matches(stored.first(), Param::text(params, Account::OldPassword)))
         return false;
-    const QString newHash = PasswordHash::hash(Param::text(params, "NewPwd"));
+    const QString newHash = PasswordHash::hash(Param::text(params, Account::ChangedPassword));
     const bool changed
         = runWrite(msg, {QStringLiteral("修改密码时更新错误!"), QStringLiteral("修改密码.")}, [&] {
               SqlQuery(db(), "update system set passwd=:pass2 where uid=:uid and passwd=:pass1")
@@ -186,9 +178,10 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
     const bool ok = runWrite(msg, {SaveFailed, QStringLiteral("系统初始化.")}, [&] {
         QStringList conditions;
         QVariantMap values;
-        for (int i = 0; i < OptionNames.size(); ++i) {
+        // The company rows that hold system options stay.
+        for (int i = 0; i < Option::All.size(); ++i) {
             conditions << QStringLiteral("Valname<>:v%1").arg(i + 1);
-            values.insert(QStringLiteral(":v%1").arg(i + 1), OptionNames.at(i));
+            values.insert(QStringLiteral(":v%1").arg(i + 1), Option::All.at(i).name);
         }
         execSql(db(), "Delete from Company where " + conditions.join(" and "), values);
         for (int i = 1; i <= count; ++i) {
@@ -211,18 +204,18 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
 
 bool OtherModel::saveOptions(const Params &params,
                              QString &msg,
-                             const QStringList &names,
+                             const FieldList &options,
                              const QString &logText)
 {
     if (!maySaveSettings(msg))
         return false;
     const bool ok = runWrite(msg, {SaveFailed, logText}, [&] {
-        for (const QString &name : names)
-            execSql(db(), "Delete from Company where Valname=:n", {{":n", name}});
-        for (const QString &name : names) {
+        for (const Field &option : options)
+            execSql(db(), "Delete from Company where Valname=:n", {{":n", option.name}});
+        for (const Field &option : options) {
             execSql(db(),
                     "Insert Into Company(ValName,ValText) Values(:n,:t)",
-                    {{":n", name}, {":t", Param::text(params, name)}});
+                    {{":n", option.name}, {":t", Param::text(params, option)}});
         }
     });
     if (ok)
@@ -232,17 +225,17 @@ bool OtherModel::saveOptions(const Params &params,
 
 bool OtherModel::saveAutoNumberFlags(const Params &params, QString &msg)
 {
-    return saveOptions(params, msg, {"AutoNumber"}, QStringLiteral("设置自动编号."));
+    return saveOptions(params, msg, {Option::AutoNumber}, QStringLiteral("设置自动编号."));
 }
 
 bool OtherModel::saveReportHead(const Params &params, QString &msg)
 {
-    return saveOptions(params, msg, {"ReportHead"}, QStringLiteral("自定义报表头."));
+    return saveOptions(params, msg, {Option::ReportHead}, QStringLiteral("自定义报表头."));
 }
 
 bool OtherModel::saveOtherOptions(const Params &params, QString &msg)
 {
-    return saveOptions(params, msg, OptionNames.mid(2), QStringLiteral("其它设置."));
+    return saveOptions(params, msg, Option::Others, QStringLiteral("其它设置."));
 }
 
 bool OtherModel::deleteUserLog(const Params &params, QString &msg)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fields.h"
 #include "tablemodel.h"
 
 namespace Server {
@@ -31,7 +32,7 @@ private:
     bool maySaveSettings(QString &msg);
     bool saveOptions(const Common::Params &params,
                      QString &msg,
-                     const QStringList &names,
+                     const Common::FieldList &options,
                      const QString &logText);
 };
 

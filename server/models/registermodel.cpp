@@ -42,19 +42,19 @@ RegisterModel::RegisterModel(RegisterDef def)
     , m_def(std::move(def))
 {}
 
-// Placeholders :c0, :c1 ... in column order, each the text of the element of that name.
+// Placeholders :c0, :c1 ... in field order, each the text of its element.
 QVariantMap RegisterModel::columnValues(const Params &params) const
 {
     QVariantMap values;
-    for (int i = 0; i < m_def.columns.size(); ++i)
-        values.insert(QStringLiteral(":c%1").arg(i), textParam(params, m_def.columns.at(i)));
+    for (int i = 0; i < m_def.fields.size(); ++i)
+        values.insert(QStringLiteral(":c%1").arg(i), textParam(params, m_def.fields.at(i)));
     return values;
 }
 
 bool RegisterModel::add(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
-    const QString name = Param::text(params, QStringLiteral("名称"));
+    const QString name = Param::text(params, m_def.name);
     const TransactionLockScope byName = nameLock(db(), table, name);
     const auto check = [&] {
         const int same = count(db(),
@@ -67,8 +67,8 @@ bool RegisterModel::add(const Params &params, QString &msg)
         QStringList columns{QStringLiteral("编号")};
         QStringList placeholders{QStringLiteral(":id")};
         QVariantMap values = columnValues(params);
-        for (int i = 0; i < m_def.columns.size(); ++i) {
-            columns << m_def.columns.at(i);
+        for (int i = 0; i < m_def.fields.size(); ++i) {
+            columns << m_def.fields.at(i).name;
             placeholders << QStringLiteral(":c%1").arg(i);
         }
         if (m_def.stampsCreation) {
@@ -93,8 +93,8 @@ bool RegisterModel::add(const Params &params, QString &msg)
 bool RegisterModel::modify(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
-    const QString name = Param::text(params, QStringLiteral("名称"));
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("编号"));
+    const QString name = Param::text(params, m_def.name);
+    const std::optional<qint64> id = integerParam(params, m_def.number);
     const TransactionLockScope byName = nameLock(db(), table, name);
     const auto check = [&] {
         const bool exists
@@ -119,8 +119,8 @@ bool RegisterModel::modify(const Params &params, QString &msg)
     };
     const auto write = [&] {
         QStringList assignments;
-        for (int i = 0; i < m_def.columns.size(); ++i)
-            assignments << QStringLiteral("%1=:c%2").arg(m_def.columns.at(i)).arg(i);
+        for (int i = 0; i < m_def.fields.size(); ++i)
+            assignments << QStringLiteral("%1=:c%2").arg(m_def.fields.at(i).name).arg(i);
         QVariantMap values = columnValues(params);
         values.insert(QStringLiteral(":id"), *id);
         execSql(db(),
@@ -138,7 +138,7 @@ bool RegisterModel::modify(const Params &params, QString &msg)
 bool RegisterModel::remove(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("编号"));
+    const std::optional<qint64> id = integerParam(params, m_def.number);
     const auto check = [&] {
         if (!id)
             throw Refusal(Missing);
@@ -164,12 +164,12 @@ bool RegisterModel::remove(const Params &params, QString &msg)
     const auto write = [&] {
         execSql(db(), QStringLiteral("delete from %1 where 编号=:id").arg(table), {{":id", *id}});
     };
-    return runWrite(msg,
-                    {m_def.noun + QStringLiteral("删除时更新错误!"),
-                     QStringLiteral("删除") + m_def.noun + QLatin1Char(':')
-                         + Param::text(params, QStringLiteral("名称")),
-                     check},
-                    write);
+    return runWrite(
+        msg,
+        {m_def.noun + QStringLiteral("删除时更新错误!"),
+         QStringLiteral("删除") + m_def.noun + QLatin1Char(':') + Param::text(params, m_def.name),
+         check},
+        write);
 }
 
 void RegisterModel::list(const Params &params, int &recordCount)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fields.h"
 #include "tablemodel.h"
 
 #include <QList>
@@ -15,7 +16,9 @@ struct RegisterDef
     const char *table;
     const char *module;          // rights module of table authority
     QString noun;                // "供应商": forms the log prefixes and the update-error texts
-    QStringList columns;         // written from the elements of the same name, in insert order
+    Common::Field number;        // the server-given 编号, which a modify and a delete name
+    Common::Field name;          // the unique 名称
+    Common::FieldList fields;    // text elements written to the columns of the same name
     QStringList listColumns;     // columns of the list, in order
     QStringList searchColumns;   // compared with sKey
     bool stampsCreation = false; // 更新日期 := now at add

@@ -2,10 +2,12 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -41,11 +43,11 @@ ReportSetModel::ReportSetModel()
 // Titles need not be unique: every add stores a row.
 bool ReportSetModel::add(const Params &params, QString &msg)
 {
-    const QString title = textParam(params, QStringLiteral("标题"));
+    const QString title = textParam(params, ReportHeader::Title);
     const auto write = [&] {
         execSql(db(),
                 "insert into 自定义表头(标题,内容) values(:t,:c)",
-                {{":t", title}, {":c", textParam(params, QStringLiteral("内容"))}});
+                {{":t", title}, {":c", textParam(params, ReportHeader::Content)}});
     };
     return runWrite(
         msg,
@@ -55,12 +57,12 @@ bool ReportSetModel::add(const Params &params, QString &msg)
 
 bool ReportSetModel::modify(const Params &params, QString &msg)
 {
-    const QString title = textParam(params, QStringLiteral("标题"));
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("序号"));
+    const QString title = textParam(params, ReportHeader::Title);
+    const std::optional<qint64> id = integerParam(params, ReportHeader::Id);
     const auto write = [&] {
         execSql(db(),
                 "update 自定义表头 set 标题=:t,内容=:c where 序号=:id",
-                {{":t", title}, {":c", textParam(params, QStringLiteral("内容"))}, {":id", *id}});
+                {{":t", title}, {":c", textParam(params, ReportHeader::Content)}, {":id", *id}});
     };
     const auto check = [&] {
         refuseMissingHeader(db(), id);
@@ -73,19 +75,18 @@ bool ReportSetModel::modify(const Params &params, QString &msg)
 
 bool ReportSetModel::remove(const Params &params, QString &msg)
 {
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("序号"));
+    const std::optional<qint64> id = integerParam(params, ReportHeader::Id);
     const auto write = [&] {
         execSql(db(), "delete from 自定义表头 where 序号=:id", {{":id", *id}});
     };
     const auto check = [&] {
         refuseMissingHeader(db(), id);
     };
-    return runWrite(
-        msg,
-        {QStringLiteral("资料删除时更新错误！"),
-         QStringLiteral("删除自定义表头:") + Param::text(params, QStringLiteral("标题")),
-         check},
-        write);
+    return runWrite(msg,
+                    {QStringLiteral("资料删除时更新错误！"),
+                     QStringLiteral("删除自定义表头:") + Param::text(params, ReportHeader::Title),
+                     check},
+                    write);
 }
 
 // Newest first.

@@ -3,10 +3,12 @@
 #include "itemrows.h"
 #include "modelregistry.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -18,7 +20,7 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString Premix = QStringLiteral("配粉");
+const QString PremixKind = QStringLiteral("配粉");
 const QString Missing = QStringLiteral("记录不存在!");
 
 struct Powder
@@ -66,8 +68,8 @@ double SemifinishedModel::share(const QString &ratio)
 
 bool SemifinishedModel::add(const Params &params, QString &msg)
 {
-    const QString code = Param::text(params, QStringLiteral("货号"));
-    const QString ratio = Param::text(params, QStringLiteral("比例"));
+    const QString code = Param::text(params, Premix::Code);
+    const QString ratio = Param::text(params, Premix::Ratio);
     const double s = share(ratio);
     Powder main;
     Powder second;
@@ -77,8 +79,8 @@ bool SemifinishedModel::add(const Params &params, QString &msg)
                     QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code"),
                     {{":code", code}})
               == 0;
-        main = findPowder(db(), Param::text(params, QStringLiteral("原粉货号")));
-        second = findPowder(db(), Param::text(params, QStringLiteral("附粉货号")));
+        main = findPowder(db(), Param::text(params, Premix::MainPowder));
+        second = findPowder(db(), Param::text(params, Premix::SecondPowder));
         // The last failed check names the refusal.
         if (!second.found)
             throw Refusal(QStringLiteral("附粉货号不存在!"));
@@ -104,14 +106,14 @@ bool SemifinishedModel::add(const Params &params, QString &msg)
                            ":eco,:least,:cost,:remark)"),
             {{":id", id},
              {":code", code},
-             {":color", Param::text(params, QStringLiteral("颜色"))},
-             {":kind", Premix},
-             {":scope", Param::text(params, QStringLiteral("适用范围"))},
-             {":class", Param::text(params, QStringLiteral("分类"))},
-             {":eco", Param::text(params, QStringLiteral("环保"))},
-             {":least", Param::number(params, QStringLiteral("最小库存"))},
+             {":color", Param::text(params, Premix::Colour)},
+             {":kind", PremixKind},
+             {":scope", Param::text(params, Premix::Range)},
+             {":class", Param::text(params, Premix::Category)},
+             {":eco", Param::text(params, Premix::Protection)},
+             {":least", Param::number(params, Premix::LeastStock)},
              {":cost", cost},
-             {":remark", Param::text(params, QStringLiteral("备注"))}});
+             {":remark", Param::text(params, Premix::Remark)}});
         execSql(db(),
                 QStringLiteral("insert into 配粉主表(物料编号,原粉编号,附粉编号,比例,比值) "
                                "values(:id,:a,:b,:r,:s)"),
@@ -126,8 +128,8 @@ bool SemifinishedModel::add(const Params &params, QString &msg)
 
 bool SemifinishedModel::modify(const Params &params, QString &msg)
 {
-    const QString code = Param::text(params, QStringLiteral("货号"));
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const QString code = Param::text(params, Premix::Code);
+    const std::optional<qint64> id = integerParam(params, Premix::Id);
     const auto check = [&] {
         const bool exists
             = id
@@ -145,10 +147,10 @@ bool SemifinishedModel::modify(const Params &params, QString &msg)
                 QStringLiteral("update 物料仓库主表 set 货号=:code,颜色=:color,环保=:eco,"
                                "最小库存=:least,备注=:remark where 物料编号=:id"),
                 {{":code", code},
-                 {":color", Param::text(params, QStringLiteral("颜色"))},
-                 {":eco", Param::text(params, QStringLiteral("环保"))},
-                 {":least", Param::number(params, QStringLiteral("最小库存"))},
-                 {":remark", Param::text(params, QStringLiteral("备注"))},
+                 {":color", Param::text(params, Premix::Colour)},
+                 {":eco", Param::text(params, Premix::Protection)},
+                 {":least", Param::number(params, Premix::LeastStock)},
+                 {":remark", Param::text(params, Premix::Remark)},
                  {":id", *id}});
     };
     return runWrite(
@@ -159,7 +161,7 @@ bool SemifinishedModel::modify(const Params &params, QString &msg)
 
 bool SemifinishedModel::remove(const Params &params, QString &msg)
 {
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const std::optional<qint64> id = integerParam(params, Premix::Id);
     const auto check = [&] {
         if (!id)
             throw Refusal(Missing);
@@ -180,7 +182,7 @@ bool SemifinishedModel::remove(const Params &params, QString &msg)
     };
     return runWrite(msg,
                     {QStringLiteral("配粉删除时更新错误!"),
-                     QStringLiteral("删除配粉:") + Param::text(params, QStringLiteral("货号")),
+                     QStringLiteral("删除配粉:") + Param::text(params, Premix::Code),
                      check},
                     write);
 }

@@ -2,10 +2,12 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -30,7 +32,7 @@ StorehouseModel::StorehouseModel()
 // what left that warehouse at nothing).
 bool StorehouseModel::add(const Params &params, QString &msg)
 {
-    const QString name = Param::text(params, QStringLiteral("仓库名"));
+    const QString name = Param::text(params, Warehouse::Name);
     const auto check = [&] {
         if (count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) != 0)
             throw Refusal(QStringLiteral("记录已经存在！"));
@@ -38,7 +40,7 @@ bool StorehouseModel::add(const Params &params, QString &msg)
     const auto write = [&] {
         execSql(db(),
                 "insert into 仓库资料(仓库名,备注,isDefault) values(:n,:r,0)",
-                {{":n", name}, {":r", textParam(params, QStringLiteral("备注"))}});
+                {{":n", name}, {":r", textParam(params, Warehouse::Remark)}});
         // A stock row left behind under this name (a posting to a warehouse deleted earlier) is
         // kept rather than making the add fail on its key.
         execSql(db(),
@@ -57,7 +59,7 @@ bool StorehouseModel::add(const Params &params, QString &msg)
 // Only the note changes; the name is the warehouse's key everywhere.
 bool StorehouseModel::modify(const Params &params, QString &msg)
 {
-    const QString name = Param::text(params, QStringLiteral("仓库名"));
+    const QString name = Param::text(params, Warehouse::Name);
     const auto check = [&] {
         if (count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) != 1)
             throw Refusal(QStringLiteral("记录不存在！"));
@@ -65,7 +67,7 @@ bool StorehouseModel::modify(const Params &params, QString &msg)
     const auto write = [&] {
         execSql(db(),
                 "update 仓库资料 set 备注=:r where 仓库名=:n",
-                {{":n", name}, {":r", textParam(params, QStringLiteral("备注"))}});
+                {{":n", name}, {":r", textParam(params, Warehouse::Remark)}});
     };
     return runWrite(
         msg,
@@ -77,7 +79,7 @@ bool StorehouseModel::modify(const Params &params, QString &msg)
 // its stock rows.
 bool StorehouseModel::remove(const Params &params, QString &msg)
 {
-    const QString name = Param::text(params, QStringLiteral("仓库名"));
+    const QString name = Param::text(params, Warehouse::Name);
     const auto check = [&] {
         const bool deletable
             = count(db(),

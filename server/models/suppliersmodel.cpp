@@ -2,8 +2,10 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
+#include "registerfields.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -13,24 +15,14 @@ namespace {
 
 RegisterDef suppliers()
 {
-    const QStringList columns{"名称",
-                              "联系人",
-                              "手机",
-                              "邮箱",
-                              "地址",
-                              "电话",
-                              "传真",
-                              "付款",
-                              "币别",
-                              "银行卡",
-                              "发票",
-                              "备注"};
     return {
         .table = "供应商",
         .module = "供应商管理",
         .noun = QStringLiteral("供应商"),
-        .columns = columns,
-        .listColumns = QStringList{"编号"} + columns,
+        .number = Supplier::Number,
+        .name = Supplier::Name,
+        .fields = Supplier::All,
+        .listColumns = QStringList{"编号"} + fieldNames(Supplier::All),
         .searchColumns = {"名称",
                           "地址",
                           "电话",

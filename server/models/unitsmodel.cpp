@@ -2,10 +2,12 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
 using namespace Common;
+using namespace Common::Registers;
 
 namespace Server {
 
@@ -51,7 +53,7 @@ UnitsModel::UnitsModel()
 
 bool UnitsModel::add(const Params &params, QString &msg)
 {
-    const QString name = Param::text(params, QStringLiteral("名称"));
+    const QString name = Param::text(params, Unit::Name);
     if (name == PortionUnit) {
         msg = PortionReserved;
         return false;
@@ -62,11 +64,10 @@ bool UnitsModel::add(const Params &params, QString &msg)
     };
     const auto write = [&] {
         // A ratio that is not a number fails here and rolls back with the add's error text.
-        const double ratio = Param::number(params, QStringLiteral("比率"));
-        execSql(
-            db(),
-            "insert into 计量单位(名称,比率,备注,isDefault) values(:n,:ratio,:r,0)",
-            {{":n", name}, {":ratio", ratio}, {":r", textParam(params, QStringLiteral("备注"))}});
+        const double ratio = Param::number(params, Unit::Ratio);
+        execSql(db(),
+                "insert into 计量单位(名称,比率,备注,isDefault) values(:n,:ratio,:r,0)",
+                {{":n", name}, {":ratio", ratio}, {":r", textParam(params, Unit::Remark)}});
     };
     return runWrite(
         msg,
@@ -77,7 +78,7 @@ bool UnitsModel::add(const Params &params, QString &msg)
 // Only the note changes; the ratio stays as it was added.
 bool UnitsModel::modify(const Params &params, QString &msg)
 {
-    const QString name = Param::text(params, QStringLiteral("名称"));
+    const QString name = Param::text(params, Unit::Name);
     if (name == PortionUnit) {
         msg = PortionReserved;
         return false;
@@ -89,7 +90,7 @@ bool UnitsModel::modify(const Params &params, QString &msg)
     const auto write = [&] {
         execSql(db(),
                 "update 计量单位 set 备注=:r where 名称=:n",
-                {{":n", name}, {":r", textParam(params, QStringLiteral("备注"))}});
+                {{":n", name}, {":r", textParam(params, Unit::Remark)}});
     };
     return runWrite(
         msg,
@@ -99,7 +100,7 @@ bool UnitsModel::modify(const Params &params, QString &msg)
 
 bool UnitsModel::remove(const Params &params, QString &msg)
 {
-    const QString name = Param::text(params, QStringLiteral("名称"));
+    const QString name = Param::text(params, Unit::Name);
     const auto check = [&] {
         const bool found = changeable(db(), name);
         bool used = false;

@@ -10,6 +10,7 @@
 #include "models/accountsmodel.h"
 #include "models/materielmodel.h"
 #include "optionsdialog.h"
+#include "registerfields.h"
 #include "reportheadeditor.h"
 #include "reportsetscreen.h"
 #include "requirement.h"
@@ -30,6 +31,7 @@
 #include <QTreeWidget>
 
 using namespace Common;
+using namespace Common::Registers;
 using namespace Client;
 
 using namespace ScreenTest;
@@ -291,8 +293,7 @@ void AdminScreensTest::autoNumber()
 {
     QVERIFY(use());
     MessageRecorder messages;
-    ParamDoc::setParam(
-        clientState().sysInfo, QStringLiteral("AutoNumber"), QStringLiteral("1111111111"));
+    ParamDoc::setParam(clientState().sysInfo, Option::AutoNumber, QStringLiteral("1111111111"));
     AutoNumberDialog dialog;
     QVERIFY(shown(&dialog));
     QTreeWidget *items = dialog.items();
@@ -359,8 +360,8 @@ void AdminScreensTest::options()
     // A user without the right to the system's options is told that they were not saved.
     AccountsModel accounts;
     QString account;
-    ParamDoc::setParam(account, QStringLiteral("Uid"), QStringLiteral("optionsclerk"));
-    ParamDoc::setParam(account, QStringLiteral("Pwd"), md5Hex(QStringLiteral("1234")));
+    ParamDoc::setParam(account, Account::Name, QStringLiteral("optionsclerk"));
+    ParamDoc::setParam(account, Account::NewPassword, md5Hex(QStringLiteral("1234")));
     QString reply;
     accounts.addAccount(account, reply);
     QVERIFY2(accounts.login(QStringLiteral("optionsclerk"), QStringLiteral("1234"), reply),
@@ -382,10 +383,10 @@ void AdminScreensTest::userLog()
     MaterielModel materials;
     for (const char *article : {"L1", "L2", "L3"}) {
         QString doc;
-        ParamDoc::setParam(doc, QStringLiteral("货号"), QString::fromLatin1(article));
-        ParamDoc::setParam(doc, QStringLiteral("颜色"), QStringLiteral("白"));
-        ParamDoc::setParam(doc, QStringLiteral("货价"), 1);
-        ParamDoc::setParam(doc, QStringLiteral("最小库存"), 0);
+        ParamDoc::setParam(doc, Materiel::Code, QString::fromLatin1(article));
+        ParamDoc::setParam(doc, Materiel::Colour, QStringLiteral("白"));
+        ParamDoc::setParam(doc, Materiel::Price, 1);
+        ParamDoc::setParam(doc, Materiel::LeastStock, 0);
         QString reply;
         QVERIFY2(materials.add(doc, reply), qPrintable(reply));
     }

@@ -12,6 +12,7 @@
 #include "models/materielmodel.h"
 #include "paramdoc.h"
 #include "printrecorder.h"
+#include "registerfields.h"
 #include "requirement.h"
 #include "screens/entryregistry.h"
 #include "screentest.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 
 using namespace Common;
+using namespace Common::Registers;
 using namespace Client;
 
 using namespace ScreenTest;
@@ -381,7 +383,7 @@ void BasicScreensTest::materials()
     QVERIFY(use());
     MessageRecorder messages;
     clientState().baseUnit = QStringLiteral("克");
-    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("LeastRepertory"), 5);
+    ParamDoc::setParam(clientState().sysInfo, Option::LeastStock, 5);
     MaterielScreen screen;
     QVERIFY(shown(&screen));
 
@@ -487,7 +489,7 @@ void BasicScreensTest::leastStockWithoutDefault()
 {
     QVERIFY(use());
     MessageRecorder messages;
-    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("LeastRepertory"), QString());
+    ParamDoc::setParam(clientState().sysInfo, Option::LeastStock, QString());
     MaterielScreen screen;
     QVERIFY(shown(&screen));
     const QString code = QStringLiteral("LS-") + QTest::currentDataTag();
@@ -513,9 +515,9 @@ void BasicScreensTest::premixNumber_data()
     QTest::addColumn<int>("ratio");
     QTest::addColumn<QString>("expected");
     QString options;
-    ParamDoc::setParam(options, QStringLiteral("TenPrefix"), QStringLiteral("P"));
-    ParamDoc::setParam(options, QStringLiteral("TenPostfix"), QStringLiteral("-10"));
-    ParamDoc::setParam(options, QStringLiteral("KiloPostfix"), QStringLiteral("K"));
+    ParamDoc::setParam(options, Option::TenPrefix, QStringLiteral("P"));
+    ParamDoc::setParam(options, Option::TenPostfix, QStringLiteral("-10"));
+    ParamDoc::setParam(options, Option::KiloPostfix, QStringLiteral("K"));
     QTest::newRow("ten") << options << 0 << QStringLiteral("PR101-10");
     QTest::newRow("hundred, no affixes") << options << 1 << QStringLiteral("R101");
     QTest::newRow("thousand") << options << 2 << QStringLiteral("R101K");
@@ -661,19 +663,19 @@ void BasicScreensTest::premixes()
 {
     QVERIFY(use());
     MessageRecorder messages;
-    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("LeastRepertory"), 0);
-    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("TenPrefix"), QStringLiteral("P"));
-    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("TenPostfix"), QStringLiteral("-10"));
+    ParamDoc::setParam(clientState().sysInfo, Option::LeastStock, 0);
+    ParamDoc::setParam(clientState().sysInfo, Option::TenPrefix, QStringLiteral("P"));
+    ParamDoc::setParam(clientState().sysInfo, Option::TenPostfix, QStringLiteral("-10"));
     MaterielModel materials;
     for (const char *article : {"Y201", "Y202"}) {
         QString doc;
-        ParamDoc::setParam(doc, QStringLiteral("货号"), QString::fromLatin1(article));
-        ParamDoc::setParam(doc, QStringLiteral("颜色"), QStringLiteral("蓝"));
-        ParamDoc::setParam(doc, QStringLiteral("适用范围"), QStringLiteral("硬胶"));
-        ParamDoc::setParam(doc, QStringLiteral("分类"), QStringLiteral("染料"));
-        ParamDoc::setParam(doc, QStringLiteral("环保"), QStringLiteral("REACH"));
-        ParamDoc::setParam(doc, QStringLiteral("货价"), 0.1);
-        ParamDoc::setParam(doc, QStringLiteral("最小库存"), 0);
+        ParamDoc::setParam(doc, Materiel::Code, QString::fromLatin1(article));
+        ParamDoc::setParam(doc, Materiel::Colour, QStringLiteral("蓝"));
+        ParamDoc::setParam(doc, Materiel::Range, QStringLiteral("硬胶"));
+        ParamDoc::setParam(doc, Materiel::Category, QStringLiteral("染料"));
+        ParamDoc::setParam(doc, Materiel::Protection, QStringLiteral("REACH"));
+        ParamDoc::setParam(doc, Materiel::Price, 0.1);
+        ParamDoc::setParam(doc, Materiel::LeastStock, 0);
         QString reply;
         QVERIFY2(materials.add(doc, reply), qPrintable(reply));
     }
@@ -751,9 +753,8 @@ void BasicScreensTest::longPremixNumber()
 {
     QVERIFY(use());
     MessageRecorder messages;
-    ParamDoc::setParam(clientState().sysInfo, QStringLiteral("TenPrefix"), QStringLiteral("PM-"));
-    ParamDoc::setParam(
-        clientState().sysInfo, QStringLiteral("TenPostfix"), QStringLiteral("-2026-10X"));
+    ParamDoc::setParam(clientState().sysInfo, Option::TenPrefix, QStringLiteral("PM-"));
+    ParamDoc::setParam(clientState().sysInfo, Option::TenPostfix, QStringLiteral("-2026-10X"));
     DialogScript script;
     QString shown;
     script.add([&](QDialog *dialog) {

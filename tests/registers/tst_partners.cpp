@@ -1,4 +1,6 @@
 #include "fulltext.h"
+#include "protocol.h"
+#include "registerfields.h"
 #include "registerfixture.h"
 #include "schemadefs.h"
 #include "testdatabase.h"
@@ -15,6 +17,8 @@
 #include <array>
 
 using namespace Common;
+using namespace Common::Registers;
+using namespace Common::Protocol;
 using namespace Server;
 
 // Suppliers, customers and invoice data: numbered registers with a unique name.
@@ -29,6 +33,12 @@ struct Kind
     QString duplicateOnModify;
     QString inUse;
     int nameWidth;
+    // The request fields the tests write; the three registers name them alike.
+    Field number;
+    Field name;
+    Field phone;
+    Field address;
+    Field contact;
 };
 
 const QList<Kind> &kinds()
@@ -40,15 +50,36 @@ const QList<Kind> &kinds()
          "客户",
          "该客户名称已经存在！",
          "该客户名称已经在使用中不能删除!",
-         64},
+         64,
+         Customer::Number,
+         Customer::Name,
+         Customer::Phone,
+         Customer::Address,
+         Customer::Contact},
         {100006,
          "供应商",
          "供应商管理",
          "供应商",
          "有相同供应商名称已经存在!",
          "该供应商名称已经在使用中不能删除!",
-         64},
-        {100026, "开票资料", "客户管理", "开票资料", "该开票资料名称已经存在！", QString(), 32},
+         64,
+         Supplier::Number,
+         Supplier::Name,
+         Supplier::Phone,
+         Supplier::Address,
+         Supplier::Contact},
+        {100026,
+         "开票资料",
+         "客户管理",
+         "开票资料",
+         "该开票资料名称已经存在！",
+         QString(),
+         32,
+         InvoiceData::Number,
+         InvoiceData::Name,
+         InvoiceData::Phone,
+         InvoiceData::Address,
+         InvoiceData::Contact},
     };
     return all;
 }
@@ -145,12 +176,12 @@ void TestPartners::numbering()
     RegisterFixture f(connection);
     QString reply;
     for (const char *name : {"甲", "乙", "丙"})
-        QVERIFY(f.process(doc(k, 200401, {{"名称", name}}), &reply));
-    QVERIFY(f.process(doc(k, 200403, {{"编号", 10001}, {"名称", "乙"}}), &reply));
-    QVERIFY(f.process(doc(k, 200401, {{"名称", "丁"}}), &reply));
+        QVERIFY(f.process(doc(k, 200401, {{k.name, name}}), &reply));
+    QVERIFY(f.process(doc(k, 200403, {{k.number, 10001}, {k.name, "乙"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "丁"}}), &reply));
     QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10002 丙", "10003 丁"}));
-    QVERIFY(f.process(doc(k, 200403, {{"编号", 10003}, {"名称", "丁"}}), &reply));
-    QVERIFY(f.process(doc(k, 200401, {{"名称", "戊"}}), &reply));
+    QVERIFY(f.process(doc(k, 200403, {{k.number, 10003}, {k.name, "丁"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "戊"}}), &reply));
     QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10002 丙", "10003 戊"}));
     QCOMPARE(f.userLogs().first(), "添加" + k.noun + ":甲");
     QCOMPARE(f.userLogs().at(3), "删除" + k.noun + ":乙");
@@ -163,14 +194,14 @@ void TestPartners::addRefusals()
     const Kind &k = kinds().at(kind);
     RegisterFixture f(connection);
     QString reply;
-    QVERIFY(
-        f.process(doc(k, 200401, {{"名称", "甲"}, {"电话", "0571-1"}, {"地址", "杭州"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "甲"}, {k.phone, "0571-1"}, {k.address, "杭州"}}),
+                      &reply));
 
-    QVERIFY(!f.process(doc(k, 200401, {{"名称", "甲"}, {"电话", "2"}}), &reply));
+    QVERIFY(!f.process(doc(k, 200401, {{k.name, "甲"}, {k.phone, "2"}}), &reply));
     QCOMPARE(reply, Exists);
     // A value longer than its column fails the insert on both databases; nothing remains.
     QVERIFY(
-        !f.process(doc(k, 200401, {{"名称", QString(k.nameWidth + 1, QChar(0x4e59))}}), &reply));
+        !f.process(doc(k, 200401, {{k.name, QString(k.nameWidth + 1, QChar(0x4e59))}}), &reply));
     QCOMPARE(reply, k.noun + "建立时更新错误!");
     QCOMPARE(numbersAndNames(f, k), QStringList{"10000 甲"});
     QCOMPARE(f.userLogs().size(), 1);
@@ -194,8 +225,8 @@ void TestPartners::modify()
     const Kind &k = kinds().at(kind);
     RegisterFixture f(connection);
     QString reply;
-    QVERIFY(f.process(doc(k, 200401, {{"名称", "甲"}}), &reply));
-    QVERIFY(f.process(doc(k, 200401, {{"名称", "乙"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "甲"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "乙"}}), &reply));
     if (k.function == 100005)
         f.db().exec("update 客户资料 set 更新日期='2020-01-02 03:04:05'");
 
@@ -214,15 +245,16 @@ void TestPartners::modify()
         {"", "丙", Missing},
     };
     for (const Case &c : refused) {
-        QVERIFY(!f.process(doc(k, 200402, {{"编号", c.number}, {"名称", c.name}}), &reply));
+        QVERIFY(!f.process(doc(k, 200402, {{k.number, c.number}, {k.name, c.name}}), &reply));
         QCOMPARE(reply, c.message);
     }
     QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 乙"}));
 
     // Keeping its own name is no twin; every column is written, an absent one as empty text.
-    QVERIFY(f.process(doc(k, 200402, {{"编号", "10000"}, {"名称", "甲"}, {"电话", "9"}}), &reply));
     QVERIFY(
-        f.process(doc(k, 200402, {{"编号", "10001"}, {"名称", "丙"}, {"联系人", "王"}}), &reply));
+        f.process(doc(k, 200402, {{k.number, "10000"}, {k.name, "甲"}, {k.phone, "9"}}), &reply));
+    QVERIFY(f.process(doc(k, 200402, {{k.number, "10001"}, {k.name, "丙"}, {k.contact, "王"}}),
+                      &reply));
     QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 丙"}));
     QCOMPARE(f.count(QStringLiteral("select count(*) from %1 where 电话='9'").arg(k.table)), 1);
     QCOMPARE(
@@ -233,8 +265,8 @@ void TestPartners::modify()
         QCOMPARE(f.count("select count(*) from 客户资料 where 更新日期='2020-01-02 03:04:05'"), 2);
     QCOMPARE(f.userLogs().last(), "修改" + k.noun + ":丙");
 
-    QVERIFY(!f.process(doc(k, 200402, {{"编号", "10000"}, {"名称", QString(k.nameWidth + 1, 'x')}}),
-                       &reply));
+    QVERIFY(!f.process(
+        doc(k, 200402, {{k.number, "10000"}, {k.name, QString(k.nameWidth + 1, 'x')}}), &reply));
     QCOMPARE(reply, k.noun + "修改时更新错误!");
     QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 丙"}));
 }
@@ -246,11 +278,11 @@ void TestPartners::remove()
     const Kind &k = kinds().at(kind);
     RegisterFixture f(connection);
     QString reply;
-    QVERIFY(f.process(doc(k, 200401, {{"名称", "甲"}}), &reply));
-    QVERIFY(f.process(doc(k, 200401, {{"名称", "乙"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "甲"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "乙"}}), &reply));
 
     for (const char *number : {"10099", "abc", "", "10000.5"}) {
-        QVERIFY(!f.process(doc(k, 200403, {{"编号", number}, {"名称", "甲"}}), &reply));
+        QVERIFY(!f.process(doc(k, 200403, {{k.number, number}, {k.name, "甲"}}), &reply));
         QCOMPARE(reply, Missing);
     }
 
@@ -269,7 +301,7 @@ void TestPartners::remove()
         const QString table = reference.section(' ', 2, 2).section('(', 0, 0);
         for (int number : {10000, 10099}) {
             f.db().exec(reference.arg(number));
-            QVERIFY2(!f.process(doc(k, 200403, {{"编号", number}, {"名称", "甲"}}), &reply),
+            QVERIFY2(!f.process(doc(k, 200403, {{k.number, number}, {k.name, "甲"}}), &reply),
                      qPrintable(table));
             QCOMPARE(reply, k.inUse);
             f.db().exec(QStringLiteral("delete from %1").arg(table));
@@ -282,7 +314,7 @@ void TestPartners::remove()
         f.db().exec("insert into 物料退货主表(退货单号,供应商) values('TH1',10000)");
         f.db().exec("insert into 付款主表(付款编号,供应商) values('FK1',10000)");
     }
-    QVERIFY(f.process(doc(k, 200403, {{"编号", 10000}}), &reply));
+    QVERIFY(f.process(doc(k, 200403, {{k.number, 10000}}), &reply));
     QCOMPARE(numbersAndNames(f, k), QStringList{"10001 乙"});
     QCOMPARE(f.userLogs().last(), "删除" + k.noun + ":");
 }
@@ -296,22 +328,25 @@ void TestPartners::list()
     QString reply;
     for (int i = 1; i <= 27; ++i)
         QVERIFY(f.process(
-            doc(k, 200401, {{"名称", QStringLiteral("客%1").arg(i, 2, 10, QChar('0'))}}), &reply));
+            doc(k, 200401, {{k.name, QStringLiteral("客%1").arg(i, 2, 10, QChar('0'))}}), &reply));
     for (const char *name : {"O'Brien", "纯度100%", "纯度1000", "C:\\料"})
-        QVERIFY(f.process(doc(k, 200401, {{"名称", name}, {"地址", "某地"}}), &reply));
+        QVERIFY(f.process(doc(k, 200401, {{k.name, name}, {k.address, "某地"}}), &reply));
 
     // Paging: exact counts when the whole list is counted, one page more after a full page when
     // the database cuts the page (PostgreSQL).
     const bool offset = f.db().offsetPaging();
     int count = 0;
-    DataPacket page = f.list(doc(k, 300001, {{"sKey", "客%"}, {"RecNo", 0}}), &count);
+    DataPacket page
+        = f.list(doc(k, 300001, {{Element::SearchKey, "客%"}, {Element::RecordOffset, 0}}), &count);
     QCOMPARE(page.rows().size(), 24);
     QCOMPARE(count, offset ? 25 : 27);
     QCOMPARE(RegisterFixture::column(page, "名称").first(), QStringLiteral("客01"));
-    page = f.list(doc(k, 300001, {{"sKey", "客%"}, {"RecNo", 24}}), &count);
+    page = f.list(doc(k, 300001, {{Element::SearchKey, "客%"}, {Element::RecordOffset, 24}}),
+                  &count);
     QCOMPARE(RegisterFixture::column(page, "名称"), (QStringList{"客25", "客26", "客27"}));
     QCOMPARE(count, offset ? 48 : 27);
-    page = f.list(doc(k, 300001, {{"sKey", "客%"}, {"RecNo", -5}}), &count);
+    page = f.list(doc(k, 300001, {{Element::SearchKey, "客%"}, {Element::RecordOffset, -5}}),
+                  &count);
     QCOMPARE(RegisterFixture::column(page, "名称").first(), QStringLiteral("客01"));
 
     // The key is the client's pattern, bound as a value: quotes, SQL and backslashes are plain
@@ -334,8 +369,8 @@ void TestPartners::list()
         {"", {}},
     };
     for (const Search &s : searches) {
-        QStringList names
-            = RegisterFixture::column(f.list(doc(k, 300001, {{"sKey", s.key}})), "名称");
+        QStringList names = RegisterFixture::column(
+            f.list(doc(k, 300001, {{Element::SearchKey, s.key}})), "名称");
         names.sort();
         QStringList expected = s.names;
         expected.sort();
@@ -351,18 +386,20 @@ void TestPartners::list()
     f.db().exec("insert into " + k.table + "(编号,名称,地址) values(20001,'','华东路')");
     QStringList numbers;
     for (const int recNo : {0, 24}) {
-        page = f.list(doc(k, 300001, {{"sKey", "%"}, {"RecNo", recNo}}), &count);
+        page = f.list(doc(k, 300001, {{Element::SearchKey, "%"}, {Element::RecordOffset, recNo}}),
+                      &count);
         numbers << RegisterFixture::column(page, "编号");
     }
     QCOMPARE(count, offset ? 48 : 33);
     QCOMPARE(numbers.size(), 33);
     QVERIFY(numbers.contains("20000") && numbers.contains("20001"));
-    page = f.list(doc(k, 300001, {{"sKey", "%华东%"}, {"RecNo", 0}}), &count);
+    page = f.list(doc(k, 300001, {{Element::SearchKey, "%华东%"}, {Element::RecordOffset, 0}}),
+                  &count);
     QCOMPARE(RegisterFixture::column(page, "编号"), QStringList{"20001"});
     QCOMPARE(count, offset ? 24 : 1);
 
     // Columns under their own names.
-    page = f.list(doc(k, 300001, {{"sKey", "%"}, {"RecNo", 0}}), &count);
+    page = f.list(doc(k, 300001, {{Element::SearchKey, "%"}, {Element::RecordOffset, 0}}), &count);
     QVERIFY(page.fieldIndex("编号") == 0 && page.fieldIndex("名称") == 1);
     if (k.function == 100026)
         QCOMPARE(page.fields().at(7).name, QStringLiteral("联系人"));
@@ -389,10 +426,11 @@ void TestPartners::searchFollowsChanges()
         {"旧颜料厂", "某地"},
     };
     for (const auto &[name, address] : added)
-        QVERIFY(f.process(doc(k, 200401, {{"名称", name}, {"地址", address}}), &reply));
+        QVERIFY(f.process(doc(k, 200401, {{k.name, name}, {k.address, address}}), &reply));
     QVERIFY(f.process(
-        doc(k, 200402, {{"编号", 10000}, {"名称", "华南颜料厂"}, {"地址", "广东华南路"}}), &reply));
-    QVERIFY(f.process(doc(k, 200403, {{"编号", 10004}}), &reply));
+        doc(k, 200402, {{k.number, 10000}, {k.name, "华南颜料厂"}, {k.address, "广东华南路"}}),
+        &reply));
+    QVERIFY(f.process(doc(k, 200403, {{k.number, 10004}}), &reply));
     f.db().exec("update " + k.table + " set 编号=20001 where 编号=10001");
 
     const QList<std::pair<const char *, QStringList>> searches{
@@ -410,7 +448,7 @@ void TestPartners::searchFollowsChanges()
     };
     for (const auto &[key, expected] : searches) {
         QStringList names
-            = RegisterFixture::column(f.list(doc(k, 300001, {{"sKey", key}})), "名称");
+            = RegisterFixture::column(f.list(doc(k, 300001, {{Element::SearchKey, key}})), "名称");
         names.sort();
         QVERIFY2(names == expected, qPrintable(QString::fromUtf8(key) + " -> " + names.join(',')));
     }
@@ -449,7 +487,10 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
         SqlQuery::setObserver(recordStatement);
         int count = 0;
         const DataPacket page
-            = f.list(doc(k, 300001, {{"sKey", search.key}, {"RecNo", search.recNo}}), &count);
+            = f.list(doc(k,
+                         300001,
+                         {{Element::SearchKey, search.key}, {Element::RecordOffset, search.recNo}}),
+                     &count);
         SqlQuery::setObserver(nullptr);
         QStringList expected;
         SqlQuery plain(f.db(),
@@ -521,8 +562,9 @@ void TestPartners::searchOfOnePairPagesAsLike()
             ranStatements().clear();
             SqlQuery::setObserver(recordStatement);
             int count = 0;
-            const DataPacket page
-                = f.list(doc(k, 300001, {{"sKey", search.key}, {"RecNo", recNo}}), &count);
+            const DataPacket page = f.list(
+                doc(k, 300001, {{Element::SearchKey, search.key}, {Element::RecordOffset, recNo}}),
+                &count);
             SqlQuery::setObserver(nullptr);
             // SQLite counts and shows the last page for a RecNo past it; PostgreSQL does not count.
             const int start = f.db().isSQLite() ? qMin(search.count / 24 * 24, recNo) : recNo;
@@ -603,8 +645,8 @@ void TestPartners::searchFindsWhatLikeFinds()
             expected << query.value(0).toString();
         ranStatements().clear();
         SqlQuery::setObserver(recordStatement);
-        const QStringList found
-            = RegisterFixture::column(f.list(doc(k, 300001, {{"sKey", pattern}})), "名称");
+        const QStringList found = RegisterFixture::column(
+            f.list(doc(k, 300001, {{Element::SearchKey, pattern}})), "名称");
         SqlQuery::setObserver(nullptr);
         QVERIFY2(found == expected,
                  qPrintable(pattern + " -> " + found.join(',') + " | " + expected.join(',')));
@@ -653,7 +695,8 @@ void TestPartners::keptCountLastsAcrossOtherTables()
         ranStatements().clear();
         SqlQuery::setObserver(recordStatement);
         int found = 0;
-        f.list(doc(k, 300001, {{"sKey", "%华东%"}, {"RecNo", recNo}}), &found);
+        f.list(doc(k, 300001, {{Element::SearchKey, "%华东%"}, {Element::RecordOffset, recNo}}),
+               &found);
         SqlQuery::setObserver(nullptr);
         *countedAgain = !ranStatements()
                              .filter(QRegularExpression("^select count\\(\\*\\)",
@@ -681,20 +724,20 @@ void TestPartners::rights()
     const Kind &k = kinds().at(kind);
     SessionFixture anonymous(connection);
     QString reply;
-    QVERIFY(!anonymous.process(doc(k, 200401, {{"名称", "甲"}}), &reply));
+    QVERIFY(!anonymous.process(doc(k, 200401, {{k.name, "甲"}}), &reply));
     QCOMPARE(reply, Model::NoPermission);
 
     RegisterFixture f(connection);
     f.grantOnly({});
-    const QString add = doc(k, 200401, {{"名称", "甲"}});
+    const QString add = doc(k, 200401, {{k.name, "甲"}});
     QVERIFY(!f.process(add, &reply));
     QCOMPARE(reply, Model::NoPermission);
-    DataPacket packet = f.list(doc(k, 300001, {{"sKey", "%"}}));
+    DataPacket packet = f.list(doc(k, 300001, {{Element::SearchKey, "%"}}));
     QCOMPARE(packet.fields().first().name, QStringLiteral("没有权限查看该列表"));
 
     f.grantOnly({{k.module, "新增"}});
     QVERIFY(f.process(add, &reply));
-    QVERIFY(!f.process(doc(k, 200402, {{"编号", 10000}, {"名称", "乙"}}), &reply));
+    QVERIFY(!f.process(doc(k, 200402, {{k.number, 10000}, {k.name, "乙"}}), &reply));
     QCOMPARE(reply, Model::NoPermission);
     QVERIFY(!f.process(doc(k, 200404, {}), &reply));
     QCOMPARE(reply, Model::NoPermission);
@@ -704,10 +747,10 @@ void TestPartners::rights()
     f.grantOnly({{k.module, "查看"}, {k.module, "修改"}, {k.module, "删除"}});
     QVERIFY(!f.process(doc(k, 300001, {}), &reply));
     QCOMPARE(reply, Model::UnknownOperation);
-    QVERIFY(f.process(doc(k, 200402, {{"编号", 10000}, {"名称", "乙"}}), &reply));
-    packet = f.list(doc(k, 300001, {{"sKey", "%"}}));
+    QVERIFY(f.process(doc(k, 200402, {{k.number, 10000}, {k.name, "乙"}}), &reply));
+    packet = f.list(doc(k, 300001, {{Element::SearchKey, "%"}}));
     QCOMPARE(RegisterFixture::column(packet, "名称"), QStringList{"乙"});
-    QVERIFY(f.process(doc(k, 200403, {{"编号", 10000}}), &reply));
+    QVERIFY(f.process(doc(k, 200403, {{k.number, 10000}}), &reply));
 }
 
 void TestPartners::concurrentAdds_data()
@@ -742,14 +785,14 @@ void TestPartners::concurrentAdds()
                 return;
             }
             for (int i = 0; i < PerSession; ++i) {
-                accepted[t] += call(
+                accepted[t] += call(SessionFixture::doc(
+                    {{"function", 100005},
+                     {"operation", 200401},
+                     {Customer::Name, QStringLiteral("客户%1-%2").arg(t).arg(i)}}));
+                sharedAccepted[t] += call(
                     SessionFixture::doc({{"function", 100005},
                                          {"operation", 200401},
-                                         {"名称", QStringLiteral("客户%1-%2").arg(t).arg(i)}}));
-                sharedAccepted[t]
-                    += call(SessionFixture::doc({{"function", 100005},
-                                                 {"operation", 200401},
-                                                 {"名称", QStringLiteral("共同%1").arg(i)}}));
+                                         {Customer::Name, QStringLiteral("共同%1").arg(i)}}));
             }
         });
         threads.last()->start();
@@ -777,7 +820,7 @@ void TestPartners::writesWaitOnlyForTheirName()
     const Kind &k = kinds().at(kind);
     RegisterFixture f(connection);
     QString reply;
-    QVERIFY(f.process(doc(k, 200401, {{"名称", "甲"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "甲"}}), &reply));
     QSemaphore held;
     QSemaphore done;
     QThread *other = QThread::create([&] {
@@ -791,8 +834,8 @@ void TestPartners::writesWaitOnlyForTheirName()
     QVERIFY(held.tryAcquire(1, 10000));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(f.process(doc(k, 200401, {{"名称", "乙"}}), &reply));
-    QVERIFY(f.process(doc(k, 200402, {{"编号", 10000}, {"名称", "丙"}}), &reply));
+    QVERIFY(f.process(doc(k, 200401, {{k.name, "乙"}}), &reply));
+    QVERIFY(f.process(doc(k, 200402, {{k.number, 10000}, {k.name, "丙"}}), &reply));
     const qint64 elapsed = clock.elapsed();
     done.release();
     QVERIFY(other->wait(20000));

@@ -1,4 +1,6 @@
 #include "passwordhash.h"
+#include "protocol.h"
+#include "registerfields.h"
 #include "registerfixture.h"
 #include "testdatabase.h"
 #include "textcodec.h"
@@ -6,6 +8,8 @@
 #include <QSqlRecord>
 
 using namespace Common;
+using namespace Common::Registers;
+using namespace Common::Protocol;
 using namespace Server;
 
 // Warehouses, units of measure, report headers and accounts.
@@ -103,7 +107,9 @@ void TestRegisters::warehouses()
     RegisterFixture f(connection);
     const int before = f.count("select count(*) from 物料仓库明细");
     QString reply;
-    QVERIFY(f.process(call(Storehouses, 200401, {{"仓库名", "一号库"}, {"备注", "东"}}), &reply));
+    QVERIFY(f.process(
+        call(Storehouses, 200401, {{Warehouse::Name, "一号库"}, {Warehouse::Remark, "东"}}),
+        &reply));
     QCOMPARE(f.count("select count(*) from 物料仓库明细"), before);
 
     f.db().exec("insert into 物料仓库主表(物料编号,类型,货价) values(20001,'原材料',0.032),"
@@ -111,24 +117,28 @@ void TestRegisters::warehouses()
     // A stock row left under a name that has no warehouse row does not block the add.
     f.db().exec("insert into 物料仓库明细(仓库,物料编号,单价,仓存量,初始库存) "
                 "values('二号库',20002,1,5,0)");
-    QVERIFY(f.process(call(Storehouses, 200401, {{"仓库名", "二号库"}}), &reply));
+    QVERIFY(f.process(call(Storehouses, 200401, {{Warehouse::Name, "二号库"}}), &reply));
     QCOMPARE(rows(f,
                   "select 物料编号,单价,仓存量,初始库存 from 物料仓库明细 where 仓库='二号库' "
                   "order by 物料编号"),
              (QStringList{"20001 0.032 0 0", "20002 1 5 0", "20003 0 0 0"}));
 
-    QVERIFY(!f.process(call(Storehouses, 200401, {{"仓库名", "一号库"}}), &reply));
+    QVERIFY(!f.process(call(Storehouses, 200401, {{Warehouse::Name, "一号库"}}), &reply));
     QCOMPARE(reply, QStringLiteral("记录已经存在！"));
     const QString tooLong(17, QChar(0x5e93));
-    QVERIFY(!f.process(call(Storehouses, 200401, {{"仓库名", tooLong}}), &reply));
+    QVERIFY(!f.process(call(Storehouses, 200401, {{Warehouse::Name, tooLong}}), &reply));
     QCOMPARE(reply, QStringLiteral("仓库资料建立时更新错误！"));
     QCOMPARE(f.count("select count(*) from 仓库资料"), 2);
     QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库 not in ('一号库','二号库')"),
              before);
 
     // Modify changes only the note; an unknown name is refused.
-    QVERIFY(f.process(call(Storehouses, 200402, {{"仓库名", "一号库"}, {"备注", "西"}}), &reply));
-    QVERIFY(!f.process(call(Storehouses, 200402, {{"仓库名", "三号库"}, {"备注", "北"}}), &reply));
+    QVERIFY(f.process(
+        call(Storehouses, 200402, {{Warehouse::Name, "一号库"}, {Warehouse::Remark, "西"}}),
+        &reply));
+    QVERIFY(!f.process(
+        call(Storehouses, 200402, {{Warehouse::Name, "三号库"}, {Warehouse::Remark, "北"}}),
+        &reply));
     QCOMPARE(reply, QStringLiteral("记录不存在！"));
     QCOMPARE(rows(f, "select 仓库名,备注 from 仓库资料 where 仓库名 like '%号库' order by 仓库名"),
              (QStringList{"一号库 西", "二号库 "}));
@@ -149,7 +159,7 @@ void TestRegisters::warehouseDelete()
     f.db().exec("insert into 仓库资料(仓库名,备注,isDefault) values('默认库2','',1)");
     QString reply;
     for (const char *name : {"甲库", "乙库"})
-        QVERIFY(f.process(call(Storehouses, 200401, {{"仓库名", name}}), &reply));
+        QVERIFY(f.process(call(Storehouses, 200401, {{Warehouse::Name, name}}), &reply));
     // Movements of a warehouse, of a default one and of a name without a warehouse row.
     for (const char *name : {"甲库", "默认库2", "丁库"}) {
         SqlQuery(f.db(),
@@ -171,11 +181,11 @@ void TestRegisters::warehouseDelete()
                           Case{"甲库", inUse},
                           Case{"默认库2", inUse},
                           Case{"丁库", inUse}}) {
-        QVERIFY(!f.process(call(Storehouses, 200403, {{"仓库名", c.name}}), &reply));
+        QVERIFY(!f.process(call(Storehouses, 200403, {{Warehouse::Name, c.name}}), &reply));
         QCOMPARE(reply, c.message);
     }
     // A warehouse counted only by stocktakes goes with its stock rows; the counts stay.
-    QVERIFY(f.process(call(Storehouses, 200403, {{"仓库名", "乙库"}}), &reply));
+    QVERIFY(f.process(call(Storehouses, 200403, {{Warehouse::Name, "乙库"}}), &reply));
     QCOMPARE(f.count("select count(*) from 仓库资料 where 仓库名='乙库'"), 0);
     QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库='乙库'"), 0);
     QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库='甲库'"), 1);
@@ -193,39 +203,43 @@ void TestRegisters::units()
     const int before = f.count("select count(*) from 计量单位");
     QString reply;
 
-    QVERIFY(!f.process(call(Units, 200401, {{"名称", "份"}, {"比率", "1"}}), &reply));
+    QVERIFY(!f.process(call(Units, 200401, {{Unit::Name, "份"}, {Unit::Ratio, "1"}}), &reply));
     QCOMPARE(reply, reserved);
-    QVERIFY(!f.process(call(Units, 200402, {{"名称", "份"}, {"备注", "x"}}), &reply));
+    QVERIFY(!f.process(call(Units, 200402, {{Unit::Name, "份"}, {Unit::Remark, "x"}}), &reply));
     QCOMPARE(reply, reserved);
 
-    QVERIFY(f.process(call(Units, 200401, {{"名称", "斤"}, {"比率", "0.5"}, {"备注", "市制"}}),
-                      &reply));
+    QVERIFY(f.process(
+        call(Units, 200401, {{Unit::Name, "斤"}, {Unit::Ratio, "0.5"}, {Unit::Remark, "市制"}}),
+        &reply));
     QCOMPARE(SqlQuery(f.db(), "select 比率 from 计量单位 where 名称='斤'").scalar().toDouble(),
              0.5);
-    QVERIFY(!f.process(call(Units, 200401, {{"名称", "斤"}, {"比率", "2"}}), &reply));
+    QVERIFY(!f.process(call(Units, 200401, {{Unit::Name, "斤"}, {Unit::Ratio, "2"}}), &reply));
     QCOMPARE(reply, QStringLiteral("记录已经存在！"));
 
     // A ratio that is not a finite number, and a name too long for its column, leave nothing.
     for (const char *ratio : {"abc", "", "1,5", "nan", "inf", "1e999", "0x10"}) {
-        QVERIFY(!f.process(call(Units, 200401, {{"名称", "担"}, {"比率", ratio}}), &reply));
+        QVERIFY(
+            !f.process(call(Units, 200401, {{Unit::Name, "担"}, {Unit::Ratio, ratio}}), &reply));
         QVERIFY2(reply == addFailed, ratio);
     }
-    QVERIFY(!f.process(call(Units, 200401, {{"名称", QString(17, 'u')}, {"比率", "1"}}), &reply));
+    QVERIFY(!f.process(call(Units, 200401, {{Unit::Name, QString(17, 'u')}, {Unit::Ratio, "1"}}),
+                       &reply));
     QCOMPARE(reply, addFailed);
     QCOMPARE(f.count("select count(*) from 计量单位"), before + 1);
 
     // Modify writes the note only; fixed and unknown units are refused.
-    QVERIFY(
-        f.process(call(Units, 200402, {{"名称", "斤"}, {"比率", "9"}, {"备注", "新"}}), &reply));
+    QVERIFY(f.process(
+        call(Units, 200402, {{Unit::Name, "斤"}, {Unit::Ratio, "9"}, {Unit::Remark, "新"}}),
+        &reply));
     QCOMPARE(rows(f, "select 比率,备注 from 计量单位 where 名称='斤'"), QStringList{"0.5 新"});
     f.db().exec("insert into 计量单位(名称,比率,备注,isDefault) values('吨',1000000,'',1)");
     for (const char *name : {"吨", "两"}) {
-        QVERIFY(!f.process(call(Units, 200402, {{"名称", name}, {"备注", "x"}}), &reply));
+        QVERIFY(!f.process(call(Units, 200402, {{Unit::Name, name}, {Unit::Remark, "x"}}), &reply));
         QCOMPARE(reply, missingOrFixed);
-        QVERIFY(!f.process(call(Units, 200403, {{"名称", name}}), &reply));
+        QVERIFY(!f.process(call(Units, 200403, {{Unit::Name, name}}), &reply));
         QCOMPARE(reply, missingOrFixed);
     }
-    QVERIFY(f.process(call(Units, 200403, {{"名称", "斤"}}), &reply));
+    QVERIFY(f.process(call(Units, 200403, {{Unit::Name, "斤"}}), &reply));
     QCOMPARE(f.userLogs(), (QStringList{"添加计量单位:斤", "修改计量单位:斤", "删除计量单位:斤"}));
 
     const DataPacket list = f.list(call(Units, 300001));
@@ -239,7 +253,7 @@ void TestRegisters::unitInUse()
     QFETCH(QString, connection);
     RegisterFixture f(connection);
     QString reply;
-    QVERIFY(f.process(call(Units, 200401, {{"名称", "桶"}, {"比率", "25000"}}), &reply));
+    QVERIFY(f.process(call(Units, 200401, {{Unit::Name, "桶"}, {Unit::Ratio, "25000"}}), &reply));
     const QStringList users{"物料报损明细",
                             "物料进仓明细",
                             "物料转移明细",
@@ -255,7 +269,7 @@ void TestRegisters::unitInUse()
         f.db().exec(insert);
         if (insert == inserts.first())
             f.db().exec("insert into 送货明细(单位) values('桶')"); // used twice: one refusal
-        QVERIFY2(!f.process(call(Units, 200403, {{"名称", "桶"}}), &reply), qPrintable(insert));
+        QVERIFY2(!f.process(call(Units, 200403, {{Unit::Name, "桶"}}), &reply), qPrintable(insert));
         QCOMPARE(reply, QStringLiteral("该单位币种已经在使用中不能删除！"));
         f.db().exec(
             QStringLiteral("delete from %1").arg(insert.section(' ', 2, 2).section('(', 0, 0)));
@@ -263,7 +277,7 @@ void TestRegisters::unitInUse()
     }
     f.db().exec("insert into 物料退货明细(退货单号,进仓单号,单位) values('TH1','JH1','桶')");
     f.db().exec("insert into 供应商报价明细(报价单号,单位) values('BJ1','桶')");
-    QVERIFY(f.process(call(Units, 200403, {{"名称", "桶"}}), &reply));
+    QVERIFY(f.process(call(Units, 200403, {{Unit::Name, "桶"}}), &reply));
     QCOMPARE(f.count("select count(*) from 计量单位 where 名称='桶'"), 0);
 }
 
@@ -272,10 +286,14 @@ void TestRegisters::reportHeaders()
     QFETCH(QString, connection);
     RegisterFixture f(connection);
     QString reply;
-    QVERIFY(
-        f.process(call(ReportSet, 200401, {{"标题", "抬头"}, {"内容", "{\\rtf1 甲}"}}), &reply));
-    QVERIFY(f.process(call(ReportSet, 200401, {{"标题", "抬头"}, {"内容", "乙's"}}), &reply));
-    QVERIFY(!f.process(call(ReportSet, 200401, {{"标题", QString(25, 'x')}}), &reply));
+    QVERIFY(f.process(call(ReportSet,
+                           200401,
+                           {{ReportHeader::Title, "抬头"}, {ReportHeader::Content, "{\\rtf1 甲}"}}),
+                      &reply));
+    QVERIFY(f.process(
+        call(ReportSet, 200401, {{ReportHeader::Title, "抬头"}, {ReportHeader::Content, "乙's"}}),
+        &reply));
+    QVERIFY(!f.process(call(ReportSet, 200401, {{ReportHeader::Title, QString(25, 'x')}}), &reply));
     QCOMPARE(reply, QStringLiteral("资料建立时更新错误！"));
 
     DataPacket list = f.list(call(ReportSet, 300001));
@@ -283,14 +301,24 @@ void TestRegisters::reportHeaders()
     const int newest = list.value(list.rows().first(), "序号").toInt();
 
     for (const char *number : {"99999", "abc", ""}) {
-        QVERIFY(!f.process(call(ReportSet, 200402, {{"序号", number}, {"标题", "新"}}), &reply));
+        QVERIFY(!f.process(
+            call(ReportSet, 200402, {{ReportHeader::Id, number}, {ReportHeader::Title, "新"}}),
+            &reply));
         QCOMPARE(reply, QStringLiteral("记录不存在！"));
-        QVERIFY(!f.process(call(ReportSet, 200403, {{"序号", number}, {"标题", "新"}}), &reply));
+        QVERIFY(!f.process(
+            call(ReportSet, 200403, {{ReportHeader::Id, number}, {ReportHeader::Title, "新"}}),
+            &reply));
         QCOMPARE(reply, QStringLiteral("记录不存在！"));
     }
-    QVERIFY(f.process(call(ReportSet, 200402, {{"序号", newest}, {"标题", "新"}, {"内容", "丙"}}),
+    QVERIFY(f.process(call(ReportSet,
+                           200402,
+                           {{ReportHeader::Id, newest},
+                            {ReportHeader::Title, "新"},
+                            {ReportHeader::Content, "丙"}}),
                       &reply));
-    QVERIFY(f.process(call(ReportSet, 200403, {{"序号", newest - 1}, {"标题", "旧"}}), &reply));
+    QVERIFY(f.process(
+        call(ReportSet, 200403, {{ReportHeader::Id, newest - 1}, {ReportHeader::Title, "旧"}}),
+        &reply));
     list = f.list(call(ReportSet, 300001));
     QCOMPARE(RegisterFixture::column(list, "标题"), QStringList{"新"});
     QCOMPARE(RegisterFixture::column(list, "内容"), QStringList{"丙"});
@@ -312,13 +340,13 @@ void TestRegisters::rights_data()
         const QByteArray d = db.toUtf8();
         QTest::newRow(d + " warehouses")
             << TestDatabases::fresh(db) << Storehouses << "仓库管理"
-            << "计量单位管理" << call(Storehouses, 200401, {{"仓库名", "甲"}});
+            << "计量单位管理" << call(Storehouses, 200401, {{Warehouse::Name, "甲"}});
         QTest::newRow(d + " units")
             << TestDatabases::fresh(db) << Units << "计量单位管理"
-            << "仓库管理" << call(Units, 200401, {{"名称", "甲"}, {"比率", "1"}});
+            << "仓库管理" << call(Units, 200401, {{Unit::Name, "甲"}, {Unit::Ratio, "1"}});
         QTest::newRow(d + " report headers")
             << TestDatabases::fresh(db) << ReportSet << "系统设置"
-            << "客户管理" << call(ReportSet, 200401, {{"标题", "甲"}});
+            << "客户管理" << call(ReportSet, 200401, {{ReportHeader::Title, "甲"}});
     }
 }
 
@@ -370,19 +398,20 @@ void TestRegisters::settingsWrites_data()
     for (const QString &db : TestDatabases::kinds()) {
         const QByteArray d = db.toUtf8();
         QTest::newRow(d + " company")
-            << TestDatabases::fresh(db) << call(Other, 200203, {{"Name", "岚泽"}, {"Tel", "1"}})
-            << "name"
+            << TestDatabases::fresh(db)
+            << call(Other, 200203, {{Company::Name, "岚泽"}, {Company::Phone, "1"}}) << "name"
             << "岚泽";
         QTest::newRow(d + " numbering")
-            << TestDatabases::fresh(db) << call(Other, 200204, {{"AutoNumber", "10000000"}})
+            << TestDatabases::fresh(db) << call(Other, 200204, {{Option::AutoNumber, "10000000"}})
             << "AutoNumber"
             << "10000000";
         QTest::newRow(d + " report head")
-            << TestDatabases::fresh(db) << call(Other, 200207, {{"ReportHead", "抬头"}})
+            << TestDatabases::fresh(db) << call(Other, 200207, {{Option::ReportHead, "抬头"}})
             << "ReportHead"
             << "抬头";
         QTest::newRow(d + " options")
-            << TestDatabases::fresh(db) << call(Other, 200208, {{"TenPrefix", "T"}}) << "TenPrefix"
+            << TestDatabases::fresh(db) << call(Other, 200208, {{Option::TenPrefix, "T"}})
+            << "TenPrefix"
             << "T";
     }
 }
@@ -421,25 +450,33 @@ void TestRegisters::accounts()
     RegisterFixture f(connection);
     QString reply;
     const QString digest = md5Hex("口令");
-    QVERIFY(f.process(call(Accounts, 200401, {{"uid", "o'neil"}, {"Pwd", digest}}), &reply));
+    QVERIFY(f.process(
+        call(Accounts, 200401, {{Element::UserId, "o'neil"}, {Account::NewPassword, digest}}),
+        &reply));
     QCOMPARE(rows(f, "select authority,super from system where uid='o''neil'"),
              QStringList{QString(128, '0') + " 0"});
-    QVERIFY(!f.process(call(Accounts, 200401, {{"uid", "o'neil"}, {"Pwd", digest}}), &reply));
+    QVERIFY(!f.process(
+        call(Accounts, 200401, {{Element::UserId, "o'neil"}, {Account::NewPassword, digest}}),
+        &reply));
     QCOMPARE(reply, QStringLiteral("帐号已经存在!"));
-    QVERIFY(!f.process(call(Accounts, 200401, {{"uid", QString(33, 'a')}}), &reply));
+    QVERIFY(!f.process(call(Accounts, 200401, {{Element::UserId, QString(33, 'a')}}), &reply));
     QCOMPARE(reply, QStringLiteral("帐号建立时更新错误!"));
 
     const QString rights = QStringLiteral("1111") + QString(124, '1');
-    QVERIFY(f.process(call(Accounts, 200402, {{"uid", "o'neil"}, {"authority", rights}}), &reply));
-    QVERIFY(
-        f.process(call(Accounts, 200104, {{"uid", "o'neil"}, {"pwd", md5Hex("新口令")}}), &reply));
+    QVERIFY(f.process(
+        call(Accounts, 200402, {{Element::UserId, "o'neil"}, {Account::Rights, rights}}), &reply));
+    QVERIFY(f.process(call(Accounts,
+                           200104,
+                           {{Element::UserId, "o'neil"}, {Element::Password, md5Hex("新口令")}}),
+                      &reply));
     for (int operation : {200402, 200104, 200403}) {
-        QVERIFY(
-            !f.process(call(Accounts, operation, {{"uid", "nobody"}, {"authority", "1"}}), &reply));
+        QVERIFY(!f.process(
+            call(Accounts, operation, {{Element::UserId, "nobody"}, {Account::Rights, "1"}}),
+            &reply));
         QCOMPARE(reply, QStringLiteral("帐号不存在!"));
     }
     f.db().exec("insert into system(uid,passwd,authority,super) values('admin2','',NULL,1)");
-    QVERIFY(!f.process(call(Accounts, 200403, {{"uid", "admin2"}}), &reply));
+    QVERIFY(!f.process(call(Accounts, 200403, {{Element::UserId, "admin2"}}), &reply));
     QCOMPARE(reply, QStringLiteral("不能删除系统内置管理员帐号!"));
 
     // The login forces the first four rights off for an account made here.
@@ -447,7 +484,7 @@ void TestRegisters::accounts()
     QVERIFY(other.login("o'neil", "新口令", &reply));
     QCOMPARE(ParamDoc::getParam(reply, "sAuthority"), QStringLiteral("0000") + QString(124, '1'));
 
-    QVERIFY(f.process(call(Accounts, 200403, {{"uid", "o'neil"}}), &reply));
+    QVERIFY(f.process(call(Accounts, 200403, {{Element::UserId, "o'neil"}}), &reply));
     QCOMPARE(f.count("select count(*) from system where uid='o''neil'"), 0);
     QCOMPARE(
         f.userLogs(),
@@ -477,18 +514,20 @@ void TestRegisters::accountRights()
     QCOMPARE(uids.size(), 3);
     QCOMPARE(uids.last(), QStringLiteral("worker"));
     for (int operation : {300002, 200101}) {
-        QVERIFY(anonymous.request(call(Accounts, operation, {{"uid", "system"}}), &reply));
+        QVERIFY(
+            anonymous.request(call(Accounts, operation, {{Element::UserId, "system"}}), &reply));
         DataPacket refused;
         refused.fromXml(reply);
         QCOMPARE(refused.fields().first().name, QStringLiteral("没有权限查看该列表"));
     }
-    QVERIFY(!anonymous.process(call(Accounts, 200104, {{"uid", "system"}, {"pwd", ""}}), &reply));
+    QVERIFY(!anonymous.process(
+        call(Accounts, 200104, {{Element::UserId, "system"}, {Element::Password, ""}}), &reply));
     QCOMPARE(reply, Model::NoPermission);
 
     // Logged in without the administrator flag: lists yes, changes no, unknown codes refused.
     QVERIFY(anonymous.login("worker", "pw"));
     QCOMPARE(anonymous.session->userInfo().authority.left(4), QStringLiteral("0000"));
-    QVERIFY(anonymous.request(call(Accounts, 300002, {{"uid", "admin2"}}), &reply));
+    QVERIFY(anonymous.request(call(Accounts, 300002, {{Element::UserId, "admin2"}}), &reply));
     DataPacket rights;
     rights.fromXml(reply);
     QCOMPARE(RegisterFixture::column(rights, "authority"), QStringList{QString(128, '1')});
@@ -499,8 +538,8 @@ void TestRegisters::accountRights()
              SqlQuery(db, "select count(*) from authority").scalar().toInt());
     QVERIFY(catalogue.fieldIndex("ModuleName") >= 0 && catalogue.fieldIndex("FunctionName") >= 0);
     for (int operation : {200401, 200402, 200403, 200104, 200405, 300001}) {
-        QVERIFY(!anonymous.process(call(Accounts, operation, {{"uid", "x"}, {"authority", "1"}}),
-                                   &reply));
+        QVERIFY(!anonymous.process(
+            call(Accounts, operation, {{Element::UserId, "x"}, {Account::Rights, "1"}}), &reply));
         QCOMPARE(reply, Model::NoPermission);
     }
     QCOMPARE(SqlQuery(db, "select count(*) from system").scalar().toInt(), 3);
@@ -509,7 +548,7 @@ void TestRegisters::accountRights()
     QVERIFY(anonymous.login("system", "system"));
     QVERIFY(!anonymous.process(call(Accounts, 200405), &reply));
     QCOMPARE(reply, Model::NoPermission);
-    QVERIFY(anonymous.process(call(Accounts, 200403, {{"uid", "worker"}}), &reply));
+    QVERIFY(anonymous.process(call(Accounts, 200403, {{Element::UserId, "worker"}}), &reply));
 }
 
 QTEST_GUILESS_MAIN(TestRegisters)

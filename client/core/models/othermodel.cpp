@@ -5,6 +5,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "textcodec.h"
 #include "transport.h"
 
@@ -78,8 +79,8 @@ bool OtherModel::changePassword(const QString &oldPassword,
                                 QString &reply)
 {
     QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("OldPwd"), md5Hex(oldPassword));
-    ParamDoc::setParam(doc, QStringLiteral("NewPwd"), md5Hex(newPassword));
+    ParamDoc::setParam(doc, Registers::Account::OldPassword, md5Hex(oldPassword));
+    ParamDoc::setParam(doc, Registers::Account::ChangedPassword, md5Hex(newPassword));
     return processOperation(Function::System, SystemOp::ChangePassword, doc, reply);
 }
 
