@@ -9,6 +9,16 @@
 // elements are named like the columns of its table.
 namespace Common::Registers {
 
+// The request of a register that the server numbers and whose names are unique: the number that
+// a modify and a delete name, the name, and the text fields written to the columns of the same
+// name (the name among them).
+struct Numbered
+{
+    Field number;
+    Field name;
+    FieldList written;
+};
+
 // 计量单位: the name is the key; a modify changes the note only.
 namespace Unit {
 inline const Field Name{QStringLiteral("名称"), Field::Text, Field::Fixed};
@@ -24,12 +34,11 @@ inline const Field Remark{QStringLiteral("备注")};
 inline const FieldList All{Name, Remark};
 } // namespace Warehouse
 
-// 客户资料: numbered by the server; All in the order of the table's columns.
-namespace Customer {
+// What customers and suppliers both record, under the same names.
+namespace Partner {
 inline const Field Number{QStringLiteral("编号"), Field::Integer, Field::Fixed};
 inline const Field Name{QStringLiteral("名称")};
 inline const Field Contact{QStringLiteral("联系人")};
-inline const Field FinanceContact{QStringLiteral("财务联系人")};
 inline const Field Mobile{QStringLiteral("手机")};
 inline const Field Mail{QStringLiteral("邮箱")};
 inline const Field Phone{QStringLiteral("电话")};
@@ -38,13 +47,19 @@ inline const Field Payment{QStringLiteral("付款")};
 inline const Field Currency{QStringLiteral("币别")};
 inline const Field BankCard{QStringLiteral("银行卡")};
 inline const Field Invoice{QStringLiteral("发票")};
+inline const Field Address{QStringLiteral("地址")};
+inline const Field Remark{QStringLiteral("备注")};
+} // namespace Partner
+
+// 客户资料: numbered by the server; All in the order of the table's columns.
+namespace Customer {
+using namespace Partner;
+inline const Field FinanceContact{QStringLiteral("财务联系人")};
 // Days of the month, stored as the text the client sends (a whole number, 1 by default).
 inline const Field CheckDay{QStringLiteral("对帐日")};
 inline const Field PayDay{QStringLiteral("付款日")};
-inline const Field Address{QStringLiteral("地址")};
 inline const Field Mark{QStringLiteral("标记")};
 inline const Field Salesman{QStringLiteral("业务员")};
-inline const Field Remark{QStringLiteral("备注")};
 inline const FieldList All{Name,
                            Contact,
                            FinanceContact,
@@ -62,25 +77,15 @@ inline const FieldList All{Name,
                            Mark,
                            Salesman,
                            Remark};
+inline const Numbered Request{Number, Name, All};
 } // namespace Customer
 
 // 供应商: numbered by the server; All in the order of the table's columns.
 namespace Supplier {
-inline const Field Number{QStringLiteral("编号"), Field::Integer, Field::Fixed};
-inline const Field Name{QStringLiteral("名称")};
-inline const Field Contact{QStringLiteral("联系人")};
-inline const Field Mobile{QStringLiteral("手机")};
-inline const Field Mail{QStringLiteral("邮箱")};
-inline const Field Address{QStringLiteral("地址")};
-inline const Field Phone{QStringLiteral("电话")};
-inline const Field Fax{QStringLiteral("传真")};
-inline const Field Payment{QStringLiteral("付款")};
-inline const Field Currency{QStringLiteral("币别")};
-inline const Field BankCard{QStringLiteral("银行卡")};
-inline const Field Invoice{QStringLiteral("发票")};
-inline const Field Remark{QStringLiteral("备注")};
+using namespace Partner;
 inline const FieldList All{
     Name, Contact, Mobile, Mail, Address, Phone, Fax, Payment, Currency, BankCard, Invoice, Remark};
+inline const Numbered Request{Number, Name, All};
 } // namespace Supplier
 
 // 开票资料: numbered by the server; All in the order of the table's columns.
@@ -94,6 +99,7 @@ inline const Field Bank{QStringLiteral("开户行")};
 inline const Field Address{QStringLiteral("地址")};
 inline const Field Phone{QStringLiteral("电话")};
 inline const FieldList All{Name, Contact, TaxNumber, Account, Bank, Address, Phone};
+inline const Numbered Request{Number, Name, All};
 } // namespace InvoiceData
 
 // Raw materials (物料仓库主表 of type 原材料), numbered by the server.

@@ -28,14 +28,11 @@ const QList<EntryField> &dutyFields()
 
 ListScreenConfig dutyConfig()
 {
-    ListScreenConfig config;
-    config.caption = QStringLiteral("开票资料");
-    config.functionCode = DutyModel::FunctionCode;
-    config.keyField = InvoiceData::Number;
-    config.nameField = InvoiceData::Name;
-    config.hiddenFields = {InvoiceData::Number};
-    config.editFields = fieldNames(InvoiceData::All);
-    config.deleteFields = {InvoiceData::Number, InvoiceData::Name};
+    ListScreenConfig config = keyedList(QStringLiteral("开票资料"),
+                                        DutyModel::FunctionCode,
+                                        InvoiceData::Number,
+                                        InvoiceData::Name,
+                                        fieldNames(InvoiceData::All));
     config.newEntry = newDuty;
     config.editEntry = editDuty;
     return config;

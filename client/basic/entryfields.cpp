@@ -1,5 +1,7 @@
 #include "entryfields.h"
 
+#include "registerfields.h"
+
 namespace Client {
 
 namespace EntryFields {
@@ -41,7 +43,7 @@ EntryField combo(const Common::Field &element,
                  const char *object,
                  const char *label,
                  int maxLength,
-                 std::function<bool(StorageLookups &, QStringList &)> lookup,
+                 Lookup lookup,
                  bool selectFirst)
 {
     EntryField field = text(element, object, label, maxLength);
@@ -75,6 +77,58 @@ EntryField currency(const Common::Field &element, const char *object, const char
                  QStringLiteral("MOP"),
                  QStringLiteral("USD")},
                 QStringLiteral("RMB"));
+}
+
+QList<EntryField> partnerFields(Lookup payments,
+                                Lookup invoices,
+                                const QList<EntryField> &contacts,
+                                const QList<EntryField> &own)
+{
+    using namespace Common::Registers;
+    QList<EntryField> fields{
+        required(Partner::Name, "Edit_Name", "名称：", 32, "名称不能为空！"),
+        text(Partner::Phone, "Edit_Tel", "电话：", 24),
+        text(Partner::Mobile, "Edit_mobile", "手机：", 24),
+        text(Partner::Mail, "Edit_Mail", "邮箱：", 24),
+        text(Partner::Fax, "Edit_Fax", "传真：", 24),
+        text(Partner::Address, "Edit_Address", "地址：", 42),
+        text(Partner::Contact, "Edit_Content", "联系人：", 24),
+    };
+    fields += contacts;
+    fields += {
+        text(Partner::BankCard, "Edit_ID", "银行卡：", 48),
+        combo(Partner::Payment, "Edit_fk", "付款：", 0, std::move(payments), true),
+        currency(Partner::Currency, "frmComboBoxEx", "币别："),
+        combo(Partner::Invoice, "Edit_Tax", "发票：", 0, std::move(invoices), true),
+    };
+    fields += own;
+    fields.append(memo(Partner::Remark, "Edit_Remark", "备注：", 128));
+    return fields;
+}
+
+QStringList elements(const QList<EntryField> &fields)
+{
+    QStringList names;
+    for (const EntryField &field : fields)
+        names.append(field.element);
+    return names;
+}
+
+ListScreenConfig keyedList(const QString &caption,
+                           int functionCode,
+                           const Common::Field &key,
+                           const Common::Field &name,
+                           const QStringList &edited)
+{
+    ListScreenConfig config;
+    config.caption = caption;
+    config.functionCode = functionCode;
+    config.keyField = key;
+    config.nameField = name;
+    config.hiddenFields = {key};
+    config.editFields = edited;
+    config.deleteFields = {key, name};
+    return config;
 }
 
 } // namespace EntryFields

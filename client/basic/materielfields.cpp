@@ -1,6 +1,7 @@
 #include "materielfields.h"
 
 #include "clientstate.h"
+#include "dialogrunner.h"
 #include "entryfields.h"
 #include "forms/basicform.h"
 #include "models/storagelookups.h"
@@ -109,6 +110,15 @@ EntryField leastStock(const Field &element)
         = ParamDoc::getParam(clientState().sysInfo, Registers::Option::LeastStock).trimmed();
     field.initialText = QString::number(NumberText::toIntDef(fallback, 0));
     return field;
+}
+
+bool runKeeping(EntryDialog &dialog, QString &document, QString &last)
+{
+    DialogRunner::exec(&dialog);
+    document = dialog.readFields();
+    if (dialog.accepted())
+        last = document;
+    return dialog.accepted();
 }
 
 QString withoutElements(QString document, const QStringList &elements)

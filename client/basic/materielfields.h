@@ -22,6 +22,9 @@ EntryField protection(const Common::Field &element);
 // 最小库存: starts at the company's default least stock.
 EntryField leastStock(const Common::Field &element);
 
+// Runs the dialog: document receives its read-back, and so does last once it is accepted (the
+// template of the next new record); true when accepted.
+bool runKeeping(EntryDialog &dialog, QString &document, QString &last);
 // The document with the named elements emptied (a template without its numbers).
 QString withoutElements(QString document, const QStringList &elements);
 // The box layout that holds control inside the dialog's layouts; null when there is none.

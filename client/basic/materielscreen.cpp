@@ -2,7 +2,6 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
-#include "dialogrunner.h"
 #include "entryfields.h"
 #include "materielfields.h"
 #include "messages.h"
@@ -83,23 +82,16 @@ bool runDialog(const QString &caption, bool existing, QString &materiel, Documen
             dialog.loadFields(
                 MaterielFields::withoutElements(last, {Materiel::Code, Materiel::OriginalCode}));
     }
-    DialogRunner::exec(&dialog);
-    materiel = dialog.readFields();
-    if (dialog.accepted())
-        clientState().materielTemplate = materiel;
-    return dialog.accepted();
+    return MaterielFields::runKeeping(dialog, materiel, clientState().materielTemplate);
 }
 
 ListScreenConfig materielConfig()
 {
-    ListScreenConfig config;
-    config.caption = QStringLiteral("货号资料");
-    config.functionCode = MaterielModel::FunctionCode;
-    config.keyField = Materiel::Id;
-    config.nameField = Materiel::Code;
-    config.hiddenFields = {Materiel::Id};
-    config.editFields = fieldNames(Materiel::All);
-    config.deleteFields = {Materiel::Id, Materiel::Code};
+    ListScreenConfig config = keyedList(QStringLiteral("货号资料"),
+                                        MaterielModel::FunctionCode,
+                                        Materiel::Id,
+                                        Materiel::Code,
+                                        fieldNames(Materiel::All));
     config.size = QSize(777, 494);
     config.newEntry = newMateriel;
     config.editEntry = editMateriel;

@@ -1,7 +1,6 @@
 #include "semifinishedscreen.h"
 
 #include "clientstate.h"
-#include "dialogrunner.h"
 #include "entryfields.h"
 #include "materielfields.h"
 #include "messages.h"
@@ -169,23 +168,16 @@ bool runDialog(const QString &caption, bool existing, QString &premix, DocumentS
             clientState().semifinishedTemplate,
             {Premix::Code, Premix::MainPowder, Premix::SecondPowder}));
     }
-    DialogRunner::exec(&dialog);
-    premix = dialog.readFields();
-    if (dialog.accepted())
-        clientState().semifinishedTemplate = premix;
-    return dialog.accepted();
+    return MaterielFields::runKeeping(dialog, premix, clientState().semifinishedTemplate);
 }
 
 ListScreenConfig semifinishedConfig()
 {
-    ListScreenConfig config;
-    config.caption = QStringLiteral("配粉资料");
-    config.functionCode = SemifinishedModel::FunctionCode;
-    config.keyField = Premix::Id;
-    config.nameField = Premix::Code;
-    config.hiddenFields = {Premix::Id};
-    config.editFields = fieldNames(Premix::All);
-    config.deleteFields = {Premix::Id, Premix::Code};
+    ListScreenConfig config = keyedList(QStringLiteral("配粉资料"),
+                                        SemifinishedModel::FunctionCode,
+                                        Premix::Id,
+                                        Premix::Code,
+                                        fieldNames(Premix::All));
     config.size = QSize(754, 494);
     config.newEntry = newSemifinished;
     config.editEntry = editSemifinished;

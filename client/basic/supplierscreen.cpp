@@ -15,43 +15,19 @@ const QSize DialogSize(560, 330);
 
 QList<EntryField> buildFields()
 {
-    return {
-        required(Supplier::Name, "Edit_Name", "名称：", 32, "名称不能为空！"),
-        text(Supplier::Phone, "Edit_Tel", "电话：", 24),
-        text(Supplier::Mobile, "Edit_mobile", "手机：", 24),
-        text(Supplier::Mail, "Edit_Mail", "邮箱：", 24),
-        text(Supplier::Fax, "Edit_Fax", "传真：", 24),
-        text(Supplier::Address, "Edit_Address", "地址：", 42),
-        text(Supplier::Contact, "Edit_Content", "联系人：", 24),
-        text(Supplier::BankCard, "Edit_ID", "银行卡：", 48),
-        combo(Supplier::Payment,
-              "Edit_fk",
-              "付款：",
-              0,
-              &StorageLookups::getSupplierPaymentValues,
-              true),
-        currency(Supplier::Currency, "frmComboBoxEx", "币别："),
-        combo(Supplier::Invoice,
-              "Edit_Tax",
-              "发票：",
-              0,
-              &StorageLookups::getSupplierInvoiceValues,
-              true),
-        memo(Supplier::Remark, "Edit_Remark", "备注：", 128),
-    };
+    return partnerFields(&StorageLookups::getSupplierPaymentValues,
+                         &StorageLookups::getSupplierInvoiceValues,
+                         {},
+                         {});
 }
 
 ListScreenConfig supplierConfig()
 {
-    ListScreenConfig config;
-    config.caption = QStringLiteral("供应商");
-    config.functionCode = SupplierModel::FunctionCode;
-    config.keyField = Supplier::Number;
-    config.nameField = Supplier::Name;
-    config.hiddenFields = {Supplier::Number};
-    for (const EntryField &field : supplierFields())
-        config.editFields.append(field.element);
-    config.deleteFields = {Supplier::Number, Supplier::Name};
+    ListScreenConfig config = keyedList(QStringLiteral("供应商"),
+                                        SupplierModel::FunctionCode,
+                                        Supplier::Number,
+                                        Supplier::Name,
+                                        elements(supplierFields()));
     config.size = QSize(785, 459);
     config.newEntry = newSupplier;
     config.editEntry = editSupplier;

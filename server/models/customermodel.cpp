@@ -2,14 +2,12 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
-#include "registerfields.h"
 
-using namespace Common;
 using namespace Common::Registers;
 
 namespace Server {
 
-TINTORA_REGISTER_MODEL(Protocol::Function::Customers, CustomerModel)
+TINTORA_REGISTER_MODEL(Common::Protocol::Function::Customers, CustomerModel)
 
 namespace {
 
@@ -19,9 +17,7 @@ RegisterDef customers()
         .table = "客户资料",
         .module = "客户管理",
         .noun = QStringLiteral("客户"),
-        .number = Customer::Number,
-        .name = Customer::Name,
-        .fields = Customer::All,
+        .request = Customer::Request,
         .listColumns = QStringList{"编号"} + fieldNames(Customer::All) + QStringList{"更新日期"},
         .searchColumns = {"名称",
                           "联系人",

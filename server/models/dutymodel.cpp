@@ -2,14 +2,12 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
-#include "registerfields.h"
 
-using namespace Common;
 using namespace Common::Registers;
 
 namespace Server {
 
-TINTORA_REGISTER_MODEL(Protocol::Function::InvoiceData, DutyModel)
+TINTORA_REGISTER_MODEL(Common::Protocol::Function::InvoiceData, DutyModel)
 
 namespace {
 
@@ -19,9 +17,7 @@ RegisterDef invoiceData()
         .table = "开票资料",
         .module = "客户管理",
         .noun = QStringLiteral("开票资料"),
-        .number = InvoiceData::Number,
-        .name = InvoiceData::Name,
-        .fields = InvoiceData::All,
+        .request = InvoiceData::Request,
         .listColumns = {"编号", "名称", "帐号", "开户行", "税号", "地址", "电话", "联系人"},
         .searchColumns = {"名称", "联系人", "地址", "税号", "帐号", "开户行", "电话"},
         .stampsCreation = false,

@@ -46,15 +46,16 @@ RegisterModel::RegisterModel(RegisterDef def)
 QVariantMap RegisterModel::columnValues(const Params &params) const
 {
     QVariantMap values;
-    for (int i = 0; i < m_def.fields.size(); ++i)
-        values.insert(QStringLiteral(":c%1").arg(i), textParam(params, m_def.fields.at(i)));
+    for (int i = 0; i < m_def.request.written.size(); ++i)
+        values.insert(QStringLiteral(":c%1").arg(i),
+                      textParam(params, m_def.request.written.at(i)));
     return values;
 }
 
 bool RegisterModel::add(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
-    const QString name = Param::text(params, m_def.name);
+    const QString name = Param::text(params, m_def.request.name);
     const TransactionLockScope byName = nameLock(db(), table, name);
     const auto check = [&] {
         const int same = count(db(),
@@ -67,8 +68,8 @@ bool RegisterModel::add(const Params &params, QString &msg)
         QStringList columns{QStringLiteral("编号")};
         QStringList placeholders{QStringLiteral(":id")};
         QVariantMap values = columnValues(params);
-        for (int i = 0; i < m_def.fields.size(); ++i) {
-            columns << m_def.fields.at(i).name;
+        for (int i = 0; i < m_def.request.written.size(); ++i) {
+            columns << m_def.request.written.at(i).name;
             placeholders << QStringLiteral(":c%1").arg(i);
         }
         if (m_def.stampsCreation) {
@@ -93,8 +94,8 @@ bool RegisterModel::add(const Params &params, QString &msg)
 bool RegisterModel::modify(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
-    const QString name = Param::text(params, m_def.name);
-    const std::optional<qint64> id = integerParam(params, m_def.number);
+    const QString name = Param::text(params, m_def.request.name);
+    const std::optional<qint64> id = integerParam(params, m_def.request.number);
     const TransactionLockScope byName = nameLock(db(), table, name);
     const auto check = [&] {
         const bool exists
@@ -119,8 +120,8 @@ bool RegisterModel::modify(const Params &params, QString &msg)
     };
     const auto write = [&] {
         QStringList assignments;
-        for (int i = 0; i < m_def.fields.size(); ++i)
-            assignments << QStringLiteral("%1=:c%2").arg(m_def.fields.at(i).name).arg(i);
+        for (int i = 0; i < m_def.request.written.size(); ++i)
+            assignments << QStringLiteral("%1=:c%2").arg(m_def.request.written.at(i).name).arg(i);
         QVariantMap values = columnValues(params);
         values.insert(QStringLiteral(":id"), *id);
         execSql(db(),
@@ -138,7 +139,7 @@ bool RegisterModel::modify(const Params &params, QString &msg)
 bool RegisterModel::remove(const Params &params, QString &msg)
 {
     const QString table = QString::fromUtf8(m_def.table);
-    const std::optional<qint64> id = integerParam(params, m_def.number);
+    const std::optional<qint64> id = integerParam(params, m_def.request.number);
     const auto check = [&] {
         if (!id)
             throw Refusal(Missing);
@@ -164,12 +165,12 @@ bool RegisterModel::remove(const Params &params, QString &msg)
     const auto write = [&] {
         execSql(db(), QStringLiteral("delete from %1 where 编号=:id").arg(table), {{":id", *id}});
     };
-    return runWrite(
-        msg,
-        {m_def.noun + QStringLiteral("删除时更新错误!"),
-         QStringLiteral("删除") + m_def.noun + QLatin1Char(':') + Param::text(params, m_def.name),
-         check},
-        write);
+    return runWrite(msg,
+                    {m_def.noun + QStringLiteral("删除时更新错误!"),
+                     QStringLiteral("删除") + m_def.noun + QLatin1Char(':')
+                         + Param::text(params, m_def.request.name),
+                     check},
+                    write);
 }
 
 void RegisterModel::list(const Params &params, int &recordCount)

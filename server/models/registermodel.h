@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fields.h"
+#include "registerfields.h"
 #include "tablemodel.h"
 
 #include <QList>
@@ -14,16 +14,14 @@ namespace Server {
 struct RegisterDef
 {
     const char *table;
-    const char *module;          // rights module of table authority
-    QString noun;                // "供应商": forms the log prefixes and the update-error texts
-    Common::Field number;        // the server-given 编号, which a modify and a delete name
-    Common::Field name;          // the unique 名称
-    Common::FieldList fields;    // text elements written to the columns of the same name
-    QStringList listColumns;     // columns of the list, in order
-    QStringList searchColumns;   // compared with sKey
-    bool stampsCreation = false; // 更新日期 := now at add
-    QString duplicateOnModify;   // the name is taken by another row
-    QString inUse;               // a document refers to the row
+    const char *module; // rights module of table authority
+    QString noun;       // "供应商": forms the log prefixes and the update-error texts
+    Common::Registers::Numbered request;
+    QStringList listColumns;                   // columns of the list, in order
+    QStringList searchColumns;                 // compared with sKey
+    bool stampsCreation = false;               // 更新日期 := now at add
+    QString duplicateOnModify;                 // the name is taken by another row
+    QString inUse;                             // a document refers to the row
     QList<QPair<QString, QString>> references; // table, column holding the 编号
 };
 

@@ -2,14 +2,12 @@
 
 #include "modelregistry.h"
 #include "protocol.h"
-#include "registerfields.h"
 
-using namespace Common;
 using namespace Common::Registers;
 
 namespace Server {
 
-TINTORA_REGISTER_MODEL(Protocol::Function::Suppliers, SuppliersModel)
+TINTORA_REGISTER_MODEL(Common::Protocol::Function::Suppliers, SuppliersModel)
 
 namespace {
 
@@ -19,9 +17,7 @@ RegisterDef suppliers()
         .table = "供应商",
         .module = "供应商管理",
         .noun = QStringLiteral("供应商"),
-        .number = Supplier::Number,
-        .name = Supplier::Name,
-        .fields = Supplier::All,
+        .request = Supplier::Request,
         .listColumns = QStringList{"编号"} + fieldNames(Supplier::All),
         .searchColumns = {"名称",
                           "地址",
