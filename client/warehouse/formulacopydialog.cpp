@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "formulafields.h"
 #include "paramdoc.h"
 #include "protocol.h"
 #include "screens/commandmodel.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 using namespace Common;
+using namespace Common::Formulas;
 
 namespace Client {
 
@@ -74,8 +76,7 @@ void FormulaCopyDialog::loadCopy(const QString &d)
     QString request;
     ParamDoc::setParam(request, Protocol::Element::Function, FunctionCode);
     ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::Lines);
-    ParamDoc::setParam(
-        request, QStringLiteral("序号"), ParamDoc::getParam(d, QStringLiteral("序号")));
+    ParamDoc::setParam(request, FormulaCopy::Id, ParamDoc::getParam(d, FormulaCopy::Id));
     if (m_model->requestInto(request, *m_lines))
         hideField(QStringLiteral("物料编号"), m_lines);
 }

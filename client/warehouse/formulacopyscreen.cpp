@@ -2,6 +2,7 @@
 
 #include "forms/gridmodel.h"
 #include "formulacopydialog.h"
+#include "formulafields.h"
 #include "formulaheader.h"
 #include "formulascreen.h"
 #include "paramdoc.h"
@@ -13,6 +14,7 @@
 #include <QTableView>
 
 using namespace Common;
+using namespace Common::Formulas;
 
 namespace Client {
 
@@ -21,8 +23,8 @@ namespace {
 DocumentScreenConfig copyScreenConfig()
 {
     DocumentScreenConfig config = formulaRows(
-        QStringLiteral("配方副本管理"), FormulaCopyDialog::FunctionCode, QStringLiteral("序号"));
-    config.list.deleteFields = {QStringLiteral("序号")};
+        QStringLiteral("配方副本管理"), FormulaCopyDialog::FunctionCode, FormulaCopy::Id);
+    config.list.deleteFields = {FormulaCopy::Id};
     config.list.editEntry = [](QString &document, DocumentSave *) {
         return restoreFinishedCopy(document);
     };
@@ -71,11 +73,11 @@ void FormulaCopyScreen::addPageFilters(QString &request) const
 {
     DocumentScreen::addPageFilters(request);
     ParamDoc::setParam(request,
-                       QStringLiteral("客户"),
+                       FormulaFilter::CustomerName,
                        m_customer->currentIndex() > 0 ? m_customer->currentText()
                                                       : QStringLiteral("%"));
     ParamDoc::setParam(request,
-                       QStringLiteral("分类"),
+                       FormulaFilter::Category,
                        m_kind->currentIndex() > 0 ? m_kind->currentText() : QStringLiteral("%"));
 }
 

@@ -5,6 +5,7 @@
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
 #include "forms/inputdialog.h"
+#include "formulafields.h"
 #include "formulalines.h"
 #include "messages.h"
 #include "numbertext.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 
 using namespace Common;
+using namespace Common::Formulas;
 
 namespace Client {
 
@@ -43,11 +45,6 @@ namespace {
 QString param(const QString &doc, const char *name)
 {
     return ParamDoc::getParam(doc, QString::fromUtf8(name));
-}
-
-void setParam(QString &doc, const char *name, const QVariant &value)
-{
-    ParamDoc::setParam(doc, QString::fromUtf8(name), value);
 }
 
 } // namespace
@@ -148,25 +145,25 @@ void FormulaEditor::buildLayout()
     connect(m_priceUnit, &QComboBox::activated, this, &FormulaEditor::showSalePrice);
 
     auto *header = new QGridLayout;
-    const QList<FormulaHeader::Cell> cells{m_header.cell("色粉编号", autoNumber),
-                                           m_header.cell("类别", picture),
-                                           m_header.cell("颜色"),
-                                           m_header.cell("用料"),
+    const QList<FormulaHeader::Cell> cells{m_header.cell(Formula::Code, autoNumber),
+                                           m_header.cell(Formula::Range, picture),
+                                           m_header.cell(Formula::Colour),
+                                           m_header.cell(Formula::Use),
                                            m_header.kindCell(2),
-                                           m_header.cell("国际色号"),
-                                           m_header.cell("产品编号"),
-                                           m_header.cell("产品名称"),
-                                           m_header.cell("客户名称"),
-                                           m_header.cell("实际称重"),
-                                           m_header.cell("份重", adjust),
+                                           m_header.cell(Formula::ColourNumber),
+                                           m_header.cell(Formula::ProductNumber),
+                                           m_header.cell(Formula::ProductName),
+                                           m_header.cell(Formula::CustomerName),
+                                           m_header.cell(Formula::ActualWeight),
+                                           m_header.cell(Formula::PortionWeight, adjust),
                                            {QStringLiteral("销售价格："), m_price},
                                            {QStringLiteral("销售单位："), m_priceUnit, m_converted},
-                                           m_header.cell("配料比例"),
-                                           m_header.cell("配色师傅"),
-                                           m_header.cell("配色场地"),
-                                           m_header.cell("环保"),
-                                           m_header.cell("备注"),
-                                           m_header.cell("配方日期")};
+                                           m_header.cell(Formula::Mixing),
+                                           m_header.cell(Formula::Colourist),
+                                           m_header.cell(Formula::Place),
+                                           m_header.cell(Formula::Protection),
+                                           m_header.cell(Formula::Remark),
+                                           m_header.cell(Formula::Date)};
     m_header.layOut(header, cells);
     // Tab walks the header row by row, each button after the box it stands beside, then the
     // lines, the line editor and the commands.
@@ -291,7 +288,7 @@ void FormulaEditor::prefill()
 void FormulaEditor::loadFormula(const QString &d)
 {
     m_header.load(d);
-    loadLines(param(d, "物料编号"));
+    loadLines(ParamDoc::getParam(d, Formula::Id));
     kindChanged();
 
     QString quote;
@@ -307,7 +304,7 @@ void FormulaEditor::loadLines(const QString &materialNo)
     QString request;
     ParamDoc::setParam(request, Protocol::Element::Function, FunctionCode);
     ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::Lines);
-    setParam(request, "物料编号", materialNo);
+    ParamDoc::setParam(request, Formula::Id, materialNo);
     if (m_model->requestInto(request, *m_lines)) {
         m_lines->setEditable(true);
         m_lines->hideFields(
@@ -533,36 +530,36 @@ QString FormulaEditor::readDocument()
 {
     QString d;
     if (m_lines->isActive() && m_lines->recordCount() > 0)
-        setParam(d, "配方明细", m_lines->toXml());
+        ParamDoc::setParam(d, Formula::Lines, m_lines->toXml());
     m_header.write(d,
-                   {"色粉编号",
-                    "颜色",
-                    "用料",
-                    "类别",
-                    "分类",
-                    "国际色号",
-                    "客户",
-                    "产品编号",
-                    "产品名称",
-                    "实际称重",
-                    "份重",
-                    "环保",
-                    "多媒体",
-                    "备注",
-                    "配料比例",
-                    "配色师傅",
-                    "配色场地",
-                    "配方日期",
-                    "客户名称"});
+                   {Formula::Code,
+                    Formula::Colour,
+                    Formula::Use,
+                    Formula::Range,
+                    Formula::Category,
+                    Formula::ColourNumber,
+                    Formula::Customer,
+                    Formula::ProductNumber,
+                    Formula::ProductName,
+                    Formula::ActualWeight,
+                    Formula::PortionWeight,
+                    Formula::Protection,
+                    Formula::Attachments,
+                    Formula::Remark,
+                    Formula::Mixing,
+                    Formula::Colourist,
+                    Formula::Place,
+                    Formula::Date,
+                    Formula::CustomerName});
     QString quoteNo;
     const bool quote = numberOf(m_price->text()) > 0;
-    setParam(d, "创建报价单", quote);
+    ParamDoc::setParam(d, Formula::CreateQuote, quote);
     if (quote) {
         m_lookups.getAutoNumber(QuoteFunctionCode, quoteNo);
-        setParam(d, "配方报价", m_price->text());
-        setParam(d, "报价单位", m_priceUnit->currentText());
-        setParam(d, "报价单号", quoteNo);
-        setParam(d, "修改报价单", clientState().updateQuote);
+        ParamDoc::setParam(d, Formula::QuotePrice, m_price->text());
+        ParamDoc::setParam(d, Formula::QuoteUnit, m_priceUnit->currentText());
+        ParamDoc::setParam(d, Formula::QuoteNumber, quoteNo);
+        ParamDoc::setParam(d, Formula::UpdateQuote, clientState().updateQuote);
     }
     return d;
 }
@@ -580,7 +577,7 @@ static bool runEditor(const QString &caption, bool editing, QString &document, D
     // Only a confirmed formula becomes the template of the next one.
     if (dialog.accepted()) {
         clientState().finishedTemplate = document;
-        clientState().lastCustomer = ParamDoc::getParam(document, QStringLiteral("客户名称"));
+        clientState().lastCustomer = ParamDoc::getParam(document, Formula::CustomerName);
     }
     return dialog.accepted();
 }

@@ -3,6 +3,7 @@
 #include "clientutil.h"
 #include "datetext.h"
 #include "formulaattachments.h"
+#include "formulafields.h"
 #include "messages.h"
 #include "models/storagelookups.h"
 #include "paramdoc.h"
@@ -18,15 +19,11 @@
 #include <QRadioButton>
 
 using namespace Common;
+using namespace Common::Formulas;
 
 namespace Client {
 
 namespace {
-
-const QString Kind = QStringLiteral("分类");
-const QString Attachments = QStringLiteral("多媒体");
-const QString CustomerNumber = QStringLiteral("客户");
-const QString CustomerName = QStringLiteral("客户名称");
 
 const QStringList &protectionMarks()
 {
@@ -104,30 +101,25 @@ const QStringList &FormulaHeader::kinds()
     return list;
 }
 
-const QStringList &FormulaHeader::rowElements()
+const FieldList &FormulaHeader::rowElements()
 {
-    static const QStringList elements = [] {
-        QStringList list;
-        for (const char *element : {"色粉编号",
-                                    "颜色",
-                                    "用料",
-                                    "类别",
-                                    "分类",
-                                    "环保",
-                                    "国际色号",
-                                    "客户名称",
-                                    "产品编号",
-                                    "产品名称",
-                                    "实际称重",
-                                    "份重",
-                                    "配料比例",
-                                    "配色师傅",
-                                    "配色场地",
-                                    "多媒体",
-                                    "备注"})
-            list.append(QString::fromUtf8(element));
-        return list;
-    }();
+    static const FieldList elements{Formula::Code,
+                                    Formula::Colour,
+                                    Formula::Use,
+                                    Formula::Range,
+                                    Formula::Category,
+                                    Formula::Protection,
+                                    Formula::ColourNumber,
+                                    Formula::CustomerName,
+                                    Formula::ProductNumber,
+                                    Formula::ProductName,
+                                    Formula::ActualWeight,
+                                    Formula::PortionWeight,
+                                    Formula::Mixing,
+                                    Formula::Colourist,
+                                    Formula::Place,
+                                    Formula::Attachments,
+                                    Formula::Remark};
     return elements;
 }
 
@@ -188,27 +180,27 @@ FormulaHeader::FormulaHeader(QWidget *dialog, Style style, StorageLookups &looku
     QObject::connect(
         m_number, &QLineEdit::textChanged, m_number, [this] { m_attachments.clear(); });
 
-    m_fields = {{QStringLiteral("色粉编号"), QStringLiteral("配方编号："), m_number, false},
-                {QStringLiteral("类别"), QStringLiteral("类别："), m_type},
-                {QStringLiteral("颜色"), QStringLiteral("颜色："), colour},
-                {QStringLiteral("用料"), QStringLiteral("用料："), use},
-                {QStringLiteral("国际色号"), QStringLiteral("国际色号："), colourNo},
-                {QStringLiteral("产品编号"), QStringLiteral("产品编号："), productNo},
-                {QStringLiteral("产品名称"), QStringLiteral("产品名称："), productName},
-                {CustomerName, QStringLiteral("客户："), m_customer, false},
-                {QStringLiteral("实际称重"), QStringLiteral("实际称重："), m_realWeight},
-                {QStringLiteral("份重"), QStringLiteral("份重："), m_portion},
-                {QStringLiteral("配料比例"), QStringLiteral("配料比例："), scale},
-                {QStringLiteral("配色师傅"), QStringLiteral("配色师傅："), master},
-                {QStringLiteral("配色场地"), QStringLiteral("配色场地："), place},
-                {QStringLiteral("环保"), QStringLiteral("环保："), m_protection},
-                {QStringLiteral("备注"), QStringLiteral("备注："), remark, false}};
+    m_fields = {{Formula::Code, QStringLiteral("配方编号："), m_number, false},
+                {Formula::Range, QStringLiteral("类别："), m_type},
+                {Formula::Colour, QStringLiteral("颜色："), colour},
+                {Formula::Use, QStringLiteral("用料："), use},
+                {Formula::ColourNumber, QStringLiteral("国际色号："), colourNo},
+                {Formula::ProductNumber, QStringLiteral("产品编号："), productNo},
+                {Formula::ProductName, QStringLiteral("产品名称："), productName},
+                {Formula::CustomerName, QStringLiteral("客户："), m_customer, false},
+                {Formula::ActualWeight, QStringLiteral("实际称重："), m_realWeight},
+                {Formula::PortionWeight, QStringLiteral("份重："), m_portion},
+                {Formula::Mixing, QStringLiteral("配料比例："), scale},
+                {Formula::Colourist, QStringLiteral("配色师傅："), master},
+                {Formula::Place, QStringLiteral("配色场地："), place},
+                {Formula::Protection, QStringLiteral("环保："), m_protection},
+                {Formula::Remark, QStringLiteral("备注："), remark, false}};
     if (style == Editor) {
         m_date = new QDateEdit(dialog);
         m_date->setObjectName(QStringLiteral("frmDateTime"));
         m_date->setCalendarPopup(true);
         m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        m_fields.append({QStringLiteral("配方日期"), QStringLiteral("日期："), m_date});
+        m_fields.append({Formula::Date, QStringLiteral("日期："), m_date});
     }
 }
 
@@ -307,8 +299,8 @@ void FormulaHeader::load(const QString &document, bool asTemplate)
             setValue(field.box, ParamDoc::getParam(document, field.element));
     }
     // After the number: a change of the number empties the attachment list.
-    m_attachments = ParamDoc::getParam(document, Attachments);
-    setKind(ParamDoc::getParam(document, Kind));
+    m_attachments = ParamDoc::getParam(document, Formula::Attachments);
+    setKind(ParamDoc::getParam(document, Formula::Category));
 }
 
 bool FormulaHeader::refuse(QWidget *box, const QString &message)
@@ -322,15 +314,15 @@ bool FormulaHeader::checkInput()
 {
     const struct
     {
-        const char *element;
+        const Common::Field &element;
         const char *message;
-    } required[] = {{"色粉编号", "配方编号不能为空！"},
-                    {"颜色", "颜色不能为空！"},
-                    {"用料", "用料不能为空！"},
-                    {"实际称重", "实际称重不能为空！"},
-                    {"份重", "份重不能为空！"}};
+    } required[] = {{Formula::Code, "配方编号不能为空！"},
+                    {Formula::Colour, "颜色不能为空！"},
+                    {Formula::Use, "用料不能为空！"},
+                    {Formula::ActualWeight, "实际称重不能为空！"},
+                    {Formula::PortionWeight, "份重不能为空！"}};
     for (const auto &field : required) {
-        QWidget *box = this->box(QString::fromUtf8(field.element));
+        QWidget *box = this->box(field.element);
         if (textOf(box).trimmed().isEmpty())
             return refuse(box, QString::fromUtf8(field.message));
     }
@@ -341,11 +333,11 @@ bool FormulaHeader::checkInput()
 
 void FormulaHeader::writeElement(QString &document, const QString &element) const
 {
-    if (element == Kind) {
+    if (element == Formula::Category.name) {
         ParamDoc::setParam(document, element, kind());
-    } else if (element == Attachments) {
+    } else if (element == Formula::Attachments.name) {
         ParamDoc::setParam(document, element, m_attachments);
-    } else if (element == CustomerNumber) {
+    } else if (element == Formula::Customer.name) {
         QString row;
         if (m_lookups.findCustomer(customerName(), row))
             ParamDoc::setParam(document, element, ParamDoc::getParam(row, QStringLiteral("编号")));
@@ -356,21 +348,22 @@ void FormulaHeader::writeElement(QString &document, const QString &element) cons
     }
 }
 
-void FormulaHeader::write(QString &document, std::initializer_list<const char *> elements) const
+void FormulaHeader::write(QString &document, const FieldList &elements) const
 {
-    for (const char *element : elements)
-        writeElement(document, QString::fromUtf8(element));
+    for (const Common::Field &element : elements)
+        writeElement(document, element);
 }
 
 void FormulaHeader::writeRow(QString &document) const
 {
-    for (const QString &element : rowElements())
-        writeElement(document, element == CustomerName ? CustomerNumber : element);
+    for (const Common::Field &element : rowElements())
+        writeElement(document,
+                     element.name == Formula::CustomerName.name ? Formula::Customer : element);
 }
 
-FormulaHeader::Cell FormulaHeader::cell(const char *element, QWidget *extra) const
+FormulaHeader::Cell FormulaHeader::cell(const Common::Field &element, QWidget *extra) const
 {
-    const Field *found = field(QString::fromUtf8(element));
+    const Field *found = field(element);
     return found ? Cell{found->caption, found->box, extra} : Cell{};
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "fields.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <initializer_list>
 
 class QComboBox;
 class QDateEdit;
@@ -43,7 +43,7 @@ public:
 
     static const QStringList &kinds(); // 色粉, 色母, 抽粒, 涂料
     // The elements of a formula's list row that its dialogs load, in the order of the row.
-    static const QStringList &rowElements();
+    static const Common::FieldList &rowElements();
 
     // Makes the boxes on dialog; the order they are made in is their Tab order.
     FormulaHeader(QWidget *dialog, Style style, StorageLookups &lookups);
@@ -60,7 +60,7 @@ public:
     // Writes the elements in the order given: each box's text (the date as a date), 分类 the
     // kind, 多媒体 the attachment list, and 客户 the number of the named customer, left out when
     // there is no customer of that name.
-    void write(QString &document, std::initializer_list<const char *> elements) const;
+    void write(QString &document, const Common::FieldList &elements) const;
     // Writes the row elements in their order, the customer as its number (客户) in place of its
     // name.
     void writeRow(QString &document) const;
@@ -68,7 +68,7 @@ public:
     // Lays the cells out in the grid, three label and box pairs to a row.
     void layOut(QGridLayout *grid, const QList<Cell> &cells) const;
     // The cell of the field of element, with extra beside its box.
-    Cell cell(const char *element, QWidget *extra = nullptr) const;
+    Cell cell(const Common::Field &element, QWidget *extra = nullptr) const;
     // The cells of all fields, in the order of the table.
     QList<Cell> cells() const;
     // The kind buttons over span cells.

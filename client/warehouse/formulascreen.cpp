@@ -3,6 +3,7 @@
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
 #include "formulaeditor.h"
+#include "formulafields.h"
 #include "formulaheader.h"
 #include "paramdoc.h"
 #include "protocol.h"
@@ -20,6 +21,7 @@
 #include <QTableView>
 
 using namespace Common;
+using namespace Common::Formulas;
 
 namespace Client {
 
@@ -30,10 +32,10 @@ DocumentScreenConfig formulaScreenConfig(bool history)
     DocumentScreenConfig config
         = formulaRows(history ? QStringLiteral("历史配方管理") : QStringLiteral("配方管理"),
                       FormulaEditor::FunctionCode,
-                      QStringLiteral("物料编号"));
+                      Formula::Id);
     ListScreenConfig &list = config.list;
-    list.editFields.append(QStringLiteral("配方日期"));
-    list.deleteFields = {QStringLiteral("物料编号"), QStringLiteral("色粉编号")};
+    list.editFields.append(Formula::Date);
+    list.deleteFields = {Formula::Id, Formula::Code};
     if (!history)
         list.newEntry = newFinished;
     list.editEntry = editFinished;
@@ -43,17 +45,17 @@ DocumentScreenConfig formulaScreenConfig(bool history)
 
 } // namespace
 
-DocumentScreenConfig formulaRows(const QString &caption, int functionCode, const QString &key)
+DocumentScreenConfig formulaRows(const QString &caption, int functionCode, const Field &key)
 {
     DocumentScreenConfig config;
     ListScreenConfig &list = config.list;
     list.caption = caption;
     list.functionCode = functionCode;
     list.keyField = key;
-    list.nameField = QStringLiteral("色粉编号");
-    list.hiddenFields = {key, QStringLiteral("客户")};
+    list.nameField = Formula::Code;
+    list.hiddenFields = {key, Formula::Customer};
     list.editFields = {key};
-    list.editFields.append(FormulaHeader::rowElements());
+    list.editFields.append(fieldNames(FormulaHeader::rowElements()));
     list.size = QSize(800, 520);
     config.numberField = key;
     config.linesNumberElement = key;
@@ -149,9 +151,9 @@ void FormulaScreen::addPageFilters(QString &request) const
         customer = m_customerEdit->text();
     if (m_customerCombo && m_customerCombo->currentIndex() > 0)
         customer = m_customerCombo->currentText();
-    ParamDoc::setParam(request, QStringLiteral("客户"), customer);
+    ParamDoc::setParam(request, FormulaFilter::CustomerName, customer);
     ParamDoc::setParam(request,
-                       QStringLiteral("分类"),
+                       FormulaFilter::Category,
                        m_kind->currentIndex() > 0 ? m_kind->currentText() : QStringLiteral("%"));
     ParamDoc::setParam(request,
                        Protocol::Element::Operation,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formulafields.h"
 #include "screens/documentscreen.h"
 
 class QComboBox;
@@ -9,7 +10,8 @@ namespace Client {
 
 // The declaration shared by the formula lists and the formula copies: formulas known by key and
 // named by their number (色粉编号), with their lines, whose edits load the formula's header.
-DocumentScreenConfig formulaRows(const QString &caption, int functionCode, const QString &key);
+DocumentScreenConfig
+formulaRows(const QString &caption, int functionCode, const Common::Field &key);
 
 // The formula list ("配方管理") and the formula history ("历史配方管理"): paged formulas with
 // their lines, filtered by customer, kind and date; the list adds, changes, deletes and prints

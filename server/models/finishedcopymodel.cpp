@@ -1,6 +1,7 @@
 #include "finishedcopymodel.h"
 
 #include "costrollup.h"
+#include "formulafields.h"
 #include "formularows.h"
 #include "itemrows.h"
 #include "modelregistry.h"
@@ -9,6 +10,7 @@
 #include "sqlquery.h"
 
 using namespace Common;
+using namespace Common::Formulas;
 
 namespace Server {
 
@@ -51,8 +53,8 @@ FinishedCopyModel::FinishedCopyModel()
 
 bool FinishedCopyModel::restore(const Params &params, QString &msg)
 {
-    const std::optional<qint64> copy = integerParam(params, QStringLiteral("序号"));
-    const QString code = textParam(params, QStringLiteral("色粉编号"));
+    const std::optional<qint64> copy = integerParam(params, FormulaCopy::Id);
+    const QString code = textParam(params, FormulaCopy::Code);
     const auto check = [&] {
         if (ItemRows::codeCount(db(), code) != 0)
             throw Refusal(QStringLiteral("记录已经存在!"));
@@ -74,14 +76,14 @@ bool FinishedCopyModel::restore(const Params &params, QString &msg)
     };
     return runWrite(msg,
                     {QStringLiteral("配方副本恢复时更新错误!"),
-                     QStringLiteral("恢复配方副本:") + Param::text(params, QStringLiteral("序号")),
+                     QStringLiteral("恢复配方副本:") + Param::text(params, FormulaCopy::Id),
                      check},
                     write);
 }
 
 bool FinishedCopyModel::remove(const Params &params, QString &msg)
 {
-    const std::optional<qint64> copy = integerParam(params, QStringLiteral("序号"));
+    const std::optional<qint64> copy = integerParam(params, FormulaCopy::Id);
     const auto check = [&] {
         if (!copyExists(db(), copy))
             throw Refusal(Missing);
@@ -91,7 +93,7 @@ bool FinishedCopyModel::remove(const Params &params, QString &msg)
     };
     return runWrite(msg,
                     {QStringLiteral("配方副本删除时更新错误!"),
-                     QStringLiteral("删除配方副本:") + Param::text(params, QStringLiteral("序号")),
+                     QStringLiteral("删除配方副本:") + Param::text(params, FormulaCopy::Id),
                      check},
                     write);
 }
@@ -123,7 +125,7 @@ void FinishedCopyModel::lines(const Params &params, int &recordCount)
                             "b.适用范围,a.重量,a.方式,a.说明 from 副本明细 as a "
                             "inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
                             "where a.序号=:copy order by a.行号"),
-             {{":copy", integerParam(params, QStringLiteral("序号")).value_or(-1)}},
+             {{":copy", integerParam(params, FormulaCopy::Id).value_or(-1)}},
              false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "costrollup.h"
 #include "datetext.h"
+#include "formulafields.h"
 #include "formularows.h"
 #include "itemrows.h"
 #include "linerules.h"
@@ -12,6 +13,7 @@
 #include "sqlquery.h"
 
 using namespace Common;
+using namespace Common::Formulas;
 
 namespace Server {
 
@@ -25,16 +27,14 @@ namespace {
 
 const QString Missing = QStringLiteral("记录不存在!");
 const QString NoLines = QStringLiteral("没有明细记录!");
-const QString LinesElement = QStringLiteral("配方明细");
-const QString CodeElement = QStringLiteral("色粉编号");
 // An ingredient of any kind, by its weight in one portion.
-const LineRules FormulaLines{.numbers = {{QStringLiteral("重量"), NumberSign::NotNegative}}};
+const LineRules FormulaLines{.numbers = {{FormulaLine::Weight, NumberSign::NotNegative}}};
 // Quotes hold at most this many lines; a fuller one gets no automatic price line.
 constexpr int QuoteLines = 24;
 
 bool wantsQuote(const Params &params)
 {
-    return NumberText::toBool(Param::text(params, QStringLiteral("创建报价单")), false);
+    return NumberText::toBool(Param::text(params, Formula::CreateQuote), false);
 }
 
 bool formulaExists(Database &db, const std::optional<qint64> &id)
@@ -68,8 +68,8 @@ QString FinishedModel::versionCode(const QString &code, int n)
 
 bool FinishedModel::add(const Params &params, QString &msg)
 {
-    const LinesPacket packet(params, LinesElement);
-    const QString code = textParam(params, CodeElement);
+    const LinesPacket packet(params, Formula::Lines);
+    const QString code = textParam(params, Formula::Code);
     const auto check = [&] {
         Refusal::raiseIf(checkLines(db(), packet, FormulaLines, true));
         if (packet.isEmpty())
@@ -81,10 +81,7 @@ bool FinishedModel::add(const Params &params, QString &msg)
         const qint64 id
             = nextNumber(db(), QStringLiteral("物料仓库主表"), QStringLiteral("物料编号"));
         FormulaRows::insertFormula(
-            db(),
-            id,
-            params,
-            DateText::toDateOrToday(Param::text(params, QStringLiteral("配方日期"))));
+            db(), id, params, DateText::toDateOrToday(Param::text(params, Formula::Date)));
         if (wantsQuote(params))
             addQuoteLine(params, id);
         FormulaRows::insertLines(db(), id, packet);
@@ -98,9 +95,9 @@ bool FinishedModel::add(const Params &params, QString &msg)
 
 bool FinishedModel::modify(const Params &params, QString &msg)
 {
-    const LinesPacket packet(params, LinesElement);
-    const QString code = textParam(params, CodeElement);
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const LinesPacket packet(params, Formula::Lines);
+    const QString code = textParam(params, Formula::Code);
+    const std::optional<qint64> id = integerParam(params, Formula::Id);
     const auto check = [&] {
         // The last failed check names the refusal.
         Refusal::raiseIf(checkLines(db(), packet, FormulaLines, false));
@@ -115,10 +112,7 @@ bool FinishedModel::modify(const Params &params, QString &msg)
         qint64 current = *id;
         if (packet.changeCount() == 0) {
             FormulaRows::updateFormula(
-                db(),
-                current,
-                params,
-                DateText::toDateOrToday(Param::text(params, QStringLiteral("配方日期"))));
+                db(), current, params, DateText::toDateOrToday(Param::text(params, Formula::Date)));
         } else {
             // The old recipe becomes the first free history version of the (new) code.
             int n = 1;
@@ -148,7 +142,7 @@ bool FinishedModel::modify(const Params &params, QString &msg)
 
 bool FinishedModel::remove(const Params &params, QString &msg)
 {
-    const std::optional<qint64> id = integerParam(params, QStringLiteral("物料编号"));
+    const std::optional<qint64> id = integerParam(params, Formula::Id);
     const auto check = [&] {
         if (!id)
             throw Refusal(Missing);
@@ -195,14 +189,14 @@ bool FinishedModel::remove(const Params &params, QString &msg)
     };
     return runWrite(msg,
                     {QStringLiteral("配方删除时更新错误!"),
-                     QStringLiteral("删除配方:") + Param::text(params, CodeElement),
+                     QStringLiteral("删除配方:") + Param::text(params, Formula::Code),
                      check},
                     write);
 }
 
 void FinishedModel::addQuoteLine(const Params &params, qint64 id)
 {
-    const QVariant customer = FormulaRows::optionalInteger(params, QStringLiteral("客户"));
+    const QVariant customer = FormulaRows::optionalInteger(params, Formula::Customer);
     SqlQuery open(db(),
                   QStringLiteral("select a.报价单号 from 报价主表 as a inner join 报价明细 as b "
                                  "on b.报价单号=a.报价单号 where a.客户=:c group by a.报价单号 "
@@ -215,7 +209,7 @@ void FinishedModel::addQuoteLine(const Params &params, qint64 id)
                 QStringLiteral("update 报价主表 set 报价日期=:today where 报价单号=:q"),
                 {{":today", QDate::currentDate()}, {":q", quote}});
     } else {
-        quote = textParam(params, QStringLiteral("报价单号"));
+        quote = textParam(params, Formula::QuoteNumber);
         execSql(db(),
                 QStringLiteral("insert into 报价主表(报价单号,客户,attn,fm,报价日期,备注) "
                                "values(:q,:c,:attn,:fm,:day,:remark)"),
@@ -223,7 +217,7 @@ void FinishedModel::addQuoteLine(const Params &params, qint64 id)
                  {":c", customer},
                  {":attn", QStringLiteral("-")},
                  {":fm", QStringLiteral("-")},
-                 {":day", DateText::toDateOrToday(Param::text(params, QStringLiteral("配方日期")))},
+                 {":day", DateText::toDateOrToday(Param::text(params, Formula::Date))},
                  {":remark", QStringLiteral("系统自动生成")}});
     }
     execSql(db(),
@@ -234,14 +228,14 @@ void FinishedModel::addQuoteLine(const Params &params, qint64 id)
                            "values(:q,:id,:price,:unit,:remark)"),
             {{":q", quote},
              {":id", id},
-             {":price", Param::numberOr(params, QStringLiteral("配方报价"), 0)},
-             {":unit", textParam(params, QStringLiteral("报价单位"))},
+             {":price", Param::numberOr(params, Formula::QuotePrice, 0)},
+             {":unit", textParam(params, Formula::QuoteUnit)},
              {":remark", QStringLiteral("-")}});
 }
 
 void FinishedModel::updateQuoteLine(const Params &params, qint64 id)
 {
-    const QVariant customer = FormulaRows::optionalInteger(params, QStringLiteral("客户"));
+    const QVariant customer = FormulaRows::optionalInteger(params, Formula::Customer);
     SqlQuery latest(db(),
                     QStringLiteral("select a.报价单号 from 报价主表 as a inner join 报价明细 as b "
                                    "on b.报价单号=a.报价单号 where a.客户=:c and b.物料编号=:id "
@@ -258,8 +252,8 @@ void FinishedModel::updateQuoteLine(const Params &params, qint64 id)
     execSql(db(),
             QStringLiteral("update 报价明细 set 单价=:price,单位=:unit where 报价单号=:q and "
                            "物料编号=:id"),
-            {{":price", Param::numberOr(params, QStringLiteral("配方报价"), 0)},
-             {":unit", textParam(params, QStringLiteral("报价单位"))},
+            {{":price", Param::numberOr(params, Formula::QuotePrice, 0)},
+             {":unit", textParam(params, Formula::QuoteUnit)},
              {":q", quote},
              {":id", id}});
 }
@@ -304,7 +298,7 @@ void FinishedModel::lines(const Params &params, int &recordCount)
                             "b.适用范围,a.重量,b.货价,a.方式,a.说明,a.行号 from 配方明细 as a "
                             "inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
                             "where a.序号=:id order by a.行号"),
-             {{":id", integerParam(params, QStringLiteral("物料编号")).value_or(-1)}},
+             {{":id", integerParam(params, Formula::Id).value_or(-1)}},
              false);
 }
 

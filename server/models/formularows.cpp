@@ -1,6 +1,7 @@
 #include "formularows.h"
 
 #include "datetext.h"
+#include "formulafields.h"
 #include "linespacket.h"
 #include "model.h"
 #include "numbertext.h"
@@ -9,6 +10,7 @@
 #include "sqlquery.h"
 
 using namespace Common;
+using namespace Common::Formulas;
 
 namespace Server {
 
@@ -16,22 +18,22 @@ namespace FormulaRows {
 
 namespace {
 
-const QString Formula = QStringLiteral("配方");
+const QString FormulaKind = QStringLiteral("配方");
 
-// Header values bound to :h0, :h1 ... in the order of headerColumns(). Numbers are read strictly.
+// Header values bound to :h0, :h1 ... in the order of Formula::Header: a customer is a whole
+// number or none, the weights 0 when empty; numbers are read strictly.
 QVariantMap headerValues(const Params &params)
 {
     QVariantMap values;
-    const QStringList &columns = headerColumns();
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString &column = columns.at(i);
+    for (int i = 0; i < Formula::Header.size(); ++i) {
+        const Field &field = Formula::Header.at(i);
         QVariant value;
-        if (column == QStringLiteral("客户"))
-            value = optionalInteger(params, column);
-        else if (column == QStringLiteral("份重") || column == QStringLiteral("实际称重"))
-            value = Param::numberOr(params, column, 0);
+        if (field.kind == Field::Integer)
+            value = optionalInteger(params, field);
+        else if (field.kind == Field::Amount)
+            value = Param::numberOr(params, field, 0);
         else
-            value = RegisterHelpers::textParam(params, column);
+            value = RegisterHelpers::textParam(params, field);
         values.insert(QStringLiteral(":h%1").arg(i), value);
     }
     return values;
@@ -41,39 +43,21 @@ QVariantMap itemValues(qint64 id, const Params &params)
 {
     using RegisterHelpers::textParam;
     return {{":id", id},
-            {":code", textParam(params, QStringLiteral("色粉编号"))},
-            {":color", textParam(params, QStringLiteral("颜色"))},
-            {":scope", textParam(params, QStringLiteral("类别"))},
-            {":class", textParam(params, QStringLiteral("分类"))},
-            {":eco", textParam(params, QStringLiteral("环保"))},
-            {":remark", textParam(params, QStringLiteral("备注"))}};
+            {":code", textParam(params, Formula::Code)},
+            {":color", textParam(params, Formula::Colour)},
+            {":scope", textParam(params, Formula::Range)},
+            {":class", textParam(params, Formula::Category)},
+            {":eco", textParam(params, Formula::Protection)},
+            {":remark", textParam(params, Formula::Remark)}};
+}
+
+// The header columns, named like their elements.
+QString headerColumns()
+{
+    return fieldNames(Formula::Header).join(QLatin1Char(','));
 }
 
 } // namespace
-
-const QStringList &headerColumns()
-{
-    static const QStringList columns{
-        QStringLiteral("色粉编号"),
-        QStringLiteral("颜色"),
-        QStringLiteral("国际色号"),
-        QStringLiteral("产品编号"),
-        QStringLiteral("产品名称"),
-        QStringLiteral("用料"),
-        QStringLiteral("客户"),
-        QStringLiteral("份重"),
-        QStringLiteral("实际称重"),
-        QStringLiteral("类别"),
-        QStringLiteral("分类"),
-        QStringLiteral("环保"),
-        QStringLiteral("配料比例"),
-        QStringLiteral("配色师傅"),
-        QStringLiteral("配色场地"),
-        QStringLiteral("多媒体"),
-        QStringLiteral("备注"),
-    };
-    return columns;
-}
 
 QVariant optionalInteger(const Params &params, const QString &name)
 {
@@ -90,7 +74,7 @@ QVariant optionalInteger(const Params &params, const QString &name)
 void insertFormula(Database &db, qint64 id, const Params &params, const QDate &date)
 {
     QVariantMap item = itemValues(id, params);
-    item.insert(QStringLiteral(":kind"), Formula);
+    item.insert(QStringLiteral(":kind"), FormulaKind);
     execSql(db,
             QStringLiteral("insert into 物料仓库主表(物料编号,货价,货号,颜色,类型,适用范围,分类,"
                            "环保,最小库存,备注) values(:id,0,:code,:color,:kind,:scope,:class,"
@@ -99,7 +83,7 @@ void insertFormula(Database &db, qint64 id, const Params &params, const QDate &d
 
     QVariantMap header = headerValues(params);
     QStringList placeholders;
-    for (int i = 0; i < headerColumns().size(); ++i)
+    for (int i = 0; i < Formula::Header.size(); ++i)
         placeholders << QStringLiteral(":h%1").arg(i);
     header.insert(QStringLiteral(":id"), id);
     header.insert(QStringLiteral(":date"), date);
@@ -107,7 +91,7 @@ void insertFormula(Database &db, qint64 id, const Params &params, const QDate &d
     execSql(db,
             QStringLiteral("insert into 配方主表(物料编号,%1,配方日期,历史) "
                            "values(:id,%2,:date,:hist)")
-                .arg(headerColumns().join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))),
+                .arg(headerColumns(), placeholders.join(QLatin1Char(','))),
             header);
 
     execSql(db,
@@ -120,8 +104,8 @@ void updateFormula(Database &db, qint64 id, const Params &params, const QDate &d
 {
     QVariantMap header = headerValues(params);
     QStringList assignments;
-    for (int i = 0; i < headerColumns().size(); ++i)
-        assignments << QStringLiteral("%1=:h%2").arg(headerColumns().at(i)).arg(i);
+    for (int i = 0; i < Formula::Header.size(); ++i)
+        assignments << QStringLiteral("%1=:h%2").arg(Formula::Header.at(i).name).arg(i);
     header.insert(QStringLiteral(":id"), id);
     header.insert(QStringLiteral(":date"), date);
     header.insert(QStringLiteral(":hist"), QStringLiteral("否"));
@@ -145,17 +129,17 @@ QString listStatement(const Database &db,
 {
     // PostgreSQL would otherwise treat a backslash in a pattern as an escape character.
     const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
-    values.insert(QStringLiteral(":cust"), Param::text(params, QStringLiteral("客户")));
-    values.insert(QStringLiteral(":class"), Param::text(params, QStringLiteral("分类")));
+    values.insert(QStringLiteral(":cust"), Param::text(params, FormulaFilter::CustomerName));
+    values.insert(QStringLiteral(":class"), Param::text(params, FormulaFilter::Category));
     QString where = condition
                     + QStringLiteral("c.名称 %1 :cust%2 and a.分类 %1 :class%2 and ")
                           .arg(db.likeOperator(), escape);
-    if (NumberText::toBool(Param::text(params, QStringLiteral("日期范围")), false)) {
+    if (NumberText::toBool(Param::text(params, FormulaFilter::DateRange), false)) {
         where += QStringLiteral("a.配方日期>=:d1 and a.配方日期<=:d2 and ");
         values.insert(QStringLiteral(":d1"),
-                      DateText::toDateOrToday(Param::text(params, QStringLiteral("开始日期"))));
+                      DateText::toDateOrToday(Param::text(params, FormulaFilter::From)));
         values.insert(QStringLiteral(":d2"),
-                      DateText::toDateOrToday(Param::text(params, QStringLiteral("结束日期"))));
+                      DateText::toDateOrToday(Param::text(params, FormulaFilter::To)));
     }
     QStringList columns;
     for (const QString &column : searched)
@@ -178,10 +162,10 @@ void insertLines(Database &db, qint64 id, const LinesPacket &lines)
                 QStringLiteral("insert into 配方明细(序号,物料编号,重量,方式,说明,行号) "
                                "values(:id,:item,:weight,:mode,:note,:line)"),
                 {{":id", id},
-                 {":item", lines.integer(i, QStringLiteral("物料编号"))},
-                 {":weight", lines.number(i, QStringLiteral("重量"))},
-                 {":mode", lines.text(i, QStringLiteral("方式"))},
-                 {":note", lines.text(i, QStringLiteral("说明"))},
+                 {":item", lines.integer(i, FormulaLine::Item)},
+                 {":weight", lines.number(i, FormulaLine::Weight)},
+                 {":mode", lines.text(i, FormulaLine::Mode)},
+                 {":note", lines.text(i, FormulaLine::Note)},
                  {":line", i + 1}});
     }
 }

@@ -18,9 +18,6 @@ class LinesPacket;
 // DbError, so the caller rolls back with its update-error text.
 namespace FormulaRows {
 
-// The header columns of 配方主表 that travel as request elements of the same names.
-const QStringList &headerColumns();
-
 // A whole-number request element; null for an empty or absent element, DbError for other text.
 QVariant optionalInteger(const Common::Params &params, const QString &name);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formulafields.h"
 #include "modelfixture.h"
 #include "protocol.h"
 
@@ -39,13 +40,14 @@ struct FormulaFixture : ModelFixture
     static QString packet(const QList<Line> &lines, bool edited = true, bool textWeights = false)
     {
         Common::DataPacket p;
-        p.addField("物料编号", Common::DataPacket::FieldType::Int32);
+        using namespace Common::Formulas;
+        p.addField(FormulaLine::Item, Common::DataPacket::FieldType::Int32);
         if (textWeights)
-            p.addField("重量", Common::DataPacket::FieldType::String, 20);
+            p.addField(FormulaLine::Weight, Common::DataPacket::FieldType::String, 20);
         else
-            p.addField("重量", Common::DataPacket::FieldType::Double);
-        p.addField("方式", Common::DataPacket::FieldType::String, 8);
-        p.addField("说明", Common::DataPacket::FieldType::String, 40);
+            p.addField(FormulaLine::Weight, Common::DataPacket::FieldType::Double);
+        p.addField(FormulaLine::Mode, Common::DataPacket::FieldType::String, 8);
+        p.addField(FormulaLine::Note, Common::DataPacket::FieldType::String, 40);
         for (const Line &line : lines) {
             const QVariantList values{line.item, line.weight, line.mode, line.note};
             if (edited)
@@ -73,24 +75,25 @@ struct FormulaFixture : ModelFixture
     // The header elements of a formula request.
     static QList<std::pair<QString, QVariant>> header(const QString &code)
     {
-        return {{"色粉编号", code},
-                {"颜色", "红"},
-                {"国际色号", "R1"},
-                {"产品编号", "CP1"},
-                {"产品名称", "色母"},
-                {"用料", "PE"},
-                {"客户", 1},
-                {"份重", 25},
-                {"实际称重", 24.5},
-                {"配方日期", "2024-03-01"},
-                {"类别", "注塑"},
-                {"分类", "甲"},
-                {"环保", "RoHS"},
-                {"配料比例", "1:50"},
-                {"配色师傅", "王"},
-                {"配色场地", "一车间"},
-                {"多媒体", ""},
-                {"备注", "样"}};
+        using namespace Common::Formulas;
+        return {{Formula::Code, code},
+                {Formula::Colour, "红"},
+                {Formula::ColourNumber, "R1"},
+                {Formula::ProductNumber, "CP1"},
+                {Formula::ProductName, "色母"},
+                {Formula::Use, "PE"},
+                {Formula::Customer, 1},
+                {Formula::PortionWeight, 25},
+                {Formula::ActualWeight, 24.5},
+                {Formula::Date, "2024-03-01"},
+                {Formula::Range, "注塑"},
+                {Formula::Category, "甲"},
+                {Formula::Protection, "RoHS"},
+                {Formula::Mixing, "1:50"},
+                {Formula::Colourist, "王"},
+                {Formula::Place, "一车间"},
+                {Formula::Attachments, ""},
+                {Formula::Remark, "样"}};
     }
 
     // Process on a formula operation: the header of code, the lines, and further elements that
@@ -107,7 +110,7 @@ struct FormulaFixture : ModelFixture
         Common::ParamDoc::setParam(text, Common::Protocol::Element::Operation, operation);
         for (const auto &[name, value] : header(code))
             Common::ParamDoc::setParam(text, name, value);
-        Common::ParamDoc::setParam(text, "配方明细", lines);
+        Common::ParamDoc::setParam(text, Common::Formulas::Formula::Lines, lines);
         for (const auto &[name, value] : more)
             Common::ParamDoc::setParam(text, name, value);
         QString ignored;
@@ -144,7 +147,10 @@ struct FormulaFixture : ModelFixture
         QString text;
         Common::ParamDoc::setParam(text, "function", function);
         Common::ParamDoc::setParam(text, Common::Protocol::Element::Operation, operation);
-        for (const char *name : {"客户", "分类", "sKey"})
+        using namespace Common::Formulas;
+        for (const QString &name : {FormulaFilter::CustomerName.name,
+                                    FormulaFilter::Category.name,
+                                    Common::Protocol::Element::SearchKey})
             Common::ParamDoc::setParam(text, name, "%");
         for (const auto &[name, value] : more)
             Common::ParamDoc::setParam(text, name, value);

@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 
 using namespace Common;
+using namespace Common::Formulas;
+using namespace Common::Protocol;
 using namespace Server;
 
 // Formulas and formula copies through the session, as the client calls them.
@@ -94,10 +96,11 @@ void FormulasTest::versions()
 
     // In place: same number, new header, no roll-up even though an ingredient's cost moved.
     execSql(f.db(), "update 物料仓库主表 set 货价=100 where 货号='M1'");
-    QVERIFY(f.formula(200402,
-                      "A101",
-                      f.packet(f.recipe(), false),
-                      {{"物料编号", first}, {"颜色", "蓝"}, {"配方日期", "2024-04-02"}}));
+    QVERIFY(
+        f.formula(200402,
+                  "A101",
+                  f.packet(f.recipe(), false),
+                  {{Formula::Id, first}, {Formula::Colour, "蓝"}, {Formula::Date, "2024-04-02"}}));
     QCOMPARE(f.id("A101"), first);
     QCOMPARE(f.cost("A101"), 8.0);
     QCOMPARE(f.count("select count(*) from 物料仓库主表 where 颜色='蓝'"), 1);
@@ -105,7 +108,7 @@ void FormulasTest::versions()
     QCOMPARE(f.count("select count(*) from 配方主表"), 1);
 
     // Edited lines: the old row becomes A101@V001, a new formula carries A101 and today's date.
-    QVERIFY(f.formula(200402, "A101", f.editedPacket(f.recipe(), 1), {{"物料编号", first}}));
+    QVERIFY(f.formula(200402, "A101", f.editedPacket(f.recipe(), 1), {{Formula::Id, first}}));
     const qint64 second = f.id("A101");
     QCOMPARE(second, first + 1);
     QCOMPARE(f.formulaCode(first), QStringLiteral("A101@V001"));
@@ -119,17 +122,17 @@ void FormulasTest::versions()
     QCOMPARE(f.staleStockRows(), 0);
 
     // The next version takes the next free suffix.
-    QVERIFY(f.formula(200402, "A101", f.editedPacket(f.recipe(), 5), {{"物料编号", second}}));
+    QVERIFY(f.formula(200402, "A101", f.editedPacket(f.recipe(), 5), {{Formula::Id, second}}));
     QCOMPARE(f.formulaCode(second), QStringLiteral("A101@V002"));
 
     // A history version edited in turn is suffixed after its own code.
-    QVERIFY(f.formula(200402, "A101@V001", f.editedPacket(f.recipe(), 2), {{"物料编号", first}}));
+    QVERIFY(f.formula(200402, "A101@V001", f.editedPacket(f.recipe(), 2), {{Formula::Id, first}}));
     QCOMPARE(f.formulaCode(first), QStringLiteral("A101@V001@V001"));
 
     // A new code with edited lines: the suffix comes from the new code, skipping a taken one.
     QVERIFY(f.addMaterial("B202@V001", 1));
     const qint64 third = f.id("A101");
-    QVERIFY(f.formula(200402, "B202", f.editedPacket(f.recipe(), 4), {{"物料编号", third}}));
+    QVERIFY(f.formula(200402, "B202", f.editedPacket(f.recipe(), 4), {{Formula::Id, third}}));
     QCOMPARE(f.formulaCode(third), QStringLiteral("B202@V002"));
     QCOMPARE(f.id("B202@V002"), third);
     QCOMPARE(f.count("select count(*) from 物料仓库主表 where 货号='A101'"), 0);
@@ -143,7 +146,7 @@ void FormulasTest::versions()
     QStringList history = f.listed(100016, 300003, "色粉编号");
     history.sort();
     QCOMPARE(history, QStringList({"A101@V001@V001", "A101@V002", "B202@V002"}));
-    const Elements key{{"物料编号", f.id("B202")}};
+    const Elements key{{Formula::Id, f.id("B202")}};
     QCOMPARE(f.listed(100016, 300002, "货号", key), QStringList({"M1", "M2"}));
     QCOMPARE(f.listed(100016, 300002, "重量", key), QStringList({"4", "1"}));
     QCOMPARE(f.listed(100016, 300002, "货价", key), QStringList({"100", "2"}));
@@ -163,21 +166,23 @@ void FormulasTest::lists()
         QVERIFY(f.formula(200401,
                           code,
                           f.packet(f.recipe()),
-                          {{"配方日期", QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate)},
-                           {"分类", i == 7 ? "乙" : "甲"}}));
+                          {{Formula::Date, QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate)},
+                           {Formula::Category, i == 7 ? "乙" : "甲"}}));
     }
-    QVERIFY(f.formula(200401, "Z", f.packet(f.recipe()), {{"客户", 99}})); // no such customer
+    QVERIFY(f.formula(
+        200401, "Z", f.packet(f.recipe()), {{Formula::Customer, 99}})); // no such customer
 
     int recordCount = 0;
     const auto page = [&](int recNo) {
-        return RegisterFixture::column(f.list(SessionFixture::doc({{"function", 100016},
-                                                                   {"operation", 300001},
-                                                                   {"客户", "%"},
-                                                                   {"分类", "%"},
-                                                                   {"sKey", "%"},
-                                                                   {"RecNo", recNo}}),
-                                              &recordCount),
-                                       "色粉编号");
+        return RegisterFixture::column(
+            f.list(SessionFixture::doc({{"function", 100016},
+                                        {"operation", 300001},
+                                        {FormulaFilter::CustomerName, "%"},
+                                        {FormulaFilter::Category, "%"},
+                                        {Element::SearchKey, "%"},
+                                        {Element::RecordOffset, recNo}}),
+                   &recordCount),
+            "色粉编号");
     };
     const QStringList firstPage = page(0);
     QCOMPARE(firstPage.size(), 24);
@@ -185,20 +190,25 @@ void FormulasTest::lists()
     QVERIFY(recordCount > 24);
     QCOMPARE(page(24), QStringList({"F01", "F00"}));
 
-    const Elements range{
-        {"日期范围", "True"}, {"开始日期", "2024-01-03"}, {"结束日期", "2024-01-05"}};
+    const Elements range{{FormulaFilter::DateRange, "True"},
+                         {FormulaFilter::From, "2024-01-03"},
+                         {FormulaFilter::To, "2024-01-05"}};
     QCOMPARE(f.listed(100016, 300001, "色粉编号", range), QStringList({"F04", "F03", "F02"}));
-    QCOMPARE(f.listed(100016, 300001, "色粉编号", {{"sKey", "f1%"}}).size(), 10);
-    QCOMPARE(f.listed(100016, 300001, "色粉编号", {{"分类", "乙"}}), QStringList({"F07"}));
-    QCOMPARE(f.listed(100016, 300001, "客户名称", {{"分类", "乙"}}), QStringList({"甲客户"}));
-    QCOMPARE(f.listed(100016, 300001, "色粉编号", {{"客户", "乙%"}}), QStringList());
-    QCOMPARE(f.listed(100016, 300001, "色粉编号", {{"sKey", "rohs"}}).size(), 26);
+    QCOMPARE(f.listed(100016, 300001, "色粉编号", {{Element::SearchKey, "f1%"}}).size(), 10);
+    QCOMPARE(f.listed(100016, 300001, "色粉编号", {{FormulaFilter::Category, "乙"}}),
+             QStringList({"F07"}));
+    QCOMPARE(f.listed(100016, 300001, "客户名称", {{FormulaFilter::Category, "乙"}}),
+             QStringList({"甲客户"}));
+    QCOMPARE(f.listed(100016, 300001, "色粉编号", {{FormulaFilter::CustomerName, "乙%"}}),
+             QStringList());
+    QCOMPARE(f.listed(100016, 300001, "色粉编号", {{Element::SearchKey, "rohs"}}).size(), 26);
     // The copy list searches fewer columns: 环保 is not among them.
     for (const char *code : {"F00", "F01"})
-        QVERIFY(f.call(100016, 200403, {{"物料编号", f.id(code)}, {"色粉编号", code}}));
+        QVERIFY(f.call(100016, 200403, {{Formula::Id, f.id(code)}, {Formula::Code, code}}));
     QCOMPARE(f.listed(100017, 300001, "色粉编号"), QStringList({"F01", "F00"}));
-    QCOMPARE(f.listed(100017, 300001, "色粉编号", {{"sKey", "rohs"}}), QStringList());
-    QCOMPARE(f.listed(100017, 300001, "色粉编号", {{"sKey", "f00"}}), QStringList({"F00"}));
+    QCOMPARE(f.listed(100017, 300001, "色粉编号", {{Element::SearchKey, "rohs"}}), QStringList());
+    QCOMPARE(f.listed(100017, 300001, "色粉编号", {{Element::SearchKey, "f00"}}),
+             QStringList({"F00"}));
 }
 
 void FormulasTest::refusals_data()
@@ -211,9 +221,11 @@ void FormulasTest::refusals_data()
     QTest::addColumn<Elements>("more");
     QTest::addColumn<QString>("expected"); // empty: any text
     const QString long22 = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV");
-    const Elements quote{{"创建报价单", "True"}, {"报价单号", "BJ9"}, {"配方报价", "1元"}};
-    const Elements target{{"物料编号", 10002}};
-    const Elements missing{{"物料编号", 99999}};
+    const Elements quote{{Formula::CreateQuote, "True"},
+                         {Formula::QuoteNumber, "BJ9"},
+                         {Formula::QuotePrice, "1元"}};
+    const Elements target{{Formula::Id, 10002}};
+    const Elements missing{{Formula::Id, 99999}};
     struct Case
     {
         const char *name;
@@ -238,8 +250,18 @@ void FormulasTest::refusals_data()
          "modified",
          {},
          "货号[M1]不是新增的明细，新增的单据只能有新增的明细!"},
-        {"add text portion", 200401, "C1", "new", {{"份重", "二十"}}, "配方建立时更新错误!"},
-        {"add text customer", 200401, "C1", "new", {{"客户", "甲"}}, "配方建立时更新错误!"},
+        {"add text portion",
+         200401,
+         "C1",
+         "new",
+         {{Formula::PortionWeight, "二十"}},
+         "配方建立时更新错误!"},
+        {"add text customer",
+         200401,
+         "C1",
+         "new",
+         {{Formula::Customer, "甲"}},
+         "配方建立时更新错误!"},
         {"add text quote price", 200401, "C1", "new", quote, "配方建立时更新错误!"},
         {"add broken packet", 200401, "C1", "broken", {}, "明细不是有效的数据包!"},
         {"modify missing", 200402, "C1", "edited", missing, "记录不存在!"},
@@ -253,7 +275,7 @@ void FormulasTest::refusals_data()
          200402,
          "A101",
          "plain",
-         target + Elements{{"实际称重", "?"}},
+         target + Elements{{Formula::ActualWeight, "?"}},
          "配方修改时更新错误!"},
         {"modify text quote price",
          200402,
@@ -263,7 +285,7 @@ void FormulasTest::refusals_data()
          "配方修改时更新错误!"},
         {"modify suffix too long", 200402, long22, "edited", target, "配方修改时更新错误!"},
         {"delete missing", 200403, "C1", "none", missing, "记录不存在!"},
-        {"delete no number", 200403, "C1", "none", {{"物料编号", "x"}}, "记录不存在!"},
+        {"delete no number", 200403, "C1", "none", {{Formula::Id, "x"}}, "记录不存在!"},
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const Case &c : cases) {
@@ -285,7 +307,7 @@ void FormulasTest::refusals()
     FormulaFixture f(connection);
     QVERIFY(f.addFormula("A101")); // 10002
     QVERIFY(f.addFormula("B1"));
-    QVERIFY(f.formula(200402, "B1", f.editedPacket(f.recipe(), 2), {{"物料编号", f.id("B1")}}));
+    QVERIFY(f.formula(200402, "B1", f.editedPacket(f.recipe(), 2), {{Formula::Id, f.id("B1")}}));
     QVERIFY(f.id("B1@V001") > 0);
     execSql(f.db(), "update 物料仓库主表 set 货价=50 where 货号='M1'"); // a roll-up would show
 
@@ -326,10 +348,10 @@ void FormulasTest::quotes()
     QFETCH(QString, connection);
     FormulaFixture f(connection);
     const auto quoted = [&](const QString &number, const QVariant &price = 12.5) {
-        return Elements{{"创建报价单", "True"},
-                        {"报价单号", number},
-                        {"配方报价", price},
-                        {"报价单位", "公斤"}};
+        return Elements{{Formula::CreateQuote, "True"},
+                        {Formula::QuoteNumber, number},
+                        {Formula::QuotePrice, price},
+                        {Formula::QuoteUnit, "公斤"}};
     };
     QVERIFY(f.formula(200401, "A", f.packet(f.recipe()), quoted("BJ1")));
     QCOMPARE(f.count("select count(*) from 报价主表 where 报价单号='BJ1' and 客户=1 and attn='-' "
@@ -358,8 +380,8 @@ void FormulasTest::quotes()
     execSql(f.db(), "insert into 报价主表(报价单号,客户) values('BJ9',1)");
     execSql(f.db(), "insert into 报价明细(报价单号,物料编号,单价) values('BJ9',:c,1)", {{":c", c}});
     Elements more = quoted("BJ4", 20);
-    more << std::pair<QString, QVariant>{"物料编号", c}
-         << std::pair<QString, QVariant>{"报价单位", "份"};
+    more << std::pair<QString, QVariant>{Formula::Id, c}
+         << std::pair<QString, QVariant>{Formula::QuoteUnit, "份"};
     QVERIFY(f.formula(200402, "C", f.packet(f.recipe(), false), more));
     QCOMPARE(f.count("select count(*) from 报价明细 where 物料编号=10004"), 2);
     QCOMPARE(f.count("select count(*) from 报价明细 where 物料编号=10004 and 单价=20 and 单位='份' "
@@ -389,13 +411,13 @@ void FormulasTest::archiveAndRestore()
     execSql(f.db(),
             "insert into 库存变动(物料编号,数量,仓库,日期) values(:f,5,'一仓','2024-03-02')",
             {{":f", formula}});
-    QVERIFY(f.call(100016, 200403, {{"物料编号", formula}, {"色粉编号", "A101"}}));
+    QVERIFY(f.call(100016, 200403, {{Formula::Id, formula}, {Formula::Code, "A101"}}));
     QCOMPARE(
         f.count("select count(*) from 副本主表 where 序号=10000 and 色粉编号='A101' and "
                 "客户=1 and 份重=25 and 实际称重=24.5 and 配色场地='一车间' and 国际色号='R1'"),
         1);
     QCOMPARE(f.listed(100017, 300001, "客户名称"), QStringList({"甲客户"}));
-    const Elements copyKey{{"序号", 10000}};
+    const Elements copyKey{{FormulaCopy::Id, 10000}};
     QCOMPARE(f.listed(100017, 300002, "方式", copyKey), QStringList({"客供", "代料"}));
     QCOMPARE(f.listed(100017, 300002, "货号", copyKey), QStringList({"M1", "M2"}));
     for (const char *table : {"配方主表", "物料仓库主表", "物料仓库明细", "库存变动"}) {
@@ -411,7 +433,7 @@ void FormulasTest::archiveAndRestore()
     QVERIFY(f.addFormula("A101"));
     QString reply;
     Elements restore = FormulaFixture::header("A101");
-    restore << std::pair<QString, QVariant>{"序号", 10000};
+    restore << std::pair<QString, QVariant>{FormulaCopy::Id, 10000};
     const auto call = [&](int operation, const Elements &elements) {
         QString text;
         ParamDoc::setParam(text, "function", 100017);
@@ -431,9 +453,10 @@ void FormulasTest::archiveAndRestore()
     QCOMPARE(restored, f.id("A101") + 1);
     QCOMPARE(f.formulaDate(restored), QDate::currentDate());
     QCOMPARE(f.history(restored), QStringLiteral("否"));
-    QCOMPARE(f.listed(100016, 300002, "方式", {{"物料编号", restored}}),
+    QCOMPARE(f.listed(100016, 300002, "方式", {{Formula::Id, restored}}),
              QStringList({"客供", "代料"}));
-    QCOMPARE(f.listed(100016, 300002, "说明", {{"物料编号", restored}}), QStringList({"先加", ""}));
+    QCOMPARE(f.listed(100016, 300002, "说明", {{Formula::Id, restored}}),
+             QStringList({"先加", ""}));
     QCOMPARE(f.cost("A101-R"), 23.0); // (3 × 30 + 1 × 2) / 4
     QCOMPARE(f.staleStockRows(), 0);
     QCOMPARE(f.count(QStringLiteral("select count(*) from 物料仓库明细 where 仓存量=0 and "
@@ -446,8 +469,10 @@ void FormulasTest::archiveAndRestore()
     QVERIFY(f.userLogs().contains(QStringLiteral("恢复配方副本:10000")));
 
     // A history version is archived under its suffixed code; copies are deleted for good.
-    QVERIFY(f.formula(200402, "A101", f.editedPacket(f.recipe(), 2), {{"物料编号", f.id("A101")}}));
-    QVERIFY(f.call(100016, 200403, {{"物料编号", f.id("A101@V001")}, {"色粉编号", "A101@V001"}}));
+    QVERIFY(
+        f.formula(200402, "A101", f.editedPacket(f.recipe(), 2), {{Formula::Id, f.id("A101")}}));
+    QVERIFY(
+        f.call(100016, 200403, {{Formula::Id, f.id("A101@V001")}, {Formula::Code, "A101@V001"}}));
     QCOMPARE(f.count("select count(*) from 副本主表 where 序号=10000 and 色粉编号='A101@V001'"), 1);
     QVERIFY(call(200403, copyKey));
     QCOMPARE(f.count("select count(*) from 副本主表") + f.count("select count(*) from 副本明细"),
@@ -495,7 +520,7 @@ void FormulasTest::inUse()
     execSql(f.db(), use.arg(f.id("A101")));
     QString reply;
     const bool ok
-        = f.call(100016, 200403, {{"物料编号", f.id("A101")}, {"色粉编号", "A101"}}, &reply);
+        = f.call(100016, 200403, {{Formula::Id, f.id("A101")}, {Formula::Code, "A101"}}, &reply);
     QCOMPARE(ok, !refused);
     if (refused) {
         QCOMPARE(reply, QStringLiteral("该配方已经在使用中不能删除!"));
@@ -562,7 +587,7 @@ void FormulasTest::rights()
         for (int operation : {300001, 300002, 300003}) {
             const bool served = function == 100016 || operation != 300003;
             const QString document = SessionFixture::doc(
-                {{"function", function}, {"operation", operation}, {"sKey", "%"}});
+                {{"function", function}, {"operation", operation}, {Element::SearchKey, "%"}});
             f.grantOnly({{module(function), "删除"}});
             QCOMPARE(f.list(document).fields().first().name, QStringLiteral("没有权限查看该列表"));
             f.grantOnly({{module(function), "查看"}});
@@ -583,9 +608,9 @@ void FormulasTest::protectedLists()
     for (int function : {100016, 100017}) {
         const DataPacket packet = f.list(SessionFixture::doc({{"function", function},
                                                               {"operation", 300001},
-                                                              {"客户", "%"},
-                                                              {"分类", "%"},
-                                                              {"sKey", "%"}}));
+                                                              {FormulaFilter::CustomerName, "%"},
+                                                              {FormulaFilter::Category, "%"},
+                                                              {Element::SearchKey, "%"}}));
         QCOMPARE(packet.fields().first().name, QStringLiteral("没有权限查看该列表"));
     }
     settings.protectedLists = false;
