@@ -1,5 +1,7 @@
 #include "itemrows.h"
 
+#include "model.h"
+#include "registerfields.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
@@ -40,6 +42,33 @@ void addStockRows(Database &db, qint64 id, double cost)
             QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
                            "select 仓库名,:id,0,:cost,0 from 仓库资料"),
             {{":id", id}, {":cost", cost}});
+}
+
+void addItem(Database &db,
+             qint64 id,
+             const QString &kind,
+             const QString &code,
+             double cost,
+             const QVariant &original,
+             const Common::Params &params)
+{
+    using namespace Common::Registers;
+    execSql(db,
+            QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,环保,"
+                           "原货号,最小库存,货价,备注) values(:id,:code,:color,:kind,:scope,"
+                           ":class,:eco,:orig,:least,:cost,:remark)"),
+            {{":id", id},
+             {":code", code},
+             {":color", Param::text(params, Materiel::Colour)},
+             {":kind", kind},
+             {":scope", Param::text(params, Materiel::Range)},
+             {":class", Param::text(params, Materiel::Category)},
+             {":eco", Param::text(params, Materiel::Protection)},
+             {":orig", original},
+             {":least", Param::number(params, Materiel::LeastStock)},
+             {":cost", cost},
+             {":remark", Param::text(params, Materiel::Remark)}});
+    addStockRows(db, id, cost);
 }
 
 } // namespace ItemRows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "params.h"
 
 #include <QString>
 #include <QVariant>
@@ -19,6 +20,17 @@ int uses(Database &db, qint64 id);
 
 // A stock row at 0 with unit cost cost in every warehouse, for a new item.
 void addStockRows(Database &db, qint64 id, double cost);
+
+// Adds item id of kind (a raw material or a premix) with its article number code, its cost
+// price, the 原货号 original (null for none) and the marks of the request (颜色, 适用范围, 分类,
+// 环保, 最小库存 and 备注, which materials and premixes name alike), and its stock rows.
+void addItem(Database &db,
+             qint64 id,
+             const QString &kind,
+             const QString &code,
+             double cost,
+             const QVariant &original,
+             const Common::Params &params);
 
 } // namespace ItemRows
 

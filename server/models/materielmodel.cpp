@@ -55,23 +55,8 @@ bool MaterielModel::add(const Params &params, QString &msg)
         const double cost = Param::number(params, Materiel::Price);
         const qint64 id
             = nextNumber(db(), QStringLiteral("物料仓库主表"), QStringLiteral("物料编号"));
-        execSql(
-            db(),
-            QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,环保,"
-                           "原货号,最小库存,货价,备注) values(:id,:code,:color,:kind,:scope,"
-                           ":class,:eco,:orig,:least,:cost,:remark)"),
-            {{":id", id},
-             {":code", code},
-             {":color", Param::text(params, Materiel::Colour)},
-             {":kind", Raw},
-             {":scope", Param::text(params, Materiel::Range)},
-             {":class", Param::text(params, Materiel::Category)},
-             {":eco", Param::text(params, Materiel::Protection)},
-             {":orig", Param::text(params, Materiel::OriginalCode)},
-             {":least", Param::number(params, Materiel::LeastStock)},
-             {":cost", cost},
-             {":remark", Param::text(params, Materiel::Remark)}});
-        ItemRows::addStockRows(db(), id, cost);
+        ItemRows::addItem(
+            db(), id, Raw, code, cost, Param::text(params, Materiel::OriginalCode), params);
     };
     return runWrite(
         msg,

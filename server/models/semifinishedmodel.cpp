@@ -99,26 +99,11 @@ bool SemifinishedModel::add(const Params &params, QString &msg)
         const double cost = main.cost * s + (1 - s) * second.cost;
         const qint64 id
             = nextNumber(db(), QStringLiteral("物料仓库主表"), QStringLiteral("物料编号"));
-        execSql(
-            db(),
-            QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,环保,"
-                           "最小库存,货价,备注) values(:id,:code,:color,:kind,:scope,:class,"
-                           ":eco,:least,:cost,:remark)"),
-            {{":id", id},
-             {":code", code},
-             {":color", Param::text(params, Premix::Colour)},
-             {":kind", PremixKind},
-             {":scope", Param::text(params, Premix::Range)},
-             {":class", Param::text(params, Premix::Category)},
-             {":eco", Param::text(params, Premix::Protection)},
-             {":least", Param::number(params, Premix::LeastStock)},
-             {":cost", cost},
-             {":remark", Param::text(params, Premix::Remark)}});
+        ItemRows::addItem(db(), id, PremixKind, code, cost, QVariant(), params);
         execSql(db(),
                 QStringLiteral("insert into 配粉主表(物料编号,原粉编号,附粉编号,比例,比值) "
                                "values(:id,:a,:b,:r,:s)"),
                 {{":id", id}, {":a", main.id}, {":b", second.id}, {":r", ratio}, {":s", s}});
-        ItemRows::addStockRows(db(), id, cost);
     };
     return runWrite(
         msg,
