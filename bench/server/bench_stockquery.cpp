@@ -53,7 +53,7 @@ void fill(const QString &connection)
         "insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,原货号,货价,备注) "
         "select 100000+i,'PB-'||CAST(10000+(i*7919)%MATERIALS AS varchar(8)),"
         "case when i%3=0 then '深蓝' when i%3=1 then '大红' else '柠檬黄' end||CAST(i AS "
-        "varchar(8)),case when i%4=0 then '色粉' when i%4=1 then '色母' else '原料' end,"
+        "varchar(8)),case when i%4=0 then '配粉' else '原材料' end,"
         "case when i%2=0 then 'PE' else 'PP' end,case when i%5=0 then '无机' else '有机' end,"
         "'OR-'||CAST(i AS varchar(8)),(i%500)/7.0,case when i%7=0 then '常用料，注意防潮' else '' "
         "end from bench_n")));
