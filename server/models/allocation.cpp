@@ -1,5 +1,6 @@
 #include "allocation.h"
 
+#include "documentfields.h"
 #include "linespacket.h"
 #include "numbertext.h"
 #include "sqlquery.h"
@@ -116,13 +117,13 @@ QList<Allocation::Share> Allocation::sharesOf(const LinesPacket &packet) const
 {
     QList<Share> shares;
     for (int row = 0; row < packet.count(); ++row) {
-        const Money amount = Money::fromValue(packet.value(row, u"金额"_s));
+        const Money amount = Money::fromValue(packet.value(row, Docs::Share::Amount));
         if (amount.isZero())
             continue;
         shares.append({packet.text(row, m_t.document),
                        packet.integer(row, m_t.item),
                        amount,
-                       packet.text(row, u"备注"_s)});
+                       packet.text(row, Docs::Share::Remark)});
     }
     return shares;
 }

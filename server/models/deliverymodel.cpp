@@ -30,34 +30,18 @@ namespace {
 const DocumentKind Kind{
     .header = u"送货主表"_s,
     .lines = u"送货明细"_s,
-    .number = u"送货单号"_s,
-    .linesElement = u"送货明细"_s,
-    .headerFields = {{u"仓库"_s, Field::Text, Field::Fixed},
-                     {u"客户"_s, Field::Integer},
-                     {u"PoNo"_s, Field::Text},
-                     {u"送货日期"_s, Field::Date},
-                     {u"备注"_s, Field::Text},
-                     {u"收款"_s, Field::Text},
-                     {u"运输费"_s, Field::Amount},
-                     {u"包装费"_s, Field::Amount}},
-    .lineFields = {{u"物料编号"_s, Field::Integer},
-                   {u"报价单位"_s, Field::Text},
-                   {u"报价"_s, Field::Number},
-                   {u"Price"_s, Field::Number},
-                   {u"单价"_s, Field::Number},
-                   {u"数量"_s, Field::Number},
-                   {u"单位"_s, Field::Text},
-                   {u"净重"_s, Field::Number},
-                   {u"备注"_s, Field::Text},
-                   {u"返利价"_s, Field::Number}},
+    .number = Docs::Delivery::Number,
+    .linesElement = Docs::Delivery::LinesElement,
+    .headerFields = Docs::Delivery::Header,
+    .lineFields = Docs::Delivery::Lines,
     .computedLineColumns = {u"金额"_s, u"已收金额"_s},
     // Price is the base units in one quote unit, the divisor of the line's amount.
-    .lineRules = {.numbers = {{u"报价"_s, NumberSign::NotNegative},
-                              {u"Price"_s},
-                              {u"单价"_s, NumberSign::NotNegative},
-                              {u"数量"_s},
-                              {u"净重"_s},
-                              {u"返利价"_s, NumberSign::NotNegative, true}}},
+    .lineRules = {.numbers = {{Docs::Delivery::QuotePrice, NumberSign::NotNegative},
+                              {Docs::Delivery::BasePerQuoteUnit},
+                              {Docs::StockLine::Price, NumberSign::NotNegative},
+                              {Docs::StockLine::Quantity},
+                              {Docs::StockLine::Weight},
+                              {Docs::Delivery::Rebate, NumberSign::NotNegative, true}}},
     .texts = DocumentTexts::regular(u"送货单"_s, u"送货单"_s, u"送货单"_s),
     .stock = {.moves = true, .out = true},
 };
@@ -113,10 +97,10 @@ DocumentRules DeliveryModel::rules(const Params &params, const LinesPacket &line
 {
     const auto amounts = std::make_shared<QHash<qint64, Money>>();
     DocumentRules rules{.lineValues = [amounts](const LinesPacket &lines, int row) -> QVariantList {
-        const qint64 item = lines.integer(row, u"物料编号"_s);
-        const double quote = lines.number(row, u"报价"_s);
-        const double divisor = lines.number(row, u"Price"_s);
-        const double net = lines.number(row, u"净重"_s);
+        const qint64 item = lines.integer(row, Docs::StockLine::Item);
+        const double quote = lines.number(row, Docs::Delivery::QuotePrice);
+        const double divisor = lines.number(row, Docs::Delivery::BasePerQuoteUnit);
+        const double net = lines.number(row, Docs::StockLine::Weight);
         Q_ASSERT(divisor > 0); // the line rules refuse any other Price
         const Money amount = Money::fromDouble(quote * net / divisor);
         (*amounts)[item] += amount;

@@ -14,10 +14,16 @@ namespace Server {
 
 using namespace Qt::Literals::StringLiterals;
 
+QList<NumberRule> stockLineNumbers()
+{
+    return {{Docs::StockLine::Quantity},
+            {Docs::StockLine::Weight},
+            {Docs::StockLine::Price, NumberSign::NotNegative}};
+}
+
 LineRules stockLineRules(const QStringList &kinds)
 {
-    return {.itemKinds = kinds,
-            .numbers = {{u"数量"_s}, {u"净重"_s}, {u"单价"_s, NumberSign::NotNegative}}};
+    return {.itemKinds = kinds, .numbers = stockLineNumbers()};
 }
 
 DocumentTexts
@@ -306,8 +312,9 @@ void Documents::insertLines(const QString &number,
             || (!stock.onlyWhen.isEmpty() && lines.text(row, stock.onlyWhen) != stock.onlyValue)) {
             continue;
         }
-        const QVariant posted = stock.itemOnSource ? sourceItem : lines.integer(row, item);
-        const double net = lines.number(row, u"净重"_s);
+        const QVariant posted
+            = stock.itemOnSource ? sourceItem : lines.integer(row, Docs::StockLine::Item);
+        const double net = lines.number(row, Docs::StockLine::Weight);
         const auto post = [&](const QString &into, bool out) {
             if (stock.rounded)
                 m_model.updateStockRounded(posted, into, net, out);

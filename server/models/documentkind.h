@@ -15,6 +15,9 @@
 
 namespace Server {
 
+// The numbers of stock lines (Docs::StockLine): 数量 and 净重 above 0, 单价 not negative.
+QList<NumberRule> stockLineNumbers();
+
 // The line rules of stock lines (Docs::StockLine) of items of kinds: 数量 and 净重
 // above 0, 单价 not negative.
 LineRules stockLineRules(const QStringList &kinds);

@@ -1,6 +1,7 @@
 #include "financemodel.h"
 
 #include "allocation.h"
+#include "documentfields.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "moneydocuments.h"
@@ -25,19 +26,20 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString NumberKey = u"收款编号"_s;
-
-const MoneyDocumentKind Receipts{&Allocation::deliveries,
-                                 u"收款主表"_s,
-                                 NumberKey,
-                                 u"收款明细"_s,
-                                 u"收款人"_s,
-                                 u"收款金额"_s,
-                                 u"客户"_s,
-                                 u"收款日期"_s,
-                                 u"收款"_s,
-                                 u"送货单明细不存在!"_s,
-                                 u"收款金额超过未收金额!"_s};
+const MoneyDocumentKind Receipts{
+    .tables = &Allocation::deliveries,
+    .header = u"收款主表"_s,
+    .number = Docs::CustomerReceipt::Number,
+    .sharesElement = Docs::CustomerReceipt::LinesElement,
+    .person = Docs::CustomerReceipt::Person,
+    .amount = Docs::CustomerReceipt::Amount,
+    .partner = Docs::CustomerReceipt::Customer,
+    .date = Docs::CustomerReceipt::Date,
+    .remark = Docs::CustomerReceipt::Remark,
+    .noun = u"收款"_s,
+    .unknownLine = u"送货单明细不存在!"_s,
+    .overpaid = u"收款金额超过未收金额!"_s,
+};
 
 // The customer columns a search key is compared with, plus the given document columns.
 QStringList customerColumns(const QString &customer, const QStringList &more)
@@ -104,7 +106,7 @@ void FinanceModel::shares(const Params &params, int &recordCount)
              "sum(已收金额) as 已收金额 from 送货明细 group by 送货单号,物料编号) as d "
              "on d.送货单号=a.送货单号 and d.物料编号=a.物料编号 "
              "where a.收款编号=:n order by c.送货日期,a.送货单号,a.物料编号"_s,
-             {{":n", Param::text(params, NumberKey)}},
+             {{":n", Param::text(params, Receipts.number)}},
              false);
 }
 

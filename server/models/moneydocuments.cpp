@@ -41,7 +41,7 @@ DocumentKind MoneyDocuments::documentKind() const
             .number = m_kind.number,
             .lineRules = {.namesItem = false,
                           .texts = {{m_kind.tables().document}},
-                          .numbers = {{u"金额"_s, NumberSign::NotNegative, true}},
+                          .numbers = {{Docs::Share::Amount, NumberSign::NotNegative, true}},
                           .newLinesOnly = false},
             .texts = DocumentTexts::regular(m_kind.noun, m_kind.noun)};
 }
@@ -61,7 +61,7 @@ QString MoneyDocuments::write(const Params &params, const LinesPacket &lines, bo
                              {":amount", amount.toDouble()},
                              {":partner", Param::integer(params, m_kind.partner)},
                              {":d", documentDate(params, m_kind.date)},
-                             {":r", textParam(params, u"备注"_s)}};
+                             {":r", textParam(params, m_kind.remark)}};
     if (adding) {
         execSql(
             m_db,

@@ -23,6 +23,7 @@ struct MoneyDocumentKind
     QString amount;                      // 收款金额
     QString partner;                     // 客户
     QString date;                        // 收款日期
+    QString remark;                      // 备注
     QString noun;                        // 收款, for the log entries and error texts
     QString unknownLine;                 // refusal for a share naming no line
     QString overpaid;                    // refusal for shares above a line group's open amount

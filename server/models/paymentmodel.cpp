@@ -1,6 +1,7 @@
 #include "paymentmodel.h"
 
 #include "allocation.h"
+#include "documentfields.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "moneydocuments.h"
@@ -22,19 +23,20 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString NumberKey = u"付款编号"_s;
-
-const MoneyDocumentKind Payments{&Allocation::purchases,
-                                 u"付款主表"_s,
-                                 NumberKey,
-                                 u"付款明细"_s,
-                                 u"付款人"_s,
-                                 u"付款金额"_s,
-                                 u"供应商"_s,
-                                 u"付款日期"_s,
-                                 u"付款"_s,
-                                 u"进仓单明细不存在!"_s,
-                                 u"付款金额超过未付金额!"_s};
+const MoneyDocumentKind Payments{
+    .tables = &Allocation::purchases,
+    .header = u"付款主表"_s,
+    .number = Docs::SupplierPayment::Number,
+    .sharesElement = Docs::SupplierPayment::LinesElement,
+    .person = Docs::SupplierPayment::Person,
+    .amount = Docs::SupplierPayment::Amount,
+    .partner = Docs::SupplierPayment::Supplier,
+    .date = Docs::SupplierPayment::Date,
+    .remark = Docs::SupplierPayment::Remark,
+    .noun = u"付款"_s,
+    .unknownLine = u"进仓单明细不存在!"_s,
+    .overpaid = u"付款金额超过未付金额!"_s,
+};
 
 // The supplier and key filter shared by the payment list and the open receipts.
 QString supplierFilter(const Database &db,
@@ -102,7 +104,7 @@ void PaymentModel::shares(const Params &params, int &recordCount)
              "sum(已付金额) as 已付金额 from 物料进仓明细 group by 进仓单号,物料编号) as d "
              "on d.进仓单号=a.进仓单号 and d.物料编号=a.物料编号 "
              "where a.付款编号=:n order by c.进仓日期,a.进仓单号,a.物料编号"_s,
-             {{":n", Param::text(params, NumberKey)}},
+             {{":n", Param::text(params, Payments.number)}},
              false);
 }
 

@@ -27,18 +27,14 @@ namespace {
 const DocumentKind Kind{
     .header = u"报损主表"_s,
     .lines = u"报损明细"_s,
-    .number = u"报损单号"_s,
-    .linesElement = u"报损明细"_s,
-    .headerFields = {{u"报损日期"_s, Field::Date}, {u"备注"_s, Field::Text}},
-    .lineFields = {{u"生产单号"_s, Field::Text},
-                   {u"数量"_s, Field::Number},
-                   {u"单位"_s, Field::Text},
-                   {u"净重"_s, Field::Number},
-                   {u"单价"_s, Field::Number}},
+    .number = Docs::ProductionLoss::Number,
+    .linesElement = Docs::ProductionLoss::LinesElement,
+    .headerFields = Docs::ProductionLoss::Header,
+    .lineFields = Docs::ProductionLoss::Lines,
     .lineRules = {.namesItem = false,
-                  .texts = {{u"生产单号"_s}},
-                  .numbers = {{u"数量"_s}, {u"净重"_s}, {u"单价"_s, NumberSign::NotNegative}},
-                  .nameField = u"生产单号"_s},
+                  .texts = {{Docs::ProductionLoss::Order}},
+                  .numbers = stockLineNumbers(),
+                  .nameField = Docs::ProductionLoss::Order},
     .texts = {.addError = u"生产报损建立时更新错误!"_s,
               .modifyError = u"生产报损单修改时更新错误!"_s,
               .removeError = u"生产报损单删除时更新错误!"_s,
@@ -64,7 +60,7 @@ DocumentRules ProductionLossModel::rules(const Params &, const LinesPacket &line
 {
     return {.check = [this, &lines] {
         for (int row = 0; row < lines.count(); ++row) {
-            const QString order = lines.text(row, u"生产单号"_s);
+            const QString order = lines.text(row, Docs::ProductionLoss::Order);
             if (count(db(), u"select count(*) from 生产主表 where 生产单号=:n"_s, {{":n", order}})
                 != 1) {
                 throw Refusal(u"生产单号不存在!"_s);

@@ -28,14 +28,10 @@ namespace {
 const DocumentKind Kind{
     .header = u"物料进仓主表"_s,
     .lines = u"物料进仓明细"_s,
-    .number = u"进仓单号"_s,
-    .linesElement = u"进仓明细"_s,
-    .headerFields = {{u"仓库"_s, Field::Text, Field::Fixed},
-                     {u"供应商"_s, Field::Integer},
-                     {u"进仓日期"_s, Field::Date},
-                     {u"备注"_s, Field::Text},
-                     {u"收款"_s, Field::Text}},
-    .lineFields = Docs::StockLine::Lines,
+    .number = Docs::PurchaseReceipt::Number,
+    .linesElement = Docs::PurchaseReceipt::LinesElement,
+    .headerFields = Docs::PurchaseReceipt::Header,
+    .lineFields = Docs::PurchaseReceipt::Lines,
     .computedLineColumns = {u"金额"_s, u"已付金额"_s},
     .lineRules = stockLineRules({ItemKinds::RawMaterial, ItemKinds::Premix}),
     .texts = DocumentTexts::regular(u"物料进仓单"_s, u"物料进仓"_s, u"进仓单"_s),
@@ -61,9 +57,9 @@ DocumentRules PurchaseModel::rules(const Params &params, const LinesPacket &, bo
 {
     const auto amounts = std::make_shared<QHash<qint64, Money>>();
     DocumentRules rules{.lineValues = [amounts](const LinesPacket &lines, int row) -> QVariantList {
-        const qint64 item = lines.integer(row, u"物料编号"_s);
-        const Money amount
-            = Money::fromDouble(lines.number(row, u"净重"_s) * lines.number(row, u"单价"_s));
+        const qint64 item = lines.integer(row, Docs::StockLine::Item);
+        const Money amount = Money::fromDouble(lines.number(row, Docs::StockLine::Weight)
+                                               * lines.number(row, Docs::StockLine::Price));
         (*amounts)[item] += amount;
         return {amount.toDouble(), 0};
     }};

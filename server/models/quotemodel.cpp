@@ -26,18 +26,11 @@ namespace {
 const DocumentKind Kind{
     .header = u"报价主表"_s,
     .lines = u"报价明细"_s,
-    .number = u"报价单号"_s,
-    .linesElement = u"报价明细"_s,
-    .headerFields = {{u"客户"_s, Field::Integer, Field::Fixed},
-                     {u"attn"_s, Field::Text},
-                     {u"fm"_s, Field::Text},
-                     {u"报价日期"_s, Field::Date},
-                     {u"备注"_s, Field::Text}},
-    .lineFields = {{u"物料编号"_s, Field::Integer},
-                   {u"单价"_s, Field::Number},
-                   {u"单位"_s, Field::Text},
-                   {u"备注"_s, Field::Text}},
-    .lineRules = {.numbers = {{u"单价"_s, NumberSign::NotNegative}}},
+    .number = Docs::Quote::Number,
+    .linesElement = Docs::Quote::LinesElement,
+    .headerFields = Docs::Quote::Header,
+    .lineFields = Docs::Quote::Lines,
+    .lineRules = {.numbers = {{Docs::StockLine::Price, NumberSign::NotNegative}}},
     .texts = DocumentTexts::regular(u"配方报价"_s, u"配方报价"_s),
 };
 

@@ -26,19 +26,14 @@ namespace {
 const DocumentKind Kind{
     .header = u"物料退货主表"_s,
     .lines = u"物料退货明细"_s,
-    .number = u"退货单号"_s,
-    .linesElement = u"退货明细"_s,
+    .number = Docs::SupplierReturn::Number,
+    .linesElement = Docs::SupplierReturn::LinesElement,
     .headerFields
     = {{u"供应商"_s, Field::Integer}, {u"退货日期"_s, Field::Date}, {u"备注"_s, Field::Text}},
-    .lineFields = {{u"物料编号"_s, Field::Integer},
-                   {u"进仓单号"_s, Field::Text},
-                   {u"数量"_s, Field::Number},
-                   {u"单位"_s, Field::Text},
-                   {u"净重"_s, Field::Number},
-                   {u"单价"_s, Field::Number}},
+    .lineFields = Docs::SupplierReturn::Lines,
     .lineRules = {.itemKinds = {ItemKinds::RawMaterial, ItemKinds::Premix},
-                  .texts = {{u"进仓单号"_s}},
-                  .numbers = {{u"数量"_s}, {u"净重"_s}, {u"单价"_s, NumberSign::NotNegative}}},
+                  .texts = {{Docs::SupplierReturn::Receipt}},
+                  .numbers = stockLineNumbers()},
     .texts = {.addError = u"退货单建立时更新错误!"_s,
               .modifyError = u"退货单修改时更新错误!"_s,
               .removeError = u"退货单删除时更新错误!"_s,
@@ -63,8 +58,10 @@ StoreUntreadModel::StoreUntreadModel()
 DocumentRules StoreUntreadModel::rules(const Params &params, const LinesPacket &lines, bool)
 {
     return {.afterLines = [this, &params, &lines] {
-        Refusal::raiseIf(checkReturnLimits(
-            db(), ReturnLimits::receipts(), lines, Param::integer(params, u"供应商"_s)));
+        Refusal::raiseIf(checkReturnLimits(db(),
+                                           ReturnLimits::receipts(),
+                                           lines,
+                                           Param::integer(params, Docs::SupplierReturn::Supplier)));
     }};
 }
 

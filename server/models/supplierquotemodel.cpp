@@ -25,17 +25,13 @@ namespace {
 const DocumentKind Kind{
     .header = u"供应商报价主表"_s,
     .lines = u"供应商报价明细"_s,
-    .number = u"报价单号"_s,
-    .linesElement = u"报价明细"_s,
-    .headerFields = {{u"供应商"_s, Field::Integer, Field::Fixed},
-                     {u"attn"_s, Field::Text},
-                     {u"fm"_s, Field::Text},
-                     {u"报价日期"_s, Field::Date},
-                     {u"备注"_s, Field::Text}},
+    .number = Docs::SupplierQuote::Number,
+    .linesElement = Docs::SupplierQuote::LinesElement,
+    .headerFields = Docs::SupplierQuote::Header,
     .lineFields
     = {{u"物料编号"_s, Field::Integer}, {u"单价"_s, Field::Number}, {u"单位"_s, Field::Text}},
     .lineRules = {.itemKinds = {ItemKinds::RawMaterial, ItemKinds::Premix},
-                  .numbers = {{u"单价"_s, NumberSign::NotNegative}}},
+                  .numbers = {{Docs::StockLine::Price, NumberSign::NotNegative}}},
     .texts = DocumentTexts::regular(u"供应商报价"_s, u"供应商报价"_s),
 };
 

@@ -28,19 +28,14 @@ namespace {
 const DocumentKind Kind{
     .header = u"退货主表"_s,
     .lines = u"退货明细"_s,
-    .number = u"退货单号"_s,
-    .linesElement = u"退货明细"_s,
+    .number = Docs::CustomerReturn::Number,
+    .linesElement = Docs::CustomerReturn::LinesElement,
     .headerFields
     = {{u"客户"_s, Field::Integer}, {u"退货日期"_s, Field::Date}, {u"备注"_s, Field::Text}},
-    .lineFields = {{u"物料编号"_s, Field::Integer},
-                   {u"送货单号"_s, Field::Text},
-                   {u"数量"_s, Field::Number},
-                   {u"单位"_s, Field::Text},
-                   {u"净重"_s, Field::Number},
-                   {u"单价"_s, Field::Number},
-                   {u"操作"_s, Field::Text}},
-    .lineRules = {.texts = {{u"送货单号"_s}, {u"操作"_s, {u"退回仓库"_s, u"直接报废"_s}}},
-                  .numbers = {{u"数量"_s}, {u"净重"_s}, {u"单价"_s, NumberSign::NotNegative}}},
+    .lineFields = Docs::CustomerReturn::Lines,
+    .lineRules = {.texts = {{Docs::CustomerReturn::Delivery},
+                            {Docs::CustomerReturn::Action, {u"退回仓库"_s, u"直接报废"_s}}},
+                  .numbers = stockLineNumbers()},
     .texts = DocumentTexts::regular(u"退货单"_s, u"退货"_s),
     .stock = {.moves = true,
               .source = u"送货主表"_s,
@@ -61,8 +56,10 @@ UntreadModel::UntreadModel()
 DocumentRules UntreadModel::rules(const Params &params, const LinesPacket &lines, bool)
 {
     return {.afterLines = [this, &params, &lines] {
-        Refusal::raiseIf(checkReturnLimits(
-            db(), ReturnLimits::deliveries(), lines, Param::integer(params, u"客户"_s)));
+        Refusal::raiseIf(checkReturnLimits(db(),
+                                           ReturnLimits::deliveries(),
+                                           lines,
+                                           Param::integer(params, Docs::CustomerReturn::Customer)));
     }};
 }
 
