@@ -99,6 +99,9 @@ inline const Field From{QStringLiteral("fm")};
 inline const Field Date{QStringLiteral("报价日期"), Field::Date};
 inline const Field Remark{QStringLiteral("备注")};
 inline const FieldList Header{Customer, Attn, From, Date, Remark};
+// Sent with a quote and with the request of its lines, not stored: the warehouse whose costs the
+// lines show.
+inline const Field Warehouse{QStringLiteral("仓库")};
 inline const Field LineRemark{QStringLiteral("备注")};
 inline const FieldList Lines{StockLine::Item, StockLine::Price, StockLine::Unit, LineRemark};
 } // namespace Quote

@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "deliveryfields.h"
 #include "deliverylinepicker.h"
+#include "documentfields.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,25 +14,18 @@ using namespace DeliveryFields;
 
 namespace {
 
-const QString Number = QStringLiteral("退货单号");
-const QString Customer = QStringLiteral("客户");
+namespace Doc = Common::Docs::CustomerReturn;
+
 const QString Portion = QStringLiteral("份");
 
 DocumentDialogConfig documentConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = CustomerReturnDialog::FunctionCode;
-    config.linesElement = QStringLiteral("退货明细");
-    config.numberElement = Number;
-    config.numberMessage = QStringLiteral("退货单号不能为空！");
+    DocumentDialogConfig config = DocumentDialogConfig::of(
+        CustomerReturnDialog::FunctionCode, Doc::Number, Doc::LinesElement);
     config.size = QSize(640, 450);
-    DocumentField number = documentField(Number, "Edit_No", "退货单号：", DocumentField::Number);
-    DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
-    DocumentField remark
-        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
-    DocumentField date
-        = documentField(QStringLiteral("退货日期"), "frmDateTime", "日期：", DocumentField::Date);
-    config.fields = {number, customer, remark, date};
+    config.fields += {customerField(Doc::Customer, "Edit_Custmer", "客户："),
+                      remarkField(Doc::Remark),
+                      dateField(Doc::Date)};
     return config;
 }
 
@@ -51,11 +45,11 @@ bool lineValues(PartyDocumentDialog &dialog, const QString &found, QVariantMap &
     } else {
         net = quantity * dialog.unitRatio(unitName, 1.0);
     }
-    values.insert(QStringLiteral("数量"), quantity);
-    values.insert(QStringLiteral("单位"), unitName);
-    values.insert(QStringLiteral("单价"), numberOf(param(found, "单价")));
-    values.insert(QStringLiteral("操作"), dialog.lineCombo(QStringLiteral("操作"))->currentText());
-    values.insert(QStringLiteral("净重"), net);
+    values.insert(Common::Docs::StockLine::Quantity, quantity);
+    values.insert(Common::Docs::StockLine::Unit, unitName);
+    values.insert(Common::Docs::StockLine::Price, numberOf(param(found, "单价")));
+    values.insert(Doc::Action, dialog.lineCombo(QStringLiteral("操作"))->currentText());
+    values.insert(Common::Docs::StockLine::Weight, net);
     return true;
 }
 
@@ -67,7 +61,7 @@ const PartyDocumentKind &CustomerReturnDialog::kind()
         .document = documentConfig(),
         .newCaption = QStringLiteral("新增退货单"),
         .editCaption = QStringLiteral("修改退货单"),
-        .partyElement = Customer,
+        .partyElement = Doc::Customer,
         .partyNameElement = QStringLiteral("客户名称"),
         .partyMessage = QStringLiteral("客户名称不正确！"),
         .partyExists = &StorageLookups::customerExists,

@@ -1,6 +1,7 @@
 #include "customerreturnscreen.h"
 
 #include "customerreturndialog.h"
+#include "documentfields.h"
 #include "paramdoc.h"
 #include "protocol.h"
 
@@ -13,16 +14,17 @@ namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::CustomerReturn;
+
 DocumentScreenConfig customerReturnScreenConfig()
 {
     DocumentScreenConfig config = numberedDocuments(QStringLiteral("退货管理"),
                                                     CustomerReturnDialog::FunctionCode,
-                                                    QStringLiteral("退货单号"),
+                                                    Doc::Number,
                                                     newCustomerReturn,
                                                     editCustomerReturn);
     config.list.size = QSize(754, 496);
-    config.headerFields
-        += {QStringLiteral("客户名称"), QStringLiteral("备注"), QStringLiteral("退货日期")};
+    config.headerFields += {QStringLiteral("客户名称"), Doc::Remark, Doc::Date};
     config.hiddenLineFields += {QStringLiteral("送货单号"), QStringLiteral("单价")};
     config.warehouseFilter = false;
     return config;

@@ -5,6 +5,7 @@
 #include "datetext.h"
 #include "deliveryfields.h"
 #include "dialogrunner.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "screens/entryregistry.h"
 #include "screens/pickers.h"
@@ -26,40 +27,31 @@ using namespace DeliveryFields;
 
 namespace {
 
-const QString Number = QStringLiteral("送货单号");
-const QString Warehouse = QStringLiteral("仓库");
-const QString Customer = QStringLiteral("客户");
-const QString Paid = QStringLiteral("收款");
+namespace Doc = Common::Docs::Delivery;
+
 const QString Portion = QStringLiteral("份");
 // The customer-quote picker, when the quotes screen has registered it.
 const QString SelectCustomerQuote = QStringLiteral("SelectCustomerQuote");
 
 DocumentDialogConfig deliveryConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = DeliveryDialog::FunctionCode;
-    config.linesElement = QStringLiteral("送货明细");
-    config.numberElement = Number;
-    config.numberMessage = QStringLiteral("送货单号不能为空！");
+    DocumentDialogConfig config
+        = DocumentDialogConfig::of(DeliveryDialog::FunctionCode, Doc::Number, Doc::LinesElement);
     config.size = QSize(700, 470);
-
-    DocumentField number = documentField(Number, "Edit_No", "送货单号：", DocumentField::Number);
-    DocumentField warehouse = warehouseField(Warehouse, "Edit_StoreHouse", "仓库：");
-    warehouse.fixedOnEdit = true;
-    DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
-    DocumentField order
-        = documentField(QStringLiteral("PoNo"), "Edit_PoNo", "PONO：", DocumentField::Edit);
-    DocumentField paid = documentField(Paid, "Edit_Gather", "收款：", DocumentField::ListCombo);
+    DocumentField warehouse = warehouseField(Doc::Warehouse, "Edit_StoreHouse", "仓库：");
+    warehouse.fixedOnEdit = Doc::Warehouse.fixed();
+    DocumentField paid
+        = documentField(Doc::Paid, "Edit_Gather", "收款：", DocumentField::ListCombo);
     paid.items = {QStringLiteral("未收款"), QStringLiteral("已收款")};
-    DocumentField remark
-        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
-    DocumentField pack
-        = documentField(QStringLiteral("包装费"), "Edit_Pack", "包装费：", DocumentField::Edit, 16);
-    DocumentField transport = documentField(
-        QStringLiteral("运输费"), "Edit_Transport", "运输费：", DocumentField::Edit, 16);
-    DocumentField date
-        = documentField(QStringLiteral("送货日期"), "frmDateTime", "日期：", DocumentField::Date);
-    config.fields = {number, warehouse, customer, order, paid, remark, pack, transport, date};
+    config.fields
+        += {warehouse,
+            customerField(Doc::Customer, "Edit_Custmer", "客户："),
+            documentField(Doc::Order, "Edit_PoNo", "PONO：", DocumentField::Edit),
+            paid,
+            remarkField(Doc::Remark),
+            documentField(Doc::Packing, "Edit_Pack", "包装费：", DocumentField::Edit, 16),
+            documentField(Doc::Transport, "Edit_Transport", "运输费：", DocumentField::Edit, 16),
+            dateField(Doc::Date)};
     return config;
 }
 
@@ -118,9 +110,9 @@ DeliveryDialog::DeliveryDialog(const QString &caption, QWidget *parent)
     area->addWidget(remove, 1, 9);
     finishSetup();
 
-    edit(Number)->setReadOnly(!clientState().customNumber);
-    for (const char *name : {"包装费", "运输费"})
-        edit(QString::fromUtf8(name))->setText(QStringLiteral("0"));
+    edit(Doc::Number)->setReadOnly(!clientState().customNumber);
+    for (const Field &field : {Doc::Packing, Doc::Transport})
+        edit(field)->setText(QStringLiteral("0"));
     m_rebate->setText(QStringLiteral("0"));
     QStringList units = unitNames();
     units.prepend(Portion);
@@ -134,17 +126,16 @@ DeliveryDialog::DeliveryDialog(const QString &caption, QWidget *parent)
 
 void DeliveryDialog::prefill(const QString &templateDocument)
 {
-    QComboBox *customer = combo(Customer);
+    QComboBox *customer = combo(Doc::Customer);
     customer->setCurrentIndex(customer->findText(clientState().lastCustomer));
     if (customer->currentIndex() < 0)
         customer->setEditText(QString());
     if (templateDocument.isEmpty())
         return;
-    selectText(combo(Warehouse), ParamDoc::getParam(templateDocument, Warehouse));
-    selectText(combo(Paid), ParamDoc::getParam(templateDocument, Paid));
-    for (const char *name : {"PoNo", "备注", "包装费", "运输费"}) {
-        const QString element = QString::fromUtf8(name);
-        edit(element)->setText(ParamDoc::getParam(templateDocument, element));
+    selectText(combo(Doc::Warehouse), ParamDoc::getParam(templateDocument, Doc::Warehouse));
+    selectText(combo(Doc::Paid), ParamDoc::getParam(templateDocument, Doc::Paid));
+    for (const Field &field : {Doc::Order, Doc::Remark, Doc::Packing, Doc::Transport}) {
+        edit(field)->setText(ParamDoc::getParam(templateDocument, field));
     }
     const QString date = ParamDoc::getParam(templateDocument, QStringLiteral("送货日期"));
     if (!date.isEmpty())
@@ -195,9 +186,10 @@ void DeliveryDialog::applyQuote(const QString &row)
 void DeliveryDialog::proposePrice()
 {
     const QString article = m_article->text();
-    const QString customer = combo(Customer)->currentText();
+    const QString customer = combo(Doc::Customer)->currentText();
     QString row;
-    if (lookups().findLastDeliveryPrice(article, customer, combo(Warehouse)->currentText(), row)
+    if (lookups().findLastDeliveryPrice(
+            article, customer, combo(Doc::Warehouse)->currentText(), row)
         || lookups().findQuotePrice(article, customer, row)) {
         applyQuote(row);
         return;
@@ -210,13 +202,13 @@ void DeliveryDialog::proposePrice()
 void DeliveryDialog::pickQuote()
 {
     const EntryRegistry::Entry picker = EntryRegistry::find(SelectCustomerQuote);
-    const QString customer = combo(Customer)->currentText();
+    const QString customer = combo(Doc::Customer)->currentText();
     if (!picker.routine || m_article->text().trimmed().isEmpty()
         || !lookups().customerExists(customer))
         return;
     QString quote;
     ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
-    ParamDoc::setParam(quote, Customer, customer);
+    ParamDoc::setParam(quote, Doc::Customer, customer);
     if (picker.routine(quote, nullptr))
         applyQuote(quote);
 }
@@ -224,7 +216,7 @@ void DeliveryDialog::pickQuote()
 QString DeliveryDialog::customerNumber()
 {
     QString row;
-    if (!lookups().findCustomer(combo(Customer)->currentText(), row))
+    if (!lookups().findCustomer(combo(Doc::Customer)->currentText(), row))
         return QString();
     return param(row, "编号");
 }
@@ -252,7 +244,7 @@ void DeliveryDialog::addLine(bool editing)
         return;
     QString article;
     if (!lookups().findMaterielInStore(m_article->text(),
-                                       combo(Warehouse)->currentText(),
+                                       combo(Doc::Warehouse)->currentText(),
                                        StorageLookups::Kinds::All,
                                        true,
                                        article)) {
@@ -284,19 +276,19 @@ void DeliveryDialog::addLine(bool editing)
         return;
     const double quantity = numberOf(m_quantity->text());
     const QVariantMap values{
-        {QStringLiteral("物料编号"), param(article, "物料编号")},
+        {Common::Docs::StockLine::Item, param(article, "物料编号")},
         {QStringLiteral("货号"), m_article->text()},
         {QStringLiteral("颜色"), param(article, "颜色")},
         {QStringLiteral("环保"), param(article, "环保")},
-        {QStringLiteral("数量"), quantity},
-        {QStringLiteral("单位"), m_unit->currentText()},
-        {QStringLiteral("单价"), param(article, "单价")},
-        {QStringLiteral("报价"), numberOf(m_price->text())},
-        {QStringLiteral("报价单位"), priceUnit},
-        {QStringLiteral("返利价"), m_rebate->text()},
-        {QStringLiteral("备注"), m_remark->text()},
-        {QStringLiteral("Price"), factor},
-        {QStringLiteral("净重"), quantity * quantityFactor},
+        {Common::Docs::StockLine::Quantity, quantity},
+        {Common::Docs::StockLine::Unit, m_unit->currentText()},
+        {Common::Docs::StockLine::Price, param(article, "单价")},
+        {Doc::QuotePrice, numberOf(m_price->text())},
+        {Doc::QuoteUnit, priceUnit},
+        {Doc::Rebate, m_rebate->text()},
+        {Doc::LineRemark, m_remark->text()},
+        {Doc::BasePerQuoteUnit, factor},
+        {Common::Docs::StockLine::Weight, quantity * quantityFactor},
     };
     storeLine(values, editing);
 }
@@ -318,8 +310,8 @@ bool DeliveryDialog::checkInput()
 {
     if (!DocumentDialog::checkInput())
         return false;
-    if (!lookups().customerExists(combo(Customer)->currentText()))
-        return refuse(combo(Customer), QStringLiteral("客户资料不正确！"));
+    if (!lookups().customerExists(combo(Doc::Customer)->currentText()))
+        return refuse(combo(Doc::Customer), QStringLiteral("客户资料不正确！"));
     if (!hasLines())
         return refuse(m_article, QStringLiteral("没有送货明细！"));
     return true;
@@ -328,9 +320,9 @@ bool DeliveryDialog::checkInput()
 void DeliveryDialog::rememberDefaults(const QString &document)
 {
     ClientState &state = clientState();
-    state.defaultStorge = combo(Warehouse)->currentText();
+    state.defaultStorge = combo(Doc::Warehouse)->currentText();
     state.deliveryTemplate = document;
-    state.lastCustomer = combo(Customer)->currentText();
+    state.lastCustomer = combo(Doc::Customer)->currentText();
 }
 
 bool newDelivery(QString &document, DocumentSave *save)
@@ -344,7 +336,7 @@ bool editDelivery(QString &document, DocumentSave *save)
 {
     DeliveryDialog dialog(QStringLiteral("修改送货单"), QApplication::activeWindow());
     return runDocumentDialogByPartyName(
-        dialog, document, Customer, QStringLiteral("客户名称"), save);
+        dialog, document, Doc::Customer, QStringLiteral("客户名称"), save);
 }
 
 } // namespace Client

@@ -2,6 +2,7 @@
 
 #include "datasetmodel.h"
 #include "deliverydialog.h"
+#include "documentfields.h"
 #include "paramdoc.h"
 #include "protocol.h"
 
@@ -19,27 +20,29 @@ namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::Delivery;
+
 const QString AllCustomers = QStringLiteral("全部客户");
 
 DocumentScreenConfig deliveryScreenConfig()
 {
     DocumentScreenConfig config = numberedDocuments(QStringLiteral("送货管理"),
                                                     DeliveryDialog::FunctionCode,
-                                                    QStringLiteral("送货单号"),
+                                                    Doc::Number,
                                                     newDelivery,
                                                     editDelivery);
     config.list.size = QSize(800, 560);
-    config.headerFields += {QStringLiteral("仓库"),
+    config.headerFields += {Doc::Warehouse,
                             QStringLiteral("客户名称"),
-                            QStringLiteral("收款"),
-                            QStringLiteral("PoNo"),
-                            QStringLiteral("包装费"),
-                            QStringLiteral("运输费"),
-                            QStringLiteral("备注"),
-                            QStringLiteral("送货日期")};
+                            Doc::Paid,
+                            Doc::Order,
+                            Doc::Packing,
+                            Doc::Transport,
+                            Doc::Remark,
+                            Doc::Date};
     config.hiddenLineFields += QStringLiteral("Price");
     config.warehouseFilter = false;
-    config.paidElement = QStringLiteral("收款");
+    config.paidElement = Doc::Paid;
     config.paidValues = {QStringLiteral("已收款"), QStringLiteral("未收款")};
     config.showLines = true;
     return config;

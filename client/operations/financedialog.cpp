@@ -5,6 +5,7 @@
 #include "datetext.h"
 #include "deliveryfields.h"
 #include "dialogrunner.h"
+#include "documentfields.h"
 #include "financeallocation.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
@@ -34,43 +35,76 @@ using namespace DeliveryFields;
 
 namespace {
 
-const QString Share = QStringLiteral("金额");
-const QString Remark = QStringLiteral("备注");
+const Field &Share = Docs::Share::Amount;
+const Field &ShareRemark = Docs::Share::Remark;
 
 QString fenText(qint64 fen)
 {
     return QString::asprintf("%.2f", FinanceAllocation::fromFen(fen));
 }
 
-// A side from its words: the act (收款, 付款), the party (客户, 供应商) and the open amount
-// (未收, 未付); every element, message and caption of the side is made of them.
+// The request elements of a side, as its document kind declares them.
+struct SideElements
+{
+    Field number;
+    Field lines;
+    Field payee;
+    Field amount;
+    Field date;
+    Field party; // the party's number, or several joined by commas
+    Field remark;
+};
+
+const SideElements ReceiptElements{Docs::CustomerReceipt::Number,
+                                   Docs::CustomerReceipt::LinesElement,
+                                   Docs::CustomerReceipt::Person,
+                                   Docs::CustomerReceipt::Amount,
+                                   Docs::CustomerReceipt::Date,
+                                   Docs::CustomerReceipt::Customer,
+                                   Docs::CustomerReceipt::Remark};
+
+const SideElements PaymentElements{Docs::SupplierPayment::Number,
+                                   Docs::SupplierPayment::LinesElement,
+                                   Docs::SupplierPayment::Person,
+                                   Docs::SupplierPayment::Amount,
+                                   Docs::SupplierPayment::Date,
+                                   Docs::SupplierPayment::Supplier,
+                                   Docs::SupplierPayment::Remark};
+
+// A side from its elements, its words and its party's lookups: the act (收款, 付款) and the
+// open amount (未收, 未付) make every message and caption of the side.
 FinanceSide makeSide(int functionCode,
                      const QString &act,
-                     const QString &party,
                      const QString &open,
-                     bool (StorageLookups::*payeeValues)(QStringList &, const QString &))
+                     const SideElements &elements,
+                     bool (StorageLookups::*payeeValues)(QStringList &, const QString &),
+                     bool (StorageLookups::*findParty)(const QString &, QString &),
+                     bool (*pickParty)(QString &row, const QString &key))
 {
     FinanceSide s;
     s.functionCode = functionCode;
-    s.linesElement = act + QStringLiteral("明细");
-    s.numberElement = act + QStringLiteral("编号");
-    s.payeeElement = act + QStringLiteral("人");
-    s.amountElement = act + QStringLiteral("金额");
-    s.dateElement = act + QStringLiteral("日期");
-    s.partyElement = party;
-    s.partyNameElement = party + QStringLiteral("名称");
+    s.linesElement = elements.lines;
+    s.numberElement = elements.number;
+    s.payeeElement = elements.payee;
+    s.amountElement = elements.amount;
+    s.dateElement = elements.date;
+    s.remarkElement = elements.remark;
+    s.partyElement = elements.party;
+    s.partyNameElement = s.partyElement + QStringLiteral("名称");
     s.openColumn = open + QStringLiteral("金额");
     s.numberMessage = act + QStringLiteral("单号不能为空！");
     s.totalFormat = open + QStringLiteral("金额合计：%1");
     s.newCaption = QStringLiteral("新增") + act + QStringLiteral("单");
     s.editCaption = QStringLiteral("修改") + act + QStringLiteral("单");
     s.numberLabel = act + QStringLiteral("单号：");
-    s.partyLabel = party + QStringLiteral("：");
+    s.partyLabel = s.partyElement + QStringLiteral("：");
     s.payeeLabel = s.payeeElement + QStringLiteral("：");
     s.amountLabel = s.amountElement + QStringLiteral("：");
     s.payees = [payeeValues, column = s.payeeElement](StorageLookups &lookups, QStringList &list) {
         return (lookups.*payeeValues)(list, column);
     };
+    s.findParty = findParty;
+    s.pickParty = pickParty;
     return s;
 }
 
@@ -78,35 +112,25 @@ FinanceSide makeSide(int functionCode,
 
 const FinanceSide &receiptSide()
 {
-    static const FinanceSide side = [] {
-        FinanceSide s = makeSide(Protocol::Function::CustomerReceipts,
-                                 QStringLiteral("收款"),
-                                 QStringLiteral("客户"),
-                                 QStringLiteral("未收"),
-                                 &StorageLookups::getFinanceFieldValues);
-        s.findParty = &StorageLookups::findCustomer;
-        s.pickParty = [](QString &row, const QString &key) {
-            return selectCustomer(row, key);
-        };
-        return s;
-    }();
+    static const FinanceSide side = makeSide(Protocol::Function::CustomerReceipts,
+                                             QStringLiteral("收款"),
+                                             QStringLiteral("未收"),
+                                             ReceiptElements,
+                                             &StorageLookups::getFinanceFieldValues,
+                                             &StorageLookups::findCustomer,
+                                             &selectCustomer);
     return side;
 }
 
 const FinanceSide &paymentSide()
 {
-    static const FinanceSide side = [] {
-        FinanceSide s = makeSide(Protocol::Function::SupplierPayments,
-                                 QStringLiteral("付款"),
-                                 QStringLiteral("供应商"),
-                                 QStringLiteral("未付"),
-                                 &StorageLookups::getPaymentFieldValues);
-        s.findParty = &StorageLookups::findSupplier;
-        s.pickParty = [](QString &row, const QString &key) {
-            return selectSupplier(row, key);
-        };
-        return s;
-    }();
+    static const FinanceSide side = makeSide(Protocol::Function::SupplierPayments,
+                                             QStringLiteral("付款"),
+                                             QStringLiteral("未付"),
+                                             PaymentElements,
+                                             &StorageLookups::getPaymentFieldValues,
+                                             &StorageLookups::findSupplier,
+                                             &selectSupplier);
     return side;
 }
 
@@ -285,7 +309,7 @@ void FinanceDialog::loadDocument(const QString &document)
     m_payee->setEditText(ParamDoc::getParam(document, m_side.payeeElement));
     m_amount->setText(ParamDoc::getParam(document, m_side.amountElement));
     ClientUtil::showFromStart(m_party, ParamDoc::getParam(document, m_side.partyNameElement));
-    m_remark->setText(ParamDoc::getParam(document, Remark));
+    m_remark->setText(ParamDoc::getParam(document, m_side.remarkElement));
     m_date->setDate(DateText::toDateOrToday(ParamDoc::getParam(document, m_side.dateElement)));
     loadDocumentLines(m_number->text());
     m_amount->setEnabled(true);
@@ -346,7 +370,7 @@ void FinanceDialog::changeLine()
         const qint64 open = FinanceAllocation::toFen(m_lines->value(row, m_side.openColumn));
         if (share >= 0 && share <= open) {
             m_lines->setValue(row, Share, FinanceAllocation::fromFen(share));
-            m_lines->setValue(row, Remark, m_text->text());
+            m_lines->setValue(row, ShareRemark, m_text->text());
         }
     }
     updateTotals();
@@ -358,7 +382,7 @@ void FinanceDialog::lineSelected()
     if (rows.size() != 1)
         return;
     m_money->setText(m_lines->text(rows.first(), Share));
-    m_text->setText(m_lines->text(rows.first(), Remark));
+    m_text->setText(m_lines->text(rows.first(), ShareRemark));
 }
 
 void FinanceDialog::updateTotals()
@@ -412,7 +436,7 @@ QString FinanceDialog::readDocument()
     QString row;
     if (m_side.findParty && m_side.findParty(m_lookups, m_party->text(), row))
         ParamDoc::setParam(document, m_side.partyElement, param(row, "编号"));
-    ParamDoc::setParam(document, Remark, m_remark->text());
+    ParamDoc::setParam(document, m_side.remarkElement, m_remark->text());
     ParamDoc::setParam(document, m_side.dateElement, DateText::dateText(m_date->date()));
     return document;
 }

@@ -28,6 +28,7 @@ struct FinanceSide
     QString payeeElement;     // 收款人
     QString amountElement;    // 收款金额
     QString dateElement;      // 收款日期
+    QString remarkElement;    // 备注
     QString partyElement;     // 客户: the party's number, or several joined by commas
     QString partyNameElement; // 客户名称
     QString openColumn;       // 未收金额

@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "models/productionmodel.h"
 #include "paramdoc.h"
@@ -22,35 +23,16 @@ namespace Client {
 
 namespace {
 
-const QString Number = QStringLiteral("报损单号");
+namespace Doc = Common::Docs::ProductionLoss;
+
 const QString Portion = QStringLiteral("份");
 
 DocumentDialogConfig lossConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = ProductionLossModel::FunctionCode;
-    config.linesElement = QStringLiteral("报损明细");
-    config.numberElement = Number;
-    config.numberMessage = QStringLiteral("报损单号不能为空！");
+    DocumentDialogConfig config = DocumentDialogConfig::of(
+        ProductionLossModel::FunctionCode, Doc::Number, Doc::LinesElement);
     config.size = QSize(688, 449);
-    const auto field = [](const QString &element,
-                          const char *object,
-                          const char *label,
-                          DocumentField::Control control,
-                          int maxLength = 0) {
-        DocumentField f;
-        f.element = element;
-        f.object = QString::fromLatin1(object);
-        f.label = QString::fromUtf8(label);
-        f.control = control;
-        f.maxLength = maxLength;
-        return f;
-    };
-    config.fields = {
-        field(Number, "Edit_No", "报损单号：", DocumentField::Number),
-        field(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64),
-        field(QStringLiteral("报损日期"), "frmDateTime", "日期：", DocumentField::Date),
-    };
+    config.fields += {remarkField(Doc::Remark), dateField(Doc::Date)};
     return config;
 }
 
@@ -154,15 +136,15 @@ void ProductionLossDialog::addLine(bool editing)
         net = quantity * ratio;
     }
     const QVariantMap values{
-        {QStringLiteral("生产单号"), m_order->text()},
+        {Doc::Order, m_order->text()},
         {QStringLiteral("物料编号"), param(order, "物料编号")},
         {QStringLiteral("色粉编号"), param(order, "色粉编号")},
         {QStringLiteral("仓库"), param(order, "仓库")},
         {QStringLiteral("颜色"), param(order, "颜色")},
-        {QStringLiteral("数量"), quantity},
-        {QStringLiteral("单位"), m_unit->currentText()},
-        {QStringLiteral("单价"), param(order, "单价")},
-        {QStringLiteral("净重"), net},
+        {Common::Docs::StockLine::Quantity, quantity},
+        {Common::Docs::StockLine::Unit, m_unit->currentText()},
+        {Common::Docs::StockLine::Price, param(order, "单价")},
+        {Common::Docs::StockLine::Weight, net},
     };
     storeLine(values, editing);
 }

@@ -1,5 +1,6 @@
 #include "productionlossscreen.h"
 
+#include "documentfields.h"
 #include "models/productionmodel.h"
 #include "productionlossdialog.h"
 
@@ -7,15 +8,17 @@ namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::ProductionLoss;
+
 DocumentScreenConfig lossScreenConfig()
 {
     DocumentScreenConfig config = numberedDocuments(QStringLiteral("生产报损管理"),
                                                     ProductionLossModel::FunctionCode,
-                                                    QStringLiteral("报损单号"),
+                                                    Doc::Number,
                                                     newProductionLoss,
                                                     editProductionLoss);
     config.list.size = QSize(754, 493);
-    config.headerFields += {QStringLiteral("备注"), QStringLiteral("报损日期")};
+    config.headerFields += {Doc::Remark, Doc::Date};
     config.hiddenLineFields += QStringLiteral("单价");
     return config;
 }

@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -25,30 +26,22 @@ namespace Client {
 
 namespace {
 
-const QString Number = QStringLiteral("进仓单号");
-const QString Warehouse = QStringLiteral("仓库");
-const QString Supplier = QStringLiteral("供应商");
+namespace Doc = Common::Docs::PurchaseReceipt;
 
 DocumentDialogConfig purchaseConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = PurchaseDialog::FunctionCode;
-    config.linesElement = QStringLiteral("进仓明细");
-    config.numberElement = Number;
-    config.numberMessage = QStringLiteral("进仓单号不能为空！");
-
-    DocumentField number = documentField(Number, "Edit_No", "进仓单号：", DocumentField::Number);
-    DocumentField warehouse = warehouseField(Warehouse, "Edit_StoreHouse", "仓库：");
-    warehouse.fixedOnEdit = true;
-    DocumentField supplier = supplierField(Supplier, "Edit_Supplier", "供应商：");
-    DocumentField remark
-        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+    DocumentDialogConfig config
+        = DocumentDialogConfig::of(PurchaseDialog::FunctionCode, Doc::Number, Doc::LinesElement);
+    DocumentField warehouse = warehouseField(Doc::Warehouse, "Edit_StoreHouse", "仓库：");
+    warehouse.fixedOnEdit = Doc::Warehouse.fixed();
     DocumentField paid
-        = documentField(QStringLiteral("收款"), "Edit_Gather", "收款：", DocumentField::ListCombo);
+        = documentField(Doc::Paid, "Edit_Gather", "收款：", DocumentField::ListCombo);
     paid.items = {QStringLiteral("未付款"), QStringLiteral("已付款")};
-    DocumentField date
-        = documentField(QStringLiteral("进仓日期"), "frmDateTime", "日期：", DocumentField::Date);
-    config.fields = {number, warehouse, supplier, remark, paid, date};
+    config.fields += {warehouse,
+                      supplierField(Doc::Supplier, "Edit_Supplier", "供应商："),
+                      remarkField(Doc::Remark),
+                      paid,
+                      dateField(Doc::Date)};
     return config;
 }
 
@@ -153,17 +146,17 @@ void PurchaseDialog::addLine(bool editing)
     const double quantity = numberOf(m_quantity->text());
     const double net = quantity * ratio;
     QVariantMap values{
-        {QStringLiteral("物料编号"), param(article, "物料编号")},
+        {Common::Docs::StockLine::Item, param(article, "物料编号")},
         {QStringLiteral("原货号"), param(article, "原货号")},
         {QStringLiteral("颜色"), param(article, "颜色")},
         {QStringLiteral("分类"), param(article, "分类")},
         {QStringLiteral("适用范围"), param(article, "适用范围")},
         {QStringLiteral("货号"), m_article->text()},
         {QStringLiteral("库存单价"), param(article, "货价")},
-        {QStringLiteral("数量"), quantity},
-        {QStringLiteral("单位"), m_unit->currentText()},
-        {QStringLiteral("单价"), numberOf(m_price->text())},
-        {QStringLiteral("净重"), net},
+        {Common::Docs::StockLine::Quantity, quantity},
+        {Common::Docs::StockLine::Unit, m_unit->currentText()},
+        {Common::Docs::StockLine::Price, numberOf(m_price->text())},
+        {Common::Docs::StockLine::Weight, net},
     };
     storeLine(values, editing);
 }
@@ -182,7 +175,7 @@ void PurchaseDialog::lineSelected()
 void PurchaseDialog::proposePrice()
 {
     const QString article = m_article->text();
-    const QString supplier = combo(Supplier)->currentText();
+    const QString supplier = combo(Doc::Supplier)->currentText();
     QString row;
     if (lookups().findSupplierQuotePrice(article, supplier, row)) {
         applyPrice(row);
@@ -222,7 +215,7 @@ void PurchaseDialog::pickArticle()
 void PurchaseDialog::pickQuote()
 {
     const EntryRegistry::Entry picker = EntryRegistry::find(EntryRegistry::SelectSupplierQuote);
-    const QString supplier = combo(Supplier)->currentText();
+    const QString supplier = combo(Doc::Supplier)->currentText();
     if (!picker.routine || m_article->text().trimmed().isEmpty()
         || !lookups().supplierExists(supplier))
         return;
@@ -239,20 +232,20 @@ bool PurchaseDialog::checkInput()
         return false;
     if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
-    if (!lookups().supplierExists(combo(Supplier)->currentText()))
+    if (!lookups().supplierExists(combo(Doc::Supplier)->currentText()))
         return refuseParty(
-            Supplier, QStringLiteral("供应商名称不正确！"), EntryRegistry::NewSupplier);
+            Doc::Supplier, QStringLiteral("供应商名称不正确！"), EntryRegistry::NewSupplier);
     return true;
 }
 
 void PurchaseDialog::rememberDefaults(const QString &document)
 {
-    clientState().defaultStorge = ParamDoc::getParam(document, Warehouse);
+    clientState().defaultStorge = ParamDoc::getParam(document, Doc::Warehouse);
 }
 
 void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &rows)
 {
-    const QString warehouse = combo(Warehouse)->currentText();
+    const QString warehouse = combo(Doc::Warehouse)->currentText();
     for (int row : rows) {
         const QString article = alarm.text(row, QStringLiteral("货号"));
         QString found;
@@ -264,17 +257,17 @@ void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &
         const double stockPrice = numberOf(param(found, "单价"));
         const double price = stockPrice != 0 ? stockPrice : numberOf(param(found, "货价"));
         lines()->appendRecord({
-            {QStringLiteral("物料编号"), param(found, "物料编号")},
+            {Common::Docs::StockLine::Item, param(found, "物料编号")},
             {QStringLiteral("原货号"), param(found, "原货号")},
             {QStringLiteral("颜色"), param(found, "颜色")},
             {QStringLiteral("分类"), param(found, "分类")},
             {QStringLiteral("适用范围"), param(found, "适用范围")},
             {QStringLiteral("货号"), article},
-            {QStringLiteral("数量"), missing},
-            {QStringLiteral("单位"), clientState().baseUnit},
-            {QStringLiteral("单价"), price},
+            {Common::Docs::StockLine::Quantity, missing},
+            {Common::Docs::StockLine::Unit, clientState().baseUnit},
+            {Common::Docs::StockLine::Price, price},
             {QStringLiteral("库存单价"), param(found, "单价")},
-            {QStringLiteral("净重"), missing},
+            {Common::Docs::StockLine::Weight, missing},
         });
     }
 }
@@ -298,7 +291,7 @@ bool newPurchaseBatch(const DataSetModel &alarm,
 {
     PurchaseDialog dialog(QStringLiteral("批量新增进仓单"), QApplication::activeWindow());
     dialog.loadLines(QStringLiteral("-1"));
-    QComboBox *warehouse = dialog.combo(Warehouse);
+    QComboBox *warehouse = dialog.combo(Doc::Warehouse);
     warehouse->setCurrentIndex(warehouse->findText(document));
     warehouse->setEnabled(false);
     dialog.fillFromAlarm(alarm, rows);

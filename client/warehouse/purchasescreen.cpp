@@ -1,5 +1,6 @@
 #include "purchasescreen.h"
 
+#include "documentfields.h"
 #include "purchasedialog.h"
 #include "screens/mainwindow.h"
 
@@ -9,20 +10,18 @@ namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::PurchaseReceipt;
+
 DocumentScreenConfig purchaseScreenConfig()
 {
     DocumentScreenConfig config = numberedDocuments(QStringLiteral("物料进仓"),
                                                     PurchaseDialog::FunctionCode,
-                                                    QStringLiteral("进仓单号"),
+                                                    Doc::Number,
                                                     newPurchase,
                                                     editPurchase);
     config.list.size = QSize(754, 494);
-    config.headerFields += {QStringLiteral("仓库"),
-                            QStringLiteral("供应商"),
-                            QStringLiteral("收款"),
-                            QStringLiteral("备注"),
-                            QStringLiteral("进仓日期")};
-    config.paidElement = QStringLiteral("收款");
+    config.headerFields += {Doc::Warehouse, Doc::Supplier, Doc::Paid, Doc::Remark, Doc::Date};
+    config.paidElement = Doc::Paid;
     config.paidValues = {QStringLiteral("已付款"), QStringLiteral("未付款")};
     return config;
 }

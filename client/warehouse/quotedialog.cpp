@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "datetext.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "formulalines.h"
 #include "numbertext.h"
@@ -26,30 +27,24 @@ namespace Client {
 
 namespace {
 
-const QString Number = QStringLiteral("报价单号");
-const QString Customer = QStringLiteral("客户");
-const QString Warehouse = QStringLiteral("仓库");
+namespace Doc = Common::Docs::Quote;
+
 const QString Formula = QStringLiteral("配方");
 
 using LineEditor::param;
 
 DocumentDialogConfig quoteConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = QuoteDialog::FunctionCode;
-    config.linesElement = QStringLiteral("报价明细");
-    config.numberElement = Number;
-    config.numberMessage = QStringLiteral("报价单号不能为空！");
-    DocumentField customer = customerField(Customer, "Edit_Custmer", "客户：");
-    customer.fixedOnEdit = true;
-    config.fields
-        = {documentField(Number, "Edit_No", "报价单号：", DocumentField::Number),
-           customer,
-           documentField(QStringLiteral("attn"), "Edit_CPNum", "attn：", DocumentField::Edit, 64),
-           documentField(QStringLiteral("fm"), "Edit_CPName", "fm：", DocumentField::Edit, 64),
-           warehouseField(Warehouse, "Edit_StoreHouse", "仓库："),
-           documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64),
-           documentField(QStringLiteral("报价日期"), "frmDateTime", "日期：", DocumentField::Date)};
+    DocumentDialogConfig config
+        = DocumentDialogConfig::of(QuoteDialog::FunctionCode, Doc::Number, Doc::LinesElement);
+    DocumentField customer = customerField(Doc::Customer, "Edit_Custmer", "客户：");
+    customer.fixedOnEdit = Doc::Customer.fixed();
+    config.fields += {customer,
+                      documentField(Doc::Attn, "Edit_CPNum", "attn：", DocumentField::Edit, 64),
+                      documentField(Doc::From, "Edit_CPName", "fm：", DocumentField::Edit, 64),
+                      warehouseField(Doc::Warehouse, "Edit_StoreHouse", "仓库："),
+                      remarkField(Doc::Remark),
+                      dateField(Doc::Date)};
     config.size = QSize(720, 460);
     return config;
 }
@@ -115,7 +110,7 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
                        static_cast<QWidget *>(m_unit),
                        static_cast<QWidget *>(m_lineRemark)})
         w->installEventFilter(this);
-    connect(combo(Customer), &QComboBox::textActivated, this, &QuoteDialog::customerChosen);
+    connect(combo(Doc::Customer), &QComboBox::textActivated, this, &QuoteDialog::customerChosen);
 }
 
 void hideQuoteLineFields(DataSetModel *lines)
@@ -136,7 +131,7 @@ void QuoteDialog::afterLinesLoaded()
 
 void QuoteDialog::addLinesRequestElements(QString &request) const
 {
-    ParamDoc::setParam(request, Warehouse, combo(Warehouse)->currentText());
+    ParamDoc::setParam(request, Doc::Warehouse, combo(Doc::Warehouse)->currentText());
 }
 
 bool QuoteDialog::eventFilter(QObject *watched, QEvent *event)
@@ -157,7 +152,7 @@ bool QuoteDialog::eventFilter(QObject *watched, QEvent *event)
 void QuoteDialog::prefill()
 {
     const ClientState &state = clientState();
-    QComboBox *customer = combo(Customer);
+    QComboBox *customer = combo(Doc::Customer);
     customer->setCurrentIndex(customer->findText(state.lastCustomer));
     if (customer->currentIndex() < 0)
         customer->setEditText(QString());
@@ -176,9 +171,9 @@ void QuoteDialog::loadQuote(const QString &document)
 {
     // The stored quote names no warehouse: the lines are costed in the one preselected.
     QString quote = document;
-    ParamDoc::setParam(quote, Warehouse, combo(Warehouse)->currentText());
+    ParamDoc::setParam(quote, Doc::Warehouse, combo(Doc::Warehouse)->currentText());
     loadDocument(quote);
-    QComboBox *customer = combo(Customer);
+    QComboBox *customer = combo(Doc::Customer);
     customer->setCurrentIndex(customer->findText(param(document, "客户名称")));
 }
 
@@ -192,7 +187,7 @@ void QuoteDialog::showCost()
 {
     QString item;
     if (!lookups().findMaterielInStore(m_article->text(),
-                                       combo(Warehouse)->currentText(),
+                                       combo(Doc::Warehouse)->currentText(),
                                        StorageLookups::Kinds::All,
                                        true,
                                        item)) {
@@ -226,7 +221,7 @@ void QuoteDialog::addLine(bool editing)
     }
     QString item;
     if (!lookups().findMaterielInStore(m_article->text(),
-                                       combo(Warehouse)->currentText(),
+                                       combo(Doc::Warehouse)->currentText(),
                                        StorageLookups::Kinds::All,
                                        true,
                                        item)) {
@@ -241,15 +236,15 @@ void QuoteDialog::addLine(bool editing)
     if (unit == QStringLiteral("份") && param(item, "类型") != Formula)
         unit = clientState().baseUnit; // only formulas are quoted per portion
     QVariantMap values{
-        {QStringLiteral("物料编号"), param(item, "物料编号")},
+        {Common::Docs::StockLine::Item, param(item, "物料编号")},
         {QStringLiteral("颜色"), param(item, "颜色")},
         {QStringLiteral("类型"), param(item, "类型")},
         {QStringLiteral("分类"), param(item, "分类")},
         {QStringLiteral("适用范围"), param(item, "适用范围")},
         {QStringLiteral("货号"), m_article->text()},
-        {QStringLiteral("单价"), FormulaLines::numberOf(m_price->text())},
-        {QStringLiteral("单位"), unit},
-        {QStringLiteral("备注"), m_lineRemark->text()},
+        {Common::Docs::StockLine::Price, FormulaLines::numberOf(m_price->text())},
+        {Common::Docs::StockLine::Unit, unit},
+        {Doc::LineRemark, m_lineRemark->text()},
         {QStringLiteral("成本"), stockPrice},
     };
     QString formula;
@@ -291,7 +286,7 @@ void QuoteDialog::lineClicked()
 void QuoteDialog::customerChosen()
 {
     QString row;
-    if (!lookups().findCustomer(combo(Customer)->currentText(), row))
+    if (!lookups().findCustomer(combo(Doc::Customer)->currentText(), row))
         return;
     edit(QStringLiteral("attn"))->setText(param(row, "联系人"));
     edit(QStringLiteral("备注"))
@@ -305,17 +300,17 @@ bool QuoteDialog::checkInput()
         return false;
     if (!hasLines())
         return refuse(m_article, QStringLiteral("明细不能为空！"));
-    if (!lookups().customerExists(combo(Customer)->currentText()))
-        return refuse(combo(Customer), QStringLiteral("客户名称不正确！"));
+    if (!lookups().customerExists(combo(Doc::Customer)->currentText()))
+        return refuse(combo(Doc::Customer), QStringLiteral("客户名称不正确！"));
     return true;
 }
 
 void QuoteDialog::rememberDefaults(const QString &document)
 {
     ClientState &state = clientState();
-    state.defaultStorge = combo(Warehouse)->currentText();
+    state.defaultStorge = combo(Doc::Warehouse)->currentText();
     state.quoteTemplate = document;
-    state.lastCustomer = combo(Customer)->currentText();
+    state.lastCustomer = combo(Doc::Customer)->currentText();
 }
 
 bool newQuote(QString &document, DocumentSave *save)

@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "clientutil.h"
 #include "datasetmodel.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "paramdoc.h"
@@ -27,19 +28,15 @@ namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::Quote;
+
 DocumentScreenConfig quoteScreenConfig()
 {
-    DocumentScreenConfig config = numberedDocuments(QStringLiteral("报价管理"),
-                                                    QuoteDialog::FunctionCode,
-                                                    QStringLiteral("报价单号"),
-                                                    newQuote,
-                                                    editQuote);
+    DocumentScreenConfig config = numberedDocuments(
+        QStringLiteral("报价管理"), QuoteDialog::FunctionCode, Doc::Number, newQuote, editQuote);
     config.list.size = QSize(800, 520);
-    config.headerFields += {QStringLiteral("attn"),
-                            QStringLiteral("fm"),
-                            QStringLiteral("客户名称"),
-                            QStringLiteral("备注"),
-                            QStringLiteral("报价日期")};
+    config.headerFields
+        += {Doc::Attn, Doc::From, QStringLiteral("客户名称"), Doc::Remark, Doc::Date};
     for (const char *name : {"国际色号", "产品编号", "产品名称", "用料", "份重", "类别"})
         config.hiddenLineFields.append(QString::fromUtf8(name));
     config.reportName = QStringLiteral("配方报价");

@@ -1,5 +1,7 @@
 #include "shiftmovedialog.h"
 
+#include "documentfields.h"
+
 #include <QApplication>
 #include <QComboBox>
 
@@ -7,38 +9,28 @@ namespace Client {
 
 namespace {
 
-const QString Source = QStringLiteral("原仓库");
-const QString Target = QStringLiteral("目标仓库");
+namespace Doc = Common::Docs::StockTransfer;
 
 DocumentDialogConfig shiftMoveConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = ShiftMoveDialog::FunctionCode;
-    config.linesElement = QStringLiteral("转移明细");
-    config.numberElement = QStringLiteral("转移单号");
-    config.numberMessage = QStringLiteral("转移单号不能为空！");
-    DocumentField number
-        = documentField(config.numberElement, "Edit_No", "转移单号：", DocumentField::Number);
+    DocumentDialogConfig config
+        = DocumentDialogConfig::of(ShiftMoveDialog::FunctionCode, Doc::Number, Doc::LinesElement);
     DocumentField source
-        = documentField(Source, "Edit_StoreHouse", "原仓库：", DocumentField::ListCombo);
+        = documentField(Doc::Source, "Edit_StoreHouse", "原仓库：", DocumentField::ListCombo);
     DocumentField target
-        = documentField(Target, "Edit_ToStoreHouse", "目标仓库：", DocumentField::ListCombo);
-    for (DocumentField *warehouse : {&source, &target}) {
+        = documentField(Doc::Target, "Edit_ToStoreHouse", "目标仓库：", DocumentField::ListCombo);
+    for (DocumentField *warehouse : {&source, &target})
         warehouse->lookup = &StorageLookups::getStoreHouseNames;
-        warehouse->fixedOnEdit = true;
-    }
-    DocumentField remark
-        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
-    DocumentField date
-        = documentField(QStringLiteral("转移日期"), "frmDateTime", "日期：", DocumentField::Date);
-    config.fields = {number, source, target, remark, date};
+    source.fixedOnEdit = Doc::Source.fixed();
+    target.fixedOnEdit = Doc::Target.fixed();
+    config.fields += {source, target, remarkField(Doc::Remark), dateField(Doc::Date)};
     return config;
 }
 
 } // namespace
 
 ShiftMoveDialog::ShiftMoveDialog(const QString &caption, QWidget *parent)
-    : StockLinesDialog(shiftMoveConfig(), Source, parent)
+    : StockLinesDialog(shiftMoveConfig(), Doc::Source, parent)
 {
     setWindowTitle(caption);
 }
@@ -47,8 +39,8 @@ bool ShiftMoveDialog::checkInput()
 {
     if (!StockLinesDialog::checkInput())
         return false;
-    if (combo(Source)->currentText().trimmed() == combo(Target)->currentText().trimmed())
-        return refuse(combo(Source), QStringLiteral("原仓库不能和目标仓库相同！"));
+    if (combo(Doc::Source)->currentText().trimmed() == combo(Doc::Target)->currentText().trimmed())
+        return refuse(combo(Doc::Source), QStringLiteral("原仓库不能和目标仓库相同！"));
     return true;
 }
 

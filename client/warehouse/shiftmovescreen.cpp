@@ -1,23 +1,23 @@
 #include "shiftmovescreen.h"
 
+#include "documentfields.h"
 #include "shiftmovedialog.h"
 
 namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::StockTransfer;
+
 DocumentScreenConfig shiftMoveScreenConfig()
 {
     DocumentScreenConfig config = numberedDocuments(QStringLiteral("物料转移"),
                                                     ShiftMoveDialog::FunctionCode,
-                                                    QStringLiteral("转移单号"),
+                                                    Doc::Number,
                                                     newShiftMove,
                                                     editShiftMove);
     config.list.size = QSize(754, 494);
-    config.headerFields += {QStringLiteral("原仓库"),
-                            QStringLiteral("目标仓库"),
-                            QStringLiteral("备注"),
-                            QStringLiteral("转移日期")};
+    config.headerFields += {Doc::Source, Doc::Target, Doc::Remark, Doc::Date};
     return config;
 }
 

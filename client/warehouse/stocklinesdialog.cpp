@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
@@ -108,15 +109,15 @@ void StockLinesDialog::addLine(bool editing)
     const double quantity = numberOf(m_quantity->text());
     const double net = quantity * ratio;
     const QVariantMap values{
-        {QStringLiteral("物料编号"), param(article, "物料编号")},
+        {Common::Docs::StockLine::Item, param(article, "物料编号")},
         {QStringLiteral("货号"), m_article->text()},
         {QStringLiteral("颜色"), param(article, "颜色")},
         {QStringLiteral("适用范围"), param(article, "适用范围")},
         {QStringLiteral("分类"), param(article, "分类")},
-        {QStringLiteral("数量"), quantity},
-        {QStringLiteral("单位"), m_unit->currentText()},
-        {QStringLiteral("单价"), 0.0},
-        {QStringLiteral("净重"), net},
+        {Common::Docs::StockLine::Quantity, quantity},
+        {Common::Docs::StockLine::Unit, m_unit->currentText()},
+        {Common::Docs::StockLine::Price, 0.0},
+        {Common::Docs::StockLine::Weight, net},
     };
     storeLine(values, editing);
     refreshLinePrices();

@@ -1,6 +1,7 @@
 #include "storagelossdialog.h"
 
 #include "clientstate.h"
+#include "documentfields.h"
 #include "paramdoc.h"
 
 #include <QApplication>
@@ -12,38 +13,29 @@ namespace Client {
 
 namespace {
 
-const QString Warehouse = QStringLiteral("仓库");
+namespace Doc = Common::Docs::StockLoss;
 
 DocumentDialogConfig storageLossConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = StorageLossDialog::FunctionCode;
-    config.linesElement = QStringLiteral("报损明细");
-    config.numberElement = QStringLiteral("报损单号");
-    config.numberMessage = QStringLiteral("报损单号不能为空！");
-    DocumentField number
-        = documentField(config.numberElement, "Edit_No", "报损单号：", DocumentField::Number);
-    DocumentField warehouse = warehouseField(Warehouse, "Edit_StoreHouse", "报损仓库：");
-    warehouse.fixedOnEdit = true;
-    DocumentField remark
-        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
-    DocumentField date
-        = documentField(QStringLiteral("报损日期"), "frmDateTime", "日期：", DocumentField::Date);
-    config.fields = {number, warehouse, remark, date};
+    DocumentDialogConfig config
+        = DocumentDialogConfig::of(StorageLossDialog::FunctionCode, Doc::Number, Doc::LinesElement);
+    DocumentField warehouse = warehouseField(Doc::Warehouse, "Edit_StoreHouse", "报损仓库：");
+    warehouse.fixedOnEdit = Doc::Warehouse.fixed();
+    config.fields += {warehouse, remarkField(Doc::Remark), dateField(Doc::Date)};
     return config;
 }
 
 } // namespace
 
 StorageLossDialog::StorageLossDialog(const QString &caption, QWidget *parent)
-    : StockLinesDialog(storageLossConfig(), Warehouse, parent)
+    : StockLinesDialog(storageLossConfig(), Doc::Warehouse, parent)
 {
     setWindowTitle(caption);
 }
 
 void StorageLossDialog::rememberDefaults(const QString &document)
 {
-    clientState().defaultStorge = ParamDoc::getParam(document, Warehouse);
+    clientState().defaultStorge = ParamDoc::getParam(document, Doc::Warehouse);
 }
 
 bool newStorageLoss(QString &document, DocumentSave *save)

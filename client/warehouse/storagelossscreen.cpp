@@ -1,21 +1,23 @@
 #include "storagelossscreen.h"
 
+#include "documentfields.h"
 #include "storagelossdialog.h"
 
 namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::StockLoss;
+
 DocumentScreenConfig storageLossScreenConfig()
 {
     DocumentScreenConfig config = numberedDocuments(QStringLiteral("物料报损"),
                                                     StorageLossDialog::FunctionCode,
-                                                    QStringLiteral("报损单号"),
+                                                    Doc::Number,
                                                     newStorageLoss,
                                                     editStorageLoss);
     config.list.size = QSize(754, 494);
-    config.headerFields
-        += {QStringLiteral("仓库"), QStringLiteral("备注"), QStringLiteral("报损日期")};
+    config.headerFields += {Doc::Warehouse, Doc::Remark, Doc::Date};
     return config;
 }
 

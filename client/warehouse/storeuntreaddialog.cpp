@@ -1,5 +1,6 @@
 #include "storeuntreaddialog.h"
 
+#include "documentfields.h"
 #include "receiptlinepicker.h"
 #include "screens/lineeditor.h"
 
@@ -10,24 +11,16 @@ namespace Client {
 
 namespace {
 
-const QString Number = QStringLiteral("退货单号");
-const QString Supplier = QStringLiteral("供应商");
+namespace Doc = Common::Docs::SupplierReturn;
 
 DocumentDialogConfig documentConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = StoreUntreadDialog::FunctionCode;
-    config.linesElement = QStringLiteral("退货明细");
-    config.numberElement = Number;
-    config.numberMessage = QStringLiteral("退货单号不能为空！");
+    DocumentDialogConfig config = DocumentDialogConfig::of(
+        StoreUntreadDialog::FunctionCode, Doc::Number, Doc::LinesElement);
     config.size = QSize(624, 445);
-    DocumentField number = documentField(Number, "Edit_No", "退货单号：", DocumentField::Number);
-    DocumentField supplier = supplierField(Supplier, "Edit_Supplier", "供应商：");
-    DocumentField remark
-        = documentField(QStringLiteral("备注"), "Edit_ReMark", "备注：", DocumentField::Edit, 64);
-    DocumentField date
-        = documentField(QStringLiteral("退货日期"), "frmDateTime", "日期：", DocumentField::Date);
-    config.fields = {number, supplier, remark, date};
+    config.fields += {supplierField(Doc::Supplier, "Edit_Supplier", "供应商："),
+                      remarkField(Doc::Remark),
+                      dateField(Doc::Date)};
     return config;
 }
 
@@ -42,10 +35,10 @@ bool lineValues(PartyDocumentDialog &dialog, const QString &found, QVariantMap &
     if (!dialog.lineUnitRatio(unitName, ratio))
         return false;
     const double quantity = numberOf(dialog.lineEdit(QStringLiteral("数量"))->text());
-    values.insert(QStringLiteral("数量"), quantity);
-    values.insert(QStringLiteral("单位"), unitName);
-    values.insert(QStringLiteral("单价"), numberOf(param(found, "单价")));
-    values.insert(QStringLiteral("净重"), quantity * ratio);
+    values.insert(Common::Docs::StockLine::Quantity, quantity);
+    values.insert(Common::Docs::StockLine::Unit, unitName);
+    values.insert(Common::Docs::StockLine::Price, numberOf(param(found, "单价")));
+    values.insert(Common::Docs::StockLine::Weight, quantity * ratio);
     return true;
 }
 
@@ -57,7 +50,7 @@ const PartyDocumentKind &StoreUntreadDialog::kind()
         .document = documentConfig(),
         .newCaption = QStringLiteral("新增退货单"),
         .editCaption = QStringLiteral("修改退货单"),
-        .partyElement = Supplier,
+        .partyElement = Doc::Supplier,
         .partyNameElement = QStringLiteral("供应商名称"),
         .partyMessage = QStringLiteral("供应商名称不正确！"),
         .partyExists = &StorageLookups::supplierExists,

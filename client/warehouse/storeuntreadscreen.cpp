@@ -1,21 +1,23 @@
 #include "storeuntreadscreen.h"
 
+#include "documentfields.h"
 #include "storeuntreaddialog.h"
 
 namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::SupplierReturn;
+
 DocumentScreenConfig storeUntreadScreenConfig()
 {
     DocumentScreenConfig config = numberedDocuments(QStringLiteral("物料退货"),
                                                     StoreUntreadDialog::FunctionCode,
-                                                    QStringLiteral("退货单号"),
+                                                    Doc::Number,
                                                     newStoreUntread,
                                                     editStoreUntread);
     config.list.size = QSize(754, 496);
-    config.headerFields
-        += {QStringLiteral("供应商名称"), QStringLiteral("备注"), QStringLiteral("退货日期")};
+    config.headerFields += {QStringLiteral("供应商名称"), Doc::Remark, Doc::Date};
     config.hiddenLineFields += {QStringLiteral("进仓单号"), QStringLiteral("分类")};
     config.warehouseFilter = false;
     config.reportName = QStringLiteral("物料退货");

@@ -1,6 +1,7 @@
 #include "supplierquotedialog.h"
 
 #include "clientstate.h"
+#include "documentfields.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
 
@@ -12,29 +13,20 @@ namespace Client {
 
 namespace {
 
-const QString Number = QStringLiteral("报价单号");
-const QString Supplier = QStringLiteral("供应商");
-const QString Attn = QStringLiteral("attn");
-const QString Remark = QStringLiteral("备注");
+namespace Doc = Common::Docs::SupplierQuote;
 
 DocumentDialogConfig documentConfig()
 {
-    DocumentDialogConfig config;
-    config.functionCode = SupplierQuoteDialog::FunctionCode;
-    config.linesElement = QStringLiteral("报价明细");
-    config.numberElement = Number;
-    config.numberMessage = QStringLiteral("报价单号不能为空！");
+    DocumentDialogConfig config = DocumentDialogConfig::of(
+        SupplierQuoteDialog::FunctionCode, Doc::Number, Doc::LinesElement);
     config.size = QSize(688, 449);
-    DocumentField number = documentField(Number, "Edit_No", "报价单号：", DocumentField::Number);
-    DocumentField supplier = supplierField(Supplier, "Edit_Custmer", "供应商：");
-    supplier.fixedOnEdit = true;
-    DocumentField attn = documentField(Attn, "Edit_CPNum", "attn：", DocumentField::Edit, 64);
-    DocumentField fm
-        = documentField(QStringLiteral("fm"), "Edit_CPName", "fm：", DocumentField::Edit, 64);
-    DocumentField remark = documentField(Remark, "Edit_ReMark", "备注：", DocumentField::Edit, 64);
-    DocumentField date
-        = documentField(QStringLiteral("报价日期"), "frmDateTime", "日期：", DocumentField::Date);
-    config.fields = {number, supplier, attn, fm, remark, date};
+    DocumentField supplier = supplierField(Doc::Supplier, "Edit_Custmer", "供应商：");
+    supplier.fixedOnEdit = Doc::Supplier.fixed();
+    config.fields += {supplier,
+                      documentField(Doc::Attn, "Edit_CPNum", "attn：", DocumentField::Edit, 64),
+                      documentField(Doc::From, "Edit_CPName", "fm：", DocumentField::Edit, 64),
+                      remarkField(Doc::Remark),
+                      dateField(Doc::Date)};
     return config;
 }
 
@@ -45,7 +37,7 @@ bool lineValues(PartyDocumentDialog &dialog, const QString &, QVariantMap &value
 {
     values.insert(QStringLiteral("单价"),
                   numberOf(dialog.lineEdit(QStringLiteral("单价"))->text()));
-    values.insert(QStringLiteral("单位"), dialog.unitCombo()->currentText());
+    values.insert(Common::Docs::StockLine::Unit, dialog.unitCombo()->currentText());
     return true;
 }
 
@@ -55,10 +47,10 @@ void supplierChosen(PartyDocumentDialog &dialog, const QString &name)
     QString supplier;
     if (!dialog.lookups().findSupplier(name, supplier))
         return;
-    dialog.edit(Attn)->setText(param(supplier, "联系人"));
-    dialog.edit(Remark)->setText(QStringLiteral("付款:") + param(supplier, "付款")
-                                 + QStringLiteral(" 发票:") + param(supplier, "发票")
-                                 + QStringLiteral(" 币别:") + param(supplier, "币别"));
+    dialog.edit(Doc::Attn)->setText(param(supplier, "联系人"));
+    dialog.edit(Doc::Remark)
+        ->setText(QStringLiteral("付款:") + param(supplier, "付款") + QStringLiteral(" 发票:")
+                  + param(supplier, "发票") + QStringLiteral(" 币别:") + param(supplier, "币别"));
 }
 
 // The number button is called BtnAuto here; fm starts as the user; a chosen supplier fills attn
@@ -67,11 +59,11 @@ void setUp(PartyDocumentDialog &dialog)
 {
     if (auto *number = dialog.findChild<QPushButton *>(QStringLiteral("BtnSelFirst")))
         number->setObjectName(QStringLiteral("BtnAuto"));
-    QComboBox *supplier = dialog.combo(Supplier);
+    QComboBox *supplier = dialog.combo(Doc::Supplier);
     QObject::connect(supplier, &QComboBox::activated, &dialog, [&dialog, supplier](int index) {
         supplierChosen(dialog, supplier->itemText(index));
     });
-    dialog.edit(QStringLiteral("fm"))->setText(clientState().lastUser);
+    dialog.edit(Doc::From)->setText(clientState().lastUser);
 }
 
 } // namespace
@@ -82,7 +74,7 @@ const PartyDocumentKind &SupplierQuoteDialog::kind()
         .document = documentConfig(),
         .newCaption = QStringLiteral("新增报价单"),
         .editCaption = QStringLiteral("修改报价单"),
-        .partyElement = Supplier,
+        .partyElement = Doc::Supplier,
         .partyNameElement = QStringLiteral("供应商名称"),
         .partyMessage = QStringLiteral("供应商名称不正确！"),
         .partyExists = &StorageLookups::supplierExists,

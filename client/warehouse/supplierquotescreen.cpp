@@ -1,5 +1,6 @@
 #include "supplierquotescreen.h"
 
+#include "documentfields.h"
 #include "supplierquotedialog.h"
 #include "supplierquotequeryscreen.h"
 
@@ -9,19 +10,18 @@ namespace Client {
 
 namespace {
 
+namespace Doc = Common::Docs::SupplierQuote;
+
 DocumentScreenConfig supplierQuoteScreenConfig()
 {
     DocumentScreenConfig config = numberedDocuments(QStringLiteral("供应商报价管理"),
                                                     SupplierQuoteDialog::FunctionCode,
-                                                    QStringLiteral("报价单号"),
+                                                    Doc::Number,
                                                     newSupplierQuote,
                                                     editSupplierQuote);
     config.list.size = QSize(754, 494);
-    config.headerFields += {QStringLiteral("attn"),
-                            QStringLiteral("fm"),
-                            QStringLiteral("供应商名称"),
-                            QStringLiteral("备注"),
-                            QStringLiteral("报价日期")};
+    config.headerFields
+        += {Doc::Attn, Doc::From, QStringLiteral("供应商名称"), Doc::Remark, Doc::Date};
     config.warehouseFilter = false;
     config.reportName = QStringLiteral("供应商报价");
     return config;

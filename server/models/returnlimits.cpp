@@ -65,7 +65,7 @@ checkReturnLimits(Database &db, const ReturnSource &source, const LinesPacket &l
     QSet<QString> checked;
     for (int row = 0; row < lines.count(); ++row) {
         const QString number = lines.text(row, source.number);
-        const qint64 item = lines.integer(row, Docs::StockLine::Item);
+        const qint64 item = lines.integer(row, Common::Docs::StockLine::Item);
         if (checked.contains(number + QLatin1Char('/') + QString::number(item)))
             continue;
         checked.insert(number + QLatin1Char('/') + QString::number(item));

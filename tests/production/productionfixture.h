@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentfields.h"
 #include "loggedinfixture.h"
 #include "protocol.h"
 
@@ -122,7 +123,9 @@ struct ProductionFixture : LoggedInFixture
         QList<QVariantList> rows;
         for (const auto &[order, net] : lines)
             rows << QVariantList{order, 1, "份", net, 3, claimedItem, claimedWarehouse};
-        return packet({"生产单号", "数量", "单位", "净重", "单价", "物料编号", "仓库"}, rows);
+        return packet(Common::fieldNames(Common::Docs::ProductionLoss::Lines)
+                          + QStringList{QStringLiteral("物料编号"), QStringLiteral("仓库")},
+                      rows);
     }
     bool productionLoss(int operation,
                         const QString &number,
@@ -130,9 +133,13 @@ struct ProductionFixture : LoggedInFixture
                         QString *msg = nullptr,
                         const QString &day = "2026-03-06")
     {
+        namespace Doc = Common::Docs::ProductionLoss;
         return call(Common::Protocol::Function::ProductionWriteOffs,
                     operation,
-                    {{"报损单号", number}, {"报损日期", day}, {"备注", "损"}, {"报损明细", lines}},
+                    {{Doc::Number, number},
+                     {Doc::Date, day},
+                     {Doc::Remark, "损"},
+                     {Doc::LinesElement, lines}},
                     msg);
     }
 };

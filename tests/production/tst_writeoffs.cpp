@@ -1,3 +1,4 @@
+#include "documentfields.h"
 #include "documentrefusals.h"
 #include "productionfixture.h"
 #include "testdatabase.h"
@@ -40,7 +41,7 @@ QString storageLines(const QList<std::pair<int, double>> &lines)
     QList<QVariantList> rows;
     for (const auto &[item, net] : lines)
         rows << QVariantList{item, 2, net, "kg", net};
-    return F::packet({"物料编号", "单价", "数量", "单位", "净重"}, rows);
+    return F::packet(Common::fieldNames(Common::Docs::StockLoss::Lines), rows);
 }
 
 bool storageLoss(F &f,
@@ -51,13 +52,14 @@ bool storageLoss(F &f,
                  QString *msg = nullptr,
                  const QString &remark = "坏")
 {
+    namespace Doc = Common::Docs::StockLoss;
     return f.call(100015,
                   operation,
-                  {{"报损单号", number},
-                   {"仓库", warehouse},
-                   {"报损日期", "2026-03-07"},
-                   {"备注", remark},
-                   {"报损明细", lines}},
+                  {{Doc::Number, number},
+                   {Doc::Warehouse, warehouse},
+                   {Doc::Date, "2026-03-07"},
+                   {Doc::Remark, remark},
+                   {Doc::LinesElement, lines}},
                   msg);
 }
 

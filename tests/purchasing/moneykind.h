@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentfields.h"
 #include "documentrefusals.h"
 #include "purchasingfixture.h"
 
@@ -18,8 +19,12 @@ inline Server::Money yuan(qint64 whole)
 struct MoneyKind
 {
     int function;
-    QString noun; // its elements are noun + 编号, 人, 金额, 日期 and 明细
-    QString partnerElement;
+    // Its request elements as the kind declares them: number, person, amount, partner, date,
+    // remark and shares.
+    struct Elements
+    {
+        Common::Field number, person, amount, partner, date, remark, shares;
+    } elements;
     int partner;
     const char *remark;
     QStringList shareFields; // of a share: document, item, amount, remark
@@ -45,13 +50,13 @@ struct MoneyKind
     {
         return f.call(function,
                       operation,
-                      {{noun + QStringLiteral("编号"), number},
-                       {noun + QStringLiteral("人"), "张"},
-                       {noun + QStringLiteral("金额"), amount},
-                       {partnerElement, partner},
-                       {noun + QStringLiteral("日期"), "2026-03-31 15:30:00"},
-                       {"备注", remark},
-                       {noun + QStringLiteral("明细"), lines}},
+                      {{elements.number, number},
+                       {elements.person, "张"},
+                       {elements.amount, amount},
+                       {elements.partner, partner},
+                       {elements.date, "2026-03-31 15:30:00"},
+                       {elements.remark, remark},
+                       {elements.shares, lines}},
                       msg);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "allocation.h"
+#include "documentfields.h"
 #include "loggedinfixture.h"
 #include "protocol.h"
 
@@ -76,7 +77,7 @@ struct PurchasingFixture : LoggedInFixture
     // Receipt-specific helpers.
     static QString receiptLines(const QList<QVariantList> &rows) // item, price, qty, unit, net
     {
-        return packet({"物料编号", "单价", "数量", "单位", "净重"}, rows);
+        return packet(Common::fieldNames(Common::Docs::PurchaseReceipt::Lines), rows);
     }
     bool receipt(int operation,
                  const QString &number,
@@ -85,15 +86,16 @@ struct PurchasingFixture : LoggedInFixture
                  const QString &warehouse = W1,
                  const QString &date = QStringLiteral("2026-03-10"))
     {
+        namespace Doc = Common::Docs::PurchaseReceipt;
         return call(Common::Protocol::Function::PurchaseReceipts,
                     operation,
-                    {{"进仓单号", number},
-                     {"仓库", warehouse},
-                     {"供应商", Supplier},
-                     {"进仓日期", date},
-                     {"备注", "r"},
-                     {"收款", "未付款"},
-                     {"进仓明细", lines}},
+                    {{Doc::Number, number},
+                     {Doc::Warehouse, warehouse},
+                     {Doc::Supplier, Supplier},
+                     {Doc::Date, date},
+                     {Doc::Remark, "r"},
+                     {Doc::Paid, "未付款"},
+                     {Doc::LinesElement, lines}},
                     msg);
     }
     QString paidState(const QString &receipt)

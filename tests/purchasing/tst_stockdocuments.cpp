@@ -1,3 +1,4 @@
+#include "documentfields.h"
 #include "documentrefusals.h"
 #include "purchasingfixture.h"
 #include "testdatabase.h"
@@ -16,24 +17,25 @@ namespace {
 
 QString returnLines(const QList<QVariantList> &rows) // item, receipt, qty, unit, net, price
 {
-    return F::packet({"物料编号", "进仓单号", "数量", "单位", "净重", "单价"}, rows);
+    return F::packet(Common::fieldNames(Common::Docs::SupplierReturn::Lines), rows);
 }
 
 QString transferLines(const QList<QVariantList> &rows) // item, price, qty, unit, net
 {
-    return F::packet({"物料编号", "单价", "数量", "单位", "净重"}, rows);
+    return F::packet(Common::fieldNames(Common::Docs::StockTransfer::Lines), rows);
 }
 
 bool stockReturn(
     F &f, int operation, const QString &number, const QString &lines, QString *msg = nullptr)
 {
+    namespace Doc = Common::Docs::SupplierReturn;
     return f.call(100023,
                   operation,
-                  {{"退货单号", number},
-                   {"供应商", F::Supplier},
-                   {"退货日期", "2026-03-15"},
-                   {"备注", "坏'货"},
-                   {"退货明细", lines}},
+                  {{Doc::Number, number},
+                   {Doc::Supplier, F::Supplier},
+                   {Doc::Date, "2026-03-15"},
+                   {Doc::Remark, "坏'货"},
+                   {Doc::LinesElement, lines}},
                   msg);
 }
 
@@ -45,14 +47,15 @@ bool transfer(F &f,
               const QString &source = F::W1,
               const QString &target = F::W2)
 {
+    namespace Doc = Common::Docs::StockTransfer;
     return f.call(100013,
                   operation,
-                  {{"转移单号", number},
-                   {"原仓库", source},
-                   {"目标仓库", target},
-                   {"转移日期", "2026-03-16"},
-                   {"备注", "移"},
-                   {"转移明细", lines}},
+                  {{Doc::Number, number},
+                   {Doc::Source, source},
+                   {Doc::Target, target},
+                   {Doc::Date, "2026-03-16"},
+                   {Doc::Remark, "移"},
+                   {Doc::LinesElement, lines}},
                   msg);
 }
 

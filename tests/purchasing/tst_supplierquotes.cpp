@@ -1,3 +1,4 @@
+#include "documentfields.h"
 #include "documentrefusals.h"
 #include "purchasingfixture.h"
 #include "testdatabase.h"
@@ -14,7 +15,7 @@ namespace {
 
 QString quoteLines(const QList<QVariantList> &rows) // item, price, unit
 {
-    return F::packet({"物料编号", "单价", "单位"}, rows);
+    return F::packet(Common::fieldNames(Common::Docs::SupplierQuote::Lines), rows);
 }
 
 bool quote(F &f,
@@ -25,15 +26,16 @@ bool quote(F &f,
            int supplier = F::Supplier,
            const QString &date = QStringLiteral("2026-03-31"))
 {
+    namespace Doc = Common::Docs::SupplierQuote;
     return f.call(100025,
                   operation,
-                  {{"报价单号", number},
-                   {"供应商", supplier},
-                   {"attn", "王'先生"},
-                   {"fm", "采购"},
-                   {"报价日期", date},
-                   {"备注", "q"},
-                   {"报价明细", lines}},
+                  {{Doc::Number, number},
+                   {Doc::Supplier, supplier},
+                   {Doc::Attn, "王'先生"},
+                   {Doc::From, "采购"},
+                   {Doc::Date, date},
+                   {Doc::Remark, "q"},
+                   {Doc::LinesElement, lines}},
                   msg);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentfields.h"
 #include "protocol.h"
 #include "purchasingfixture.h"
 
@@ -23,17 +24,7 @@ struct SalesFixture : PurchasingFixture
     // Delivery lines: item, quote unit, quote, Price, cost, qty, unit, net, remark, rebate.
     static QString deliveryLines(const QList<QVariantList> &rows)
     {
-        return packet({"物料编号",
-                       "报价单位",
-                       "报价",
-                       "Price",
-                       "单价",
-                       "数量",
-                       "单位",
-                       "净重",
-                       "备注",
-                       "返利价"},
-                      rows);
+        return packet(Common::fieldNames(Common::Docs::Delivery::Lines), rows);
     }
     // One line of item at quote per kg (Price 1000), net weight in grams, cost 0.01, rebate 0.
     static QVariantList kgLine(int item, double quote, double grams)
@@ -50,25 +41,34 @@ struct SalesFixture : PurchasingFixture
                   int customer = Customer,
                   const QVariant &freight = 0)
     {
+        namespace Doc = Common::Docs::Delivery;
         return call(Common::Protocol::Function::Deliveries,
                     operation,
-                    {{"送货单号", number},
-                     {"仓库", warehouse},
-                     {"客户", customer},
-                     {"送货日期", date},
-                     {"PoNo", "PO-1"},
-                     {"收款", "未收款"},
-                     {"运输费", freight},
-                     {"包装费", 0},
-                     {"备注", "d"},
-                     {"送货明细", lines}},
+                    {{Doc::Number, number},
+                     {Doc::Warehouse, warehouse},
+                     {Doc::Customer, customer},
+                     {Doc::Date, date},
+                     {Doc::Order, "PO-1"},
+                     {Doc::Paid, "未收款"},
+                     {Doc::Transport, freight},
+                     {Doc::Packing, 0},
+                     {Doc::Remark, "d"},
+                     {Doc::LinesElement, lines}},
                     msg);
     }
 
     // Customer-return lines: delivery, item, qty, unit, net, price, action.
     static QString returnLines(const QList<QVariantList> &rows)
     {
-        return packet({"送货单号", "物料编号", "数量", "单位", "净重", "单价", "操作"}, rows);
+        namespace Doc = Common::Docs::CustomerReturn;
+        return packet(Common::fieldNames({Doc::Delivery,
+                                          Common::Docs::StockLine::Item,
+                                          Common::Docs::StockLine::Quantity,
+                                          Common::Docs::StockLine::Unit,
+                                          Common::Docs::StockLine::Weight,
+                                          Common::Docs::StockLine::Price,
+                                          Doc::Action}),
+                      rows);
     }
     bool customerReturn(int operation,
                         const QString &number,
@@ -76,13 +76,14 @@ struct SalesFixture : PurchasingFixture
                         QString *msg = nullptr,
                         const QString &date = QStringLiteral("2026-03-15"))
     {
+        namespace Doc = Common::Docs::CustomerReturn;
         return call(Common::Protocol::Function::CustomerReturns,
                     operation,
-                    {{"退货单号", number},
-                     {"客户", Customer},
-                     {"退货日期", date},
-                     {"备注", "t"},
-                     {"退货明细", lines}},
+                    {{Doc::Number, number},
+                     {Doc::Customer, Customer},
+                     {Doc::Date, date},
+                     {Doc::Remark, "t"},
+                     {Doc::LinesElement, lines}},
                     msg);
     }
 

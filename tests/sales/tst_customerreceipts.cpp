@@ -19,22 +19,29 @@ namespace {
 
 // Customer receipts settle delivery-note lines; SK1 is the receipt a refusals test stores (30 on
 // SH1's A).
-const MoneyKind CustomerReceipts{.function = Protocol::Function::CustomerReceipts,
-                                 .noun = "收款",
-                                 .partnerElement = "客户",
-                                 .partner = F::Customer,
-                                 .remark = "k",
-                                 .shareFields = {"送货单号", "物料编号", "金额", "备注"},
-                                 .stored = "SK1",
-                                 .unused = "SK2",
-                                 .settled = "SH1",
-                                 .open = "SH2",
-                                 .missing = "SH9",
-                                 .notOnSettled = F::B,
-                                 .lineMissing = "送货单明细不存在!",
-                                 .overpaid = "收款金额超过未收金额!",
-                                 .sharesAbove = "分配金额超过收款金额!",
-                                 .modifyFailed = "收款修改时更新错误!"};
+const MoneyKind CustomerReceipts{
+    .function = Protocol::Function::CustomerReceipts,
+    .elements = {Docs::CustomerReceipt::Number,
+                 Docs::CustomerReceipt::Person,
+                 Docs::CustomerReceipt::Amount,
+                 Docs::CustomerReceipt::Customer,
+                 Docs::CustomerReceipt::Date,
+                 Docs::CustomerReceipt::Remark,
+                 Docs::CustomerReceipt::LinesElement},
+    .partner = F::Customer,
+    .remark = "k",
+    .shareFields = fieldNames(
+        {Docs::Delivery::Number, Docs::StockLine::Item, Docs::Share::Amount, Docs::Share::Remark}),
+    .stored = "SK1",
+    .unused = "SK2",
+    .settled = "SH1",
+    .open = "SH2",
+    .missing = "SH9",
+    .notOnSettled = F::B,
+    .lineMissing = "送货单明细不存在!",
+    .overpaid = "收款金额超过未收金额!",
+    .sharesAbove = "分配金额超过收款金额!",
+    .modifyFailed = "收款修改时更新错误!"};
 
 QString shares(const QList<QVariantList> &rows) // note, item, amount, remark
 {

@@ -1,3 +1,4 @@
+#include "documentfields.h"
 #include "documentrefusals.h"
 #include "salesfixture.h"
 #include "testdatabase.h"
@@ -15,7 +16,7 @@ namespace {
 
 QString quoteLines(const QList<QVariantList> &rows) // item, price, unit, remark
 {
-    return F::packet({"物料编号", "单价", "单位", "备注"}, rows);
+    return F::packet(Common::fieldNames(Common::Docs::Quote::Lines), rows);
 }
 
 bool quote(F &f,
@@ -26,15 +27,16 @@ bool quote(F &f,
            int customer = F::Customer,
            const QString &date = QStringLiteral("2026-03-10"))
 {
+    namespace Doc = Common::Docs::Quote;
     return f.call(100018,
                   operation,
-                  {{"报价单号", number},
-                   {"客户", customer},
-                   {"attn", "Mr. O'Neil"},
-                   {"fm", "sales"},
-                   {"报价日期", date},
-                   {"备注", "q"},
-                   {"报价明细", lines}},
+                  {{Doc::Number, number},
+                   {Doc::Customer, customer},
+                   {Doc::Attn, "Mr. O'Neil"},
+                   {Doc::From, "sales"},
+                   {Doc::Date, date},
+                   {Doc::Remark, "q"},
+                   {Doc::LinesElement, lines}},
                   msg);
 }
 

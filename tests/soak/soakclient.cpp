@@ -2,6 +2,7 @@
 
 #include "clientrequest.h"
 #include "datapacket.h"
+#include "documentfields.h"
 #include "envelope.h"
 #include "paramdoc.h"
 #include "protocol.h"
@@ -146,7 +147,7 @@ private:
         }
         pending(m_ledger.receipts, number);
         // Another client may have taken the proposed number first: a refusal, nothing stored.
-        if (process(receiptAdd(number, packet({"物料编号", "单价", "数量", "单位", "净重"}, lines)),
+        if (process(receiptAdd(number, packet(fieldNames(Docs::PurchaseReceipt::Lines), lines)),
                     &reply)) {
             m_ledger.noteReceipt(number, m_index, count);
             m_mine.append(number);
@@ -157,15 +158,16 @@ private:
     // The request that adds receipt number with its lines packet into one of the warehouses.
     QString receiptAdd(const QString &number, const QString &lines)
     {
+        namespace Doc = Docs::PurchaseReceipt;
         return document(Protocol::Function::PurchaseReceipts,
                         Protocol::Op::Add,
-                        {{"进仓单号", number},
-                         {"仓库", warehouse()},
-                         {"供应商", SoakData::Supplier},
-                         {"进仓日期", "2026-03-10"},
-                         {"备注", "soak"},
-                         {"收款", "未付款"},
-                         {"进仓明细", lines}});
+                        {{Doc::Number, number},
+                         {Doc::Warehouse, warehouse()},
+                         {Doc::Supplier, SoakData::Supplier},
+                         {Doc::Date, "2026-03-10"},
+                         {Doc::Remark, "soak"},
+                         {Doc::Paid, "未付款"},
+                         {Doc::LinesElement, lines}});
     }
 
     // A receipt a careless peer sends: a negative weight, an unknown material, no 数量, a
@@ -174,7 +176,7 @@ private:
     void addBadReceipt()
     {
         const int item = SoakData::FirstItem + int(m_random.bounded(SoakData::Articles.size()));
-        const QStringList fields{"物料编号", "单价", "数量", "单位", "净重"};
+        const QStringList fields = fieldNames(Docs::PurchaseReceipt::Lines);
         QString lines;
         switch (m_random.bounded(5)) {
         case 0:
@@ -220,7 +222,7 @@ private:
         QString reply;
         if (process(document(Protocol::Function::PurchaseReceipts,
                              Protocol::Op::Remove,
-                             {{"进仓单号", number}}),
+                             {{Docs::PurchaseReceipt::Number, number}}),
                     &reply)) {
             m_ledger.noteReceiptDeleted(number, m_index);
             ++m_ledger.writes;
@@ -240,17 +242,21 @@ private:
         const int item = SoakData::FirstItem + int(m_random.bounded(SoakData::Articles.size()));
         const QString amount = QString::number(quantity(30)) + QStringLiteral(".5");
         pending(m_ledger.payments, number);
+        namespace Doc = Docs::SupplierPayment;
         QString reply;
         if (process(document(Protocol::Function::SupplierPayments,
                              Protocol::Op::Add,
-                             {{"付款编号", number},
-                              {"付款人", "soak"},
-                              {"付款金额", amount},
-                              {"供应商", SoakData::Supplier},
-                              {"付款日期", "2026-03-31 15:30:00"},
-                              {"备注", "soak"},
-                              {"付款明细",
-                               packet({"进仓单号", "物料编号", "金额", "备注"},
+                             {{Doc::Number, number},
+                              {Doc::Person, "soak"},
+                              {Doc::Amount, amount},
+                              {Doc::Supplier, SoakData::Supplier},
+                              {Doc::Date, "2026-03-31 15:30:00"},
+                              {Doc::Remark, "soak"},
+                              {Doc::LinesElement,
+                               packet(fieldNames({Docs::PurchaseReceipt::Number,
+                                                  Docs::StockLine::Item,
+                                                  Docs::Share::Amount,
+                                                  Docs::Share::Remark}),
                                       {{receipt, item, amount, ""}})}}),
                     &reply)) {
             m_ledger.note(m_ledger.payments, number, SoakLedger::State::Present);

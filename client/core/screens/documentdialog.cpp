@@ -64,6 +64,24 @@ bool DocumentSave::sendFrom(DocumentSave *save, QWidget *dialog, const QString &
     return true;
 }
 
+DocumentDialogConfig DocumentDialogConfig::of(int functionCode,
+                                              const QString &numberElement,
+                                              const QString &linesElement)
+{
+    DocumentDialogConfig config;
+    config.functionCode = functionCode;
+    config.linesElement = linesElement;
+    config.numberElement = numberElement;
+    config.numberMessage = numberElement + QStringLiteral("不能为空！");
+    DocumentField number;
+    number.element = numberElement;
+    number.object = QStringLiteral("Edit_No");
+    number.label = numberElement + QStringLiteral("：");
+    number.control = DocumentField::Number;
+    config.fields = {number};
+    return config;
+}
+
 DocumentDialog::DocumentDialog(const DocumentDialogConfig &config, QWidget *parent)
     : BasicDBForm(parent)
     , m_config(config)

@@ -90,6 +90,17 @@ inline DocumentField warehouseField(const QString &element, const char *object, 
     return f;
 }
 
+// The remark (备注) and the date of a document's header, as every kind shows them.
+inline DocumentField remarkField(const QString &element)
+{
+    return documentField(element, "Edit_ReMark", "备注：", DocumentField::Edit, 64);
+}
+
+inline DocumentField dateField(const QString &element)
+{
+    return documentField(element, "frmDateTime", "日期：", DocumentField::Date);
+}
+
 // The save of the screen that opens an entry dialog, which the screen hands to the dialog it
 // creates: OK then sends the document through it once the checks pass, and the dialog closes only
 // when the server took the document; a refusal is shown and the dialog stays open with everything
@@ -125,6 +136,11 @@ private:
 // What a document dialog needs to know of its kind.
 struct DocumentDialogConfig
 {
+    // A kind named by its number element: the number heads the fields ("<number>："), and a blank
+    // number is refused with "<number>不能为空！".
+    static DocumentDialogConfig
+    of(int functionCode, const QString &numberElement, const QString &linesElement);
+
     int functionCode = 0;
     QString linesElement;        // the element that carries the lines packet (the detail table)
     QString numberElement;       // the document number element
