@@ -119,7 +119,7 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, &RpcConnection::abort);
     m_loginTimer.setSingleShot(true);
-    connect(&m_loginTimer, &QTimer::timeout, this, &RpcConnection::abort);
+    connect(&m_loginTimer, &QTimer::timeout, this, &RpcConnection::loginTimeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &RpcConnection::readFrames);
     connect(m_socket, &QTcpSocket::disconnected, this, &RpcConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
@@ -145,6 +145,18 @@ void RpcConnection::abort()
 void RpcConnection::idleTimeout()
 {
     if (!m_busy)
+        abort();
+}
+
+// A call under way at the login deadline, such as a login waiting its turn for the password
+// check on a busy server, is answered first: the connection closes after its reply unless the
+// call logged in. (Cut short, the check would still run for a client that is gone, and the
+// client's wait would be lost.)
+void RpcConnection::loginTimeout()
+{
+    if (m_busy)
+        m_loginOverdue = true;
+    else
         abort();
 }
 
@@ -210,6 +222,11 @@ void RpcConnection::sendMessage(const QJsonObject &message)
 void RpcConnection::closeAfterReply(const QJsonObject &message)
 {
     sendMessage(message);
+    closeWhenSent();
+}
+
+void RpcConnection::closeWhenSent()
+{
     endSession();
     m_closing = true;
     m_idleTimer.stop();
@@ -390,6 +407,10 @@ void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool larg
     }
     if (!frame.isEmpty())
         send(frame);
+    if (m_loginOverdue && !m_loggedIn) {
+        closeWhenSent();
+        return;
+    }
     if (!m_sessionUp) {
         if (sessionUp) {
             m_sessionUp = true;

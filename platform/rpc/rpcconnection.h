@@ -20,8 +20,8 @@ struct RpcSessionSlot;
 // session, and hands each call of its session to a thread, one call at a time; while a call
 // runs, no further frame is read. Until the session accepts large frames (a login) only small
 // frames are read, each call runs on a thread lent for it, and the connection is closed when it
-// has not called Connect within the connect time-out or logged in within the login time-out.
-// From the login on, the session's calls run on the thread it logged in on. The connection
+// has not called Connect within the connect time-out or logged in within the login time-out (a
+// call under way then is answered first). From the login on, the session's calls run on the thread it logged in on. The connection
 // deletes itself once the socket is closed; the session then ends.
 class RpcConnection : public QObject
 {
@@ -41,11 +41,13 @@ public:
 private:
     void readFrames();
     void idleTimeout();
+    void loginTimeout();
     void finish();
     void endSession();
     void send(const QByteArray &frame);
     void sendMessage(const QJsonObject &message);
     void closeAfterReply(const QJsonObject &message);
+    void closeWhenSent();
     // A frame before the session exists: only Connect runs.
     void answerWithoutSession(const QByteArray &body);
     void startSession(const QJsonValue &id);
@@ -69,6 +71,7 @@ private:
     bool m_busy = false;     // a call is on the session's thread
     bool m_closing = false;  // answered a frame that ends the stream; closing
     bool m_finished = false;
+    bool m_loginOverdue = false; // the login deadline passed during a call
 
     friend struct RpcSessionSlot;
 };

@@ -25,7 +25,8 @@ struct RpcServerShared;
 // to the least busy of a small pool of I/O threads, which reads and writes their frames. When a
 // client calls Connect, its session is created (by the factory). Until it logs in, the session
 // holds no thread: its creation and each call run on a thread lent for it (a few at a time), and
-// a connection not logged in within the login time-out is closed. The thread of the call that
+// a connection not logged in within the login time-out is closed (after the call under way: a
+// login that waited its turn still logs in). The thread of the call that
 // logs in stays the session's own: all its further calls run there in order, and the session is
 // destroyed there when the connection is dropped, stays idle longer than the idle limit, or the
 // server closes. A slow call therefore holds up only its own session. A connection that has not

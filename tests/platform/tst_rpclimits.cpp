@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -26,13 +27,19 @@ extern "C" int malloc_trim(size_t)
 
 namespace {
 
-// Logs in with "login"; echoes every other text.
+constexpr int SlowCallMs = 900;
+
+// Logs in with "login" and "slow login"; echoes every other text. A text that begins with "slow"
+// is answered after SlowCallMs, as a login waits for its password check on a busy server.
 class EchoSession : public RpcSession
 {
 public:
     bool process(const QString &params, QString &result) override
     {
-        m_loggedIn = m_loggedIn || params == QLatin1String("login");
+        if (params.startsWith(QLatin1String("slow")))
+            QThread::msleep(SlowCallMs);
+        m_loggedIn = m_loggedIn || params == QLatin1String("login")
+                     || params == QLatin1String("slow login");
         result = QStringLiteral("echo:%1").arg(params.size());
         return true;
     }
@@ -99,6 +106,8 @@ private slots:
     void connectionsBeforeLoginAreCapped_data();
     void connectionsBeforeLoginAreCapped();
     void connectionNotLoggedInByTheDeadlineIsClosed();
+    void callUnderWayAtTheLoginDeadlineIsAnswered_data();
+    void callUnderWayAtTheLoginDeadlineIsAnswered();
     void sessionEndsShareOnePeriodicTrim();
     void framesUnderWayShareOneBudget();
     void listensWithTheSystemBacklog();
@@ -280,6 +289,38 @@ void TestRpcLimits::connectionNotLoggedInByTheDeadlineIsClosed()
     QVERIFY(!deadline.hasExpired());
     QVERIFY(echoes(user, 3));
     QTRY_COMPARE(m_server->sessionCount(), 1);
+}
+
+void TestRpcLimits::callUnderWayAtTheLoginDeadlineIsAnswered_data()
+{
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("login") << QStringLiteral("slow login") << true;
+    QTest::newRow("other call") << QStringLiteral("slow echo") << false;
+}
+
+// A call that runs past the login deadline gets its reply; a login made by it keeps the
+// connection, any other call closes it after the reply.
+void TestRpcLimits::callUnderWayAtTheLoginDeadlineIsAnswered()
+{
+    QFETCH(QString, params);
+    QFETCH(bool, staysOpen);
+    m_server->setLoginTimeout(SlowCallMs / 3);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    RawPeer peer;
+    QVERIFY(peer.open(m_server->port()));
+    QVERIFY(connects(peer));
+    const QJsonObject reply = peer.call(2, "Process", QJsonObject{{"Params", params}});
+    QCOMPARE(reply.value("result").toObject().value("sResult").toString(),
+             QStringLiteral("echo:%1").arg(params.size()));
+    if (staysOpen) {
+        QTest::qWait(SlowCallMs);
+        QVERIFY(echoes(peer, 3));
+        QCOMPARE(m_server->sessionCount(), 1);
+    } else {
+        QVERIFY(peer.waitClosed(3000));
+        QTRY_COMPARE(m_server->sessionCount(), 0);
+    }
 }
 
 // Many sessions ending together hand their memory back by one periodic trim, not one each.
