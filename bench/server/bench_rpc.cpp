@@ -15,7 +15,9 @@
 // announced from the page). It is the statement the server runs, written plainly: on SQLite a
 // search text of three or more characters is first looked up in the table's full-text table.
 //
-//   bash scripts/with-postgres.sh build/bin/bench_rpc [seconds per run]
+//   bash scripts/with-postgres.sh build/bin/bench_rpc [seconds per run] [memory]
+//
+// With "memory" only the 100,000-row table is filled and only the memory rows are measured.
 
 #include "benchcalls.h"
 #include "benchtable.h"
@@ -296,12 +298,16 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     qputenv("TINTORA_BIN_DIR", TINTORA_BIN_DIR);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3;
+    const bool memoryOnly = argc > 2 && QByteArray(argv[2]) == "memory";
+    const QList<int> sizes = memoryOnly ? QList<int>{100000} : QList<int>{10000, 100000};
+    const QList<ListRun> lists
+        = memoryOnly ? QList<ListRun>{} : QList<ListRun>(std::begin(Lists), std::end(Lists));
 
     BenchTable::header();
     for (const QString &kind : TestDatabases::kinds()) {
         // Pages per second at 1 client per list and table size, for the growth rows.
         QMap<QString, QMap<int, double>> oneClient;
-        for (const int rows : {10000, 100000}) {
+        for (const int rows : sizes) {
             const QString connection = TestDatabases::fresh(kind);
             fill(connection, rows);
             ServerSettings settings;
@@ -313,7 +319,7 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const QString where = QStringLiteral("%1, %2 rows").arg(kind).arg(rows);
-            for (const ListRun &run : Lists) {
+            for (const ListRun &run : lists) {
                 const QString &list = run.name;
                 double rpcOne = 0;
                 for (const int clients : {1, 8}) {
@@ -375,7 +381,7 @@ int main(int argc, char *argv[])
             }
         }
         // Flat latency: the same pages of a table ten times as large, at 1 client.
-        for (const ListRun &run : Lists) {
+        for (const ListRun &run : lists) {
             BenchTable::row(QStringLiteral("%1 over RPC, 100000 vs 10000 rows, %2, 1 client")
                                 .arg(run.name, kind),
                             oneClient[run.name][100000],
