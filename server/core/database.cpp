@@ -37,6 +37,10 @@ QString errorText(const QSqlError &error)
 }
 
 constexpr qsizetype KeptStatements = 128;
+// SQLite's page cache of each connection: room for what a page of a searched list reads again
+// (the inner pages of the indexes it walks). With 512 KiB the searched pages of 100,000 customers
+// came no faster and 32 sessions paging held 12 MiB more; below 128 KiB they slow down.
+constexpr int CacheKiB = 128;
 constexpr qsizetype KeptCounts = 4; // lists a session pages through side by side
 
 // A statement that changes tables: prepared statements of the connection are then made anew.
@@ -143,7 +147,7 @@ Database::Database(const QString &connectionString)
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // Every session has a connection of its own, and SQLite's default page cache of 2 MiB
         // each filled by paging a large list; the system's file cache holds the pages anyway.
-        exec(QStringLiteral("PRAGMA cache_size=-512"));
+        exec(QStringLiteral("PRAGMA cache_size=-%1").arg(CacheKiB));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
         // The pages of a list are in memory (or on a solid-state disk), where a page read at random

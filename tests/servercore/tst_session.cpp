@@ -11,9 +11,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QTest>
 
 #include <optional>
+#include <sqlite3.h>
 #include <sys/file.h>
 
 using namespace Common;
@@ -196,6 +198,7 @@ private Q_SLOTS:
     void keptStatements();
     void listCountFollowsChanges_data();
     void listCountFollowsChanges();
+    void pagingKeepsFewPagesInMemory();
     void wholeResultsAndTheirPages_data()
     {
         TestDatabases::addColumn();
@@ -736,6 +739,31 @@ void TestSession::listCountFollowsChanges()
         open.reset();
     QCOMPARE(countAt(24), count);
     QCOMPARE(countAt(0), count);
+}
+
+// Every logged-in session holds a connection of its own: paging a list of 200,000 rows leaves it
+// with a small cache of the database's pages (SQLite's default of 2 MiB a session took corvesta
+// far beyond its idle size with a few dozen clients paging).
+void TestSession::pagingKeepsFewPagesInMemory()
+{
+    SessionFixture f(TestDatabases::fresh("sqlite"));
+    QVERIFY(f.login());
+    Database &db = *f.session->database();
+    db.exec("create table 测试清单 (编号 integer)");
+    execSql(db,
+            "insert into 测试清单 with recursive n(i) as "
+            "(select 1 union all select i+1 from n where i < 200000) select i from n");
+    QString reply;
+    QVERIFY(f.request(
+        SessionFixture::doc({{"function", 100099}, {"operation", 300001}, {"RecNo", 100000}}),
+        &reply));
+    QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), 200000);
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(db.handle().driver()->handle().constData());
+    int cached = 0;
+    int highest = 0;
+    QCOMPARE(sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0),
+             SQLITE_OK);
+    QVERIFY2(cached <= 160 * 1024, qPrintable(QStringLiteral("%1 bytes cached").arg(cached)));
 }
 
 // A whole result far longer than the rows a session keeps in memory: its reply is the envelope
