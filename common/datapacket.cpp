@@ -8,9 +8,11 @@
 #include "xmltext.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <optional>
+#include <vector>
 
 namespace Common {
 
@@ -157,6 +159,30 @@ QDateTime readDateTime(const QString &text)
     return {};
 }
 
+// The texts that repeat down a column (a warehouse, a kind, a unit, an empty remark) held once:
+// each later row shares the first one's text. A column stops sharing once it has seen many
+// distinct texts (numbers, names), which seldom repeat.
+class SharedTexts
+{
+public:
+    QString shared(int field, const QString &text)
+    {
+        if (field >= int(m_columns.size()))
+            m_columns.resize(field + 1);
+        QSet<QString> &column = m_columns[field];
+        const auto it = column.constFind(text);
+        if (it != column.cend())
+            return *it;
+        if (column.size() < MaxDistinct)
+            column.insert(text);
+        return text;
+    }
+
+private:
+    static constexpr int MaxDistinct = 1024;
+    std::vector<QSet<QString>> m_columns;
+};
+
 std::optional<QVariant> readValue(const QString &text, FieldType type)
 {
     bool ok = false;
@@ -239,9 +265,10 @@ QVariant DataPacket::fieldValue(const Field &field, const QVariant &value)
 
 void DataPacket::clear()
 {
-    m_fields.clear();
-    m_rows.clear();
-    m_changeLog.clear();
+    // Assigned empty rather than cleared: a cleared list keeps its capacity.
+    m_fields = {};
+    m_rows = {};
+    m_changeLog = {};
 }
 
 int DataPacket::fieldIndex(const QString &name) const
@@ -398,6 +425,7 @@ bool DataPacket::fromXml(const QString &xml)
     bool sawPacket = false;
     bool ok = true;
     QStringList attributes;
+    SharedTexts texts;
     // The open elements: fields stand in DATAPACKET/METADATA/FIELDS, rows in DATAPACKET/ROWDATA.
     QStringList path;
     const auto within = [&path](std::initializer_list<const char *> parents) {
@@ -454,13 +482,16 @@ bool DataPacket::fromXml(const QString &xml)
             ok = ok && within({"DATAPACKET", "ROWDATA"})
                  && QList<int>{Unchanged, Original, Deleted, Inserted, Modified}.contains(
                      row.state);
+            row.values.reserve(m_fields.size());
             for (int i = 0; ok && i < m_fields.size(); ++i) {
                 if (!a.hasAttribute(attributes.at(i))) {
                     row.values.append(QVariant());
                     continue;
                 }
-                const std::optional<QVariant> v
-                    = readValue(a.value(attributes.at(i)).toString(), m_fields.at(i).type);
+                QString text = a.value(attributes.at(i)).toString();
+                if (m_fields.at(i).type == FieldType::String)
+                    text = texts.shared(i, text);
+                const std::optional<QVariant> v = readValue(text, m_fields.at(i).type);
                 ok = v.has_value();
                 row.values.append(v.value_or(QVariant()));
             }

@@ -62,6 +62,7 @@ UserLogScreen::UserLogScreen(QWidget *parent)
     m_status->setObjectName(QStringLiteral("frmStatusBar"));
     m_status->setSizeGripEnabled(false);
     m_gridModel = attachGrid(m_grid, m_dataset);
+    releaseWhenClosed(m_dataset);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_grid->horizontalHeader(),
             &QHeaderView::sectionClicked,

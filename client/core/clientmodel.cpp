@@ -3,6 +3,7 @@
 #include "callwait.h"
 #include "clientapp.h"
 #include "clientstate.h"
+#include "clientutil.h"
 #include "datasetmodel.h"
 #include "envelope.h"
 #include "messages.h"
@@ -201,8 +202,19 @@ bool ClientModel::request(const QString &params, QString &data)
 
 bool ClientModel::requestInto(const QString &params, DataSetModel &dataSet)
 {
-    QString data;
-    return request(params, data) && dataSet.loadXml(data);
+    // An answer of a few thousand rows and more: once it is read, its text and the rows it
+    // replaced are given back.
+    constexpr qsizetype LongAnswer = 1 << 20;
+    qsizetype length = 0;
+    bool ok = false;
+    {
+        QString data;
+        ok = request(params, data) && dataSet.loadXml(data);
+        length = data.size();
+    }
+    if (length >= LongAnswer)
+        ClientUtil::releaseFreedMemory();
+    return ok;
 }
 
 bool ClientModel::requestPage(const QString &params, DataSetModel &dataSet, int &recordCount)

@@ -16,6 +16,10 @@
 #include <QLineEdit>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Common;
 using namespace Report;
 
@@ -171,6 +175,13 @@ bool browseForFolder(QString &folder, QWidget *parent)
     folder = chosen;
     clientState().lastDir = chosen;
     return true;
+}
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace ClientUtil

@@ -60,6 +60,11 @@ void shellOpen(const QString &path, bool select);
 // exist). On true folder is the chosen one with a trailing "/".
 bool browseForFolder(QString &folder, QWidget *parent = nullptr);
 
+// Hands the pages of freed memory back to the system. The allocator keeps what a long result
+// freed (its rows, the text it came in) for later use, most of it in the middle of the heap
+// where it is never returned by itself; called once such a result has gone.
+void releaseFreedMemory();
+
 } // namespace ClientUtil
 
 } // namespace Client

@@ -36,9 +36,13 @@ DataSetModel::DataSetModel(QObject *parent)
 
 bool DataSetModel::loadXml(const QString &xml)
 {
-    DataPacket packet;
-    const bool ok = packet.fromXml(xml);
-    setPacket(ok ? packet : DataPacket());
+    // The rows shown go before the text is read, so that a long result is never held twice.
+    beginResetModel();
+    m_rows = {};
+    const bool ok = m_packet.fromXml(xml);
+    m_rows = m_packet.currentRows();
+    rebuildColumns();
+    endResetModel();
     return ok;
 }
 

@@ -109,6 +109,7 @@ DeliveryStatisticsScreen::DeliveryStatisticsScreen(QWidget *parent)
     m_grid->setObjectName(QStringLiteral("frmDBGrid"));
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     GridModel *gridModel = attachGrid(m_grid, m_dataset);
+    releaseWhenClosed(m_dataset);
     connect(m_grid->horizontalHeader(),
             &QHeaderView::sectionClicked,
             gridModel,

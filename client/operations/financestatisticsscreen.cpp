@@ -148,6 +148,7 @@ FinanceStatisticsScreen::FinanceStatisticsScreen(const FinanceSide &side, QWidge
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     GridModel *gridModel = attachGrid(m_grid, m_dataset);
+    releaseWhenClosed(m_dataset);
     connect(m_grid->horizontalHeader(),
             &QHeaderView::sectionClicked,
             gridModel,

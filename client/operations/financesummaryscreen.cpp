@@ -42,6 +42,7 @@ FinanceSummaryScreen::FinanceSummaryScreen(QWidget *parent)
     m_grid->setObjectName(QStringLiteral("frmDBGrid"));
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     GridModel *gridModel = attachGrid(m_grid, m_dataset);
+    releaseWhenClosed(m_dataset);
     connect(m_grid->horizontalHeader(),
             &QHeaderView::sectionClicked,
             gridModel,

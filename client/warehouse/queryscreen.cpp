@@ -40,6 +40,7 @@ QueryScreen::QueryScreen(const QString &caption, const QSize &size, QWidget *par
             &QueryScreen::runQuery);
 
     m_gridModel = attachGrid(m_grid, m_dataset);
+    releaseWhenClosed(m_dataset);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_grid->horizontalHeader(),
             &QHeaderView::sectionClicked,

@@ -434,6 +434,10 @@ void AdminScreensTest::userLog()
     messages.queueAnswer(QMessageBox::Ok);
     screen.clearLogs();
     QCOMPARE(screen.dataset()->recordCount(), 0);
+    // A closed screen lets its rows go: its next showing asks for them anew.
+    QVERIFY(screen.dataset()->isActive());
+    screen.close();
+    QVERIFY(!screen.dataset()->isActive());
 }
 
 void AdminScreensTest::reportHeaders()

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -111,6 +112,8 @@ private slots:
     void normalizeEdits();
     void balloonTitle();
     void gridHidesPricesAndFilters();
+    void gridFitsWidestText_data();
+    void gridFitsWidestText();
     void workbook();
     void exportToExcel();
     void wheelPagesFocusedGrid();
@@ -291,6 +294,40 @@ void ClientFormsTest::gridHidesPricesAndFilters()
     grid.selectRow(0);
     QCOMPARE(BasicDBForm::selectedRowsFilter(&grid, QStringLiteral("单号")),
              QStringLiteral("单号='A''1' or 单号='B2'"));
+}
+
+void ClientFormsTest::gridFitsWidestText_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    const QString many = QStringLiteral("PB-10001");
+    QTest::newRow("widest last") << (QStringList(500, many)
+                                     << QStringLiteral("成品二号仓库（东区三楼北侧货架）"));
+    QTest::newRow("as many characters, wider ones later")
+        << (QStringList(500, QStringLiteral("iiiiiiii")) << QStringLiteral("WWWWWWWW"));
+    QTest::newRow("kerned pairs") << QStringList{
+        QStringLiteral("AVAVAVAV"), QStringLiteral("To Ty Te"), QStringLiteral("XXXXXXXX")};
+    QTest::newRow("pairs of surrogates")
+        << QStringList{QStringLiteral("ab"), QStringLiteral("\U00020000\U00020001")};
+    QTest::newRow("title widest") << QStringList{QStringLiteral("1"), QString()};
+}
+
+// A column is as wide as its widest text, however late in the rows it comes.
+void ClientFormsTest::gridFitsWidestText()
+{
+    QFETCH(QStringList, texts);
+    SampleDBForm form;
+    QTableView grid(&form);
+    DataSetModel dataset;
+    form.attachGrid(&grid, &dataset);
+    QList<QStringList> rows;
+    for (const QString &text : std::as_const(texts))
+        rows.append({text});
+    QVERIFY(dataset.loadXml(packet({QStringLiteral("货号")}, rows)));
+    int widest = grid.horizontalHeader()->fontMetrics().horizontalAdvance(
+        grid.model()->headerData(0, Qt::Horizontal).toString());
+    for (const QString &text : std::as_const(texts))
+        widest = std::max(widest, grid.fontMetrics().horizontalAdvance(text));
+    QCOMPARE(grid.columnWidth(0), widest + 12);
 }
 
 void ClientFormsTest::workbook()

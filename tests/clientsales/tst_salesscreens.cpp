@@ -716,6 +716,9 @@ void SalesScreensTest::deliveryStatistic()
                 || screen.dataset()->text(row, QStringLiteral("客户名称"))
                        == QStringLiteral("蓝天涂料");
     QVERIFY(found);
+    // A closed screen lets its rows go: its next showing asks for them anew.
+    screen.close();
+    QVERIFY(!screen.dataset()->isActive());
 }
 
 void SalesScreensTest::datePresets_data()
@@ -834,6 +837,12 @@ void SalesScreensTest::receivables()
     QVERIFY(summary.statusBar()->currentMessage().startsWith(QStringLiteral("合计应收款：")));
     QVERIFY(printsPdf([&] { summary.print(); },
                       session->server.folder() + QStringLiteral("/receivables.pdf")));
+    // Closed screens let their rows go: their next showing asks for them anew.
+    QVERIFY(rows->isActive());
+    screen.close();
+    summary.close();
+    QVERIFY(!rows->isActive());
+    QVERIFY(!summary.dataset()->isActive());
 }
 
 QTEST_MAIN(SalesScreensTest)

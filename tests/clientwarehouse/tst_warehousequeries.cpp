@@ -163,6 +163,11 @@ void WarehouseQueriesTest::stockQueries()
     QCOMPARE(screen.dataset()->recordCount(), 3);
     QCOMPARE(screen.statusText(), QStringLiteral("记录总数：3"));
     QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("物料编号")));
+    // A closed screen lets its rows go; its next showing asks for them anew.
+    screen.close();
+    QCOMPARE(screen.dataset()->recordCount(), 0);
+    QVERIFY(shown(&screen));
+    QCOMPARE(screen.dataset()->recordCount(), 3);
     screen.print();
     QCOMPARE(printing.last().report, QStringLiteral("物料库存查询表"));
     screen.warehouseCombo()->setCurrentIndex(0);

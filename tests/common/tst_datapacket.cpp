@@ -17,6 +17,7 @@ class DataPacketTest : public QObject
 
 private slots:
     void roundTripAllTypes();
+    void repeatedTextsHeldOnce();
     void packetLayout();
     void readsForeignForms();
     void changeLog_data();
@@ -121,6 +122,32 @@ void DataPacketTest::roundTripAllTypes()
     QVERIFY(!q.hasChangeLog());
     QCOMPARE(q.changeCount(), 0);
     QCOMPARE(q.toXml(), p.toXml());
+}
+
+// A long result repeats a column's few texts (a warehouse, a kind) on every row: the rows read
+// share one copy of each. A column of texts that do not repeat reads back whole all the same,
+// past the number of distinct texts that a column shares.
+void DataPacketTest::repeatedTextsHeldOnce()
+{
+    constexpr int Rows = 3000;
+    DataPacket p;
+    p.addField(QStringLiteral("仓库"), FT::String, 16);
+    p.addField(QStringLiteral("货号"), FT::String, 16);
+    p.addField(QStringLiteral("数量"), FT::Double);
+    for (int i = 0; i < Rows; ++i)
+        p.appendRow({QStringLiteral("仓库%1").arg(i % 3), QStringLiteral("PB-%1").arg(i), i});
+    DataPacket q;
+    QVERIFY(q.fromXml(p.toXml()));
+    QCOMPARE(q.rows().size(), Rows);
+    const auto text = [&q](int row, int field) {
+        return q.rows().at(row).values.at(field).toString();
+    };
+    for (int i = 3; i < Rows; ++i) {
+        QVERIFY(text(i, 0).isSharedWith(text(i % 3, 0)));
+        QCOMPARE(text(i, 1), QStringLiteral("PB-%1").arg(i));
+        QCOMPARE(q.rows().at(i).values.at(2), QVariant(double(i)));
+    }
+    QCOMPARE(text(Rows - 1, 0), QStringLiteral("仓库%1").arg((Rows - 1) % 3));
 }
 
 void DataPacketTest::packetLayout()

@@ -9,7 +9,9 @@
 #include "progressdialog.h"
 #include "xlsxsheet.h"
 
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -24,6 +26,46 @@ namespace {
 
 const char *const PriceFields[] = {"货价", "单价", "成本", "库存单价"};
 constexpr int ColumnPadding = 12;
+
+// The widest of many texts in one font. Shaping a text costs far more than reading it, and a
+// long result has hundreds of thousands of them: a text is shaped only when the sum of its
+// characters' own advances, which its shaped width does not pass, is wider than the widest so far.
+class WidestText
+{
+public:
+    explicit WidestText(const QFontMetrics &metrics)
+        : m_metrics(metrics)
+    {}
+
+    void start(int width) { m_widest = width; }
+    void add(const QString &text)
+    {
+        if (bound(text) > m_widest)
+            m_widest = std::max(m_widest, m_metrics.horizontalAdvance(text));
+    }
+    int widest() const { return m_widest; }
+
+private:
+    int bound(const QString &text)
+    {
+        int sum = 0;
+        for (const QChar c : text) {
+            auto it = m_advances.constFind(c.unicode());
+            if (it == m_advances.cend()) {
+                // Half of a pair stands for a character of its own: each half takes the widest.
+                const int advance
+                    = c.isSurrogate() ? m_metrics.maxWidth() : m_metrics.horizontalAdvance(c);
+                it = m_advances.insert(c.unicode(), advance);
+            }
+            sum += *it;
+        }
+        return sum;
+    }
+
+    const QFontMetrics &m_metrics;
+    QHash<char16_t, int> m_advances;
+    int m_widest = 0;
+};
 
 } // namespace
 
@@ -54,6 +96,24 @@ GridModel *BasicDBForm::attachGrid(QTableView *grid, DataSetModel *dataset)
     connect(model, &QAbstractItemModel::rowsInserted, this, refit);
     connect(model, &QAbstractItemModel::dataChanged, this, refit);
     return model;
+}
+
+void BasicDBForm::releaseWhenClosed(DataSetModel *dataset)
+{
+    m_released.append(dataset);
+}
+
+void BasicDBForm::closeEvent(QCloseEvent *event)
+{
+    BasicFormEx::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    for (DataSetModel *dataset : std::as_const(m_released)) {
+        if (dataset)
+            dataset->clear();
+    }
+    if (!m_released.isEmpty())
+        ClientUtil::releaseFreedMemory();
 }
 
 void BasicDBForm::afterOpen(QTableView *grid)
@@ -91,16 +151,17 @@ void BasicDBForm::fitGridColumns(QTableView *grid)
     const QAbstractItemModel *model = grid->model();
     const QFontMetrics titleMetrics(grid->horizontalHeader()->font());
     const QFontMetrics cellMetrics(grid->font());
+    WidestText cells(cellMetrics);
     grid->setUpdatesEnabled(false);
     for (int c = 0; c < model->columnCount(); ++c) {
-        int width = titleMetrics.horizontalAdvance(
-            model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        cells.start(titleMetrics.horizontalAdvance(
+            model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
         for (int r = 0; r < model->rowCount(); ++r) {
             const QVariant value = model->data(model->index(r, c), Qt::DisplayRole);
             if (value.isValid())
-                width = std::max(width, cellMetrics.horizontalAdvance(value.toString()));
+                cells.add(value.toString());
         }
-        grid->setColumnWidth(c, width + ColumnPadding);
+        grid->setColumnWidth(c, cells.widest() + ColumnPadding);
     }
     grid->setUpdatesEnabled(true);
     m_ready = true;

@@ -2,6 +2,9 @@
 
 #include "basicform.h"
 
+#include <QList>
+#include <QPointer>
+
 #include <functional>
 
 class QTableView;
@@ -27,6 +30,10 @@ public:
 
     // Shows dataset in grid through a new GridModel owned by the form; answers that model.
     GridModel *attachGrid(QTableView *grid, DataSetModel *dataset);
+    // The main window keeps a closed screen for its next opening: a screen that asks for its
+    // rows anew at each showing empties these datasets when it is closed, so that a long result
+    // does not stay with it.
+    void releaseWhenClosed(DataSetModel *dataset);
 
     static void hidePriceFields(DataSetModel *dataset);
     static void hideField(const QString &name, DataSetModel *dataset);
@@ -48,8 +55,13 @@ public:
                               const ProgressFn &progress,
                               QString *error);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void afterOpen(QTableView *grid);
+
+    QList<QPointer<DataSetModel>> m_released;
 
     bool m_ready = false;
     bool m_opening = false;

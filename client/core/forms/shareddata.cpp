@@ -102,13 +102,17 @@ void SharedData::printReport(DataSetModel *master,
     settings.laidOut = [&progress] {
         progress.reset();
     };
-    ReportPrinter printer(settings);
-    printer.printReport(master->packet(),
-                        detail && detail->isActive() ? &detail->packet() : nullptr,
-                        reportName,
-                        design,
-                        filter,
-                        link);
+    {
+        ReportPrinter printer(settings);
+        printer.printReport(master->packet(),
+                            detail && detail->isActive() ? &detail->packet() : nullptr,
+                            reportName,
+                            design,
+                            filter,
+                            link);
+    }
+    // The pages and the preview have gone with the printer.
+    ClientUtil::releaseFreedMemory();
 }
 
 bool SharedData::pageFocusedGrid(int angleDeltaY)
