@@ -10,11 +10,9 @@
 #include "database.h"
 #include "protocol.h"
 #include "rpcclient.h"
-#include "schema.h"
 #include "serverprocess.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
-#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,39 +31,8 @@ using namespace Server;
 
 namespace {
 
-constexpr int Materials = 6600;
-constexpr int Warehouses = 10;
-
-void fill(const QString &connection)
-{
-    Database db(connection);
-    Schema::create(db, QStringLiteral("system"));
-    Transaction transaction(db);
-    db.exec(QStringLiteral("create table bench_n(i integer)"));
-    const auto withSizes = [](QString sql) {
-        return sql.replace(QStringLiteral("MATERIALS"), QString::number(Materials))
-            .replace(QStringLiteral("WAREHOUSES"), QString::number(Warehouses));
-    };
-    db.exec(withSizes(QStringLiteral("insert into bench_n(i) with recursive n(i) as (select 0 "
-                                     "union all select i+1 from n where i < MATERIALS-1) "
-                                     "select i from n")));
-    db.exec(withSizes(QStringLiteral(
-        "insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,原货号,货价,备注) "
-        "select 100000+i,'PB-'||CAST(10000+(i*7919)%MATERIALS AS varchar(8)),"
-        "case when i%3=0 then '深蓝' when i%3=1 then '大红' else '柠檬黄' end||CAST(i AS "
-        "varchar(8)),case when i%4=0 then '配粉' else '原材料' end,"
-        "case when i%2=0 then 'PE' else 'PP' end,case when i%5=0 then '无机' else '有机' end,"
-        "'OR-'||CAST(i AS varchar(8)),(i%500)/7.0,case when i%7=0 then '常用料，注意防潮' else '' "
-        "end from bench_n")));
-    db.exec(withSizes(QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
-                                     "select '仓库'||CAST(w.i AS varchar(4)),100000+m.i,"
-                                     "(m.i*37+w.i*11)%1000/10.0,(m.i%500)/7.0,(m.i%100)*1.5 "
-                                     "from bench_n as m, bench_n as w where w.i<WAREHOUSES")));
-    db.exec(QStringLiteral("drop table bench_n"));
-    transaction.commit();
-    if (db.isPostgres())
-        db.exec(QStringLiteral("vacuum analyze"));
-}
+constexpr int Materials = BenchCalls::StockMaterials;
+constexpr int Warehouses = BenchCalls::StockWarehouses;
 
 // The statement of the stock on hand of every warehouse, as the server runs it, each value read.
 double bareSqlMs(const QString &connection)
@@ -166,8 +133,7 @@ int main(int argc, char *argv[])
 
     BenchTable::header();
     for (const QString &kind : TestDatabases::kinds()) {
-        const QString connection = TestDatabases::fresh(kind);
-        fill(connection);
+        const QString connection = BenchCalls::stockDatabase(kind);
         ServerProcess server;
         if (!server.start(connection)) {
             std::fprintf(stderr, "%s\n", qPrintable(server.error()));

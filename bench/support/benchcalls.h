@@ -24,4 +24,11 @@ void resetPeak(qint64 pid);
 // A new database of the kind ("sqlite" or "postgres") with `rows` rows in the customer list.
 QString customerDatabase(const QString &kind, int rows);
 
+// The whole stock of a factory: 6,600 materials, each stocked in the 10 warehouses 仓库0 to
+// 仓库9 (66,000 stock rows).
+constexpr int StockMaterials = 6600;
+constexpr int StockWarehouses = 10;
+// A new database of the kind with that stock, its warehouses listed in 仓库资料.
+QString stockDatabase(const QString &kind);
+
 } // namespace BenchCalls
