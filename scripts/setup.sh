@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
     qt6-serialport-dev qt6-translations-l10n
-    zlib1g-dev libxlsxwriter-dev libcpp-httplib-dev libzint-dev libsodium-dev
+    zlib1g-dev libxlsxwriter-dev libcpp-httplib-dev libzint-dev libsodium-dev libpq-dev
     postgresql-15 postgresql-client-15
     fonts-noto-cjk poppler-utils xvfb xauth python3-zeep socat zbar-tools python3-openpyxl iproute2
     clang-14 libclang-rt-14-dev clang-format
