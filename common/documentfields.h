@@ -158,6 +158,41 @@ inline const FieldList Lines{StockLine::Item,
                              Action};
 } // namespace CustomerReturn
 
+// A production order: a formula made in a number of batches, its lines the formula's materials
+// taken from the order's warehouse (生产单).
+namespace ProductionOrder {
+inline const Field Number{QStringLiteral("生产单号")};
+inline const Field LinesElement{QStringLiteral("生产明细")};
+inline const Field Product{QStringLiteral("物料编号"), Field::Integer, Field::Fixed};
+inline const Field Quantity{QStringLiteral("数量"), Field::Number};
+inline const Field Unit{QStringLiteral("单位")};
+inline const Field Weight{QStringLiteral("净重"), Field::Number};
+inline const Field Price{QStringLiteral("单价"), Field::Number};
+inline const Field Batches{QStringLiteral("打粉次数"), Field::Integer};
+inline const Field Warehouse{QStringLiteral("仓库")};
+inline const Field Customer{QStringLiteral("客户"), Field::Integer, Field::Fixed};
+inline const Field Date{QStringLiteral("生产日期"), Field::Date};
+inline const Field Packing{QStringLiteral("包装规格"), Field::Amount};
+inline const Field Remark{QStringLiteral("备注")};
+inline const FieldList Header{
+    Product, Quantity, Unit, Weight, Price, Batches, Warehouse, Customer, Date, Packing, Remark};
+// Sent with a new order, not stored: the formula's code, which names it in a refusal.
+inline const Field FormulaCode{QStringLiteral("色粉编号")};
+// A line's material, its code, its weight in the formula (重量), its price, its weight in one batch
+// (净重), its way (客供: supplied by the customer, taken from no stock) and its note in the formula.
+inline const Field Item{QStringLiteral("物料编号"), Field::Integer};
+inline const Field Code{QStringLiteral("货号")};
+inline const Field FormulaWeight{QStringLiteral("重量"), Field::Number};
+inline const Field LinePrice{QStringLiteral("单价"), Field::Number};
+inline const Field LineWeight{QStringLiteral("净重"), Field::Number};
+inline const Field Way{QStringLiteral("方式")};
+inline const Field Note{QStringLiteral("说明")};
+inline const FieldList Lines{Item, Code, FormulaWeight, LinePrice, LineWeight, Way, Note};
+// A line's weighing, kept when a changed order's lines come back.
+inline const Field Weighed{QStringLiteral("称重"), Field::Number};
+inline const Field WeighedAt{QStringLiteral("称重时间")};
+} // namespace ProductionOrder
+
 // Products of production orders written off (生产报损).
 namespace ProductionLoss {
 inline const Field Number{QStringLiteral("报损单号")};

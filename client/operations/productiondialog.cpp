@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "datasetmodel.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "models/productionmodel.h"
@@ -31,19 +32,21 @@ namespace Client {
 
 namespace {
 
-const QString Number = QStringLiteral("生产单号");
-const QString Formula = QStringLiteral("色粉编号");
-const QString Customer = QStringLiteral("客户");
-const QString Unit = QStringLiteral("单位");
-const QString Warehouse = QStringLiteral("仓库");
-const QString Remark = QStringLiteral("备注");
+namespace Doc = Docs::ProductionOrder;
+
+const QString &Number = Doc::Number;
+const QString &Formula = Doc::FormulaCode;
+const QString &Customer = Doc::Customer;
+const QString &Unit = Doc::Unit;
+const QString &Warehouse = Doc::Warehouse;
+const QString &Remark = Doc::Remark;
 const QString Portion = QStringLiteral("份");
 
 DocumentDialogConfig productionConfig()
 {
     DocumentDialogConfig config;
     config.functionCode = ProductionModel::FunctionCode;
-    config.linesElement = QStringLiteral("生产明细");
+    config.linesElement = Doc::LinesElement;
     config.numberElement = Number;
     config.numberMessage = QStringLiteral("生产单号不能为空！");
     config.size = QSize(688, 449);
@@ -54,17 +57,15 @@ DocumentDialogConfig productionConfig()
     formula.fixedOnEdit = true;
     DocumentField customer = customerField(Customer, "Edit_Customer", "客户名称：");
     customer.fixedOnEdit = true;
-    DocumentField quantity
-        = documentField(QStringLiteral("数量"), "Edit_Qt", "数量：", DocumentField::Edit);
+    DocumentField quantity = documentField(Doc::Quantity, "Edit_Qt", "数量：", DocumentField::Edit);
     DocumentField unit = documentField(Unit, "Edit_Unit", "单位：", DocumentField::ListCombo);
     DocumentField warehouse = warehouseField(Warehouse, "Edit_CK", "仓库：");
     DocumentField batches
-        = documentField(QStringLiteral("打粉次数"), "Edit_cQt", "配料次数：", DocumentField::Edit);
+        = documentField(Doc::Batches, "Edit_cQt", "配料次数：", DocumentField::Edit);
     DocumentField packing
-        = documentField(QStringLiteral("包装规格"), "Edit_bQt", "包装规格：", DocumentField::Edit);
+        = documentField(Doc::Packing, "Edit_bQt", "包装规格：", DocumentField::Edit);
     DocumentField remark = documentField(Remark, "Edit_ReMark", "备注：", DocumentField::Edit, 64);
-    DocumentField date
-        = documentField(QStringLiteral("生产日期"), "frmDateTime", "日期：", DocumentField::Date);
+    DocumentField date = documentField(Doc::Date, "frmDateTime", "日期：", DocumentField::Date);
     config.fields
         = {number, formula, customer, quantity, unit, warehouse, batches, packing, remark, date};
     return config;
@@ -105,9 +106,9 @@ ProductionDialog::ProductionDialog(const QString &caption, QWidget *parent)
     , m_colour(new QLineEdit(this))
     , m_use(new QLineEdit(this))
     , m_portion(new QLineEdit(this))
-    , m_quantity(edit(QStringLiteral("数量")))
-    , m_batches(edit(QStringLiteral("打粉次数")))
-    , m_packing(edit(QStringLiteral("包装规格")))
+    , m_quantity(edit(Doc::Quantity))
+    , m_batches(edit(Doc::Batches))
+    , m_packing(edit(Doc::Packing))
     , m_single(new QLineEdit(this))
     , m_total(new QLineEdit(this))
     , m_prompt(new QLabel(this))
@@ -249,13 +250,13 @@ void ProductionDialog::loadOrder(const QString &order)
 {
     m_editing = true;
     loadDocument(order);
-    m_price = numberOf(ParamDoc::getParam(order, QStringLiteral("单价")));
+    m_price = numberOf(ParamDoc::getParam(order, Doc::Price));
     QString formula;
     if (lookups().findFinished(m_formula->text(), true, formula))
         showFormula(formula);
     setComboText(customerCombo(), ParamDoc::getParam(order, QStringLiteral("客户名称")));
     showQuotePrice();
-    m_total->setText(ParamDoc::getParam(order, QStringLiteral("净重")));
+    m_total->setText(ParamDoc::getParam(order, Doc::Weight));
     const int batches = NumberText::toIntDef(m_batches->text().trimmed(), 1);
     if (batches != 0)
         m_single->setText(NumberText::general(numberOf(m_total->text()) / batches));
@@ -314,8 +315,7 @@ void ProductionDialog::loadFormulaLines(const QString &materialNo)
 
 void ProductionDialog::afterLinesLoaded()
 {
-    lines()->hideFields(
-        {QStringLiteral("物料编号"), QStringLiteral("单价"), QStringLiteral("行号")});
+    lines()->hideFields({Doc::Item, Doc::LinePrice, QStringLiteral("行号")});
 }
 
 void ProductionDialog::recalculate()
@@ -340,9 +340,9 @@ void ProductionDialog::recalculate()
         return;
     double sum = 0;
     for (int row = 0; row < lines()->recordCount(); ++row) {
-        const double weight = lines()->value(row, QStringLiteral("重量")).toDouble();
-        sum += weight * lines()->value(row, QStringLiteral("单价")).toDouble();
-        lines()->setValue(row, QStringLiteral("净重"), total * weight / portion / batches);
+        const double weight = lines()->value(row, Doc::FormulaWeight).toDouble();
+        sum += weight * lines()->value(row, Doc::LinePrice).toDouble();
+        lines()->setValue(row, Doc::LineWeight, total * weight / portion / batches);
     }
     m_price = sum / portion;
 }
@@ -384,7 +384,7 @@ void ProductionDialog::markStep(const QString &step)
     if (!lines()->isActive())
         return;
     for (int row : GridModel::selectedRows(linesGrid()))
-        lines()->setValue(row, QStringLiteral("说明"), step);
+        lines()->setValue(row, Doc::Note, step);
 }
 
 void ProductionDialog::pickFormula()
@@ -421,24 +421,23 @@ QString ProductionDialog::readDocument()
 {
     QString order;
     if (lines()->isActive() && lines()->recordCount() > 0)
-        ParamDoc::setParam(order, QStringLiteral("生产明细"), lines()->toXml());
+        ParamDoc::setParam(order, Doc::LinesElement, lines()->toXml());
     ParamDoc::setParam(order, Number, edit(Number)->text());
     ParamDoc::setParam(order, Formula, m_formula->text());
     QString row;
     if (lookups().findFinished(m_formula->text(), true, row))
-        ParamDoc::setParam(order, QStringLiteral("物料编号"), param(row, "物料编号"));
+        ParamDoc::setParam(order, Doc::Product, param(row, "物料编号"));
     if (lookups().findCustomer(customerCombo()->currentText(), row))
         ParamDoc::setParam(order, Customer, param(row, "编号"));
-    ParamDoc::setParam(order, QStringLiteral("数量"), m_quantity->text());
+    ParamDoc::setParam(order, Doc::Quantity, m_quantity->text());
     ParamDoc::setParam(order, Unit, unitCombo()->currentText());
-    ParamDoc::setParam(order, QStringLiteral("净重"), m_total->text());
-    ParamDoc::setParam(order, QStringLiteral("单价"), m_price);
-    ParamDoc::setParam(order, QStringLiteral("打粉次数"), m_batches->text());
-    ParamDoc::setParam(order, QStringLiteral("包装规格"), m_packing->text());
+    ParamDoc::setParam(order, Doc::Weight, m_total->text());
+    ParamDoc::setParam(order, Doc::Price, m_price);
+    ParamDoc::setParam(order, Doc::Batches, m_batches->text());
+    ParamDoc::setParam(order, Doc::Packing, m_packing->text());
     ParamDoc::setParam(order, Warehouse, warehouseCombo()->currentText());
     ParamDoc::setParam(order, Remark, edit(Remark)->text());
-    ParamDoc::setParam(
-        order, QStringLiteral("生产日期"), dateEdit(QStringLiteral("生产日期"))->date());
+    ParamDoc::setParam(order, Doc::Date, dateEdit(Doc::Date)->date());
     return order;
 }
 

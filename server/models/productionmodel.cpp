@@ -1,6 +1,7 @@
 #include "productionmodel.h"
 
 #include "datetext.h"
+#include "documentfields.h"
 #include "documentkind.h"
 #include "globals.h"
 #include "modelregistry.h"
@@ -29,7 +30,8 @@ using namespace RegisterHelpers;
 
 namespace {
 
-const QString NumberKey = u"生产单号"_s;
+namespace Doc = Docs::ProductionOrder;
+
 const QString CustomerSupplied = u"客供"_s;
 
 int orders(Database &db, const QString &number)
@@ -43,11 +45,11 @@ int orders(Database &db, const QString &number)
 const DocumentKind Kind{
     .header = u"生产主表"_s,
     .lines = u"生产明细"_s,
-    .number = u"生产单号"_s,
-    .linesElement = u"生产明细"_s,
-    .lineRules = {.numbers = {{u"重量"_s, NumberSign::NotNegative},
-                              {u"单价"_s, NumberSign::NotNegative},
-                              {u"净重"_s, NumberSign::NotNegative}},
+    .number = Doc::Number,
+    .linesElement = Doc::LinesElement,
+    .lineRules = {.numbers = {{Doc::FormulaWeight, NumberSign::NotNegative},
+                              {Doc::LinePrice, NumberSign::NotNegative},
+                              {Doc::LineWeight, NumberSign::NotNegative}},
                   .newLinesOnly = false},
     .texts = DocumentTexts::regular(u"生产单"_s, u"生产单"_s),
 };
@@ -59,17 +61,17 @@ QString checkOrder(Database &db, const Params &params, bool adding)
     const QString name = u"生产单"_s;
     QString refusal;
     if (adding) {
-        const QString code = Param::text(params, u"色粉编号"_s);
+        const QString code = Param::text(params, Doc::FormulaCode);
         refusal = checkItem(db,
                             code.isEmpty() ? name + u"的配方"_s : u"配方["_s + code + u']',
-                            Param::text(params, u"物料编号"_s),
+                            Param::text(params, Doc::Product),
                             {ItemKinds::Formula});
     }
-    const QList<NumberRule> numbers{{u"数量"_s},
-                                    {u"净重"_s},
-                                    {u"打粉次数"_s},
-                                    {u"单价"_s, NumberSign::NotNegative},
-                                    {u"包装规格"_s, NumberSign::NotNegative, true}};
+    const QList<NumberRule> numbers{{Doc::Quantity},
+                                    {Doc::Weight},
+                                    {Doc::Batches},
+                                    {Doc::Price, NumberSign::NotNegative},
+                                    {Doc::Packing, NumberSign::NotNegative, true}};
     for (int i = 0; refusal.isEmpty() && i < numbers.size(); ++i) {
         const NumberRule &rule = numbers.at(i);
         refusal = checkNumber(name, rule, Param::text(params, rule.field));
@@ -79,7 +81,7 @@ QString checkOrder(Database &db, const Params &params, bool adding)
 
 bool takesStock(const LinesPacket &lines, int row)
 {
-    return lines.text(row, u"方式"_s) != CustomerSupplied;
+    return lines.text(row, Doc::Way) != CustomerSupplied;
 }
 
 // Weights compared to the millionth, as stock is kept.
@@ -113,7 +115,7 @@ StoredLines storedConsumption()
 {
     StoredLines lines;
     lines.table = u"生产明细"_s;
-    lines.keyColumn = NumberKey;
+    lines.keyColumn = u"生产单号"_s;
     lines.quantityColumn = u"净重*b.打粉次数"_s;
     lines.headerTable = u"生产主表"_s;
     lines.condition = u"a.方式 is null or a.方式<>:supplied"_s;
@@ -163,14 +165,14 @@ ProductionModel::shortage(const LinesPacket &lines, const QString &warehouse, qi
     QHash<qint64, double> need;
     for (int row = 0; row < lines.count(); ++row) {
         if (takesStock(lines, row))
-            need[lines.integer(row, u"物料编号"_s)] += lines.number(row, u"净重"_s) * batches;
+            need[lines.integer(row, Doc::Item)] += lines.number(row, Doc::LineWeight) * batches;
     }
     SqlQuery stock(db(), u"select 仓存量 from 物料仓库明细 where 仓库=:w and 物料编号=:m"_s);
     QStringList shortLines;
     for (int row = 0; row < lines.count(); ++row) {
         if (!takesStock(lines, row))
             continue;
-        const qint64 item = lines.integer(row, u"物料编号"_s);
+        const qint64 item = lines.integer(row, Doc::Item);
         stock.bind(":w", warehouse).bind(":m", item).exec();
         bool isShort = false;
         bool hasRow = false;
@@ -183,7 +185,7 @@ ProductionModel::shortage(const LinesPacket &lines, const QString &warehouse, qi
         if (!hasRow && micro(need.value(item)) > 0)
             isShort = true;
         if (isShort)
-            shortLines << lines.text(row, u"货号"_s);
+            shortLines << lines.text(row, Doc::Code);
     }
     if (shortLines.isEmpty())
         return {};
@@ -202,18 +204,18 @@ void ProductionModel::insertLines(const QString &number,
                     "values(:n,:item,:w,:price,:net,:way,:weighed,:weighedAt)"_s);
     SqlQuery remark(db(), u"update 配方明细 set 说明=:r where 序号=:formula and 物料编号=:item"_s);
     for (int row = 0; row < lines.count(); ++row) {
-        const qint64 item = lines.integer(row, u"物料编号"_s);
-        const double net = lines.number(row, u"净重"_s);
+        const qint64 item = lines.integer(row, Doc::Item);
+        const double net = lines.number(row, Doc::LineWeight);
         insert.bind(":n", number)
             .bind(":item", item)
-            .bind(":w", lines.number(row, u"重量"_s))
-            .bind(":price", lines.number(row, u"单价"_s))
+            .bind(":w", lines.number(row, Doc::FormulaWeight))
+            .bind(":price", lines.number(row, Doc::LinePrice))
             .bind(":net", net)
-            .bind(":way", lines.text(row, u"方式"_s))
-            .bind(":weighed", lines.value(row, u"称重"_s))
-            .bind(":weighedAt", lines.value(row, u"称重时间"_s))
+            .bind(":way", lines.text(row, Doc::Way))
+            .bind(":weighed", lines.value(row, Doc::Weighed))
+            .bind(":weighedAt", lines.value(row, Doc::WeighedAt))
             .exec();
-        remark.bind(":r", lines.text(row, u"说明"_s))
+        remark.bind(":r", lines.text(row, Doc::Note))
             .bind(":formula", formula)
             .bind(":item", item)
             .exec();
@@ -231,7 +233,7 @@ void ProductionModel::reverseStored(const QString &number)
 
 bool ProductionModel::add(const Params &params, QString &msg)
 {
-    const QString number = Param::text(params, NumberKey);
+    const QString number = Param::text(params, Doc::Number);
     const LinesPacket lines(params, Kind.linesElement);
     return Documents(*this, db(), Kind)
         .write(msg,
@@ -243,14 +245,14 @@ bool ProductionModel::add(const Params &params, QString &msg)
                {},
                [&] {
                    Refusal::raiseIf(checkOrder(db(), params, true));
-                   const QString warehouse = textParam(params, u"仓库"_s);
-                   const qint64 batches = Param::integer(params, u"打粉次数"_s);
+                   const QString warehouse = textParam(params, Doc::Warehouse);
+                   const qint64 batches = Param::integer(params, Doc::Batches);
                    if (Globals::instance().settings().counterType) {
                        Refusal::raiseIf(shortage(lines, warehouse, batches));
                    }
-                   const qint64 product = Param::integer(params, u"物料编号"_s);
-                   const qint64 customer = Param::integer(params, u"客户"_s);
-                   const double weight = Param::number(params, u"净重"_s);
+                   const qint64 product = Param::integer(params, Doc::Product);
+                   const qint64 customer = Param::integer(params, Doc::Customer);
+                   const double weight = Param::number(params, Doc::Weight);
                    execSql(
                        db(),
                        u"insert into "
@@ -259,16 +261,16 @@ bool ProductionModel::add(const Params &params, QString &msg)
                        ":customer,:day,:size,:remark)"_s,
                        {{":n", number},
                         {":item", product},
-                        {":qty", Param::number(params, u"数量"_s)},
-                        {":unit", textParam(params, u"单位"_s)},
+                        {":qty", Param::number(params, Doc::Quantity)},
+                        {":unit", textParam(params, Doc::Unit)},
                         {":net", weight},
-                        {":price", Param::number(params, u"单价"_s)},
+                        {":price", Param::number(params, Doc::Price)},
                         {":batches", batches},
                         {":w", warehouse},
                         {":customer", customer},
-                        {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
-                        {":size", Param::numberOr(params, u"包装规格"_s, 0)},
-                        {":remark", textParam(params, u"备注"_s)}});
+                        {":day", DateText::toDateOrToday(Param::text(params, Doc::Date))},
+                        {":size", Param::numberOr(params, Doc::Packing, 0)},
+                        {":remark", textParam(params, Doc::Remark)}});
                    markCustomerUpdated(db(), params);
                    updateStock(product, warehouse, weight, false);
                    insertLines(number, product, warehouse, batches, lines);
@@ -280,7 +282,7 @@ bool ProductionModel::add(const Params &params, QString &msg)
 // shortage check runs after the reversal, so the order's own former consumption counts as stock.
 bool ProductionModel::modify(const Params &params, QString &msg)
 {
-    const QString number = Param::text(params, NumberKey);
+    const QString number = Param::text(params, Doc::Number);
     const LinesPacket lines(params, Kind.linesElement);
     return Documents(*this, db(), Kind)
         .write(msg,
@@ -292,9 +294,9 @@ bool ProductionModel::modify(const Params &params, QString &msg)
                {},
                [&] {
                    Refusal::raiseIf(checkOrder(db(), params, false));
-                   const QString warehouse = textParam(params, u"仓库"_s);
-                   const qint64 batches = Param::integer(params, u"打粉次数"_s);
-                   const double weight = Param::number(params, u"净重"_s);
+                   const QString warehouse = textParam(params, Doc::Warehouse);
+                   const qint64 batches = Param::integer(params, Doc::Batches);
+                   const double weight = Param::number(params, Doc::Weight);
                    const qint64 product = readOrder(db(), number).product;
                    reverseStored(number);
                    execSql(db(), u"delete from 生产明细 where 生产单号=:n"_s, {{":n", number}});
@@ -303,15 +305,15 @@ bool ProductionModel::modify(const Params &params, QString &msg)
                            "打粉次数=:batches,包装规格=:size,仓库=:w,生产日期=:day,备注=:remark "
                            "where 生产单号=:n"_s,
                            {{":n", number},
-                            {":qty", Param::number(params, u"数量"_s)},
-                            {":unit", textParam(params, u"单位"_s)},
+                            {":qty", Param::number(params, Doc::Quantity)},
+                            {":unit", textParam(params, Doc::Unit)},
                             {":net", weight},
-                            {":price", Param::number(params, u"单价"_s)},
+                            {":price", Param::number(params, Doc::Price)},
                             {":batches", batches},
-                            {":size", Param::numberOr(params, u"包装规格"_s, 0)},
+                            {":size", Param::numberOr(params, Doc::Packing, 0)},
                             {":w", warehouse},
-                            {":day", DateText::toDateOrToday(Param::text(params, u"生产日期"_s))},
-                            {":remark", textParam(params, u"备注"_s)}});
+                            {":day", DateText::toDateOrToday(Param::text(params, Doc::Date))},
+                            {":remark", textParam(params, Doc::Remark)}});
                    updateStock(product, warehouse, weight, false);
                    if (Globals::instance().settings().counterType) {
                        Refusal::raiseIf(shortage(lines, warehouse, batches));
@@ -322,8 +324,8 @@ bool ProductionModel::modify(const Params &params, QString &msg)
 
 bool ProductionModel::recordWeighing(const Params &params, QString &msg)
 {
-    const QString number = Param::text(params, NumberKey);
-    const std::optional<qint64> item = integerParam(params, u"物料编号"_s);
+    const QString number = Param::text(params, Doc::Number);
+    const std::optional<qint64> item = integerParam(params, Doc::Item);
     const auto check = [&] {
         const int found = item ? count(db(),
                                        u"select count(*) from 生产明细 where 生产单号=:n and "
@@ -336,7 +338,7 @@ bool ProductionModel::recordWeighing(const Params &params, QString &msg)
     const auto write = [&] {
         execSql(db(),
                 u"update 生产明细 set 称重=:w,称重时间=:t where 生产单号=:n and 物料编号=:m"_s,
-                {{":w", Param::number(params, u"称重"_s)},
+                {{":w", Param::number(params, Doc::Weighed)},
                  {":t", QDateTime::currentDateTime()},
                  {":n", number},
                  {":m", *item}});
@@ -346,7 +348,7 @@ bool ProductionModel::recordWeighing(const Params &params, QString &msg)
 
 bool ProductionModel::remove(const Params &params, QString &msg)
 {
-    const QString number = Param::text(params, NumberKey);
+    const QString number = Param::text(params, Doc::Number);
     const auto check = [&] {
         const bool exists = orders(db(), number) == 1;
         const int used
@@ -395,7 +397,7 @@ void ProductionModel::lines(const Params &params, int &recordCount)
              "inner join 物料仓库主表 as c on c.物料编号=a.物料编号 "
              "inner join 配方明细 as d on d.序号=b.物料编号 and d.物料编号=a.物料编号 "
              "where a.生产单号=:n order by d.行号"_s,
-             {{u":n"_s, Param::text(params, NumberKey)}},
+             {{u":n"_s, Param::text(params, Doc::Number)}},
              false);
 }
 

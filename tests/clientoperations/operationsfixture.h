@@ -3,6 +3,7 @@
 #include "clientsession.h"
 #include "clientstate.h"
 #include "datasetmodel.h"
+#include "documentfields.h"
 #include "models/productionmodel.h"
 #include "paramdoc.h"
 #include "testdatabase.h"
@@ -63,21 +64,22 @@ struct OperationsServer : Session
                        << formulaLines;
             return false;
         }
+        namespace Doc = Common::Docs::ProductionOrder;
         QString document;
-        ParamDoc::setParam(document, QStringLiteral("生产明细"), lines.toXml());
-        ParamDoc::setParam(document, QStringLiteral("生产单号"), number);
-        ParamDoc::setParam(document, QStringLiteral("色粉编号"), formula);
-        ParamDoc::setParam(document, QStringLiteral("物料编号"), product);
-        ParamDoc::setParam(document, QStringLiteral("客户"), 1);
-        ParamDoc::setParam(document, QStringLiteral("数量"), 1);
-        ParamDoc::setParam(document, QStringLiteral("单位"), QStringLiteral("份"));
-        ParamDoc::setParam(document, QStringLiteral("净重"), 1000);
-        ParamDoc::setParam(document, QStringLiteral("单价"), 2.0);
-        ParamDoc::setParam(document, QStringLiteral("打粉次数"), batches);
-        ParamDoc::setParam(document, QStringLiteral("包装规格"), 1);
-        ParamDoc::setParam(document, QStringLiteral("仓库"), QStringLiteral("主仓库"));
-        ParamDoc::setParam(document, QStringLiteral("备注"), QString());
-        ParamDoc::setParam(document, QStringLiteral("生产日期"), QDate::currentDate());
+        ParamDoc::setParam(document, Doc::LinesElement, lines.toXml());
+        ParamDoc::setParam(document, Doc::Number, number);
+        ParamDoc::setParam(document, Doc::FormulaCode, formula);
+        ParamDoc::setParam(document, Doc::Product, product);
+        ParamDoc::setParam(document, Doc::Customer, 1);
+        ParamDoc::setParam(document, Doc::Quantity, 1);
+        ParamDoc::setParam(document, Doc::Unit, QStringLiteral("份"));
+        ParamDoc::setParam(document, Doc::Weight, 1000);
+        ParamDoc::setParam(document, Doc::Price, 2.0);
+        ParamDoc::setParam(document, Doc::Batches, batches);
+        ParamDoc::setParam(document, Doc::Packing, 1);
+        ParamDoc::setParam(document, Doc::Warehouse, QStringLiteral("主仓库"));
+        ParamDoc::setParam(document, Doc::Remark, QString());
+        ParamDoc::setParam(document, Doc::Date, QDate::currentDate());
         QString reply;
         if (!model.add(document, reply)) {
             qWarning() << reply;

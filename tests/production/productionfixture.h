@@ -84,7 +84,7 @@ struct ProductionFixture : LoggedInFixture
                                  l.net,
                                  QString::fromUtf8(l.way),
                                  QString::fromUtf8(l.remark)};
-        return packet({"物料编号", "货号", "重量", "单价", "净重", "方式", "说明"}, rows);
+        return packet(Common::fieldNames(Common::Docs::ProductionOrder::Lines), rows);
     }
 
     // Adds or modifies an order of the formula F for customer 1.
@@ -97,21 +97,22 @@ struct ProductionFixture : LoggedInFixture
                QString *msg = nullptr,
                const QString &day = "2026-03-05")
     {
+        namespace Doc = Common::Docs::ProductionOrder;
         return call(Common::Protocol::Function::Production,
                     operation,
-                    {{"生产单号", number},
-                     {"物料编号", int(F)},
-                     {"数量", 2},
-                     {"单位", "份"},
-                     {"净重", weight},
-                     {"单价", 4.5},
-                     {"打粉次数", batches},
-                     {"仓库", warehouse},
-                     {"客户", int(Customer)},
-                     {"生产日期", day},
-                     {"包装规格", "25"},
-                     {"备注", "备"},
-                     {"生产明细", lines}},
+                    {{Doc::Number, number},
+                     {Doc::Product, int(F)},
+                     {Doc::Quantity, 2},
+                     {Doc::Unit, "份"},
+                     {Doc::Weight, weight},
+                     {Doc::Price, 4.5},
+                     {Doc::Batches, batches},
+                     {Doc::Warehouse, warehouse},
+                     {Doc::Customer, int(Customer)},
+                     {Doc::Date, day},
+                     {Doc::Packing, "25"},
+                     {Doc::Remark, "备"},
+                     {Doc::LinesElement, lines}},
                     msg);
     }
 
