@@ -193,6 +193,16 @@ inline const Field Weighed{QStringLiteral("称重"), Field::Number};
 inline const Field WeighedAt{QStringLiteral("称重时间")};
 } // namespace ProductionOrder
 
+// A premix made in a warehouse from its two powders (配粉调制): one record, numbered by the
+// server.
+namespace PremixMaking {
+inline const Field Number{QStringLiteral("序号"), Field::Integer};
+inline const Field Code{QStringLiteral("货号")};
+inline const Field Warehouse{QStringLiteral("仓库")};
+inline const Field Quantity{QStringLiteral("净重"), Field::Number};
+inline const Field Remark{QStringLiteral("备注")};
+} // namespace PremixMaking
+
 // Products of production orders written off (生产报损).
 namespace ProductionLoss {
 inline const Field Number{QStringLiteral("报损单号")};

@@ -1,6 +1,7 @@
 #include "semifinishedmakescreen.h"
 
 #include "datasetmodel.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
@@ -15,20 +16,22 @@ namespace Client {
 
 namespace {
 
+namespace Doc = Docs::PremixMaking;
+
 DocumentScreenConfig semifinishedMakeScreenConfig()
 {
     DocumentScreenConfig config;
     ListScreenConfig &list = config.list;
     list.caption = QStringLiteral("配粉调制");
     list.functionCode = SemifinishedMakeScreen::FunctionCode;
-    list.keyField = QStringLiteral("序号");
-    list.nameField = QStringLiteral("货号");
+    list.keyField = Doc::Number;
+    list.nameField = Doc::Code;
     // The premix's unit price stays hidden whatever the user's rights.
-    list.hiddenFields = {QStringLiteral("序号"), QStringLiteral("单价")};
-    list.deleteFields = {QStringLiteral("序号")};
+    list.hiddenFields = {Doc::Number, QStringLiteral("单价")};
+    list.deleteFields = {Doc::Number};
     list.size = QSize(754, 494);
     list.newEntry = newSemifinishedMake;
-    config.numberField = QStringLiteral("序号");
+    config.numberField = Doc::Number;
     config.reportName = QStringLiteral("配粉入库表");
     return config;
 }
@@ -46,14 +49,12 @@ void SemifinishedMakeScreen::editRecord()
     const int row = GridModel::currentRow(grid());
     if (!dataset()->isActive() || row < 0)
         return;
-    const QString number = dataset()->text(row, QStringLiteral("序号"));
+    const QString number = dataset()->text(row, Doc::Number);
     QString document;
-    for (const char *field : {"货号", "仓库", "净重", "备注"}) {
-        const QString name = QString::fromUtf8(field);
-        ParamDoc::setParam(document, name, dataset()->text(row, name));
-    }
+    for (const QString &field : {Doc::Code, Doc::Warehouse, Doc::Quantity, Doc::Remark})
+        ParamDoc::setParam(document, field, dataset()->text(row, field));
     const auto modify = [this, number](QString document, QString &reply) {
-        ParamDoc::setParam(document, QStringLiteral("序号"), number);
+        ParamDoc::setParam(document, Doc::Number, number);
         return model().modify(document, reply);
     };
     if (DocumentSave::enter(this, editSemifinishedMake, document, modify))

@@ -1,6 +1,7 @@
 #include "semifinishedmakemodel.h"
 
 #include "datetext.h"
+#include "documentfields.h"
 #include "linerules.h"
 #include "modelregistry.h"
 #include "protocol.h"
@@ -21,10 +22,12 @@ using namespace RegisterHelpers;
 
 namespace {
 
+namespace Doc = Docs::PremixMaking;
+
 const QString Missing = QStringLiteral("记录不存在!");
 
 // A making's quantity: above 0, as the premix's unit cost is per unit made.
-const NumberRule Made{QStringLiteral("净重")};
+const NumberRule Made{Doc::Quantity};
 
 // A stored making: its premix, warehouse, quantity and costs.
 struct Making
@@ -116,8 +119,8 @@ void SemifinishedMakeModel::post(const Composition &c,
 
 bool SemifinishedMakeModel::add(const Params &params, QString &msg)
 {
-    const QString code = Param::text(params, QStringLiteral("货号"));
-    const QString warehouse = Param::text(params, QStringLiteral("仓库"));
+    const QString code = Param::text(params, Doc::Code);
+    const QString warehouse = Param::text(params, Doc::Warehouse);
     std::optional<Composition> premix;
     const auto check = [&] {
         SqlQuery query(
@@ -137,7 +140,7 @@ bool SemifinishedMakeModel::add(const Params &params, QString &msg)
                                      Param::text(params, Made.field)));
     };
     const auto write = [&] {
-        const double quantity = Param::number(params, QStringLiteral("净重"));
+        const double quantity = Param::number(params, Doc::Quantity);
         const Costs costs = readCosts(*premix, warehouse).value_or(Costs{});
         execSql(
             db(),
@@ -149,7 +152,7 @@ bool SemifinishedMakeModel::add(const Params &params, QString &msg)
              {":n", quantity},
              {":unit", costs.unit},
              {":w", warehouse},
-             {":remark", Param::text(params, QStringLiteral("备注"))},
+             {":remark", Param::text(params, Doc::Remark)},
              {":day", QDate::currentDate()}});
         post(*premix, warehouse, quantity, false);
     };
@@ -164,7 +167,7 @@ bool SemifinishedMakeModel::add(const Params &params, QString &msg)
 // stored makings.
 bool SemifinishedMakeModel::modify(const Params &params, QString &msg)
 {
-    const std::optional<qint64> number = integerParam(params, QStringLiteral("序号"));
+    const std::optional<qint64> number = integerParam(params, Doc::Number);
     std::optional<Making> making;
     std::optional<Composition> premix;
     const auto check = [&] {
@@ -178,7 +181,7 @@ bool SemifinishedMakeModel::modify(const Params &params, QString &msg)
             checkNumber(QStringLiteral("配粉调制单"), Made, Param::text(params, Made.field)));
     };
     const auto write = [&] {
-        const double quantity = Param::number(params, QStringLiteral("净重"));
+        const double quantity = Param::number(params, Doc::Quantity);
         post(*premix, making->warehouse, making->quantity, true);
         const Costs costs
             = readCosts(*premix, making->warehouse)
@@ -190,21 +193,21 @@ bool SemifinishedMakeModel::modify(const Params &params, QString &msg)
                  {":b", costs.second},
                  {":n", quantity},
                  {":unit", costs.unit},
-                 {":remark", Param::text(params, QStringLiteral("备注"))},
+                 {":remark", Param::text(params, Doc::Remark)},
                  {":day", QDate::currentDate()},
                  {":no", *number}});
         post(*premix, making->warehouse, quantity, false);
     };
     return runWrite(msg,
                     {QStringLiteral("配粉调制单修改时更新错误!"),
-                     QStringLiteral("修改配粉调制:") + Param::text(params, QStringLiteral("序号")),
+                     QStringLiteral("修改配粉调制:") + Param::text(params, Doc::Number),
                      check},
                     write);
 }
 
 bool SemifinishedMakeModel::remove(const Params &params, QString &msg)
 {
-    const std::optional<qint64> number = integerParam(params, QStringLiteral("序号"));
+    const std::optional<qint64> number = integerParam(params, Doc::Number);
     std::optional<Making> making;
     std::optional<Composition> premix;
     const auto check = [&] {
@@ -221,7 +224,7 @@ bool SemifinishedMakeModel::remove(const Params &params, QString &msg)
     };
     return runWrite(msg,
                     {QStringLiteral("配粉调制单删除时更新错误!"),
-                     QStringLiteral("删除配粉调制:") + Param::text(params, QStringLiteral("序号")),
+                     QStringLiteral("删除配粉调制:") + Param::text(params, Doc::Number),
                      check},
                     write);
 }
