@@ -203,6 +203,17 @@ inline const Field Quantity{QStringLiteral("净重"), Field::Number};
 inline const Field Remark{QStringLiteral("备注")};
 } // namespace PremixMaking
 
+// A material counted in a warehouse (盘点), or its opening stock set: one record each, a count
+// numbered by the server.
+namespace Stocktake {
+inline const Field Number{QStringLiteral("序号"), Field::Integer};
+inline const Field Code{QStringLiteral("货号")};
+inline const Field Warehouse{QStringLiteral("仓库")};
+inline const Field Counted{QStringLiteral("实际库存"), Field::Number};
+inline const Field Opening{QStringLiteral("初始库存"), Field::Number};
+inline const Field Remark{QStringLiteral("备注")};
+} // namespace Stocktake
+
 // Products of production orders written off (生产报损).
 namespace ProductionLoss {
 inline const Field Number{QStringLiteral("报损单号")};

@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "dialogrunner.h"
+#include "documentfields.h"
 #include "messages.h"
 #include "models/storagelookups.h"
 #include "numbertext.h"
@@ -32,22 +33,23 @@ namespace {
 
 constexpr int RemarkLength = 64;
 
-const QString Article = QStringLiteral("货号");
-const QString Warehouse = QStringLiteral("仓库");
-const QString Remark = QStringLiteral("备注");
+// The premix making's code, warehouse and remark are named as the stocktake's.
+const QString &Article = Docs::Stocktake::Code;
+const QString &Warehouse = Docs::Stocktake::Warehouse;
+const QString &Remark = Docs::Stocktake::Remark;
 
 // The element of the typed quantity, its label and its blank message, by kind.
 struct QuantityField
 {
-    const char *element;
+    const Field &element;
     const char *label;
     const char *blankMessage;
 };
 
 const QuantityField Quantities[] = {
-    {"实际库存", "实际库存：", "实际库存不能为空！"},
-    {"初始库存", "初始库存：", "初始库存不能为空！"},
-    {"净重", "配制数量：", "数量不能为空！"},
+    {Docs::Stocktake::Counted, "实际库存：", "实际库存不能为空！"},
+    {Docs::Stocktake::Opening, "初始库存：", "初始库存不能为空！"},
+    {Docs::PremixMaking::Quantity, "配制数量：", "数量不能为空！"},
 };
 
 QLabel *requiredMark(QWidget *parent)
@@ -183,8 +185,7 @@ void StockEntryDialog::loadFields(const QString &document)
 {
     m_article->setText(ParamDoc::getParam(document, Article));
     m_warehouse->setCurrentIndex(m_warehouse->findText(ParamDoc::getParam(document, Warehouse)));
-    m_quantity->setText(
-        ParamDoc::getParam(document, QString::fromUtf8(Quantities[m_kind].element)));
+    m_quantity->setText(ParamDoc::getParam(document, Quantities[m_kind].element));
     if (m_remark)
         m_remark->setPlainText(ParamDoc::getParam(document, Remark));
     m_article->setEnabled(false);
@@ -234,7 +235,7 @@ QString StockEntryDialog::readDocument()
     QString document;
     ParamDoc::setParam(document, Article, m_article->text());
     ParamDoc::setParam(document, Warehouse, m_warehouse->currentText());
-    ParamDoc::setParam(document, QString::fromUtf8(Quantities[m_kind].element), m_quantity->text());
+    ParamDoc::setParam(document, Quantities[m_kind].element, m_quantity->text());
     if (m_remark)
         ParamDoc::setParam(document, Remark, m_remark->toPlainText());
     return document;

@@ -1,5 +1,6 @@
 #include "inventorymodel.h"
 
+#include "documentfields.h"
 #include "linerules.h"
 #include "listfilters.h"
 #include "modelregistry.h"
@@ -24,12 +25,14 @@ using namespace RegisterHelpers;
 
 namespace {
 
+namespace Doc = Docs::Stocktake;
+
 const QString UnknownCode = u"货号不存在!"_s;
 
 // A counted or opening quantity of the material named by 货号: a quantity on hand, not negative.
 QString checkQuantity(const Params &params, const QString &field)
 {
-    return checkNumber(u"货号["_s + Param::text(params, u"货号"_s) + u']',
+    return checkNumber(u"货号["_s + Param::text(params, Doc::Code) + u']',
                        {field, NumberSign::NotNegative},
                        Param::text(params, field));
 }
@@ -67,8 +70,8 @@ std::optional<qint64> InventoryModel::stockItem(const Params &params)
                    u"select b.物料编号 from 物料仓库明细 as b inner join 物料仓库主表 as a "
                    "on a.物料编号=b.物料编号 where b.仓库=:w and a.货号=:c "
                    "and (a.类型=:raw or a.类型=:premix)"_s);
-    query.bind(":w", Param::text(params, u"仓库"_s))
-        .bind(":c", Param::text(params, u"货号"_s))
+    query.bind(":w", Param::text(params, Doc::Warehouse))
+        .bind(":c", Param::text(params, Doc::Code))
         .bind(":raw", u"原材料"_s)
         .bind(":premix", u"配粉"_s)
         .exec();
@@ -89,11 +92,11 @@ bool InventoryModel::addStocktake(const Params &params, QString &msg)
         item = stockItem(params);
         if (!item)
             throw Refusal(UnknownCode);
-        Refusal::raiseIf(checkQuantity(params, u"实际库存"_s));
+        Refusal::raiseIf(checkQuantity(params, Doc::Counted));
     };
     const auto write = [&] {
-        const QString warehouse = Param::text(params, u"仓库"_s);
-        const double counted = Param::number(params, u"实际库存"_s);
+        const QString warehouse = Param::text(params, Doc::Warehouse);
+        const double counted = Param::number(params, Doc::Counted);
         // The lock of the row's postings: none may change the row between its reading and its
         // replacement, or its quantity would be lost from the stock while its journal line stays.
         lockStockRow(db(), warehouse, *item);
@@ -105,14 +108,14 @@ bool InventoryModel::addStocktake(const Params &params, QString &msg)
                  {":q", difference},
                  {":d", QDate::currentDate()},
                  {":w", warehouse},
-                 {":r", textParam(params, u"备注"_s)}});
+                 {":r", textParam(params, Doc::Remark)}});
         execSql(db(),
                 u"update 物料仓库明细 set 仓存量=:q where 物料编号=:i and 仓库=:w"_s,
                 {{":q", counted}, {":i", *item}, {":w", warehouse}});
     };
     return runWrite(
         msg,
-        {u"物料盘点建立时更新错误!"_s, u"添加盘点:"_s + Param::text(params, u"货号"_s), check},
+        {u"物料盘点建立时更新错误!"_s, u"添加盘点:"_s + Param::text(params, Doc::Code), check},
         write);
 }
 
@@ -125,11 +128,11 @@ bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
         item = stockItem(params);
         if (!item)
             throw Refusal(UnknownCode);
-        Refusal::raiseIf(checkQuantity(params, u"初始库存"_s));
+        Refusal::raiseIf(checkQuantity(params, Doc::Opening));
     };
     const auto write = [&] {
-        const QString warehouse = Param::text(params, u"仓库"_s);
-        const double opening = Param::number(params, u"初始库存"_s);
+        const QString warehouse = Param::text(params, Doc::Warehouse);
+        const double opening = Param::number(params, Doc::Opening);
         const double change = opening - stockOf(db(), *item, warehouse, "初始库存");
         updateStock(*item, warehouse, change, false);
         execSql(db(),
@@ -138,7 +141,7 @@ bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
     };
     return runWrite(
         msg,
-        {u"库存初始化时更新错误!"_s, u"库存初始化:"_s + Param::text(params, u"货号"_s), check},
+        {u"库存初始化时更新错误!"_s, u"库存初始化:"_s + Param::text(params, Doc::Code), check},
         write);
 }
 
@@ -146,7 +149,7 @@ bool InventoryModel::setOpeningStock(const Params &params, QString &msg)
 // journal row; a stock row that no longer exists is left alone.
 bool InventoryModel::deleteStocktake(const Params &params, QString &msg)
 {
-    const std::optional<qint64> number = integerParam(params, u"序号"_s);
+    const std::optional<qint64> number = integerParam(params, Doc::Number);
     const auto check = [&] {
         const bool found
             = number
@@ -167,7 +170,7 @@ bool InventoryModel::deleteStocktake(const Params &params, QString &msg)
     };
     return runWrite(
         msg,
-        {u"物料盘点删除时更新错误!"_s, u"删除盘点:"_s + Param::text(params, u"货号"_s), check},
+        {u"物料盘点删除时更新错误!"_s, u"删除盘点:"_s + Param::text(params, Doc::Code), check},
         write);
 }
 
