@@ -1,3 +1,4 @@
+#include "documentfields.h"
 #include "modelfixture.h"
 #include "testdatabase.h"
 
@@ -45,6 +46,8 @@ private slots:
 };
 
 namespace {
+
+namespace Making = Docs::PremixMaking;
 
 const QString W1 = QStringLiteral("一仓");
 const QString W2 = QStringLiteral("二仓");
@@ -306,8 +309,13 @@ void ItemModelsTest::making()
     QVERIFY(f.addPremix("P", "M", "S"));
     execSql(f.db(), "update 物料仓库明细 set 仓存量=10,初始库存=10");
 
-    QVERIFY(
-        f.call(100009, 200401, {{"货号", "P"}, {"仓库", W1}, {"净重", 50}, {"备注", "r"}}, &reply));
+    QVERIFY(f.call(100009,
+                   200401,
+                   {{Making::Code, "P"},
+                    {Making::Warehouse, W1},
+                    {Making::Quantity, 50},
+                    {Making::Remark, "r"}},
+                   &reply));
     QCOMPARE(f.stock("M", W1), 5.0);
     QCOMPARE(f.stock("S", W1), -35.0);
     QCOMPARE(f.stock("P", W1), 60.0);
@@ -321,8 +329,13 @@ void ItemModelsTest::making()
 
     // The request names another warehouse: the making's own is reversed and posted again.
     execSql(f.db(), "update 物料仓库明细 set 单价=50 where 物料编号=:id", {{":id", f.id("M")}});
-    QVERIFY(f.call(
-        100009, 200402, {{"序号", number}, {"仓库", W2}, {"净重", 40}, {"备注", "s"}}, &reply));
+    QVERIFY(f.call(100009,
+                   200402,
+                   {{Making::Number, number},
+                    {Making::Warehouse, W2},
+                    {Making::Quantity, 40},
+                    {Making::Remark, "s"}},
+                   &reply));
     QCOMPARE(f.stock("M", W1), 6.0);
     QCOMPARE(f.stock("S", W1), -26.0);
     QCOMPARE(f.stock("P", W1), 50.0);
@@ -335,7 +348,10 @@ void ItemModelsTest::making()
 
     // A warehouse where a powder has no stock row: costs 0, and posting creates the rows.
     execSql(f.db(), "insert into 仓库资料(仓库名,isDefault) values('新仓',0)");
-    QVERIFY(f.call(100009, 200401, {{"货号", "P"}, {"仓库", "新仓"}, {"净重", 10}}, &reply));
+    QVERIFY(f.call(100009,
+                   200401,
+                   {{Making::Code, "P"}, {Making::Warehouse, "新仓"}, {Making::Quantity, 10}},
+                   &reply));
     QCOMPARE(f.count("select count(*) from 配粉明细 where 仓库='新仓' and 单价=0 and 原粉单价=0"),
              1);
     QCOMPARE(f.stock("S", "新仓"), -9.0);
@@ -358,13 +374,13 @@ void ItemModelsTest::making()
     QCOMPARE(listed("%", "True", today.addDays(-1)), 0);
     QCOMPARE(listed("%", "False", today.addDays(-1)), 2);
 
-    QVERIFY(f.call(100009, 200403, {{"序号", number}, {"仓库", W2}}, &reply));
+    QVERIFY(f.call(100009, 200403, {{Making::Number, number}, {Making::Warehouse, W2}}, &reply));
     QCOMPARE(f.stock("M", W1), 10.0);
     QCOMPARE(f.stock("S", W1), 10.0);
     QCOMPARE(f.stock("P", W1), 10.0);
     QCOMPARE(f.stock("P", W2), 10.0);
     QCOMPARE(f.journalMismatches(), 0);
-    QVERIFY(!f.call(100009, 200403, {{"序号", number}}, &reply));
+    QVERIFY(!f.call(100009, 200403, {{Making::Number, number}}, &reply));
     QCOMPARE(reply, QStringLiteral("记录不存在!"));
 }
 
@@ -411,19 +427,24 @@ void ItemModelsTest::makingBadInput()
     QVERIFY(f.addMaterial("M", 100));
     QVERIFY(f.addMaterial("S", 2));
     QVERIFY(f.addPremix("P", "M", "S"));
-    QVERIFY(f.call(100009, 200401, {{"货号", "P"}, {"仓库", W1}, {"净重", 50}}));
+    QVERIFY(f.call(
+        100009, 200401, {{Making::Code, "P"}, {Making::Warehouse, W1}, {Making::Quantity, 50}}));
     const QString before = QString::number(f.stock("P", W1)) + QString::number(f.stock("M", W1));
     const int journal = f.count("select count(*) from 库存变动");
 
     QString reply;
     const bool ok
         = operation == 200401
-              ? f.call(100009, 200401, {{"货号", code}, {"仓库", W1}, {"净重", weight}}, &reply)
+              ? f.call(100009,
+                       200401,
+                       {{Making::Code, code}, {Making::Warehouse, W1}, {Making::Quantity, weight}},
+                       &reply)
               : f.call(100009,
                        200402,
-                       {{"序号", code == "none" ? 999 : f.count("select max(序号) from 配粉明细")},
-                        {"仓库", W1},
-                        {"净重", weight}},
+                       {{Making::Number,
+                         code == "none" ? 999 : f.count("select max(序号) from 配粉明细")},
+                        {Making::Warehouse, W1},
+                        {Making::Quantity, weight}},
                        &reply);
     QCOMPARE(outcome(ok, reply), refusal.isEmpty() ? QStringLiteral("<true>") : refusal);
     if (refusal.isEmpty()) {
