@@ -15,6 +15,8 @@ using F = PurchasingFixture;
 
 namespace {
 
+namespace Count = Common::Docs::Stocktake;
+
 QString returnLines(const QList<QVariantList> &rows) // item, receipt, qty, unit, net, price
 {
     return F::packet(Common::fieldNames(Common::Docs::SupplierReturn::Lines), rows);
@@ -349,7 +351,10 @@ private slots:
         QVERIFY(f.receipt(200401, "R1", F::receiptLines({{F::A, 2, 30, "kg", 30}})));
         const auto opening = [&](const char *quantity) {
             return inventory(
-                f, 200402, {{"货号", "A-1"}, {"仓库", F::W1}, {"初始库存", quantity}}, &msg);
+                f,
+                200402,
+                {{Count::Code, "A-1"}, {Count::Warehouse, F::W1}, {Count::Opening, quantity}},
+                &msg);
         };
         QVERIFY2(opening("100"), qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 130.0);
@@ -363,12 +368,14 @@ private slots:
                  80.0);
         QCOMPARE(journal(f), (QList<double>{30, 100, -20, 0}));
 
-        QVERIFY2(
-            inventory(f,
-                      200401,
-                      {{"货号", "A-1"}, {"仓库", F::W1}, {"实际库存", "95"}, {"备注", "盘'点"}},
-                      &msg),
-            qPrintable(msg));
+        QVERIFY2(inventory(f,
+                           200401,
+                           {{Count::Code, "A-1"},
+                            {Count::Warehouse, F::W1},
+                            {Count::Counted, "95"},
+                            {Count::Remark, "盘'点"}},
+                           &msg),
+                 qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 95.0);
         QCOMPARE(f.scalar("select 盘点数量 from 库存盘点").toDouble(), -15.0);
         QCOMPARE(f.journalRows(), 4);
@@ -387,10 +394,11 @@ private slots:
 
         // A later receipt of 10, then the stocktake deleted: its -15 comes back out.
         QVERIFY(f.receipt(200401, "R2", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
-        QVERIFY2(inventory(f, 200403, {{"序号", number}, {"货号", "A-1"}}, &msg), qPrintable(msg));
+        QVERIFY2(inventory(f, 200403, {{Count::Number, number}, {Count::Code, "A-1"}}, &msg),
+                 qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 120.0);
         QCOMPARE(f.journalRows(), 5);
-        QVERIFY(!inventory(f, 200403, {{"序号", number}, {"货号", "A-1"}}, &msg));
+        QVERIFY(!inventory(f, 200403, {{Count::Number, number}, {Count::Code, "A-1"}}, &msg));
         QCOMPARE(msg, u"记录不存在!"_s);
         QCOMPARE(f.stock(F::A, F::W1), 120.0);
     }
@@ -403,10 +411,18 @@ private slots:
         QFETCH(QString, connection);
         F f(connection);
         QString msg;
-        QVERIFY2(inventory(f, 200402, {{"货号", "A-1"}, {"仓库", F::W2}, {"初始库存", "50"}}, &msg),
-                 qPrintable(msg));
-        QVERIFY2(inventory(f, 200401, {{"货号", "B-2"}, {"仓库", F::W1}, {"实际库存", "10"}}, &msg),
-                 qPrintable(msg));
+        QVERIFY2(
+            inventory(f,
+                      200402,
+                      {{Count::Code, "A-1"}, {Count::Warehouse, F::W2}, {Count::Opening, "50"}},
+                      &msg),
+            qPrintable(msg));
+        QVERIFY2(
+            inventory(f,
+                      200401,
+                      {{Count::Code, "B-2"}, {Count::Warehouse, F::W1}, {Count::Counted, "10"}},
+                      &msg),
+            qPrintable(msg));
 
         QVERIFY(!f.call(100004, 200403, {{"仓库名", F::W2}}, &msg));
         QCOMPARE(msg, u"该仓库已经在使用中不能删除！"_s);
@@ -464,11 +480,11 @@ private slots:
         QString msg;
         QVERIFY(!inventory(f,
                            operation,
-                           {{"货号", code},
-                            {"仓库", warehouse},
-                            {"实际库存", quantity},
-                            {"初始库存", quantity},
-                            {"序号", "1"}},
+                           {{Count::Code, code},
+                            {Count::Warehouse, warehouse},
+                            {Count::Counted, quantity},
+                            {Count::Opening, quantity},
+                            {Count::Number, "1"}},
                            &msg));
         QCOMPARE(msg, message);
         QCOMPARE(f.count("select count(*) from 库存盘点"), 0);
