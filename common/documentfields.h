@@ -174,8 +174,6 @@ inline const Field Customer{QStringLiteral("客户"), Field::Integer, Field::Fix
 inline const Field Date{QStringLiteral("生产日期"), Field::Date};
 inline const Field Packing{QStringLiteral("包装规格"), Field::Amount};
 inline const Field Remark{QStringLiteral("备注")};
-inline const FieldList Header{
-    Product, Quantity, Unit, Weight, Price, Batches, Warehouse, Customer, Date, Packing, Remark};
 // Sent with a new order, not stored: the formula's code, which names it in a refusal.
 inline const Field FormulaCode{QStringLiteral("色粉编号")};
 // A line's material, its code, its weight in the formula (重量), its price, its weight in one batch
