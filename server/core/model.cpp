@@ -11,6 +11,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -200,44 +203,97 @@ void Model::postStockRows(const QList<StockPosting> &postings)
         return std::tie(a.key, a.change.warehouse, a.change.item, a.change.round6)
                < std::tie(b.key, b.change.warehouse, b.change.item, b.change.round6);
     });
-    for (const Row &row : std::as_const(rows))
-        postStockRow(row.change);
+    // The journal first: its lines take no lock, so they stay out of the span the rows are held.
     for (const StockPosting &posting : postings)
         logStockChange(posting.item, posting.warehouse, posting.quantity);
+    QList<qint64> keys;
+    keys.reserve(rows.size());
+    for (const Row &row : std::as_const(rows))
+        keys << row.key;
+    // The row locks keep one order across writers (and cover a row that does not exist yet), so
+    // writers of other rows run beside this one.
+    lockStockRows(db(), keys);
+    QList<StockPosting> changes;
+    changes.reserve(rows.size());
+    for (const Row &row : std::as_const(rows))
+        changes << row.change;
+    if (db().isPostgres()) {
+        // Plain postings first: a row made by one is there for a rounded posting of the row.
+        for (const bool round6 : {false, true}) {
+            QList<StockPosting> kind = changes;
+            kind.removeIf([round6](const StockPosting &change) { return change.round6 != round6; });
+            for (const StockPosting &change : updateStockRowsTogether(kind, round6))
+                insertStockRow(change);
+        }
+        return;
+    }
+    for (const StockPosting &change : std::as_const(changes)) {
+        if (!updateStockRow(change))
+            insertStockRow(change);
+    }
 }
 
-void Model::postStockRow(const StockPosting &change)
+// One statement changes a row, so concurrent postings never lose an update. False when the row
+// does not exist yet.
+bool Model::updateStockRow(const StockPosting &change)
 {
-    const qint64 itemNumber = change.item;
-    const QString &warehouse = change.warehouse;
-    const double signedQuantity = change.quantity;
-    const bool round6 = change.round6;
-    // The row lock keeps one order across writers (and covers a row that does not exist yet),
-    // so writers of other rows run beside this one.
-    lockStockRow(db(), warehouse, itemNumber);
-    // One statement changes the row, so concurrent postings never lose an update.
     static const QString plain
         = QStringLiteral("update 物料仓库明细 set 仓存量=仓存量+:q where 仓库=:w and 物料编号=:id");
     static const QString rounded = QStringLiteral(
         "update 物料仓库明细 set 仓存量=round(仓存量+:q,6) where 仓库=:w and 物料编号=:id");
-    static const QString roundedNumeric = QStringLiteral(
-        "update 物料仓库明细 set 仓存量=round(CAST(仓存量+:q AS numeric),6) where 仓库=:w and "
-        "物料编号=:id");
-    SqlQuery update(db(), !round6 ? plain : db().isPostgres() ? roundedNumeric : rounded);
-    update.bind(":q", signedQuantity).bind(":w", warehouse).bind(":id", itemNumber).exec();
-    if (update.numRowsAffected() == 0) {
-        // A new row starts as a row made with the item would: no opening stock, the item's cost.
-        SqlQuery(db(),
-                 QStringLiteral(
-                     "insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
-                     "values(:w,:id,:q,(select 货价 from 物料仓库主表 where 物料编号=:id2),0)"))
-            .bind(":w", warehouse)
-            .bind(":id", itemNumber)
-            .bind(":q",
-                  round6 ? QString::number(signedQuantity, 'f', 6).toDouble() : signedQuantity)
-            .bind(":id2", itemNumber)
-            .exec();
+    SqlQuery update(db(), change.round6 ? rounded : plain);
+    update.bind(":q", change.quantity).bind(":w", change.warehouse).bind(":id", change.item).exec();
+    return update.numRowsAffected() != 0;
+}
+
+// PostgreSQL: the rows of postings of one kind change in one statement, so that a row every
+// writer posts to is held for one round trip and the commit instead of one per row. Returns the
+// changes whose row does not exist yet.
+QList<Model::StockPosting> Model::updateStockRowsTogether(const QList<StockPosting> &changes,
+                                                          bool round6)
+{
+    if (changes.isEmpty())
+        return {};
+    static const QString update = QStringLiteral(
+        "update 物料仓库明细 t set 仓存量=%1 from json_to_recordset(CAST(:rows AS json)) AS "
+        "v(w text, id integer, q double precision) where t.仓库=v.w and t.物料编号=v.id "
+        "returning t.仓库, t.物料编号");
+    static const QString plain = update.arg(QStringLiteral("t.仓存量+v.q"));
+    static const QString rounded
+        = update.arg(QStringLiteral("round(CAST(t.仓存量+v.q AS numeric),6)"));
+    QJsonArray rows;
+    for (const StockPosting &change : changes) {
+        rows.append(QJsonObject{{QStringLiteral("w"), change.warehouse},
+                                {QStringLiteral("id"), change.item},
+                                {QStringLiteral("q"), change.quantity}});
     }
+    SqlQuery query(db(), round6 ? rounded : plain);
+    query.bind(":rows", QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)))
+        .exec();
+    QSet<std::pair<QString, qint64>> updated;
+    while (query.next())
+        updated.insert({query.value(0).toString(), query.value(1).toLongLong()});
+    QList<StockPosting> missing;
+    for (const StockPosting &change : changes) {
+        if (!updated.contains({change.warehouse, change.item}))
+            missing << change;
+    }
+    return missing;
+}
+
+// A new row starts as a row made with the item would: no opening stock, the item's cost.
+void Model::insertStockRow(const StockPosting &change)
+{
+    SqlQuery(
+        db(),
+        QStringLiteral("insert into 物料仓库明细(仓库,物料编号,仓存量,单价,初始库存) "
+                       "values(:w,:id,:q,(select 货价 from 物料仓库主表 where 物料编号=:id2),0)"))
+        .bind(":w", change.warehouse)
+        .bind(":id", change.item)
+        .bind(":q",
+              change.round6 ? QString::number(change.quantity, 'f', 6).toDouble() : change.quantity)
+        .bind(":id2", change.item)
+        .exec();
 }
 
 void Model::logStockChange(const QVariant &item, const QString &warehouse, double signedQuantity)
@@ -271,6 +327,10 @@ bool Model::runWrite(QString &msg, const WriteSteps &steps, const std::function<
             if (steps.check)
                 steps.check();
             checking = false;
+            // The user-log line commits with the write. Written before it, the line is out of
+            // the span that the locks body takes (a number's, the stock rows') are held.
+            if (!steps.logText.isEmpty())
+                writeUserLog(steps.logText);
             body();
             postPendingStock();
         });
@@ -288,8 +348,6 @@ bool Model::runWrite(QString &msg, const WriteSteps &steps, const std::function<
         msg = steps.errorText;
         return false;
     }
-    if (!steps.logText.isEmpty())
-        writeUserLog(steps.logText);
     return true;
 }
 

@@ -37,7 +37,7 @@ struct WriteSteps
     {}
 
     QString errorText;           // the answer when the write fails
-    QString logText;             // the user-log line after the write succeeded; none when empty
+    QString logText;             // the user-log line, committed with the write; none when empty
     std::function<void()> check; // runs first in the transaction and may throw Refusal
 };
 
@@ -95,8 +95,8 @@ public:
     // another writer runs both again. A Refusal thrown by either rolls back and answers false with
     // its text. An error of the check itself reaches the caller (the session answers with the
     // error text); an error while opening the transaction, in body or at the commit rolls back
-    // and answers false with steps.errorText. On success the user-log line is written and msg is
-    // left as body set it.
+    // and answers false with steps.errorText. The user-log line is written in the same transaction,
+    // before body; on success msg is left as body set it.
     bool runWrite(QString &msg, const WriteSteps &steps, const std::function<void()> &body);
 
     static const QString NoPermission;     // ASCII "!"
@@ -130,7 +130,9 @@ private:
     void postStock(
         const QVariant &item, const QString &warehouse, double quantity, bool out, bool round6);
     void postStockRows(const QList<StockPosting> &postings);
-    void postStockRow(const StockPosting &change);
+    bool updateStockRow(const StockPosting &change);
+    QList<StockPosting> updateStockRowsTogether(const QList<StockPosting> &changes, bool round6);
+    void insertStockRow(const StockPosting &change);
 
     QList<StockPosting> *m_pendingStock = nullptr; // while runWrite defers the postings
 

@@ -114,9 +114,18 @@ qint64 stockRowKey(const QString &warehouse, qint64 item)
 
 namespace {
 
-void waitForStockRow(Database &db, qint64 key)
+// Waits for the locks of the keys, one after the other in the order given, in one statement.
+void waitForStockRows(Database &db, const QList<qint64> &keys)
 {
-    SqlQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(:k)")).bind(":k", key).exec();
+    QStringList list;
+    list.reserve(keys.size());
+    for (const qint64 key : keys)
+        list << QString::number(key);
+    SqlQuery(db,
+             QStringLiteral("SELECT pg_advisory_xact_lock(k) FROM unnest(CAST(:keys AS bigint[])) "
+                            "WITH ORDINALITY AS u(k,n) ORDER BY n"))
+        .bind(":keys", QLatin1Char('{') + list.join(QLatin1Char(',')) + QLatin1Char('}'))
+        .exec();
 }
 
 bool tryStockRow(Database &db, qint64 key)
@@ -139,32 +148,39 @@ void stockRowTaken(Database::WriteState &state, qint64 key)
 
 void lockStockRow(Database &db, const QString &warehouse, qint64 item)
 {
+    lockStockRows(db, {stockRowKey(warehouse, item)});
+}
+
+void lockStockRows(Database &db, QList<qint64> keys)
+{
     Database::WriteState &state = db.writeState();
     if (!db.isPostgres() || !state.open)
         return;
-    if (!state.stockRowsFirst.isEmpty()) {
-        QList<qint64> first = std::exchange(state.stockRowsFirst, {});
-        std::sort(first.begin(), first.end());
-        first.erase(std::unique(first.begin(), first.end()), first.end());
-        for (const qint64 key : std::as_const(first)) {
-            waitForStockRow(db, key);
-            stockRowTaken(state, key);
-        }
-    }
-    const qint64 key = stockRowKey(warehouse, item);
-    if (state.heldStockRows.contains(key))
-        return;
+    if (!state.stockRowsFirst.isEmpty())
+        keys += std::exchange(state.stockRowsFirst, {});
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    keys.removeIf([&state](qint64 key) { return state.heldStockRows.contains(key); });
     const auto highest
         = std::max_element(state.askedStockRows.cbegin(), state.askedStockRows.cend());
-    if (highest == state.askedStockRows.cend() || key > *highest) {
-        waitForStockRow(db, key);
-    } else if (!tryStockRow(db, key)) {
-        state.stockRowsFirst = state.askedStockRows;
-        state.stockRowsFirst.append(key);
-        db.statementFailed(QStringLiteral("Stock rows locked in another order; retried"),
-                           QStringLiteral("40P01"));
+    QList<qint64> waited;
+    for (const qint64 key : std::as_const(keys)) {
+        if (highest != state.askedStockRows.cend() && key <= *highest) {
+            if (!tryStockRow(db, key)) {
+                state.stockRowsFirst = state.askedStockRows + keys;
+                db.statementFailed(QStringLiteral("Stock rows locked in another order; retried"),
+                                   QStringLiteral("40P01"));
+            }
+            stockRowTaken(state, key);
+        } else {
+            waited << key;
+        }
     }
-    stockRowTaken(state, key);
+    if (waited.isEmpty())
+        return;
+    waitForStockRows(db, waited);
+    for (const qint64 key : std::as_const(waited))
+        stockRowTaken(state, key);
 }
 
 OperationScope::OperationScope(Database &db)

@@ -42,6 +42,9 @@ void lockForWrite(Database &db, const QString &kind, const QString &key = QStrin
 // deadlock (throws DbError) and inRetriedTransaction runs it again, taking the rows it had asked
 // for first and in order. Throws DbError.
 void lockStockRow(Database &db, const QString &warehouse, qint64 item);
+// The same for the rows of several keys at once: the locks it waits for are taken in one
+// statement.
+void lockStockRows(Database &db, QList<qint64> keys);
 // The key of a stock row's lock: rows locked in the order of their keys never wait in a circle.
 qint64 stockRowKey(const QString &warehouse, qint64 item);
 

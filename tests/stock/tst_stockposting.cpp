@@ -5,6 +5,8 @@
 #include "transaction.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <QThread>
 
@@ -227,9 +229,11 @@ private slots:
         QCOMPARE(f.journalMismatches(), 0);
     }
 
-    // Inside a write the postings wait for the rest of it: then each stock row is changed by one
-    // statement, the rows in the order of their locks, so that a row every writer posts to is
-    // held only for the end of the transaction. The journal keeps a line per posting.
+    // A write's user-log line comes first and its postings wait for the rest of it, their journal
+    // lines included: then the stock rows are changed in the order of their locks, each row once
+    // per kind of posting (on PostgreSQL the rows of a kind in one statement), so that a row every
+    // writer posts to is held only for the end of the transaction. The journal keeps a line per
+    // posting.
     void postingsOfAWriteComeLast_data()
     {
         TestDatabases::addColumn();
@@ -240,27 +244,47 @@ private slots:
         QFETCH(QString, connection);
         StockFixture f(connection);
         f.addWarehouse(W1);
-        f.addWarehouse(W2);
         f.addItem(Item, QStringLiteral("A"), QStringLiteral("原材料"), 1);
         f.addItem(Other, QStringLiteral("B"), QStringLiteral("原材料"), 1);
+        // No stock rows in W2 yet: its first posting makes the row, the next one changes it.
+        f.addWarehouse(W2);
         PostingModel model(*f.db);
         static QStringList ran;
+        static int updates;
         ran.clear();
+        updates = 0;
         SqlQuery::setObserver([](Database &, const QString &sql, const QVariantMap &values) {
-            if (sql.startsWith(QStringLiteral("update 物料仓库明细")))
-                ran << values.value(":w").toString() + values.value(":id").toString();
-            else if (sql.contains(QStringLiteral("计量单位")))
+            if (sql.startsWith(QStringLiteral("update 物料仓库明细"))) {
+                ++updates;
+                if (!values.contains(":rows")) {
+                    ran << values.value(":w").toString() + values.value(":id").toString();
+                    return;
+                }
+                const QJsonArray rows
+                    = QJsonDocument::fromJson(values.value(":rows").toString().toUtf8()).array();
+                for (const QJsonValue &row : rows) {
+                    ran << row[QStringLiteral("w")].toString()
+                               + QString::number(row[QStringLiteral("id")].toInteger());
+                }
+            } else if (sql.contains(QStringLiteral("计量单位"))) {
                 ran << QStringLiteral("unit");
+            } else if (sql.contains(QStringLiteral("库存变动"))) {
+                ran << QStringLiteral("journal");
+            } else if (sql.contains(QStringLiteral("UserLogs"))) {
+                ran << QStringLiteral("log");
+            }
         });
         QString msg;
-        const bool ok = model.runWrite(msg, {QStringLiteral("error"), {}, {}}, [&] {
-            model.updateStock(Other, W1, 1, false);
-            model.updateStock(Item, W1, 2, false);
-            model.updateStockRounded(Other, W1, 3, false);
-            model.updateStock(Other, W1, 0.5, true);
-            model.updateStock(Item, W2, 1, true);
-            execSql(*f.db, QStringLiteral("insert into 计量单位(名称,比率) values('x',1)"));
-        });
+        const bool ok
+            = model.runWrite(msg, {QStringLiteral("error"), QStringLiteral("log"), {}}, [&] {
+                  model.updateStock(Other, W1, 1, false);
+                  model.updateStock(Item, W1, 2, false);
+                  model.updateStockRounded(Other, W1, 3, false);
+                  model.updateStock(Other, W1, 0.5, true);
+                  model.updateStock(Item, W2, 1, true);
+                  model.updateStockRounded(Item, W2, 0.25, false);
+                  execSql(*f.db, QStringLiteral("insert into 计量单位(名称,比率) values('x',1)"));
+              });
         SqlQuery::setObserver(nullptr);
         QVERIFY2(ok, qPrintable(msg));
         QStringList rows{
@@ -269,12 +293,15 @@ private slots:
             return stockRowKey(a.left(2), a.mid(2).toLongLong())
                    < stockRowKey(b.left(2), b.mid(2).toLongLong());
         });
-        // Other in W1 is posted once plainly (1 - 0.5) and once rounded (3).
-        QCOMPARE(ran.first(), QStringLiteral("unit"));
-        QCOMPARE(ran.size(), 5);
-        QStringList posted = ran.mid(1);
+        // Other in W1 and Item in W2 are posted once plainly and once rounded.
+        const QStringList beforeLocks = QStringList{QStringLiteral("log"), QStringLiteral("unit")}
+                                        + QStringList(6, QStringLiteral("journal"));
+        QCOMPARE(ran.mid(0, 8), beforeLocks);
+        QCOMPARE(ran.size(), 13);
+        QStringList posted = ran.mid(8);
         posted.removeDuplicates();
         QCOMPARE(posted, rows);
+        QCOMPARE(updates, f.db->isPostgres() ? 2 : 5);
         QCOMPARE(f.scalar(QStringLiteral(
                               "select 仓存量 from 物料仓库明细 where 仓库=:w and 物料编号=:i"),
                           {{":w", W1}, {":i", Other}})
@@ -284,8 +311,8 @@ private slots:
                               "select 仓存量 from 物料仓库明细 where 仓库=:w and 物料编号=:i"),
                           {{":w", W2}, {":i", Item}})
                      .toDouble(),
-                 -1.0);
-        QCOMPARE(f.scalar(QStringLiteral("select count(*) from 库存变动")).toInt(), 5);
+                 -0.75);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from 库存变动")).toInt(), 6);
     }
 
     // The one write helper: a refusal from the checks or the write rolls back and is the answer;
