@@ -162,10 +162,18 @@ double walkedShare(Database &db,
 const QString ShortPlaceholder = QStringLiteral(":kshort");
 
 // PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
-// the trigram indexes nothing to look up. The indexes of pairs of the same columns find the rows
-// any of whose columns holds every character or pair that the pattern's texts need
-// (Schema::patternPairsFunction()); the condition itself stays the exact test.
-QString narrowedByPairs(const QStringList &columns,
+// the trigram indexes nothing to look up. The table's index of pairs finds the rows whose
+// searched columns hold every character or pair that the pattern's texts need
+// (Schema::patternPairsFunction()); the condition itself stays the exact test. The pattern's
+// pairs are computed in a subquery, a value the planner does not see and takes to find few rows:
+// it reads the matches through the index and sorts them. From the pairs' statistics it walked the
+// sort index instead wherever it expected the first page soon, though a city's customers gather
+// late in the name order (0.2 to 0.7 s for a page of 100,000 customers, against 10 ms), and
+// where it expected most rows to match it read the table whole, computing the pairs of every row
+// (4.5 s to count those of 公司 in a trial). It still walks the sort index when the columns'
+// statistics say that nearly every row matches the pattern, and stops after a page.
+QString narrowedByPairs(const Schema::TextIndexDef &index,
+                        const QString &alias,
                         const QString &pattern,
                         const QString &condition,
                         QVariantMap &values)
@@ -173,15 +181,14 @@ QString narrowedByPairs(const QStringList &columns,
     if (runsOf(pattern, 1).isEmpty() || !runsOf(pattern, 3).isEmpty())
         return condition;
     values.insert(ShortPlaceholder, pattern);
-    const QString needed
-        = QStringLiteral(" @> %1(%2)").arg(Schema::patternPairsFunction(), ShortPlaceholder);
-    QStringList terms;
-    for (const QString &column : columns)
-        terms << Schema::searchPairsFunction() + QLatin1Char('(') + column + QLatin1Char(')')
-                     + needed;
-    // The condition first: a walk of the sort index tests it on every row it passes, and it
-    // costs less than the pairs of a row, which the indexes answer otherwise.
-    return QStringLiteral("(%1 and (%2))").arg(condition, terms.join(QStringLiteral(" or ")));
+    QStringList columns;
+    for (const QString &column : index.columns)
+        columns << alias + column;
+    return QStringLiteral("(%1 and %2 @> (select %3(%4)))")
+        .arg(condition,
+             Schema::rowPairsOf(columns),
+             Schema::patternPairsFunction(),
+             ShortPlaceholder);
 }
 
 } // namespace
@@ -198,7 +205,7 @@ QString narrowed(const Database &db,
     if (!index)
         return condition;
     if (db.isPostgres())
-        return narrowedByPairs(columns, pattern, condition, values);
+        return narrowedByPairs(*index, alias, pattern, condition, values);
     if (!db.isSQLite())
         return condition;
     const QStringList trigrams = runsOf(pattern, 3);

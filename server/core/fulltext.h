@@ -20,7 +20,7 @@ namespace FullText {
 // search reads the rows that hold them instead of every row (the query text is bound under
 // :ktext, or :kpairs when it finds exactly the rows the pattern matches). On PostgreSQL, when the
 // pattern's longest text between wildcards has one or two characters (below the trigram indexes'
-// reach), condition after a test that the indexes of pairs answer (the pattern bound under
+// reach), condition and a test that the table's index of pairs answers (the pattern bound under
 // :kshort). condition alone for other patterns and for columns the full-text tables do not hold.
 // pattern is taken as LIKE takes it without an escape character (ESCAPE '' on PostgreSQL).
 QString narrowed(const Database &db,

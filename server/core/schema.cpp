@@ -289,8 +289,8 @@ QList<Companion> companions(const Database &db, const Shape &shape)
             list.append({index.table, index.columns, {index.name()}, {index.createSql()}, true});
     }
     if (db.isPostgres()) {
-        list.append(Companion{
-            {}, {}, {searchPairsFunction(), patternPairsFunction()}, pairsFunctionsSql()});
+        list.append(
+            Companion{{}, {}, {rowPairsFunction(), patternPairsFunction()}, pairsFunctionsSql()});
         for (const IndexDef &index : pairIndexes())
             list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
     }
@@ -373,6 +373,24 @@ bool companionPresent(const Shape &shape, const Companion &companion)
     return true;
 }
 
+// PostgreSQL: the statements that drop the indexes of pairs of one column each that the database
+// still has from an earlier release, and their function: the index of pairs per table replaces
+// them.
+QStringList retiredDrops(const Database &db, const Shape &shape)
+{
+    QStringList drops;
+    if (!db.isPostgres())
+        return drops;
+    for (const QString &name : retiredPairIndexes()) {
+        if (shape.hasObject(name))
+            drops << QStringLiteral("DROP INDEX %1").arg(name);
+    }
+    // The function last: the indexes rest on it.
+    if (shape.hasObject(retiredPairsFunction()))
+        drops << QStringLiteral("DROP FUNCTION %1(text)").arg(retiredPairsFunction());
+    return drops;
+}
+
 bool companionWanted(const Shape &shape, const Companion &companion)
 {
     if (companionPresent(shape, companion))
@@ -410,6 +428,8 @@ void createMissingCompanions(Database &db, const Shape &shape)
                        QStringLiteral("the server has no pg_trgm, or the account has no CREATE "
                                       "right on the database"));
     }
+    for (const QString &sql : retiredDrops(db, shape))
+        db.exec(sql);
     for (const Companion &companion : companions(db, shape)) {
         if (!companionWanted(shape, companion))
             continue;
@@ -426,6 +446,8 @@ void createMissingCompanions(Database &db, const Shape &shape)
 
 bool companionsMissing(const Database &db, const Shape &shape)
 {
+    if (!retiredDrops(db, shape).isEmpty())
+        return true;
     for (const Companion &companion : companions(db, shape)) {
         if (!companionPresent(shape, companion))
             return true;

@@ -68,9 +68,11 @@ struct IndexDef
         // PostgreSQL only: a GIN trigram index of one column, which serves LIKE and ILIKE with a
         // pattern of any shape ('%text%' too). It needs the extension pg_trgm.
         Trigrams,
-        // PostgreSQL only: a GIN index of the column's characters and pairs of neighbouring
-        // characters (searchPairsFunction()), for patterns whose texts between wildcards have one
-        // or two characters, which give the trigram index nothing to look up.
+        // PostgreSQL only: one GIN index per table of the characters and pairs of neighbouring
+        // characters of all its searched columns together (rowPairsFunction()), for patterns
+        // whose texts between wildcards have one or two characters, which give the trigram
+        // indexes nothing to look up. One index instead of one per column: a row written
+        // updates one index of pairs, and a search is one index condition.
         Pairs,
     };
 
@@ -79,24 +81,28 @@ struct IndexDef
     Kind kind = Kind::Plain;
 
     // table_column for one column (the name earlier databases have), table_c1_c2 for more;
-    // table_column_trgm for a trigram index, table_column_pairs for an index of pairs.
+    // table_column_trgm for a trigram index, table_pairs for the table's index of pairs.
     QString name() const
     {
-        static const QString suffixes[]
-            = {QString(), QStringLiteral("_trgm"), QStringLiteral("_pairs")};
-        return table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffixes[int(kind)];
+        if (kind == Kind::Pairs)
+            return table + QStringLiteral("_pairs");
+        const QString suffix = kind == Kind::Trigrams ? QStringLiteral("_trgm") : QString();
+        return table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffix;
     }
     QString createSql() const;
 };
 
 // PostgreSQL: the IMMUTABLE functions that the indexes of pairs rest on, and the statements that
-// create them. searchPairsFunction()(text) gives the distinct characters and pairs of neighbouring
-// characters of lower(text); patternPairsFunction()(pattern) those a text must hold for ILIKE to
-// match pattern (ESCAPE ''): of lower(pattern), as ILIKE compares, each text between wildcards of
-// one character, and the pairs of each longer one. So text ILIKE pattern implies
-// searchPairs(text) @> patternPairs(pattern), which an index of searchPairs(column) answers.
-const QString &searchPairsFunction();
+// create them. rowPairsFunction()(VARIADIC text[]) gives the characters and pairs of neighbouring
+// characters of each lower-cased text (a null text gives none, and no pair spans two texts);
+// patternPairsFunction()(pattern) those a text must hold for ILIKE to match pattern (ESCAPE ''):
+// of lower(pattern), as ILIKE compares, each text between wildcards of one character, and the
+// pairs of each longer one. So a column ILIKE pattern implies rowPairs(..., column, ...) @>
+// patternPairs(pattern), which an index of rowPairs(all searched columns) answers.
+const QString &rowPairsFunction();
 const QString &patternPairsFunction();
+// rowPairsFunction() over columns, as the table's index of pairs is made of them.
+QString rowPairsOf(const QStringList &columns);
 QStringList pairsFunctionsSql();
 
 // SQLite: the searched columns of one table (those that get trigram indexes on PostgreSQL) kept in
@@ -152,8 +158,12 @@ const TableDef &table(const QString &name);
 const QList<IndexDef> &indexes();
 // The trigram indexes of the columns that lists compare with a typed search text.
 const QList<IndexDef> &searchIndexes();
-// The indexes of pairs of the same columns.
+// The indexes of pairs of the same columns, one per table.
 const QList<IndexDef> &pairIndexes();
+// PostgreSQL: the indexes of pairs of one column each, and their function search_pairs(text),
+// that earlier databases have; the upgrade drops them.
+QStringList retiredPairIndexes();
+const QString &retiredPairsFunction();
 // The same columns per table, for SQLite's full-text tables; textIndex(table) is null for a
 // table without searched columns.
 const QList<TextIndexDef> &textIndexes();
@@ -209,8 +219,10 @@ int varcharLength(const QString &reportedType);
 // Creates the missing tables of the current shape with their indexes and triggers; returns the
 // names of the tables created.
 QStringList createMissingTables(Database &db, const Shape &shape);
-// Creates the missing indexes, triggers and full-text tables of existing tables.
+// Creates the missing indexes, triggers and full-text tables of existing tables, and drops the
+// ones of earlier databases that these replace.
 void createMissingCompanions(Database &db, const Shape &shape);
+// Whether createMissingCompanions() has work to do.
 bool companionsMissing(const Database &db, const Shape &shape);
 
 } // namespace Schema

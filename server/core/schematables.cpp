@@ -576,8 +576,8 @@ QString IndexDef::createSql() const
         return QStringLiteral("CREATE INDEX %1 ON %2 USING gin(%3 gin_trgm_ops)")
             .arg(name(), table, columns.constFirst());
     case Kind::Pairs:
-        return QStringLiteral("CREATE INDEX %1 ON %2 USING gin(%3(%4))")
-            .arg(name(), table, searchPairsFunction(), columns.constFirst());
+        return QStringLiteral("CREATE INDEX %1 ON %2 USING gin(%3)")
+            .arg(name(), table, rowPairsOf(columns));
     case Kind::Plain:
         break;
     }
@@ -585,9 +585,9 @@ QString IndexDef::createSql() const
         .arg(name(), table, columns.join(QLatin1Char(',')));
 }
 
-const QString &searchPairsFunction()
+const QString &rowPairsFunction()
 {
-    static const QString name = QStringLiteral("search_pairs");
+    static const QString name = QStringLiteral("row_pairs");
     return name;
 }
 
@@ -597,27 +597,33 @@ const QString &patternPairsFunction()
     return name;
 }
 
+QString rowPairsOf(const QStringList &columns)
+{
+    return rowPairsFunction() + QLatin1Char('(') + columns.join(QLatin1Char(','))
+           + QLatin1Char(')');
+}
+
 QStringList pairsFunctionsSql()
 {
     // substr and length count characters, not bytes. The pairs of a row are declared cheap (COST
-    // 1): the planner charges them to every row a bitmap of their indexes reads, where they are
-    // not computed, and at the default it walked the sort index of 100,000 customers for a pair
-    // that 1 % of them hold (0.13 s) instead of reading their rows (3 ms). The pattern's function
-    // is PL/pgSQL, compiled once per connection: the planner computes it for each search, and a
-    // SQL function with a query is planned again each time (50 ms for the thirteen columns of
-    // the customers).
-    const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2 text) RETURNS text[] "
-                                        "LANGUAGE %3 IMMUTABLE STRICT PARALLEL SAFE %4AS $$%5$$");
-    return {head.arg(searchPairsFunction(),
-                     QStringLiteral("t"),
+    // 1): the planner charges them to every row a bitmap of their index reads, where they are
+    // not computed. They are left as they come, repeats too: the index keeps each once. The
+    // pattern's function is PL/pgSQL, compiled once per connection: a SQL function with a query
+    // is planned again at each call.
+    const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2) RETURNS text[] "
+                                        "LANGUAGE %3 IMMUTABLE %4PARALLEL SAFE %5AS $$%6$$");
+    return {head.arg(rowPairsFunction(),
+                     QStringLiteral("VARIADIC t text[]"),
                      QStringLiteral("sql"),
+                     QString(),
                      QStringLiteral("COST 1 "),
-                     QStringLiteral("SELECT array(SELECT DISTINCT substr(l,n,w) FROM lower(t) AS l,"
-                                    " generate_series(1,length(l)) AS n,"
+                     QStringLiteral("SELECT array(SELECT substr(l,n,w) FROM unnest(t) AS c,"
+                                    " lower(c) AS l, generate_series(1,length(l)) AS n,"
                                     " generate_series(1,2) AS w)")),
             head.arg(patternPairsFunction(),
-                     QStringLiteral("p"),
+                     QStringLiteral("p text"),
                      QStringLiteral("plpgsql"),
+                     QStringLiteral("STRICT "),
                      QString(),
                      QStringLiteral("BEGIN RETURN array(SELECT DISTINCT "
                                     "substr(r,n,least(length(r),2)) "
@@ -649,8 +655,29 @@ const QList<IndexDef> &searchIndexes()
 
 const QList<IndexDef> &pairIndexes()
 {
-    static const QList<IndexDef> list = searchedColumnIndexes(IndexDef::Kind::Pairs);
+    static const QList<IndexDef> list = [] {
+        QList<IndexDef> l;
+        for (const IndexDef &entry :
+             indexesOf(std::begin(searchedColumns), std::end(searchedColumns)))
+            l.append({entry.table, entry.columns, IndexDef::Kind::Pairs});
+        return l;
+    }();
     return list;
+}
+
+QStringList retiredPairIndexes()
+{
+    QStringList names;
+    for (const IndexDef &index : searchIndexes())
+        names << index.table + QLatin1Char('_') + index.columns.constFirst()
+                     + QStringLiteral("_pairs");
+    return names;
+}
+
+const QString &retiredPairsFunction()
+{
+    static const QString name = QStringLiteral("search_pairs");
+    return name;
 }
 
 const QList<TextIndexDef> &textIndexes()

@@ -654,7 +654,7 @@ void TestPartners::searchFindsWhatLikeFinds()
         for (const QString &run : pattern.split(QRegularExpression("[%_]")))
             longest = qMax(longest, run.toUcs4().size());
         const QString ran = ranStatements().join('\n');
-        const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("search_pairs(");
+        const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("row_pairs(");
         QVERIFY2(pairs == (f.db().isSQLite() ? longest == 2 : longest == 1 || longest == 2),
                  qPrintable(pattern));
     }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -320,6 +321,17 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
     QFETCH(QString, connection);
     Database db(connection);
     buildEarlierDatabase(db);
+    // PostgreSQL: indexes of pairs of one column each, as the release before made them, and
+    // their function; one index of pairs per table replaces them.
+    if (db.isPostgres()) {
+        db.exec(
+            plain("CREATE FUNCTION search_pairs(t text) RETURNS text[] LANGUAGE sql "
+                  "IMMUTABLE STRICT AS 'SELECT array(SELECT DISTINCT substr(l,n,w) FROM "
+                  "lower(t) AS l, generate_series(1,length(l)) AS n, generate_series(1,2) AS w)'"));
+        for (const char *column : {"名称", "地址"})
+            db.exec(plain("CREATE INDEX 客户资料_%1_pairs ON 客户资料 USING gin(search_pairs(%1))")
+                        .arg(plain(column)));
+    }
     create(db, QStringLiteral("system"));
     upgrade(db);
 
@@ -422,6 +434,18 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
                  10000);
     }
 
+    // PostgreSQL: the same indexes and functions as a new database, the replaced ones gone.
+    if (db.isPostgres()) {
+        const QString objects
+            = plain("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema() UNION "
+                    "SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid=p.pronamespace "
+                    "WHERE n.nspname=current_schema() ORDER BY 1");
+        const QStringList upgradedObjects = rowsOf(db, objects);
+        QVERIFY(!upgradedObjects.contains(plain("客户资料_名称_pairs")));
+        QVERIFY(!upgradedObjects.contains(plain("search_pairs")));
+        QCOMPARE(upgradedObjects, rowsOf(current, objects));
+    }
+
     const QStringList upgraded = describe(db);
     create(db, QStringLiteral("system"));
     upgrade(db);
@@ -503,6 +527,34 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
                            + plain(" '%无此客户%' OR 地址 ") + db.likeOperator()
                            + plain(" '%无此地址%'")),
                  0);
+        // PostgreSQL: a search of two characters in any searched columns of a table is one
+        // condition that the table's index of pairs answers (the planner told to use indexes
+        // where it can, as it does for a large table).
+        if (db.isPostgres()) {
+            db.exec(QStringLiteral("SET enable_seqscan=off"));
+            for (const TextIndexDef &index : textIndexes()) {
+                const QString column = QStringLiteral("a.") + index.columns.constLast();
+                QVariantMap values;
+                QString where = FullText::narrowed(db,
+                                                   index.table,
+                                                   {column},
+                                                   plain("%ab%"),
+                                                   column + plain(" ILIKE '%ab%' ESCAPE ''"),
+                                                   values);
+                for (auto value = values.cbegin(); value != values.cend(); ++value)
+                    where.replace(value.key(),
+                                  QLatin1Char('\'') + value->toString() + QLatin1Char('\''));
+                // Not prepared: PostgreSQL prepares no EXPLAIN.
+                QSqlQuery explain(db.handle());
+                QVERIFY(explain.exec(QStringLiteral("EXPLAIN SELECT * FROM %1 AS a WHERE %2")
+                                         .arg(index.table, where)));
+                QString plan;
+                while (explain.next())
+                    plan += explain.value(0).toString() + QLatin1Char('\n');
+                QVERIFY2(plan.contains(index.table + QStringLiteral("_pairs")), qPrintable(plan));
+            }
+            db.exec(QStringLiteral("RESET enable_seqscan"));
+        }
     }
     if (obstacle == TrigramObstacle::NoCreateRight) {
         owner.exec(QStringLiteral("DROP OWNED BY %1").arg(role));
