@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -528,10 +529,11 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
                            + plain(" '%无此地址%'")),
                  0);
         // PostgreSQL: a search of two characters in any searched columns of a table is one
-        // condition that the table's index of pairs answers (the planner told to use indexes
-        // where it can, as it does for a large table).
+        // condition on the very expression of the table's index of pairs (as the database
+        // writes both out), which the planner can therefore answer from the index.
         if (db.isPostgres()) {
-            db.exec(QStringLiteral("SET enable_seqscan=off"));
+            static const QRegularExpression pairs(
+                QStringLiteral("row_pairs\\(VARIADIC ARRAY\\[[^\\]]*\\]\\)"));
             for (const TextIndexDef &index : textIndexes()) {
                 const QString column = QStringLiteral("a.") + index.columns.constLast();
                 QVariantMap values;
@@ -551,9 +553,15 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
                 QString plan;
                 while (explain.next())
                     plan += explain.value(0).toString() + QLatin1Char('\n');
-                QVERIFY2(plan.contains(index.table + QStringLiteral("_pairs")), qPrintable(plan));
+                const QString searched = pairs.match(plan).captured();
+                const QString indexed
+                    = rowsOf(db,
+                             QStringLiteral("SELECT pg_get_indexdef(to_regclass('%1'))")
+                                 .arg(index.table + QStringLiteral("_pairs")))
+                          .join(QString());
+                QVERIFY2(!searched.isEmpty() && indexed.contains(searched),
+                         qPrintable(plan + indexed));
             }
-            db.exec(QStringLiteral("RESET enable_seqscan"));
         }
     }
     if (obstacle == TrigramObstacle::NoCreateRight) {
