@@ -238,6 +238,8 @@ bool DataModule::request(const QString &params, QString &result)
         const int code = functionCode(document);
         const int operation = Param::operation(document);
         int recordCount = 0;
+        if (!document.has(Element::RecordOffset))
+            m_query->answerWhole(Envelope::keyText());
         Model *target = model(code);
         const bool allowed = m_user.loggedIn() || allowedBeforeLogin(code, operation);
         if (target && allowed
@@ -259,10 +261,8 @@ bool DataModule::request(const QString &params, QString &result)
                 reply, Element::PageRows, m_query->page(start, Globals::PageSize).toXml());
             result = Envelope::pack(reply);
         } else {
-            // A whole result is written as its rows are read back, piece by piece.
-            EnvelopeWriter envelope(Envelope::keyText());
-            m_query->writePacket([&envelope](QStringView xml) { envelope.write(xml); });
-            result = envelope.finish();
+            // A whole result is written piece by piece, as its rows are read or read back.
+            result = m_query->wholeEnvelope();
         }
         // The rows are in the reply; the session keeps none of them until its next call.
         m_query->reset();

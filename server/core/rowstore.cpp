@@ -173,6 +173,13 @@ void RowStore::clear()
     m_rowCount = 0;
 }
 
+void RowStore::reuse()
+{
+    m_file.reset();
+    m_memory.truncate(0);
+    m_rowCount = 0;
+}
+
 void RowStore::append(const QVariantList &values)
 {
     beginRow();
@@ -344,39 +351,43 @@ void RowStore::readValues(qsizetype start,
     }
 }
 
+void RowStore::writeValue(DataPacketWriter &writer, int field, const Value &value)
+{
+    const DataPacket::FieldType type = writer.fields().at(field).type;
+    const bool whole = value.kind == Value::Int || value.kind == Value::LongLong;
+    const bool fraction
+        = type == DataPacket::FieldType::Double || type == DataPacket::FieldType::Fixed;
+    // The kinds a result mostly holds are written straight from the kept bytes; the rest are
+    // converted as DataPacket::fieldValue converts them.
+    if (value.kind == Value::Null) {
+        return;
+    } else if (type == DataPacket::FieldType::String && value.kind == Value::Text) {
+        writer.writeValue(field, value.text());
+    } else if (whole
+               && (type == DataPacket::FieldType::Int64
+                   || (type == DataPacket::FieldType::Int32
+                       && value.integer == qint64(int(value.integer))))) {
+        char16_t digits[24];
+        writer.writeValue(field, decimal(value.integer, digits));
+    } else if (fraction && value.kind == Value::Double) {
+        writer.writeValue(field, NumberText::general(value.number));
+    } else if (fraction && whole) {
+        writer.writeValue(field, NumberText::general(double(value.integer)));
+    } else {
+        const QVariant converted
+            = DataPacket::fieldValue(writer.fields().at(field), value.toVariant());
+        if (!converted.isNull())
+            writer.writeValue(field, DataPacketWriter::valueText(converted, type));
+    }
+}
+
 void RowStore::writePacket(DataPacketWriter &writer)
 {
-    const QList<DataPacket::Field> &fields = writer.fields();
-    char16_t digits[24];
+    const qsizetype fields = writer.fields().size();
     readValues(0, m_rowCount, [&](const Values &values) {
         writer.beginRow();
-        for (int i = 0; i < fields.size() && i < values.size(); ++i) {
-            const Value &value = values.at(i);
-            const DataPacket::FieldType type = fields.at(i).type;
-            const bool whole = value.kind == Value::Int || value.kind == Value::LongLong;
-            const bool fraction
-                = type == DataPacket::FieldType::Double || type == DataPacket::FieldType::Fixed;
-            // The kinds a result mostly holds are written straight from the kept bytes; the
-            // rest are converted as DataPacket::fieldValue converts them.
-            if (value.kind == Value::Null) {
-                continue;
-            } else if (type == DataPacket::FieldType::String && value.kind == Value::Text) {
-                writer.writeValue(i, value.text());
-            } else if (whole
-                       && (type == DataPacket::FieldType::Int64
-                           || (type == DataPacket::FieldType::Int32
-                               && value.integer == qint64(int(value.integer))))) {
-                writer.writeValue(i, decimal(value.integer, digits));
-            } else if (fraction && value.kind == Value::Double) {
-                writer.writeValue(i, NumberText::general(value.number));
-            } else if (fraction && whole) {
-                writer.writeValue(i, NumberText::general(double(value.integer)));
-            } else {
-                const QVariant converted = DataPacket::fieldValue(fields.at(i), value.toVariant());
-                if (!converted.isNull())
-                    writer.writeValue(i, DataPacketWriter::valueText(converted, type));
-            }
-        }
+        for (int i = 0; i < fields && i < values.size(); ++i)
+            writeValue(writer, i, values.at(i));
         writer.endRow();
     });
 }

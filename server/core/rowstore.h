@@ -45,6 +45,8 @@ public:
     RowStore &operator=(const RowStore &) = delete;
 
     void clear();
+    // Drops the rows but keeps the room of those in memory for the next ones.
+    void reuse();
     void append(const QVariantList &values);
     // A row given value by value, kept as append keeps the same values: beginRow, each value in
     // order (an integer as a long long, a text as its UTF-8 bytes), endRow.
@@ -58,6 +60,8 @@ public:
     void addValue(const QVariant &value);
     void endRow();
     qsizetype rowCount() const { return m_rowCount; }
+    // Bytes of the rows kept in memory.
+    qsizetype memoryBytes() const { return m_memory.size(); }
     // Gives take the rows start .. start+count-1 in order (fewer at the end).
     void
     read(qsizetype start, qsizetype count, const std::function<void(const QVariantList &)> &take);
@@ -65,6 +69,8 @@ public:
     readValues(qsizetype start, qsizetype count, const std::function<void(const Values &)> &take);
     // Writes every row into the packet, each value as writeRow writes it in its field's type.
     void writePacket(Common::DataPacketWriter &writer);
+    // Writes one value of a row begun in the packet, as writePacket writes it.
+    static void writeValue(Common::DataPacketWriter &writer, int field, const Value &value);
 
 private:
     void writeOut();

@@ -1,13 +1,24 @@
 #include "sharequery.h"
 
+#include "envelope.h"
 #include "sqlquery.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <libpq-fe.h>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 using namespace Common;
 
@@ -137,12 +148,14 @@ void addValue(
     rows.addValue(value);
 }
 
-// Keeps the rows of an SQLite statement, read from the statement itself, each value as Qt reads
-// it but without a QVariant: Qt steps to the first row (on exec or on the first next) and the rest
-// are stepped here, the statement left to Qt to reset.
-void keepSqliteRows(SqlQuery &query,
+// Reads the rows of an SQLite statement from the statement itself, each value as Qt reads it but
+// without a QVariant, into rows (a RowStore, or anything that takes values as it does): Qt steps to
+// the first row (on exec or on the first next) and the rest are stepped here, the statement left to
+// Qt to reset.
+template <typename Rows>
+void readSqliteRows(SqlQuery &query,
                     sqlite3_stmt *statement,
-                    RowStore &rows,
+                    Rows &rows,
                     QList<int> &widths,
                     QList<ValueKinds> &kinds)
 {
@@ -181,6 +194,129 @@ void keepSqliteRows(SqlQuery &query,
     if (rc != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
 }
+
+// Takes the rows of a result as a RowStore does and writes them into a data packet on a thread of
+// its own while the next rows are read: the rows are kept in batches of about 256 KiB, a batch is
+// handed on when full (at most four wait), and the room of a batch written takes the next rows.
+class PacketPipe
+{
+public:
+    explicit PacketPipe(DataPacketWriter &writer)
+        : m_writer(writer)
+        , m_batch(std::make_unique<RowStore>())
+    {}
+
+    // Stops at once, leaving the rows not yet written.
+    ~PacketPipe()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_ready.notify_one();
+        m_thread.join();
+    }
+
+    qsizetype rowCount() const { return m_rowCount; }
+
+    void beginRow() { m_batch->beginRow(); }
+    void addNull() { m_batch->addNull(); }
+    void addInteger(qint64 value) { m_batch->addInteger(value); }
+    void addDouble(double value) { m_batch->addDouble(value); }
+    void addBytes(const char *data, qsizetype size) { m_batch->addBytes(data, size); }
+    qsizetype addUtf8(const char *data, qsizetype size) { return m_batch->addUtf8(data, size); }
+    void endRow()
+    {
+        m_batch->endRow();
+        ++m_rowCount;
+        if (m_batch->memoryBytes() >= BatchBytes)
+            handOn();
+    }
+
+    // Writes the rows not yet written; throws what writing them threw.
+    void finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_done = true;
+            }
+            m_ready.notify_one();
+            m_thread.join();
+            if (m_error)
+                std::rethrow_exception(m_error);
+        }
+        m_batch->writePacket(m_writer);
+    }
+
+private:
+    static constexpr qsizetype BatchBytes = 256 * 1024;
+    static constexpr std::size_t MaxWaiting = 4;
+
+    void handOn()
+    {
+        std::unique_ptr<RowStore> next;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+            m_room.wait(lock, [this] { return m_waiting.size() < MaxWaiting || m_error; });
+            if (m_error)
+                std::rethrow_exception(m_error);
+            m_waiting.push_back(std::move(m_batch));
+            if (!m_spare.empty()) {
+                next = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        m_ready.notify_one();
+        m_batch = next ? std::move(next) : std::make_unique<RowStore>();
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::unique_ptr<RowStore> batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_waiting.empty() || m_done || m_stopped; });
+                if (m_stopped || m_waiting.empty())
+                    return;
+                batch = std::move(m_waiting.front());
+                m_waiting.pop_front();
+            }
+            m_room.notify_one();
+            try {
+                batch->writePacket(m_writer);
+            } catch (...) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_error = std::current_exception();
+                }
+                m_room.notify_one();
+                return;
+            }
+            batch->reuse();
+            std::lock_guard lock(m_mutex);
+            m_spare.push_back(std::move(batch));
+        }
+    }
+
+    DataPacketWriter &m_writer;
+    std::unique_ptr<RowStore> m_batch; // the rows being read
+    qsizetype m_rowCount = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_ready; // a batch has come, the rows are read, or the pipe stops
+    std::condition_variable m_room;  // a batch has been taken, or writing failed
+    std::deque<std::unique_ptr<RowStore>> m_waiting;
+    std::vector<std::unique_ptr<RowStore>> m_spare;
+    std::exception_ptr m_error;
+    bool m_done = false;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
 
 // Keeps a text of a PostgreSQL result, decoded from its bytes.
 void addText(const PGresult *result,
@@ -222,7 +358,7 @@ void keepPostgresRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList
 }
 
 // Keeps the rows of any query through Qt, a QVariant each value.
-void keepRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList<ValueKinds> &kinds)
+void keepQtRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList<ValueKinds> &kinds)
 {
     const int columns = int(widths.size());
     while (query.next()) {
@@ -231,6 +367,85 @@ void keepRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList<ValueKi
             addValue(query.value(i), i, rows, widths, kinds);
         rows.endRow();
     }
+}
+
+// The fields of a result from its columns and the values read.
+QList<DataPacket::Field> resultFields(const Database &db,
+                                      const QSqlRecord &record,
+                                      const QList<int> &widths,
+                                      const QList<ValueKinds> &kinds)
+{
+    QList<DataPacket::Field> fields;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        // PostgreSQL types every result column, computed ones too. SQLite declares the type of a
+        // table's column only; for a computed column (no table) Qt would take the type of the
+        // first row's value, so a sum of whole amounts became an integer column.
+        const bool computed = !db.isPostgres() && field.tableName().isEmpty();
+        const DataPacket::FieldType type
+            = computed ? kinds.at(i).computedType() : kinds.at(i).declaredType(fieldType(field));
+        const int width = type == DataPacket::FieldType::String
+                              ? qMax(field.length() > 0 ? field.length() : 0, qMax(widths[i], 1))
+                              : 0;
+        fields.append({record.fieldName(i), type, width});
+    }
+    return fields;
+}
+
+bool sameFields(const QList<DataPacket::Field> &a, const QList<DataPacket::Field> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+        return x.name == y.name && x.type == y.type && x.width == y.width;
+    });
+}
+
+// The fields of the last whole results, by statement and bound values, for every session: a
+// packet's header comes before its rows and gives each text column's longest value, which is
+// known only after the last row, but seldom changes from one query of the same rows to the next.
+class KnownFields
+{
+public:
+    static QString key(const QString &sql, const QVariantMap &values)
+    {
+        QString key = sql;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            key += QChar(0);
+            key += it.key();
+            key += QChar(0);
+            key += QString::number(it.value().typeId());
+            key += QChar(0);
+            key += it.value().toString();
+        }
+        return key;
+    }
+
+    std::optional<QList<DataPacket::Field>> find(const QString &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_fields.constFind(key);
+        if (found == m_fields.cend())
+            return std::nullopt;
+        return *found;
+    }
+
+    void keep(const QString &key, const QList<DataPacket::Field> &fields)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_fields.size() >= Kept && !m_fields.contains(key))
+            m_fields.clear();
+        m_fields.insert(key, fields);
+    }
+
+private:
+    static constexpr qsizetype Kept = 256;
+    QMutex m_mutex;
+    QHash<QString, QList<DataPacket::Field>> m_fields;
+};
+
+KnownFields &knownFields()
+{
+    static KnownFields fields;
+    return fields;
 }
 
 } // namespace
@@ -242,12 +457,66 @@ ShareQuery::ShareQuery(Database &db)
 void ShareQuery::reset()
 {
     m_holdsPage = false;
+    m_whole = false;
+    m_enveloped = false;
+    m_envelope.clear();
     m_fields = {{QStringLiteral("没有权限查看该列表"), DataPacket::FieldType::Int32}};
     m_rows.clear();
     m_rows.append({0});
 }
 
+void ShareQuery::answerWhole(const QString &keyText)
+{
+    m_whole = true;
+    m_keyText = keyText;
+}
+
 void ShareQuery::open(const QString &sql, const QVariantMap &values)
+{
+    m_enveloped = false;
+    m_envelope.clear();
+    m_holdsPage = false;
+    // On SQLite a whole result whose fields are known is written into its envelope as its rows
+    // are read; should its fields turn out others, it is read again and kept.
+    const QString key = m_whole && !m_db.isPostgres() ? KnownFields::key(sql, values) : QString();
+    if (!key.isEmpty()) {
+        if (const auto known = knownFields().find(key); known && writeEnvelope(sql, values, *known))
+            return;
+    }
+    keepRows(sql, values);
+    if (!key.isEmpty())
+        knownFields().keep(key, m_fields);
+}
+
+bool ShareQuery::writeEnvelope(const QString &sql,
+                               const QVariantMap &values,
+                               const QList<DataPacket::Field> &fields)
+{
+    SqlQuery query(m_db, sql);
+    query.bind(values).exec();
+    sqlite3_stmt *statement = sqliteStatement(query.raw());
+    if (!statement)
+        return false;
+    const QSqlRecord record = query.raw().record();
+    QList<int> widths(record.count(), 0);
+    QList<ValueKinds> kinds(record.count());
+    EnvelopeWriter envelope(m_keyText);
+    DataPacketWriter writer(fields, [&envelope](QStringView xml) { envelope.write(xml); });
+    PacketPipe rows(writer);
+    readSqliteRows(query, statement, rows, widths, kinds);
+    if (!sameFields(resultFields(m_db, record, widths, kinds), fields))
+        return false;
+    rows.finish();
+    writer.finish();
+    m_envelope = envelope.finish();
+    m_enveloped = true;
+    m_envelopedRows = rows.rowCount();
+    m_fields = fields;
+    m_rows.clear();
+    return true;
+}
+
+void ShareQuery::keepRows(const QString &sql, const QVariantMap &values)
 {
     SqlQuery query(m_db, sql);
     query.bind(values).exec();
@@ -258,25 +527,12 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     m_fields.clear();
     m_rows.clear();
     if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : sqliteStatement(query.raw()))
-        keepSqliteRows(query, statement, m_rows, widths, kinds);
+        readSqliteRows(query, statement, m_rows, widths, kinds);
     else if (m_db.isPostgres())
         keepPostgresRows(query, m_rows, widths, kinds);
     else
-        keepRows(query, m_rows, widths, kinds);
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        // PostgreSQL types every result column, computed ones too. SQLite declares the type of a
-        // table's column only; for a computed column (no table) Qt would take the type of the
-        // first row's value, so a sum of whole amounts became an integer column.
-        const bool computed = !m_db.isPostgres() && field.tableName().isEmpty();
-        const DataPacket::FieldType type
-            = computed ? kinds.at(i).computedType() : kinds.at(i).declaredType(fieldType(field));
-        const int width = type == DataPacket::FieldType::String
-                              ? qMax(field.length() > 0 ? field.length() : 0, qMax(widths[i], 1))
-                              : 0;
-        m_fields.append({record.fieldName(i), type, width});
-    }
-    m_holdsPage = false;
+        keepQtRows(query, m_rows, widths, kinds);
+    m_fields = resultFields(m_db, record, widths, kinds);
 }
 
 void ShareQuery::openPage(const QString &sql, const QVariantMap &values, qint64 start, int count)
@@ -284,7 +540,9 @@ void ShareQuery::openPage(const QString &sql, const QVariantMap &values, qint64 
     QVariantMap pageValues = values;
     pageValues.insert(QStringLiteral(":pageRows"), count);
     pageValues.insert(QStringLiteral(":pageStart"), start);
-    open(sql + QStringLiteral(" LIMIT :pageRows OFFSET :pageStart"), pageValues);
+    m_enveloped = false;
+    m_envelope.clear();
+    keepRows(sql + QStringLiteral(" LIMIT :pageRows OFFSET :pageStart"), pageValues);
     m_holdsPage = true;
 }
 
@@ -296,6 +554,22 @@ DataPacket ShareQuery::page(int start, int count)
     m_rows.read(
         qMax(0, start), count, [&result](const QVariantList &values) { result.appendRow(values); });
     return result;
+}
+
+int ShareQuery::rowCount() const
+{
+    return int(m_enveloped ? m_envelopedRows : m_rows.rowCount());
+}
+
+QString ShareQuery::wholeEnvelope()
+{
+    if (m_enveloped) {
+        m_enveloped = false;
+        return std::exchange(m_envelope, QString());
+    }
+    EnvelopeWriter envelope(m_keyText);
+    writePacket([&envelope](QStringView xml) { envelope.write(xml); });
+    return envelope.finish();
 }
 
 void ShareQuery::writePacket(const DataPacketWriter::Sink &sink)

@@ -11,7 +11,9 @@ namespace Server {
 
 // The session's shared list query: a model's Query sets its statement and opens it, and the
 // session turns the rows into the reply's data packet (whole or one page). The rows wait in a
-// row store, so a whole result is written into its reply as it is read back, never held whole.
+// row store, so a whole result is written into its reply as it is read back, never held whole;
+// on SQLite a whole result whose fields are known from the last one of the same statement is
+// written into its reply as its rows are read, without the row store.
 class ShareQuery
 {
 public:
@@ -27,17 +29,34 @@ public:
     // Whether the rows held are one page cut by the statement itself.
     bool holdsPage() const { return m_holdsPage; }
 
-    int rowCount() const { return int(m_rows.rowCount()); }
+    // The next open() answers every row in one envelope under keyText (until reset()).
+    void answerWhole(const QString &keyText);
+    // Every row as one envelope under the key of answerWhole; throws DbError.
+    QString wholeEnvelope();
+
+    int rowCount() const;
     // Rows start .. start+count-1 (fewer at the end), with the field definitions.
     Common::DataPacket page(int start, int count);
     // Every row as one data packet, its XML text given to sink piece by piece; throws DbError.
     void writePacket(const Common::DataPacketWriter::Sink &sink);
 
 private:
+    // Writes the rows of an SQLite statement into their envelope as they are read, under the
+    // fields of its last whole result; false when the result's fields are others now.
+    bool writeEnvelope(const QString &sql,
+                       const QVariantMap &values,
+                       const QList<Common::DataPacket::Field> &fields);
+    void keepRows(const QString &sql, const QVariantMap &values);
+
     Database &m_db;
     QList<Common::DataPacket::Field> m_fields;
     RowStore m_rows;
     bool m_holdsPage = false;
+    bool m_whole = false;
+    QString m_keyText;
+    bool m_enveloped = false; // the rows are in m_envelope, not in m_rows
+    QString m_envelope;
+    qsizetype m_envelopedRows = 0;
 };
 
 } // namespace Server

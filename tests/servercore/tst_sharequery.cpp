@@ -1,4 +1,5 @@
 #include "database.h"
+#include "envelope.h"
 #include "sharequery.h"
 #include "testdatabase.h"
 
@@ -14,6 +15,8 @@ class TestShareQuery : public QObject
 private slots:
     void wholePacket_data();
     void wholePacket();
+    void wholeEnvelope_data();
+    void wholeEnvelope();
 };
 
 void TestShareQuery::wholePacket_data()
@@ -77,6 +80,70 @@ void TestShareQuery::wholePacket()
               "<ROW 编号=\"4\" 名称=\"PB-10001\" 数量=\"0.1\" 备注=\"\" 大数=\"7\" 金额=\"0.2\" "
               "标签=\"PB-10001-\"/></ROWDATA></DATAPACKET>");
     QCOMPARE(packet, expected);
+}
+
+void TestShareQuery::wholeEnvelope_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("change");
+    // A whole result is written as its rows are read under the fields of the last result of the
+    // same statement; when they are others now (a longer text, a fraction in a whole column) the
+    // reply must still be the packet of the rows as they are.
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "a few rows, unchanged") << 3 << QString();
+        TestDatabases::newRow(kind, "many rows, unchanged") << 10000 << QString();
+        TestDatabases::newRow(kind, "many rows, a longer text")
+            << 10000 << QStringLiteral("update 料 set 名称=名称||'加长的名称' where 编号=9999");
+        TestDatabases::newRow(kind, "a few rows, a fraction in a whole column")
+            << 3 << QStringLiteral("update 料 set 数量=2.5 where 编号=2");
+        TestDatabases::newRow(kind, "many rows, a null in the last row")
+            << 10000 << QStringLiteral("update 料 set 名称=null where 编号=10000");
+    }
+}
+
+// The envelope of a whole result, asked twice around a change of its rows, is each time the
+// envelope of the packet of the rows as they are (several batches of rows for the many rows).
+void TestShareQuery::wholeEnvelope()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, rows);
+    QFETCH(QString, change);
+    Database db(connection);
+    db.exec(QStringLiteral("create table 料(编号 integer, 名称 varchar(200), 数量 integer)"));
+    const QString numbers = db.isPostgres()
+                                ? QStringLiteral("select generate_series(1,%1) as i").arg(rows)
+                                : QStringLiteral("with recursive n(i) as (select 1 union all "
+                                                 "select i+1 from n where i<%1) select i from n")
+                                      .arg(rows);
+    db.exec(QStringLiteral("insert into 料 select i,'色粉-'||i||'-黄色的颜料，常用',i*3 from (%1) "
+                           "as n")
+                .arg(numbers));
+    const QString sql = QStringLiteral("select 编号,名称,数量,数量*1.5 as 金额 from 料 "
+                                       "where 编号>:from order by 编号");
+    const QVariantMap values{{QStringLiteral(":from"), 0}};
+    const QString key = Envelope::keyText();
+    const auto packet = [&] {
+        ShareQuery kept(db);
+        kept.open(sql, values);
+        QString text;
+        kept.writePacket([&text](QStringView piece) { text += piece; });
+        return text;
+    };
+    ShareQuery query(db);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && !change.isEmpty())
+            db.exec(change);
+        query.reset();
+        query.answerWhole(key);
+        query.open(sql, values);
+        QCOMPARE(query.rowCount(), rows);
+        const QString envelope = query.wholeEnvelope();
+        const QString expected = packet();
+        QVERIFY(expected.contains(QStringLiteral("<ROW 编号=\"%1\"").arg(rows)));
+        QCOMPARE(Envelope::unpack(envelope, key), expected);
+        QCOMPARE(envelope, Envelope::pack(expected, key));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShareQuery)
