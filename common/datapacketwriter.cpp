@@ -95,7 +95,7 @@ void DataPacketWriter::beginRow(int state)
         m_xml.writeCharacters(QString());
         m_hasRows = true;
     }
-    m_text += QLatin1String("<ROW");
+    m_text += QStringView(u"<ROW");
     if (state != DataPacket::Unchanged)
         XmlText::appendAttribute(m_text, u"RowState", QString::number(state));
 }
@@ -107,7 +107,7 @@ void DataPacketWriter::writeValue(int field, QStringView text)
 
 void DataPacketWriter::endRow()
 {
-    m_text += QLatin1String("/>");
+    m_text += QStringView(u"/>");
     if (m_sink && m_text.size() >= PieceSize)
         flush();
 }

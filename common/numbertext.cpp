@@ -13,16 +13,22 @@ namespace Common {
 
 namespace NumberText {
 
-// Up to 15 significant digits, trailing zeros dropped; fixed notation while the value has at most
-// 15 digits before the point and is at least 0.00001 in size, otherwise "1.5E20" / "1E-6".
-QString general(double value)
+namespace {
+
+// Writes the text of general() into text (room for 32 characters); returns its length.
+qsizetype generalText(double value, char *text)
 {
+    const auto copy = [text](const char *from) {
+        const qsizetype n = qsizetype(std::strlen(from));
+        std::memcpy(text, from, size_t(n));
+        return n;
+    };
     if (std::isnan(value))
-        return QStringLiteral("NAN");
+        return copy("NAN");
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return copy(value > 0 ? "INF" : "-INF");
     if (value == 0)
-        return QStringLiteral("0");
+        return copy("0");
 
     // "d.dddddddddddddde[+-]xx", as printf's %.14e writes it.
     char scientific[32];
@@ -40,7 +46,6 @@ QString general(double value)
         --count;
     const int exponent = std::atoi(scientific + 17);
 
-    char text[48];
     char *out = text;
     const auto put = [&out](const char *from, int n) {
         std::memcpy(out, from, size_t(n));
@@ -68,9 +73,27 @@ QString general(double value)
             put(digits + 1, count - 1);
         }
         *out++ = 'E';
-        out = std::to_chars(out, text + sizeof text, exponent).ptr;
+        out = std::to_chars(out, text + GeneralLength, exponent).ptr;
     }
-    return QString::fromLatin1(text, out - text);
+    return out - text;
+}
+
+} // namespace
+
+// Up to 15 significant digits, trailing zeros dropped; fixed notation while the value has at most
+// 15 digits before the point and is at least 0.00001 in size, otherwise "1.5E20" / "1E-6".
+QString general(double value)
+{
+    char text[GeneralLength];
+    return QString::fromLatin1(text, generalText(value, text));
+}
+
+QStringView general(double value, char16_t (&room)[GeneralLength])
+{
+    char text[GeneralLength];
+    const qsizetype length = generalText(value, text);
+    std::copy(text, text + length, room);
+    return QStringView(room, length);
 }
 
 namespace {

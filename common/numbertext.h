@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 namespace Common {
@@ -10,6 +11,9 @@ namespace NumberText {
 
 // The general format with up to 15 significant digits ("1.5", "100", "0.1", "1E20").
 QString general(double value);
+// The same text written into room, without an allocation.
+inline constexpr qsizetype GeneralLength = 32;
+QStringView general(double value, char16_t (&room)[GeneralLength]);
 
 // Strict readers: ok is false for empty or malformed text (no silent 0).
 double toDouble(const QString &text, bool *ok);

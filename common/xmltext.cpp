@@ -53,7 +53,7 @@ void appendAttribute(QString &out, QStringView name, QStringView value)
 {
     out += QLatin1Char(' ');
     out += name;
-    out += QLatin1String("=\"");
+    out += QStringView(u"=\"");
     qsizetype plain = 0; // start of the characters not yet appended
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t c = value[i].unicode();

@@ -369,10 +369,10 @@ void RowStore::writeValue(DataPacketWriter &writer, int field, const Value &valu
                        && value.integer == qint64(int(value.integer))))) {
         char16_t digits[24];
         writer.writeValue(field, decimal(value.integer, digits));
-    } else if (fraction && value.kind == Value::Double) {
-        writer.writeValue(field, NumberText::general(value.number));
-    } else if (fraction && whole) {
-        writer.writeValue(field, NumberText::general(double(value.integer)));
+    } else if (fraction && (value.kind == Value::Double || whole)) {
+        char16_t digits[NumberText::GeneralLength];
+        const double number = whole ? double(value.integer) : value.number;
+        writer.writeValue(field, NumberText::general(number, digits));
     } else {
         const QVariant converted
             = DataPacket::fieldValue(writer.fields().at(field), value.toVariant());

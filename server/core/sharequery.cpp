@@ -196,8 +196,8 @@ void readSqliteRows(SqlQuery &query,
 }
 
 // Takes the rows of a result as a RowStore does and writes them into a data packet on a thread of
-// its own while the next rows are read: the rows are kept in batches of about 256 KiB, a batch is
-// handed on when full (at most four wait), and the room of a batch written takes the next rows.
+// its own while the next rows are read: the rows are kept in batches of about 48 KiB, a batch is
+// handed on when full (at most sixteen wait), and the room of a batch written takes the next rows.
 class PacketPipe
 {
 public:
@@ -252,8 +252,10 @@ public:
     }
 
 private:
-    static constexpr qsizetype BatchBytes = 256 * 1024;
-    static constexpr std::size_t MaxWaiting = 4;
+    // Below the size the heap maps on its own (the server's is 128 KiB): such memory would be
+    // faulted in anew for every result and handed back with a flush of every core's TLB.
+    static constexpr qsizetype BatchBytes = 48 * 1024;
+    static constexpr std::size_t MaxWaiting = 16;
 
     void handOn()
     {
