@@ -195,8 +195,7 @@ Shape Shape::read(Database &db)
                                                       "UNION SELECT p.proname FROM pg_proc p "
                                                       "JOIN pg_namespace n ON n.oid=p.pronamespace "
                                                       "WHERE n.nspname=current_schema()")
-                                     : QStringLiteral("SELECT name FROM sqlite_master "
-                                                      "WHERE type IN ('index','trigger','table')"));
+                                     : QStringLiteral("SELECT name FROM sqlite_master"));
     objects.exec();
     while (objects.next())
         shape.m_objects << objects.value(0).toString().toLower();
@@ -302,10 +301,11 @@ QList<Companion> companions(const Database &db, const Shape &shape)
                      index.columns,
                      QStringList{index.name()} + index.triggerNames(),
                      index.createSql(table(index.table))});
-        list.append({index.table,
-                     index.columns,
-                     QStringList{index.bigramName()} + index.bigramTriggerNames(),
-                     index.bigramSql(table(index.table))});
+        list.append(
+            {index.table,
+             index.columns,
+             QStringList{index.bigramName(), index.bigramSourceName()} + index.bigramTriggerNames(),
+             index.bigramSql(table(index.table))});
     }
     list.append(Companion{{}, {}, {changesTable()}, changesTableSql()});
     for (const TableDef &t : tables()) {

@@ -114,8 +114,9 @@ QStringList pairsFunctionsSql();
 // Two characters (most Chinese search words) are below the trigram tokenizer's reach, so the same
 // columns also go into <table>_bigram: every pair of neighbouring characters of a column, lower-
 // cased as LIKE compares them (ASCII only), written as the hex of its UTF-8 bytes, one token each
-// (positions from TextPositions). It stores no texts (contentless), so its triggers remove a row
-// by the pairs the row held.
+// (positions from TextPositions), made by the view <table>_bigram_source. It stores no texts
+// (contentless), so its triggers remove a row by the pairs the row held, read from the view before
+// the row changes.
 struct TextIndexDef
 {
     QString table;
@@ -123,10 +124,11 @@ struct TextIndexDef
 
     QString name() const { return table + QStringLiteral("_trgm"); }
     QString bigramName() const { return table + QStringLiteral("_bigram"); }
+    QString bigramSourceName() const { return table + QStringLiteral("_bigram_source"); }
     // The triggers that keep it current, then the statements that build it afresh from the table.
     QStringList triggerNames() const;
     QStringList createSql(const TableDef &definition) const;
-    // The same for the table of pairs (SQLite).
+    // The same for the table of pairs and its view (SQLite).
     QStringList bigramTriggerNames() const;
     QStringList bigramSql(const TableDef &definition) const;
 };

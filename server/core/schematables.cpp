@@ -771,21 +771,13 @@ QStringList TextIndexDef::createSql(const TableDef &definition) const
 
 namespace {
 
-// The pairs of one column of the row under prefix ("NEW.", "OLD.", "table."), as bigram tokens.
-QString columnPairs(const QString &prefix, const QString &column)
+// The pairs of one column of the table's row, as bigram tokens.
+QString columnPairs(const QString &table, const QString &column)
 {
-    const QString value = prefix + column;
+    const QString value = table + QLatin1Char('.') + column;
     return QStringLiteral("(SELECT group_concat(hex(lower(substr(%1,n,2))),' ') FROM %2 "
-                          "WHERE n<length(%1))")
-        .arg(value, textPositionsTable());
-}
-
-QString rowPairs(const QString &prefix, const QStringList &columns)
-{
-    QStringList pairs;
-    for (const QString &column : columns)
-        pairs << columnPairs(prefix, column);
-    return pairs.join(QLatin1Char(','));
+                          "WHERE n<length(%1)) AS %3")
+        .arg(value, textPositionsTable(), column);
 }
 
 // Longer than any searched column can be: each is a varchar of at most a few hundred characters.
@@ -797,29 +789,50 @@ QStringList TextIndexDef::bigramTriggerNames() const
 {
     return {bigramName() + QStringLiteral("_insert"),
             bigramName() + QStringLiteral("_update"),
-            bigramName() + QStringLiteral("_delete")};
+            bigramName() + QStringLiteral("_delete"),
+            bigramName() + QStringLiteral("_replaced")};
 }
 
+// The pairs of each row are written once, in a view that the table of pairs is filled from and
+// that its triggers read the row's pairs from: every connection holds the schema parsed, and a
+// trigger of its own for each column (four per table) made the pairs the largest part of it. A
+// row's pairs are removed before its old values go (BEFORE DELETE and BEFORE UPDATE), and added
+// once its new values are there.
 QStringList TextIndexDef::bigramSql(const TableDef &definition) const
 {
     const QString list = columns.join(QLatin1Char(','));
-    const QString added = QStringLiteral("INSERT INTO %1(rowid,%2) VALUES(NEW.rowid,%3);")
-                              .arg(bigramName(), list, rowPairs(QStringLiteral("NEW."), columns));
+    QStringList pairs;
+    for (const QString &column : columns)
+        pairs << columnPairs(table, column);
+    const QString source = bigramSourceName();
+    const QString added = QStringLiteral("INSERT INTO %1(rowid,%2) SELECT * FROM %3 WHERE id=%4;")
+                              .arg(bigramName(), list, source);
     const QString removed
-        = QStringLiteral("INSERT INTO %1(%1,rowid,%2) VALUES('delete',OLD.rowid,%3);")
-              .arg(bigramName(), list, rowPairs(QStringLiteral("OLD."), columns));
-    return keptTextTableSql(
-        bigramName(),
-        bigramTriggerNames(),
-        QStringLiteral(
-            "CREATE VIRTUAL TABLE %1 USING fts5(%2,content='',detail=column,tokenize='ascii')")
-            .arg(bigramName(), list),
-        QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%3 FROM %4")
-            .arg(bigramName(), list, rowPairs(table + QLatin1Char('.'), columns), table),
-        table,
-        updatedColumns(columns, definition),
-        added,
-        removed);
+        = QStringLiteral("INSERT INTO %1(%1,rowid,%2) SELECT 'delete',* FROM %3 WHERE id=%4;")
+              .arg(bigramName(), list, source);
+    const QStringList triggers = bigramTriggerNames();
+    const QString updated = updatedColumns(columns, definition).join(QLatin1Char(','));
+    QStringList sql;
+    for (const QString &trigger : triggers)
+        sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
+    sql << QStringLiteral("DROP VIEW IF EXISTS %1").arg(source)
+        << QStringLiteral("DROP TABLE IF EXISTS %1").arg(bigramName())
+        << QStringLiteral(
+               "CREATE VIRTUAL TABLE %1 USING fts5(%2,content='',detail=column,tokenize='ascii')")
+               .arg(bigramName(), list)
+        << QStringLiteral("CREATE VIEW %1 AS SELECT rowid AS id,%2 FROM %3")
+               .arg(source, pairs.join(QLatin1Char(',')), table)
+        << QStringLiteral("INSERT INTO %1(rowid,%2) SELECT * FROM %3")
+               .arg(bigramName(), list, source)
+        << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+               .arg(triggers.at(0), table, added.arg(QStringLiteral("NEW.rowid")))
+        << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 BEGIN %4 END")
+               .arg(triggers.at(3), updated, table, removed.arg(QStringLiteral("OLD.rowid")))
+        << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4 END")
+               .arg(triggers.at(1), updated, table, added.arg(QStringLiteral("NEW.rowid")))
+        << QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 BEGIN %3 END")
+               .arg(triggers.at(2), table, removed.arg(QStringLiteral("OLD.rowid")));
+    return sql;
 }
 
 const QString &textPositionsTable()

@@ -445,12 +445,22 @@ void TestPartners::searchFollowsChanges()
         {"%😀厂%", {"色粉😀😀厂"}},
         {"%\"Hi\"%", {"Say \"Hi\" Ltd"}},
         {"%旧颜料%", {}},
+        // Two characters: on SQLite the pairs of the changed, renumbered and removed rows went
+        // with them, as the count, which the pairs answer alone, shows.
+        {"%华东%", {}},
+        {"%华南%", {"华南颜料厂"}},
+        {"%旧颜%", {}},
+        {"%ac%", {"Acme Pigments"}},
     };
     for (const auto &[key, expected] : searches) {
-        QStringList names
-            = RegisterFixture::column(f.list(doc(k, 300001, {{Element::SearchKey, key}})), "名称");
+        int count = -1;
+        QStringList names = RegisterFixture::column(
+            f.list(doc(k, 300001, {{Element::SearchKey, key}, {Element::RecordOffset, 0}}), &count),
+            "名称");
         names.sort();
         QVERIFY2(names == expected, qPrintable(QString::fromUtf8(key) + " -> " + names.join(',')));
+        if (f.db().isSQLite())
+            QCOMPARE(count, expected.size());
     }
     if (f.db().isSQLite()) {
         QCOMPARE(f.count("select count(*) from " + k.table + "_trgm"),
