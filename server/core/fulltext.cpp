@@ -92,6 +92,17 @@ coveringTextIndex(const QString &table, const QStringList &columns, QString *ali
     return index;
 }
 
+// The column that the list is ordered by when it is one column of the searched table (under
+// alias); empty otherwise.
+QString sortColumn(const QString &sql, const QString &alias)
+{
+    static const QRegularExpression order(QStringLiteral("\\border by (\\w+\\.)?(\\w+)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch sorted = order.match(sql);
+    return sorted.hasMatch() && sorted.captured(1) == alias ? sorted.captured(2) : QString();
+}
+
 // The share of the table's rows that a walk of the list's sort index passes before the end of
 // the page from start of a search of one pair with count matches, estimated from the sort values
 // of 32 rows spread over the table's rowids (from low, rows of them) and of about 32 of the
@@ -107,20 +118,15 @@ double walkedShare(Database &db,
                    qint64 low,
                    double rows)
 {
-    static const QRegularExpression order(QStringLiteral("\\border by (\\w+\\.)?(\\w+)\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption
-                                              | QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch sorted = order.match(sql);
-    if (!sorted.hasMatch() || sorted.captured(1) != alias)
-        return -1;
+    const QString column = sortColumn(sql, alias);
     const auto indexed = [&](const Schema::IndexDef &index) {
         return index.table == table
-               && index.columns.constFirst().compare(sorted.captured(2), Qt::CaseInsensitive) == 0;
+               && index.columns.constFirst().compare(column, Qt::CaseInsensitive) == 0;
     };
-    if (std::none_of(Schema::indexes().cbegin(), Schema::indexes().cend(), indexed))
+    if (column.isEmpty()
+        || std::none_of(Schema::indexes().cbegin(), Schema::indexes().cend(), indexed))
         return -1;
     constexpr int Samples = 32;
-    const QString column = sorted.captured(2);
     QStringList everywhere;
     SqlQuery spread(
         db,
@@ -155,6 +161,39 @@ double walkedShare(Database &db,
                                       everywhere.cend(),
                                       [&last](const QString &value) { return value <= last; });
     return double(before) / double(Samples);
+}
+
+// The number of the rows up to the page's end, whose keys a search of pairs chooses first.
+const QString KeysPlaceholder = QStringLiteral(":kkeys");
+
+// A search of one pair whose matches are all read: when an index of the table's key and the
+// list's sort column is there, the matches' sort values are read from it rather than from their
+// rows, and only the keys up to the page's end narrow the list; sql otherwise.
+QString sortKeysFirst(const QString &sql,
+                      const QRegularExpressionMatch &narrowing,
+                      QVariantMap &values,
+                      qint64 start)
+{
+    const QString &table = narrowing.captured(2);
+    const QString column = sortColumn(sql, narrowing.captured(1));
+    for (const Schema::IndexDef &index : Schema::sortKeyIndexes()) {
+        if (index.table != table || index.columns.at(1).compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        values.insert(KeysPlaceholder, start + Globals::PageSize);
+        const QString keys
+            = QStringLiteral("%1rowid IN (SELECT %2 FROM %3 INDEXED BY %4 WHERE %2 IN (SELECT "
+                             "rowid FROM %3_bigram WHERE %3_bigram MATCH %5) ORDER BY %6 "
+                             "LIMIT %7) and ")
+                  .arg(narrowing.captured(1),
+                       index.columns.constFirst(),
+                       table,
+                       index.name(),
+                       ExactPlaceholder,
+                       column,
+                       KeysPlaceholder);
+        return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keys);
+    }
+    return sql;
 }
 
 // The pattern under the placeholder of the pairs its texts between wildcards must hold
@@ -289,7 +328,7 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
             const double share
                 = walkedShare(db, sql, match.captured(1), table, values, count, start, low, rows);
             if (share < 0 || share * rows > 5.0 * double(count))
-                return sql;
+                return sortKeysFirst(sql, match, values, start);
         }
         return QString(sql).insert(match.capturedStart(), QLatin1Char('+'));
     }

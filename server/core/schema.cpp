@@ -307,6 +307,8 @@ QList<Companion> companions(const Database &db, const Shape &shape)
              QStringList{index.bigramName(), index.bigramSourceName()} + index.bigramTriggerNames(),
              index.bigramSql(table(index.table))});
     }
+    for (const IndexDef &index : sortKeyIndexes())
+        list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
     list.append(Companion{{}, {}, {changesTable()}, changesTableSql()});
     for (const TableDef &t : tables()) {
         if (countsChanges(t))

@@ -133,6 +133,12 @@ struct TextIndexDef
     QStringList bigramSql(const TableDef &definition) const;
 };
 
+// SQLite: for each index of a searched table's names (the order of its lists) whose key is the
+// table's rowid, an index of the key and the name: the names of the rows that a search of pairs
+// finds are read from it, far fewer pages than their rows, and only the rows of the page that
+// come first in their order are read from the table.
+const QList<IndexDef> &sortKeyIndexes();
+
 // SQLite: the table of the positions 1..n whose characters the pair tables' triggers take, and
 // the statements that create and fill it.
 const QString &textPositionsTable();

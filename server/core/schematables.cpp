@@ -692,6 +692,25 @@ const QList<TextIndexDef> &textIndexes()
     return list;
 }
 
+const QList<IndexDef> &sortKeyIndexes()
+{
+    static const QList<IndexDef> list = [] {
+        QList<IndexDef> l;
+        for (const IndexDef &index : indexes()) {
+            if (index.columns.size() != 1 || !textIndex(index.table))
+                continue;
+            const TableDef &definition = table(index.table);
+            const ColumnDef *key = definition.key.size() == 1
+                                       ? definition.column(definition.key.constFirst())
+                                       : nullptr;
+            if (key && key->type == ColumnType::Integer)
+                l.append({index.table, {key->name, index.columns.constFirst()}});
+        }
+        return l;
+    }();
+    return list;
+}
+
 const TextIndexDef *textIndex(const QString &table)
 {
     for (const TextIndexDef &index : textIndexes()) {

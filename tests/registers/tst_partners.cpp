@@ -557,6 +557,10 @@ void TestPartners::searchOfOnePairPagesAsLike()
         Schema::indexes().cbegin(), Schema::indexes().cend(), [&k](const Schema::IndexDef &index) {
             return index.table == k.table && index.columns.constFirst() == "名称";
         });
+    const bool keysIndexed
+        = std::any_of(Schema::sortKeyIndexes().cbegin(),
+                      Schema::sortKeyIndexes().cend(),
+                      [&k](const Schema::IndexDef &index) { return index.table == k.table; });
     struct Search
     {
         const char *key;
@@ -595,11 +599,14 @@ void TestPartners::searchOfOnePairPagesAsLike()
             const QStringList pages = ranStatements().filter(" LIMIT ");
             QCOMPARE(pages.size(), 1);
             // Deep pages of the spread matches are read and sorted, and so are all of them in a
-            // register without an index of its names.
-            QVERIFY2(
-                pages.constFirst().contains("+rowid IN")
-                    == (search.walked && (search.count >= 300 || (recNo <= 24 && nameIndexed))),
-                qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+            // register without an index of its names; with an index of its numbers and names,
+            // the matches' names are read from that.
+            const bool walked
+                = search.walked && (search.count >= 300 || (recNo <= 24 && nameIndexed));
+            QVERIFY2(pages.constFirst().contains("+rowid IN") == walked,
+                     qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+            QVERIFY2(pages.constFirst().contains(" INDEXED BY ") == (!walked && keysIndexed),
+                     qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
         }
     }
 }
