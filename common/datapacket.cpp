@@ -9,9 +9,12 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace Common {
@@ -161,12 +164,24 @@ QDateTime readDateTime(const QString &text)
 
 // The texts that repeat down a column (a warehouse, a kind, a unit, an empty remark) held once:
 // each later row shares the first one's text. A column stops sharing once it has seen many
-// distinct texts (numbers, names), which seldom repeat.
+// distinct texts (numbers, names), which seldom repeat. A reader of a later part of the rows
+// starts from the texts an earlier part found, which it only reads: parts read at once share
+// them.
 class SharedTexts
 {
 public:
+    explicit SharedTexts(const SharedTexts *known = nullptr)
+        : m_known(known)
+    {}
+
     QString shared(int field, const QString &text)
     {
+        if (m_known && field < int(m_known->m_columns.size())) {
+            const QSet<QString> &known = m_known->m_columns[field];
+            const auto it = known.constFind(text);
+            if (it != known.cend())
+                return *it;
+        }
         if (field >= int(m_columns.size()))
             m_columns.resize(field + 1);
         QSet<QString> &column = m_columns[field];
@@ -180,6 +195,7 @@ public:
 
 private:
     static constexpr int MaxDistinct = 1024;
+    const SharedTexts *m_known;
     std::vector<QSet<QString>> m_columns;
 };
 
@@ -222,6 +238,175 @@ std::optional<QVariant> readValue(const QString &text, FieldType type)
     }
     }
     return std::nullopt;
+}
+
+bool isRowState(int state)
+{
+    switch (state) {
+    case DataPacket::Unchanged:
+    case DataPacket::Original:
+    case DataPacket::Deleted:
+    case DataPacket::Inserted:
+    case DataPacket::Modified:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads ROW elements: each attribute goes to the field it names. The rows of a packet name their
+// attributes in the same order, so an attribute is first looked for where the row before had it.
+class RowReader
+{
+public:
+    RowReader(const QList<DataPacket::Field> &fields,
+              const QStringList &attributes,
+              const SharedTexts *known = nullptr)
+        : m_fields(fields)
+        , m_attributes(attributes)
+        , m_texts(known)
+        , m_distinct(QSet<QString>(attributes.cbegin(), attributes.cend()).size()
+                     == attributes.size())
+    {}
+
+    // False when the row state or a value is not one a packet holds.
+    bool read(const QXmlStreamAttributes &attributes, DataPacket::Row &row)
+    {
+        row.state = DataPacket::Unchanged;
+        row.values = QVariantList(m_fields.size());
+        for (qsizetype k = 0; k < attributes.size(); ++k) {
+            const QXmlStreamAttribute &attribute = attributes.at(k);
+            const QStringView name = attribute.qualifiedName();
+            if (name == QLatin1String("RowState")) {
+                bool ok = false;
+                row.state = attribute.value().toInt(&ok);
+                if (!ok || !isRowState(row.state))
+                    return false;
+            }
+            if (m_distinct) {
+                const int field = fieldAt(k, name);
+                if (field >= 0 && !readValueInto(field, attribute.value(), row))
+                    return false;
+                continue;
+            }
+            for (int field = 0; field < m_attributes.size(); ++field) {
+                if (m_attributes.at(field) == name && !readValueInto(field, attribute.value(), row))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    const SharedTexts *texts() const { return &m_texts; }
+
+private:
+    int fieldAt(qsizetype position, QStringView name)
+    {
+        if (position < m_order.size()) {
+            const int guess = m_order.at(position);
+            if (guess >= 0 && m_attributes.at(guess) == name)
+                return guess;
+        } else {
+            m_order.resize(position + 1, -1);
+        }
+        const int field = int(m_attributes.indexOf(name));
+        m_order[position] = field;
+        return field;
+    }
+
+    bool readValueInto(int field, QStringView value, DataPacket::Row &row)
+    {
+        const FieldType type = m_fields.at(field).type;
+        QString text = value.toString();
+        if (type == FieldType::String)
+            text = m_texts.shared(field, text);
+        std::optional<QVariant> v = readValue(text, type);
+        if (!v)
+            return false;
+        row.values[field] = std::move(*v);
+        return true;
+    }
+
+    const QList<DataPacket::Field> &m_fields;
+    const QStringList &m_attributes;
+    SharedTexts m_texts;
+    QList<int> m_order; // field of each attribute position in the row before, -1 for none
+    bool m_distinct;
+};
+
+// A long packet's rows are read in parts at once, each part from one "<ROW" to the next part's.
+// That holds only when every "<ROW" among them starts an element: the rows hold no comment, CDATA
+// section, document type or processing instruction (a text value cannot hold a "<"). A part that
+// does not read cleanly sends the whole packet through the plain reading, which then decides.
+constexpr qsizetype PartChars = 1 << 18;
+// The first part, read before the others start: the texts it finds are shared by all of them.
+constexpr qsizetype FirstPartChars = 1 << 15;
+constexpr int MaxParts = 8;
+
+struct RowsText
+{
+    qsizetype begin = -1; // after <ROWDATA>
+    qsizetype end = -1;   // at </ROWDATA>
+};
+
+std::optional<RowsText> rowsInParts(const QString &xml)
+{
+    if (xml.size() < 2 * PartChars || QThread::idealThreadCount() < 2)
+        return std::nullopt;
+    const QLatin1String open("<ROWDATA>");
+    const qsizetype begin = xml.indexOf(open);
+    const qsizetype end = xml.lastIndexOf(QLatin1String("</ROWDATA>"));
+    if (begin < 0 || end < begin || xml.contains(QLatin1String("<!"))
+        || QStringView(xml).sliced(begin, end - begin).contains(QLatin1String("<?"))) {
+        return std::nullopt;
+    }
+    return RowsText{begin + open.size(), end};
+}
+
+// The start of the first ROW element at or after from, or end.
+qsizetype nextRow(QStringView xml, qsizetype from, qsizetype end)
+{
+    const QLatin1String tag("<ROW");
+    for (qsizetype at = xml.indexOf(tag, from); at >= 0 && at + tag.size() < end;
+         at = xml.indexOf(tag, at + tag.size())) {
+        const QChar after = xml.at(at + tag.size());
+        if (after.isSpace() || after == QLatin1Char('/') || after == QLatin1Char('>'))
+            return at;
+    }
+    return end;
+}
+
+// Reads the rows of one part (ROW elements one after the other, nothing else).
+bool readPart(QStringView part, RowReader &reader, QList<DataPacket::Row> &rows)
+{
+    QXmlStreamReader r(QByteArrayLiteral("<ROWDATA>") + part.toUtf8()
+                       + QByteArrayLiteral("</ROWDATA>"));
+    r.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth == 1)
+                break;
+            if (depth > 2 || r.qualifiedName() != QLatin1String("ROW"))
+                return false;
+            rows.append(DataPacket::Row());
+            if (!reader.read(r.attributes(), rows.last()))
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction:
+            return false;
+        default:
+            break;
+        }
+    }
+    return !r.hasError();
 }
 
 } // namespace
@@ -420,12 +605,34 @@ QString DataPacket::toXml() const
 bool DataPacket::fromXml(const QString &xml)
 {
     clear();
+    bool ok = false;
+    if (const std::optional<RowsText> rows = rowsInParts(xml)) {
+        ok = readXml(xml.left(rows->begin).append(QStringView(xml).sliced(rows->end)))
+             && readRowsInParts(QStringView(xml).sliced(rows->begin, rows->end - rows->begin));
+        if (!ok) {
+            clear();
+            ok = readXml(xml);
+        }
+    } else {
+        ok = readXml(xml);
+    }
+    for (int i = 0; ok && i < m_changeLog.size(); ++i) {
+        const int n = m_changeLog.at(i);
+        ok = i % 3 == 2 || (n >= (i % 3 == 0 ? 1 : 0) && n <= m_rows.size());
+    }
+    if (!ok)
+        clear();
+    return ok;
+}
+
+bool DataPacket::readXml(const QString &xml)
+{
     QXmlStreamReader r(xml);
     r.setNamespaceProcessing(false);
     bool sawPacket = false;
     bool ok = true;
     QStringList attributes;
-    SharedTexts texts;
+    std::optional<RowReader> rows;
     // The open elements: fields stand in DATAPACKET/METADATA/FIELDS, rows in DATAPACKET/ROWDATA.
     QStringList path;
     const auto within = [&path](std::initializer_list<const char *> parents) {
@@ -477,35 +684,65 @@ bool DataPacket::fromXml(const QString &xml)
                 ok = ok && isNumber;
             }
         } else if (name == QLatin1String("ROW")) {
-            Row row;
-            row.state = a.hasAttribute("RowState") ? a.value("RowState").toInt(&ok) : 0;
-            ok = ok && within({"DATAPACKET", "ROWDATA"})
-                 && QList<int>{Unchanged, Original, Deleted, Inserted, Modified}.contains(
-                     row.state);
-            row.values.reserve(m_fields.size());
-            for (int i = 0; ok && i < m_fields.size(); ++i) {
-                if (!a.hasAttribute(attributes.at(i))) {
-                    row.values.append(QVariant());
-                    continue;
-                }
-                QString text = a.value(attributes.at(i)).toString();
-                if (m_fields.at(i).type == FieldType::String)
-                    text = texts.shared(i, text);
-                const std::optional<QVariant> v = readValue(text, m_fields.at(i).type);
-                ok = v.has_value();
-                row.values.append(v.value_or(QVariant()));
-            }
-            m_rows.append(row);
+            if (!rows)
+                rows.emplace(m_fields, attributes);
+            m_rows.append(Row());
+            ok = within({"DATAPACKET", "ROWDATA"}) && rows->read(a, m_rows.last());
         }
     }
-    ok = ok && sawPacket && !r.hasError();
-    for (int i = 0; ok && i < m_changeLog.size(); ++i) {
-        const int n = m_changeLog.at(i);
-        ok = i % 3 == 2 || (n >= (i % 3 == 0 ? 1 : 0) && n <= m_rows.size());
+    return ok && sawPacket && !r.hasError();
+}
+
+bool DataPacket::readRowsInParts(QStringView rowsText)
+{
+    const qsizetype size = rowsText.size();
+    QStringList attributes;
+    for (const Field &field : std::as_const(m_fields))
+        attributes.append(attributeName(field.name));
+    const qsizetype firstEnd = nextRow(rowsText, FirstPartChars, size);
+    RowReader first(m_fields, attributes);
+    if (!readPart(rowsText.first(firstEnd), first, m_rows))
+        return false;
+    const int count = int(std::clamp<qsizetype>(
+        (size - firstEnd) / PartChars, 1, qMin(MaxParts, QThread::idealThreadCount())));
+    struct Part
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QList<Row> rows;
+        bool ok = false;
+    };
+    std::vector<Part> parts(count);
+    qsizetype begin = firstEnd;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype end
+            = i + 1 == count
+                  ? size
+                  : nextRow(rowsText, firstEnd + (size - firstEnd) * (i + 1) / count, size);
+        parts[i].begin = begin;
+        parts[i].end = qMax(begin, end);
+        begin = parts[i].end;
     }
-    if (!ok)
-        clear();
-    return ok;
+    const auto readOne = [&](Part &part) {
+        RowReader reader(m_fields, attributes, first.texts());
+        part.ok = readPart(rowsText.sliced(part.begin, part.end - part.begin), reader, part.rows);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back(readOne, std::ref(parts[i]));
+    readOne(parts[0]);
+    for (std::thread &thread : threads)
+        thread.join();
+    qsizetype total = m_rows.size();
+    for (const Part &part : parts) {
+        if (!part.ok)
+            return false;
+        total += part.rows.size();
+    }
+    m_rows.reserve(total);
+    for (Part &part : parts)
+        m_rows.append(std::move(part.rows));
+    return true;
 }
 
 } // namespace Common

@@ -91,6 +91,10 @@ public:
     static QVariant fieldValue(const Field &field, const QVariant &value);
 
 private:
+    // The packet's elements as read from the text, rows and all (fromXml checks the change log).
+    bool readXml(const QString &xml);
+    // The ROW elements of a long packet, read in parts at once (the fields are read already).
+    bool readRowsInParts(QStringView rowsText);
     QVariantList converted(const QVariantList &values) const;
     int storedIndex(int currentIndex) const;
     int logPosition(int entry) const;   // index of the triple for 1-based entry, -1 when none

@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Common;
 
 namespace Client {
@@ -67,6 +71,14 @@ QString applicationTitle()
 
 void startUp(const QString &exePath)
 {
+#ifdef __GLIBC__
+    // Fixed thresholds: a long answer's text gets a mapping of its own that goes back to the
+    // system when it is freed, and a freed heap top goes back at once, the heaps of the threads
+    // that read a long answer's rows among them. (glibc raises both after the first long answer,
+    // and a thread's heap then keeps the rows it read after they are gone.)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
     clientState().exeName = exePath;
     loadSettings(settingsFilePath());
 }

@@ -129,6 +129,15 @@ QString DataSetModel::text(int row, const QString &name) const
     return ParamDoc::valueText(value(row, name));
 }
 
+QString DataSetModel::displayText(int field, const QVariant &value) const
+{
+    if (field >= 0 && field < fieldCount()
+        && m_packet.fields().at(field).type == DataPacket::FieldType::Blob) {
+        return value.isNull() ? QString() : QStringLiteral("(BLOB)");
+    }
+    return ParamDoc::valueText(value);
+}
+
 QVariantMap DataSetModel::record(int row) const
 {
     QVariantMap values;
@@ -282,9 +291,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     const QVariant v = value(index.row(), field);
     switch (role) {
     case Qt::DisplayRole:
-        if (type == DataPacket::FieldType::Blob)
-            return v.isNull() ? QString() : QStringLiteral("(BLOB)");
-        return ParamDoc::valueText(v);
+        return displayText(field, v);
     case Qt::EditRole:
         return v;
     case Qt::TextAlignmentRole:

@@ -50,6 +50,8 @@ public:
     QVariant value(int row, const QString &name) const;
     // The value as documents write it ("True"/"False", general numbers, yyyy-MM-dd dates).
     QString text(int row, const QString &name) const;
+    // A value of the field as the grids show it.
+    QString displayText(int field, const QVariant &value) const;
     // The row's non-null values by field name.
     QVariantMap record(int row) const;
 

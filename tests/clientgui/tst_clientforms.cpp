@@ -298,35 +298,59 @@ void ClientFormsTest::gridHidesPricesAndFilters()
 
 void ClientFormsTest::gridFitsWidestText_data()
 {
+    QTest::addColumn<DataPacket::FieldType>("type");
     QTest::addColumn<QStringList>("texts");
+    const auto text = DataPacket::FieldType::String;
+    const auto number = DataPacket::FieldType::Double;
     const QString many = QStringLiteral("PB-10001");
-    QTest::newRow("widest last") << (QStringList(500, many)
+    QTest::newRow("widest last") << text
+                                 << (QStringList(500, many)
                                      << QStringLiteral("成品二号仓库（东区三楼北侧货架）"));
     QTest::newRow("as many characters, wider ones later")
-        << (QStringList(500, QStringLiteral("iiiiiiii")) << QStringLiteral("WWWWWWWW"));
-    QTest::newRow("kerned pairs") << QStringList{
-        QStringLiteral("AVAVAVAV"), QStringLiteral("To Ty Te"), QStringLiteral("XXXXXXXX")};
+        << text << (QStringList(500, QStringLiteral("iiiiiiii")) << QStringLiteral("WWWWWWWW"));
+    QTest::newRow("kerned pairs") << text
+                                  << QStringList{QStringLiteral("AVAVAVAV"),
+                                                 QStringLiteral("To Ty Te"),
+                                                 QStringLiteral("XXXXXXXX")};
     QTest::newRow("pairs of surrogates")
-        << QStringList{QStringLiteral("ab"), QStringLiteral("\U00020000\U00020001")};
-    QTest::newRow("title widest") << QStringList{QStringLiteral("1"), QString()};
+        << text << QStringList{QStringLiteral("ab"), QStringLiteral("\U00020000\U00020001")};
+    QTest::newRow("title widest") << text << QStringList{QStringLiteral("1"), QString()};
+    QTest::newRow("repeated numbers, a wider one last")
+        << number << (QStringList(500, QStringLiteral("1")) << QStringLiteral("-1234.5678"));
+    QTest::newRow("the widest number repeated, a narrow one last")
+        << number
+        << QStringList{QStringLiteral("1000000.25"),
+                       QStringLiteral("1000000.25"),
+                       QString(),
+                       QStringLiteral("7")};
 }
 
-// A column is as wide as its widest text, however late in the rows it comes.
+// A column is as wide as the widest text it shows, however late in the rows it comes; a hidden
+// field before it takes no part.
 void ClientFormsTest::gridFitsWidestText()
 {
+    QFETCH(DataPacket::FieldType, type);
     QFETCH(QStringList, texts);
     SampleDBForm form;
     QTableView grid(&form);
     DataSetModel dataset;
+    dataset.hideFields({QStringLiteral("备注")});
     form.attachGrid(&grid, &dataset);
-    QList<QStringList> rows;
-    for (const QString &text : std::as_const(texts))
-        rows.append({text});
-    QVERIFY(dataset.loadXml(packet({QStringLiteral("货号")}, rows)));
+    DataPacket rows;
+    rows.addField(QStringLiteral("备注"), DataPacket::FieldType::String, 64);
+    rows.addField(QStringLiteral("货号"), type, 64);
+    for (const QString &text : std::as_const(texts)) {
+        rows.appendRow({QStringLiteral("一段比任何一格都宽得多的备注文字"),
+                        text.isNull() ? QVariant() : QVariant(text)});
+    }
+    QVERIFY(dataset.loadXml(rows.toXml()));
+    QCOMPARE(grid.model()->columnCount(), 1);
     int widest = grid.horizontalHeader()->fontMetrics().horizontalAdvance(
         grid.model()->headerData(0, Qt::Horizontal).toString());
-    for (const QString &text : std::as_const(texts))
-        widest = std::max(widest, grid.fontMetrics().horizontalAdvance(text));
+    for (int row = 0; row < grid.model()->rowCount(); ++row) {
+        const QString shown = grid.model()->index(row, 0).data().toString();
+        widest = std::max(widest, grid.fontMetrics().horizontalAdvance(shown));
+    }
     QCOMPARE(grid.columnWidth(0), widest + 12);
 }
 

@@ -26,6 +26,8 @@ private slots:
     void refusesBadPackets();
     void valuesConvertToFieldType();
     void writerInPiecesMatchesWholeText();
+    void longPacketReadsAsAWhole_data();
+    void longPacketReadsAsAWhole();
     void textAsTheXmlWriterWritesIt_data();
     void textAsTheXmlWriterWritesIt();
 };
@@ -129,7 +131,7 @@ void DataPacketTest::roundTripAllTypes()
 // past the number of distinct texts that a column shares.
 void DataPacketTest::repeatedTextsHeldOnce()
 {
-    constexpr int Rows = 3000;
+    constexpr int Rows = 30000;
     DataPacket p;
     p.addField(QStringLiteral("仓库"), FT::String, 16);
     p.addField(QStringLiteral("货号"), FT::String, 16);
@@ -389,6 +391,48 @@ void DataPacketTest::writerInPiecesMatchesWholeText()
 
 namespace {
 
+// 12,000 rows of every kind of value (long enough to be read in parts at once), with texts that
+// repeat down a column, nulls, and rows changed after loading.
+const DataPacket &longPacket()
+{
+    static const DataPacket packet = [] {
+        const DataPacket sample = allTypesPacket();
+        DataPacket p;
+        for (const DataPacket::Field &field : sample.fields())
+            p.addField(field.name, field.type, field.width);
+        for (int i = 0; i < 12000; ++i) {
+            QVariantList values = sample.rows().at(i % 7 == 0 ? 1 : 0).values;
+            values[0]
+                = i % 3 ? QStringLiteral("仓库%1").arg(i % 5) : QStringLiteral("<&%1>").arg(i);
+            values[1] = i;
+            values[3] = i / 8.0;
+            values[6] = QDateTime(QDate(2020, 1, 1).addDays(i % 900), QTime(i % 24, 0));
+            p.appendRow(values);
+        }
+        p.modifyRow(9000, sample.rows().at(1).values);
+        p.deleteRow(17);
+        p.insertRow(sample.rows().at(0).values);
+        return p;
+    }();
+    return packet;
+}
+
+// Same fields, rows (their states, and values of the same types) and change log.
+void compareContent(const DataPacket &a, const DataPacket &b)
+{
+    QCOMPARE(a.toXml(), b.toXml());
+    QCOMPARE(a.rows().size(), b.rows().size());
+    for (qsizetype r = 0; r < a.rows().size(); ++r) {
+        QCOMPARE(a.rows().at(r).state, b.rows().at(r).state);
+        for (qsizetype f = 0; f < a.fields().size(); ++f) {
+            const QVariant x = a.rows().at(r).values.at(f);
+            const QVariant y = b.rows().at(r).values.at(f);
+            QVERIFY2(x.typeId() == y.typeId() && x == y,
+                     qPrintable(QStringLiteral("row %1 field %2").arg(r).arg(f)));
+        }
+    }
+}
+
 // The text of a packet of text and integer fields as Qt's XML writer writes all of it.
 QString xmlWriterText(const DataPacket &p)
 {
@@ -433,6 +477,69 @@ QString xmlWriterText(const DataPacket &p)
 }
 
 } // namespace
+
+void DataPacketTest::longPacketReadsAsAWhole_data()
+{
+    // Something put in the text before a row three quarters down the rows, or that row replaced.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("as written") << QString() << QString() << true;
+    QTest::newRow("attributes in another order")
+        << QString() << QStringLiteral("<ROW 数量=\"2.5\" 审核=\"TRUE\" ID=\"7\" 名称=\"x\"/>")
+        << true;
+    QTest::newRow("an unknown attribute")
+        << QString() << QStringLiteral("<ROW 名称=\"x\" other=\"1\"/>") << true;
+    QTest::newRow("white space and text between rows")
+        << QStringLiteral("\n  text  \n") << QString() << true;
+    QTest::newRow("a row in a comment")
+        << QStringLiteral("<!-- <ROW 名称=\"y\"/> -->") << QString() << true;
+    QTest::newRow("a row in a processing instruction")
+        << QStringLiteral("<?note <ROW 名称=\"y\"/> ?>") << QString() << true;
+    QTest::newRow("a row state") << QString() << QStringLiteral("<ROW RowState=\"4\" 名称=\"x\"/>")
+                                 << true;
+    QTest::newRow("an element named like a row") << QStringLiteral("<ROWS/>") << QString() << true;
+    QTest::newRow("a bad number") << QString() << QStringLiteral("<ROW ID=\"1x\"/>") << false;
+    QTest::newRow("a bad row state")
+        << QString() << QStringLiteral("<ROW RowState=\"3\" ID=\"1\"/>") << false;
+    QTest::newRow("a row in a row")
+        << QString() << QStringLiteral("<ROW ID=\"1\"><ROW ID=\"2\"/></ROW>") << false;
+    QTest::newRow("a row in another element")
+        << QString() << QStringLiteral("<X><ROW ID=\"2\"/></X>") << false;
+    QTest::newRow("an unclosed row") << QString() << QStringLiteral("<ROW ID=\"1\">") << false;
+    QTest::newRow("a second ROWDATA") << QStringLiteral("</ROWDATA><ROWDATA>") << QString() << true;
+    QTest::newRow("an undeclared entity")
+        << QString() << QStringLiteral("<ROW 名称=\"&nothing;\"/>") << false;
+}
+
+// A long packet reads as the same packet as when it is read as one piece (a comment before its
+// root makes the reading take the whole text at once), right or wrong.
+void DataPacketTest::longPacketReadsAsAWhole()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, replacement);
+    QFETCH(bool, ok);
+    const DataPacket &written = longPacket();
+    QString xml = written.toXml();
+    QVERIFY(xml.size() > 1000000);
+    qsizetype at = -1;
+    for (int i = 0; i < written.rows().size() * 3 / 4; ++i)
+        at = xml.indexOf(QStringLiteral("<ROW"), at + 1);
+    if (!replacement.isEmpty())
+        xml.replace(at, xml.indexOf(QStringLiteral("/>"), at) + 2 - at, replacement);
+    xml.insert(at, before);
+
+    DataPacket whole = allTypesPacket();
+    QString commented = xml;
+    commented.insert(xml.indexOf(QStringLiteral("<DATAPACKET")),
+                     QStringLiteral("<!-- the whole text -->"));
+    QCOMPARE(whole.fromXml(commented), ok);
+    DataPacket read = allTypesPacket();
+    QCOMPARE(read.fromXml(xml), ok);
+    compareContent(read, whole);
+    if (before.isEmpty() && replacement.isEmpty())
+        compareContent(read, written);
+}
 
 void DataPacketTest::textAsTheXmlWriterWritesIt_data()
 {

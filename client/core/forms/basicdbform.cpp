@@ -11,12 +11,12 @@
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Common;
 
@@ -50,20 +50,17 @@ private:
     {
         int sum = 0;
         for (const QChar c : text) {
-            auto it = m_advances.constFind(c.unicode());
-            if (it == m_advances.cend()) {
-                // Half of a pair stands for a character of its own: each half takes the widest.
-                const int advance
-                    = c.isSurrogate() ? m_metrics.maxWidth() : m_metrics.horizontalAdvance(c);
-                it = m_advances.insert(c.unicode(), advance);
-            }
-            sum += *it;
+            int &advance = m_advances[c.unicode()];
+            // Half of a pair stands for a character of its own: each half takes the widest.
+            if (advance < 0)
+                advance = c.isSurrogate() ? m_metrics.maxWidth() : m_metrics.horizontalAdvance(c);
+            sum += advance;
         }
         return sum;
     }
 
     const QFontMetrics &m_metrics;
-    QHash<char16_t, int> m_advances;
+    std::vector<int> m_advances = std::vector<int>(0x10000, -1); // per UTF-16 unit, -1 unknown
     int m_widest = 0;
 };
 
@@ -149,6 +146,7 @@ void BasicDBForm::fitGridColumns(QTableView *grid)
 {
     m_ready = false;
     const QAbstractItemModel *model = grid->model();
+    const DataSetModel *dataset = GridModel::datasetOf(grid);
     const QFontMetrics titleMetrics(grid->horizontalHeader()->font());
     const QFontMetrics cellMetrics(grid->font());
     WidestText cells(cellMetrics);
@@ -156,10 +154,25 @@ void BasicDBForm::fitGridColumns(QTableView *grid)
     for (int c = 0; c < model->columnCount(); ++c) {
         cells.start(titleMetrics.horizontalAdvance(
             model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
-        for (int r = 0; r < model->rowCount(); ++r) {
-            const QVariant value = model->data(model->index(r, c), Qt::DisplayRole);
-            if (value.isValid())
-                cells.add(value.toString());
+        if (dataset) {
+            // A grid shows all of its dataset's rows, and their order does not change the
+            // widest: the values are read as they stand, and a value like the one above it (a
+            // column's repeated warehouse, unit or zero) is not written out again.
+            const int field = dataset->fieldOfColumn(c);
+            QVariant above;
+            for (int r = 0; r < dataset->recordCount(); ++r) {
+                QVariant value = dataset->value(r, field);
+                if (r > 0 && value.typeId() == above.typeId() && value == above)
+                    continue;
+                cells.add(dataset->displayText(field, value));
+                above = std::move(value);
+            }
+        } else {
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QVariant value = model->data(model->index(r, c), Qt::DisplayRole);
+                if (value.isValid())
+                    cells.add(value.toString());
+            }
         }
         grid->setColumnWidth(c, cells.widest() + ColumnPadding);
     }
