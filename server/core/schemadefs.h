@@ -92,6 +92,16 @@ struct IndexDef
     QString createSql() const;
 };
 
+// Index entries as the index tables declare them: a table and its columns, comma-separated.
+struct IndexEntry
+{
+    const char *table;
+    const char *columns; // comma-separated
+};
+
+// The index definitions of entries, one each.
+QList<IndexDef> indexesOf(const IndexEntry *begin, const IndexEntry *end);
+
 // PostgreSQL: the IMMUTABLE functions that the indexes of pairs rest on, and the statements that
 // create them. rowPairsFunction()(VARIADIC text[]) gives the characters and pairs of neighbouring
 // characters of each lower-cased text (a null text gives none, and no pair spans two texts);
