@@ -100,8 +100,7 @@ namespace {
 QList<IndexDef> searchedColumnIndexes(IndexDef::Kind kind)
 {
     QList<IndexDef> l;
-    for (const IndexDef &entry :
-         searchedTables()) {
+    for (const IndexDef &entry : searchedTables()) {
         for (const QString &column : entry.columns)
             l.append({entry.table, {column}, kind});
     }
@@ -120,8 +119,7 @@ const QList<IndexDef> &pairIndexes()
 {
     static const QList<IndexDef> list = [] {
         QList<IndexDef> l;
-        for (const IndexDef &entry :
-             searchedTables())
+        for (const IndexDef &entry : searchedTables())
             l.append({entry.table, entry.columns, IndexDef::Kind::Pairs});
         return l;
     }();
@@ -147,8 +145,7 @@ const QList<TextIndexDef> &textIndexes()
 {
     static const QList<TextIndexDef> list = [] {
         QList<TextIndexDef> l;
-        for (const IndexDef &entry :
-             searchedTables())
+        for (const IndexDef &entry : searchedTables())
             l.append({entry.table, entry.columns});
         return l;
     }();
