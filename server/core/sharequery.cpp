@@ -138,8 +138,9 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
 }
 
 // Keeps a value read through Qt and notes its kind and, for a text, its length.
+template <typename Rows>
 void addValue(
-    const QVariant &value, int column, RowStore &rows, QList<int> &widths, QList<ValueKinds> &kinds)
+    const QVariant &value, int column, Rows &rows, QList<int> &widths, QList<ValueKinds> &kinds)
 {
     kinds[column].add(value);
     if (value.typeId() == QMetaType::QString && !value.isNull())
@@ -227,6 +228,7 @@ public:
     void addDouble(double value) { m_batch->addDouble(value); }
     void addBytes(const char *data, qsizetype size) { m_batch->addBytes(data, size); }
     qsizetype addUtf8(const char *data, qsizetype size) { return m_batch->addUtf8(data, size); }
+    void addValue(const QVariant &value) { m_batch->addValue(value); }
     void endRow()
     {
         m_batch->endRow();
@@ -321,10 +323,11 @@ private:
 };
 
 // Keeps a text of a PostgreSQL result, decoded from its bytes.
+template <typename Rows>
 void addText(const PGresult *result,
              int row,
              int column,
-             RowStore &rows,
+             Rows &rows,
              QList<int> &widths,
              QList<ValueKinds> &kinds)
 {
@@ -334,10 +337,12 @@ void addText(const PGresult *result,
     widths[column] = qMax(widths[column], int(length));
 }
 
-// Keeps the rows of a PostgreSQL query: texts decoded from the result's bytes straight into the
-// row store, other values as Qt converts them. The result holds every row, or (in the single-row
-// mode of a forward-only query) only the current one.
-void keepPostgresRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList<ValueKinds> &kinds)
+// Reads the rows of a PostgreSQL query into rows (a RowStore, or anything that takes values as it
+// does): texts decoded from the result's bytes straight into it, other values as Qt converts them.
+// The result holds every row, or (in the single-row mode of a forward-only query) only the current
+// one.
+template <typename Rows>
+void readPostgresRows(SqlQuery &query, Rows &rows, QList<int> &widths, QList<ValueKinds> &kinds)
 {
     const QSqlRecord record = query.raw().record();
     QList<bool> texts(record.count());
@@ -478,9 +483,9 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     m_enveloped = false;
     m_envelope.clear();
     m_holdsPage = false;
-    // On SQLite a whole result whose fields are known is written into its envelope as its rows
-    // are read; should its fields turn out others, it is read again and kept.
-    const QString key = m_whole && !m_db.isPostgres() ? KnownFields::key(sql, values) : QString();
+    // A whole result whose fields are known is written into its envelope as its rows are read;
+    // should its fields turn out others, it is read again and kept.
+    const QString key = m_whole ? KnownFields::key(sql, values) : QString();
     if (!key.isEmpty()) {
         if (const auto known = knownFields().find(key); known && writeEnvelope(sql, values, *known))
             return;
@@ -496,8 +501,8 @@ bool ShareQuery::writeEnvelope(const QString &sql,
 {
     SqlQuery query(m_db, sql);
     query.bind(values).exec();
-    sqlite3_stmt *statement = sqliteStatement(query.raw());
-    if (!statement)
+    sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : sqliteStatement(query.raw());
+    if (!statement && !m_db.isPostgres())
         return false;
     const QSqlRecord record = query.raw().record();
     QList<int> widths(record.count(), 0);
@@ -505,7 +510,10 @@ bool ShareQuery::writeEnvelope(const QString &sql,
     EnvelopeWriter envelope(m_keyText);
     DataPacketWriter writer(fields, [&envelope](QStringView xml) { envelope.write(xml); });
     PacketPipe rows(writer);
-    readSqliteRows(query, statement, rows, widths, kinds);
+    if (statement)
+        readSqliteRows(query, statement, rows, widths, kinds);
+    else
+        readPostgresRows(query, rows, widths, kinds);
     if (!sameFields(resultFields(m_db, record, widths, kinds), fields))
         return false;
     rows.finish();
@@ -531,7 +539,7 @@ void ShareQuery::keepRows(const QString &sql, const QVariantMap &values)
     if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : sqliteStatement(query.raw()))
         readSqliteRows(query, statement, m_rows, widths, kinds);
     else if (m_db.isPostgres())
-        keepPostgresRows(query, m_rows, widths, kinds);
+        readPostgresRows(query, m_rows, widths, kinds);
     else
         keepQtRows(query, m_rows, widths, kinds);
     m_fields = resultFields(m_db, record, widths, kinds);

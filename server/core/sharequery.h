@@ -12,8 +12,8 @@ namespace Server {
 // The session's shared list query: a model's Query sets its statement and opens it, and the
 // session turns the rows into the reply's data packet (whole or one page). The rows wait in a
 // row store, so a whole result is written into its reply as it is read back, never held whole;
-// on SQLite a whole result whose fields are known from the last one of the same statement is
-// written into its reply as its rows are read, without the row store.
+// a whole result whose fields are known from the last one of the same statement is written into
+// its reply as its rows are read, without the row store.
 class ShareQuery
 {
 public:
@@ -41,8 +41,8 @@ public:
     void writePacket(const Common::DataPacketWriter::Sink &sink);
 
 private:
-    // Writes the rows of an SQLite statement into their envelope as they are read, under the
-    // fields of its last whole result; false when the result's fields are others now.
+    // Writes the rows of the statement into their envelope as they are read, under the fields of
+    // its last whole result; false when the result's fields are others now.
     bool writeEnvelope(const QString &sql,
                        const QVariantMap &values,
                        const QList<Common::DataPacket::Field> &fields);

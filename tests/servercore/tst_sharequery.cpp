@@ -119,8 +119,9 @@ void TestShareQuery::wholeEnvelope()
     db.exec(QStringLiteral("insert into 料 select i,'色粉-'||i||'-黄色的颜料，常用',i*3 from (%1) "
                            "as n")
                 .arg(numbers));
-    const QString sql = QStringLiteral("select 编号,名称,数量,数量*1.5 as 金额 from 料 "
-                                       "where 编号>:from order by 编号");
+    // 全称 has no declared length on either database: its width is its longest value's.
+    const QString sql = QStringLiteral("select 编号,名称,名称||'' as 全称,数量,数量*1.5 as 金额 "
+                                       "from 料 where 编号>:from order by 编号");
     const QVariantMap values{{QStringLiteral(":from"), 0}};
     const QString key = Envelope::keyText();
     const auto packet = [&] {
