@@ -155,14 +155,22 @@ bool RpcClient::checkConnection()
 
 bool RpcClient::process(const QString &params, QString &result)
 {
-    const QJsonObject reply = call(Method::Process, {{"Params", params}});
-    result = reply.value("sResult").toString();
-    return reply.value("bRet").toBool();
+    return textCall(Method::Process, params, result);
 }
 
 bool RpcClient::request(const QString &params, QString &result)
 {
-    const QJsonObject reply = call(Method::Request, {{"Params", params}});
+    return textCall(Method::Request, params, result);
+}
+
+bool RpcClient::textCall(Method method, const QString &params, QString &result)
+{
+    TextResult text;
+    const QJsonObject reply = call(method, {{"Params", params}}, &text);
+    if (text.read) {
+        result = std::move(text.text);
+        return text.ok;
+    }
     result = reply.value("sResult").toString();
     return reply.value("bRet").toBool();
 }
@@ -249,7 +257,7 @@ void RpcClient::createServerObject()
     }
 }
 
-QJsonObject RpcClient::call(Method method, const QJsonObject &params)
+QJsonObject RpcClient::call(Method method, const QJsonObject &params, TextResult *text)
 {
     if (!isConnected()) {
         disconnectFromServer();
@@ -265,10 +273,10 @@ QJsonObject RpcClient::call(Method method, const QJsonObject &params)
                            .arg(MaxFrameSize));
     }
     m_socket->write(frame);
-    return readReply(id);
+    return readReply(id, text);
 }
 
-QJsonObject RpcClient::readReply(qint64 id)
+QJsonObject RpcClient::readReply(qint64 id, TextResult *text)
 {
     const QDeadlineTimer deadline = m_callTimeoutMs > 0 ? QDeadlineTimer(m_callTimeoutMs)
                                                         : QDeadlineTimer(QDeadlineTimer::Forever);
@@ -291,6 +299,10 @@ QJsonObject RpcClient::readReply(qint64 id)
         case FrameReader::Event::BadHeader:
             fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
         case FrameReader::Event::Frame: {
+            if (text && decodeResultFrame(body, id, text->ok, text->text)) {
+                text->read = true;
+                return {};
+            }
             const QJsonDocument document = QJsonDocument::fromJson(body);
             if (!document.isObject())
                 fail(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));

@@ -98,8 +98,19 @@ private:
     bool
     openSocket(const QString &host, quint16 port, int timeoutMs, QString *error, bool *refused);
     void createServerObject();
-    QJsonObject call(Method method, const QJsonObject &params);
-    QJsonObject readReply(qint64 id);
+    // A result {bRet, sResult} read straight from its frame, without a JSON document.
+    struct TextResult
+    {
+        bool read = false;
+        bool ok = false;
+        QString text;
+    };
+    // A call answered with {bRet, sResult}: the result flag, the text in result.
+    bool textCall(Method method, const QString &params, QString &result);
+    // The result of the call; when text is given and the answer is a plain result frame of the
+    // call, it is read into text instead (an empty object is returned).
+    QJsonObject call(Method method, const QJsonObject &params, TextResult *text = nullptr);
+    QJsonObject readReply(qint64 id, TextResult *text);
     QJsonObject takeReply(const QJsonObject &reply);
     // Waits through the wait handler; throws when the user stopped waiting or a call made
     // meanwhile replaced the connection.

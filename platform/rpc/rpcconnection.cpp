@@ -52,29 +52,13 @@ constexpr qsizetype TrimAfterBytes = 1024 * 1024;
 // stream and slows it down.
 constexpr qint64 ReadAheadBytes = 256 * 1024;
 
-// The client would refuse a frame above the limit and lose the stream; tell it why instead.
-QByteArray replyFrame(const QJsonObject &message)
-{
-    if (message.isEmpty())
-        return {};
-    const QByteArray frame = encodeFrame(message);
-    if (frameBodySize(frame) <= MaxFrameSize)
-        return frame;
-    return encodeFrame(
-        errorMessage(message.value("id"),
-                     FrameTooLarge,
-                     QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
-                         .arg(frameBodySize(frame))
-                         .arg(MaxFrameSize)));
-}
-
 // One call of a session, on the thread it runs on.
 QByteArray answerCall(RpcSession &session,
                       const QByteArray &body,
                       const QString &peer,
                       RpcServerShared &shared)
 {
-    const QByteArray frame = replyFrame(answer(session, body, peer));
+    const QByteArray frame = answer(session, body, peer);
     if (frame.size() >= TrimAfterBytes || body.size() >= TrimAfterBytes)
         shared.trimWanted = true;
     return frame;

@@ -133,7 +133,26 @@ QJsonObject resultMessage(const QJsonValue &id, const QJsonObject &result)
     return QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}};
 }
 
-QJsonObject callSession(RpcSession &session, const Call &call, const QString &peer)
+QByteArray replyFrame(const QJsonObject &message)
+{
+    if (message.isEmpty())
+        return {};
+    return checkedFrame(encodeFrame(message), message.value("id"));
+}
+
+QByteArray checkedFrame(const QByteArray &frame, const QJsonValue &id)
+{
+    if (frameBodySize(frame) <= MaxFrameSize)
+        return frame;
+    return encodeFrame(
+        errorMessage(id,
+                     FrameTooLarge,
+                     QStringLiteral("Reply of %1 bytes exceeds the limit of %2 bytes")
+                         .arg(frameBodySize(frame))
+                         .arg(MaxFrameSize)));
+}
+
+QByteArray callSession(RpcSession &session, const Call &call, const QString &peer)
 {
     CallParams params(call.params);
     const QJsonValue &id = call.id;
@@ -141,23 +160,22 @@ QJsonObject callSession(RpcSession &session, const Call &call, const QString &pe
     try {
         switch (call.method) {
         case Method::Connect:
-            return errorMessage(
-                id, InvalidRequest, QStringLiteral("This connection already has a session"));
+            return replyFrame(errorMessage(
+                id, InvalidRequest, QStringLiteral("This connection already has a session")));
         case Method::Process:
         case Method::Request: {
             QString text;
             if (!params.text("Params", 0, text))
-                return errorMessage(id, InvalidParams, params.error());
+                return replyFrame(errorMessage(id, InvalidParams, params.error()));
             QString reply;
             const bool ok = call.method == Method::Process ? session.process(text, reply)
                                                            : session.request(text, reply);
-            result = {{"bRet", ok}, {"sResult", reply}};
-            break;
+            return checkedFrame(encodeResultFrame(id, ok, reply), id);
         }
         case Method::DataSynch: {
             QString text;
             if (!params.text("Params", 0, text))
-                return errorMessage(id, InvalidParams, params.error());
+                return replyFrame(errorMessage(id, InvalidParams, params.error()));
             result = {{"bRet", session.dataSynch(text, peer)}};
             break;
         }
@@ -167,7 +185,7 @@ QJsonObject callSession(RpcSession &session, const Call &call, const QString &pe
             QString name;
             QByteArray data;
             if (!params.text("sFileName", 0, name) || !params.bytes("Attachment", 1, sending, data))
-                return errorMessage(id, InvalidParams, params.error());
+                return replyFrame(errorMessage(id, InvalidParams, params.error()));
             if (sending) {
                 result = {{"bRet", session.sendAttachment(name, data)}};
             } else {
@@ -178,18 +196,19 @@ QJsonObject callSession(RpcSession &session, const Call &call, const QString &pe
         }
         }
     } catch (const std::exception &e) {
-        return errorMessage(id, MethodFailed, QString::fromUtf8(e.what()));
+        return replyFrame(errorMessage(id, MethodFailed, QString::fromUtf8(e.what())));
     } catch (...) {
-        return errorMessage(id, MethodFailed, QStringLiteral("Unknown error"));
+        return replyFrame(errorMessage(id, MethodFailed, QStringLiteral("Unknown error")));
     }
-    return resultMessage(id, result);
+    return replyFrame(resultMessage(id, result));
 }
 
-QJsonObject answer(RpcSession &session, const QByteArray &body, const QString &peer)
+QByteArray answer(RpcSession &session, const QByteArray &body, const QString &peer)
 {
     const Call call = parseCall(body);
-    QJsonObject reply = call.refusal.isEmpty() ? callSession(session, call, peer) : call.refusal;
-    return call.notification ? QJsonObject() : reply;
+    QByteArray reply
+        = call.refusal.isEmpty() ? callSession(session, call, peer) : replyFrame(call.refusal);
+    return call.notification ? QByteArray() : reply;
 }
 
 } // namespace Rpc

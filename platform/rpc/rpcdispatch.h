@@ -27,10 +27,17 @@ QJsonObject checkConnect(const Call &call);
 
 QJsonObject resultMessage(const QJsonValue &id, const QJsonObject &result);
 
-// Runs a call other than Connect on the session; errors that escape become error messages.
-QJsonObject callSession(RpcSession &session, const Call &call, const QString &peer);
+// The frame of a reply; empty for an empty message. The client would refuse a frame above the
+// limit and lose the stream: such a reply is answered with FrameTooLarge instead.
+QByteArray replyFrame(const QJsonObject &message);
+// The frame, or the FrameTooLarge answer to call id when the frame is above the limit.
+QByteArray checkedFrame(const QByteArray &frame, const QJsonValue &id);
 
-// The reply to one frame body on a connected session; empty for a notification.
-QJsonObject answer(RpcSession &session, const QByteArray &body, const QString &peer);
+// Runs a call other than Connect on the session and gives its reply frame; errors that escape
+// become error messages.
+QByteArray callSession(RpcSession &session, const Call &call, const QString &peer);
+
+// The reply frame to one frame body on a connected session; empty for a notification.
+QByteArray answer(RpcSession &session, const QByteArray &body, const QString &peer);
 
 } // namespace Rpc

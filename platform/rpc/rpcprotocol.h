@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 
 #include <atomic>
 #include <optional>
@@ -67,6 +68,13 @@ enum ErrorCode {
 };
 
 QByteArray encodeFrame(const QJsonObject &message);
+// The frame of the result {bRet, sResult} of a call: the bytes encodeFrame gives for
+// {"id", "jsonrpc": "2.0", "result": {"bRet": ok, "sResult": text}}, the text (an envelope of
+// many megabytes) escaped once straight into the frame instead of copied into a JSON document.
+QByteArray encodeResultFrame(const QJsonValue &id, bool ok, QStringView text);
+// Reads the body of a frame that encodeResultFrame made for the call id with a text of ASCII
+// characters; false, leaving ok and text, for any other body (read those as JSON).
+bool decodeResultFrame(const QByteArray &body, qint64 id, bool &ok, QString &text);
 // The body length of a frame that encodeFrame made.
 qint64 frameBodySize(const QByteArray &frame);
 QJsonObject errorMessage(const QJsonValue &id, int code, const QString &text);

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -186,6 +187,10 @@ private slots:
 
     void frameReader_data();
     void frameReader();
+    void resultFrame_data();
+    void resultFrame();
+    void otherBodiesAreReadAsJson_data();
+    void otherBodiesAreReadAsJson();
     void framingOverSocket();
     void frameHeaderRefusals();
     void wireErrors_data();
@@ -290,6 +295,105 @@ void TestRpc::frameReader()
     }
     QCOMPARE(seen.join(QLatin1Char(' ')), events);
     QCOMPARE(reader.bufferedSize(), 0);
+}
+
+// The frame of a call's result is written straight around its text, the same bytes as the JSON
+// document of the message gives; the client reads such a frame of an ASCII text (an envelope)
+// straight too, and any other through JSON.
+void TestRpc::resultFrame_data()
+{
+    QTest::addColumn<QJsonValue>("id");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("body"); // pinned, when given
+
+    QString everyUnit;
+    for (int unit = 0; unit <= 0xffff; ++unit)
+        everyUnit.append(QChar(char16_t(unit)));
+    const QString surrogates = QString(QChar(0xd800)) + u'x' + QChar(0xdc00) + QChar(0xd83d)
+                               + QChar(0xde00) + QChar(0xdbff);
+
+    QTest::newRow("envelope lines")
+        << QJsonValue(7) << true << QStringLiteral("QUJD\r\nREVG\r\n")
+        << QByteArray(
+               R"({"id":7,"jsonrpc":"2.0","result":{"bRet":true,"sResult":"QUJD\r\nREVG\r\n"}})");
+    QTest::newRow("refused, empty text")
+        << QJsonValue(12) << false << QString()
+        << QByteArray(R"({"id":12,"jsonrpc":"2.0","result":{"bRet":false,"sResult":""}})");
+    QTest::newRow("quotes, backslash, controls")
+        << QJsonValue(1) << true << QStringLiteral("a\"b\\c/d\b\f\n\r\t\x01\x1f\x7f")
+        << QByteArray();
+    QTest::newRow("Chinese and a character beyond the BMP")
+        << QJsonValue(3) << false << QStringLiteral("没有权限 颜料😀")
+        << QByteArray(
+               R"({"id":3,"jsonrpc":"2.0","result":{"bRet":false,"sResult":"没有权限 颜料😀"}})");
+    QTest::newRow("lone surrogates") << QJsonValue(4) << true << surrogates << QByteArray();
+    QTest::newRow("every UTF-16 unit") << QJsonValue(5) << true << everyUnit << QByteArray();
+    QTest::newRow("text id") << QJsonValue(QStringLiteral("a\"b")) << true << QStringLiteral("x")
+                             << QByteArray();
+    QTest::newRow("null id") << QJsonValue(QJsonValue::Null) << false << QStringLiteral("x")
+                             << QByteArray();
+    QTest::newRow("large id") << QJsonValue(qint64(1) << 60) << true << QStringLiteral("x")
+                              << QByteArray();
+}
+
+void TestRpc::resultFrame()
+{
+    QFETCH(QJsonValue, id);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, body);
+
+    const QByteArray expected = Rpc::encodeFrame(QJsonObject{
+        {"jsonrpc", "2.0"}, {"id", id}, {"result", QJsonObject{{"bRet", ok}, {"sResult", text}}}});
+    const QByteArray written = Rpc::encodeResultFrame(id, ok, text);
+    QCOMPARE(written, expected);
+    if (!body.isEmpty())
+        QCOMPARE(written, frame(body));
+
+    if (!id.isDouble())
+        return;
+    const QByteArray sent = written.mid(written.indexOf("\r\n\r\n") + 4);
+    const bool ascii
+        = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    bool readOk = !ok;
+    QString read = QStringLiteral("before");
+    QCOMPARE(Rpc::decodeResultFrame(sent, id.toInteger(), readOk, read), ascii);
+    if (ascii) {
+        QCOMPARE(readOk, ok);
+        QCOMPARE(read, text);
+    } else {
+        QCOMPARE(read, QStringLiteral("before"));
+    }
+    QVERIFY(!Rpc::decodeResultFrame(sent, id.toInteger() + 1, readOk, read));
+}
+
+void TestRpc::otherBodiesAreReadAsJson_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("another member after the text")
+        << QByteArray(R"({"id":1,"jsonrpc":"2.0","result":{"bRet":true,"sResult":"a","x":"b"}})");
+    QTest::newRow("an error") << QByteArray(
+        R"({"error":{"code":-32000,"message":"m"},"id":1,"jsonrpc":"2.0"})");
+    QTest::newRow("flag not a boolean")
+        << QByteArray(R"({"id":1,"jsonrpc":"2.0","result":{"bRet":1,"sResult":"a"}})");
+    QTest::newRow("raw control character") << QByteArray(
+        "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"bRet\":true,\"sResult\":\"a\nb\"}}");
+    QTest::newRow("escaped surrogate") << QByteArray(
+        R"({"id":1,"jsonrpc":"2.0","result":{"bRet":true,"sResult":"\ud83d\ude00"}})");
+    QTest::newRow("unknown escape")
+        << QByteArray(R"({"id":1,"jsonrpc":"2.0","result":{"bRet":true,"sResult":"\q"}})");
+    QTest::newRow("escape cut short")
+        << QByteArray(R"({"id":1,"jsonrpc":"2.0","result":{"bRet":true,"sResult":"\u00"}})");
+}
+
+void TestRpc::otherBodiesAreReadAsJson()
+{
+    QFETCH(QByteArray, body);
+    bool ok = false;
+    QString text = QStringLiteral("before");
+    QVERIFY(!Rpc::decodeResultFrame(body, 1, ok, text));
+    QCOMPARE(text, QStringLiteral("before"));
 }
 
 void TestRpc::framingOverSocket()
