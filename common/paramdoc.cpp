@@ -7,11 +7,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <memory>
 #include <optional>
 
 namespace Common {
@@ -47,6 +49,11 @@ bool isBlank(QChar c)
     return c.unicode() <= 32;
 }
 
+bool isXmlWhitespace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
 QString trimmedBlanks(const QString &text)
 {
     qsizetype begin = 0;
@@ -58,10 +65,43 @@ QString trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-bool isWhitespaceOnly(const QString &text)
+// The text the XML reader parses: text without the blanks around it; text itself, shared rather
+// than copied, when only XML whitespace follows it, which the reader takes as layout after the
+// document element.
+QString documentText(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && isXmlWhitespace(text.at(end - 1)))
+        --end;
+    if (end > 0 && !isBlank(text.at(0)) && !isBlank(text.at(end - 1)))
+        return text;
+    return trimmedBlanks(text);
+}
+
+// A reader of document (a text from documentText). Given a QString the reader encodes it as UTF-8
+// and decodes that again; given the UTF-16 code units themselves, it takes UTF-16 from the
+// leading "<" and reads them in place, with less memory and no conversion. It reads the same then
+// unless a declared encoding, a byte order mark, a NUL after the "<" or a lone surrogate (the
+// round trip makes it "?") leads it another way: those texts still go through UTF-8.
+std::unique_ptr<QXmlStreamReader> readerOf(const QString &document)
+{
+    bool inPlace = document.size() >= 2 && document.at(0) == u'<' && !document.at(1).isNull();
+    if (inPlace && document.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype end = document.indexOf(QLatin1String("?>"));
+        inPlace = end > 0 && !QStringView(document).first(end).contains(QLatin1String("encoding"));
+    }
+    inPlace = inPlace && QStringView(document).isValidUtf16();
+    auto reader = inPlace ? std::make_unique<QXmlStreamReader>(QByteArray::fromRawData(
+                      reinterpret_cast<const char *>(document.utf16()), document.size() * 2))
+                          : std::make_unique<QXmlStreamReader>(document);
+    reader->setNamespaceProcessing(false);
+    return reader;
+}
+
+bool isWhitespaceOnly(QStringView text)
 {
     for (const QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+        if (!isXmlWhitespace(c))
             return false;
     }
     return true;
@@ -96,7 +136,7 @@ void appendText(Node &parent, const QString &text)
 // with an empty "Request" when create is set.
 std::optional<Node> loadDocument(const QString &text, bool create)
 {
-    const QString trimmed = trimmedBlanks(text);
+    const QString trimmed = documentText(text);
     Node document;
     document.kind = Node::Document;
     document.name = QStringLiteral("#document");
@@ -109,8 +149,8 @@ std::optional<Node> loadDocument(const QString &text, bool create)
         return document;
     }
 
-    QXmlStreamReader reader(trimmed);
-    reader.setNamespaceProcessing(false);
+    const std::unique_ptr<QXmlStreamReader> xml = readerOf(trimmed);
+    QXmlStreamReader &reader = *xml;
     QList<Node> stack{document};
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -222,15 +262,122 @@ Node *findParam(Node &document, const QString &name, bool create)
     return &root->children.last();
 }
 
+// An element being read inside a parameter element: its text so far and its current run of
+// character data (text, references and CDATA up to the next element, comment or instruction).
+// Runs of whitespace only are layout once the element has an element child, as tidyChildren
+// has it: they are left out.
+struct OpenElement
+{
+    QString text;
+    QList<std::pair<qsizetype, qsizetype>> blankRuns; // before the first element child
+    qsizetype runStart = -1;                          // -1 when no run is open
+    bool runBlank = true;
+    bool hasElement = false;
+
+    void addText(QStringView chars)
+    {
+        if (runStart < 0) {
+            runStart = text.size();
+            runBlank = true;
+        }
+        runBlank = runBlank && isWhitespaceOnly(chars);
+        if (text.isEmpty())
+            text = chars.toString(); // the usual value: one run, one allocation of its size
+        else
+            text += chars;
+    }
+
+    void endRun()
+    {
+        if (runStart < 0)
+            return;
+        if (runBlank && hasElement)
+            text.truncate(runStart);
+        else if (runBlank)
+            blankRuns.append({runStart, text.size() - runStart});
+        runStart = -1;
+    }
+
+    void startChild()
+    {
+        endRun();
+        if (hasElement)
+            return;
+        hasElement = true;
+        for (auto run = blankRuns.crbegin(); run != blankRuns.crend(); ++run)
+            text.remove(run->first, run->second);
+        blankRuns.clear();
+    }
+};
+
+// The values of the parameter elements of text (the first element of each name; only the one
+// named wanted when that is given) in one pass of the reader, without the document tree: each
+// value is what allText of its node gives. Nullopt when text is not a well-formed document.
+std::optional<QHash<QString, QString>> readValues(const QString &text, QStringView wanted = {})
+{
+    const QString document = documentText(text);
+    if (document.isEmpty())
+        return std::nullopt;
+    const std::unique_ptr<QXmlStreamReader> xml = readerOf(document);
+    QXmlStreamReader &reader = *xml;
+    QHash<QString, QString> values;
+    QList<OpenElement> open; // the parameter element being read and the elements inside it
+    QString name;            // of the parameter element being read
+    bool kept = false;       // whether that element's value is read
+    int depth = 0;           // 1 inside the document element
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth == 2) {
+                name = reader.qualifiedName().toString();
+                kept = (wanted.isEmpty() || name == wanted) && !values.contains(name);
+            }
+            if (depth >= 2 && kept) {
+                if (!open.isEmpty())
+                    open.last().startChild();
+                open.append(OpenElement());
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth-- >= 2 && kept) {
+                OpenElement element = open.takeLast();
+                element.endRun();
+                if (open.isEmpty())
+                    values.insert(name, std::move(element.text));
+                else
+                    open.last().text += element.text;
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (!open.isEmpty())
+                open.last().addText(reader.text());
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            if (!open.isEmpty())
+                open.last().endRun();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return values;
+}
+
 std::optional<QString> paramText(const QString &text, const QString &name)
 {
-    std::optional<Node> document = loadDocument(text, false);
-    if (!document)
+    const QString key = ParamDoc::normaliseName(name);
+    if (!XmlText::isValidName(key))
         return std::nullopt;
-    const Node *node = findParam(*document, name, false);
-    if (!node)
+    const std::optional<QHash<QString, QString>> values = readValues(text, key);
+    if (!values)
         return std::nullopt;
-    return node->allText();
+    const auto value = values->constFind(key);
+    if (value == values->cend())
+        return std::nullopt;
+    return *value;
 }
 
 const Node *nodeByPath(const Node &document, const QString &path)
@@ -384,16 +531,8 @@ QVariant getChildValue(const QString &text, const QString &path, int index)
 Params::Params(const QString &text)
     : m_text(text)
 {
-    std::optional<Node> document = loadDocument(text, false);
-    if (!document)
-        return;
-    const Node *root = documentElement(*document);
-    if (!root)
-        return;
-    for (const Node &child : root->children) {
-        if (child.kind == Node::Element && !m_values.contains(child.name))
-            m_values.insert(child.name, child.allText());
-    }
+    if (std::optional<QHash<QString, QString>> values = readValues(text))
+        m_values = std::move(*values);
 }
 
 QString Params::value(const QString &name) const

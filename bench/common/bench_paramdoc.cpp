@@ -1,6 +1,9 @@
 // Reading the parameters of a document request (a receipt: header values and a lines packet of
 // n rows) as a model does, against one bare XML pass over the same text, at 50, 500 and 5,000
-// lines; and the growth from 500 to 5,000 lines, which should be linear.
+// lines; and the growth from 500 to 5,000 lines, which should be linear. The bare pass is the
+// faster of the reader given the text (which it converts to UTF-8 and back) and the reader given
+// the text's UTF-16 code units, so that reading the parameters gains nothing on it by sparing
+// that conversion.
 
 #include "benchtable.h"
 #include "datapacket.h"
@@ -75,13 +78,25 @@ void readAsModel(const QString &text)
         qFatal("nothing read");
 }
 
-void bareXmlPass(const QString &text)
+void bareXmlPass(QXmlStreamReader &reader)
 {
-    QXmlStreamReader reader(text);
     while (!reader.atEnd())
         reader.readNext();
     if (reader.hasError())
         qFatal("bad XML");
+}
+
+void bareTextPass(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    bareXmlPass(reader);
+}
+
+void bareUtf16Pass(const QString &text)
+{
+    QXmlStreamReader reader(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    bareXmlPass(reader);
 }
 
 } // namespace
@@ -94,7 +109,8 @@ int main()
     for (const int lines : {50, 500, 5000}) {
         const QString text = request(lines);
         reading[lines] = timed([&] { readAsModel(text); });
-        const double bare = timed([&] { bareXmlPass(text); });
+        const double bare
+            = std::min(timed([&] { bareTextPass(text); }), timed([&] { bareUtf16Pass(text); }));
         BenchTable::row(
             QStringLiteral("reading a %1-line request's parameters vs one bare XML pass")
                 .arg(lines),

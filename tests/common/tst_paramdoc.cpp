@@ -30,6 +30,8 @@ private slots:
     void pathRoutines();
     void parsedReadsAsText_data();
     void parsedReadsAsText();
+    void valuesAsDocumentHasThem_data();
+    void valuesAsDocumentHasThem();
 };
 
 void ParamDocTest::setOnEmptyText()
@@ -283,6 +285,85 @@ void ParamDocTest::parsedReadsAsText()
         QCOMPARE(params.has(name), hasParam(text, name));
         QCOMPARE(params.hasValue(name), hasParamValue(text, name));
     }
+}
+
+void ParamDocTest::valuesAsDocumentHasThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("has");
+    QTest::addColumn<QString>("value");
+    const QString none;
+    QTest::newRow("escapes and references")
+        << "<Request><a>x&lt;y&amp;&quot;&apos;&gt;&#13;&#x4E2D;</a></Request>"
+        << "a" << true << QStringLiteral("x<y&\"'>\r中");
+    QTest::newRow("CDATA joins its text") << "<Request><a>p<![CDATA[<b>&amp;]]>q</a></Request>"
+                                          << "a" << true << "p<b>&amp;q";
+    QTest::newRow("blank CDATA beside an element")
+        << "<Request><a><![CDATA[ ]]><b>y</b></a></Request>"
+        << "a" << true << "y";
+    QTest::newRow("layout around elements") << "<Request><a>\n <b> y </b>\n <c/>z </a></Request>"
+                                            << "a" << true << " y z ";
+    QTest::newRow("blanks without elements") << "<Request><a> <!--c--> </a></Request>"
+                                             << "a" << true << "  ";
+    QTest::newRow("comment splits blanks from text") << "<Request><a> <!--c-->x<b/></a></Request>"
+                                                     << "a" << true << "x";
+    QTest::newRow("comment and text, no element") << "<Request><a> <!--c-->x</a></Request>"
+                                                  << "a" << true << " x";
+    QTest::newRow("blank reference beside an element") << "<Request><a>&#32;<b/></a></Request>"
+                                                       << "a" << true << "";
+    QTest::newRow("instruction inside") << "<Request><a>1<?pi data?>2</a></Request>"
+                                        << "a" << true << "12";
+    QTest::newRow("empty element") << "<Request><a/><b></b></Request>"
+                                   << "b" << true << "";
+    QTest::newRow("missing") << "<Request><a>1</a></Request>"
+                             << "b" << false << "";
+    QTest::newRow("text of the root") << "<Request>t<a>1</a>u</Request>"
+                                      << "a" << true << "1";
+    QTest::newRow("inner element of the same name") << "<Request><a><a>in</a></a><a>2</a></Request>"
+                                                    << "a" << true << "in";
+    QTest::newRow("GB18030 and UTF-8 texts")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"GB18030\"?>\n"
+                          "<Request><名称>颜料 €𠀀 ñ</名称></Request>")
+        << " 名称" << true << QStringLiteral("颜料 €𠀀 ñ");
+    QTest::newRow("byte order mark")
+        << QStringLiteral("\uFEFF <Request><a>1</a></Request>") << "a" << true << "1";
+    QTest::newRow("lone surrogate") << QString(QStringLiteral("<Request><a>x") + QChar(0xD800)
+                                               + QStringLiteral("y</a></Request>"))
+                                    << "a" << true << "x?y";
+    // A NUL after each character: read as UTF-32, a well-formed document and a stray half.
+    QString spread;
+    for (const QChar c : QStringLiteral("<Request><a>1</a></Request>"))
+        spread.append(c).append(QChar());
+    spread.append(u'x');
+    QTest::newRow("NUL after the first character") << spread << "a" << false << "";
+    QTest::newRow("blanks around the document")
+        << "\r\n <?xml version=\"1.0\"?><Request><a>1</a></Request>\n\t"
+        << "a" << true << "1";
+    QTest::newRow("control character after the document")
+        << QStringLiteral("<Request><a>1</a></Request>\x01") << "a" << true << "1";
+    QTest::newRow("entity of the document")
+        << "<!DOCTYPE Request [<!ENTITY e \"ent\">]><Request><a>x&e;y</a></Request>"
+        << "a" << true << "xenty";
+    QTest::newRow("undeclared entity") << "<Request><a>x&u;y</a></Request>"
+                                       << "a" << false << "";
+    QTest::newRow("fault after the value") << "<Request><a>1</a><b></Request>"
+                                           << "a" << false << "";
+}
+
+// Values read from documents whose text, blanks and markup mix: each value is all the text of
+// its element, whitespace between child elements left out, and a fault anywhere reads as nothing.
+void ParamDocTest::valuesAsDocumentHasThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(bool, has);
+    QFETCH(QString, value);
+    const Params params(text);
+    QCOMPARE(params.has(name), has);
+    QCOMPARE(params.value(name), value);
+    QCOMPARE(hasParam(text, name), has);
+    QCOMPARE(getParam(text, name), value);
 }
 
 QTEST_GUILESS_MAIN(ParamDocTest)

@@ -1,5 +1,6 @@
 // The parameter document: every reader a request's text goes through.
 #include "paramdoc.h"
+#include "params.h"
 
 #include <QString>
 
@@ -8,6 +9,8 @@ using namespace Common;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const Params params(text);
+    params.value(QStringLiteral("Params"));
     ParamDoc::getParam(text, QStringLiteral("Params"));
     ParamDoc::hasParamValue(text, QStringLiteral("名称"));
     const int count = ParamDoc::getChildCount(text, QStringLiteral("Lines"));
