@@ -5,9 +5,14 @@
 #include "schemadefs.h"
 #include "sqlquery.h"
 
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSqlResult>
 
 #include <algorithm>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
 
 namespace Server {
 
@@ -103,6 +108,21 @@ QString sortColumn(const QString &sql, const QString &alias)
     return sorted.hasMatch() && sorted.captured(1) == alias ? sorted.captured(2) : QString();
 }
 
+// The column that the list is ordered by when it is one column of the searched table (under
+// alias) that an index begins with; empty otherwise.
+QString indexedSortColumn(const QString &sql, const QString &alias, const QString &table)
+{
+    const QString column = sortColumn(sql, alias);
+    const auto indexed = [&](const Schema::IndexDef &index) {
+        return index.table == table
+               && index.columns.constFirst().compare(column, Qt::CaseInsensitive) == 0;
+    };
+    if (column.isEmpty()
+        || std::none_of(Schema::indexes().cbegin(), Schema::indexes().cend(), indexed))
+        return {};
+    return column;
+}
+
 // The share of the table's rows that a walk of the list's sort index passes before the end of
 // the page from start of a search of one pair with count matches, estimated from the sort values
 // of 32 rows spread over the table's rowids (from low, rows of them) and of about 32 of the
@@ -118,13 +138,8 @@ double walkedShare(Database &db,
                    qint64 low,
                    double rows)
 {
-    const QString column = sortColumn(sql, alias);
-    const auto indexed = [&](const Schema::IndexDef &index) {
-        return index.table == table
-               && index.columns.constFirst().compare(column, Qt::CaseInsensitive) == 0;
-    };
-    if (column.isEmpty()
-        || std::none_of(Schema::indexes().cbegin(), Schema::indexes().cend(), indexed))
+    const QString column = indexedSortColumn(sql, alias, table);
+    if (column.isEmpty())
         return -1;
     constexpr int Samples = 32;
     QStringList everywhere;
@@ -194,6 +209,172 @@ QString sortKeysFirst(const QString &sql,
         return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keys);
     }
     return sql;
+}
+
+// The SQLite statement of a query that has run; its rows after the first are stepped on it
+// (stepped()) without a value of Qt's each, Qt stepping to the first (next()) and resetting it.
+sqlite3_stmt *statementOf(SqlQuery &query)
+{
+    const QVariant handle = query.raw().result() ? query.raw().result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        throw DbError(QStringLiteral("No SQLite statement"));
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+bool stepped(sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
+    return rc == SQLITE_ROW;
+}
+
+// The places of a table's rows in the order of one column (ties in rowid order), read at one count
+// of the table's changes: the rowids ascending and the place of each.
+struct RowOrder
+{
+    qint64 mark = 0;
+    std::vector<qint64> rowids;
+    std::vector<qint32> places;
+};
+
+struct KeptOrder
+{
+    qint64 asked = -1; // the table's count of changes when a search last asked for its order
+    std::shared_ptr<const RowOrder> order;
+};
+
+// Kept for the process, by database file, table and column: the connections of one database
+// share them.
+QMutex keptOrdersLock;
+QHash<QString, KeptOrder> keptOrders;
+
+// The order of the table's rows by column at the table's count of changes mark, read once that
+// count has been seen by two searches in turn (a table being written does not have its order
+// read again for every search); null otherwise, and inside a write transaction, whose rows the
+// other connections do not see.
+std::shared_ptr<const RowOrder>
+rowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
+{
+    const QString key = db.info().file + QLatin1Char('\n') + table + QLatin1Char('\n') + column;
+    {
+        QMutexLocker locker(&keptOrdersLock);
+        KeptOrder &kept = keptOrders[key];
+        if (kept.order && kept.order->mark == mark)
+            return kept.order;
+        const bool settled = kept.asked == mark;
+        kept.asked = mark;
+        if (!settled || db.writeState().open)
+            return nullptr;
+    }
+    SqlQuery read(db,
+                  QStringLiteral("SELECT (SELECT changes FROM %1 WHERE tablename=:table),rowid "
+                                 "FROM %2 ORDER BY %3,rowid")
+                      .arg(Schema::changesTable(), table, column));
+    read.bind(":table", table).exec();
+    sqlite3_stmt *statement = statementOf(read);
+    std::vector<std::pair<qint64, qint32>> rows;
+    for (bool row = read.next(); row; row = stepped(statement)) {
+        if (rows.empty() && sqlite3_column_int64(statement, 0) != mark)
+            return nullptr;
+        rows.emplace_back(sqlite3_column_int64(statement, 1), qint32(rows.size()));
+    }
+    std::sort(rows.begin(), rows.end());
+    auto order = std::make_shared<RowOrder>();
+    order->mark = mark;
+    order->rowids.reserve(rows.size());
+    order->places.reserve(rows.size());
+    for (const auto &[rowid, place] : rows) {
+        order->rowids.push_back(rowid);
+        order->places.push_back(place);
+    }
+    QMutexLocker locker(&keptOrdersLock);
+    keptOrders[key].order = order;
+    return order;
+}
+
+const QString MarkPlaceholder = QStringLiteral(":kmark");
+const QString TablePlaceholder = QStringLiteral(":ktable");
+
+// A search of one pair placed by the kept order of the list's sort column: only the matches'
+// rowids are read (from the table of pairs), and the list reads the rows of the matches up to
+// the page's end, whatever their place in the order (a city's customers gather late in the
+// name order, where a walk passes most of the index and reading every match's name costs about
+// a microsecond each). The list checks in its own statement that the table has not changed
+// since the order was read, and reads every match otherwise. sql when there is no such order.
+QString placedKeysFirst(Database &db,
+                        const QString &sql,
+                        const QRegularExpressionMatch &narrowing,
+                        QVariantMap &values,
+                        qint64 count,
+                        qint64 start)
+{
+    const QString &table = narrowing.captured(2);
+    const QString column = indexedSortColumn(sql, narrowing.captured(1), table);
+    if (column.isEmpty())
+        return sql;
+    SqlQuery changes(db,
+                     QStringLiteral("SELECT changes FROM %1 WHERE tablename=:table")
+                         .arg(Schema::changesTable()));
+    changes.bind(":table", table).exec();
+    if (!changes.next())
+        return sql;
+    const qint64 mark = changes.value(0).toLongLong();
+    const std::shared_ptr<const RowOrder> order = rowOrder(db, table, column, mark);
+    if (!order)
+        return sql;
+    SqlQuery matches(db,
+                     QStringLiteral("SELECT rowid FROM %1_bigram WHERE %1_bigram MATCH %2")
+                         .arg(table, ExactPlaceholder));
+    matches.bind(ExactPlaceholder, values.value(ExactPlaceholder)).exec();
+    sqlite3_stmt *statement = statementOf(matches);
+    // The matches come in rowid order: each is looked for from the one before, in steps that
+    // double.
+    // A match's place and its rowid's index: eight bytes each, so that the matches of a pair
+    // stay below the size the heap maps on its own (a mapping given back at each search cost
+    // more than reading the matches).
+    std::vector<std::pair<qint32, qint32>> placed;
+    placed.reserve(size_t(count));
+    const auto rowids = order->rowids.cbegin();
+    const qsizetype size = qsizetype(order->rowids.size());
+    qsizetype from = 0;
+    for (bool row = matches.next(); row; row = stepped(statement)) {
+        const qint64 rowid = sqlite3_column_int64(statement, 0);
+        qsizetype step = 1;
+        while (size - from > step && rowids[from + step] < rowid) {
+            from += step;
+            step *= 2;
+        }
+        from
+            = std::lower_bound(rowids + from, rowids + qMin(size, from + step + 1), rowid) - rowids;
+        if (from == size || rowids[from] != rowid)
+            return sql;
+        placed.emplace_back(order->places[size_t(from)], qint32(from));
+    }
+    const auto end = placed.begin()
+                     + qsizetype(qMin<qint64>(qint64(placed.size()), start + Globals::PageSize));
+    std::nth_element(placed.begin(), end, placed.end());
+    QByteArrayList keys;
+    for (auto it = placed.begin(); it != end; ++it)
+        keys << QByteArray::number(rowids[it->second]);
+    values.insert(KeysPlaceholder, QString::fromLatin1('[' + keys.join(',') + ']'));
+    values.insert(MarkPlaceholder, mark);
+    values.insert(TablePlaceholder, table);
+    // Every match is read as well when the table has changed since the order was read (the
+    // join's first table is empty otherwise, and the table of pairs is not read); the condition
+    // after the narrowing drops the keys that no longer match.
+    const QString keysFirst
+        = QStringLiteral("%1rowid IN (SELECT value FROM json_each(%2) UNION ALL SELECT b.rowid "
+                         "FROM (SELECT 1 FROM %3 WHERE tablename=%4 AND changes<>%5) AS s CROSS "
+                         "JOIN %6_bigram AS b WHERE %6_bigram MATCH %7) and ")
+              .arg(narrowing.captured(1),
+                   KeysPlaceholder,
+                   Schema::changesTable(),
+                   TablePlaceholder,
+                   MarkPlaceholder,
+                   table,
+                   ExactPlaceholder);
+    return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keysFirst);
 }
 
 // The pattern under the placeholder of the pairs its texts between wildcards must hold
@@ -323,8 +504,12 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
         // small cache). Even when every match gathers at the end of the sort order (names of one
         // city), walking the whole index costs at most twice the reading of every match once a
         // tenth of the rows match. Below that the walk is taken when a sample says that it passes
-        // fewer than five entries for each match before the page's end.
+        // fewer than five entries for each match before the page's end. Once the order of the
+        // sort column is kept, the matches are placed by it instead.
         if (rows > 10.0 * double(count)) {
+            const QString placed = placedKeysFirst(db, sql, match, values, count, start);
+            if (placed != sql)
+                return placed;
             const double share
                 = walkedShare(db, sql, match.captured(1), table, values, count, start, low, rows);
             if (share < 0 || share * rows > 5.0 * double(count))

@@ -573,42 +573,79 @@ void TestPartners::searchOfOnePairPagesAsLike()
                                  Search{"%华北%", 240, true},
                                  Search{"%西湖%", 164, false}}) {
         for (const int recNo : {0, 24, 264, 5000}) {
-            ranStatements().clear();
-            SqlQuery::setObserver(recordStatement);
-            int count = 0;
-            const DataPacket page = f.list(
-                doc(k, 300001, {{Element::SearchKey, search.key}, {Element::RecordOffset, recNo}}),
-                &count);
-            SqlQuery::setObserver(nullptr);
-            // SQLite counts and shows the last page for a RecNo past it; PostgreSQL does not count.
-            const int start = f.db().isSQLite() ? qMin(search.count / 24 * 24, recNo) : recNo;
-            QStringList expected;
-            SqlQuery plain(f.db(),
-                           QStringLiteral("select 名称 from %1 where 名称 %2 or 地址 %2 order by "
-                                          "名称 limit 24 offset %3")
-                               .arg(k.table, like)
-                               .arg(start));
-            plain.bind(":k", search.key).exec();
-            while (plain.next())
-                expected << plain.value(0).toString();
-            QVERIFY2(RegisterFixture::column(page, "名称") == expected,
-                     qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
-            if (!f.db().isSQLite())
-                continue;
-            QCOMPARE(count, search.count);
-            const QStringList pages = ranStatements().filter(" LIMIT ");
-            QCOMPARE(pages.size(), 1);
-            // Deep pages of the spread matches are read and sorted, and so are all of them in a
-            // register without an index of its names; with an index of its numbers and names,
-            // the matches' names are read from that.
-            const bool walked
-                = search.walked && (search.count >= 300 || (recNo <= 24 && nameIndexed));
-            QVERIFY2(pages.constFirst().contains("+rowid IN") == walked,
-                     qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
-            QVERIFY2(pages.constFirst().contains(" INDEXED BY ") == (!walked && keysIndexed),
-                     qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+            // A change of the table: the first search after it does not read the order of the
+            // names again, the next one does and is placed by it.
+            f.db().exec("update " + k.table + " set 地址=地址 where 编号=1");
+            for (const bool settled : {false, true}) {
+                ranStatements().clear();
+                SqlQuery::setObserver(recordStatement);
+                int count = 0;
+                const DataPacket page = f.list(
+                    doc(k,
+                        300001,
+                        {{Element::SearchKey, search.key}, {Element::RecordOffset, recNo}}),
+                    &count);
+                SqlQuery::setObserver(nullptr);
+                // SQLite counts and shows the last page for a RecNo past it; PostgreSQL does not
+                // count.
+                const int start = f.db().isSQLite() ? qMin(search.count / 24 * 24, recNo) : recNo;
+                QStringList expected;
+                SqlQuery plain(
+                    f.db(),
+                    QStringLiteral("select 名称 from %1 where 名称 %2 or 地址 %2 order by "
+                                   "名称 limit 24 offset %3")
+                        .arg(k.table, like)
+                        .arg(start));
+                plain.bind(":k", search.key).exec();
+                while (plain.next())
+                    expected << plain.value(0).toString();
+                QVERIFY2(RegisterFixture::column(page, "名称") == expected,
+                         qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+                if (!f.db().isSQLite())
+                    continue;
+                QCOMPARE(count, search.count);
+                const QStringList pages = ranStatements().filter(" LIMIT ");
+                QCOMPARE(pages.size(), 1);
+                // Fewer matches than a tenth of the rows are placed by the kept order of the
+                // names once it is read. Without it, deep pages of the spread matches are read
+                // and sorted, and so are all of them in a register without an index of its names;
+                // with an index of its numbers and names, the matches' names are read from that.
+                const bool placed = settled && nameIndexed && search.count < 300;
+                QVERIFY2(pages.constFirst().contains("json_each") == placed,
+                         qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+                if (placed)
+                    continue;
+                const bool walked
+                    = search.walked && (search.count >= 300 || (recNo <= 24 && nameIndexed));
+                QVERIFY2(pages.constFirst().contains("+rowid IN") == walked,
+                         qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+                QVERIFY2(pages.constFirst().contains(" INDEXED BY ") == (!walked && keysIndexed),
+                         qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+            }
         }
     }
+    if (!f.db().isSQLite() || !nameIndexed)
+        return;
+    // A page placed by the order reads every match when the table changes after the order was
+    // read: a match added since, whose name comes first, is on the first page.
+    QVariantMap values;
+    const QString condition = "(名称 like :k0 or 地址 like :k0)";
+    const QString list
+        = "select 名称 from " + k.table + " where "
+          + FullText::narrowed(f.db(), k.table, {"名称", "地址"}, "%华南%", condition, values)
+          + " order by 名称";
+    values.insert(":k0", "%华南%");
+    QVariantMap pageValues = values;
+    const QString page = FullText::pageStatement(f.db(), list, pageValues, 60, 0);
+    QVERIFY(page.contains("json_each"));
+    f.db().exec("insert into " + k.table + "(编号,名称,地址) values(3001,'0华南','')");
+    SqlQuery placed(f.db(), page + " limit 24");
+    placed.bind(pageValues).exec();
+    QStringList names;
+    while (placed.next())
+        names << placed.value(0).toString();
+    QCOMPARE(names.size(), 24);
+    QCOMPARE(names.constFirst(), QStringLiteral("0华南"));
 }
 
 // No login, no right, the right; codes outside the rights map; the list's no-permission packet.
