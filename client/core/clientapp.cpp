@@ -1,6 +1,7 @@
 #include "clientapp.h"
 
 #include "clientstate.h"
+#include "clientutil.h"
 #include "envelope.h"
 #include "inifile.h"
 #include "numbertext.h"
@@ -10,10 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace Common;
 
@@ -71,16 +68,7 @@ QString applicationTitle()
 
 void startUp(const QString &exePath)
 {
-#ifdef __GLIBC__
-    // Fixed thresholds: a long answer's text gets a mapping of its own that goes back to the
-    // system when it is freed, and a freed heap top goes back at once, the heaps of the threads
-    // that read a long answer's rows among them. (glibc raises both after the first long answer,
-    // and a thread's heap then keeps the rows it read after they are gone.) Blocks up to 4 MiB
-    // come from the heaps: with a mapping for each block from 128 KiB on, the client kept 16 %
-    // more after the screen of 66,000 stock rows closed than before it opened, with 4 MiB 10 %.
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-#endif
+    ClientUtil::setAllocatorThresholds();
     clientState().exeName = exePath;
     loadSettings(settingsFilePath());
 }

@@ -177,6 +177,44 @@ bool browseForFolder(QString &folder, QWidget *parent)
     return true;
 }
 
+namespace {
+
+// A freed heap top above this goes back to the system at once.
+constexpr int TrimBytes = 128 * 1024;
+// What a heap keeps at its top while a long layout runs.
+constexpr int KeptTopBytes = 8 * 1024 * 1024;
+
+} // namespace
+
+void setAllocatorThresholds()
+{
+#ifdef __GLIBC__
+    // Fixed thresholds: a long answer's text gets a mapping of its own that goes back to the
+    // system when it is freed, and a freed heap top goes back at once, the heaps of the threads
+    // that read a long answer's rows among them. (glibc raises both after the first long answer,
+    // and a thread's heap then keeps the rows it read after they are gone.) Blocks up to 4 MiB
+    // come from the heaps: with a mapping for each block from 128 KiB on, the client kept 16 %
+    // more after the screen of 66,000 stock rows closed than before it opened, with 4 MiB 10 %.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, TrimBytes);
+#endif
+}
+
+HeapKeptWhileLaidOut::HeapKeptWhileLaidOut()
+{
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, KeptTopBytes);
+#endif
+}
+
+HeapKeptWhileLaidOut::~HeapKeptWhileLaidOut()
+{
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, TrimBytes);
+#endif
+    releaseFreedMemory();
+}
+
 void releaseFreedMemory()
 {
 #ifdef __GLIBC__

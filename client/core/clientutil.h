@@ -65,6 +65,24 @@ bool browseForFolder(QString &folder, QWidget *parent = nullptr);
 // where it is never returned by itself; called once such a result has gone.
 void releaseFreedMemory();
 
+// The allocator's thresholds of the client, set once at its start.
+void setAllocatorThresholds();
+
+// While one lives, a heap keeps up to 8 MiB freed at its top instead of giving back at once
+// whatever above 128 KiB its top frees. Laying out a report takes and frees a few hundred KiB a
+// page at the top of the heap; given back and taken again page after page, it cost two system
+// calls, page faults and a flush of every processor's address cache a page, and the preview of
+// 2,925 pages took twice as long. When it goes, the heap gives its top back at once again, and
+// what the layout freed goes back to the system.
+class HeapKeptWhileLaidOut
+{
+public:
+    HeapKeptWhileLaidOut();
+    ~HeapKeptWhileLaidOut();
+    HeapKeptWhileLaidOut(const HeapKeptWhileLaidOut &) = delete;
+    HeapKeptWhileLaidOut &operator=(const HeapKeptWhileLaidOut &) = delete;
+};
+
 } // namespace ClientUtil
 
 } // namespace Client

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Common;
 using namespace Client;
 
@@ -184,6 +188,28 @@ private slots:
         QCOMPARE(starts.last(), dir.path() + "/");
         QCOMPARE(folder, dir.path() + "/");
         DialogRunner::setFolderHandler(previous);
+    }
+
+    // A report's layout frees a few hundred KiB at the heap's top a page: that top stays while
+    // the report is laid out, and goes back to the system once it is done.
+    void heapTopKeptWhileLaidOutOnly()
+    {
+#ifndef __GLIBC__
+        QSKIP("the allocator's thresholds are glibc's");
+#else
+        ClientUtil::setAllocatorThresholds();
+        constexpr qsizetype Freed = 2 * 1024 * 1024;
+        const auto freedTop = [] {
+            QByteArray(Freed, 'x').clear();
+            return qsizetype(mallinfo2().keepcost);
+        };
+        {
+            const ClientUtil::HeapKeptWhileLaidOut kept;
+            QVERIFY(freedTop() >= Freed);
+        }
+        QVERIFY(qsizetype(mallinfo2().keepcost) < Freed / 4);
+        QVERIFY(freedTop() < Freed / 4);
+#endif
     }
 };
 

@@ -102,7 +102,9 @@ void SharedData::printReport(DataSetModel *master,
     settings.laidOut = [&progress] {
         progress.reset();
     };
+    // The pages and the preview go with the printer, before the heap gives back what they freed.
     {
+        const ClientUtil::HeapKeptWhileLaidOut kept;
         ReportPrinter printer(settings);
         printer.printReport(master->packet(),
                             detail && detail->isActive() ? &detail->packet() : nullptr,
@@ -111,8 +113,6 @@ void SharedData::printReport(DataSetModel *master,
                             filter,
                             link);
     }
-    // The pages and the preview have gone with the printer.
-    ClientUtil::releaseFreedMemory();
 }
 
 bool SharedData::pageFocusedGrid(int angleDeltaY)
