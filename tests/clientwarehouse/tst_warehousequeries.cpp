@@ -1,9 +1,11 @@
 // The stock query and stock alarm screens against a real server on a fresh database of each
 // kind: the queries with their filters and report names, the alarm list and the batch receipt
 // of its selected rows. Skipped when the server program has not been built.
+#include "callwait.h"
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "forms/progressdialog.h"
 #include "forms/shareddata.h"
 #include "messages.h"
 #include "printrecorder.h"
@@ -22,10 +24,12 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Client;
 
@@ -60,6 +64,8 @@ private slots:
     // Runs first: the later cases replace the printing with their own.
     void printouts_data() { kinds(); }
     void printouts();
+    void printoutStopped_data() { kinds(); }
+    void printoutStopped();
     void stockQueries_data() { kinds(); }
     void stockQueries();
     void stockAlarm_data() { kinds(); }
@@ -144,6 +150,45 @@ void WarehouseQueriesTest::printouts()
     StockAlarmScreen alarm;
     QVERIFY(shown(&alarm));
     QVERIFY(printed(alarm, QStringLiteral("alarm")));
+}
+
+// A printout that takes longer than the wait's grace shows its progress, and 停止等待 stops it:
+// nothing is written and nothing is said.
+void WarehouseQueriesTest::printoutStopped()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(seedReceipts(session->connection));
+    StockQueryScreen queries;
+    QVERIFY(shown(&queries));
+    queries.runQuery();
+    QVERIFY(queries.dataset()->recordCount() > 0);
+    const int grace = CallWait::graceMs();
+    CallWait::setGraceMs(0);
+    bool clicked = false;
+    QTimer stop;
+    connect(&stop, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<ProgressDialog *>(window);
+            if (!dialog || !dialog->isVisible() || clicked)
+                continue;
+            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                if (button->text() == QStringLiteral("停止等待")) {
+                    clicked = true;
+                    button->click();
+                }
+            }
+        }
+    });
+    stop.start(0);
+    const int logged = int(clientState().logList.size());
+    const bool printed = printsPdf([&] { queries.print(); },
+                                   session->server.folder() + QStringLiteral("/stopped.pdf"));
+    stop.stop();
+    CallWait::setGraceMs(grace);
+    QVERIFY(clicked);
+    QVERIFY(!printed);
+    QCOMPARE(clientState().logList.size(), logged);
 }
 
 // Each showing lists the stock of the default warehouse; choosing a query runs it at once; the

@@ -87,6 +87,7 @@ void SharedData::printReport(DataSetModel *master,
     bool stopped = false;
     QElapsedTimer started;
     started.start();
+    QElapsedTimer shown; // since the count was last shown
     settings.progress = [&](int pages) {
         if (!progress && started.elapsed() >= CallWait::graceMs()) {
             progress = std::make_unique<ProgressDialog>(
@@ -95,8 +96,12 @@ void SharedData::printReport(DataSetModel *master,
             progress->showWait(QString(), [&stopped] { stopped = true; });
             progress->show();
         }
-        if (progress)
+        // The count is shown, and a click on 停止等待 seen, ten times a second: the dialog
+        // painted after every page made a long layout on an X display take twice as long.
+        if (progress && (!shown.isValid() || shown.elapsed() >= 100)) {
             progress->setProgress(0, 0, QStringLiteral("正在生成报表，已排 %1 页").arg(pages));
+            shown.start();
+        }
         return !stopped;
     };
     settings.laidOut = [&progress] {
