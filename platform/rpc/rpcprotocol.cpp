@@ -345,6 +345,7 @@ FrameReader::Event FrameReader::next(QByteArray &body, qint64 *announced)
         const qint64 dropped = qMin<qint64>(m_skip, m_buffer.size());
         m_buffer.remove(0, dropped);
         m_skip -= dropped;
+        releaseRoom();
         if (m_skip > 0)
             return Event::NeedMore;
     }
@@ -372,6 +373,7 @@ FrameReader::Event FrameReader::next(QByteArray &body, qint64 *announced)
             const qint64 dropped = qMin<qint64>(m_skip, m_buffer.size());
             m_buffer.remove(0, dropped);
             m_skip -= dropped;
+            releaseRoom();
             return Event::TooLarge;
         }
         m_bodyLength = length;
@@ -388,7 +390,17 @@ FrameReader::Event FrameReader::next(QByteArray &body, qint64 *announced)
     if (m_budget && m_bodyLength > 0)
         m_budget->release(m_bodyLength);
     m_bodyLength = -1;
+    releaseRoom();
     return Event::Frame;
+}
+
+void FrameReader::releaseRoom()
+{
+    // A long frame read together with the start of the next leaves its room in the buffer, which
+    // removing from the front keeps: a client kept megabytes after one long reply.
+    constexpr qsizetype KeptRoom = 64 * 1024;
+    if (m_buffer.capacity() > KeptRoom && m_buffer.size() < m_buffer.capacity() / 4)
+        m_buffer.squeeze();
 }
 
 } // namespace Rpc

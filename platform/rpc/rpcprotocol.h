@@ -127,8 +127,12 @@ public:
 
     // Bytes held for an incomplete frame (skipped bytes are not held).
     qint64 bufferedSize() const { return m_buffer.size(); }
+    // Bytes of memory the buffer holds for them.
+    qint64 bufferedRoom() const { return m_buffer.capacity(); }
 
 private:
+    void releaseRoom();
+
     qint64 m_maxFrameSize;
     BufferBudget *m_budget;
     QByteArray m_buffer;

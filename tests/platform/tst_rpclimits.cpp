@@ -110,6 +110,8 @@ private slots:
     void callUnderWayAtTheLoginDeadlineIsAnswered();
     void sessionEndsShareOnePeriodicTrim();
     void framesUnderWayShareOneBudget();
+    void longFrameLeavesNoRoomBehind_data();
+    void longFrameLeavesNoRoomBehind();
     void listensWithTheSystemBacklog();
 
 private:
@@ -376,6 +378,33 @@ void TestRpcLimits::framesUnderWayShareOneBudget()
         QCOMPARE(budget.used(), 60);
     }
     QCOMPARE(budget.used(), 0);
+}
+
+void TestRpcLimits::longFrameLeavesNoRoomBehind_data()
+{
+    QTest::addColumn<qint64>("maxFrameSize");
+    QTest::addColumn<Rpc::FrameReader::Event>("event");
+    QTest::newRow("taken") << qint64(Rpc::MaxFrameSize) << Rpc::FrameReader::Event::Frame;
+    QTest::newRow("refused") << qint64(1000) << Rpc::FrameReader::Event::TooLarge;
+}
+
+// A long frame that arrived with the start of the next one leaves only that start held: the reader
+// of a client lives as long as its connection.
+void TestRpcLimits::longFrameLeavesNoRoomBehind()
+{
+    QFETCH(qint64, maxFrameSize);
+    QFETCH(Rpc::FrameReader::Event, event);
+    Rpc::FrameReader reader(maxFrameSize);
+    const QByteArray next = "Content-Length: 5\r\n\r\nab";
+    reader.append(frame(QByteArray(2 * 1024 * 1024, 'a')) + next);
+    QByteArray body;
+    QCOMPARE(reader.next(body), event);
+    QCOMPARE(reader.bufferedSize(), next.size());
+    QVERIFY2(reader.bufferedRoom() < 64 * 1024,
+             qPrintable(QStringLiteral("%1 bytes held").arg(reader.bufferedRoom())));
+    reader.append("cde");
+    QCOMPARE(reader.next(body), Rpc::FrameReader::Event::Frame);
+    QCOMPARE(body, QByteArray("abcde"));
 }
 
 // Hundreds of clients connecting at once wait in the kernel's queue, not for a retried connect.
