@@ -7,7 +7,6 @@
 
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSqlResult>
 
 #include <algorithm>
 #include <memory>
@@ -211,22 +210,13 @@ QString sortKeysFirst(const QString &sql,
     return sql;
 }
 
-// The SQLite statement of a query that has run; its rows after the first are stepped on it
-// (stepped()) without a value of Qt's each, Qt stepping to the first (next()) and resetting it.
-sqlite3_stmt *statementOf(SqlQuery &query)
+// The SQLite statement of a query that has run on SQLite, the only database the pairs tables are
+// on.
+sqlite3_stmt *statementOf(const SqlQuery &query)
 {
-    const QVariant handle = query.raw().result() ? query.raw().result()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        throw DbError(QStringLiteral("No SQLite statement"));
-    return *static_cast<sqlite3_stmt *const *>(handle.constData());
-}
-
-bool stepped(sqlite3_stmt *statement)
-{
-    const int rc = sqlite3_step(statement);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
-    return rc == SQLITE_ROW;
+    if (sqlite3_stmt *statement = query.sqliteStatement())
+        return statement;
+    throw DbError(QStringLiteral("No SQLite statement"));
 }
 
 // The places of a table's rows in the order of one column (ties in rowid order), read at one count
@@ -274,7 +264,7 @@ rowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
     read.bind(":table", table).exec();
     sqlite3_stmt *statement = statementOf(read);
     std::vector<std::pair<qint64, qint32>> rows;
-    for (bool row = read.next(); row; row = stepped(statement)) {
+    for (bool row = read.next(); row; row = SqlQuery::stepSqlite(statement)) {
         if (rows.empty() && sqlite3_column_int64(statement, 0) != mark)
             return nullptr;
         rows.emplace_back(sqlite3_column_int64(statement, 1), qint32(rows.size()));
@@ -338,7 +328,7 @@ QString placedKeysFirst(Database &db,
     const auto rowids = order->rowids.cbegin();
     const qsizetype size = qsizetype(order->rowids.size());
     qsizetype from = 0;
-    for (bool row = matches.next(); row; row = stepped(statement)) {
+    for (bool row = matches.next(); row; row = SqlQuery::stepSqlite(statement)) {
         const qint64 rowid = sqlite3_column_int64(statement, 0);
         qsizetype step = 1;
         while (size - from > step && rowids[from + step] < rowid) {

@@ -128,15 +128,6 @@ PGresult *postgresResult(const QSqlQuery &query)
     return *static_cast<PGresult *const *>(handle.constData());
 }
 
-// The SQLite statement of a query, null when the query has none.
-sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
-{
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt *const *>(handle.constData());
-}
-
 // Keeps a value read through Qt and notes its kind and, for a text, its length.
 template <typename Rows>
 void addValue(
@@ -161,8 +152,7 @@ void readSqliteRows(SqlQuery &query,
                     QList<ValueKinds> &kinds)
 {
     const int columns = int(widths.size());
-    int rc = query.next() ? SQLITE_ROW : SQLITE_DONE;
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
+    for (bool row = query.next(); row; row = SqlQuery::stepSqlite(statement)) {
         rows.beginRow();
         for (int i = 0; i < columns; ++i) {
             const int storage = sqlite3_column_type(statement, i);
@@ -192,8 +182,6 @@ void readSqliteRows(SqlQuery &query,
         }
         rows.endRow();
     }
-    if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
 }
 
 // Takes the rows of a result as a RowStore does and writes them into a data packet on a thread of
@@ -501,7 +489,7 @@ bool ShareQuery::writeEnvelope(const QString &sql,
 {
     SqlQuery query(m_db, sql);
     query.bind(values).exec();
-    sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : sqliteStatement(query.raw());
+    sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : query.sqliteStatement();
     if (!statement && !m_db.isPostgres())
         return false;
     const QSqlRecord record = query.raw().record();
@@ -536,7 +524,7 @@ void ShareQuery::keepRows(const QString &sql, const QVariantMap &values)
     QList<ValueKinds> kinds(record.count());
     m_fields.clear();
     m_rows.clear();
-    if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : sqliteStatement(query.raw()))
+    if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : query.sqliteStatement())
         readSqliteRows(query, statement, m_rows, widths, kinds);
     else if (m_db.isPostgres())
         readPostgresRows(query, m_rows, widths, kinds);

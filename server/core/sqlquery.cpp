@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 namespace Server {
 
@@ -18,6 +21,22 @@ SqlQuery::Observer observer = nullptr;
 void SqlQuery::setObserver(Observer newObserver)
 {
     observer = newObserver;
+}
+
+sqlite3_stmt *SqlQuery::sqliteStatement() const
+{
+    const QVariant handle = m_query.result() ? m_query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+bool SqlQuery::stepSqlite(sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))));
+    return rc == SQLITE_ROW;
 }
 
 SqlQuery::SqlQuery(Database &db, const QString &sql)

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+struct sqlite3_stmt;
+
 namespace Server {
 
 // One statement with bound values, prepared once per connection: the connection keeps it for the
@@ -42,6 +44,12 @@ public:
     int countRows();
 
     static QVariant bindable(const QVariant &value);
+
+    // The SQLite statement under the query once it has run; null on other databases. The rows
+    // after the first (next()) can be stepped on it without a QVariant per value, Qt resetting it.
+    sqlite3_stmt *sqliteStatement() const;
+    // Steps an SQLite statement to its next row: false once there is none. Throws DbError.
+    static bool stepSqlite(sqlite3_stmt *statement);
 
     // Called with every statement just before it runs, with its bound values: for tools that look
     // at what the server runs (the query-plan printer). Set it before any session starts.
