@@ -65,14 +65,19 @@ QString bigramQuery(const QStringList &runs, const QStringList &columns)
         .arg(columns.join(QLatin1Char(' ')), tokens.join(QStringLiteral(" AND ")));
 }
 
+// The run of a pattern that is one run of characters between "%" wildcards; empty otherwise.
+QString loneRun(const QString &pattern)
+{
+    static const QRegularExpression shape(QStringLiteral("^%+([^%_]+)%+$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    return shape.match(pattern).captured(1);
+}
+
 // A pattern that is one run of two characters between "%" wildcards: the table of pairs finds
 // exactly the rows whose searched columns LIKE matches.
 bool onePair(const QString &pattern)
 {
-    static const QRegularExpression shape(QStringLiteral("^%+([^%_]+)%+$"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = shape.match(pattern);
-    return match.hasMatch() && match.captured(1).toUcs4().size() == 2;
+    return loneRun(pattern).toUcs4().size() == 2;
 }
 
 // The query text of a narrowing that finds exactly the rows its condition matches.
@@ -367,38 +372,65 @@ QString placedKeysFirst(Database &db,
     return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keysFirst);
 }
 
-// The pattern under the placeholder of the pairs its texts between wildcards must hold
-// (PostgreSQL).
-const QString ShortPlaceholder = QStringLiteral(":kshort");
+// The runs of a pattern under placeholders of their own (PostgreSQL).
+const QString ShortPlaceholder = QStringLiteral(":kshort%1");
+
+// Removes from values those that condition binds.
+void unbind(const QString &condition, QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end();) {
+        const QRegularExpression placeholder(QRegularExpression::escape(it.key())
+                                             + QStringLiteral("(?!\\w)"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        it = condition.contains(placeholder) ? values.erase(it) : std::next(it);
+    }
+}
 
 // PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
-// the trigram indexes nothing to look up. The table's index of pairs finds the rows whose
-// searched columns hold every character or pair that the pattern's texts need
-// (Schema::patternPairsFunction()); the condition itself stays the exact test. The pattern's
-// pairs are computed in a subquery, a value the planner does not see and takes to find few rows:
-// it reads the matches through the index and sorts them. From the pairs' statistics it walked the
-// sort index instead wherever it expected the first page soon, though a city's customers gather
-// late in the name order (0.2 to 0.7 s for a page of 100,000 customers, against 10 ms), and
-// where it expected most rows to match it read the table whole, computing the pairs of every row
-// (4.5 s to count those of 公司 in a trial). It still walks the sort index when the columns'
-// statistics say that nearly every row matches the pattern, and stops after a page.
+// the trigram indexes nothing to look up. The table's index of tagged pairs finds the rows where
+// one of the searched columns holds each such run (Schema::patternPairsFunction()): exactly the
+// rows that the condition matches when the pattern is one run between "%" wildcards, and then
+// the condition is left out (comparing the columns of each match cost more than reading it).
+// Otherwise the condition stays the exact test.
+//
+// The runs' pairs are computed in subqueries, values the planner does not see and takes each
+// to keep a hundredth of the rows. An exact search asks for its run twice, which costs nothing
+// (the index reads a run's rows once) and keeps the planner from walking the sort index in the
+// hope of finding a page soon: it reads the matches through the index and sorts them. A city's
+// customers gather late in the name order, where a walk passed most of the index (0.2 to 1 s
+// for a page of 100,000 customers, against a few milliseconds), and computed the pairs of every
+// row it passed.
 QString narrowedByPairs(const Schema::TextIndexDef &index,
                         const QString &alias,
+                        const QStringList &searched,
                         const QString &pattern,
                         const QString &condition,
                         QVariantMap &values)
 {
-    if (runsOf(pattern, 1).isEmpty() || !runsOf(pattern, 3).isEmpty())
+    QStringList runs = runsOf(pattern, 1);
+    if (runs.isEmpty() || !runsOf(pattern, 3).isEmpty())
         return condition;
-    values.insert(ShortPlaceholder, pattern);
+    runs.removeDuplicates();
     QStringList columns;
     for (const QString &column : index.columns)
         columns << alias + column;
-    return QStringLiteral("(%1 and %2 @> (select %3(%4)))")
-        .arg(condition,
-             Schema::rowPairsOf(columns),
-             Schema::patternPairsFunction(),
-             ShortPlaceholder);
+    QStringList places;
+    for (const QString &column : searched)
+        places << QString::number(index.columns.indexOf(column, Qt::CaseInsensitive) + 1);
+    QStringList terms;
+    for (const QString &run : runs) {
+        const QString placeholder = ShortPlaceholder.arg(terms.size());
+        values.insert(placeholder, run);
+        terms << QStringLiteral("%1 && (select %2(%3,'{%4}'))")
+                     .arg(Schema::rowPairsOf(columns),
+                          Schema::patternPairsFunction(),
+                          placeholder,
+                          places.join(QLatin1Char(',')));
+    }
+    if (loneRun(pattern).isEmpty())
+        return QStringLiteral("(%1 and %2)").arg(condition, terms.join(QStringLiteral(" and ")));
+    unbind(condition, values);
+    return QStringLiteral("(%1 and %1)").arg(terms.constFirst());
 }
 
 } // namespace
@@ -414,14 +446,14 @@ QString narrowed(const Database &db,
     const Schema::TextIndexDef *index = coveringTextIndex(table, columns, &alias);
     if (!index)
         return condition;
-    if (db.isPostgres())
-        return narrowedByPairs(*index, alias, pattern, condition, values);
-    if (!db.isSQLite())
-        return condition;
-    const QStringList trigrams = runsOf(pattern, 3);
     QStringList searched;
     for (const QString &column : columns)
         searched << column.mid(alias.size());
+    if (db.isPostgres())
+        return narrowedByPairs(*index, alias, searched, pattern, condition, values);
+    if (!db.isSQLite())
+        return condition;
+    const QStringList trigrams = runsOf(pattern, 3);
     const QStringList pairs = runsOf(pattern, 2);
     if (trigrams.isEmpty() && pairs.isEmpty())
         return condition;

@@ -375,9 +375,8 @@ bool companionPresent(const Shape &shape, const Companion &companion)
     return true;
 }
 
-// PostgreSQL: the statements that drop the indexes of pairs of one column each that the database
-// still has from an earlier release, and their function: the index of pairs per table replaces
-// them.
+// PostgreSQL: the statements that drop the indexes of pairs that the database still has from an
+// earlier release, and their functions: the index of tagged pairs per table replaces them.
 QStringList retiredDrops(const Database &db, const Shape &shape)
 {
     QStringList drops;
@@ -387,9 +386,11 @@ QStringList retiredDrops(const Database &db, const Shape &shape)
         if (shape.hasObject(name))
             drops << QStringLiteral("DROP INDEX %1").arg(name);
     }
-    // The function last: the indexes rest on it.
-    if (shape.hasObject(retiredPairsFunction()))
-        drops << QStringLiteral("DROP FUNCTION %1(text)").arg(retiredPairsFunction());
+    // The functions last: the indexes rest on them.
+    for (const auto &[name, arguments] : retiredPairsFunctions()) {
+        if (shape.hasObject(name))
+            drops << QStringLiteral("DROP FUNCTION %1(%2)").arg(name, arguments);
+    }
     return drops;
 }
 

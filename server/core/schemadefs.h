@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace Server {
 
 class Database;
@@ -81,11 +83,11 @@ struct IndexDef
     Kind kind = Kind::Plain;
 
     // table_column for one column (the name earlier databases have), table_c1_c2 for more;
-    // table_column_trgm for a trigram index, table_pairs for the table's index of pairs.
+    // table_column_trgm for a trigram index, table_column_pairs for the table's index of pairs.
     QString name() const
     {
         if (kind == Kind::Pairs)
-            return table + QStringLiteral("_pairs");
+            return table + QStringLiteral("_column_pairs");
         const QString suffix = kind == Kind::Trigrams ? QStringLiteral("_trgm") : QString();
         return table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffix;
     }
@@ -104,11 +106,12 @@ QList<IndexDef> indexesOf(const IndexEntry *begin, const IndexEntry *end);
 
 // PostgreSQL: the IMMUTABLE functions that the indexes of pairs rest on, and the statements that
 // create them. rowPairsFunction()(VARIADIC text[]) gives the characters and pairs of neighbouring
-// characters of each lower-cased text (a null text gives none, and no pair spans two texts);
-// patternPairsFunction()(pattern) those a text must hold for ILIKE to match pattern (ESCAPE ''):
-// of lower(pattern), as ILIKE compares, each text between wildcards of one character, and the
-// pairs of each longer one. So a column ILIKE pattern implies rowPairs(..., column, ...) @>
-// patternPairs(pattern), which an index of rowPairs(all searched columns) answers.
+// characters of each lower-cased text, each tagged with the text's place among the arguments
+// ("3:ab"; a null text gives none, and no pair spans two texts). patternPairsFunction()(run,
+// places) gives the lower-cased run of one or two characters tagged with each of the places. So
+// a column at place i ILIKE '%run%' (ESCAPE '') exactly when rowPairs(..., column, ...) holds
+// "i:run", and a row matches in one of the places exactly when its pairs overlap (&&) those of
+// the run; an index of rowPairs(all searched columns) answers that for any choice of them.
 const QString &rowPairsFunction();
 const QString &patternPairsFunction();
 // rowPairsFunction() over columns, as the table's index of pairs is made of them.
@@ -178,10 +181,11 @@ const QList<IndexDef> &indexes();
 const QList<IndexDef> &searchIndexes();
 // The indexes of pairs of the same columns, one per table.
 const QList<IndexDef> &pairIndexes();
-// PostgreSQL: the indexes of pairs of one column each, and their function search_pairs(text),
-// that earlier databases have; the upgrade drops them.
+// PostgreSQL: the indexes of pairs that earlier databases have (one per column, then untagged
+// ones per table), and the functions they rest on (name and argument types); the upgrade drops
+// them.
 QStringList retiredPairIndexes();
-const QString &retiredPairsFunction();
+const QList<std::pair<QString, QString>> &retiredPairsFunctions();
 // The same columns per table, for SQLite's full-text tables; textIndex(table) is null for a
 // table without searched columns.
 const QList<TextIndexDef> &textIndexes();

@@ -50,13 +50,13 @@ const QList<IndexDef> &searchedTables()
 
 const QString &rowPairsFunction()
 {
-    static const QString name = QStringLiteral("row_pairs");
+    static const QString name = QStringLiteral("column_pairs");
     return name;
 }
 
 const QString &patternPairsFunction()
 {
-    static const QString name = QStringLiteral("pattern_pairs");
+    static const QString name = QStringLiteral("searched_pairs");
     return name;
 }
 
@@ -74,25 +74,21 @@ QStringList pairsFunctionsSql()
     // pattern's function is PL/pgSQL, compiled once per connection: a SQL function with a query
     // is planned again at each call.
     const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2) RETURNS text[] "
-                                        "LANGUAGE %3 IMMUTABLE %4PARALLEL SAFE %5AS $$%6$$");
+                                        "LANGUAGE %3 IMMUTABLE PARALLEL SAFE %4AS $$%5$$");
     return {head.arg(rowPairsFunction(),
                      QStringLiteral("VARIADIC t text[]"),
                      QStringLiteral("sql"),
-                     QString(),
                      QStringLiteral("COST 1 "),
-                     QStringLiteral("SELECT array(SELECT substr(l,n,w) FROM unnest(t) AS c,"
-                                    " lower(c) AS l, generate_series(1,length(l)) AS n,"
-                                    " generate_series(1,2) AS w)")),
+                     QStringLiteral("SELECT array(SELECT i||':'||substr(l,n,w) FROM unnest(t) "
+                                    "WITH ORDINALITY AS c(v,i), lower(v) AS l, "
+                                    "generate_series(1,length(l)) AS n, "
+                                    "generate_series(1,2) AS w)")),
             head.arg(patternPairsFunction(),
-                     QStringLiteral("p text"),
+                     QStringLiteral("r text, places int[]"),
                      QStringLiteral("plpgsql"),
-                     QStringLiteral("STRICT "),
                      QString(),
-                     QStringLiteral("BEGIN RETURN array(SELECT DISTINCT "
-                                    "substr(r,n,least(length(r),2)) "
-                                    "FROM regexp_split_to_table(lower(p),'[%_]') AS r, "
-                                    "generate_series(1,greatest(length(r)-1,1)) AS n "
-                                    "WHERE r<>''); END"))};
+                     QStringLiteral("BEGIN RETURN array(SELECT i||':'||lower(r) "
+                                    "FROM unnest(places) AS i); END"))};
 }
 
 namespace {
@@ -132,13 +128,19 @@ QStringList retiredPairIndexes()
     for (const IndexDef &index : searchIndexes())
         names << index.table + QLatin1Char('_') + index.columns.constFirst()
                      + QStringLiteral("_pairs");
+    for (const IndexDef &index : pairIndexes())
+        names << index.table + QStringLiteral("_pairs");
     return names;
 }
 
-const QString &retiredPairsFunction()
+const QList<std::pair<QString, QString>> &retiredPairsFunctions()
 {
-    static const QString name = QStringLiteral("search_pairs");
-    return name;
+    static const QList<std::pair<QString, QString>> functions{
+        {QStringLiteral("search_pairs"), QStringLiteral("text")},
+        {QStringLiteral("row_pairs"), QStringLiteral("text[]")},
+        {QStringLiteral("pattern_pairs"), QStringLiteral("text")},
+    };
+    return functions;
 }
 
 const QList<TextIndexDef> &textIndexes()

@@ -708,9 +708,24 @@ void TestPartners::searchFindsWhatLikeFinds()
         for (const QString &run : pattern.split(QRegularExpression("[%_]")))
             longest = qMax(longest, run.toUcs4().size());
         const QString ran = ranStatements().join('\n');
-        const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("row_pairs(");
+        const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("column_pairs(");
         QVERIFY2(pairs == (f.db().isSQLite() ? longest == 2 : longest == 1 || longest == 2),
                  qPrintable(pattern));
+        // PostgreSQL: the pairs find exactly the matches of one run between "%" wildcards, and
+        // the columns are not compared.
+        static const QRegularExpression loneRun("^%+[^%_]+%+$");
+        if (f.db().isPostgres() && pairs && loneRun.match(pattern).hasMatch())
+            QVERIFY2(!ran.contains("ILIKE"), qPrintable(pattern + '\n' + ran));
+    }
+    // A column of the table's index of pairs that the list does not search (the customers'
+    // mobile numbers) finds nothing; the suppliers' list searches it, the invoice data have none.
+    if (k.table == "开票资料")
+        return;
+    f.db().exec("update " + k.table + " set 手机='qz' where 名称='ab'");
+    for (const char *key : {"%qz%", "%q%", "%Q%z%"}) {
+        QCOMPARE(RegisterFixture::column(f.list(doc(k, 300001, {{Element::SearchKey, key}})),
+                                         "名称"),
+                 k.table == "供应商" ? QStringList{"ab"} : QStringList{});
     }
 }
 

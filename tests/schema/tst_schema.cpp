@@ -322,8 +322,9 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
     QFETCH(QString, connection);
     Database db(connection);
     buildEarlierDatabase(db);
-    // PostgreSQL: indexes of pairs of one column each, as the release before made them, and
-    // their function; one index of pairs per table replaces them.
+    // PostgreSQL: indexes of pairs of one column each and an index of untagged pairs of a table,
+    // as earlier releases made them, and their functions; one index of tagged pairs per table
+    // replaces them.
     if (db.isPostgres()) {
         db.exec(
             plain("CREATE FUNCTION search_pairs(t text) RETURNS text[] LANGUAGE sql "
@@ -332,6 +333,13 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
         for (const char *column : {"名称", "地址"})
             db.exec(plain("CREATE INDEX 客户资料_%1_pairs ON 客户资料 USING gin(search_pairs(%1))")
                         .arg(plain(column)));
+        db.exec(plain("CREATE FUNCTION row_pairs(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+                      "IMMUTABLE AS 'SELECT array(SELECT substr(l,n,w) FROM unnest(t) AS c, "
+                      "lower(c) AS l, generate_series(1,length(l)) AS n, "
+                      "generate_series(1,2) AS w)'"));
+        db.exec(plain("CREATE FUNCTION pattern_pairs(p text) RETURNS text[] LANGUAGE sql "
+                      "IMMUTABLE STRICT AS 'SELECT ARRAY[lower(p)]'"));
+        db.exec(plain("CREATE INDEX 客户资料_pairs ON 客户资料 USING gin(row_pairs(名称,地址))"));
     }
     create(db, QStringLiteral("system"));
     upgrade(db);
@@ -444,6 +452,8 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
         const QStringList upgradedObjects = rowsOf(db, objects);
         QVERIFY(!upgradedObjects.contains(plain("客户资料_名称_pairs")));
         QVERIFY(!upgradedObjects.contains(plain("search_pairs")));
+        QVERIFY(!upgradedObjects.contains(plain("客户资料_pairs")));
+        QVERIFY(!upgradedObjects.contains(plain("row_pairs")));
         QCOMPARE(upgradedObjects, rowsOf(current, objects));
     }
 
@@ -533,7 +543,7 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
         // writes both out), which the planner can therefore answer from the index.
         if (db.isPostgres()) {
             static const QRegularExpression pairs(
-                QStringLiteral("row_pairs\\(VARIADIC ARRAY\\[[^\\]]*\\]\\)"));
+                QStringLiteral("column_pairs\\(VARIADIC ARRAY\\[[^\\]]*\\]\\)"));
             for (const TextIndexDef &index : textIndexes()) {
                 const QString column = QStringLiteral("a.") + index.columns.constLast();
                 QVariantMap values;
@@ -557,7 +567,7 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
                 const QString indexed
                     = rowsOf(db,
                              QStringLiteral("SELECT pg_get_indexdef(to_regclass('%1'))")
-                                 .arg(index.table + QStringLiteral("_pairs")))
+                                 .arg(index.table + QStringLiteral("_column_pairs")))
                           .join(QString());
                 QVERIFY2(!searched.isEmpty() && indexed.contains(searched),
                          qPrintable(plan + indexed));
