@@ -380,7 +380,7 @@ void unbind(const QString &condition, QVariantMap &values)
 {
     for (auto it = values.begin(); it != values.end();) {
         const QRegularExpression placeholder(QRegularExpression::escape(it.key())
-                                             + QStringLiteral("(?!\\w)"),
+                                                 + QStringLiteral("(?!\\w)"),
                                              QRegularExpression::UseUnicodePropertiesOption);
         it = condition.contains(placeholder) ? values.erase(it) : std::next(it);
     }

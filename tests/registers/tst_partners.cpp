@@ -723,9 +723,9 @@ void TestPartners::searchFindsWhatLikeFinds()
         return;
     f.db().exec("update " + k.table + " set 手机='qz' where 名称='ab'");
     for (const char *key : {"%qz%", "%q%", "%Q%z%"}) {
-        QCOMPARE(RegisterFixture::column(f.list(doc(k, 300001, {{Element::SearchKey, key}})),
-                                         "名称"),
-                 k.table == "供应商" ? QStringList{"ab"} : QStringList{});
+        QCOMPARE(
+            RegisterFixture::column(f.list(doc(k, 300001, {{Element::SearchKey, key}})), "名称"),
+            k.table == "供应商" ? QStringList{"ab"} : QStringList{});
     }
 }
 
