@@ -374,6 +374,7 @@ QString placedKeysFirst(Database &db,
 
 // The runs of a pattern under placeholders of their own (PostgreSQL).
 const QString ShortPlaceholder = QStringLiteral(":kshort%1");
+const QString ShownPlaceholder = QStringLiteral(":kshown");
 
 // Removes from values those that condition binds.
 void unbind(const QString &condition, QVariantMap &values)
@@ -394,12 +395,15 @@ void unbind(const QString &condition, QVariantMap &values)
 // Otherwise the condition stays the exact test.
 //
 // The runs' pairs are computed in subqueries, values the planner does not see and takes each
-// to keep a hundredth of the rows. An exact search asks for its run twice, which costs nothing
-// (the index reads a run's rows once) and keeps the planner from walking the sort index in the
-// hope of finding a page soon: it reads the matches through the index and sorts them. A city's
-// customers gather late in the name order, where a walk passed most of the index (0.2 to 1 s
-// for a page of 100,000 customers, against a few milliseconds), and computed the pairs of every
-// row it passed.
+// to keep a hundredth of the rows: with the condition's own estimate it reads the matches
+// through the index and sorts them. An exact search asks for its run a second time with the
+// value in sight, which costs nothing (the index reads a run's rows once): the planner reads
+// the run's share of the rows from the statistics of the index, takes the hundredth of that,
+// and so sorts the matches unless nearly every row matches (公司 in the names of companies),
+// where it walks the sort index and stops after a page. With the share alone it walked the sort
+// index wherever it expected the first page soon, though a city's customers gather late in the
+// name order (0.2 to 1 s for a page of 100,000 customers, against a few milliseconds), computing
+// the pairs of every row it passed.
 QString narrowedByPairs(const Schema::TextIndexDef &index,
                         const QString &alias,
                         const QStringList &searched,
@@ -417,20 +421,23 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
     QStringList places;
     for (const QString &column : searched)
         places << QString::number(index.columns.indexOf(column, Qt::CaseInsensitive) + 1);
-    QStringList terms;
-    for (const QString &run : runs) {
-        const QString placeholder = ShortPlaceholder.arg(terms.size());
+    // A run's pairs compared with those of the rows, hidden from the planner or in its sight.
+    const auto term = [&](const QString &run, const QString &placeholder, bool hidden) {
         values.insert(placeholder, run);
-        terms << QStringLiteral("%1 && (select %2(%3,'{%4}'))")
-                     .arg(Schema::rowPairsOf(columns),
-                          Schema::patternPairsFunction(),
-                          placeholder,
-                          places.join(QLatin1Char(',')));
-    }
+        const QString pairs
+            = QStringLiteral("%1(%2,'{%3}')")
+                  .arg(Schema::patternPairsFunction(), placeholder, places.join(QLatin1Char(',')));
+        return Schema::rowPairsOf(columns) + QStringLiteral(" && ")
+               + (hidden ? QStringLiteral("(select %1)").arg(pairs) : pairs);
+    };
+    QStringList terms;
+    for (const QString &run : runs)
+        terms << term(run, ShortPlaceholder.arg(terms.size()), true);
     if (loneRun(pattern).isEmpty())
         return QStringLiteral("(%1 and %2)").arg(condition, terms.join(QStringLiteral(" and ")));
     unbind(condition, values);
-    return QStringLiteral("(%1 and %1)").arg(terms.constFirst());
+    return QStringLiteral("(%1 and %2)")
+        .arg(terms.constFirst(), term(runs.constFirst(), ShownPlaceholder, false));
 }
 
 } // namespace
