@@ -376,15 +376,21 @@ QString placedKeysFirst(Database &db,
 const QString ShortPlaceholder = QStringLiteral(":kshort%1");
 const QString ShownPlaceholder = QStringLiteral(":kshown");
 
-// Removes from values those that condition binds.
+// Removes from values those that condition binds (a placeholder ends where a word does).
 void unbind(const QString &condition, QVariantMap &values)
 {
-    for (auto it = values.begin(); it != values.end();) {
-        const QRegularExpression placeholder(QRegularExpression::escape(it.key())
-                                                 + QStringLiteral("(?!\\w)"),
-                                             QRegularExpression::UseUnicodePropertiesOption);
-        it = condition.contains(placeholder) ? values.erase(it) : std::next(it);
-    }
+    const auto binds = [&condition](const QString &placeholder) {
+        for (qsizetype at = condition.indexOf(placeholder); at >= 0;
+             at = condition.indexOf(placeholder, at + 1)) {
+            const qsizetype end = at + placeholder.size();
+            if (end == condition.size()
+                || !(condition.at(end).isLetterOrNumber() || condition.at(end) == u'_'))
+                return true;
+        }
+        return false;
+    };
+    for (auto it = values.begin(); it != values.end();)
+        it = binds(it.key()) ? values.erase(it) : std::next(it);
 }
 
 // PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
