@@ -68,9 +68,11 @@ QString rowPairsOf(const QStringList &columns)
 
 QStringList pairsFunctionsSql()
 {
-    // substr and length count characters, not bytes. The pairs of a row are declared cheap (COST
-    // 1): the planner charges them to every row a bitmap of their index reads, where they are
-    // not computed. They are left as they come, repeats too: the index keeps each once. The
+    // substr and length count characters, not bytes. The pairs of a row are declared as costly
+    // as computing them is (COST 100, some microseconds a row): declared cheap, they let the
+    // planner read a table whole computing every row's pairs for a run most rows hold, though it
+    // charges them as well to each row a bitmap of their index reads, where they are not
+    // computed. They are left as they come, repeats too: the index keeps each once. The
     // pattern's function is PL/pgSQL, compiled once per connection: a SQL function with a query
     // is planned again at each call.
     const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2) RETURNS text[] "
@@ -78,7 +80,7 @@ QStringList pairsFunctionsSql()
     return {head.arg(rowPairsFunction(),
                      QStringLiteral("VARIADIC t text[]"),
                      QStringLiteral("sql"),
-                     QStringLiteral("COST 1 "),
+                     QStringLiteral("COST 100 "),
                      QStringLiteral("SELECT array(SELECT i||':'||substr(l,n,w) FROM unnest(t) "
                                     "WITH ORDINALITY AS c(v,i), lower(v) AS l, "
                                     "generate_series(1,length(l)) AS n, "

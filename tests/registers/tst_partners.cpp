@@ -12,8 +12,11 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 
 using namespace Common;
@@ -127,9 +130,41 @@ QStringList &ranStatements()
     return statements;
 }
 
-void recordStatement(Database &, const QString &sql, const QVariantMap &)
+// The values of the statements in ranStatements(), one map each.
+QList<QVariantMap> &ranValues()
+{
+    static QList<QVariantMap> values;
+    return values;
+}
+
+void recordStatement(Database &, const QString &sql, const QVariantMap &values)
 {
     ranStatements() << sql;
+    ranValues() << values;
+}
+
+// PostgreSQL's plan of statement with its values written in (it prepares no EXPLAIN), longest
+// placeholder first; the values are the test's own.
+QString planOf(Database &db, QString statement, const QVariantMap &values)
+{
+    QStringList placeholders = values.keys();
+    std::sort(placeholders.begin(), placeholders.end(), [](const QString &a, const QString &b) {
+        return a.size() > b.size();
+    });
+    for (const QString &placeholder : placeholders) {
+        const QVariant value = values.value(placeholder);
+        statement.replace(placeholder,
+                          value.typeId() == QMetaType::QString
+                              ? QLatin1Char('\'') + value.toString() + QLatin1Char('\'')
+                              : value.toString());
+    }
+    QSqlQuery explain(db.handle());
+    if (!explain.exec(QStringLiteral("EXPLAIN ") + statement))
+        return explain.lastError().text();
+    QString plan;
+    while (explain.next())
+        plan += explain.value(0).toString() + QLatin1Char('\n');
+    return plan;
 }
 
 } // namespace
@@ -621,6 +656,32 @@ void TestPartners::searchOfOnePairPagesAsLike()
                          qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
                 QVERIFY2(pages.constFirst().contains(" INDEXED BY ") == (!walked && keysIndexed),
                          qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+            }
+        }
+    }
+    // PostgreSQL: a search of one pair that a tenth of the rows match does not walk the name
+    // index (the names of 青岛 gather at the end of their order, where a walk passed every row),
+    // and one that every row matches does not read the table whole computing each row's pairs.
+    if (f.db().isPostgres() && nameIndexed) {
+        f.db().exec("analyze " + k.table);
+        for (const auto &[key, sorted] : {std::pair{"%青岛%", true}, std::pair{"%大道%", false}}) {
+            ranStatements().clear();
+            ranValues().clear();
+            SqlQuery::setObserver(recordStatement);
+            f.list(doc(k, 300001, {{Element::SearchKey, key}, {Element::RecordOffset, 0}}));
+            SqlQuery::setObserver(nullptr);
+            const qsizetype page
+                = std::find_if(ranStatements().cbegin(),
+                               ranStatements().cend(),
+                               [](const QString &sql) { return sql.contains(" LIMIT "); })
+                  - ranStatements().cbegin();
+            QVERIFY(page < ranStatements().size());
+            const QString plan = planOf(f.db(), ranStatements().at(page), ranValues().at(page));
+            QVERIFY2(!plan.contains("Seq Scan"), qPrintable(key + QLatin1Char('\n') + plan));
+            if (sorted) {
+                QVERIFY2(
+                    !plan.contains(QStringLiteral("Index Scan using \"%1_名称\"").arg(k.table)),
+                    qPrintable(key + QLatin1Char('\n') + plan));
             }
         }
     }
