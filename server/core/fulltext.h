@@ -39,7 +39,9 @@ QString countStatement(const QString &sql, QVariantMap &values);
 // The statement that reads the page of a search of count rows from start: sql itself (the matches
 // read and sorted), or, when so many of the table's rows match that walking the list's sort index
 // reaches the page sooner, sql with its narrowing as a filter of that walk (the pairs: "+rowid IN",
-// which no index serves) or without it (and values without its text).
+// which no index serves) or without it (and values without its text). On PostgreSQL, which does
+// not count (count is -1), a search that the pairs find exactly sorts its matches' row addresses
+// and reads only the rows up to the page's end.
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
 

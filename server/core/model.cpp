@@ -367,7 +367,9 @@ void Model::openList(const Params &params,
     const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
     if (db().offsetPaging()) {
         // The count announces one page beyond a full one.
-        shareQuery().openPage(sql, values, recNo, Globals::PageSize);
+        QVariantMap pageValues = values;
+        const QString pageSql = FullText::pageStatement(db(), sql, pageValues, -1, recNo);
+        shareQuery().openPage(pageSql, pageValues, recNo, Globals::PageSize);
         recordCount = int(qMin<qint64>(recNo, INT_MAX - 2 * Globals::PageSize));
         const int n = shareQuery().rowCount();
         if (n == Globals::PageSize)
