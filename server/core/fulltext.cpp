@@ -446,19 +446,22 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
         .arg(terms.constFirst(), term(runs.constFirst(), ShownPlaceholder, false));
 }
 
-// PostgreSQL: the page from start of a list whose search the pairs find exactly; sql otherwise,
-// and for a statement of another shape than columns of one table, a condition and an order. The matches are sorted by their sort values and row
-// addresses alone, and only the rows up to the page's end are read whole: sorting the whole rows
-// copied each match, a seventh of the statement for a city's 5,000 customers.
+// PostgreSQL: the page from start of a list whose search the pairs find exactly (sql otherwise,
+// and for a statement of another shape than columns of one table, a condition and an order). The
+// matches are sorted by their sort values and row addresses alone, and only the rows up to the
+// page's end are read whole: sorting the whole rows copied each match, a seventh of the statement
+// for a city's 5,000 customers.
 QString addressesFirst(const QString &sql, qint64 start)
 {
+    if (!sql.contains(ShownPlaceholder))
+        return sql;
     static const QRegularExpression list(
         QStringLiteral("^select ([^()]+?) from (\\w+)( as (\\w+))? where (.+) (order by [^()]+)$"),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption
             | QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = list.match(sql.trimmed());
-    if (!sql.contains(ShownPlaceholder) || !match.hasMatch())
+    if (!match.hasMatch())
         return sql;
     const QString table = match.captured(2) + match.captured(3);
     const QString address = (match.captured(4).isEmpty() ? match.captured(2) : match.captured(4))
