@@ -29,6 +29,9 @@ inline const QString Token = QStringLiteral("sToken");
 // The answer to a paged list: the row count and the page's data packet.
 inline const QString RecordCount = QStringLiteral("RecordCount");
 inline const QString PageRows = QStringLiteral("RecordDetia");
+// "False" when RecordCount is only a lower bound: the database cut a full page and the list goes
+// on beyond it (absent when the count is exact).
+inline const QString RecordCountExact = QStringLiteral("RecordCountExact");
 } // namespace Element
 
 // The function codes: one per server model.

@@ -217,14 +217,22 @@ bool ClientModel::requestInto(const QString &params, DataSetModel &dataSet)
     return ok;
 }
 
-bool ClientModel::requestPage(const QString &params, DataSetModel &dataSet, int &recordCount)
+bool ClientModel::requestPage(const QString &params,
+                              DataSetModel &dataSet,
+                              int &recordCount,
+                              bool *countExact)
 {
     QString data;
     if (!request(params, data))
         return false;
+    if (countExact)
+        *countExact = true;
     if (ParamDoc::hasParam(data, Protocol::Element::PageRows)) {
         recordCount
             = NumberText::toIntDef(ParamDoc::getParam(data, Protocol::Element::RecordCount), 0);
+        if (countExact)
+            *countExact = ParamDoc::getParam(data, Protocol::Element::RecordCountExact)
+                          != QStringLiteral("False");
         return dataSet.loadXml(ParamDoc::getParam(data, Protocol::Element::PageRows));
     }
     // A reply without paging (the server's no-permission packet) is the whole list.

@@ -59,8 +59,13 @@ public:
     bool request(const QString &params, QString &data);
     // A query whose reply is one data packet, loaded into the dataset.
     bool requestInto(const QString &params, DataSetModel &dataSet);
-    // A paged query (params carry RecNo): the page into the dataset, the total into recordCount.
-    bool requestPage(const QString &params, DataSetModel &dataSet, int &recordCount);
+    // A paged query (params carry RecNo): the page into the dataset, the total into recordCount;
+    // countExact (when given) says whether the total is exact or only a lower bound (the server's
+    // database cut a full page and the list goes on).
+    bool requestPage(const QString &params,
+                     DataSetModel &dataSet,
+                     int &recordCount,
+                     bool *countExact = nullptr);
 
     // Downloads the stored file folder/fileName into the attachment cache (replacing a cached
     // file of that name); answers the cached file's path, or empty text. A file name that is not

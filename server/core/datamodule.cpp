@@ -259,6 +259,8 @@ bool DataModule::request(const QString &params, QString &result)
             ParamDoc::setParam(reply, Element::RecordCount, count);
             ParamDoc::setParam(
                 reply, Element::PageRows, m_query->page(start, Globals::PageSize).toXml());
+            if (m_query->countIsLowerBound())
+                ParamDoc::setParam(reply, Element::RecordCountExact, false);
             result = Envelope::pack(reply);
         } else {
             // A whole result is written piece by piece, as its rows are read or read back.

@@ -366,17 +366,23 @@ void Model::openList(const Params &params,
     // A RecNo that is not a number fails the request.
     const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
     if (db().offsetPaging()) {
-        // The count announces one page beyond a full one.
+        // The database cuts the page. A page that is not full tells the exact count; a full one
+        // tells only that the list goes on, so the count announces one page more and says that it
+        // is a lower bound. An empty page past the end is counted below and shows the last page.
         QVariantMap pageValues = values;
         const QString pageSql = FullText::pageStatement(db(), sql, pageValues, -1, recNo);
         shareQuery().openPage(pageSql, pageValues, recNo, Globals::PageSize);
-        recordCount = int(qMin<qint64>(recNo, INT_MAX - 2 * Globals::PageSize));
         const int n = shareQuery().rowCount();
-        if (n == Globals::PageSize)
-            recordCount += 1;
-        if (n > 0)
-            recordCount += Globals::PageSize;
-        return;
+        if (n == Globals::PageSize) {
+            recordCount
+                = int(qMin<qint64>(recNo, INT_MAX - 2 * Globals::PageSize)) + Globals::PageSize + 1;
+            shareQuery().setCountIsLowerBound(true);
+            return;
+        }
+        if (n > 0 || recNo == 0) {
+            recordCount = int(qMin<qint64>(recNo + n, INT_MAX));
+            return;
+        }
     }
     // The exact count of the same statement, without its order; a RecNo past the last page shows
     // the last page.

@@ -452,6 +452,7 @@ ShareQuery::ShareQuery(Database &db)
 void ShareQuery::reset()
 {
     m_holdsPage = false;
+    m_countIsLowerBound = false;
     m_whole = false;
     m_enveloped = false;
     m_envelope.clear();
@@ -471,6 +472,7 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     m_enveloped = false;
     m_envelope.clear();
     m_holdsPage = false;
+    m_countIsLowerBound = false;
     // A whole result whose fields are known is written into its envelope as its rows are read;
     // should its fields turn out others, it is read again and kept.
     const QString key = m_whole ? KnownFields::key(sql, values) : QString();
@@ -542,6 +544,7 @@ void ShareQuery::openPage(const QString &sql, const QVariantMap &values, qint64 
     m_envelope.clear();
     keepRows(sql + QStringLiteral(" LIMIT :pageRows OFFSET :pageStart"), pageValues);
     m_holdsPage = true;
+    m_countIsLowerBound = false;
 }
 
 DataPacket ShareQuery::page(int start, int count)

@@ -28,6 +28,10 @@ public:
     void openPage(const QString &sql, const QVariantMap &values, qint64 start, int count);
     // Whether the rows held are one page cut by the statement itself.
     bool holdsPage() const { return m_holdsPage; }
+    // Whether the list's count is only a lower bound (a full page cut by the database, whose
+    // list goes on); cleared by every open.
+    bool countIsLowerBound() const { return m_countIsLowerBound; }
+    void setCountIsLowerBound(bool lowerBound) { m_countIsLowerBound = lowerBound; }
 
     // The next open() answers every row in one envelope under keyText (until reset()).
     void answerWhole(const QString &keyText);
@@ -52,6 +56,7 @@ private:
     QList<Common::DataPacket::Field> m_fields;
     RowStore m_rows;
     bool m_holdsPage = false;
+    bool m_countIsLowerBound = false;
     bool m_whole = false;
     QString m_keyText;
     bool m_enveloped = false; // the rows are in m_envelope, not in m_rows

@@ -236,10 +236,11 @@ void ClientServerTest::customersAddPageSearchEditDelete()
     screenshot(&screen, "customers");
     QFETCH(QString, kind);
     if (kind == QLatin1String("postgres")) {
-        // PostgreSQL pages with OFFSET: the count is a hint of one more page while pages are full.
-        QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：25 条  当前页/总页数：1/2"));
+        // PostgreSQL cuts the page: while pages are full the screen says only what it knows.
+        QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：24 条以上  当前页：1"));
         screen.pageButton(3);
         QCOMPARE(screen.currentPage(), 2);
+        QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：48 条以上  当前页：2"));
         screen.pageButton(3);
     } else {
         QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：49 条  当前页/总页数：1/3"));
@@ -247,6 +248,7 @@ void ClientServerTest::customersAddPageSearchEditDelete()
     }
     QCOMPARE(screen.currentPage(), 3);
     QCOMPARE(screen.dataset()->recordCount(), 1);
+    QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：49 条  当前页/总页数：3/3"));
     screen.pageEdit()->setText(QStringLiteral("2"));
     screen.pageButton(4);
     QCOMPARE(screen.currentPage(), 2);
@@ -256,6 +258,7 @@ void ClientServerTest::customersAddPageSearchEditDelete()
     screen.keyEdit()->setText(QStringLiteral("甲"));
     screen.query();
     QCOMPARE(screen.dataset()->recordCount(), 1);
+    QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：1 条  当前页/总页数：1/1"));
     QCOMPARE(screen.dataset()->text(0, QStringLiteral("付款日")), QStringLiteral("1"));
     screen.grid()->setCurrentIndex(screen.grid()->model()->index(0, 0));
     {

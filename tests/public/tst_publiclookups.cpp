@@ -400,8 +400,8 @@ void TestPublicLookups::paging_data()
     }
 }
 
-// Pages of 24: every row once over the pages, the counts as the client expects them (exact
-// when the session cuts the page, one page ahead after a full page when the database does).
+// Pages of 24: every row once over the pages, the counts as the client expects them: exact,
+// except one page ahead after a full page the database cut; a page past the end shows the last.
 void TestPublicLookups::paging()
 {
     QFETCH(QString, connection);
@@ -418,7 +418,7 @@ void TestPublicLookups::paging()
         int count;
     };
     const QList<Page> pages
-        = offset ? QList<Page>{{-5, 24, 25}, {0, 24, 25}, {24, 6, 48}, {48, 0, 48}}
+        = offset ? QList<Page>{{-5, 24, 25}, {0, 24, 25}, {24, 6, 30}, {48, 6, 30}}
                  : QList<Page>{{-5, 24, 30}, {0, 24, 30}, {24, 6, 30}, {48, 6, 30}};
     QStringList seen;
     for (const Page &page : pages) {

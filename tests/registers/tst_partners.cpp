@@ -367,8 +367,8 @@ void TestPartners::list()
     for (const char *name : {"O'Brien", "纯度100%", "纯度1000", "C:\\料"})
         QVERIFY(f.process(doc(k, 200401, {{k.name, name}, {k.address, "某地"}}), &reply));
 
-    // Paging: exact counts when the whole list is counted, one page more after a full page when
-    // the database cuts the page (PostgreSQL).
+    // Paging: exact counts, except one page more after a full page that the database cut
+    // (PostgreSQL).
     const bool offset = f.db().offsetPaging();
     int count = 0;
     DataPacket page
@@ -379,7 +379,7 @@ void TestPartners::list()
     page = f.list(doc(k, 300001, {{Element::SearchKey, "客%"}, {Element::RecordOffset, 24}}),
                   &count);
     QCOMPARE(RegisterFixture::column(page, "名称"), (QStringList{"客25", "客26", "客27"}));
-    QCOMPARE(count, offset ? 48 : 27);
+    QCOMPARE(count, 27);
     page = f.list(doc(k, 300001, {{Element::SearchKey, "客%"}, {Element::RecordOffset, -5}}),
                   &count);
     QCOMPARE(RegisterFixture::column(page, "名称").first(), QStringLiteral("客01"));
@@ -425,13 +425,13 @@ void TestPartners::list()
                       &count);
         numbers << RegisterFixture::column(page, "编号");
     }
-    QCOMPARE(count, offset ? 48 : 33);
+    QCOMPARE(count, 33);
     QCOMPARE(numbers.size(), 33);
     QVERIFY(numbers.contains("20000") && numbers.contains("20001"));
     page = f.list(doc(k, 300001, {{Element::SearchKey, "%华东%"}, {Element::RecordOffset, 0}}),
                   &count);
     QCOMPARE(RegisterFixture::column(page, "编号"), QStringList{"20001"});
-    QCOMPARE(count, offset ? 24 : 1);
+    QCOMPARE(count, 1);
 
     // Columns under their own names.
     page = f.list(doc(k, 300001, {{Element::SearchKey, "%"}, {Element::RecordOffset, 0}}), &count);

@@ -302,8 +302,8 @@ void WebHostTest::zeepCallsEveryOperation()
         QVERIFY2(part(reply, "return").toBool(), qPrintable(part(reply, "sResult").toString()));
     }
     const bool offsetPaging = Database(connection).offsetPaging();
-    for (const auto &[recNo, rows, count] : {std::tuple{0, 24, offsetPaging ? 25 : Records},
-                                             std::tuple{24, 2, offsetPaging ? 48 : Records}}) {
+    for (const auto &[recNo, rows, count] :
+         {std::tuple{0, 24, offsetPaging ? 25 : Records}, std::tuple{24, 2, Records}}) {
         reply = zeep.call("Request",
                           {{"sToken", token}, {"Params", ServiceCalls::listInvoiceData(recNo)}});
         QVERIFY(part(reply, "return").toBool());

@@ -30,6 +30,9 @@ namespace Client {
 namespace {
 
 const QString StatusFormat = QStringLiteral(" 总记录：%1 条  当前页/总页数：%2/%3");
+// The server's database cut a full page and the list goes on: only the rows up to this page's
+// end are known.
+const QString OpenStatusFormat = QStringLiteral(" 总记录：%1 条以上  当前页：%2");
 
 } // namespace
 
@@ -168,9 +171,11 @@ void ListScreen::loadPage(int page)
     const QString request = pageRequest(page);
     beforePageLoad();
     int count = 0;
-    if (!m_model->requestPage(request, *m_dataset, count))
+    bool exact = true;
+    if (!m_model->requestPage(request, *m_dataset, count, &exact))
         return;
     m_recordCount = count;
+    m_countExact = exact;
     for (const QString &field : std::as_const(m_config.hiddenFields))
         hideField(field, m_dataset);
     afterPageLoad();
@@ -182,6 +187,11 @@ void ListScreen::loadPage(int page)
 
 void ListScreen::showPageStatus()
 {
+    if (!m_countExact) {
+        const int known = (m_currentPage - 1) * clientState().pageSize + m_dataset->recordCount();
+        m_status->showMessage(OpenStatusFormat.arg(known).arg(m_currentPage));
+        return;
+    }
     m_status->showMessage(StatusFormat.arg(0).arg(0).arg(0));
     if (m_recordCount > 0)
         m_status->showMessage(StatusFormat.arg(m_recordCount).arg(m_currentPage).arg(m_pageCount));

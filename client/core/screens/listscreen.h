@@ -106,6 +106,7 @@ private:
     QStatusBar *m_status;
     QWidget *m_lastTool; // where Tab stands before the next tool of the tool bar
     int m_recordCount = 0;
+    bool m_countExact = true; // false: m_recordCount only announces one page more
     int m_pageCount = 0;
     int m_currentPage = 1;
 };
