@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace Server {
 
 namespace {
@@ -29,6 +31,13 @@ std::unique_ptr<Model> ModelRegistry::create(int functionCode)
 bool ModelRegistry::has(int functionCode)
 {
     return factories().contains(functionCode);
+}
+
+QList<int> ModelRegistry::functionCodes()
+{
+    QList<int> codes = factories().keys();
+    std::sort(codes.begin(), codes.end());
+    return codes;
 }
 
 } // namespace Server

@@ -16,6 +16,7 @@ public:
     static bool add(int functionCode, Factory factory);
     static std::unique_ptr<Model> create(int functionCode); // null for an unknown code
     static bool has(int functionCode);
+    static QList<int> functionCodes(); // every registered code, ascending
 };
 
 #define TINTORA_REGISTER_MODEL(code, Class)                                                        \

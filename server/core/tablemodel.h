@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace Server {
 
 // A model described by one operation table: for every operation code the right it needs (module
@@ -51,6 +53,17 @@ public:
     QString noPermissionText() const override
     {
         return m_checksRights ? m_noPermission : NoPermission;
+    }
+
+    QList<int> listOperations() const override
+    {
+        QList<int> codes;
+        for (const Operation &op : m_operations) {
+            if (op.list)
+                codes.append(op.code);
+        }
+        std::sort(codes.begin(), codes.end());
+        return codes;
     }
 
     bool execute(const Common::Params &params, QString &msg) override

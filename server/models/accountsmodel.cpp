@@ -69,6 +69,11 @@ bool AccountsModel::execute(const Params &params, QString &msg)
     }
 }
 
+QList<int> AccountsModel::listOperations() const
+{
+    return {AccountsOp::RightsCatalogue, AccountsOp::AccountNames, AccountsOp::AccountRights};
+}
+
 void AccountsModel::query(const Params &params, int &recordCount)
 {
     switch (Param::operation(params)) {
@@ -83,7 +88,7 @@ void AccountsModel::query(const Params &params, int &recordCount)
         // Built-in administrators first, for the login box.
         openList(params,
                  recordCount,
-                 QStringLiteral("select uid from system order by super desc"),
+                 QStringLiteral("select uid from system order by super desc,uid"),
                  {},
                  false);
         break;

@@ -190,7 +190,7 @@ void DeliveryModel::list(const Params &params, int &recordCount)
            + u" or a.送货单号 in (select c.送货单号 from 送货明细 as c inner join 物料仓库主表 "
              "as d on c.物料编号=d.物料编号 where d.货号"_s
            + like + u":item"_s + escape + u" or d.颜色"_s + like + u":colour"_s + escape
-           + u")) order by a.送货日期 desc,a.送货单号 desc"_s;
+           + u")) order by a.送货日期 desc NULLS LAST,a.送货单号 desc"_s;
     values.insert(":p", Param::text(params, u"收款"_s));
     values.insert(":name", Param::text(params, u"客户"_s));
     values.insert(":item", key);
@@ -207,7 +207,7 @@ void DeliveryModel::lines(const Params &params, int &recordCount)
              "a.报价,a.Price,a.报价单位,a.返利价,a.备注,c.备注 as 配方备注 "
              "from (送货明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号) "
              "left join 配方主表 as c on c.物料编号=a.物料编号 where a.送货单号=:n "
-             "order by b.货号"_s,
+             "order by b.货号,a.物料编号,a.数量,a.净重,a.报价,a.单价"_s,
              {{":n", Param::text(params, Kind.number)}},
              false);
 }

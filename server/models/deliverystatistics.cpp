@@ -103,7 +103,7 @@ void DeliveryModel::statement(const Params &params, int &recordCount)
             "inner join 物料仓库主表 as m on m.物料编号=l.物料编号) "
             "inner join 客户资料 as n on n.编号=l.客户 where "_s
           + lineConditions(d, u"n"_s, u"l"_s, u"m"_s)
-          + u" order by n.名称,l.送货日期,l.送货单号,m.货号"_s;
+          + u" order by n.名称,l.送货日期,l.送货单号,m.货号,l.物料编号,l.数量,l.退货数量,l.金额"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -127,7 +127,7 @@ void DeliveryModel::profit(const Params &params, int &recordCount)
           + u" as h on h.送货单号=b.送货单号 and h.物料编号=b.物料编号 "
             "where (a.送货日期>=:d1 and a.送货日期<=:d2) and "_s
           + lineConditions(d, u"g"_s, u"a"_s, u"c"_s)
-          + u" order by g.名称,a.送货日期,a.送货单号,c.货号"_s;
+          + u" order by g.名称,a.送货日期,a.送货单号,c.货号,b.物料编号,b.数量,b.净重,b.报价"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -151,7 +151,7 @@ void DeliveryModel::returnedAtCost(const Params &params, int &recordCount)
           + u" and (a.退货日期>=:d1 and a.退货日期<=:d2) and ("_s
           + matches(d, u"e.货号"_s, u":code"_s) + u" or "_s + matches(d, u"e.颜色"_s, u":colour"_s)
           + u" or "_s + matches(d, u"e.分类"_s, u":class"_s)
-          + u") order by g.名称,a.退货日期,e.货号"_s;
+          + u") order by g.名称,a.退货日期,a.退货单号,e.货号,b.物料编号,b.数量,b.净重"_s;
     openList(params, recordCount, sql, values, false);
 }
 

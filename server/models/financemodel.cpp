@@ -88,7 +88,7 @@ void FinanceModel::list(const Params &params, int &recordCount)
                             customerColumns(u"b"_s, {u"a.备注"_s, u"a.收款人"_s}),
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" order by a.收款日期 desc,a.收款编号 desc"_s;
+          + u" order by a.收款日期 desc NULLS LAST,a.收款编号 desc"_s;
     openList(params, recordCount, sql, values);
 }
 
@@ -105,7 +105,7 @@ void FinanceModel::shares(const Params &params, int &recordCount)
              "left join (select 送货单号,物料编号,sum(数量) as 数量,sum(金额) as 金额,"
              "sum(已收金额) as 已收金额 from 送货明细 group by 送货单号,物料编号) as d "
              "on d.送货单号=a.送货单号 and d.物料编号=a.物料编号 "
-             "where a.收款编号=:n order by c.送货日期,a.送货单号,a.物料编号"_s,
+             "where a.收款编号=:n order by c.送货日期,a.送货单号,a.物料编号,a.金额,a.备注"_s,
              {{":n", Param::text(params, Receipts.number)}},
              false);
 }
@@ -136,7 +136,8 @@ void FinanceModel::openLines(const Params &params, int &recordCount)
              "from (送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
              "left join 物料仓库主表 as c on c.物料编号=b.物料编号 where a.客户 in ("_s
                  + placeholders.join(QLatin1Char(','))
-                 + u") and b.金额-b.已收金额>0 and a.收款=:open order by a.送货日期,a.送货单号"_s,
+                 + u") and b.金额-b.已收金额>0 and a.收款=:open "
+                   "order by a.送货日期,a.送货单号,b.物料编号,b.数量,b.金额,b.已收金额"_s,
              values,
              false);
 }
@@ -167,7 +168,7 @@ void FinanceModel::openDeliveries(const Params &params, int &recordCount)
                             Param::text(params, Element::SearchKey),
                             values)
           + u" group by d.名称,a.送货单号,a.送货日期,a.结帐日 "
-            "order by a.送货日期 desc,a.送货单号 desc"_s;
+            "order by a.送货日期 desc NULLS LAST,a.送货单号 desc"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -186,7 +187,7 @@ void FinanceModel::receivables(const Params &params, int &recordCount)
                             customerColumns(u"d"_s, {u"d.名称"_s, u"d.备注"_s}),
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" order by c.未收金额 desc,d.名称"_s;
+          + u" order by c.未收金额 desc,d.名称,c.客户"_s;
     openList(params, recordCount, sql, values, false);
 }
 

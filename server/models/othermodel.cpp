@@ -286,7 +286,7 @@ void OtherModel::searchUserLog(const Params &params, int &recordCount)
             sql += QStringLiteral(" and 用户=:uid");
             values.insert(":uid", user().uid);
         }
-        sql += QStringLiteral(" order by 日期 desc");
+        sql += QStringLiteral(" order by 日期 desc,序号 desc");
         openList(params, recordCount, sql, values, false);
     } catch (const std::exception &) {
         appendLog(QStringLiteral("查询错误:") + params.text());

@@ -103,7 +103,7 @@ void PaymentModel::shares(const Params &params, int &recordCount)
              "left join (select 进仓单号,物料编号,sum(数量) as 数量,sum(金额) as 金额,"
              "sum(已付金额) as 已付金额 from 物料进仓明细 group by 进仓单号,物料编号) as d "
              "on d.进仓单号=a.进仓单号 and d.物料编号=a.物料编号 "
-             "where a.付款编号=:n order by c.进仓日期,a.进仓单号,a.物料编号"_s,
+             "where a.付款编号=:n order by c.进仓日期,a.进仓单号,a.物料编号,a.金额,a.备注"_s,
              {{":n", Param::text(params, Payments.number)}},
              false);
 }
@@ -119,7 +119,7 @@ void PaymentModel::openLines(const Params &params, int &recordCount)
              "from (物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
              "left join 物料仓库主表 as c on c.物料编号=b.物料编号 "
              "where a.供应商=:s and b.金额-b.已付金额>0 and a.收款=:open "
-             "order by a.进仓日期,a.进仓单号"_s,
+             "order by a.进仓日期,a.进仓单号,b.物料编号,b.数量,b.金额,b.已付金额"_s,
              {{":r", u"-"_s},
               {":s", supplier ? QVariant(*supplier) : QVariant(QMetaType(QMetaType::LongLong))},
               {":open", u"未付款"_s}},
@@ -139,7 +139,7 @@ void PaymentModel::openReceipts(const Params &params, int &recordCount)
           "where b.金额-b.已付金额>0 and a.收款=:open and "_s
           + ListFilters::optionalPeriod(params, u"a.进仓日期"_s, values)
           + supplierFilter(db(), u"d"_s, u"a.备注"_s, params, values)
-          + u" group by d.名称,a.进仓单号,a.进仓日期 order by a.进仓日期 desc,a.进仓单号"_s;
+          + u" group by d.名称,a.进仓单号,a.进仓日期 order by a.进仓日期 desc NULLS LAST,a.进仓单号"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -165,7 +165,7 @@ void PaymentModel::payables(const Params &params, int &recordCount)
                              u"d.手机"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" group by d.名称"_s;
+          + u" group by d.名称 order by d.名称 NULLS FIRST"_s;
     openList(params, recordCount, sql, values, false);
 }
 

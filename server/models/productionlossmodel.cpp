@@ -78,7 +78,7 @@ void ProductionLossModel::list(const Params &params, int &recordCount)
     openList(params,
              recordCount,
              u"select 报损单号,报损日期,备注 from 报损主表 "_s + c.where()
-                 + u" order by 报损日期 desc,报损单号 desc"_s,
+                 + u" order by 报损日期 desc NULLS LAST,报损单号 desc"_s,
              c.values());
 }
 
@@ -88,7 +88,8 @@ void ProductionLossModel::lines(const Params &params, int &recordCount)
              recordCount,
              u"select a.生产单号,b.物料编号,c.色粉编号,b.仓库,c.颜色,a.数量,a.单位,a.净重,a.单价 "
              "from 报损明细 as a inner join 生产主表 as b on b.生产单号=a.生产单号 "
-             "inner join 配方主表 as c on c.物料编号=b.物料编号 where a.报损单号=:n"_s,
+             "inner join 配方主表 as c on c.物料编号=b.物料编号 where a.报损单号=:n "
+             "order by a.生产单号,a.数量,a.净重,a.单价"_s,
              {{u":n"_s, Param::text(params, Kind.number)}},
              false);
 }

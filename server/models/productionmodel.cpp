@@ -383,7 +383,7 @@ void ProductionModel::list(const Params &params, int &recordCount)
              "c.备注 as 客户备注 from 生产主表 as a "
              "inner join 配方主表 as b on b.物料编号=a.物料编号 "
              "inner join 客户资料 as c on c.编号=a.客户 "_s
-                 + c.where() + u" order by a.生产日期 desc,a.生产单号 desc"_s,
+                 + c.where() + u" order by a.生产日期 desc NULLS LAST,a.生产单号 desc"_s,
              c.values());
 }
 

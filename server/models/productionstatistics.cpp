@@ -38,7 +38,7 @@ ProductionStatistics::Statement materialUsePerDay(const Database &db, const Para
             "inner join 配方主表 as e on e.物料编号=a.物料编号 "
             "inner join 客户资料 as f on f.编号=e.客户 %2 "
             "group by e.色粉编号,c.货号,c.颜色,c.类型,e.分类,b.单价,a.生产日期,a.仓库 "
-            "order by a.生产日期,e.色粉编号,c.货号,b.单价,a.仓库"_s.arg(
+            "order by a.生产日期,e.色粉编号,c.货号,b.单价,a.仓库,c.颜色,c.类型,e.分类"_s.arg(
                 QString::fromUtf8(UsedWeight), c.where()),
             c.values()};
 }
@@ -54,7 +54,8 @@ ProductionStatistics::Statement materialUseTotal(const Database &db, const Param
             "from 生产明细 as b inner join 生产主表 as a on a.生产单号=b.生产单号 "
             "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 %2 "
             "group by c.货号,c.颜色,c.类型,b.单价,a.仓库 "
-            "order by c.货号,b.单价,a.仓库"_s.arg(QString::fromUtf8(UsedWeight), c.where()),
+            "order by c.货号,b.单价,a.仓库,c.颜色,c.类型"_s.arg(QString::fromUtf8(UsedWeight),
+                                                                c.where()),
             c.values()};
 }
 
@@ -84,11 +85,12 @@ ProductionStatistics::Statement finishedStock(const Database &db, const Params &
     c.like({u"b.分类"_s}, text(params, "分类"));
     c.like({u"b.色粉编号"_s, u"b.颜色"_s, u"c.名称"_s, u"b.用料"_s},
            Param::text(params, Protocol::Element::SearchKey));
-    return {u"select b.色粉编号,b.颜色,b.用料,b.分类,%1 as 仓存量,a.仓库,b.备注 "
-            "from 物料仓库明细 as a inner join 配方主表 as b on b.物料编号=a.物料编号 "
-            "inner join 客户资料 as c on c.编号=b.客户 %2 order by b.色粉编号,a.仓库"_s.arg(
-                ProductionStatistics::roundWhole(db, u"a.仓存量/nullif(b.份重,0)"_s), c.where()),
-            c.values()};
+    return {
+        u"select b.色粉编号,b.颜色,b.用料,b.分类,%1 as 仓存量,a.仓库,b.备注 "
+        "from 物料仓库明细 as a inner join 配方主表 as b on b.物料编号=a.物料编号 "
+        "inner join 客户资料 as c on c.编号=b.客户 %2 order by b.色粉编号,a.仓库,a.物料编号"_s.arg(
+            ProductionStatistics::roundWhole(db, u"a.仓存量/nullif(b.份重,0)"_s), c.where()),
+        c.values()};
 }
 
 ProductionStatistics::Statement productionLosses(const Database &db, const Params &params)
@@ -105,7 +107,7 @@ ProductionStatistics::Statement productionLosses(const Database &db, const Param
             "inner join 配方主表 as d on d.物料编号=c.物料编号 "
             "inner join 客户资料 as e on e.编号=d.客户 %2 "
             "group by d.色粉编号,d.颜色,d.用料,d.分类,d.份重,a.报损日期,c.仓库 "
-            "order by d.色粉编号,a.报损日期,c.仓库"_s.arg(
+            "order by d.色粉编号,a.报损日期,c.仓库,d.颜色,d.用料,d.分类,d.份重"_s.arg(
                 ProductionStatistics::roundWhole(db, u"sum(b.净重)/nullif(d.份重,0)"_s), c.where()),
             c.values()};
 }

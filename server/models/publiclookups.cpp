@@ -154,7 +154,7 @@ void PublicModel::allSuppliers(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
-             QStringLiteral("select * from 供应商 order by 名称 NULLS FIRST"),
+             QStringLiteral("select * from 供应商 order by 名称 NULLS FIRST,编号"),
              {},
              false);
 }
@@ -185,7 +185,7 @@ void PublicModel::allUnits(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
-             QStringLiteral("select * from 计量单位 order by isDefault desc NULLS LAST"),
+             QStringLiteral("select * from 计量单位 order by isDefault desc NULLS LAST,名称"),
              {},
              false);
 }
@@ -203,7 +203,7 @@ void PublicModel::allCustomers(const Params &params, int &recordCount)
     openList(params,
              recordCount,
              recentFirst
-                 ? QStringLiteral("select * from 客户资料 order by 更新日期 desc NULLS LAST")
+                 ? QStringLiteral("select * from 客户资料 order by 更新日期 desc NULLS LAST,编号")
                  : QStringLiteral("select * from 客户资料 "
                                   "order by 名称 NULLS FIRST,更新日期 desc NULLS LAST"),
              {},
@@ -233,11 +233,12 @@ void PublicModel::searchCustomers(const Params &params, int &recordCount)
 
 void PublicModel::warehouseNames(const Params &params, int &recordCount)
 {
-    openList(params,
-             recordCount,
-             QStringLiteral("select 仓库名 from 仓库资料 order by isDefault desc NULLS LAST"),
-             {},
-             false);
+    openList(
+        params,
+        recordCount,
+        QStringLiteral("select 仓库名 from 仓库资料 order by isDefault desc NULLS LAST,仓库名"),
+        {},
+        false);
 }
 
 // Distinct values of a column: at most 64.
@@ -336,18 +337,19 @@ void PublicModel::largestStock(const Params &params, int &recordCount)
     openList(params,
              recordCount,
              QStringLiteral("select 仓存量 from 物料仓库明细 where 物料编号=:item and 仓存量>0 "
-                            "order by 仓存量 desc limit 1"),
+                            "order by 仓存量 desc,仓库 limit 1"),
              bound({{":item", integerValue(Param::text(params, QStringLiteral("物料编号")))}}),
              false);
 }
 
 void PublicModel::materialOfArticle(const Params &params, int &recordCount)
 {
-    openList(params,
-             recordCount,
-             QStringLiteral("select * from 物料仓库主表 where 货号=:article limit 1"),
-             bound({{":article", Param::text(params, QStringLiteral("配方编号"))}}),
-             false);
+    openList(
+        params,
+        recordCount,
+        QStringLiteral("select * from 物料仓库主表 where 货号=:article order by 物料编号 limit 1"),
+        bound({{":article", Param::text(params, QStringLiteral("配方编号"))}}),
+        false);
 }
 
 void PublicModel::findFormula(const Params &params, int &recordCount)
@@ -481,17 +483,18 @@ void PublicModel::latestQuote(const Params &params, int &recordCount)
                        {QStringLiteral(":customer"), Param::text(params, QStringLiteral("客户"))}};
     const QString versions = versionsLike(QStringLiteral("c.货号"), article, values);
     // The highest quote number; of equal numbers the article itself before its versions.
-    openList(params,
-             recordCount,
-             QStringLiteral("select a.报价单号,d.名称 as 客户名称,b.单价,b.单位,a.报价日期 "
-                            "from 报价主表 as a inner join 报价明细 as b on a.报价单号=b.报价单号 "
-                            "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 "
-                            "inner join 客户资料 as d on d.编号=a.客户 "
-                            "where d.名称=:customer and (c.货号=:article or %1) "
-                            "order by a.报价单号 desc,length(c.货号) limit 1")
-                 .arg(versions),
-             values,
-             false);
+    openList(
+        params,
+        recordCount,
+        QStringLiteral("select a.报价单号,d.名称 as 客户名称,b.单价,b.单位,a.报价日期 "
+                       "from 报价主表 as a inner join 报价明细 as b on a.报价单号=b.报价单号 "
+                       "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 "
+                       "inner join 客户资料 as d on d.编号=a.客户 "
+                       "where d.名称=:customer and (c.货号=:article or %1) "
+                       "order by a.报价单号 desc,length(c.货号),c.货号,b.单价 desc,b.单位 limit 1")
+            .arg(versions),
+        values,
+        false);
 }
 
 void PublicModel::supplierQuoteLines(const Params &params, int &recordCount)
@@ -522,7 +525,7 @@ void PublicModel::latestSupplierQuote(const Params &params, int &recordCount)
                  "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 "
                  "inner join 供应商 as d on d.编号=a.供应商 "
                  "where c.货号=:article and d.名称=:supplier "
-                 "order by a.报价单号 desc limit 1"),
+                 "order by a.报价单号 desc,b.单价 desc,b.单位 limit 1"),
              bound({{":article", Param::text(params, QStringLiteral("货号"))},
                     {":supplier", Param::text(params, QStringLiteral("供应商"))}}),
              false);
@@ -536,12 +539,13 @@ void PublicModel::latestDeliveredPrice(const Params &params, int &recordCount)
     const QString versions = versionsLike(QStringLiteral("c.货号"), article, values);
     openList(params,
              recordCount,
-             QStringLiteral("select d.名称 as 客户名称,b.报价 as 单价,b.报价单位 as 单位 "
-                            "from 送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号 "
-                            "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 "
-                            "inner join 客户资料 as d on d.编号=a.客户 "
-                            "where d.名称=:customer and (c.货号=:article or %1) "
-                            "order by a.送货单号 desc,length(c.货号) limit 1")
+             QStringLiteral(
+                 "select d.名称 as 客户名称,b.报价 as 单价,b.报价单位 as 单位 "
+                 "from 送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号 "
+                 "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 "
+                 "inner join 客户资料 as d on d.编号=a.客户 "
+                 "where d.名称=:customer and (c.货号=:article or %1) "
+                 "order by a.送货单号 desc,length(c.货号),c.货号,b.报价 desc,b.报价单位 limit 1")
                  .arg(versions),
              values,
              false);
@@ -557,7 +561,7 @@ void PublicModel::latestPurchasePrice(const Params &params, int &recordCount)
                  "inner join 物料仓库主表 as c on c.物料编号=b.物料编号 "
                  "inner join 供应商 as d on d.编号=a.供应商 "
                  "where c.货号=:article and d.名称=:supplier "
-                 "order by a.进仓单号 desc limit 1"),
+                 "order by a.进仓单号 desc,b.单价 desc,b.单位 limit 1"),
              bound({{":article", Param::text(params, QStringLiteral("货号"))},
                     {":supplier", Param::text(params, QStringLiteral("供应商"))}}),
              false);
@@ -579,7 +583,7 @@ void PublicModel::pickDeliveryLine(const Params &params, int &recordCount)
                  "from 送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号 "
                  "inner join 物料仓库主表 as c on b.物料编号=c.物料编号 "
                  "inner join 客户资料 as d on d.编号=a.客户 "
-                 "where %1 order by a.送货日期 desc NULLS LAST,b.送货单号 desc,b.物料编号")
+                 "where %1 order by a.送货日期 desc NULLS LAST,b.送货单号 desc,b.物料编号,b.数量")
                  .arg(search),
              values);
 }
@@ -591,7 +595,8 @@ void PublicModel::deliveryLines(const Params &params, int &recordCount)
              QStringLiteral("select a.仓库,b.*,c.颜色,c.类型 "
                             "from 送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号 "
                             "inner join 物料仓库主表 as c on b.物料编号=c.物料编号 "
-                            "where a.送货单号=:delivery and c.货号=:article"),
+                            "where a.送货单号=:delivery and c.货号=:article "
+                            "order by b.物料编号,b.数量,b.净重,b.报价,b.单价"),
              bound({{":delivery", Param::text(params, QStringLiteral("送货单号"))},
                     {":article", Param::text(params, QStringLiteral("货号"))}}),
              false);
@@ -602,7 +607,7 @@ void PublicModel::otherCustomerReturn(const Params &params, int &recordCount)
     openList(params,
              recordCount,
              QStringLiteral("select * from 退货明细 where 送货单号=:delivery and 物料编号=:item "
-                            "and 退货单号<>:ret limit 1"),
+                            "and 退货单号<>:ret order by 退货单号 limit 1"),
              bound({{":delivery", Param::text(params, QStringLiteral("送货单号"))},
                     {":item", integerValue(Param::text(params, QStringLiteral("物料编号")))},
                     {":ret", Param::text(params, QStringLiteral("退货单号"))}}),
@@ -624,7 +629,7 @@ void PublicModel::pickReceiptLine(const Params &params, int &recordCount)
                  "from 物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号 "
                  "inner join 物料仓库主表 as c on b.物料编号=c.物料编号 "
                  "inner join 供应商 as d on d.编号=a.供应商 "
-                 "where %1 order by a.进仓日期 desc NULLS LAST,b.进仓单号 desc,b.物料编号")
+                 "where %1 order by a.进仓日期 desc NULLS LAST,b.进仓单号 desc,b.物料编号,b.数量")
                  .arg(search),
              values);
 }
@@ -637,7 +642,8 @@ void PublicModel::receiptLines(const Params &params, int &recordCount)
                  "select a.仓库,b.*,c.原货号,c.颜色,c.类型 "
                  "from 物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号 "
                  "inner join 物料仓库主表 as c on b.物料编号=c.物料编号 "
-                 "where a.进仓单号=:receipt and c.货号=:article"),
+                 "where a.进仓单号=:receipt and c.货号=:article "
+                 "order by b.物料编号,b.数量,b.净重,b.单价"),
              bound({{":receipt", Param::text(params, QStringLiteral("进仓单号"))},
                     {":article", Param::text(params, QStringLiteral("货号"))}}),
              false);
@@ -648,7 +654,7 @@ void PublicModel::otherSupplierReturn(const Params &params, int &recordCount)
     openList(params,
              recordCount,
              QStringLiteral("select * from 物料退货明细 where 进仓单号=:receipt and 物料编号=:item "
-                            "and 退货单号<>:ret limit 1"),
+                            "and 退货单号<>:ret order by 退货单号 limit 1"),
              bound({{":receipt", Param::text(params, QStringLiteral("进仓单号"))},
                     {":item", integerValue(Param::text(params, QStringLiteral("物料编号")))},
                     {":ret", Param::text(params, QStringLiteral("退货单号"))}}),

@@ -123,7 +123,7 @@ void PurchaseModel::list(const Params &params, int &recordCount)
                             key,
                             values)
           + u") or "_s + ListFilters::like(db(), u"b.名称"_s, u":name"_s, key, values)
-          + u") order by a.进仓日期 desc,a.进仓单号"_s;
+          + u") order by a.进仓日期 desc NULLS LAST,a.进仓单号"_s;
     openList(params, recordCount, sql, values);
 }
 
@@ -133,7 +133,8 @@ void PurchaseModel::lines(const Params &params, int &recordCount)
              recordCount,
              u"select a.物料编号,b.货号,b.原货号,b.分类,b.颜色,b.环保,b.适用范围,a.数量,a.单位,"
              "a.单价,a.单价 as 库存单价,a.净重 from 物料进仓明细 as a inner join 物料仓库主表 as b "
-             "on a.物料编号=b.物料编号 where a.进仓单号=:n"_s,
+             "on a.物料编号=b.物料编号 where a.进仓单号=:n "
+             "order by b.货号,a.物料编号,a.数量,a.净重,a.单价"_s,
              {{":n", Param::text(params, Kind.number)}},
              false);
 }

@@ -90,7 +90,7 @@ void QuoteModel::list(const Params &params, int &recordCount)
            + u" or a.报价单号 in (select c.报价单号 from 报价明细 as c inner join 物料仓库主表 "
              "as d on c.物料编号=d.物料编号 where d.货号"_s
            + like + u":item"_s + escape + u" or d.颜色"_s + like + u":colour"_s + escape
-           + u")) order by a.报价日期 desc,a.报价单号 desc"_s;
+           + u")) order by a.报价日期 desc NULLS LAST,a.报价单号 desc"_s;
     values.insert(":name", Param::text(params, u"客户"_s));
     values.insert(":item", key);
     values.insert(":colour", key);
@@ -107,7 +107,8 @@ void QuoteModel::lines(const Params &params, int &recordCount)
                    "a.备注 from ((报价明细 as a inner join 物料仓库主表 as b "
                    "on a.物料编号=b.物料编号) inner join 物料仓库明细 as d "
                    "on d.物料编号=a.物料编号 and d.仓库=:w) "
-                   "left join 配方主表 as c on c.物料编号=a.物料编号 where a.报价单号=:n"_s,
+                   "left join 配方主表 as c on c.物料编号=a.物料编号 where a.报价单号=:n "
+                   "order by b.货号,a.物料编号,a.单价,a.单位,a.备注"_s,
              {{":n", Param::text(params, Kind.number)}, {":w", Param::text(params, u"仓库"_s)}},
              false);
 }
@@ -137,7 +138,7 @@ void QuoteModel::statistics(const Params &params, int &recordCount)
                             {u"b.货号"_s, u"b.原货号"_s, u"b.颜色"_s, u"g.名称"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" order by h.报价日期 desc,h.报价单号"_s;
+          + u" order by h.报价日期 desc NULLS LAST,h.报价单号,b.货号,a.物料编号,a.单价,a.单位"_s;
     openList(params, recordCount, sql, values, false);
 }
 

@@ -260,7 +260,7 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
                        "inner join 配粉主表 as c on c.物料编号=a.物料编号 "
                        "inner join 物料仓库主表 as d on d.物料编号=c.原粉编号 "
                        "inner join 物料仓库主表 as e on e.物料编号=c.附粉编号 "
-                       "where %1 order by b.货号")
+                       "where %1 order by b.货号,a.序号")
             .arg(where),
         values);
 }

@@ -58,7 +58,7 @@ void ShiftMoveModel::list(const Params &params, int &recordCount)
                             {u"d.货号"_s, u"d.颜色"_s, u"a.备注"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u") order by a.转移日期 desc,a.转移单号"_s;
+          + u") order by a.转移日期 desc NULLS LAST,a.转移单号"_s;
     openList(params, recordCount, sql, values);
 }
 
@@ -68,7 +68,7 @@ void ShiftMoveModel::lines(const Params &params, int &recordCount)
              recordCount,
              u"select a.物料编号,b.货号,b.颜色,b.适用范围,b.分类,a.数量,a.单位,a.单价,a.净重 "
              "from 物料转移明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
-             "where a.转移单号=:n"_s,
+             "where a.转移单号=:n order by b.货号,a.物料编号,a.数量,a.净重,a.单价"_s,
              {{":n", Param::text(params, Kind.number)}},
              false);
 }

@@ -51,7 +51,7 @@ void StorageLossModel::list(const Params &params, int &recordCount)
     openList(params,
              recordCount,
              u"select a.报损单号,a.仓库,a.报损日期,a.备注 from 物料报损主表 as a "_s + c.where()
-                 + u" order by a.报损日期 desc,a.报损单号 desc"_s,
+                 + u" order by a.报损日期 desc NULLS LAST,a.报损单号 desc"_s,
              c.values());
 }
 
@@ -61,7 +61,7 @@ void StorageLossModel::lines(const Params &params, int &recordCount)
              recordCount,
              u"select a.物料编号,b.货号,b.颜色,b.适用范围,b.分类,a.数量,a.单位,a.单价,a.净重 "
              "from 物料报损明细 as a inner join 物料仓库主表 as b on b.物料编号=a.物料编号 "
-             "where a.报损单号=:n"_s,
+             "where a.报损单号=:n order by b.货号,a.物料编号,a.数量,a.净重,a.单价"_s,
              {{u":n"_s, Param::text(params, Kind.number)}},
              false);
 }

@@ -102,7 +102,7 @@ void StorageModel::receipts(const Params &params, int &recordCount)
                             {u"c.货号"_s, u"c.颜色"_s, u"c.分类"_s, u"a.进仓单号"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" order by g.名称,a.进仓日期,a.进仓单号"_s;
+          + u" order by g.名称,a.进仓日期,a.进仓单号,c.货号,b.物料编号,b.数量,b.净重,b.单价"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -126,7 +126,8 @@ void StorageModel::transfers(const Params &params, int &recordCount)
                             Param::text(params, Element::SearchKey),
                             values)
           + u" group by a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,c.原仓库,"
-            "c.目标仓库,c.转移日期,c.备注 order by a.类型,a.货号"_s;
+            "c.目标仓库,c.转移日期,c.备注 order by a.类型,a.货号,a.物料编号,c.转移日期,c.原仓库,"
+            "c.目标仓库,c.备注"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -146,7 +147,7 @@ void StorageModel::writeOffs(const Params &params, int &recordCount)
                             Param::text(params, Element::SearchKey),
                             values)
           + u" group by a.物料编号,a.货号,a.颜色,a.分类,a.适用范围,a.原货号,a.类型,c.仓库,"
-            "c.报损日期,c.备注"_s;
+            "c.报损日期,c.备注 order by a.类型,a.货号,a.物料编号,c.报损日期,c.仓库,c.备注"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -173,7 +174,8 @@ void StorageModel::premixUse(const Params &params, int &recordCount)
                             {u"d.货号"_s, u"d.颜色"_s, u"d.原货号"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" group by c.物料编号,d.货号,c.仓库,d.原货号,d.颜色,d.分类,d.适用范围"_s;
+          + u" group by c.物料编号,d.货号,c.仓库,d.原货号,d.颜色,d.分类,d.适用范围 "
+            "order by d.货号,c.物料编号,c.仓库"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -195,7 +197,8 @@ void StorageModel::movements(const Params &params, int &recordCount)
                             {u"b.货号"_s, u"b.颜色"_s, u"b.原货号"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" group by a.物料编号,b.货号,b.颜色,b.分类,b.适用范围,b.原货号,b.类型"_s;
+          + u" group by a.物料编号,b.货号,b.颜色,b.分类,b.适用范围,b.原货号,b.类型 "
+            "order by b.类型,b.货号,a.物料编号"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -213,7 +216,7 @@ void StorageModel::alarm(const Params &params, int &recordCount)
                             {u"b.货号"_s, u"b.颜色"_s, u"b.原货号"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" order by b.货号"_s;
+          + u" order by b.货号,a.物料编号"_s;
     openList(params, recordCount, sql, values, false);
 }
 
@@ -253,7 +256,8 @@ void StorageModel::supplierStatement(const Params &params, int &recordCount)
                             {u"m.货号"_s, u"m.颜色"_s, u"m.分类"_s, u"l.进仓单号"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" order by n.名称,l.进仓日期,l.进仓单号"_s;
+          + u" order by n.名称,l.进仓日期,l.进仓单号,m.货号,l.物料编号,l.数量,l.退货数量,l.单价,"
+            "l.金额"_s;
     openList(params, recordCount, sql, values, false);
 }
 

@@ -105,11 +105,12 @@ bool StorehouseModel::remove(const Params &params, QString &msg)
 
 void StorehouseModel::list(const Params &params, int &recordCount)
 {
-    openList(params,
-             recordCount,
-             QStringLiteral("select 仓库名,备注,isDefault from 仓库资料 order by isDefault desc"),
-             {},
-             false);
+    openList(
+        params,
+        recordCount,
+        QStringLiteral("select 仓库名,备注,isDefault from 仓库资料 order by isDefault desc,仓库名"),
+        {},
+        false);
 }
 
 } // namespace Server

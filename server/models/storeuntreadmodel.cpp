@@ -85,7 +85,7 @@ void StoreUntreadModel::list(const Params &params, int &recordCount)
                             key,
                             values)
           + u") or "_s + ListFilters::like(db(), u"a.备注"_s, u":remark"_s, key, values)
-          + u") order by a.退货日期 desc,a.退货单号"_s;
+          + u") order by a.退货日期 desc NULLS LAST,a.退货单号"_s;
     openList(params, recordCount, sql, values);
 }
 
@@ -96,7 +96,7 @@ void StoreUntreadModel::lines(const Params &params, int &recordCount)
              u"select a.物料编号,a.进仓单号,b.货号,b.颜色,b.类型,b.分类,b.原货号,a.数量,a.单位,"
              "a.净重,a.单价,c.仓库 from (物料退货明细 as a inner join 物料仓库主表 as b "
              "on a.物料编号=b.物料编号) inner join 物料进仓主表 as c on c.进仓单号=a.进仓单号 "
-             "where a.退货单号=:n"_s,
+             "where a.退货单号=:n order by b.货号,a.物料编号,a.进仓单号,a.数量,a.净重,a.单价"_s,
              {{":n", Param::text(params, Kind.number)}},
              false);
 }

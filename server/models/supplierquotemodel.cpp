@@ -75,7 +75,7 @@ void SupplierQuoteModel::list(const Params &params, int &recordCount)
             "inner join 物料仓库主表 as f on f.物料编号=e.物料编号 where "_s
           + ListFilters::like(db(), u"f.货号"_s, u":code"_s, key, values) + u" or "_s
           + ListFilters::like(db(), u"f.颜色"_s, u":colour"_s, key, values)
-          + u")) order by c.报价日期 desc,c.报价单号"_s;
+          + u")) order by c.报价日期 desc NULLS LAST,c.报价单号"_s;
     openList(params, recordCount, sql, values);
 }
 
@@ -85,7 +85,7 @@ void SupplierQuoteModel::lines(const Params &params, int &recordCount)
              recordCount,
              u"select a.物料编号,b.货号,b.颜色,b.类型,b.适用范围,a.单价,a.单位 "
              "from 供应商报价明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号 "
-             "where a.报价单号=:n"_s,
+             "where a.报价单号=:n order by b.货号,a.物料编号,a.单价,a.单位"_s,
              {{":n", Param::text(params, Kind.number)}},
              false);
 }
@@ -108,7 +108,7 @@ void SupplierQuoteModel::statistics(const Params &params, int &recordCount)
                             {u"a.货号"_s, u"a.原货号"_s, u"a.颜色"_s, u"d.名称"_s},
                             Param::text(params, Element::SearchKey),
                             values)
-          + u" order by c.报价日期 desc,c.报价单号"_s;
+          + u" order by c.报价日期 desc NULLS LAST,c.报价单号,b.物料编号,b.单价,b.单位"_s;
     openList(params, recordCount, sql, values, false);
 }
 

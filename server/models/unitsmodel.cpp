@@ -129,7 +129,7 @@ void UnitsModel::list(const Params &params, int &recordCount)
 {
     openList(params,
              recordCount,
-             QStringLiteral("select 名称,比率,备注,isDefault from 计量单位"),
+             QStringLiteral("select 名称,比率,备注,isDefault from 计量单位 order by 名称"),
              {},
              false);
 }

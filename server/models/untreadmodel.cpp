@@ -83,7 +83,7 @@ void UntreadModel::list(const Params &params, int &recordCount)
            + u" or a.退货单号 in (select c.退货单号 from 退货明细 as c inner join 物料仓库主表 "
              "as d on c.物料编号=d.物料编号 where d.货号"_s
            + like + u":item"_s + escape + u" or d.颜色"_s + like + u":colour"_s + escape
-           + u")) order by a.退货日期 desc,a.退货单号"_s;
+           + u")) order by a.退货日期 desc NULLS LAST,a.退货单号"_s;
     values.insert(":name", Param::text(params, u"客户"_s));
     values.insert(":item", key);
     values.insert(":colour", key);
@@ -97,7 +97,7 @@ void UntreadModel::lines(const Params &params, int &recordCount)
              u"select a.物料编号,a.送货单号,b.货号,b.颜色,b.类型,a.数量,a.单位,a.净重,a.单价,"
              "c.仓库,a.操作 from (退货明细 as a inner join 物料仓库主表 as b "
              "on a.物料编号=b.物料编号) inner join 送货主表 as c on c.送货单号=a.送货单号 "
-             "where a.退货单号=:n"_s,
+             "where a.退货单号=:n order by b.货号,a.物料编号,a.送货单号,a.数量,a.净重,a.单价"_s,
              {{":n", Param::text(params, Kind.number)}},
              false);
 }
