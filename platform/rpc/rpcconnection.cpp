@@ -344,6 +344,7 @@ void RpcConnection::runLent(std::function<QByteArray(RpcSessionSlot &)> call)
         std::lock_guard lock(m_slot->mutex);
         m_slot->onLoan = true;
     }
+    const bool preferred = m_shared->preferred && m_shared->preferred(m_peer);
     m_shared->sessionThreads.lend([slot = m_slot,
                                    shared = m_shared,
                                    worker = m_worker,
@@ -375,7 +376,7 @@ void RpcConnection::runLent(std::function<QByteArray(RpcSessionSlot &)> call)
         endHere(std::move(ended), *shared, worker, id, peer);
         shared->sessionThreads.endLoan(context, keep);
         slot->deliver(frame, up, large);
-    });
+    }, m_peer, preferred);
 }
 
 void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames)

@@ -2,15 +2,103 @@
 #include "envelope.h"
 #include "paramdoc.h"
 #include "rpcclient.h"
+#include "rpcprotocol.h"
 #include "serverprocess.h"
 #include "testdatabase.h"
 #include "textcodec.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <atomic>
+#include <algorithm>
+#include <memory>
+#include <thread>
 
 using namespace Common;
 using namespace Rpc;
+
+namespace {
+
+QByteArray frameOf(int id, const QString &method, const QJsonObject &params)
+{
+    const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                                      {"id", id},
+                                                      {"method", method},
+                                                      {"params", params}})
+                                .toJson(QJsonDocument::Compact);
+    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QString loginDoc(const QString &password)
+{
+    QString text;
+    ParamDoc::setParam(text, "function", 100001);
+    ParamDoc::setParam(text, "operation", 200103);
+    ParamDoc::setParam(text, "Ver", "7.5");
+    ParamDoc::setParam(text, "uid", "system");
+    ParamDoc::setParam(text, "pwd", md5Hex(password));
+    return text;
+}
+
+// A client at a loopback address of its own that sends wrong passwords for "system", one after
+// another, until the server has checked `guesses` of them; counts the checked ones in checked.
+class Guesser
+{
+public:
+    Guesser(const QString &address, quint16 port, int guesses, std::atomic<int> &checked)
+        : m_guesses(guesses)
+        , m_checked(checked)
+    {
+        QObject::connect(&m_socket, &QTcpSocket::connected, [this] {
+            m_socket.write(frameOf(1,
+                                   "Connect",
+                                   {{"ProgID", "TintoraSvr.Tintora"},
+                                    {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}}));
+        });
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { read(); });
+        m_socket.bind(QHostAddress(address));
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    bool sent() const { return m_sent > 0; }
+
+private:
+    void read()
+    {
+        m_reader.append(m_socket.readAll());
+        QByteArray body;
+        while (m_reader.next(body) == Rpc::FrameReader::Event::Frame) {
+            const QJsonObject reply = QJsonDocument::fromJson(body).object();
+            if (reply.value("result").toObject().value("sResult").toString()
+                == QStringLiteral("帐号不存在或密码错误！")) {
+                ++m_checked;
+                ++m_done;
+            }
+            if (m_done < m_guesses)
+                guess();
+        }
+    }
+
+    void guess()
+    {
+        ++m_sent;
+        m_socket.write(
+            frameOf(1 + m_sent, "Process", {{"Params", Envelope::pack(loginDoc("wrong"))}}));
+    }
+
+    QTcpSocket m_socket;
+    Rpc::FrameReader m_reader;
+    int m_guesses;
+    int m_sent = 0;
+    int m_done = 0;
+    std::atomic<int> &m_checked;
+};
+
+} // namespace
 
 // Clients of a real server over loopback: every connection is a session of its own.
 class TestRpcSessions : public QObject
@@ -33,6 +121,12 @@ private Q_SLOTS:
         TestDatabases::addRows();
     }
     void deletedAccountEndsSession();
+    void usualAddressLogsInAheadOfGuessers_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void usualAddressLogsInAheadOfGuessers();
 
 private:
     static QString doc(std::initializer_list<std::pair<QString, QVariant>> values)
@@ -210,6 +304,68 @@ void TestRpcSessions::deletedAccountEndsSession()
     const QString serverDate = doc({{"function", 100001}, {"operation", 200201}});
     QVERIFY(!process(clerk, serverDate, &reply));
     QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
+}
+
+// While 40 other loopback addresses send wrong passwords (each as many as its free failures), a
+// login of "system" from the address that logged it in before takes its turn first: few guesses
+// are checked between its call and its answer, not the crowd that waits before it.
+void TestRpcSessions::usualAddressLogsInAheadOfGuessers()
+{
+    QFETCH(QString, connection);
+    ServerProcess server;
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+    {
+        RpcClient first;
+        first.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+        QVERIFY(!login(first).isEmpty());
+    }
+
+    constexpr int Addresses = 40;
+    constexpr int Guesses = 5; // the free failures of one account from one address
+    std::atomic<int> checked{0};
+    std::vector<std::unique_ptr<Guesser>> crowd;
+    for (int i = 0; i < Addresses; ++i) {
+        crowd.push_back(std::make_unique<Guesser>(
+            QStringLiteral("127.0.0.%1").arg(i + 2), server.port(), Guesses, checked));
+    }
+    // Every guesser has a guess on its way, and the first ones were checked: the crowd waits.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return checked >= 4 && std::all_of(crowd.begin(), crowd.end(), [](const auto &g) {
+                       return g->sent();
+                   });
+        },
+        60000));
+
+    std::atomic<bool> done{false};
+    int checkedBefore = 0;
+    int checkedAfter = 0;
+    QString token;
+    std::thread call([&, port = server.port()] {
+        try {
+            RpcClient user; // on the thread that uses it
+            user.setCallTimeout(60000);
+            user.connectTo(QStringLiteral("127.0.0.1"), port, 60000);
+            checkedBefore = checked;
+            token = login(user);
+            checkedAfter = checked;
+        } catch (const RpcError &error) {
+            token = error.message();
+        }
+        done = true;
+    });
+    const bool answered = QTest::qWaitFor([&] { return done.load(); }, 120000);
+    call.join();
+    QVERIFY(answered);
+    QVERIFY2(token.size() == 32, qPrintable(token));
+    const int waiting = Addresses * Guesses - checkedBefore;
+    QVERIFY2(waiting >= Addresses, qPrintable(QString::number(waiting)));
+    // Two hashes run at once: the user's waits for those under way, and for the call whose
+    // thread it takes over.
+    QVERIFY2(checkedAfter - checkedBefore <= 8,
+             qPrintable(QStringLiteral("%1 guesses checked while the user waited, %2 waiting")
+                            .arg(checkedAfter - checkedBefore)
+                            .arg(waiting)));
 }
 
 QTEST_GUILESS_MAIN(TestRpcSessions)
