@@ -9,18 +9,15 @@
 
 #include "benchcalls.h"
 #include "benchtable.h"
+#include "passwordguesser.h"
 #include "protocol.h"
 #include "rpcclient.h"
-#include "rpcprotocol.h"
 #include "serverprocess.h"
 #include "testdatabase.h"
 #include "textcodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -37,7 +34,7 @@ namespace {
 
 constexpr int Customers = 10000;
 constexpr int Addresses = 100;
-constexpr int Accounts = 4;        // guessed accounts
+constexpr int Accounts = 4;          // guessed accounts
 constexpr int GuessesPerAccount = 5; // the free failures of one account from one address
 
 QString guestName(int i)
@@ -53,79 +50,6 @@ QString loginOf(const QString &uid, const QString &password)
                                  {Protocol::Element::UserId, uid},
                                  {Protocol::Element::Password, md5Hex(password)}});
 }
-
-QByteArray frameOf(int id, const QString &method, const QJsonObject &params)
-{
-    const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                                      {"id", id},
-                                                      {"method", method},
-                                                      {"params", params}})
-                                .toJson(QJsonDocument::Compact);
-    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-// One guessing address: one connection at a time, a wrong password after every answer, the
-// accounts in turn, until the server has checked all its guesses.
-class Guesser
-{
-public:
-    Guesser(const QString &address, quint16 port, std::atomic<int> &checked)
-        : m_address(address)
-        , m_port(port)
-        , m_checked(checked)
-    {
-        open();
-    }
-
-private:
-    void open()
-    {
-        m_socket = std::make_unique<QTcpSocket>();
-        m_reader = std::make_unique<FrameReader>();
-        QTcpSocket *socket = m_socket.get();
-        QObject::connect(socket, &QTcpSocket::connected, [socket] {
-            socket->write(frameOf(1,
-                                  "Connect",
-                                  {{"ProgID", "TintoraSvr.Tintora"},
-                                   {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}}));
-        });
-        QObject::connect(socket, &QTcpSocket::readyRead, [this] { read(); });
-        QObject::connect(socket, &QTcpSocket::disconnected, [this] {
-            if (m_done < Accounts * GuessesPerAccount)
-                QMetaObject::invokeMethod(m_socket.get(), [this] { open(); }, Qt::QueuedConnection);
-        });
-        socket->bind(QHostAddress(m_address));
-        socket->connectToHost(QHostAddress::LocalHost, m_port);
-    }
-
-    void read()
-    {
-        m_reader->append(m_socket->readAll());
-        QByteArray body;
-        while (m_reader->next(body) == FrameReader::Event::Frame) {
-            const QJsonObject reply = QJsonDocument::fromJson(body).object();
-            if (reply.value("result").toObject().value("sResult").toString()
-                == QStringLiteral("帐号不存在或密码错误！")) {
-                ++m_checked;
-                ++m_done;
-            }
-            if (m_done < Accounts * GuessesPerAccount) {
-                m_socket->write(frameOf(2,
-                                        "Process",
-                                        {{"Params",
-                                          loginOf(guestName(m_done / GuessesPerAccount),
-                                                  QStringLiteral("wrong"))}}));
-            }
-        }
-    }
-
-    QString m_address;
-    quint16 m_port;
-    std::atomic<int> &m_checked;
-    std::unique_ptr<QTcpSocket> m_socket;
-    std::unique_ptr<FrameReader> m_reader;
-    int m_done = 0;
-};
 
 // Connects and logs "system" in from 127.0.0.1; the milliseconds, or -1 when refused.
 double userLoginMs(quint16 port)
@@ -155,11 +79,11 @@ bool addGuestAccounts(quint16 port)
     if (!admin.process(loginOf(QStringLiteral("system"), QStringLiteral("system")), reply))
         return false;
     for (int i = 0; i < Accounts; ++i) {
-        if (!admin.process(BenchCalls::envelope({{Protocol::Element::Function, Protocol::Function::Accounts},
-                                                 {Protocol::Element::Operation,
-                                                  Protocol::AccountsOp::AddAccount},
-                                                 {"uid", guestName(i)},
-                                                 {"Pwd", md5Hex(QStringLiteral("guest"))}}),
+        if (!admin.process(BenchCalls::envelope(
+                               {{Protocol::Element::Function, Protocol::Function::Accounts},
+                                {Protocol::Element::Operation, Protocol::AccountsOp::AddAccount},
+                                {"uid", guestName(i)},
+                                {"Pwd", md5Hex(QStringLiteral("guest"))}}),
                            reply))
             return false;
     }
@@ -192,10 +116,17 @@ int main(int argc, char *argv[])
             alone.push_back(userLoginMs(server.port()));
 
         std::atomic<int> checked{0};
-        std::vector<std::unique_ptr<Guesser>> crowd;
+        QStringList guests;
+        for (int i = 0; i < Accounts; ++i)
+            guests << guestName(i);
+        std::vector<std::unique_ptr<PasswordGuesser>> crowd;
         for (int i = 0; i < Addresses; ++i) {
-            crowd.push_back(std::make_unique<Guesser>(
-                QStringLiteral("127.0.0.%1").arg(i + 2), server.port(), checked));
+            crowd.push_back(
+                std::make_unique<PasswordGuesser>(QStringLiteral("127.0.0.%1").arg(i + 2),
+                                                  server.port(),
+                                                  guests,
+                                                  GuessesPerAccount,
+                                                  checked));
         }
         QTest::qWaitFor([&] { return checked >= Addresses; }, 120000);
         const int checkedBefore = checked;

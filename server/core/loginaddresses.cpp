@@ -87,9 +87,8 @@ void refresh(Database &db)
     if (now < due || !usual.nextRead.compare_exchange_strong(due, now + RereadSeconds))
         return;
     QSet<QString> addresses;
-    SqlQuery query(db,
-                   QStringLiteral(
-                       "SELECT DISTINCT address FROM LoginAddresses WHERE lastLogin>=:since"));
+    SqlQuery query(
+        db, QStringLiteral("SELECT DISTINCT address FROM LoginAddresses WHERE lastLogin>=:since"));
     query.bind(":since", since()).exec();
     while (query.next())
         addresses.insert(query.value(0).toString());

@@ -82,8 +82,7 @@ bool OtherModel::checkLogin(const Params &params, QString &msg, QString &credent
     LoginAddresses::refresh(db());
     const PasswordHash::Turn turn{peerAddress(),
                                   rows == 1 && LoginAddresses::known(db(), uid, peerAddress())};
-    if (rows != 1
-        || !PasswordHash::matches(stored, Param::text(params, Element::Password), turn)) {
+    if (rows != 1 || !PasswordHash::matches(stored, Param::text(params, Element::Password), turn)) {
         throttle.failed();
         Globals::instance().appendLog(
             logStamp() + QStringLiteral(":用户 %1 从地址 %2 登录失败.").arg(uid, peerAddress()));

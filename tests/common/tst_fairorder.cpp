@@ -25,8 +25,7 @@ void FairOrderTest::turnsAreShared_data()
     QTest::newRow("a crowd of one key does not hold up another")
         << QStringList{"a:1", "a:2", "a:3", "a:4", "b:5"} << QStringList{"1", "5", "2", "3", "4"};
     QTest::newRow("keys take turns")
-        << QStringList{"a:1", "a:2", "b:3", "b:4", "c:5"}
-        << QStringList{"1", "3", "5", "2", "4"};
+        << QStringList{"a:1", "a:2", "b:3", "b:4", "c:5"} << QStringList{"1", "3", "5", "2", "4"};
     QTest::newRow("preferred first, in turns of their own")
         << QStringList{"a:1", "a:2", "!u:3", "b:4", "!v:5", "!u:6"}
         << QStringList{"3", "5", "6", "1", "4", "2"};

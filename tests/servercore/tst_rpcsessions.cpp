@@ -1,104 +1,22 @@
 #include "datapacket.h"
 #include "envelope.h"
 #include "paramdoc.h"
+#include "passwordguesser.h"
 #include "rpcclient.h"
-#include "rpcprotocol.h"
 #include "serverprocess.h"
 #include "testdatabase.h"
 #include "textcodec.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
 using namespace Common;
 using namespace Rpc;
-
-namespace {
-
-QByteArray frameOf(int id, const QString &method, const QJsonObject &params)
-{
-    const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                                      {"id", id},
-                                                      {"method", method},
-                                                      {"params", params}})
-                                .toJson(QJsonDocument::Compact);
-    return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-QString loginDoc(const QString &password)
-{
-    QString text;
-    ParamDoc::setParam(text, "function", 100001);
-    ParamDoc::setParam(text, "operation", 200103);
-    ParamDoc::setParam(text, "Ver", "7.5");
-    ParamDoc::setParam(text, "uid", "system");
-    ParamDoc::setParam(text, "pwd", md5Hex(password));
-    return text;
-}
-
-// A client at a loopback address of its own that sends wrong passwords for "system", one after
-// another, until the server has checked `guesses` of them; counts the checked ones in checked.
-class Guesser
-{
-public:
-    Guesser(const QString &address, quint16 port, int guesses, std::atomic<int> &checked)
-        : m_guesses(guesses)
-        , m_checked(checked)
-    {
-        QObject::connect(&m_socket, &QTcpSocket::connected, [this] {
-            m_socket.write(frameOf(1,
-                                   "Connect",
-                                   {{"ProgID", "TintoraSvr.Tintora"},
-                                    {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}}));
-        });
-        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { read(); });
-        m_socket.bind(QHostAddress(address));
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-
-    bool sent() const { return m_sent > 0; }
-
-private:
-    void read()
-    {
-        m_reader.append(m_socket.readAll());
-        QByteArray body;
-        while (m_reader.next(body) == Rpc::FrameReader::Event::Frame) {
-            const QJsonObject reply = QJsonDocument::fromJson(body).object();
-            if (reply.value("result").toObject().value("sResult").toString()
-                == QStringLiteral("帐号不存在或密码错误！")) {
-                ++m_checked;
-                ++m_done;
-            }
-            if (m_done < m_guesses)
-                guess();
-        }
-    }
-
-    void guess()
-    {
-        ++m_sent;
-        m_socket.write(
-            frameOf(1 + m_sent, "Process", {{"Params", Envelope::pack(loginDoc("wrong"))}}));
-    }
-
-    QTcpSocket m_socket;
-    Rpc::FrameReader m_reader;
-    int m_guesses;
-    int m_sent = 0;
-    int m_done = 0;
-    std::atomic<int> &m_checked;
-};
-
-} // namespace
 
 // Clients of a real server over loopback: every connection is a session of its own.
 class TestRpcSessions : public QObject
@@ -323,10 +241,13 @@ void TestRpcSessions::usualAddressLogsInAheadOfGuessers()
     constexpr int Addresses = 40;
     constexpr int Guesses = 5; // the free failures of one account from one address
     std::atomic<int> checked{0};
-    std::vector<std::unique_ptr<Guesser>> crowd;
+    std::vector<std::unique_ptr<PasswordGuesser>> crowd;
     for (int i = 0; i < Addresses; ++i) {
-        crowd.push_back(std::make_unique<Guesser>(
-            QStringLiteral("127.0.0.%1").arg(i + 2), server.port(), Guesses, checked));
+        crowd.push_back(std::make_unique<PasswordGuesser>(QStringLiteral("127.0.0.%1").arg(i + 2),
+                                                          server.port(),
+                                                          QStringList{QStringLiteral("system")},
+                                                          Guesses,
+                                                          checked));
     }
     // Every guesser has a guess on its way, and the first ones were checked: the crowd waits.
     QVERIFY(QTest::qWaitFor(
