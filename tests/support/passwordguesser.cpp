@@ -16,11 +16,10 @@ namespace {
 
 QByteArray callFrame(int id, const QString &method, const QJsonObject &params)
 {
-    const QByteArray body = QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
-                                                      {"id", id},
-                                                      {"method", method},
-                                                      {"params", params}})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray body
+        = QJsonDocument(
+              QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}})
+              .toJson(QJsonDocument::Compact);
     return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -73,7 +72,8 @@ void PasswordGuesser::open()
     // The server closes a connection that has not logged in after its deadline.
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
         if (!done())
-            QMetaObject::invokeMethod(&m_life, [this] { open(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_life, [this] { open(); }, Qt::QueuedConnection);
     });
     socket->bind(QHostAddress(m_address));
     socket->connectToHost(QHostAddress::LocalHost, m_port);
@@ -93,8 +93,9 @@ void PasswordGuesser::read()
         if (done())
             continue;
         ++m_sent;
-        m_socket->write(callFrame(1 + m_sent,
-                                  QStringLiteral("Process"),
-                                  {{"Params", wrongLogin(m_accounts.at(m_checkedHere / m_perAccount))}}));
+        m_socket->write(
+            callFrame(1 + m_sent,
+                      QStringLiteral("Process"),
+                      {{"Params", wrongLogin(m_accounts.at(m_checkedHere / m_perAccount))}}));
     }
 }
