@@ -38,13 +38,18 @@ int mode()
 }
 
 // Runs a call; a failure drops the cached web service interface and answers its text (never
-// empty).
-template <typename Call> bool guarded(Call call, QString *failure)
+// empty). lost, when given, tells whether the call failed because the server of mode 0 could not
+// be reached or the connection broke (rather than the server answering with an error).
+template <typename Call> bool guarded(Call call, QString *failure, bool *lost = nullptr)
 {
+    if (lost)
+        *lost = false;
     try {
         return call();
     } catch (const RpcError &error) {
         Transport::dropWebService();
+        if (lost)
+            *lost = !error.stopped() && error.code() == 0 && !Transport::rpc().isConnected();
         if (failure)
             *failure = error.stopped() ? CallWait::stoppedText() : error.message();
     } catch (const std::exception &error) {
@@ -66,6 +71,26 @@ void prepareRpcCall()
         Transport::ensureRpcConnected();
     }
     Transport::checkSession();
+}
+
+// Runs a call of mode 0 on the shared connection, connecting first when the link is gone. The
+// server closes a connection that has not logged in after a short deadline, which may pass while
+// the call is on its way: a call of such a connection that finds it closed is sent once more on
+// a new connection (before a login the server only lists the account names and checks logins).
+template <typename Call> auto rpcCall(Call call)
+{
+    prepareRpcCall();
+    const bool loggedIn = Transport::loggedIn();
+    try {
+        CallWait::Scope waiting;
+        return call(Transport::rpc());
+    } catch (const RpcError &error) {
+        if (loggedIn || error.stopped() || error.code() != 0 || Transport::rpc().isConnected())
+            throw;
+    }
+    prepareRpcCall();
+    CallWait::Scope waiting;
+    return call(Transport::rpc());
 }
 
 std::shared_ptr<SoapClient> webServiceOrThrow()
@@ -148,18 +173,17 @@ bool ClientModel::process(const QString &params, QString &reply)
             const QString packed = Envelope::pack(params);
             QString answer = reply;
             bool result;
-            if (mode() == 0)
-                prepareRpcCall();
-            CallWait::Scope waiting;
             if (mode() == 0) {
-                result = Transport::rpc().process(packed, answer);
+                result = rpcCall([&](RpcClient &rpc) { return rpc.process(packed, answer); });
             } else {
+                CallWait::Scope waiting;
                 result = webServiceOrThrow()->process(clientState().sessionToken, packed, answer);
             }
             reply = result ? Envelope::unpack(answer) : answer;
             return result;
         },
-        &failure);
+        &failure,
+        &m_serverLost);
     if (!ok && !failure.isEmpty())
         reply = failure;
     return ok;
@@ -177,12 +201,10 @@ bool ClientModel::request(const QString &params, QString &data)
         [&] {
             const QString packed = Envelope::pack(params);
             bool result;
-            if (mode() == 0)
-                prepareRpcCall();
-            CallWait::Scope waiting;
             if (mode() == 0) {
-                result = Transport::rpc().request(packed, answer);
+                result = rpcCall([&](RpcClient &rpc) { return rpc.request(packed, answer); });
             } else {
+                CallWait::Scope waiting;
                 result = webServiceOrThrow()->request(clientState().sessionToken, packed, answer);
             }
             if (!result) {
@@ -192,7 +214,8 @@ bool ClientModel::request(const QString &params, QString &data)
             answer = Envelope::unpack(answer);
             return true;
         },
-        nullptr);
+        nullptr,
+        &m_serverLost);
     if (refused)
         Messages::plain(nullptr, answer);
     if (ok)
@@ -256,10 +279,8 @@ QString ClientModel::getAttachment(const QString &folder, const QString &fileNam
     const bool ok = guarded(
         [&] {
             if (mode() == 0)
-                prepareRpcCall();
+                return rpcCall([&](RpcClient &rpc) { return rpc.getAttachment(name, bytes); });
             CallWait::Scope waiting;
-            if (mode() == 0)
-                return Transport::rpc().getAttachment(name, bytes);
             return webServiceOrThrow()->getAttachment(name, bytes, clientState().sessionToken);
         },
         nullptr);
@@ -285,10 +306,8 @@ bool ClientModel::sendAttachment(const QString &folder, const QString &localFile
     return guarded(
         [&] {
             if (mode() == 0)
-                prepareRpcCall();
+                return rpcCall([&](RpcClient &rpc) { return rpc.sendAttachment(name, bytes); });
             CallWait::Scope waiting;
-            if (mode() == 0)
-                return Transport::rpc().sendAttachment(name, bytes);
             return webServiceOrThrow()->sendAttachment(name, bytes, clientState().sessionToken);
         },
         nullptr);

@@ -21,9 +21,11 @@ class DataSetModel;
 // silent. Either way a failed call of mode 1 drops the cached web service interface.
 //
 // Every call waits without freezing the windows; a long wait shows the progress dialog, where
-// the user can stop waiting (the call then fails with "已停止等待服务端应答"). When the logged-in
-// session of mode 0 was lost, the user is told and logs in again before the call is sent;
-// nothing is sent again on its own.
+// the user can stop waiting (the call then fails with "已停止等待服务端应答"). Mode 0 connects
+// again by itself whenever the connection is gone. When the logged-in session of mode 0 was
+// lost, the user is told and logs in again before the call is sent; nothing is sent again on
+// its own, except a call before the login that found its connection closed by the server's
+// login deadline.
 class ClientModel
 {
 public:
@@ -51,6 +53,9 @@ public:
     bool connected() const;
     // Mode 0 only: the host of the server connection ("host" or "host:port").
     void setComputer(const QString &host);
+    // Whether the last command or query failed because the server of mode 0 could not be reached
+    // or the connection broke, rather than the server answering.
+    bool serverLost() const { return m_serverLost; }
 
     // Sends a command; see the class comment.
     bool process(const QString &params, QString &reply);
@@ -102,6 +107,7 @@ protected:
 
 private:
     std::unique_ptr<DataSetModel> m_dataSet;
+    bool m_serverLost = false;
 };
 
 } // namespace Client

@@ -101,6 +101,11 @@ void markLoggedIn()
     state().loggedOut = false;
 }
 
+bool loggedIn()
+{
+    return state().loggedIn;
+}
+
 bool sessionLost()
 {
     return state().sessionLost;

@@ -37,6 +37,8 @@ void closeRpc();
 
 // The session of the connection has logged in (set by a successful login).
 void markLoggedIn();
+// Whether the open connection's session has logged in.
+bool loggedIn();
 // A logged-in session was lost: its connection closed (the server restarted or dropped it), so
 // the next connection carries a new session that is not logged in. Stays until a login.
 bool sessionLost();

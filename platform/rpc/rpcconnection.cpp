@@ -344,38 +344,42 @@ void RpcConnection::runLent(std::function<QByteArray(RpcSessionSlot &)> call)
         std::lock_guard lock(m_slot->mutex);
         m_slot->onLoan = true;
     }
-    m_shared->sessionThreads.lend([slot = m_slot,
-                                   shared = m_shared,
-                                   worker = m_worker,
-                                   id = m_id,
-                                   peer = m_peer,
-                                   call = std::move(call)](QObject *context) {
-        bool open = false;
-        {
-            std::lock_guard lock(slot->mutex);
-            open = slot->connection != nullptr;
-        }
-        const QByteArray frame = open ? call(*slot) : QByteArray();
-        const bool up = slot->session != nullptr;
-        const bool large = up && slot->session->acceptsLargeFrames(peer);
-        if (up && !large)
-            slot->session->leaveThread();
-        std::unique_ptr<RpcSession> ended;
-        bool keep = false;
-        {
-            std::lock_guard lock(slot->mutex);
-            slot->onLoan = false;
-            if (!slot->connection) {
-                ended = std::move(slot->session);
-            } else if (large) {
-                slot->context = context;
-                keep = true;
+    const bool preferred = m_shared->preferred && m_shared->preferred(m_peer);
+    m_shared->sessionThreads.lend(
+        [slot = m_slot,
+         shared = m_shared,
+         worker = m_worker,
+         id = m_id,
+         peer = m_peer,
+         call = std::move(call)](QObject *context) {
+            bool open = false;
+            {
+                std::lock_guard lock(slot->mutex);
+                open = slot->connection != nullptr;
             }
-        }
-        endHere(std::move(ended), *shared, worker, id, peer);
-        shared->sessionThreads.endLoan(context, keep);
-        slot->deliver(frame, up, large);
-    });
+            const QByteArray frame = open ? call(*slot) : QByteArray();
+            const bool up = slot->session != nullptr;
+            const bool large = up && slot->session->acceptsLargeFrames(peer);
+            if (up && !large)
+                slot->session->leaveThread();
+            std::unique_ptr<RpcSession> ended;
+            bool keep = false;
+            {
+                std::lock_guard lock(slot->mutex);
+                slot->onLoan = false;
+                if (!slot->connection) {
+                    ended = std::move(slot->session);
+                } else if (large) {
+                    slot->context = context;
+                    keep = true;
+                }
+            }
+            endHere(std::move(ended), *shared, worker, id, peer);
+            shared->sessionThreads.endLoan(context, keep);
+            slot->deliver(frame, up, large);
+        },
+        m_peer,
+        preferred);
 }
 
 void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames)

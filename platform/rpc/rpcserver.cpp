@@ -99,6 +99,11 @@ void RpcServer::setLoginTimeout(int milliseconds)
     m_shared->loginTimeoutMs = std::max(1, milliseconds);
 }
 
+void RpcServer::setPreferredAddresses(std::function<bool(const QString &peer)> preferred)
+{
+    m_shared->preferred = std::move(preferred);
+}
+
 void RpcServer::setConnectionLimitsBeforeLogin(int total, int perAddress)
 {
     m_shared->maxBeforeLogin = std::max(1, total);

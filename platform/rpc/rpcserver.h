@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     void setConnectionLimitsBeforeLogin(int total, int perAddress);
     // Connections open right now, with or without a session.
     int connectionCount() const;
+    // The calls before a login wait for a lent thread by turns of client address; those of an
+    // address for which preferred answers true go first (addresses that logged in before, so
+    // that a crowd of strangers does not keep the usual clients out). Called on the connections'
+    // threads, so it must be thread-safe and quick. Set before listen().
+    void setPreferredAddresses(std::function<bool(const QString &peer)> preferred);
 
     // port 0 picks a free port; port() then tells which one. False with errorString() on failure.
     bool listen(const QHostAddress &address = QHostAddress::Any, quint16 port = DefaultPort);

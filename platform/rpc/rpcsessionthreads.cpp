@@ -55,12 +55,12 @@ void RpcSessionThreads::release(QObject *context)
     m_released.notify_all();
 }
 
-void RpcSessionThreads::lend(Job job)
+void RpcSessionThreads::lend(Job job, const QString &address, bool preferred)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_lent >= MaxLent) {
-            m_waiting.push_back(std::move(job));
+            m_waiting.push(address, preferred, std::move(job));
             return;
         }
         ++m_lent;
@@ -78,8 +78,7 @@ void RpcSessionThreads::endLoan(QObject *context, bool keep)
         if (m_waiting.empty()) {
             --m_lent;
         } else {
-            next = std::move(m_waiting.front());
-            m_waiting.pop_front();
+            next = m_waiting.pop();
         }
     }
     if (next)

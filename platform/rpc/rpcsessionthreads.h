@@ -1,9 +1,10 @@
 #pragma once
 
+#include "fairorder.h"
+
 #include <QObject>
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -14,8 +15,10 @@ namespace Rpc {
 
 // The threads that run sessions. A logged-in session has a thread to itself until it ends, so a
 // slow call of one session never holds up another. A session that has not logged in borrows a
-// thread for each of its calls: at most MaxLent such calls run at once, the others wait in turn,
-// so connections that never log in cannot make the process grow by a thread each. Threads are
+// thread for each of its calls: at most MaxLent such calls run at once, the others wait their
+// turn, so connections that never log in cannot make the process grow by a thread each. The
+// waiting calls take turns by client address (those of preferred addresses first), so a crowd of
+// calls from a few addresses does not hold up the one call of another. Threads are
 // kept for reuse after their session ends (up to a few idle ones) and made anew when none is idle.
 class RpcSessionThreads
 {
@@ -33,9 +36,9 @@ public:
     QObject *acquire();
     // Hands the thread of a context back; called on that thread once its session is destroyed.
     void release(QObject *context);
-    // Runs job on an acquired thread as soon as fewer than MaxLent jobs run so, in the order
-    // they came.
-    void lend(Job job);
+    // Runs job on an acquired thread as soon as fewer than MaxLent jobs run so: the jobs of
+    // preferred addresses first, and the addresses taking turns (see Common::FairOrder).
+    void lend(Job job, const QString &address = QString(), bool preferred = false);
     // From the job, on its thread: keep hands the thread over to the job's session for good
     // (release() gives it back); otherwise the thread is released. The next waiting job starts.
     void endLoan(QObject *context, bool keep);
@@ -56,7 +59,7 @@ private:
     std::condition_variable m_released;
     std::vector<QObject *> m_idle;
     std::vector<QThread *> m_retired; // told to quit, joined and deleted at the next chance
-    std::deque<Job> m_waiting;        // jobs waiting for a loan
+    Common::FairOrder<Job> m_waiting; // jobs waiting for a loan
     int m_busy = 0;
     int m_lent = 0;
 };

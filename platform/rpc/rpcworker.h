@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -17,6 +18,9 @@ namespace Rpc {
 struct RpcServerShared
 {
     RpcSessionFactory factory;
+    // Whether a client address takes its turn for a lent thread before the others (see
+    // RpcServer::setPreferredAddresses); none: no address is preferred.
+    std::function<bool(const QString &peer)> preferred;
     std::atomic<int> idleTimeoutMs{0};
     std::atomic<int> connectTimeoutMs{0};
     std::atomic<int> loginTimeoutMs{0};

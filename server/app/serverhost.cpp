@@ -4,6 +4,7 @@
 #include "backup.h"
 #include "database.h"
 #include "envelope.h"
+#include "loginaddresses.h"
 #include "rpcserver.h"
 #include "rpcsessionadapter.h"
 #include "schema.h"
@@ -85,6 +86,7 @@ bool ServerHost::listen(QString *error)
     m_server->setConnectionLimits(settings.maxConnections, settings.maxConnectionsPerAddress);
     m_server->setConnectionLimitsBeforeLogin(settings.maxConnectionsBeforeLogin,
                                              settings.maxConnectionsBeforeLoginPerAddress);
+    m_server->setPreferredAddresses(&LoginAddresses::usual);
     const int port = settings.rpcPort;
     const QHostAddress address = settings.rpcAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                                : QHostAddress(settings.rpcAddress);

@@ -5,6 +5,7 @@
 #include "envelope.h"
 #include "globals.h"
 #include "guid.h"
+#include "loginaddresses.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -128,6 +129,8 @@ void DataModule::purgeTempData(Database &db)
             .bind(":n", double(QDateTime::currentSecsSinceEpoch()))
             .exec();
     }
+    if (db.tableExists(QStringLiteral("LoginAddresses")))
+        LoginAddresses::purge(db);
     if (db.tableExists(QStringLiteral("TokenList"))) {
         SqlQuery(db, QStringLiteral("delete from TokenList where CreateDateTime<:d"))
             .bind(":d", QDate::currentDate())

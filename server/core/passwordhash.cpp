@@ -1,7 +1,9 @@
 #include "passwordhash.h"
 
-#include <QSemaphore>
+#include "fairorder.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <sodium.h>
 #include <stdexcept>
 
@@ -16,24 +18,59 @@ constexpr unsigned long long OpsLimit = 2;
 constexpr size_t MemLimit = 32u << 20;
 
 // Hashes made at once: each takes MemLimit while it runs, so logins arriving together (every
-// client of a site after a restart, a flood of wrong passwords) queue here instead of taking
-// MemLimit each; a login waits some tens of milliseconds per hash before it.
+// client of a site after a restart, a flood of wrong passwords) wait their turn here instead of
+// taking MemLimit each; a login waits some tens of milliseconds per hash before it.
 constexpr int ConcurrentHashes = 2;
 
-// Holds one of the ConcurrentHashes places while a hash runs.
+// The places of the hashes that run, and the hashes that wait for one, in the order of their turns.
+class HashPlaces
+{
+public:
+    void acquire(const Turn &turn)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_free > 0 && m_waiting.empty()) {
+            --m_free;
+            return;
+        }
+        bool granted = false;
+        m_waiting.push(turn.address, turn.preferred, &granted);
+        m_granted.wait(lock, [&granted] { return granted; });
+    }
+
+    // The place goes straight to the hash whose turn it is.
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_waiting.empty()) {
+            ++m_free;
+            return;
+        }
+        *m_waiting.pop() = true;
+        m_granted.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_granted;
+    Common::FairOrder<bool *> m_waiting;
+    int m_free = ConcurrentHashes;
+};
+
+// Holds one of the places while a hash runs.
 class HashSlot
 {
 public:
-    HashSlot() { places().acquire(); }
+    explicit HashSlot(const Turn &turn) { places().acquire(turn); }
     ~HashSlot() { places().release(); }
     HashSlot(const HashSlot &) = delete;
     HashSlot &operator=(const HashSlot &) = delete;
 
 private:
-    static QSemaphore &places()
+    static HashPlaces &places()
     {
-        static QSemaphore semaphore(ConcurrentHashes);
-        return semaphore;
+        static HashPlaces places;
+        return places;
     }
 };
 
@@ -51,12 +88,12 @@ QString prefix()
     return QStringLiteral("$argon2id$");
 }
 
-QString hash(const QString &digest)
+QString hash(const QString &digest, const Turn &turn)
 {
     initialise();
     const QByteArray secret = digest.toUtf8();
     char encoded[crypto_pwhash_STRBYTES];
-    const HashSlot slot;
+    const HashSlot slot(turn);
     if (crypto_pwhash_str_alg(encoded,
                               secret.constData(),
                               size_t(secret.size()),
@@ -68,14 +105,14 @@ QString hash(const QString &digest)
     return QString::fromLatin1(encoded);
 }
 
-bool matches(const QString &stored, const QString &digest)
+bool matches(const QString &stored, const QString &digest, const Turn &turn)
 {
     if (!isHash(stored))
         return false;
     initialise();
     const QByteArray encoded = stored.toLatin1();
     const QByteArray secret = digest.toUtf8();
-    const HashSlot slot;
+    const HashSlot slot(turn);
     return crypto_pwhash_str_verify(encoded.constData(), secret.constData(), size_t(secret.size()))
            == 0;
 }

@@ -102,6 +102,12 @@ QList<TableDef> buildTables()
                  real("lastFailure"),
                  real("lockedUntil")},
                 {"uid", "address"}),
+        // The addresses each account logged in from; see LoginAddresses.
+        tableOf("LoginAddresses",
+                {varchar("uid", UserWidth).required(),
+                 varchar("address", 64).required(),
+                 real("lastLogin")},
+                {"uid", "address"}),
         tableOf(
             "Synclog",
             {bigIdentity("AutoID"), text("dlog"), varchar("uid", 32), dateTime("CreateDateTime")}),

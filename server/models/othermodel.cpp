@@ -4,6 +4,7 @@
 #include "datetext.h"
 #include "globals.h"
 #include "guid.h"
+#include "loginaddresses.h"
 #include "loginthrottle.h"
 #include "modelregistry.h"
 #include "passwordhash.h"
@@ -76,13 +77,19 @@ bool OtherModel::checkLogin(const Params &params, QString &msg, QString &credent
         super = query.value(1).toInt();
         stored = query.value(2).toString();
     }
-    if (rows != 1 || !PasswordHash::matches(stored, Param::text(params, Element::Password))) {
+    // The password of an account that logged in from this address before is checked ahead of
+    // those of strangers.
+    LoginAddresses::refresh(db());
+    const PasswordHash::Turn turn{peerAddress(),
+                                  rows == 1 && LoginAddresses::known(db(), uid, peerAddress())};
+    if (rows != 1 || !PasswordHash::matches(stored, Param::text(params, Element::Password), turn)) {
         throttle.failed();
         Globals::instance().appendLog(
             logStamp() + QStringLiteral(":用户 %1 从地址 %2 登录失败.").arg(uid, peerAddress()));
         return false;
     }
     throttle.succeeded();
+    LoginAddresses::remember(db(), uid, peerAddress());
     credential = stored;
     msg.clear();
     ParamDoc::setParam(msg, "Authority", Authority::ofAccount(authority, super == 1));

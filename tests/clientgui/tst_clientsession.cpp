@@ -1,5 +1,6 @@
 // The client program as a user meets it, against a real server: the program ends with its main
-// window, a lost session asks for a new login, a slow server never freezes the windows, and a
+// window, a lost session asks for a new login, the login box connects again whenever the link is
+// gone, a slow server never freezes the windows, and a
 // refused connection starts only the server registered for the port asked for. Skipped when the
 // server program has not been built.
 #include "basicscreens.h"
@@ -95,6 +96,13 @@ bool isListening(quint16 port)
     return probe.waitForConnected(500);
 }
 
+// Waits until the server has closed the client's connection that has not logged in (its login
+// deadline is some seconds).
+bool closedByServer()
+{
+    return QTest::qWaitFor([] { return !Transport::rpc().checkConnection(); }, 30000);
+}
+
 } // namespace
 
 class ClientSessionTest : public QObject
@@ -108,6 +116,8 @@ private slots:
     void exitEndsTheProgramWithTheMainWindow();
     void lostSessionAsksForANewLogin_data() { kinds(); }
     void lostSessionAsksForANewLogin();
+    void loginBoxConnectsAgain_data() { kinds(); }
+    void loginBoxConnectsAgain();
     void slowServerKeepsTheWindowsAlive_data() { kinds(); }
     void slowServerKeepsTheWindowsAlive();
     void refusedConnectionStartsOnlyTheRegisteredPort();
@@ -266,6 +276,80 @@ void ClientSessionTest::lostSessionAsksForANewLogin()
     QCOMPARE(customerCount(*session, QStringLiteral("丙")), 0);
     QCOMPARE(customerCount(*session, QStringLiteral("丁")), 1);
     QCOMPARE(customerCount(*session, QStringLiteral("戊")), 1);
+}
+
+// The login box connects again whenever the link is gone. Left open past the server's login
+// deadline, it takes a wrong password (the server's refusal) and then the right one; a server
+// that is down is named as such, and the password stays for the next try. A box opened while
+// the server was down lists the accounts once it is back. After a server restart the new login,
+// left open past the deadline too, gets in and the command goes on.
+void ClientSessionTest::loginBoxConnectsAgain()
+{
+    QFETCH(QString, kind);
+    Session *session = use(kind, seedWarehouseAndUnits);
+    QVERIFY(session);
+    Transport::closeRpc();
+    clientState().loginOK = false;
+    MessageRecorder messages;
+    const QString refused = QStringLiteral("帐号不存在或密码错误！");
+    {
+        LoginDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.accounts()->currentText(), QStringLiteral("system"));
+        QVERIFY(closedByServer());
+        screenshot(&dialog, "login-after-deadline");
+        dialog.password()->setText(QStringLiteral("wrong"));
+        QTest::keyClick(dialog.password(), Qt::Key_Return);
+        QCOMPARE(messages.texts(), QStringList{refused});
+        QVERIFY(dialog.password()->text().isEmpty());
+
+        session->server.stop();
+        dialog.password()->setText(QStringLiteral("system"));
+        dialog.login();
+        QCOMPARE(messages.texts(), (QStringList{refused, LoginDialog::notConnectedText()}));
+        QCOMPARE(dialog.password()->text(), QStringLiteral("system"));
+        QVERIFY(session->server.restart());
+        QVERIFY(closedByServer());
+        dialog.login();
+        QVERIFY(clientState().loginOK);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(messages.texts().size(), 2);
+    }
+
+    Transport::closeRpc();
+    clientState().loginOK = false;
+    session->server.stop();
+    {
+        LoginDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.accounts()->count(), 0);
+        QVERIFY(session->server.restart());
+        dialog.password()->setText(QStringLiteral("system"));
+        dialog.login();
+        QCOMPARE(dialog.accounts()->currentText(), QStringLiteral("system"));
+        QVERIFY(clientState().loginOK);
+    }
+    QCOMPARE(messages.texts().size(), 2);
+
+    messages.clear();
+    MainWindow window; // offers the new login
+    CustomerModel customers;
+    QString reply;
+    QVERIFY2(customers.add(customerDoc(QStringLiteral("庚")), reply), qPrintable(reply));
+    QVERIFY(session->server.restart());
+    {
+        DialogScript script;
+        script.add([](QDialog *dialog) {
+            QVERIFY(closedByServer());
+            logInAsSystem(dialog);
+        });
+        QVERIFY2(customers.add(customerDoc(QStringLiteral("辛")), reply), qPrintable(reply));
+        QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
+    }
+    QCOMPARE(messages.texts(), QStringList{Transport::sessionLostText()});
+    QCOMPARE(customerCount(*session, QStringLiteral("辛")), 1);
 }
 
 // Behind a server that answers slowly, the event loop keeps running and the progress dialog

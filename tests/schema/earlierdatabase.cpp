@@ -23,7 +23,8 @@ const QStringList absentTables = {u"自定义表头"_s,
                                   u"物料计算明细表"_s,
                                   u"TokenList"_s,
                                   u"Synclog"_s,
-                                  u"LoginFailures"_s};
+                                  u"LoginFailures"_s,
+                                  u"LoginAddresses"_s};
 
 struct Removed
 {

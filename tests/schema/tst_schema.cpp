@@ -173,7 +173,7 @@ void SchemaTest::createsEveryTableInItsShape()
     create(db, QStringLiteral("system"));
 
     const Shape shape = Shape::read(db);
-    QCOMPARE(tables().size(), 49);
+    QCOMPARE(tables().size(), 50);
     for (const TableDef &t : tables()) {
         QVERIFY2(shape.hasTable(t.name), qPrintable(t.name));
         QCOMPARE(shape.columns(t.name).size(), t.columns.size());

@@ -1,6 +1,7 @@
 #include "datapacket.h"
 #include "envelope.h"
 #include "paramdoc.h"
+#include "passwordguesser.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
 #include "testdatabase.h"
@@ -8,6 +9,11 @@
 
 #include <QTcpServer>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 using namespace Common;
 using namespace Rpc;
@@ -33,6 +39,12 @@ private Q_SLOTS:
         TestDatabases::addRows();
     }
     void deletedAccountEndsSession();
+    void usualAddressLogsInAheadOfGuessers_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void usualAddressLogsInAheadOfGuessers();
 
 private:
     static QString doc(std::initializer_list<std::pair<QString, QVariant>> values)
@@ -210,6 +222,71 @@ void TestRpcSessions::deletedAccountEndsSession()
     const QString serverDate = doc({{"function", 100001}, {"operation", 200201}});
     QVERIFY(!process(clerk, serverDate, &reply));
     QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
+}
+
+// While 40 other loopback addresses send wrong passwords (each as many as its free failures), a
+// login of "system" from the address that logged it in before takes its turn first: few guesses
+// are checked between its call and its answer, not the crowd that waits before it.
+void TestRpcSessions::usualAddressLogsInAheadOfGuessers()
+{
+    QFETCH(QString, connection);
+    ServerProcess server;
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+    {
+        RpcClient first;
+        first.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+        QVERIFY(!login(first).isEmpty());
+    }
+
+    constexpr int Addresses = 40;
+    constexpr int Guesses = 5; // the free failures of one account from one address
+    std::atomic<int> checked{0};
+    std::vector<std::unique_ptr<PasswordGuesser>> crowd;
+    for (int i = 0; i < Addresses; ++i) {
+        crowd.push_back(std::make_unique<PasswordGuesser>(QStringLiteral("127.0.0.%1").arg(i + 2),
+                                                          server.port(),
+                                                          QStringList{QStringLiteral("system")},
+                                                          Guesses,
+                                                          checked));
+    }
+    // Every guesser has a guess on its way, and the first ones were checked: the crowd waits.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return checked >= 4 && std::all_of(crowd.begin(), crowd.end(), [](const auto &g) {
+                       return g->sent();
+                   });
+        },
+        60000));
+
+    std::atomic<bool> done{false};
+    int checkedBefore = 0;
+    int checkedAfter = 0;
+    QString token;
+    std::thread call([&, port = server.port()] {
+        try {
+            RpcClient user; // on the thread that uses it
+            user.setCallTimeout(60000);
+            user.connectTo(QStringLiteral("127.0.0.1"), port, 60000);
+            checkedBefore = checked;
+            token = login(user);
+            checkedAfter = checked;
+        } catch (const RpcError &error) {
+            token = error.message();
+        }
+        done = true;
+    });
+    const bool answered = QTest::qWaitFor([&] { return done.load(); }, 120000);
+    call.join();
+    QVERIFY(answered);
+    QVERIFY2(token.size() == 32, qPrintable(token));
+    const int waiting = Addresses * Guesses - checkedBefore;
+    QVERIFY2(waiting >= Addresses, qPrintable(QString::number(waiting)));
+    // Two hashes run at once: the user's waits for those under way, and for the call whose
+    // thread it takes over.
+    QVERIFY2(checkedAfter - checkedBefore <= 8,
+             qPrintable(QStringLiteral("%1 guesses checked while the user waited, %2 waiting")
+                            .arg(checkedAfter - checkedBefore)
+                            .arg(waiting)));
 }
 
 QTEST_GUILESS_MAIN(TestRpcSessions)

@@ -101,25 +101,46 @@ void LoginDialog::connectServer(const QString &host)
         m_model->setComputer(host);
         m_model->connect();
         QCoreApplication::processEvents();
-        if (!m_model->connected())
-            return;
-        QStringList names;
-        for (int i = 0; i < m_accounts->count(); ++i)
-            names.append(m_accounts->itemText(i));
-        const int before = int(names.size());
-        m_model->getAccountNames(names);
-        m_accounts->addItems(names.mid(before));
-        const int last = m_accounts->findText(clientState().lastUser);
-        m_accounts->setCurrentIndex(last >= 0 ? last : (m_accounts->count() > 0 ? 0 : -1));
+        if (m_model->connected())
+            loadAccounts();
     } catch (const std::exception &) {
         m_accounts->clear();
     }
 }
 
+void LoginDialog::loadAccounts()
+{
+    QStringList names;
+    for (int i = 0; i < m_accounts->count(); ++i)
+        names.append(m_accounts->itemText(i));
+    const int before = int(names.size());
+    m_model->getAccountNames(names);
+    m_accounts->addItems(names.mid(before));
+    const int last = m_accounts->findText(clientState().lastUser);
+    m_accounts->setCurrentIndex(last >= 0 ? last : (m_accounts->count() > 0 ? 0 : -1));
+}
+
+// The server closes a connection that has not logged in after a few seconds, and may have been
+// away when the dialog opened: the connection is made again whenever it is gone, and the
+// accounts are listed when the list is still empty.
+bool LoginDialog::reachServer()
+{
+    try {
+        m_model->connect();
+        if (!m_model->connected())
+            return false;
+        if (m_accounts->count() == 0)
+            loadAccounts();
+    } catch (const std::exception &) {
+        m_accounts->clear();
+    }
+    return true;
+}
+
 void LoginDialog::login()
 {
-    if (!m_model->connected()) {
-        Messages::info(this, QStringLiteral("服务端未连接，请连接好服务端再试！"));
+    if (!reachServer()) {
+        Messages::info(this, notConnectedText());
         return;
     }
     const QString account = m_accounts->currentText();
@@ -139,12 +160,22 @@ void LoginDialog::login()
             accept();
             return;
         }
+        // The server went away during the login: the password was not refused, so it stays.
+        if (m_model->serverLost()) {
+            Messages::info(this, notConnectedText());
+            return;
+        }
         Messages::info(this, reply);
         m_password->clear();
         m_password->setFocus();
     } catch (const std::exception &) {
         clientState().loginOK = false;
     }
+}
+
+QString LoginDialog::notConnectedText()
+{
+    return QStringLiteral("服务端未连接，请连接好服务端再试！");
 }
 
 void LoginDialog::cancel()
@@ -170,6 +201,11 @@ void LoginDialog::editSettings()
 
 bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // An empty account list is filled when the user opens it, once the server can be reached.
+    if (watched == m_accounts && m_accounts->count() == 0
+        && event->type() == QEvent::MouseButtonPress) {
+        reachServer();
+    }
     if (watched == m_password && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -23,6 +23,8 @@ public:
     ~LoginDialog() override;
 
     void connectServer(const QString &host);
+    // Checks the password through the server, connecting again first when the connection is
+    // gone. A server that cannot be reached is told apart from a refused password.
     void login();
     void cancel();
     // Asks whether to end the program, and closes only on yes.
@@ -32,11 +34,17 @@ public:
     QComboBox *accounts() const { return m_accounts; }
     QLineEdit *password() const { return m_password; }
 
+    // "服务端未连接，请连接好服务端再试！"
+    static QString notConnectedText();
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void loadAccounts();
+    bool reachServer();
+
     std::unique_ptr<AccountsModel> m_model;
     QComboBox *m_accounts;
     QLineEdit *m_password;

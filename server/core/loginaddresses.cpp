@@ -1,0 +1,108 @@
+#include "loginaddresses.h"
+
+#include "sqlquery.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <atomic>
+#include <mutex>
+
+namespace Server {
+
+namespace LoginAddresses {
+
+namespace {
+
+constexpr qint64 RereadSeconds = 60;
+
+struct UsualAddresses
+{
+    std::mutex mutex;
+    QSet<QString> addresses;
+    std::atomic<qint64> nextRead{0};
+};
+
+UsualAddresses &usualAddresses()
+{
+    static UsualAddresses usual;
+    return usual;
+}
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+double since()
+{
+    return double(nowSeconds() - qint64(RememberDays) * 86400);
+}
+
+} // namespace
+
+bool known(Database &db, const QString &uid, const QString &address)
+{
+    if (uid.isEmpty() || address.isEmpty())
+        return false;
+    return SqlQuery(db,
+                    QStringLiteral("SELECT count(*) FROM LoginAddresses WHERE uid=:uid "
+                                   "AND address=:address AND lastLogin>=:since"))
+               .bind(":uid", uid)
+               .bind(":address", address)
+               .bind(":since", since())
+               .scalar()
+               .toInt()
+           > 0;
+}
+
+void remember(Database &db, const QString &uid, const QString &address)
+{
+    if (uid.isEmpty() || address.isEmpty())
+        return;
+    const double now = double(nowSeconds());
+    execSql(db,
+            QStringLiteral("INSERT INTO LoginAddresses(uid,address,lastLogin) "
+                           "VALUES(:uid,:address,:now) "
+                           "ON CONFLICT(uid,address) DO UPDATE SET lastLogin=:now2"),
+            {{":uid", uid}, {":address", address}, {":now", now}, {":now2", now}});
+    UsualAddresses &usual = usualAddresses();
+    const std::lock_guard lock(usual.mutex);
+    usual.addresses.insert(address);
+}
+
+bool usual(const QString &address)
+{
+    UsualAddresses &usual = usualAddresses();
+    const std::lock_guard lock(usual.mutex);
+    return usual.addresses.contains(address);
+}
+
+void refresh(Database &db)
+{
+    UsualAddresses &usual = usualAddresses();
+    const qint64 now = nowSeconds();
+    qint64 due = usual.nextRead.load();
+    // One caller reads; the others go on with the addresses as they stand.
+    if (now < due || !usual.nextRead.compare_exchange_strong(due, now + RereadSeconds))
+        return;
+    QSet<QString> addresses;
+    SqlQuery query(
+        db, QStringLiteral("SELECT DISTINCT address FROM LoginAddresses WHERE lastLogin>=:since"));
+    query.bind(":since", since()).exec();
+    while (query.next())
+        addresses.insert(query.value(0).toString());
+    const std::lock_guard lock(usual.mutex);
+    usual.addresses = std::move(addresses);
+}
+
+void purge(Database &db)
+{
+    execSql(db,
+            QStringLiteral("DELETE FROM LoginAddresses WHERE lastLogin<:since"),
+            {{":since", since()}});
+}
+
+} // namespace LoginAddresses
+
+} // namespace Server

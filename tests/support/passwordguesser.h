@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QTcpSocket;
+
+namespace Rpc {
+class FrameReader;
+}
+
+// A client at a loopback address of its own (127.0.0.x) that guesses passwords as a crowd of
+// guessers does: wrong passwords, one after another, for each account in turn (perAccount each),
+// over a connection it opens again whenever the server closes it, until the server has checked
+// them all. Counts the checked ones (refused as a wrong password, not as locked) in checked.
+// Runs on the event loop of the thread that made it.
+class PasswordGuesser
+{
+public:
+    PasswordGuesser(const QString &address,
+                    quint16 port,
+                    const QStringList &accounts,
+                    int perAccount,
+                    std::atomic<int> &checked);
+    ~PasswordGuesser();
+    PasswordGuesser(const PasswordGuesser &) = delete;
+    PasswordGuesser &operator=(const PasswordGuesser &) = delete;
+
+    // A guess was sent.
+    bool sent() const { return m_sent > 0; }
+
+private:
+    void open();
+    void read();
+    bool done() const;
+
+    QString m_address;
+    quint16 m_port;
+    QStringList m_accounts;
+    int m_perAccount;
+    std::atomic<int> &m_checked;
+    QObject m_life; // what the guesser queues for itself goes with it
+    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<Rpc::FrameReader> m_reader;
+    int m_sent = 0;
+    int m_checkedHere = 0;
+};
