@@ -7,6 +7,7 @@
 //   bench_webservice [seconds per run]
 
 #include "benchcalls.h"
+#include "benchtable.h"
 #include "datamodule.h"
 #include "envelope.h"
 #include "globals.h"
@@ -63,7 +64,8 @@ QString element(const std::string &xml, const char *name)
 }
 
 // Runs one caller per thread for the given time; each caller logs in once (login()) and then
-// repeats call(), which answers whether the call succeeded. Returns successful calls per second.
+// repeats call(), which answers whether the call succeeded. Returns successful calls per second,
+// or -1 (a failed measurement) when a call failed.
 double measure(int callers, int seconds, const std::function<std::function<bool()>()> &makeCaller)
 {
     std::atomic<long> calls = 0;
@@ -87,8 +89,10 @@ double measure(int callers, int seconds, const std::function<std::function<bool(
         thread->wait();
         delete thread;
     }
-    if (failures)
+    if (failures) {
         std::fprintf(stderr, "%ld calls failed\n", failures.load());
+        return -1;
+    }
     return calls * 1000.0 / timer.elapsed();
 }
 
@@ -180,15 +184,14 @@ bool benchDatabase(const QString &kind, int seconds)
     for (const int callers : {1, 16}) {
         const double soap = measure(callers, seconds, soapCaller);
         const double viaRpc = measure(callers, seconds, rpcCaller);
-        std::printf("| SOAP Request of a list page, %s, %d caller%s | %.1f/s | %.1f/s (RPC) | %.3f "
-                    "| >= 0.5 |\n",
-                    qPrintable(kind),
-                    callers,
-                    callers == 1 ? "" : "s",
-                    soap,
-                    viaRpc,
-                    viaRpc > 0 ? soap / viaRpc : 0.0);
-        std::fflush(stdout);
+        BenchTable::row(QStringLiteral("SOAP Request of a list page, %1, %2 caller%3 vs RPC")
+                            .arg(kind)
+                            .arg(callers)
+                            .arg(callers == 1 ? "" : "s"),
+                        soap,
+                        viaRpc,
+                        QStringLiteral("calls/s"),
+                        QStringLiteral(">= 0.5"));
     }
     rpc.close();
     host.terminate();
