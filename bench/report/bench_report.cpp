@@ -33,6 +33,7 @@
 
 extern char **environ;
 
+using namespace Common;
 using namespace Report;
 
 namespace {
@@ -312,10 +313,10 @@ double fr3topdfPeakKiB(int rows, const QString &prints, QTemporaryDir &dir)
     const QString packet = dir.filePath(QStringLiteral("list%1.xml").arg(rows));
     if (!writePacket(rows, packet))
         return -1;
-    const QByteArray program = (QCoreApplication::applicationDirPath() + "/fr3topdf").toLocal8Bit();
-    const QByteArray master = packet.toLocal8Bit();
-    const QByteArray fr3 = (prints + QStringLiteral("/货号表.fr3")).toLocal8Bit();
-    const QByteArray pdf = dir.filePath(QStringLiteral("fr3topdf%1.pdf").arg(rows)).toLocal8Bit();
+    QByteArray program = (QCoreApplication::applicationDirPath() + "/fr3topdf").toLocal8Bit();
+    QByteArray master = packet.toLocal8Bit();
+    QByteArray fr3 = (prints + QStringLiteral("/货号表.fr3")).toLocal8Bit();
+    QByteArray pdf = dir.filePath(QStringLiteral("fr3topdf%1.pdf").arg(rows)).toLocal8Bit();
     QByteArray option("--master");
     char *argv[] = {program.data(), option.data(), master.data(), fr3.data(), pdf.data(), nullptr};
     pid_t pid = 0;

@@ -424,12 +424,13 @@ void unbind(const QString &condition, QVariantMap &values)
         it = binds(it.key()) ? values.erase(it) : std::next(it);
 }
 
-// PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
-// the trigram indexes nothing to look up. The table's index of tagged pairs finds the rows where
-// one of the searched columns holds each such run (Schema::patternPairsFunction()): exactly the
-// rows that the condition matches when the pattern is one run between "%" wildcards, and then
-// the condition is left out (comparing the columns of each match cost more than reading it).
-// Otherwise the condition stays the exact test.
+// PostgreSQL: the table's index of tagged pairs finds the rows where one of the searched columns
+// holds a run of one or two characters, or the first pair of a longer run
+// (Schema::patternPairsFunction()): exactly the rows that the condition matches when the pattern
+// is one run of one or two characters between "%" wildcards, and then the condition is left out
+// (comparing the columns of each match cost more than reading it). Otherwise the condition stays
+// the exact test. (The trigram indexes of each column, which longer runs used before, made the
+// planner walk the name index to a city's customers or read every row for a word most hold.)
 //
 // The runs' pairs are computed in subqueries, values the planner does not see and takes each
 // to keep a hundredth of the rows: with the condition's own estimate it reads the matches
@@ -448,8 +449,16 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
                         const QString &condition,
                         QVariantMap &values)
 {
-    QStringList runs = runsOf(pattern, 1);
-    if (runs.isEmpty() || !runsOf(pattern, 3).isEmpty())
+    // A run of three characters or more is looked up by its first pair; the condition stays the
+    // exact test.
+    QStringList runs;
+    for (const QString &run : runsOf(pattern, 1)) {
+        const QList<uint> characters = run.toUcs4();
+        runs << (characters.size() <= 2
+                     ? run
+                     : QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.data()), 2));
+    }
+    if (runs.isEmpty())
         return condition;
     runs.removeDuplicates();
     QStringList columns;
@@ -470,11 +479,14 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
     QStringList terms;
     for (const QString &run : runs)
         terms << term(run, ShortPlaceholder.arg(terms.size()), true);
-    if (loneRun(pattern).isEmpty())
+    const QString lone = loneRun(pattern);
+    if (lone.isEmpty())
         return QStringLiteral("(%1 and %2)").arg(condition, terms.join(QStringLiteral(" and ")));
+    const QString shown = term(runs.constFirst(), ShownPlaceholder, false);
+    if (lone.toUcs4().size() > 2)
+        return QStringLiteral("(%1 and %2 and %3)").arg(condition, terms.constFirst(), shown);
     unbind(condition, values);
-    return QStringLiteral("(%1 and %2)")
-        .arg(terms.constFirst(), term(runs.constFirst(), ShownPlaceholder, false));
+    return QStringLiteral("(%1 and %2)").arg(terms.constFirst(), shown);
 }
 
 // PostgreSQL: the page from start of a list whose search the pairs find exactly (sql otherwise,

@@ -799,8 +799,9 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
 // there (backslash, quote), characters beyond 16 bits, and pairs that only form across two
 // columns, a character at the end of a column or alone in it, runs of three characters and more
 // of Chinese and digits (which SQLite's trigram table finds exactly) or with letters whose case
-// the trigram table folds and LIKE does not (the Kelvin sign). A pattern whose longest run has
-// one or two characters is looked up through the pairs.
+// the trigram table folds and LIKE does not (the Kelvin sign). On SQLite a pattern whose longest
+// run has one or two characters is looked up through the pairs, one with a longer run through the
+// trigram table; on PostgreSQL every pattern with a run through the pairs.
 void TestPartners::searchFindsWhatLikeFinds()
 {
     QFETCH(QString, connection);
@@ -861,11 +862,12 @@ void TestPartners::searchFindsWhatLikeFinds()
             longest = qMax(longest, run.toUcs4().size());
         const QString ran = ranStatements().join('\n');
         const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("column_pairs(");
-        QVERIFY2(pairs == (longest == 1 || longest == 2), qPrintable(pattern));
-        // PostgreSQL: the pairs find exactly the matches of one run between "%" wildcards, and
-        // the columns are not compared.
+        QVERIFY2(pairs == (f.db().isSQLite() ? longest == 1 || longest == 2 : longest > 0),
+                 qPrintable(pattern));
+        // PostgreSQL: the pairs find exactly the matches of one run of one or two characters
+        // between "%" wildcards, and the columns are not compared.
         static const QRegularExpression loneRun("^%+[^%_]+%+$");
-        if (f.db().isPostgres() && pairs && loneRun.match(pattern).hasMatch())
+        if (f.db().isPostgres() && longest <= 2 && loneRun.match(pattern).hasMatch())
             QVERIFY2(!ran.contains("ILIKE"), qPrintable(pattern + '\n' + ran));
     }
     // A column of the table's index of pairs that the list does not search (the customers'
