@@ -63,19 +63,23 @@ QString element(const std::string &xml, const char *name)
     return pattern.match(text).captured(1).replace(QLatin1String("&#13;"), QLatin1String("\r"));
 }
 
-// Runs one caller per thread for the given time; each caller logs in once (login()) and then
-// repeats call(), which answers whether the call succeeded. Returns successful calls per second,
-// or -1 (a failed measurement) when a call failed.
+// Runs one caller per thread for the given time; each caller logs in once (makeCaller(), before
+// the time starts) and then repeats call(), which answers whether the call succeeded. Returns
+// successful calls per second, or -1 (a failed measurement) when a call failed.
 double measure(int callers, int seconds, const std::function<std::function<bool()>()> &makeCaller)
 {
     std::atomic<long> calls = 0;
     std::atomic<long> failures = 0;
+    std::atomic<int> ready = 0;
+    std::atomic<bool> started = false;
     QList<QThread *> threads;
     QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < callers; ++i) {
         threads << QThread::create([&] {
             const std::function<bool()> call = makeCaller();
+            ++ready;
+            while (!started)
+                QThread::usleep(100);
             while (timer.elapsed() < seconds * 1000) {
                 if (call())
                     ++calls;
@@ -85,6 +89,10 @@ double measure(int callers, int seconds, const std::function<std::function<bool(
         });
         threads.last()->start();
     }
+    while (ready < callers)
+        QThread::msleep(1);
+    timer.start();
+    started = true;
     for (QThread *thread : threads) {
         thread->wait();
         delete thread;

@@ -424,13 +424,14 @@ void unbind(const QString &condition, QVariantMap &values)
         it = binds(it.key()) ? values.erase(it) : std::next(it);
 }
 
-// PostgreSQL: the table's index of tagged pairs finds the rows where one of the searched columns
-// holds a run of one or two characters, or the first pair of a longer run
-// (Schema::patternPairsFunction()): exactly the rows that the condition matches when the pattern
-// is one run of one or two characters between "%" wildcards, and then the condition is left out
-// (comparing the columns of each match cost more than reading it). Otherwise the condition stays
-// the exact test. (The trigram indexes of each column, which longer runs used before, made the
-// planner walk the name index to a city's customers or read every row for a word most hold.)
+// PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
+// the trigram indexes nothing to look up. The table's index of tagged pairs finds the rows where
+// one of the searched columns holds each such run (Schema::patternPairsFunction()): exactly the
+// rows that the condition matches when the pattern is one run between "%" wildcards, and then
+// the condition is left out (comparing the columns of each match cost more than reading it).
+// Otherwise the condition stays the exact test. A longer run looked up through the pairs beside
+// its condition made the planner combine them with the trigram indexes, whose rows are checked
+// again: each match's pairs were computed anew, 3 s for a city's page.
 //
 // The runs' pairs are computed in subqueries, values the planner does not see and takes each
 // to keep a hundredth of the rows: with the condition's own estimate it reads the matches
@@ -449,16 +450,8 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
                         const QString &condition,
                         QVariantMap &values)
 {
-    // A run of three characters or more is looked up by its first pair; the condition stays the
-    // exact test.
-    QStringList runs;
-    for (const QString &run : runsOf(pattern, 1)) {
-        const QList<uint> characters = run.toUcs4();
-        runs << (characters.size() <= 2
-                     ? run
-                     : QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.data()), 2));
-    }
-    if (runs.isEmpty())
+    QStringList runs = runsOf(pattern, 1);
+    if (runs.isEmpty() || !runsOf(pattern, 3).isEmpty())
         return condition;
     runs.removeDuplicates();
     QStringList columns;
@@ -479,14 +472,11 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
     QStringList terms;
     for (const QString &run : runs)
         terms << term(run, ShortPlaceholder.arg(terms.size()), true);
-    const QString lone = loneRun(pattern);
-    if (lone.isEmpty())
+    if (loneRun(pattern).isEmpty())
         return QStringLiteral("(%1 and %2)").arg(condition, terms.join(QStringLiteral(" and ")));
-    const QString shown = term(runs.constFirst(), ShownPlaceholder, false);
-    if (lone.toUcs4().size() > 2)
-        return QStringLiteral("(%1 and %2 and %3)").arg(condition, terms.constFirst(), shown);
     unbind(condition, values);
-    return QStringLiteral("(%1 and %2)").arg(terms.constFirst(), shown);
+    return QStringLiteral("(%1 and %2)")
+        .arg(terms.constFirst(), term(runs.constFirst(), ShownPlaceholder, false));
 }
 
 // PostgreSQL: the page from start of a list whose search the pairs find exactly (sql otherwise,
@@ -640,11 +630,12 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
         // Many matches (a word that most names hold, a common character): the filter of the
         // walk is the rowids of every match, gathered first (about half a microsecond each), a
         // walk with the search's own condition compares the columns of each row it passes
-        // (about as much). That walk is taken when a sample says it passes fewer rows than
-        // there are matches: it stops after the page. A list without such an order reads every
-        // row it lists: the condition alone reads the table once most rows match.
-        const double walked = share();
-        if (walked < 0 ? 2.0 * double(count) > rows : walked * rows < double(count)) {
+        // (about as much). That walk is taken when most rows match, or when a sample says it
+        // passes fewer rows than there are matches: it stops after the page. (The sample reads
+        // every match's rowid once more.) A list without such an order reads every row it
+        // lists: the condition alone reads the table once most rows match.
+        const bool sorted = !indexedSortColumn(sql, match.captured(1), table).isEmpty();
+        if (2.0 * double(count) > rows || (sorted && share() * rows < double(count))) {
             values.remove(ExactPlaceholder);
             return QString(sql).remove(match.capturedStart(), match.capturedLength());
         }

@@ -507,10 +507,9 @@ void TestPartners::searchFollowsChanges()
     }
 }
 
-// On SQLite a search that matches so many rows that walking the name index reaches its page sooner
-// pages that way (its page statement leaves the full-text narrowing out, which would read and
-// sort every match); one that matches few, or a page deep in many, keeps it, where the names
-// have an index. Either way the page holds the same rows.
+// On SQLite a search that most rows match walks the name index with its condition alone, deep
+// pages too (its page statement leaves the full-text narrowing out, which would read every
+// match); one that matches few keeps it. Either way the page holds the same rows.
 void TestPartners::searchOfManyRowsWalksTheNameIndex()
 {
     QFETCH(QString, connection);
@@ -521,10 +520,6 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
                 + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
                   "where i<2999) select 1+i,'客'||CAST(100000+i AS varchar(8)),"
                   "case when i<5 then '华东路' else '华南路' end from n");
-    const bool nameIndexed = std::any_of(
-        Schema::indexes().cbegin(), Schema::indexes().cend(), [&k](const Schema::IndexDef &index) {
-            return index.table == k.table && index.columns.constFirst() == "名称";
-        });
     struct Search
     {
         const char *key;
@@ -532,7 +527,7 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
         bool narrowed;
     };
     for (const Search &search : {Search{"%华南路%", 0, false},
-                                 Search{"%华南路%", 2976, true},
+                                 Search{"%华南路%", 2976, false},
                                  Search{"%华东路%", 0, true}}) {
         ranStatements().clear();
         SqlQuery::setObserver(recordStatement);
@@ -558,10 +553,7 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
         QCOMPARE(count, QString(search.key).contains("华东") ? 5 : 2995);
         const QStringList pages = ranStatements().filter(" LIMIT ");
         QCOMPARE(pages.size(), 1);
-        // Without an index of the names every listed row is read and sorted at any page: the
-        // condition alone reads the table once most rows match.
-        QCOMPARE(pages.constFirst().contains(" MATCH "),
-                 search.narrowed && (nameIndexed || search.recNo == 0));
+        QCOMPARE(pages.constFirst().contains(" MATCH "), search.narrowed);
     }
     if (!f.db().isSQLite())
         return;
@@ -799,9 +791,9 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
 // there (backslash, quote), characters beyond 16 bits, and pairs that only form across two
 // columns, a character at the end of a column or alone in it, runs of three characters and more
 // of Chinese and digits (which SQLite's trigram table finds exactly) or with letters whose case
-// the trigram table folds and LIKE does not (the Kelvin sign). On SQLite a pattern whose longest
-// run has one or two characters is looked up through the pairs, one with a longer run through the
-// trigram table; on PostgreSQL every pattern with a run through the pairs.
+// the trigram table folds and LIKE does not (the Kelvin sign). A pattern whose longest run has
+// one or two characters is looked up through the pairs, one with a longer run through the
+// trigram table (SQLite) or indexes (PostgreSQL).
 void TestPartners::searchFindsWhatLikeFinds()
 {
     QFETCH(QString, connection);
@@ -857,13 +849,18 @@ void TestPartners::searchFindsWhatLikeFinds()
         SqlQuery::setObserver(nullptr);
         QVERIFY2(found == expected,
                  qPrintable(pattern + " -> " + found.join(',') + " | " + expected.join(',')));
+        // SQLite counts a paged list, from the pairs or trigrams alone when they find exactly the
+        // rows that the pattern matches.
+        int count = 0;
+        f.list(doc(k, 300001, {{Element::SearchKey, pattern}, {Element::RecordOffset, 0}}), &count);
+        if (f.db().isSQLite())
+            QVERIFY2(count == expected.size(), qPrintable(pattern));
         qsizetype longest = 0;
         for (const QString &run : pattern.split(QRegularExpression("[%_]")))
             longest = qMax(longest, run.toUcs4().size());
         const QString ran = ranStatements().join('\n');
         const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("column_pairs(");
-        QVERIFY2(pairs == (f.db().isSQLite() ? longest == 1 || longest == 2 : longest > 0),
-                 qPrintable(pattern));
+        QVERIFY2(pairs == (longest == 1 || longest == 2), qPrintable(pattern));
         // PostgreSQL: the pairs find exactly the matches of one run of one or two characters
         // between "%" wildcards, and the columns are not compared.
         static const QRegularExpression loneRun("^%+[^%_]+%+$");
