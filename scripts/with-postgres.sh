@@ -12,6 +12,9 @@ password=tintora-test
 # search several times slower on one connection than on another. TINTORA_PG_TUNABLES= (empty)
 # starts the cluster without them.
 pg_tunables=${TINTORA_PG_TUNABLES-glibc.malloc.trim_threshold=8388608:glibc.malloc.mmap_threshold=8388608}
+# Tests run without fsync (TINTORA_PG_FSYNC unset); scripts/bench.sh measures with the cluster's
+# default, on, as a factory runs it.
+fsync=${TINTORA_PG_FSYNC:-off}
 data=$(mktemp -d /tmp/tintora-pg.XXXXXX)
 chmod 755 "$data"
 
@@ -35,7 +38,7 @@ echo "$password" > "$data/pw"
 as_pg "$pgbin/initdb" -D "$data/db" -U tintora --pwfile="$data/pw" -A scram-sha-256 -E UTF8 \
     --locale=C.UTF-8 >/dev/null
 as_pg env GLIBC_TUNABLES="$pg_tunables" "$pgbin/pg_ctl" -D "$data/db" -l "$data/log" -w \
-    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$data -c max_connections=300 -c fsync=off" \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$data -c max_connections=300 -c fsync=$fsync" \
     start >/dev/null
 
 export TINTORA_TEST_PG="Provider=PostgreSQL;Host=127.0.0.1;Port=$port;Database=postgres;User ID=tintora;Password=$password"

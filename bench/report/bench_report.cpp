@@ -1,11 +1,13 @@
 // Report pages against the data query: the material list template over 10,000 rows, laid out
 // and written to PDF, against the bare SQL that reads those rows (SQLite in memory, same run).
 // Also pages per second and peak memory at 1,000 and 10,000 rows (each size in a process of its
-// own, so that peak memory is its own): the memory a report takes above its data, for the PDF
-// as fr3topdf writes it and for the preview paged through to its end, and what stays once the
-// preview is closed; and the embedded font bytes of the PDF against the whole fonts. Prints
-// markdown table rows:
-// | benchmark | measured | baseline | ratio | goal |
+// own, so that peak memory is its own): the growth of the peak per page (the slope between the
+// two sizes) against the data's own, the peak of the fr3topdf program writing the PDF from a
+// data packet file (reading the data included), the memory of the preview paged through to its
+// end, and what stays once the preview is closed; and the embedded font bytes of the PDF against
+// the whole fonts. Prints markdown table rows (benchtable.h).
+#include "benchtable.h"
+#include "datapacket.h"
 #include "pagefile.h"
 #include "reportdataset.h"
 #include "reportoutput.h"
@@ -24,9 +26,14 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+extern char **environ;
+
+using namespace Common;
 using namespace Report;
 
 namespace {
@@ -262,18 +269,64 @@ qint64 wholeFontBytes()
     return total;
 }
 
+// A row of texts, judged by its goal on ratio (or on value, in unit, when the goal names one).
 void printRow(const char *name,
               const QString &measured,
               const QString &baseline,
               double ratio,
-              const char *goal)
+              const char *goal,
+              double value = 0,
+              const QString &unit = {})
 {
-    std::printf("| %s | %s | %s | %.3f | %s |\n",
-                name,
-                qPrintable(measured),
-                qPrintable(baseline),
-                ratio,
-                goal);
+    const QString goalText = QString::fromUtf8(goal);
+    BenchTable::judgedRow(QString::fromUtf8(name),
+                          measured,
+                          baseline,
+                          QString::number(ratio, 'f', 3),
+                          goalText,
+                          BenchTable::judge(value, ratio, unit, goalText));
+}
+
+// The list's rows as a data packet file, as a client hands fr3topdf its data.
+bool writePacket(int rows, const QString &path)
+{
+    DataPacket packet;
+    for (const QString &field : kFields) {
+        const bool number = field == QLatin1String("物料编号");
+        const bool amount = field == QLatin1String("货价") || field == QLatin1String("最小库存");
+        packet.addField(field,
+                        number   ? DataPacket::FieldType::Int32
+                        : amount ? DataPacket::FieldType::Double
+                                 : DataPacket::FieldType::String,
+                        number || amount ? 0 : 40);
+    }
+    for (int i = 0; i < rows; ++i)
+        packet.appendRow(row(i));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(packet.toXml().toUtf8()) > 0;
+}
+
+// The peak resident memory (KiB) of fr3topdf writing the list of rows to PDF from a packet
+// file; -1 when it fails.
+double fr3topdfPeakKiB(int rows, const QString &prints, QTemporaryDir &dir)
+{
+    const QString packet = dir.filePath(QStringLiteral("list%1.xml").arg(rows));
+    if (!writePacket(rows, packet))
+        return -1;
+    QByteArray program = (QCoreApplication::applicationDirPath() + "/fr3topdf").toLocal8Bit();
+    QByteArray master = packet.toLocal8Bit();
+    QByteArray fr3 = (prints + QStringLiteral("/货号表.fr3")).toLocal8Bit();
+    QByteArray pdf = dir.filePath(QStringLiteral("fr3topdf%1.pdf").arg(rows)).toLocal8Bit();
+    QByteArray option("--master");
+    char *argv[] = {program.data(), option.data(), master.data(), fr3.data(), pdf.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_maxrss);
 }
 
 } // namespace
@@ -293,8 +346,7 @@ int main(int argc, char *argv[])
     if (!runChild(app.applicationFilePath(), 1000, prints, &small)
         || !runChild(app.applicationFilePath(), 10000, prints, &large))
         return 1;
-    std::printf("| benchmark | measured | baseline | ratio | goal |\n");
-    std::printf("|---|---|---|---|---|\n");
+    BenchTable::header();
     const double perPage = large.reportMs / large.pages;
     const double queryPerPage = large.queryMs / large.pages;
     printRow("report page vs data query, 10,000 rows (layout + PDF)",
@@ -309,19 +361,25 @@ int main(int argc, char *argv[])
              QStringLiteral("%1 pages/s (%2 pages)").arg(rateSmall, 0, 'f', 1).arg(small.pages),
              rateLarge / rateSmall,
              ">= 0.8");
-    const double memSmall = (small.peakKiB - small.baseKiB) / small.pages;
-    const double memLarge = (large.peakKiB - large.baseKiB) / large.pages;
-    printRow("peak memory per page, 10,000 rows vs 1,000",
-             QStringLiteral("%1 KiB/page").arg(memLarge, 0, 'f', 1),
-             QStringLiteral("%1 KiB/page").arg(memSmall, 0, 'f', 1),
-             memLarge / memSmall,
+    // Growth per page: the slope of the peak above the process's start between the two sizes,
+    // against the slope of the data's own (the rows read).
+    const double extraPages = large.pages - small.pages;
+    const double growth
+        = ((large.peakKiB - large.baseKiB) - (small.peakKiB - small.baseKiB)) / extraPages;
+    const double dataGrowth
+        = ((large.dataKiB - large.baseKiB) - (small.dataKiB - small.baseKiB)) / extraPages;
+    printRow("peak memory growth per page, slope from 1,000 to 10,000 rows vs the data's",
+             QStringLiteral("%1 KiB/page").arg(growth, 0, 'f', 1),
+             QStringLiteral("%1 KiB/page").arg(dataGrowth, 0, 'f', 1),
+             dataGrowth > 0 ? growth / dataGrowth : -1,
              "<= 1.25");
-    const double pdfSmall = small.peakKiB - small.dataKiB;
-    const double pdfLarge = large.peakKiB - large.dataKiB;
-    printRow("fr3topdf peak memory above its data, 10,000 rows vs 1,000",
-             QStringLiteral("%1 MiB (%2 pages)").arg(pdfLarge / 1024, 0, 'f', 1).arg(large.pages),
-             QStringLiteral("%1 MiB (%2 pages)").arg(pdfSmall / 1024, 0, 'f', 1).arg(small.pages),
-             pdfLarge / pdfSmall,
+    QTemporaryDir files;
+    const double toolSmall = fr3topdfPeakKiB(1000, prints, files);
+    const double toolLarge = fr3topdfPeakKiB(10000, prints, files);
+    printRow("fr3topdf peak memory with reading its data, 10,000 rows vs 1,000",
+             QStringLiteral("%1 MiB").arg(toolLarge / 1024, 0, 'f', 1),
+             QStringLiteral("%1 MiB").arg(toolSmall / 1024, 0, 'f', 1),
+             toolSmall > 0 && toolLarge > 0 ? toolLarge / toolSmall : -1,
              "<= 1.5");
     const double viewSmall = small.previewPeakKiB - small.beforePreviewKiB;
     const double viewLarge = large.previewPeakKiB - large.beforePreviewKiB;

@@ -13,6 +13,7 @@
 //   bench_limits
 
 #include "benchcalls.h"
+#include "benchtable.h"
 #include "protocol.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
@@ -57,15 +58,21 @@ void row(const char *benchmark,
          const QString &measured,
          const QString &baseline,
          const QString &ratio,
-         const char *goal)
+         const char *goal,
+         bool met)
 {
-    std::printf("| %s | %s | %s | %s | %s |\n",
-                benchmark,
-                qPrintable(measured),
-                qPrintable(baseline),
-                qPrintable(ratio),
-                goal);
-    std::fflush(stdout);
+    BenchTable::judgedRow(QString::fromUtf8(benchmark),
+                          measured,
+                          baseline,
+                          ratio,
+                          QString::fromUtf8(goal),
+                          met ? BenchTable::Verdict::Met : BenchTable::Verdict::Failed);
+}
+
+// A time in ms against its bound: a measurement that failed (-1, no answer) does not meet it.
+bool within(qint64 ms, qint64 bound)
+{
+    return ms >= 0 && ms <= bound;
 }
 
 qint64 loginMs(quint16 port)
@@ -107,12 +114,14 @@ void preLoginFrame(ServerProcess &server)
         refused && closed ? QStringLiteral("refused, closed") : QStringLiteral("NOT refused"),
         QStringLiteral("-"),
         QStringLiteral("-"),
-        "refused");
+        "refused",
+        refused && closed);
     row("RPC server memory growth from that frame",
         QStringLiteral("%1 MiB").arg(grown, 0, 'f', 1),
         QStringLiteral("-"),
         QStringLiteral("-"),
-        "<= 20 MiB");
+        "<= 20 MiB",
+        grown <= 20);
 }
 
 // Opens the connections without waiting for them, from 127.0.0.2, so the server's limit per
@@ -152,7 +161,8 @@ void connectionFlood(ServerProcess &server)
         QStringLiteral("%1 ms (%2 attempts)").arg(loaded).arg(sockets.size()),
         QStringLiteral("%1 ms (no attempts)").arg(idle),
         idle > 0 ? QString::number(double(loaded) / idle, 'f', 1) : QStringLiteral("-"),
-        "<= 1000 ms");
+        "<= 1000 ms",
+        idle >= 0 && within(loaded, 1000));
 }
 
 // Connections from 127.0.<network>.<n>, each sent Connect, 30 an address (within the server's cap
@@ -220,7 +230,8 @@ void connectionsWithoutLogin(ServerProcess &server)
         QStringLiteral("%1 MiB (%2 connected)").arg(grown, 0, 'f', 1).arg(held.size()),
         QStringLiteral("%1 MiB before").arg(before, 0, 'f', 1),
         QStringLiteral("-"),
-        "<= 50 MiB");
+        "<= 50 MiB",
+        grown <= 50 && held.size() == 300);
     for (int fd : held)
         ::close(fd);
 
@@ -233,7 +244,8 @@ void connectionsWithoutLogin(ServerProcess &server)
         QStringLiteral("%1 ms (%2 ended)").arg(login).arg(ended),
         QStringLiteral("%1 ms idle").arg(idleLogin),
         idleLogin > 0 ? QString::number(double(login) / idleLogin, 'f', 1) : QStringLiteral("-"),
-        "< 1000 ms");
+        "< 1000 ms",
+        idleLogin >= 0 && within(login, 999) && ended == 1000);
 }
 
 void memoryAfterLoad(ServerProcess &server)
@@ -282,7 +294,8 @@ void memoryAfterLoad(ServerProcess &server)
         QStringLiteral("%1 MiB (peak %2)").arg(after, 0, 'f', 1).arg(peak, 0, 'f', 1),
         QStringLiteral("%1 MiB idle").arg(idle, 0, 'f', 1),
         QString::number(after / idle, 'f', 2),
-        "<= 1.2");
+        "<= 1.2",
+        idle > 0 && after / idle <= 1.2);
 }
 
 void slowClients(const QString &connection)
@@ -290,7 +303,15 @@ void slowClients(const QString &connection)
     WebHostProcess host;
     // The host's default number of workers, fewer than the slow connections.
     if (!host.start({"DataConnectStr=" + connection}, 1000000, {"Threads=16"})) {
-        std::fprintf(stderr, "webhost did not start\n");
+        for (const char *name : {"SOAP Test with 20 slow-header connections open",
+                                 "SOAP Test with 20 slow-body connections open"}) {
+            row(name,
+                QStringLiteral("webhost did not start"),
+                QStringLiteral("-"),
+                QStringLiteral("-"),
+                "<= 1000 ms",
+                false);
+        }
         return;
     }
     const QByteArray test = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
@@ -311,11 +332,18 @@ void slowClients(const QString &connection)
             answer += socket.readAll();
         return answer.contains("<return>OK</return>") ? timer.elapsed() : -1;
     };
+    // The slow connections come from addresses of their own (each within the host's cap per
+    // address), so that the measured call from 127.0.0.1 is not refused for the count of theirs.
+    const auto slowSocket = [&host](const char *from) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(QString::fromLatin1(from)));
+        socket->connectToHost(QHostAddress::LocalHost, quint16(host.port()));
+        return socket;
+    };
     const qint64 alone = testMs();
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < 20; ++i) {
-        slow.push_back(std::make_unique<QTcpSocket>());
-        slow.back()->connectToHost(QHostAddress::LocalHost, quint16(host.port()));
+        slow.push_back(slowSocket("127.0.0.2"));
         slow.back()->waitForConnected(5000);
         slow.back()->write("POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\n");
         slow.back()->waitForBytesWritten(1000);
@@ -326,13 +354,13 @@ void slowClients(const QString &connection)
         QStringLiteral("%1 ms").arg(crowded),
         QStringLiteral("%1 ms without them").arg(alone),
         alone > 0 ? QString::number(double(crowded) / alone, 'f', 1) : QStringLiteral("-"),
-        "<= 1000 ms");
+        "<= 1000 ms",
+        alone >= 0 && within(crowded, 1000));
 
     // Whole headers, then the body a byte at a time.
     std::vector<std::unique_ptr<QTcpSocket>> trickling;
     for (int i = 0; i < 20; ++i) {
-        trickling.push_back(std::make_unique<QTcpSocket>());
-        trickling.back()->connectToHost(QHostAddress::LocalHost, quint16(host.port()));
+        trickling.push_back(slowSocket("127.0.0.3"));
         trickling.back()->waitForConnected(5000);
         trickling.back()->write("POST /WebService/TintoraWeb.dll/soap/ITintoraWeb HTTP/1.1\r\n"
                                 "Host: x\r\nContent-Type: text/xml\r\nContent-Length: 4096\r\n"
@@ -351,7 +379,8 @@ void slowClients(const QString &connection)
         QStringLiteral("%1 ms").arg(bodies),
         QStringLiteral("%1 ms without them").arg(alone),
         alone > 0 ? QString::number(double(bodies) / alone, 'f', 1) : QStringLiteral("-"),
-        "<= 1000 ms");
+        "<= 1000 ms",
+        alone >= 0 && within(bodies, 1000));
 }
 
 // Logins of "system" over one connection, as fast as the answers come: the time they take and
@@ -385,7 +414,8 @@ void passwordGuessing(ServerProcess &server)
         QStringLiteral("%1 ms, %2 cut off").arg(wrongMs).arg(cutOff),
         QStringLiteral("%1 ms for 40 right ones (%2 cut off)").arg(rightMs).arg(rightLocked),
         rightMs > 0 ? QString::number(double(wrongMs) / rightMs, 'f', 1) : QStringLiteral("-"),
-        ">= 5000 ms or cut off");
+        ">= 5000 ms or cut off",
+        rightLocked == 0 && (wrongMs >= 5000 || cutOff > 0));
 }
 
 } // namespace

@@ -208,8 +208,10 @@ double rate(int clients,
         thread->wait();
         delete thread;
     }
-    if (failed)
+    if (failed) {
         std::fprintf(stderr, "some calls failed\n");
+        return -1;
+    }
     return calls / (clock.elapsed() / 1000.0);
 }
 
@@ -380,14 +382,14 @@ int main(int argc, char *argv[])
                     QStringLiteral("<= 100 MiB"));
             }
         }
-        // Flat latency: the same pages of a table ten times as large, at 1 client.
+        // Flat latency: the same pages of a table ten times as large, at 1 client, within a fifth.
         for (const ListRun &run : lists) {
             BenchTable::row(QStringLiteral("%1 over RPC, 100000 vs 10000 rows, %2, 1 client")
                                 .arg(run.name, kind),
                             oneClient[run.name][100000],
                             oneClient[run.name][10000],
                             QStringLiteral("pages/s"),
-                            QStringLiteral("flat (1.0)"));
+                            QStringLiteral(">= 0.8 (flat)"));
         }
     }
     if (!TestDatabases::postgresAvailable())

@@ -2,9 +2,13 @@
 // like real ones (city, brand, trade, 有限公司), on SQLite and (when TINTORA_TEST_PG is set)
 // PostgreSQL, asked over RPC of a real server.
 //
-// - A new two-character search (佛山, 化工, ...; each finds one customer in fifteen to twenty),
-//   its first page with the count of its matches, against a page of the unsearched list in the
-//   same run.
+// - New searches, each its first page with the count of its matches, against a page of the
+//   unsearched list in the same run: of two characters (佛山, 化工, ...; each finds one customer
+//   in fifteen to twenty), of three (佛山市, ...: the city of one customer in twenty, in the
+//   address), of one (华, 恒, ...: a brand's character, in one name in ten or more) and of a word
+//   in every name (公司, 有限公司, ...).
+// - 32 clients paging, each with one new search in seven calls (of every kind above, in turn):
+//   the server's peak memory against its idle memory, and the slowest call against the mean.
 // - SQLite: the next page of a search after another connection has committed a change to a table
 //   the list does not read (a receipt), against the same page without that commit.
 //
@@ -25,9 +29,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 using namespace Common;
 using namespace Rpc;
@@ -75,6 +82,30 @@ const QStringList Roads{"工业大道", "建设路", "人民路", "兴业路", "
 // The words the new searches ask for, in turn: each is new to the session's kept counts.
 const QStringList Words{
     "佛山", "化工", "深圳", "塑料", "东莞", "五金", "宁波", "色母", "温州", "包装"};
+const QStringList ThreeCharacters{"佛山市",
+                                  "深圳市",
+                                  "东莞市",
+                                  "广州市",
+                                  "中山市",
+                                  "江门市",
+                                  "宁波市",
+                                  "温州市",
+                                  "苏州市",
+                                  "青岛市"};
+const QStringList OneCharacter{"华", "恒", "鑫", "金", "宏", "达", "源", "泰", "盛", "丰"};
+const QStringList EveryRow{"公司", "有限公司", "有限公", "限公司", "有限"};
+
+// Each kind of new search: its name in the table and its words.
+const struct
+{
+    const char *name;
+    const QStringList &words;
+} SearchKinds[]{
+    {"two-character", Words},
+    {"three-character", ThreeCharacters},
+    {"one-character", OneCharacter},
+    {"every-row word", EveryRow},
+};
 
 QString pick(QRandomGenerator &random, const QStringList &list)
 {
@@ -162,6 +193,93 @@ double msPerCall(RpcClient &client,
     return nsecs / 1e6 / calls;
 }
 
+// 32 clients over RPC for ten seconds, each paging through its list and asking one new search
+// in seven calls (the words of every kind in turn), whose pages it then reads: corvesta's peak
+// memory against its idle memory, and the slowest call against the mean call.
+void mixedLoad(ServerProcess &server, const QString &kind)
+{
+    constexpr int Clients = 32;
+    constexpr int Seconds = 10;
+    QStringList searches;
+    for (const auto &search : SearchKinds)
+        searches << search.words;
+    const qint64 pid = server.process().processId();
+    const double idle = BenchCalls::processMiB(pid, "VmRSS");
+    std::atomic<int> ready{0};
+    std::atomic<bool> failed{false};
+    std::atomic<qint64> slowest{0};
+    std::atomic<qint64> total{0};
+    std::atomic<long> calls{0};
+    QElapsedTimer clock;
+    std::atomic<bool> started{false};
+    std::vector<QThread *> threads;
+    for (int c = 0; c < Clients; ++c) {
+        threads.push_back(QThread::create([&, c] {
+            try {
+                RpcClient client;
+                client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 60000);
+                QString reply;
+                if (!client.process(BenchCalls::login(), reply))
+                    throw std::runtime_error("login failed");
+                ++ready;
+                while (!started)
+                    QThread::usleep(100);
+                QString pattern = QStringLiteral("%");
+                int page = 0;
+                for (int n = 0; clock.elapsed() < Seconds * 1000; ++n) {
+                    if (n % 7 == c % 7) {
+                        pattern = QLatin1Char('%') + searches.at((n / 7 + c) % searches.size())
+                                  + QLatin1Char('%');
+                        page = 0;
+                    }
+                    QElapsedTimer call;
+                    call.start();
+                    if (!client.request(listRequest(pattern, page++ % 10 * PageSize), reply))
+                        throw std::runtime_error(reply.left(200).toStdString());
+                    const qint64 took = call.elapsed();
+                    total += took;
+                    ++calls;
+                    for (qint64 was = slowest;
+                         took > was && !slowest.compare_exchange_weak(was, took);) {
+                    }
+                }
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "client: %s\n", error.what());
+                failed = true;
+                ++ready;
+            }
+        }));
+        threads.back()->start();
+    }
+    while (ready < Clients)
+        QThread::msleep(1);
+    // The logins' password hashes are not part of the paging.
+    BenchCalls::resetPeak(pid);
+    clock.start();
+    started = true;
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    const double peak = failed ? -1 : BenchCalls::processMiB(pid, "VmHWM");
+    BenchTable::row(QStringLiteral("corvesta peak memory, 32 clients paging with one new search "
+                                   "in seven, %1 customers, %2, vs idle")
+                        .arg(Customers)
+                        .arg(kind),
+                    peak,
+                    idle,
+                    QStringLiteral("MiB"),
+                    QStringLiteral("<= 100 MiB"));
+    BenchTable::row(QStringLiteral("slowest call of 32 clients paging with one new search in "
+                                   "seven, %1 customers, %2, vs the mean call")
+                        .arg(Customers)
+                        .arg(kind),
+                    failed ? -1 : double(slowest),
+                    calls > 0 ? double(total) / double(calls) : 0,
+                    QStringLiteral("ms"),
+                    QStringLiteral("<= 2000 ms"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -191,18 +309,23 @@ int main(int argc, char *argv[])
         const double page = msPerCall(client, calls, [](int call) {
             return listRequest(QStringLiteral("%"), call % 10 * PageSize);
         });
-        const double newSearch = msPerCall(client, calls, [](int call) {
-            return listRequest(QLatin1Char('%') + Words.at(call % Words.size()) + QLatin1Char('%'),
-                               0);
-        });
-        BenchTable::row(QStringLiteral("new two-character search, first page, %1 customers, %2, "
-                                       "over RPC vs a page of the list")
-                            .arg(Customers)
-                            .arg(kind),
-                        newSearch,
-                        page,
-                        QStringLiteral("ms"),
-                        QStringLiteral("<= 5"));
+        for (const auto &search : SearchKinds) {
+            const double newSearch = msPerCall(client, calls, [&search](int call) {
+                return listRequest(QLatin1Char('%') + search.words.at(call % search.words.size())
+                                       + QLatin1Char('%'),
+                                   0);
+            });
+            BenchTable::row(QStringLiteral("new %1 search, first page, %2 customers, %3, over RPC "
+                                           "vs a page of the list")
+                                .arg(QString::fromLatin1(search.name))
+                                .arg(Customers)
+                                .arg(kind),
+                            newSearch,
+                            page,
+                            QStringLiteral("ms"),
+                            QStringLiteral("<= 5"));
+        }
+        mixedLoad(server, kind);
         if (kind != QLatin1String("sqlite"))
             continue;
         // The pages of one search in turn; another connection's receipt is committed before

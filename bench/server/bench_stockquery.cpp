@@ -84,9 +84,11 @@ std::unique_ptr<RpcClient> client(quint16 port)
 }
 
 // The milliseconds of one whole stock query of each of `clients` clients asking at once, each
-// connected and logged in on its own thread first; ready runs once all are logged in.
+// connected and logged in on its own thread first; ready runs once all are logged in. -1 when a
+// query failed.
 double askAtOnce(quint16 port, int clients, const std::function<void()> &ready = {})
 {
+    std::atomic<bool> failed{false};
     std::atomic<int> loggedIn{0};
     std::atomic<bool> go{false};
     std::vector<QThread *> threads;
@@ -97,8 +99,10 @@ double askAtOnce(quint16 port, int clients, const std::function<void()> &ready =
             while (!go)
                 QThread::usleep(100);
             QString reply;
-            if (!connected->request(stockRequest(), reply))
+            if (!connected->request(stockRequest(), reply)) {
                 std::fprintf(stderr, "query failed: %s\n", qPrintable(reply.left(200)));
+                failed = true;
+            }
         }));
         threads.back()->start();
     }
@@ -113,7 +117,7 @@ double askAtOnce(quint16 port, int clients, const std::function<void()> &ready =
         thread->wait();
         delete thread;
     }
-    return clock.nsecsElapsed() / 1e6;
+    return failed ? -1 : clock.nsecsElapsed() / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -146,14 +150,15 @@ int main(int argc, char *argv[])
         // starts once the clients are logged in: a login's password hash takes 32 MiB for a moment.
         const double idle = BenchCalls::processMiB(pid, "VmRSS");
         for (const int clients : {1, 8}) {
-            askAtOnce(server.port(), clients, [pid] { BenchCalls::resetPeak(pid); });
-            const double peak = BenchCalls::processMiB(pid, "VmHWM");
+            const bool answered
+                = askAtOnce(server.port(), clients, [pid] { BenchCalls::resetPeak(pid); }) >= 0;
+            const double peak = answered ? BenchCalls::processMiB(pid, "VmHWM") : -1;
             BenchTable::row(QStringLiteral("corvesta memory growth, %1 whole stock quer%2 at once, "
                                            "%3 (peak vs idle)")
                                 .arg(clients)
                                 .arg(clients == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
                                 .arg(where),
-                            peak - idle,
+                            answered ? peak - idle : -1,
                             idle,
                             QStringLiteral("MiB"),
                             clients == 1 ? QStringLiteral("(no goal)")
@@ -167,8 +172,10 @@ int main(int argc, char *argv[])
             bare.push_back(bareSqlMs(connection));
             served.push_back(askAtOnce(server.port(), 1));
         }
+        const bool allServed
+            = std::none_of(served.cbegin(), served.cend(), [](double ms) { return ms < 0; });
         BenchTable::row(QStringLiteral("whole stock query over RPC vs its bare SQL, %1").arg(where),
-                        median(served),
+                        allServed ? median(served) : -1,
                         median(bare),
                         QStringLiteral("ms"),
                         QStringLiteral("<= 2"));

@@ -7,6 +7,7 @@
 //   bench_webservice [seconds per run]
 
 #include "benchcalls.h"
+#include "benchtable.h"
 #include "datamodule.h"
 #include "envelope.h"
 #include "globals.h"
@@ -62,18 +63,23 @@ QString element(const std::string &xml, const char *name)
     return pattern.match(text).captured(1).replace(QLatin1String("&#13;"), QLatin1String("\r"));
 }
 
-// Runs one caller per thread for the given time; each caller logs in once (login()) and then
-// repeats call(), which answers whether the call succeeded. Returns successful calls per second.
+// Runs one caller per thread for the given time; each caller logs in once (makeCaller(), before
+// the time starts) and then repeats call(), which answers whether the call succeeded. Returns
+// successful calls per second, or -1 (a failed measurement) when a call failed.
 double measure(int callers, int seconds, const std::function<std::function<bool()>()> &makeCaller)
 {
     std::atomic<long> calls = 0;
     std::atomic<long> failures = 0;
+    std::atomic<int> ready = 0;
+    std::atomic<bool> started = false;
     QList<QThread *> threads;
     QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < callers; ++i) {
         threads << QThread::create([&] {
             const std::function<bool()> call = makeCaller();
+            ++ready;
+            while (!started)
+                QThread::usleep(100);
             while (timer.elapsed() < seconds * 1000) {
                 if (call())
                     ++calls;
@@ -83,12 +89,18 @@ double measure(int callers, int seconds, const std::function<std::function<bool(
         });
         threads.last()->start();
     }
+    while (ready < callers)
+        QThread::msleep(1);
+    timer.start();
+    started = true;
     for (QThread *thread : threads) {
         thread->wait();
         delete thread;
     }
-    if (failures)
+    if (failures) {
         std::fprintf(stderr, "%ld calls failed\n", failures.load());
+        return -1;
+    }
     return calls * 1000.0 / timer.elapsed();
 }
 
@@ -118,9 +130,28 @@ int startWebHost(QProcess &host, const QTemporaryDir &dir, const QString &connec
     return 0;
 }
 
+const std::string ServicePath = "/WebService/TintoraWeb.dll/soap/ITintoraWeb";
+
 const httplib::Headers soapAction(const char *operation)
 {
     return {{"SOAPAction", std::string("\"urn:TintoraWebIntf-ITintoraWeb#") + operation + "\""}};
+}
+
+// A logged-in SOAP caller's token, empty when the login failed.
+std::string soapToken(httplib::Client &client)
+{
+    const auto login = client.Post(ServicePath,
+                                   soapAction("Process"),
+                                   soapBody("Process", {}, Login).toStdString(),
+                                   "text/xml");
+    try {
+        if (login)
+            return ParamDoc::getParam(Envelope::unpack(element(login->body, "sResult")),
+                                      QStringLiteral("sToken"))
+                .toStdString();
+    } catch (const std::exception &) {
+    }
+    return {};
 }
 
 bool benchDatabase(const QString &kind, int seconds)
@@ -148,20 +179,11 @@ bool benchDatabase(const QString &kind, int seconds)
         auto client = std::make_shared<httplib::Client>("127.0.0.1", webPort);
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
-        const std::string path = "/WebService/TintoraWeb.dll/soap/ITintoraWeb";
-        const auto login = client->Post(
-            path, soapAction("Process"), soapBody("Process", {}, Login).toStdString(), "text/xml");
-        QString token;
-        try {
-            if (login)
-                token = ParamDoc::getParam(Envelope::unpack(element(login->body, "sResult")),
-                                           QStringLiteral("sToken"));
-        } catch (const std::exception &) {
-            // Without a token every Request of the run is refused and counted as failed.
-        }
+        // Without a token every Request of the run is refused and counted as failed.
+        const QString token = QString::fromStdString(soapToken(*client));
         const std::string body = soapBody("Request", token, List).toStdString();
-        return [client, path, body] {
-            const auto reply = client->Post(path, soapAction("Request"), body, "text/xml");
+        return [client, body] {
+            const auto reply = client->Post(ServicePath, soapAction("Request"), body, "text/xml");
             return reply && reply->status == 200
                    && reply->body.find("<return>true</return>") != std::string::npos;
         };
@@ -180,20 +202,85 @@ bool benchDatabase(const QString &kind, int seconds)
     for (const int callers : {1, 16}) {
         const double soap = measure(callers, seconds, soapCaller);
         const double viaRpc = measure(callers, seconds, rpcCaller);
-        std::printf("| SOAP Request of a list page, %s, %d caller%s | %.1f/s | %.1f/s (RPC) | %.3f "
-                    "| >= 0.5 |\n",
-                    qPrintable(kind),
-                    callers,
-                    callers == 1 ? "" : "s",
-                    soap,
-                    viaRpc,
-                    viaRpc > 0 ? soap / viaRpc : 0.0);
-        std::fflush(stdout);
+        BenchTable::row(QStringLiteral("SOAP Request of a list page, %1, %2 caller%3 vs RPC")
+                            .arg(kind)
+                            .arg(callers)
+                            .arg(callers == 1 ? "" : "s"),
+                        soap,
+                        viaRpc,
+                        QStringLiteral("calls/s"),
+                        QStringLiteral(">= 0.5"));
     }
     rpc.close();
     host.terminate();
     host.waitForFinished();
     return true;
+}
+
+// The web host's memory after bursts of eight whole stock queries over SOAP (each caller logs in
+// and asks for the 66,000 stock rows at once), against its memory before them: the worst of five
+// bursts, each measured two seconds after it ended.
+bool wholeResultMemory(const QString &kind)
+{
+    constexpr int Bursts = 5;
+    constexpr int Callers = 8;
+    const QString connection = BenchCalls::stockDatabase(kind);
+    QTemporaryDir dir;
+    QProcess host;
+    const int webPort = startWebHost(host, dir, connection);
+    const QString name = QStringLiteral("webhost memory growth after %1 bursts of %2 whole stock "
+                                        "queries over SOAP, %3, %4 rows (worst vs idle)")
+                             .arg(Bursts)
+                             .arg(Callers)
+                             .arg(kind)
+                             .arg(BenchCalls::StockMaterials * BenchCalls::StockWarehouses);
+    if (!webPort) {
+        BenchTable::row(name, -1, -1, QStringLiteral("MiB"), QStringLiteral("<= 40 MiB"));
+        return false;
+    }
+    const QString stock = BenchCalls::envelope(
+        {{Protocol::Element::Function, Protocol::Function::StockReports},
+         {Protocol::Element::Operation, Protocol::StockReportOp::StockOnHand},
+         {QStringLiteral("仓库"), QStringLiteral("%")},
+         {Protocol::Element::SearchKey, QStringLiteral("%")}});
+    {
+        // The library loaded and one call served before the idle figure.
+        httplib::Client client("127.0.0.1", webPort);
+        soapToken(client);
+    }
+    QThread::msleep(2000);
+    const qint64 pid = host.processId();
+    const double idle = BenchCalls::processMiB(pid, "VmRSS");
+    std::atomic<bool> failed{false};
+    double worst = 0;
+    for (int burst = 0; burst < Bursts; ++burst) {
+        QList<QThread *> threads;
+        for (int i = 0; i < Callers; ++i) {
+            threads << QThread::create([&] {
+                httplib::Client client("127.0.0.1", webPort);
+                client.set_read_timeout(120);
+                const std::string body
+                    = soapBody("Request", QString::fromStdString(soapToken(client)), stock)
+                          .toStdString();
+                const auto reply
+                    = client.Post(ServicePath, soapAction("Request"), body, "text/xml");
+                if (!reply || reply->body.find("<return>true</return>") == std::string::npos)
+                    failed = true;
+            });
+            threads.last()->start();
+        }
+        for (QThread *thread : threads) {
+            thread->wait();
+            delete thread;
+        }
+        QThread::msleep(2000);
+        worst = qMax(worst, BenchCalls::processMiB(pid, "VmRSS"));
+    }
+    BenchTable::row(
+        name, failed ? -1 : worst - idle, idle, QStringLiteral("MiB"), QStringLiteral("<= 40 MiB"));
+    host.terminate();
+    host.waitForFinished();
+    return !failed;
 }
 
 } // namespace
@@ -204,7 +291,10 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int seconds = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 3;
     bool ok = true;
-    for (const QString &kind : TestDatabases::kinds())
+    BenchTable::header();
+    for (const QString &kind : TestDatabases::kinds()) {
         ok = benchDatabase(kind, seconds) && ok;
+        ok = wholeResultMemory(kind) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include <csignal>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -14,6 +16,14 @@ using namespace Isapi;
 // SIGINT or SIGTERM. Without an argument the settings come from webhost.ini beside the program.
 int main(int argc, char *argv[])
 {
+    // Fixed thresholds: a large reply gets a mapping of its own that goes back to the system when
+    // it is freed, and a freed heap top goes back at once (glibc raises both after the first large
+    // reply and then keeps the memory of every burst for good). One arena per core: each worker
+    // thread would otherwise get an arena of its own that keeps what its requests freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, QThread::idealThreadCount());
+
     // Every thread inherits the blocked stopSignals; one thread waits for them and stops the server.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

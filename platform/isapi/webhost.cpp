@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <httplib.h>
 #include <iostream>
 #include <limits>
+#include <malloc.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 
 namespace Isapi {
 
@@ -288,9 +293,28 @@ bool WebHost::run()
 {
     m_workers = std::make_unique<WorkerPool>(size_t(std::max(1, m_settings.threads)));
     m_gate->start();
+    // The memory that requests freed goes back to the system at most once a second, on a thread
+    // of its own, as the RPC server's: a trim per request would keep the workers waiting on the
+    // allocator's locks.
+    std::mutex trimMutex;
+    std::condition_variable trimWake;
+    bool serving = true;
+    std::thread trimmer([&] {
+        std::unique_lock lock(trimMutex);
+        while (!trimWake.wait_for(lock, std::chrono::seconds(1), [&] { return !serving; })) {
+            if (m_trimWanted.exchange(false))
+                malloc_trim(0);
+        }
+    });
     const bool served = m_server->listen_after_bind();
     m_gate->stop();
     m_workers->shutdown();
+    {
+        std::lock_guard lock(trimMutex);
+        serving = false;
+    }
+    trimWake.notify_one();
+    trimmer.join();
     return served;
 }
 
@@ -299,7 +323,10 @@ void WebHost::serveConnection(int socket, const std::string &readAhead, int serv
     ClientStream stream(socket, readAhead, ReadTimeoutMs, WriteTimeoutMs);
     const bool last = served + 1 >= KeepAliveRequests;
     bool closedByClient = false;
-    if (m_server->processRequest(stream, last, closedByClient) && !closedByClient && !last)
+    const bool open
+        = m_server->processRequest(stream, last, closedByClient) && !closedByClient && !last;
+    m_trimWanted = true;
+    if (open)
         m_gate->resume(socket, stream.unread(), served + 1);
     else
         m_gate->close(socket);

@@ -3,6 +3,7 @@
 #include "extensionregistry.h"
 #include "hostsettings.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<RequestGate> m_gate;
     std::unique_ptr<WorkerPool> m_workers;
     ExtensionRegistry m_extensions;
+    std::atomic<bool> m_trimWanted{false}; // a request was served since the last trim
 };
 
 } // namespace Isapi

@@ -36,18 +36,38 @@ QStringList runsOf(const QString &pattern, int length)
 
 // The full-text query that finds every row a LIKE pattern can match: each run of three or more
 // characters between the pattern's wildcards as a phrase, which the trigram table finds in any of
-// its columns, ignoring case. Inside a phrase only '"' is special, and it is doubled.
-QString trigramQuery(const QStringList &runs)
+// the searched columns, ignoring case. Inside a phrase only '"' is special, and it is doubled.
+QString trigramQuery(const QStringList &runs, const QStringList &columns)
 {
     QStringList phrases;
     for (QString run : runs) {
         run.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         phrases << QLatin1Char('"') + run + QLatin1Char('"');
     }
-    return phrases.join(QStringLiteral(" AND "));
+    return QStringLiteral("{%1} : (%2)")
+        .arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND ")));
 }
 
-// The same through the table of pairs, for runs of two characters: each pair lower-cased as LIKE
+// Whether the trigram table finds a run exactly where LIKE does: it folds the case of every
+// letter (and of signs such as the Kelvin sign, into ASCII letters), LIKE that of ASCII letters
+// only, so only runs of characters that no case concerns (Chinese, digits, punctuation) qualify.
+bool caseless(const QString &run)
+{
+    for (const char32_t c : run.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        const bool ascii = c < 0x80 && !QChar::isLetter(c);
+        const bool uncased
+            = category == QChar::Letter_Other || category == QChar::Number_DecimalDigit
+              || (category >= QChar::Punctuation_Connector && category <= QChar::Punctuation_Other)
+              || category == QChar::Separator_Space;
+        if (!ascii && !uncased)
+            return false;
+    }
+    return true;
+}
+
+// The same through the table of pairs, for runs of two characters, or of one (the prefix of the
+// tokens that begin with it: every character of a column begins one): each lower-cased as LIKE
 // and the pair tables' triggers do (ASCII letters only), as the hex of its UTF-8 bytes, looked up
 // in the searched columns only (the table holds their pairs apart).
 QString bigramQuery(const QStringList &runs, const QStringList &columns)
@@ -59,7 +79,8 @@ QString bigramQuery(const QStringList &runs, const QStringList &columns)
             if (byte >= 'A' && byte <= 'Z')
                 byte = char(byte - 'A' + 'a');
         }
-        tokens << QLatin1Char('"') + QString::fromLatin1(bytes.toHex()) + QLatin1Char('"');
+        tokens << QLatin1Char('"') + QString::fromLatin1(bytes.toHex()) + QLatin1Char('"')
+                      + (run.toUcs4().size() == 1 ? QStringLiteral(" *") : QString());
     }
     return QStringLiteral("{%1} : (%2)")
         .arg(columns.join(QLatin1Char(' ')), tokens.join(QStringLiteral(" AND ")));
@@ -73,11 +94,14 @@ QString loneRun(const QString &pattern)
     return shape.match(pattern).captured(1);
 }
 
-// A pattern that is one run of two characters between "%" wildcards: the table of pairs finds
-// exactly the rows whose searched columns LIKE matches.
-bool onePair(const QString &pattern)
+// A pattern that is one run of characters between "%" wildcards that a text table finds exactly
+// where LIKE matches the searched columns: one or two characters in the table of pairs, three or
+// more that no case concerns in the trigram table (whose phrases match within one column).
+bool exactRun(const QString &pattern)
 {
-    return loneRun(pattern).toUcs4().size() == 2;
+    const QString run = loneRun(pattern);
+    const qsizetype length = run.toUcs4().size();
+    return (length >= 1 && length <= 2) || (length >= 3 && caseless(run));
 }
 
 // The query text of a narrowing that finds exactly the rows its condition matches.
@@ -127,8 +151,14 @@ QString indexedSortColumn(const QString &sql, const QString &alias, const QStrin
     return column;
 }
 
+// The text table of a narrowing that pageStatement found ("<table>_bigram", "<table>_trgm").
+QString textTableOf(const QRegularExpressionMatch &narrowing)
+{
+    return narrowing.captured(2) + QLatin1Char('_') + narrowing.captured(3);
+}
+
 // The share of the table's rows that a walk of the list's sort index passes before the end of
-// the page from start of a search of one pair with count matches, estimated from the sort values
+// the page from start of a search that textTable finds exactly, with count matches, estimated from the sort values
 // of 32 rows spread over the table's rowids (from low, rows of them) and of about 32 of the
 // matches; -1 when the list is not ordered by one column of the searched table (under alias)
 // that an index begins with.
@@ -136,6 +166,7 @@ double walkedShare(Database &db,
                    const QString &sql,
                    const QString &alias,
                    const QString &table,
+                   const QString &textTable,
                    const QVariantMap &values,
                    qint64 count,
                    qint64 start,
@@ -161,9 +192,9 @@ double walkedShare(Database &db,
         everywhere << spread.value(0).toString();
     QStringList matched;
     SqlQuery matches(db,
-                     QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (SELECT rowid FROM %2_bigram "
-                                    "WHERE %2_bigram MATCH %3 AND rowid%:every=0)")
-                         .arg(column, table, ExactPlaceholder));
+                     QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (SELECT rowid FROM %3 "
+                                    "WHERE %3 MATCH %4 AND rowid%:every=0)")
+                         .arg(column, table, textTable, ExactPlaceholder));
     matches.bind(ExactPlaceholder, values.value(ExactPlaceholder))
         .bind(":every", qMax<qint64>(1, count / Samples))
         .exec();
@@ -201,15 +232,15 @@ QString sortKeysFirst(const QString &sql,
         values.insert(KeysPlaceholder, start + Globals::PageSize);
         const QString keys
             = QStringLiteral("%1rowid IN (SELECT %2 FROM %3 INDEXED BY %4 WHERE %2 IN (SELECT "
-                             "rowid FROM %3_bigram WHERE %3_bigram MATCH %5) ORDER BY %6 "
-                             "LIMIT %7) and ")
+                             "rowid FROM %8 WHERE %8 MATCH %5) ORDER BY %6 LIMIT %7) and ")
                   .arg(narrowing.captured(1),
                        index.columns.constFirst(),
                        table,
                        index.name(),
                        ExactPlaceholder,
                        column,
-                       KeysPlaceholder);
+                       KeysPlaceholder,
+                       textTableOf(narrowing));
         return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keys);
     }
     return sql;
@@ -319,8 +350,8 @@ QString placedKeysFirst(Database &db,
     if (!order)
         return sql;
     SqlQuery matches(db,
-                     QStringLiteral("SELECT rowid FROM %1_bigram WHERE %1_bigram MATCH %2")
-                         .arg(table, ExactPlaceholder));
+                     QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH %2")
+                         .arg(textTableOf(narrowing), ExactPlaceholder));
     matches.bind(ExactPlaceholder, values.value(ExactPlaceholder)).exec();
     sqlite3_stmt *statement = statementOf(matches);
     // The matches come in rowid order: each is looked for from the one before, in steps that
@@ -361,13 +392,13 @@ QString placedKeysFirst(Database &db,
     const QString keysFirst
         = QStringLiteral("%1rowid IN (SELECT value FROM json_each(%2) UNION ALL SELECT b.rowid "
                          "FROM (SELECT 1 FROM %3 WHERE tablename=%4 AND changes<>%5) AS s CROSS "
-                         "JOIN %6_bigram AS b WHERE %6_bigram MATCH %7) and ")
+                         "JOIN %6 AS b WHERE %6 MATCH %7) and ")
               .arg(narrowing.captured(1),
                    KeysPlaceholder,
                    Schema::changesTable(),
                    TablePlaceholder,
                    MarkPlaceholder,
-                   table,
+                   textTableOf(narrowing),
                    ExactPlaceholder);
     return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keysFirst);
 }
@@ -398,7 +429,9 @@ void unbind(const QString &condition, QVariantMap &values)
 // one of the searched columns holds each such run (Schema::patternPairsFunction()): exactly the
 // rows that the condition matches when the pattern is one run between "%" wildcards, and then
 // the condition is left out (comparing the columns of each match cost more than reading it).
-// Otherwise the condition stays the exact test.
+// Otherwise the condition stays the exact test. A longer run looked up through the pairs beside
+// its condition made the planner combine them with the trigram indexes, whose rows are checked
+// again: each match's pairs were computed anew, 3 s for a city's page.
 //
 // The runs' pairs are computed in subqueries, values the planner does not see and takes each
 // to keep a hundredth of the rows: with the condition's own estimate it reads the matches
@@ -495,12 +528,14 @@ QString narrowed(const Database &db,
     if (!db.isSQLite())
         return condition;
     const QStringList trigrams = runsOf(pattern, 3);
-    const QStringList pairs = runsOf(pattern, 2);
-    if (trigrams.isEmpty() && pairs.isEmpty())
+    QStringList pairs = runsOf(pattern, 2);
+    if (pairs.isEmpty())
+        pairs = runsOf(pattern, 1);
+    if (pairs.isEmpty())
         return condition;
-    QString query = trigrams.isEmpty() ? bigramQuery(pairs, searched) : trigramQuery(trigrams);
-    const QString &placeholder
-        = trigrams.isEmpty() && onePair(pattern) ? ExactPlaceholder : TextPlaceholder;
+    QString query
+        = trigrams.isEmpty() ? bigramQuery(pairs, searched) : trigramQuery(trigrams, searched);
+    const QString &placeholder = exactRun(pattern) ? ExactPlaceholder : TextPlaceholder;
     values.insert(placeholder, query);
     return QStringLiteral("(%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH %3) and %4)")
         .arg(alias,
@@ -516,7 +551,7 @@ QString countStatement(const QString &sql, QVariantMap &values)
     static const QRegularExpression list(
         QStringLiteral(
             "^select .+ from (\\w+)(?: as \\w+)? where \\((?:\\w+\\.)?rowid IN \\(SELECT "
-            "rowid FROM (\\w+)_bigram WHERE \\2_bigram MATCH %1\\) and (\\(.*\\))\\)$")
+            "rowid FROM (\\w+)_(bigram|trgm) WHERE \\2_\\3 MATCH %1\\) and (\\(.*\\))\\)$")
             .arg(ExactPlaceholder),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
@@ -525,15 +560,15 @@ QString countStatement(const QString &sql, QVariantMap &values)
         return {};
     // The search condition is the whole rest of the filter: one group of brackets.
     int depth = 0;
-    const QString condition = match.captured(3);
+    const QString condition = match.captured(4);
     for (qsizetype i = 0; i < condition.size(); ++i) {
         depth += condition.at(i) == u'(' ? 1 : condition.at(i) == u')' ? -1 : 0;
         if (depth == 0 && i + 1 < condition.size())
             return {};
     }
     values = {{ExactPlaceholder, values.value(ExactPlaceholder)}};
-    return QStringLiteral("SELECT count(*) FROM %1_bigram WHERE %1_bigram MATCH %2")
-        .arg(match.captured(1), ExactPlaceholder);
+    return QStringLiteral("SELECT count(*) FROM %1_%2 WHERE %1_%2 MATCH %3")
+        .arg(match.captured(1), match.captured(3), ExactPlaceholder);
 }
 
 QString
@@ -563,22 +598,46 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
     const qint64 low = ends.value(0).toLongLong();
     const double rows = double(ends.value(1).toLongLong() - low + 1);
     if (match.captured(4) == ExactPlaceholder) {
-        // The pairs find exactly the matches, so walking the sort index with them as a filter
-        // reads a table row only for the matches up to the page's end; an index entry walked
-        // costs about a fifth of a match read (its row's page is read through the connection's
-        // small cache). Even when every match gathers at the end of the sort order (names of one
-        // city), walking the whole index costs at most twice the reading of every match once a
-        // tenth of the rows match. Below that the walk is taken when a sample says that it passes
-        // fewer than five entries for each match before the page's end. Once the order of the
-        // sort column is kept, the matches are placed by it instead.
+        // The text table finds exactly the matches, so walking the sort index with them as a
+        // filter reads a table row only for the matches up to the page's end; an index entry
+        // walked costs about a fifth of a match read (its row's page is read through the
+        // connection's small cache). Even when every match gathers at the end of the sort order
+        // (names of one city), walking the whole index costs at most twice the reading of every
+        // match once a tenth of the rows match. Below that the walk is taken when a sample says
+        // that it passes fewer than five entries for each match before the page's end. Once the
+        // order of the sort column is kept, the matches are placed by it instead.
+        const auto share = [&] {
+            return walkedShare(db,
+                               sql,
+                               match.captured(1),
+                               table,
+                               textTableOf(match),
+                               values,
+                               count,
+                               start,
+                               low,
+                               rows);
+        };
         if (rows > 10.0 * double(count)) {
             const QString placed = placedKeysFirst(db, sql, match, values, count, start);
             if (placed != sql)
                 return placed;
-            const double share
-                = walkedShare(db, sql, match.captured(1), table, values, count, start, low, rows);
-            if (share < 0 || share * rows > 5.0 * double(count))
+            const double walked = share();
+            if (walked < 0 || walked * rows > 5.0 * double(count))
                 return sortKeysFirst(sql, match, values, start);
+            return QString(sql).insert(match.capturedStart(), QLatin1Char('+'));
+        }
+        // Many matches (a word that most names hold, a common character): the filter of the
+        // walk is the rowids of every match, gathered first (about half a microsecond each), a
+        // walk with the search's own condition compares the columns of each row it passes
+        // (about as much). That walk is taken when most rows match, or when a sample says it
+        // passes fewer rows than there are matches: it stops after the page. (The sample reads
+        // every match's rowid once more.) A list without such an order reads every row it
+        // lists: the condition alone reads the table once most rows match.
+        const bool sorted = !indexedSortColumn(sql, match.captured(1), table).isEmpty();
+        if (2.0 * double(count) > rows || (sorted && share() * rows < double(count))) {
+            values.remove(ExactPlaceholder);
+            return QString(sql).remove(match.capturedStart(), match.capturedLength());
         }
         return QString(sql).insert(match.capturedStart(), QLatin1Char('+'));
     }

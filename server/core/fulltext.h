@@ -16,9 +16,11 @@ namespace FullText {
 // condition, a search of columns of one table (each "column" or "alias.column") with pattern, in
 // parentheses after "alias.rowid IN (...) and " on SQLite: the rows that the trigram table finds
 // for the pattern's runs of three or more characters between its wildcards, or else that the
-// table of pairs finds for its runs of two, never fewer than the pattern matches, so that the
-// search reads the rows that hold them instead of every row (the query text is bound under
-// :ktext, or :kpairs when it finds exactly the rows the pattern matches). On PostgreSQL, when the
+// table of pairs finds for its runs of two (or of one, as the prefix of the pairs), never fewer
+// than the pattern matches, so that the search reads the rows that hold them instead of every row
+// (the query text is bound under :ktext, or :kpairs when it finds exactly the rows the pattern
+// matches: one run between "%" wildcards of one or two characters, or of three and more that no
+// case concerns, which the trigram table matches within a column). On PostgreSQL, when the
 // pattern's longest text between wildcards has one or two characters (below the trigram indexes'
 // reach), condition and a test that the table's index of pairs answers (the pattern bound under
 // :kshort). condition alone for other patterns and for columns the full-text tables do not hold.
@@ -31,15 +33,14 @@ QString narrowed(const Database &db,
                  QVariantMap &values);
 
 // The statement that counts the rows of sql (a list without its final order) straight from the
-// table of pairs, when its only filter is a search narrowed to exactly the rows it matches (one
-// run of two characters between "%" wildcards), with values cut to the query text; empty
-// otherwise.
+// table of pairs or of trigrams, when its only filter is a search narrowed to exactly the rows it
+// matches, with values cut to the query text; empty otherwise.
 QString countStatement(const QString &sql, QVariantMap &values);
 
 // The statement that reads the page of a search of count rows from start: sql itself (the matches
 // read and sorted), or, when so many of the table's rows match that walking the list's sort index
-// reaches the page sooner, sql with its narrowing as a filter of that walk (the pairs: "+rowid IN",
-// which no index serves) or without it (and values without its text). On PostgreSQL, which does
+// reaches the page sooner, sql with its narrowing as a filter of that walk ("+rowid IN", which no
+// index serves) or without it (and values without its text): always so once most rows match. On PostgreSQL, which does
 // not count (count is -1), a search that the pairs find exactly sorts its matches' row addresses
 // and reads only the rows up to the page's end.
 QString

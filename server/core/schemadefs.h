@@ -125,11 +125,12 @@ QStringList pairsFunctionsSql();
 // texts, so a row is removed from it by rowid alone.
 //
 // Two characters (most Chinese search words) are below the trigram tokenizer's reach, so the same
-// columns also go into <table>_bigram: every pair of neighbouring characters of a column, lower-
-// cased as LIKE compares them (ASCII only), written as the hex of its UTF-8 bytes, one token each
-// (positions from TextPositions), made by the view <table>_bigram_source. It stores no texts
-// (contentless), so its triggers remove a row by the pairs the row held, read from the view before
-// the row changes.
+// columns also go into <table>_bigram: every pair of neighbouring characters of a column, and its
+// last character alone, lower-cased as LIKE compares them (ASCII only), written as the hex of its
+// UTF-8 bytes, one token each (positions from TextPositions), made by the view
+// <table>_pairs_source. Every character of a column so begins a token: a search of one character
+// is a prefix query. It stores no texts (contentless), so its triggers remove a row by the pairs
+// the row held, read from the view before the row changes.
 struct TextIndexDef
 {
     QString table;
@@ -137,7 +138,10 @@ struct TextIndexDef
 
     QString name() const { return table + QStringLiteral("_trgm"); }
     QString bigramName() const { return table + QStringLiteral("_bigram"); }
-    QString bigramSourceName() const { return table + QStringLiteral("_bigram_source"); }
+    QString bigramSourceName() const { return table + QStringLiteral("_pairs_source"); }
+    // The view of an earlier release, whose pairs left out the last character: a database that
+    // has it gets the table of pairs anew.
+    QString retiredBigramSourceName() const { return table + QStringLiteral("_bigram_source"); }
     // The triggers that keep it current, then the statements that build it afresh from the table.
     QStringList triggerNames() const;
     QStringList createSql(const TableDef &definition) const;

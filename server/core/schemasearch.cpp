@@ -254,12 +254,12 @@ QStringList TextIndexDef::createSql(const TableDef &definition) const
 
 namespace {
 
-// The pairs of one column of the table's row, as bigram tokens.
+// The pairs of one column of the table's row, and its last character alone, as bigram tokens.
 QString columnPairs(const QString &table, const QString &column)
 {
     const QString value = table + QLatin1Char('.') + column;
     return QStringLiteral("(SELECT group_concat(hex(lower(substr(%1,n,2))),' ') FROM %2 "
-                          "WHERE n<length(%1)) AS %3")
+                          "WHERE n<=length(%1)) AS %3")
         .arg(value, textPositionsTable(), column);
 }
 
@@ -298,7 +298,8 @@ QStringList TextIndexDef::bigramSql(const TableDef &definition) const
     QStringList sql;
     for (const QString &trigger : triggers)
         sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
-    sql << QStringLiteral("DROP VIEW IF EXISTS %1").arg(source)
+    sql << QStringLiteral("DROP VIEW IF EXISTS %1").arg(retiredBigramSourceName())
+        << QStringLiteral("DROP VIEW IF EXISTS %1").arg(source)
         << QStringLiteral("DROP TABLE IF EXISTS %1").arg(bigramName())
         << QStringLiteral(
                "CREATE VIRTUAL TABLE %1 USING fts5(%2,content='',detail=column,tokenize='ascii')")

@@ -297,8 +297,10 @@ void rebuildSQLiteTable(Database &db, const Shape &shape, const TableDef &t)
     db.exec(QStringLiteral("CREATE TABLE %1(%2)").arg(scratch, definitions.join(QLatin1Char(','))));
     db.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM %3").arg(scratch, list, t.name));
     // A view that reads the table would fail the rename; its companion makes it again.
-    if (const Schema::TextIndexDef *index = Schema::textIndex(t.name))
-        db.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(index->bigramSourceName()));
+    if (const Schema::TextIndexDef *index = Schema::textIndex(t.name)) {
+        for (const QString &view : {index->bigramSourceName(), index->retiredBigramSourceName()})
+            db.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
+    }
     db.exec(QStringLiteral("DROP TABLE %1").arg(t.name));
     db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(scratch, t.name));
 }

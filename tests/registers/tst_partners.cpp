@@ -192,6 +192,8 @@ private Q_SLOTS:
     void searchFindsWhatLikeFinds();
     void searchOfOnePairPagesAsLike_data() { addKindRows(); }
     void searchOfOnePairPagesAsLike();
+    void searchOfAnyLengthPagesAsLike_data() { addKindRows(); }
+    void searchOfAnyLengthPagesAsLike();
     void keptCountLastsAcrossOtherTables_data();
     void keptCountLastsAcrossOtherTables();
     void rights_data() { addKindRows(); }
@@ -505,10 +507,9 @@ void TestPartners::searchFollowsChanges()
     }
 }
 
-// On SQLite a search that matches so many rows that walking the name index reaches its page sooner
-// pages that way (its page statement leaves the full-text narrowing out, which would read and
-// sort every match); one that matches few, or a page deep in many, keeps it. Either way the page
-// holds the same rows.
+// On SQLite a search that most rows match walks the name index with its condition alone, deep
+// pages too (its page statement leaves the full-text narrowing out, which would read every
+// match); one that matches few keeps it. Either way the page holds the same rows.
 void TestPartners::searchOfManyRowsWalksTheNameIndex()
 {
     QFETCH(QString, connection);
@@ -526,7 +527,7 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
         bool narrowed;
     };
     for (const Search &search : {Search{"%华南路%", 0, false},
-                                 Search{"%华南路%", 2976, true},
+                                 Search{"%华南路%", 2976, false},
                                  Search{"%华东路%", 0, true}}) {
         ranStatements().clear();
         SqlQuery::setObserver(recordStatement);
@@ -571,9 +572,10 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
 }
 
 // A search of one pair pages as plain LIKE does, with its count: on SQLite, when a tenth of the
-// rows or more match, the pairs filter a walk of the name index (matches spread over the order,
-// or gathered at its end); fewer matches are read and sorted, unless a sample of them shows the
-// walk reaching the page's end soon (matches spread over the order, a page near its start).
+// rows or more match, a walk of the name index is filtered by the pairs (matches gathered at the
+// end of the order, or a page deep in them) or by the search's condition alone (matches spread
+// over the order, a page near its start); fewer matches are read and sorted, unless a sample of
+// them shows the walk reaching the page's end soon.
 void TestPartners::searchOfOnePairPagesAsLike()
 {
     QFETCH(QString, connection);
@@ -650,10 +652,24 @@ void TestPartners::searchOfOnePairPagesAsLike()
                          qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
                 if (placed)
                     continue;
-                const bool walked
-                    = search.walked && (search.count >= 300 || (recNo <= 24 && nameIndexed));
-                QVERIFY2(pages.constFirst().contains("+rowid IN") == walked,
-                         qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+                // From a tenth of the rows, the walk is filtered by the matches' rowids, or by
+                // the search's condition alone where a sample says that it reaches the page's end
+                // before it has passed as many rows as match: 东莞's first page, spread over the
+                // order, and not 青岛's, gathered at its end.
+                const QString where = QStringLiteral("%1 at %2").arg(search.key).arg(recNo);
+                if (search.count >= 300 && nameIndexed && recNo == 0) {
+                    const bool byCondition = QString(search.key) == "%东莞%";
+                    QVERIFY2(pages.constFirst().contains(" MATCH ") != byCondition,
+                             qPrintable(where));
+                }
+                if (search.count >= 300) {
+                    QVERIFY2(pages.constFirst().contains("+rowid IN")
+                                 || !pages.constFirst().contains(" MATCH "),
+                             qPrintable(where));
+                    continue;
+                }
+                const bool walked = search.walked && recNo <= 24 && nameIndexed;
+                QVERIFY2(pages.constFirst().contains("+rowid IN") == walked, qPrintable(where));
                 QVERIFY2(pages.constFirst().contains(" INDEXED BY ") == (!walked && keysIndexed),
                          qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
             }
@@ -709,13 +725,75 @@ void TestPartners::searchOfOnePairPagesAsLike()
     QCOMPARE(names.constFirst(), QStringLiteral("0华南"));
 }
 
+// Every kind of search pages as plain LIKE does, with its count on SQLite, whichever path it
+// takes: one character, rare or in every row, at the end of a column or alone in it; two; three
+// and more, exactly through the trigram table or not; a word that every row holds; a city whose
+// names gather at the end of the order. Each at the first page, a later one and past the last,
+// before and after the order of the names is kept.
+void TestPartners::searchOfAnyLengthPagesAsLike()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<2999) select 1+i,case when i>=2600 then '青岛市' when i%9=0 then "
+                  "'佛山市' else '' end||'华'||CAST(100000+i AS varchar(8))||case when i%5=0 "
+                  "then '色母' else '' end||'有限公司',case when i%7=0 then '厂' else '路'||"
+                  "CAST(i%40 AS varchar(4))||'号' end from n");
+    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString matches = QStringLiteral("from %1 where 名称 %2 or 地址 %2").arg(k.table, like);
+    for (const char *key : {"%厂%",
+                            "%司%",
+                            "%母%",
+                            "%公司%",
+                            "%色母%",
+                            "%青岛市%",
+                            "%佛山市华%",
+                            "%有限公司%",
+                            "%限公%",
+                            "%路3号%",
+                            "%1000%",
+                            "%华1002%",
+                            "%岛%有限%"}) {
+        SqlQuery counted(f.db(), "select count(*) " + matches);
+        const int count = counted.bind(":k", key).scalar().toInt();
+        for (const int recNo : {0, 48, 5000}) {
+            f.db().exec("update " + k.table + " set 地址=地址 where 编号=1");
+            for (int turn = 0; turn < 2; ++turn) {
+                int found = 0;
+                const DataPacket page = f.list(
+                    doc(k, 300001, {{Element::SearchKey, key}, {Element::RecordOffset, recNo}}),
+                    &found);
+                const int start = f.db().isSQLite() ? qMin(count / 24 * 24, recNo) : recNo;
+                QStringList expected;
+                SqlQuery plain(f.db(),
+                               QStringLiteral("select 名称 %1 order by 名称 limit 24 offset %2")
+                                   .arg(matches)
+                                   .arg(start));
+                plain.bind(":k", key).exec();
+                while (plain.next())
+                    expected << plain.value(0).toString();
+                const QString where = QStringLiteral("%1 at %2").arg(key).arg(recNo);
+                QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
+                if (f.db().isSQLite())
+                    QVERIFY2(found == count, qPrintable(where));
+            }
+        }
+    }
+}
+
 // No login, no right, the right; codes outside the rights map; the list's no-permission packet.
 // A search finds exactly what plain LIKE (ILIKE on PostgreSQL) finds, with or without the indexes
 // of its runs of two or three characters: ASCII case (other letters keep theirs on SQLite), "_",
 // runs around an inner "%", a pattern anchored at either end, characters LIKE takes literally
 // there (backslash, quote), characters beyond 16 bits, and pairs that only form across two
-// columns. On SQLite a pattern whose longest run has two characters is looked up through the
-// pairs, on PostgreSQL one whose longest run has one or two characters.
+// columns, a character at the end of a column or alone in it, runs of three characters and more
+// of Chinese and digits (which SQLite's trigram table finds exactly) or with letters whose case
+// the trigram table folds and LIKE does not (the Kelvin sign). A pattern whose longest run has
+// one or two characters is looked up through the pairs, one with a longer run through the
+// trigram table (SQLite) or indexes (PostgreSQL).
 void TestPartners::searchFindsWhatLikeFinds()
 {
     QFETCH(QString, connection);
@@ -732,6 +810,7 @@ void TestPartners::searchFindsWhatLikeFinds()
         {"化工原料", "佛山", "塑料"},
         {"Say \"Hi\"", "东华", nullptr},
         {"色粉😀😀厂", nullptr, "Ab"},
+        {"\u212Aelvin 华", "路12号", "厂"},
     };
     for (int i = 0; i < rows.size(); ++i) {
         SqlQuery(f.db(), "insert into " + k.table + "(编号,名称,地址,联系人) values(:n,:a,:b,:c)")
@@ -747,11 +826,16 @@ void TestPartners::searchFindsWhatLikeFinds()
                          "order by 名称")
               .arg(k.table, like);
     for (const char *key :
-         {"%ab%",      "%AB%",       "%aB%",   "ab",     "Ab",      "%ab",     "ab%",    "%化工%",
-          "%佛山%",    "%塑料%",     "%华东%", "%东华%", "%华%东%", "%东%华%", "华东%",  "%料厂",
-          "%华东_料%", "%华东__料%", "%äb%",   "%ÄB%",   "%Äb%",    "%:\\%",   "%\\料%", "%0%_o%",
-          "%\"H%",     "%😀厂%",      "%😀😀%",   "%a%b%",  "%ba%",    "%xab%",   "%ax%",   "%bx%",
-          "%r r%",     "%rbour ro%", "%华%",   "%A%",    "_b%",     "%ä_",     "%😀%",    "%\\%"}) {
+         {"%ab%",       "%AB%",         "%aB%",    "ab",         "Ab",        "%ab",
+          "ab%",        "%化工%",       "%佛山%",  "%塑料%",     "%华东%",    "%东华%",
+          "%华%东%",    "%东%华%",      "华东%",   "%料厂",      "%华东_料%", "%华东__料%",
+          "%äb%",       "%ÄB%",         "%Äb%",    "%:\\%",      "%\\料%",    "%0%_o%",
+          "%\"H%",      "%😀厂%",        "%😀😀%",    "%a%b%",      "%ba%",      "%xab%",
+          "%ax%",       "%bx%",         "%r r%",   "%rbour ro%", "%华%",      "%A%",
+          "_b%",        "%ä_",          "%😀%",     "%\\%",       "%厂%",      "%华东颜%",
+          "%颜料厂%",   "%华东颜料厂%", "%12号%",  "%路12%",     "%kel%",     "%KELVIN%",
+          "%elvin 华%", "%x%",          "%华%厂%", "%😀😀厂%",     "%Ä%",       "%ä%",
+          "%华东路1%",  "%东颜料%"}) {
         const QString pattern = QString::fromUtf8(key);
         QStringList expected;
         SqlQuery query(f.db(), plain);
@@ -765,17 +849,22 @@ void TestPartners::searchFindsWhatLikeFinds()
         SqlQuery::setObserver(nullptr);
         QVERIFY2(found == expected,
                  qPrintable(pattern + " -> " + found.join(',') + " | " + expected.join(',')));
+        // SQLite counts a paged list, from the pairs or trigrams alone when they find exactly the
+        // rows that the pattern matches.
+        int count = 0;
+        f.list(doc(k, 300001, {{Element::SearchKey, pattern}, {Element::RecordOffset, 0}}), &count);
+        if (f.db().isSQLite())
+            QVERIFY2(count == expected.size(), qPrintable(pattern));
         qsizetype longest = 0;
         for (const QString &run : pattern.split(QRegularExpression("[%_]")))
             longest = qMax(longest, run.toUcs4().size());
         const QString ran = ranStatements().join('\n');
         const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("column_pairs(");
-        QVERIFY2(pairs == (f.db().isSQLite() ? longest == 2 : longest == 1 || longest == 2),
-                 qPrintable(pattern));
-        // PostgreSQL: the pairs find exactly the matches of one run between "%" wildcards, and
-        // the columns are not compared.
+        QVERIFY2(pairs == (longest == 1 || longest == 2), qPrintable(pattern));
+        // PostgreSQL: the pairs find exactly the matches of one run of one or two characters
+        // between "%" wildcards, and the columns are not compared.
         static const QRegularExpression loneRun("^%+[^%_]+%+$");
-        if (f.db().isPostgres() && pairs && loneRun.match(pattern).hasMatch())
+        if (f.db().isPostgres() && longest <= 2 && loneRun.match(pattern).hasMatch())
             QVERIFY2(!ran.contains("ILIKE"), qPrintable(pattern + '\n' + ran));
     }
     // A column of the table's index of pairs that the list does not search (the customers'
