@@ -69,15 +69,18 @@ QList<double> edgesOf(QList<double> values)
     return out;
 }
 
-// A text that is a plain decimal number (no leading zeros, no grouping) becomes a number cell;
-// article numbers such as "00123" stay text.
-bool plainNumber(const QString &text, double *value)
+// A text that is a plain decimal number (no leading zeros, no grouping) becomes a number cell
+// shown with the decimals the memo printed ("118.00" stays 118.00); article numbers such as
+// "00123" stay text.
+bool plainNumber(const QString &text, double *value, int *decimals)
 {
-    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]+)?$"));
-    if (!re.match(text).hasMatch())
+    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
         return false;
     bool ok = false;
     *value = text.toDouble(&ok);
+    *decimals = int(m.captured(3).size());
     return ok;
 }
 
@@ -131,8 +134,9 @@ bool writeXlsx(const PageSource &report, const QString &path, QString *error)
             const QString text = c.lines.join(QLatin1Char('\n'));
             const auto style = c.bold ? XlsxSheet::Style::WrappedBold : XlsxSheet::Style::Wrapped;
             double number = 0;
-            if (plainNumber(text, &number))
-                sheet.writeNumber(row, col, number, style);
+            int decimals = 0;
+            if (plainNumber(text, &number, &decimals))
+                sheet.writeNumber(row, col, number, style, decimals);
             else
                 sheet.writeText(row, col, text, style);
         }

@@ -1,4 +1,5 @@
 #include "reportexport.h"
+#include "rtfcodec.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -79,6 +80,7 @@ private:
     }
     QByteArray shapeStart(const QRectF &r, int type);
     void text(const RenderedItem &it);
+    void richText(const RenderedItem &it);
     void picture(const QRectF &r, const QImage &image);
     void shape(const RenderedItem &it);
 
@@ -140,6 +142,24 @@ void RtfWriter::text(const RenderedItem &it)
               + QByteArray::number(colour(it.color)) + (f.bold() ? "\\b" : "")
               + (f.italic() ? "\\i" : "") + (f.underline() ? "\\ul" : "") + ' ' + escaped(it.text)
               + "\\par}}}\n";
+}
+
+void RtfWriter::richText(const RenderedItem &it)
+{
+    // The document's own paragraphs (alignment, faces, sizes, bold...) in a text box over its
+    // place; a plain text box when the item carries no document.
+    QByteArray content;
+    if (it.document) {
+        content = RtfCodec::paragraphs(
+            *it.document,
+            [this](const QString &family) { return font(family); },
+            [this](const QColor &c) { return c.isValid() ? colour(c) : 0; });
+    } else {
+        content = "\\pard\\plain " + escaped(it.text) + "\\par\n";
+    }
+    m_body += shapeStart(it.rect, 202) + property("fFilled", 0) + property("fLine", 0)
+              + property("dxTextLeft", 0) + property("dxTextRight", 0) + property("dyTextTop", 0)
+              + property("dyTextBottom", 0) + "{\\shptxt " + content + "}}}\n";
 }
 
 void RtfWriter::picture(const QRectF &r, const QImage &image)
@@ -209,7 +229,7 @@ bool RtfWriter::write(const PageSource &report, QIODevice *device)
                 break;
             }
             case RenderedItem::RichText:
-                m_body += '{' + frame(it.rect) + ' ' + escaped(it.text) + "\\par}\n";
+                richText(it);
                 break;
             }
         }

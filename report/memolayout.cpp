@@ -64,8 +64,24 @@ TextFont TextFont::from(const ReportFont &f)
     return t;
 }
 
-TextBlock layoutText(
-    const QString &text, const TextFont &font, double width, bool wordWrap, double lineSpacing)
+TextFont TextFont::resized(int pixelSize) const
+{
+    TextFont t = *this;
+    t.font.setPixelSize(qMax(1, pixelSize));
+    t.metrics = std::make_shared<QFontMetricsF>(t.font);
+    t.ascent = t.metrics->ascent();
+    t.lineHeight = t.metrics->height();
+    return t;
+}
+
+namespace {
+
+TextBlock layoutLines(const QString &text,
+                      const TextFont &font,
+                      double width,
+                      bool wordWrap,
+                      QTextOption::WrapMode mode,
+                      double lineSpacing)
 {
     TextBlock block;
     block.step = font.lineHeight + lineSpacing;
@@ -82,9 +98,13 @@ TextBlock layoutText(
             block.widths.append(w);
             continue;
         }
-        QTextLayout layout(p, font.font);
+        // A hyphen joins the parts of a code ("RD-HP2026"): it is laid out as one that does
+        // not break.
+        QString joined = p;
+        joined.replace(QLatin1Char('-'), QChar(0x2011));
+        QTextLayout layout(joined, font.font);
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(mode);
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -98,6 +118,52 @@ TextBlock layoutText(
         layout.endLayout();
     }
     block.height = block.lines.size() * block.step - lineSpacing;
+    return block;
+}
+
+} // namespace
+
+TextBlock layoutText(
+    const QString &text, const TextFont &font, double width, bool wordWrap, double lineSpacing)
+{
+    return layoutLines(
+        text, font, width, wordWrap, QTextOption::WrapAtWordBoundaryOrAnywhere, lineSpacing);
+}
+
+TextBlock
+fitText(const ReportObject &o, const QString &text, TextFont *font, const QRectF &r, bool grows)
+{
+    const double inner = r.width() - 2 * o.gapX;
+    // The room a line has: emitMemo clips a line that leaves the box, and centres without gaps.
+    const double room = r.width() - (o.hAlign == Qt::AlignHCenter ? 0 : o.gapX) + 0.01;
+    auto fits = [&](const TextBlock &b) {
+        for (double w : b.widths) {
+            if (w > room)
+                return false;
+        }
+        return grows || b.lines.size() <= 1 || o.gapY + b.height <= r.height() + 0.5;
+    };
+    // Lines break between words (and between Chinese characters), never inside a number or
+    // code: a word too wide for the box shrinks the type instead.
+    auto layout = [&](const TextFont &f, bool wrap) {
+        return layoutLines(text, f, inner, wrap, QTextOption::WordWrap, o.lineSpacing);
+    };
+    const TextBlock block = layout(*font, o.wordWrap);
+    if (fits(block))
+        return block;
+    // A memo that does not wrap wraps only when its box has room for two lines of its type.
+    const bool roomy
+        = o.wordWrap || grows || o.gapY + block.step + font->lineHeight <= r.height() + 0.5;
+    for (int px = font->font.pixelSize(); px >= 1; --px) {
+        const TextFont f = px == font->font.pixelSize() ? *font : font->resized(px);
+        TextBlock b = layout(f, o.wordWrap);
+        if (!fits(b) && roomy)
+            b = layout(f, true);
+        if (fits(b) || px == 1) {
+            *font = f;
+            return b;
+        }
+    }
     return block;
 }
 

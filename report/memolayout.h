@@ -28,6 +28,8 @@ struct TextFont
     std::shared_ptr<QFontMetricsF> metrics;
 
     static TextFont from(const ReportFont &font);
+    // The same face at another size.
+    TextFont resized(int pixelSize) const;
 };
 
 // A memo's text broken into lines: at line breaks and, with word wrap, where the next word or
@@ -42,6 +44,13 @@ struct TextBlock
 
 TextBlock layoutText(
     const QString &text, const TextFont &font, double width, bool wordWrap, double lineSpacing);
+
+// A memo's text laid out so that all of it stands in the box r (an unlimited height when
+// the box grows with its text): as the memo has it when that fits, else wrapped at word
+// boundaries when the lines fit then, else in the largest smaller type in which it fits. The
+// font is changed to the type used.
+TextBlock
+fitText(const ReportObject &o, const QString &text, TextFont *font, const QRectF &r, bool grows);
 
 // A line of the object from a to b.
 void emitLine(const ReportObject &o,

@@ -55,6 +55,7 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
     struct Prepared
     {
         const CObject *o;
+        TextFont font;
         TextBlock block;
         double top;
         double height;
@@ -64,11 +65,12 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
     prepared.reserve(band.objects.size());
     for (const CObject &co : band.objects) {
         const ReportObject &o = *co.src;
-        Prepared p{&co, {}, o.rect.top(), o.rect.height(), {}};
+        Prepared p{&co, co.font, {}, o.rect.top(), o.rect.height(), {}};
         if (o.kind == ReportObject::Memo) {
-            const QString text = memoText(co);
-            const double inner = o.rect.width() - 2 * o.gapX;
-            p.block = layoutText(text, co.font, inner, o.wordWrap, o.lineSpacing);
+            // A value wider than its box is never cut: it wraps where the box has room, else its
+            // type shrinks until it fits.
+            const bool grows = band.src->stretched && o.stretch != ReportObject::NoStretch;
+            p.block = fitText(o, memoText(co), &p.font, o.rect, grows);
             // Memos change height only in a band that stretches.
             if (band.src->stretched && o.stretch == ReportObject::ActualHeight)
                 p.height = p.block.height + 2 * o.gapY;
@@ -136,7 +138,7 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
         const QRectF r(o.rect.left(), p.top, o.rect.width(), p.height);
         switch (o.kind) {
         case ReportObject::Memo:
-            emitMemo(o, p.block, p.o->font, r, items);
+            emitMemo(o, p.block, p.font, r, items);
             break;
         case ReportObject::Line: {
             RenderedItem it;

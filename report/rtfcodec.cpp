@@ -343,10 +343,10 @@ bool toDocument(const QString &rtf, QTextDocument *document)
     return true;
 }
 
-QString fromDocument(const QTextDocument &document)
+QByteArray paragraphs(const QTextDocument &document,
+                      const std::function<int(const QString &)> &font,
+                      const std::function<int(const QColor &)> &colour)
 {
-    QStringList fonts;
-    QList<QColor> colours;
     QByteArray body;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const Qt::Alignment a = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
@@ -358,15 +358,8 @@ QString fromDocument(const QTextDocument &document)
             const QStringList families = f.fontFamilies().toStringList();
             const QString family
                 = families.isEmpty() ? document.defaultFont().family() : families.first();
-            if (!fonts.contains(family))
-                fonts.append(family);
-            int colour = 0;
-            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
-                const QColor c = f.foreground().color();
-                if (!colours.contains(c))
-                    colours.append(c);
-                colour = int(colours.indexOf(c)) + 1;
-            }
+            const QColor c
+                = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor();
             // Text without a size of its own has the document's; 10 points when that is
             // given in pixels.
             double points = f.fontPointSize();
@@ -374,16 +367,37 @@ QString fromDocument(const QTextDocument &document)
                 points = document.defaultFont().pointSizeF();
             if (points <= 0)
                 points = 10;
-            body.append("\\f" + QByteArray::number(fonts.indexOf(family)));
+            body.append("\\f" + QByteArray::number(font(family)));
             body.append("\\fs" + QByteArray::number(qRound(qMax(1.0, points) * 2)));
             body.append(f.fontWeight() >= QFont::Bold ? "\\b" : "\\b0");
             body.append(f.fontItalic() ? "\\i" : "\\i0");
             body.append(f.fontUnderline() ? "\\ul" : "\\ulnone");
-            body.append("\\cf" + QByteArray::number(colour) + " ");
+            body.append("\\cf" + QByteArray::number(colour(c)) + " ");
             body.append(escapeText(frag.text()));
         }
         body.append("\\par\n");
     }
+    return body;
+}
+
+QString fromDocument(const QTextDocument &document)
+{
+    QStringList fonts;
+    QList<QColor> colours;
+    const QByteArray body = paragraphs(
+        document,
+        [&fonts](const QString &family) {
+            if (!fonts.contains(family))
+                fonts.append(family);
+            return int(fonts.indexOf(family));
+        },
+        [&colours](const QColor &c) {
+            if (!c.isValid())
+                return 0;
+            if (!colours.contains(c))
+                colours.append(c);
+            return int(colours.indexOf(c)) + 1;
+        });
     QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
     if (fonts.isEmpty())
         fonts.append(document.defaultFont().family());

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
+
+class QColor;
 
 class QTextDocument;
 
@@ -15,6 +20,11 @@ namespace RtfCodec {
 // False (document left empty) for text that is not RTF.
 bool toDocument(const QString &rtf, QTextDocument *document);
 QString fromDocument(const QTextDocument &document);
+// The paragraphs of a document (from \pard to \par each), its fonts and colours written as
+// the numbers the callbacks give them in the caller's tables (an invalid colour: none given).
+QByteArray paragraphs(const QTextDocument &document,
+                      const std::function<int(const QString &)> &font,
+                      const std::function<int(const QColor &)> &colour);
 
 } // namespace RtfCodec
 

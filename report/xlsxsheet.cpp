@@ -49,6 +49,25 @@ lxw_format *XlsxSheet::format(Style style) const
     return nullptr;
 }
 
+lxw_format *XlsxSheet::numberFormat(Style style, int decimals)
+{
+    if (decimals < 0)
+        return format(style);
+    lxw_format *&f = m_numbers[{int(style), decimals}];
+    if (!f) {
+        f = workbook_add_format(m_book);
+        if (style != Style::Plain) {
+            format_set_text_wrap(f);
+            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        }
+        if (style == Style::WrappedBold)
+            format_set_bold(f);
+        const QByteArray pattern = decimals > 0 ? "0." + QByteArray(decimals, '0') : "0";
+        format_set_num_format(f, pattern.constData());
+    }
+    return f;
+}
+
 void XlsxSheet::setColumnWidth(int column, double characters)
 {
     worksheet_set_column(m_sheet, lxw_col_t(column), lxw_col_t(column), characters, nullptr);
@@ -71,9 +90,10 @@ void XlsxSheet::setPageBreaks(const QList<int> &rows)
     worksheet_set_h_pagebreaks(m_sheet, breaks.data());
 }
 
-void XlsxSheet::writeNumber(int row, int column, double value, Style style)
+void XlsxSheet::writeNumber(int row, int column, double value, Style style, int decimals)
 {
-    worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value, format(style));
+    worksheet_write_number(
+        m_sheet, lxw_row_t(row), lxw_col_t(column), value, numberFormat(style, decimals));
 }
 
 void XlsxSheet::writeText(int row, int column, const QString &text, Style style)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 struct lxw_workbook;
@@ -29,7 +30,9 @@ public:
     void setRowHeight(int row, double points);
     // A page break before each of these rows (every break of the sheet at once).
     void setPageBreaks(const QList<int> &rows);
-    void writeNumber(int row, int column, double value, Style style = Style::Plain);
+    // A number shown with the given decimals (none given: Excel's general format).
+    void
+    writeNumber(int row, int column, double value, Style style = Style::Plain, int decimals = -1);
     void writeText(int row, int column, const QString &text, Style style = Style::Plain);
 
     // Writes the file. False when it could not be written: no file is left then, and error holds
@@ -40,12 +43,14 @@ public:
 
 private:
     lxw_format *format(Style style) const;
+    lxw_format *numberFormat(Style style, int decimals);
 
     QString m_path;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_wrapped = nullptr;
     lxw_format *m_bold = nullptr;
+    QMap<QPair<int, int>, lxw_format *> m_numbers; // by style and decimals
 };
 
 } // namespace Report

@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "valueformat.h"
 
 using namespace Common;
 
@@ -26,6 +27,31 @@ bool isNumeric(DataPacket::FieldType type)
     default:
         return false;
     }
+}
+
+// Prices and unit costs, per gram (the base unit) with three or four significant decimals, show
+// the decimals they have, up to four, without trailing zeros; other figures show as stored.
+bool isPrice(const QString &field)
+{
+    static const QSet<QString> prices = {QStringLiteral("单价"),
+                                         QStringLiteral("货价"),
+                                         QStringLiteral("报价"),
+                                         QStringLiteral("返利价"),
+                                         QStringLiteral("成本单价"),
+                                         QStringLiteral("库存单价")};
+    return prices.contains(key(field));
+}
+
+QString priceText(double value)
+{
+    QString text = Report::ValueFormat::fixed(value, 4);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
 }
 
 } // namespace
@@ -131,9 +157,17 @@ QString DataSetModel::text(int row, const QString &name) const
 
 QString DataSetModel::displayText(int field, const QVariant &value) const
 {
-    if (field >= 0 && field < fieldCount()
-        && m_packet.fields().at(field).type == DataPacket::FieldType::Blob) {
-        return value.isNull() ? QString() : QStringLiteral("(BLOB)");
+    if (field < 0 || field >= fieldCount() || value.isNull())
+        return ParamDoc::valueText(value);
+    const DataPacket::Field &f = m_packet.fields().at(field);
+    if (f.type == DataPacket::FieldType::Blob)
+        return QStringLiteral("(BLOB)");
+    if ((f.type == DataPacket::FieldType::Double || f.type == DataPacket::FieldType::Fixed)
+        && isPrice(f.name)) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok)
+            return priceText(number);
     }
     return ParamDoc::valueText(value);
 }

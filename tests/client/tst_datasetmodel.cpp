@@ -65,6 +65,33 @@ private slots:
         QCOMPARE(model.columnCount(), 4);
     }
 
+    // Prices and unit costs per gram show the decimals they have, four at most, never the raw
+    // double; other figures show as stored.
+    void pricesShowUpToFourDecimals_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("long price") << "单价" << 0.0596190476190476 << "0.0596";
+        QTest::newRow("three decimals") << "货价" << 0.033 << "0.033";
+        QTest::newRow("whole price") << "报价" << 12.0 << "12";
+        QTest::newRow("rounded up") << "成本单价" << 0.03335 << "0.0334";
+        QTest::newRow("weight") << "净重" << 0.125 << "0.125";
+    }
+    void pricesShowUpToFourDecimals()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        DataPacket packet;
+        packet.addField(field, DataPacket::FieldType::Double);
+        packet.appendRow({value});
+        DataSetModel model;
+        model.setPacket(packet);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), shown);
+        QCOMPARE(model.value(0, field).toDouble(), value); // the value itself is kept
+    }
+
     void textThatIsNoPacketGivesAnEmptyDataset()
     {
         DataSetModel model;

@@ -1,5 +1,5 @@
-// Every template of the prints folder, printed to PDF with the longest values that real data
-// holds: no text may be cut or run over its box, no barcode may cover a text, numbers, codes and
+// Every template of the prints folder, printed to PDF with the longest values that the database's
+// columns hold: no text may be cut or run over its box (every character reaches the page), no barcode may cover a text, numbers, codes and
 // dates never wrap, every value and caption reads back from the PDF, and the printouts that go
 // to customers and suppliers carry the company's logo and report header, the party's name and
 // the date, and a statement the period it covers; subtotals come with their grand total. The
@@ -8,6 +8,8 @@
 #include "pdftext.h"
 #include "reportdataset.h"
 #include "reportprinter.h"
+#include "schemadefs.h"
+#include "valueformat.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -66,7 +68,50 @@ Sample text(const char *value, bool unbroken = false)
     return {t, t, unbroken};
 }
 
-Sample sampleFor(const QString &field)
+// A figure printed with two decimals.
+Sample figure(double value)
+{
+    return {value, QString::number(value, 'f', 2), true};
+}
+
+// The most characters a text field of a printout can hold: the widest column of that name in
+// the database; party names as the names of customers and suppliers, warehouses as their names.
+int columnWidth(const QString &field)
+{
+    using namespace Server::Schema;
+    auto widest = [](const QString &name) {
+        int width = 0;
+        for (const TableDef &table : tables()) {
+            for (const ColumnDef &column : table.columns) {
+                if (column.type == ColumnType::VarChar && column.name == name)
+                    width = qMax(width, column.length);
+            }
+        }
+        return width;
+    };
+    if (const int width = widest(field))
+        return width;
+    if (field.endsWith(QStringLiteral("名称")))
+        return widest(QStringLiteral("名称"));
+    if (field.contains(QStringLiteral("仓库")))
+        return widest(QStringLiteral("仓库名"));
+    return 0;
+}
+
+// A text sample repeated up to the width of its column.
+Sample longest(const QString &field, Sample sample)
+{
+    if (sample.value.typeId() != QMetaType::QString)
+        return sample;
+    const QString base = sample.value.toString();
+    QString value = base;
+    while (value.size() < columnWidth(field))
+        value += base;
+    value.truncate(qMax(base.size(), columnWidth(field)));
+    return {value, value, sample.unbroken};
+}
+
+Sample sampleOf(const QString &field)
 {
     const QHash<QString, Sample> texts = {
         {QStringLiteral("包装规格"), text("25KG/箱")},
@@ -93,9 +138,9 @@ Sample sampleFor(const QString &field)
         {QStringLiteral("财务联系人"), text("司马晓东")},
         {QStringLiteral("打粉次数"), number(12)},
         {QStringLiteral("Price"), number(100000)},
-        // Prices per gram, the base unit.
-        {QStringLiteral("单价"), number(0.0988)},
-        {QStringLiteral("库存单价"), number(0.0988)},
+        // Prices per gram, the base unit: printed with the decimals they have.
+        {QStringLiteral("单价"), {0.0333, QStringLiteral("0.0333"), true}},
+        {QStringLiteral("库存单价"), {0.0333, QStringLiteral("0.0333"), true}},
         {QStringLiteral("配料比例"), number(99.99)},
     };
     if (texts.contains(field))
@@ -115,12 +160,17 @@ Sample sampleFor(const QString &field)
     if (nameHas(field, {"金额", "利润", "成本", "返利", "销售"}))
         return number(1234567.89);
     if (nameHas(field, {"费"}))
-        return number(12345.67);
+        return figure(1600.2);
     if (nameHas(field, {"重", "用料", "用量", "库存", "仓存量", "差额"}))
         return number(12500000.5);
     if (nameHas(field, {"数量", "入库数", "出库数"}))
         return number(125000.5);
     return text("样例内容");
+}
+
+Sample sampleFor(const QString &field)
+{
+    return longest(field, sampleOf(field));
 }
 
 // The fields of each dataset that a template names, in the order they first appear.
@@ -293,6 +343,20 @@ QStringList memoTexts(const RenderedReport &report)
     return memos;
 }
 
+// All lines each object printed, page after page, joined: a memo that a page break splits reads
+// whole.
+QStringList objectTexts(const RenderedReport &report)
+{
+    QMap<QString, QString> texts;
+    for (const RenderedPage &page : report.pages) {
+        for (const RenderedItem &item : page.items) {
+            if (item.kind == RenderedItem::Text)
+                texts[item.object] += item.text;
+        }
+    }
+    return texts.values();
+}
+
 QByteArray logoJpeg()
 {
     QImage image(60, 40, QImage::Format_RGB32);
@@ -314,6 +378,7 @@ private slots:
     void initTestCase();
     void layout_data();
     void layout();
+    void pricesShowTheirDecimals();
 
 private:
     QTemporaryDir m_dir;
@@ -427,7 +492,7 @@ void PrintoutsTest::layout()
         if (!read.contains(compact))
             faults.append(QStringLiteral("caption %1 not read back").arg(caption));
     }
-    QString flatJoined = joined;
+    QString flatJoined = joined + QLatin1Char('\t') + objectTexts(report).join(QLatin1Char('\t'));
     flatJoined.remove(QLatin1Char('\n'));
     for (const QString &field : shownFields(xml)) {
         const Sample sample = sampleFor(field);
@@ -469,12 +534,63 @@ void PrintoutsTest::layout()
         if (name.endsWith(QStringLiteral("对帐单"))
             && !read.contains(QStringLiteral("对帐期间：2026-12-01至2026-12-14")))
             faults.append(QStringLiteral("no period"));
-        const QString party = sampleFor(QStringLiteral("客户名称")).shown;
+        const QString party = sampleOf(QStringLiteral("客户名称")).shown;
         if (!flatJoined.contains(party))
             faults.append(QStringLiteral("no party name"));
     }
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(name + QStringLiteral(":\n") + faults.join('\n')));
+}
+
+// Prices and unit costs print with the decimals they have, up to four and without trailing
+// zeros, so that a line multiplies out; amounts keep two. Every memo of every template that
+// prints a price or unit cost.
+void PrintoutsTest::pricesShowTheirDecimals()
+{
+    static const QRegularExpression memo(QStringLiteral("<TfrxMemoView [^>]*>"));
+    static const QRegularExpression field(
+        QStringLiteral("Text=\"\\[(?:masterdata|userdata)\\.&quot;([^&]+)&quot;\\]\""));
+    static const QRegularExpression format(
+        QStringLiteral("DisplayFormat\\.FormatStr=\"([^\"]*)\""));
+    const QStringList prices = {QStringLiteral("单价"),
+                                QStringLiteral("货价"),
+                                QStringLiteral("报价"),
+                                QStringLiteral("返利价"),
+                                QStringLiteral("库存单价"),
+                                QStringLiteral("成本单价")};
+    const QList<QPair<double, QString>> values = {{0.0333, QStringLiteral("0.0333")},
+                                                  {0.033, QStringLiteral("0.033")},
+                                                  {0.05961904761904, QStringLiteral("0.0596")},
+                                                  {12.5, QStringLiteral("12.5")},
+                                                  {118, QStringLiteral("118")}};
+    QStringList faults;
+    int found = 0;
+    const QStringList files = QDir(printsDir()).entryList({QStringLiteral("*.fr3")}, QDir::Files);
+    for (const QString &file : files) {
+        QFile f(printsDir() + QLatin1Char('/') + file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(f.readAll());
+        // The quote query's cost is the formula's cost per quoted unit.
+        const bool unitCost = file == QStringLiteral("报价查询.fr3");
+        for (auto m = memo.globalMatch(xml); m.hasNext();) {
+            const QString element = m.next().captured(0);
+            const QString name = field.match(element).captured(1);
+            if (!prices.contains(name) && !(unitCost && name == QStringLiteral("成本")))
+                continue;
+            ++found;
+            const QString fmt = format.match(element).captured(1);
+            for (const auto &[value, shown] : values) {
+                const QString printed = fmt.contains(QLatin1Char('%'))
+                                            ? ValueFormat::formatPrintf(fmt, value)
+                                            : ValueFormat::formatFloat(fmt, value);
+                if (fmt.isEmpty() || printed != shown)
+                    faults.append(QStringLiteral("%1 %2: %3 as %4")
+                                      .arg(file, name, shown, fmt.isEmpty() ? "?" : printed));
+            }
+        }
+    }
+    QVERIFY(found >= 17);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(PrintoutsTest)

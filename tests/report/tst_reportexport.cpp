@@ -132,6 +132,8 @@ private slots:
     void exportsReadBack_data();
     void exportsReadBack();
     void rtfOpensInAWordProcessorAsLaidOut();
+    void rtfKeepsTheHeadersForm();
+    void xlsxFiguresKeepTheirDecimals();
     void toolRunsWithoutDisplay();
     void labelsCarryAScannableArticleNumber_data();
     void labelsCarryAScannableArticleNumber();
@@ -682,6 +684,102 @@ void ReportExportTest::rtfOpensInAWordProcessorAsLaidOut()
     }
     QVERIFY(borders >= 40);
     QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(' ')));
+}
+
+// The company header (a rich text: centred, bold, 16 points) keeps its form in the RTF export, as
+// it does in PDF and HTML.
+void ReportExportTest::rtfKeepsTheHeadersForm()
+{
+    TINTORA_REQUIRE(haveTools({"soffice", "pdftotext", "pdffonts"}),
+                    "soffice (libreoffice-writer-nogui), pdftotext and pdffonts");
+    auto header = std::make_shared<QTextDocument>();
+    QVERIFY(RtfCodec::toDocument(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}"
+                                                "\\pard\\qc\\f0\\fs32\\b Lanze Pigments\\par}"),
+                                 header.get()));
+    RenderedReport r;
+    RenderedPage page;
+    page.paperMm = QSizeF(210, 297);
+    page.size = QSizeF(794, 1123);
+    RenderedItem it;
+    it.kind = RenderedItem::RichText;
+    it.rect = QRectF(38, 38, 718, 40);
+    it.text = header->toPlainText();
+    it.document = header;
+    it.object = QStringLiteral("ReportHead");
+    page.items.append(it);
+    r.pages.append(page);
+    const QString path = m_dir->filePath("header.rtf");
+    QString error;
+    QVERIFY2(ReportExport::write(r, ReportExport::Format::Rtf, path, &error), qPrintable(error));
+    const QString pdf = wordProcessorPdf(path);
+    QVERIFY(!pdf.isEmpty());
+    QVERIFY2(run("pdffonts", {pdf}).contains(QStringLiteral("Bold")), "not bold");
+    static const QRegularExpression word(QStringLiteral(
+        "xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+    QMap<QString, QRectF> words; // in template units
+    for (auto m = word.globalMatch(run("pdftotext", {"-bbox", pdf, "-"})); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        const double k = 96.0 / 72;
+        words.insert(hit.captured(5),
+                     QRectF(QPointF(hit.captured(1).toDouble(), hit.captured(2).toDouble()) * k,
+                            QPointF(hit.captured(3).toDouble(), hit.captured(4).toDouble()) * k));
+    }
+    QVERIFY2(words.contains("Lanze") && words.contains("Pigments"),
+             qPrintable(words.keys().join(' ')));
+    const double centre = (words.value("Lanze").left() + words.value("Pigments").right()) / 2;
+    QVERIFY2(qAbs(centre - it.rect.center().x()) < 6, qPrintable(QString::number(centre)));
+    // 16 points are 21 units; DejaVu's line box is about 1.16 of that.
+    const double height = words.value("Lanze").height();
+    QVERIFY2(height > 21 && height < 28, qPrintable(QString::number(height)));
+}
+
+// Figures written to Excel keep the decimals their memos print: 118.00 stays 118.00, a price of
+// 0.033 stays 0.033, a count stays whole.
+void ReportExportTest::xlsxFiguresKeepTheirDecimals()
+{
+    TINTORA_REQUIRE(haveTools({"/usr/bin/python3"}), "python3-openpyxl");
+    const QByteArray xml
+        = fr3(band("TfrxMasterData",
+                   "MD",
+                   0,
+                   20,
+                   memo("Amount",
+                        0,
+                        0,
+                        100,
+                        20,
+                        "[masterdata.\"金额\"]",
+                        "DisplayFormat.FormatStr=\"%2.2f\" DisplayFormat.Kind=\"fkNumeric\"")
+                       + memo("Price",
+                              100,
+                              0,
+                              100,
+                              20,
+                              "[masterdata.\"单价\"]",
+                              "DisplayFormat.FormatStr=\"0.####\" DisplayFormat.Kind=\"fkNumeric\"")
+                       + memo("Count", 200, 0, 100, 20, "[masterdata.\"数量\"]"),
+                   kData));
+    const TableDataset data(
+        {QStringLiteral("金额"), QStringLiteral("单价"), QStringLiteral("数量")},
+        {{118.0, 0.033, 12}});
+    RenderedReport r;
+    QVERIFY(renderTemplate(xml, &data, nullptr, &r));
+    const QString path = m_dir->filePath("figures.xlsx");
+    QString error;
+    QVERIFY2(ReportExport::write(r, ReportExport::Format::Xlsx, path, &error), qPrintable(error));
+    static const char *reader = R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is not None:
+            print(type(c.value).__name__, c.value, c.number_format)
+)";
+    const QString cells = python(reader, path);
+    // openpyxl reads a whole number back as an integer.
+    QVERIFY2(cells.contains(QStringLiteral("int 118 0.00\n"))
+                 && cells.contains(QStringLiteral("float 0.033 0.000\n"))
+                 && cells.contains(QStringLiteral("int 12 0\n")),
+             qPrintable(cells));
 }
 
 void ReportExportTest::toolRunsWithoutDisplay()

@@ -501,7 +501,7 @@ void ReportPrintTest::materialListPagesAndCount()
         QVERIFY(r.texts(p).contains(QStringLiteral("货号"))); // column titles on every page
     }
     QCOMPARE(r.find("H100").size(), 1);
-    QCOMPARE(r.find("12.35").size(), 100);
+    QCOMPARE(r.find("12.345").size(), 100); // a price prints the decimals it has
     QCOMPARE(r.find("共 100 条记录").first().first, n - 1);
 }
 

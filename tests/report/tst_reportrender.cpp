@@ -50,6 +50,8 @@ private slots:
     void groupsWithTotals();
     void detailPerMasterRow();
     void longChineseMemoWrapsAndStretchesBand();
+    void valueWiderThanItsBoxWrapsOrShrinks_data();
+    void valueWiderThanItsBoxWrapsOrShrinks();
     void objectsBelowAGrowingMemoMoveDown();
     void memoAlignmentAndFrame();
     void childBandsFollowTheirBand();
@@ -244,6 +246,60 @@ void ReportRenderTest::detailPerMasterRow()
     QCOMPARE(r.texts(0), (QStringList{"标题", "A1", "A2"}));
 }
 
+void ReportRenderTest::valueWiderThanItsBoxWrapsOrShrinks_data()
+{
+    QTest::addColumn<QString>("attributes"); // of the memo, 120 units wide
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("stretched"); // the band
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("lines");    // how many it prints on (-1: any)
+    QTest::addColumn<bool>("smaller"); // in a smaller type
+    const QString name = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司（户外用品分厂）");
+    const QString code = QStringLiteral("SH20261214001SH20261214001SH2026");
+    const QString noWrap = QStringLiteral("WordWrap=\"False\"");
+    QTest::newRow("one line, no wrap: shrinks") << noWrap << 20.0 << false << name << 1 << true;
+    QTest::newRow("room for three lines: wraps") << noWrap << 60.0 << false << name << 3 << false;
+    QTest::newRow("wrapping memo, one line: shrinks")
+        << QString() << 20.0 << false << name << -1 << true;
+    QTest::newRow("growing memo: grows")
+        << QStringLiteral("StretchMode=\"smActualHeight\"") << 20.0 << true << name << 3 << false;
+    QTest::newRow("code: shrinks, never breaks") << QString() << 60.0 << true << code << 1 << true;
+}
+
+// A value wider than its box is never cut: the box wraps where it has room (or grows where it
+// may), else its type shrinks until the value fits.
+void ReportRenderTest::valueWiderThanItsBoxWrapsOrShrinks()
+{
+    QFETCH(QString, attributes);
+    QFETCH(double, height);
+    QFETCH(bool, stretched);
+    QFETCH(QString, value);
+    QFETCH(int, lines);
+    QFETCH(bool, smaller);
+    const QByteArray xml
+        = fr3(band("TfrxMasterData",
+                   "MasterData1",
+                   20,
+                   height,
+                   memo("Name", 0, 0, 120, height, "[masterdata.\"名称\"]", attributes),
+                   QStringLiteral("DataSet=\"masterdata\" DataSetName=\"masterdata\"")
+                       + (stretched ? QStringLiteral(" Stretched=\"True\"") : QString())));
+    const TableDataset data({QStringLiteral("名称")}, {{value}});
+    RenderedReport r;
+    QVERIFY(renderTemplate(xml, &data, nullptr, &r));
+    const auto items = itemsOf(r.pages.at(0), "Name");
+    QString joined;
+    for (const RenderedItem *it : items) {
+        joined += it->text;
+        QVERIFY2(it->clip.isNull(), qPrintable(it->text));
+        QVERIFY(it->box.contains(it->rect));
+        QCOMPARE(it->font.pixelSize() < 13, smaller); // Font.Height -13 is 13 pixels
+    }
+    QCOMPARE(joined, value);
+    if (lines >= 0)
+        QCOMPARE(int(items.size()), lines);
+}
+
 void ReportRenderTest::longChineseMemoWrapsAndStretchesBand()
 {
     const QString text
@@ -292,12 +348,20 @@ void ReportRenderTest::longChineseMemoWrapsAndStretchesBand()
     }
     QVERIFY(frameBottom >= lines.at(firstRowLines - 1)->rect.bottom());
 
-    // A band that does not stretch keeps its height: the memo shows what fits, rows stay 20 apart.
+    // A band that does not stretch keeps its height, rows stay 20 apart: the memo shows all of
+    // its text in a smaller type.
     QVERIFY(renderTemplate(QByteArray(xml).replace(" Stretched=\"True\"", ""), &data, nullptr, &r));
     const auto side = itemsOf(r.pages.at(0), "Side");
     QCOMPARE(side.size(), 2);
     QCOMPARE(side.at(1)->rect.top() - side.at(0)->rect.top(), 20.0);
-    QCOMPARE(itemsOf(r.pages.at(0), "Long").size(), 2);
+    const auto fixed = itemsOf(r.pages.at(0), "Long");
+    QString shown;
+    for (const RenderedItem *it : fixed.mid(0, fixed.size() - 1)) {
+        shown += it->text;
+        QVERIFY(it->font.pixelSize() < 13);
+        QVERIFY(it->rect.bottom() <= side.at(0)->rect.top() + 20);
+    }
+    QCOMPARE(shown, text);
 }
 
 void ReportRenderTest::objectsBelowAGrowingMemoMoveDown()
@@ -367,10 +431,12 @@ void ReportRenderTest::memoAlignmentAndFrame()
     // Texts of older designers: UTF-8 bytes one per character, or plain text.
     QCOMPARE(itemsOf(page, "Old").first()->text, QStringLiteral("旧"));
     QCOMPARE(itemsOf(page, "Wide").first()->text, QStringLiteral("旧"));
-    // A line too wide for its memo is drawn clipped to the memo's box; lines that fit are not.
+    // A line too wide for its memo shrinks into the memo's box, whole and unclipped.
     const RenderedItem *cut = itemsOf(page, "Cut").first();
     QCOMPARE(cut->text, QStringLiteral("一二三四五六七八"));
-    QCOMPARE(cut->clip, QRectF(left + 600, top, 40, 20));
+    QVERIFY(cut->clip.isNull());
+    QVERIFY(cut->font.pixelSize() < 13);
+    QVERIFY(QRectF(left + 600, top, 40, 20).contains(cut->rect));
     QVERIFY(l->clip.isNull());
     // Framed on all sides with a background: one outlined, filled rectangle behind the text.
     QCOMPARE(page.items.first().kind, RenderedItem::Rect);
