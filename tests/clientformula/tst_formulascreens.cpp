@@ -552,9 +552,8 @@ void FormulaScreensTest::editorReadBack()
                  QStringLiteral("False"));
         QVERIFY(!document.contains(QStringLiteral("报价单号")));
     }
-    // Each dialog left open with a price typed asks before it is thrown away.
-    QCOMPARE(messages.texts(),
-             QStringList(2, QStringLiteral("输入的资料尚未保存，确定要放弃吗？")));
+    // The dialog whose price was typed over asked before it was thrown away.
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的资料尚未保存，确定要放弃吗？")});
     messages.clear();
 
     FormulaEditor fresh(QStringLiteral("新增配方"), false);
