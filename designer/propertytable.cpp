@@ -93,6 +93,14 @@ PropertyTable::PropertyTable(DesignDocument *document, const QStringList &datase
     connect(m_document, &DesignDocument::changed, this, &PropertyTable::queueRebuild);
 }
 
+// An editor that has the focus finishes its editing when the window that holds it goes, after
+// the members here: its commit must reach nothing then.
+PropertyTable::~PropertyTable()
+{
+    for (QObject *editor : findChildren<QObject *>())
+        editor->disconnect(this);
+}
+
 void PropertyTable::setTarget(const DesignRef &ref)
 {
     m_target = ref;

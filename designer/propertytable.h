@@ -15,6 +15,7 @@ class PropertyTable : public QTableWidget
     Q_OBJECT
 public:
     PropertyTable(DesignDocument *document, const QStringList &datasets, QWidget *parent = nullptr);
+    ~PropertyTable() override;
 
     void setTarget(const DesignRef &ref);
     DesignRef target() const { return m_target; }

@@ -125,6 +125,14 @@ ReportPreview::ReportPreview(const PageSource &report, const QString &title, QWi
     setZoom(1);
 }
 
+// The page box, which has the focus when the preview opens, finishes its editing when the window
+// that holds it goes: that happens after the members here are gone, so it must reach nothing.
+ReportPreview::~ReportPreview()
+{
+    m_pageBox->disconnect(this);
+    m_scroll->verticalScrollBar()->disconnect(this);
+}
+
 void ReportPreview::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

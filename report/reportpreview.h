@@ -20,6 +20,7 @@ class ReportPreview : public QDialog
 
 public:
     ReportPreview(const PageSource &report, const QString &title, QWidget *parent = nullptr);
+    ~ReportPreview() override;
 
     int currentPage() const; // 0-based: the page at the top of the view
     void showPage(int index);

@@ -81,6 +81,7 @@ bool runDialog(const QString &caption, bool existing, QString &materiel, Documen
         if (!last.isEmpty())
             dialog.loadFields(
                 MaterielFields::withoutElements(last, {Materiel::Code, Materiel::OriginalCode}));
+        dialog.loadGiven(materiel);
     }
     return MaterielFields::runKeeping(dialog, materiel, clientState().materielTemplate);
 }

@@ -73,6 +73,9 @@ public:
         addPickButton(m_base, "BtnSelFirst");
         addPickButton(m_added, "BtnSelSecond");
     }
+    // The base number box finishes its editing when the window that holds it goes, after the
+    // members here.
+    ~SemifinishedDialog() override { m_base->disconnect(this); }
 
     // What a modify keeps cannot be changed.
     void setExisting()
@@ -168,6 +171,8 @@ bool runDialog(const QString &caption, bool existing, QString &premix, DocumentS
             clientState().semifinishedTemplate,
             {Premix::Code, Premix::MainPowder, Premix::SecondPowder}));
     }
+    if (!existing)
+        dialog.loadGiven(premix);
     return MaterielFields::runKeeping(dialog, premix, clientState().semifinishedTemplate);
 }
 

@@ -5,6 +5,7 @@
 #include "qttranslation.h"
 
 #include <QDialog>
+#include <QScreen>
 
 #include <exception>
 
@@ -12,23 +13,34 @@ namespace Client {
 
 namespace {
 
-// Qt centres a dialog on its parent's window, and one without a parent on the screen: such a
-// dialog (message boxes, the login's settings, pickers opened without a parent) is centred on the
-// window last activated that is still open, so that every dialog opens at the same place.
+// Every dialog opens centred on the window it belongs to: its parent's window, or for one
+// without a parent (message boxes, the login's settings) the window last activated that is still
+// open. Qt's own placement guesses the window frame of a dialog that was never shown and, when
+// no frame is known yet (no window manager, or the first window of the run), puts the dialog
+// 40 pixels above the centre. The client areas are centred on each other instead and placed
+// without their frames, so the frame the window manager adds changes nothing.
 void centreOn(QObject *receiver, const QList<QPointer<QWidget>> &activated)
 {
     auto *dialog = qobject_cast<QDialog *>(receiver);
-    if (!dialog || dialog->parentWidget() || dialog->testAttribute(Qt::WA_Moved))
+    if (!dialog || !dialog->isWindow() || dialog->testAttribute(Qt::WA_Moved))
         return;
-    for (auto it = activated.crbegin(); it != activated.crend(); ++it) {
-        const QWidget *window = *it;
-        if (window && window != dialog && window->isVisible()) {
-            QRect frame = dialog->frameGeometry();
-            frame.moveCenter(window->frameGeometry().center());
-            dialog->move(frame.topLeft());
-            return;
-        }
+    const QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    for (auto it = activated.crbegin(); !window && it != activated.crend(); ++it) {
+        if (*it && *it != dialog && (*it)->isVisible())
+            window = *it;
     }
+    if (!window || !window->isVisible())
+        return;
+    QRect place(QPoint(), dialog->size());
+    place.moveCenter(window->geometry().center());
+    if (const QScreen *screen = window->screen()) {
+        const QRect desk = screen->availableGeometry();
+        place.moveLeft(
+            qBound(desk.left(), place.left(), qMax(desk.left(), desk.right() - place.width())));
+        place.moveTop(
+            qBound(desk.top(), place.top(), qMax(desk.top(), desk.bottom() - place.height())));
+    }
+    dialog->setGeometry(place);
 }
 
 } // namespace

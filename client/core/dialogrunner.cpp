@@ -1,5 +1,7 @@
 #include "dialogrunner.h"
 
+#include "forms/basicform.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -100,7 +102,12 @@ DialogScript::DialogScript()
             const Step step = m_steps.takeFirst();
             step(dialog);
         }
-        if (dialog->isVisible())
+        // The script is done with a dialog left open: it is closed as cancelled, without the
+        // question about unsaved input that a user's Escape would bring.
+        auto *form = qobject_cast<BasicForm *>(dialog);
+        if (form && form->isVisible() && form->hasUnsavedInput())
+            form->done(QDialog::Rejected);
+        else if (dialog->isVisible())
             dialog->reject();
         return dialog->result();
     });

@@ -45,7 +45,7 @@ FileHandler setSaveFileHandler(FileHandler handler);
 
 // For tests: while it lives, each dialog that runs is shown (not modally; its show handlers run),
 // handed to the next queued step, and closed; its result is what the step left (a step that
-// leaves the dialog open rejects it). With no step queued a dialog is rejected. Folder and file
+// leaves the dialog open rejects it, without asking about its unsaved input). With no step queued a dialog is rejected. Folder and file
 // choosers take the queued answers in turn (empty, i.e. cancelled, when none is queued).
 class DialogScript
 {

@@ -176,6 +176,8 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
             gridModel,
             &GridModel::sortByColumn);
     connect(m_grid, &QTableView::clicked, this, &FinanceDialog::lineSelected);
+    // The amount is spread as it is typed, so the lines always show what would be saved.
+    connect(m_amount, &QLineEdit::textEdited, this, &FinanceDialog::spreadTyped);
 
     QPushButton *numberButton = LineEditor::finder(this, "BtnSelFirst");
     connect(numberButton, &QPushButton::clicked, this, &FinanceDialog::fetchNumber);
@@ -235,6 +237,7 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
     setupForm();
+    guardInput();
 
     QStringList payees;
     if (side.payees)
@@ -341,11 +344,22 @@ void FinanceDialog::pickParty()
 void FinanceDialog::allocate()
 {
     normalizeFloatEdit(m_amount);
-    const qint64 wanted = FinanceAllocation::toFen(m_amount->text());
-    const qint64 amount = std::clamp<qint64>(wanted, 0, m_openTotal);
+    const qint64 amount = spread(FinanceAllocation::toFen(m_amount->text()));
     m_amount->setText(NumberText::general(FinanceAllocation::fromFen(amount)));
+    updateTotals();
+}
+
+void FinanceDialog::spreadTyped()
+{
+    spread(FinanceAllocation::toFen(m_amount->text()));
+    showOpenTotal(appliedTotal());
+}
+
+qint64 FinanceDialog::spread(qint64 wanted)
+{
+    const qint64 amount = std::clamp<qint64>(wanted, 0, m_openTotal);
     if (!m_lines->isActive())
-        return;
+        return amount;
     // The lines in the order the grid shows them (the server's, unless sorted by a title).
     QList<int> order;
     QList<qint64> open;
@@ -359,7 +373,7 @@ void FinanceDialog::allocate()
     for (int i = 0; i < order.size(); ++i)
         m_lines->setValue(order.at(i), Share, FinanceAllocation::fromFen(shares.at(i)));
     m_grid->setUpdatesEnabled(true);
-    updateTotals();
+    return amount;
 }
 
 void FinanceDialog::changeLine()
@@ -385,16 +399,27 @@ void FinanceDialog::lineSelected()
     m_text->setText(m_lines->text(rows.first(), ShareRemark));
 }
 
+qint64 FinanceDialog::appliedTotal() const
+{
+    qint64 applied = 0;
+    for (int row = 0; row < m_lines->recordCount(); ++row)
+        applied += FinanceAllocation::toFen(m_lines->value(row, Share));
+    return applied;
+}
+
+void FinanceDialog::showOpenTotal(qint64 applied)
+{
+    m_total->setText(m_side.totalFormat.arg(fenText(m_openTotal - applied)));
+}
+
 void FinanceDialog::updateTotals()
 {
     qint64 open = 0;
-    qint64 applied = 0;
-    for (int row = 0; row < m_lines->recordCount(); ++row) {
+    for (int row = 0; row < m_lines->recordCount(); ++row)
         open += FinanceAllocation::toFen(m_lines->value(row, m_side.openColumn));
-        applied += FinanceAllocation::toFen(m_lines->value(row, Share));
-    }
     m_openTotal = open;
-    m_total->setText(m_side.totalFormat.arg(fenText(open - applied)));
+    const qint64 applied = appliedTotal();
+    showOpenTotal(applied);
     m_amount->setText(fenText(applied));
 }
 
@@ -414,11 +439,18 @@ bool FinanceDialog::checkInput()
         return refuse(m_amount, QStringLiteral("金额必需有意义！"));
     if (!m_lines->isActive() || m_lines->recordCount() == 0)
         return refuse(m_party, QStringLiteral("明细不能为空！"));
+    if (FinanceAllocation::toFen(m_amount->text()) != appliedTotal())
+        return refuse(m_amount, m_side.amountElement + QStringLiteral("与明细金额合计不符！"));
     return true;
 }
 
 void FinanceDialog::confirm()
 {
+    // An amount that differs from what the lines hold is spread before anything is checked,
+    // whether or not its box was left: what is saved is what the dialog shows. Shares changed
+    // line by line already make up the amount and stay as they are.
+    if (FinanceAllocation::toFen(m_amount->text()) != appliedTotal())
+        allocate();
     if (!checkInput() || !DocumentSave::sendFrom(m_save, this, readDocument()))
         return;
     m_accepted = true;

@@ -76,7 +76,10 @@ public:
 
     void fetchNumber();
     void pickParty();
+    // Leaving the amount: the amount as a number, cut to what is open, spread over the lines.
     void allocate();
+    // Typing the amount: the lines follow what stands in the box, which keeps its text.
+    void spreadTyped();
     void changeLine();
     void lineSelected();
     void updateTotals();
@@ -96,6 +99,10 @@ protected:
 
 private:
     bool refuse(QWidget *focus, const QString &message);
+    // Spreads the amount, cut to 0..the open total, over the lines; answers the amount spread.
+    qint64 spread(qint64 wanted);
+    qint64 appliedTotal() const;
+    void showOpenTotal(qint64 applied);
     void afterOpenLoad();
 
     const FinanceSide &m_side;

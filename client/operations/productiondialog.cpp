@@ -127,9 +127,8 @@ ProductionDialog::ProductionDialog(const QString &caption, QWidget *parent)
                        {m_total, "Edit_zQt"}};
     for (const auto &d : formulaData) {
         d.edit->setObjectName(QString::fromLatin1(d.name));
-        d.edit->setEnabled(false);
+        showAsFigure(d.edit);
     }
-    m_single->setReadOnly(true);
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));
     m_quote->setObjectName(QStringLiteral("Label_cb"));
 

@@ -65,6 +65,7 @@ FormulaCopyDialog::FormulaCopyDialog(QWidget *parent)
     setTabOrder(picture, m_grid);
     resize(720, 480);
     setupForm();
+    guardInput();
     m_header.init();
 }
 

@@ -60,6 +60,7 @@ FormulaEditor::FormulaEditor(const QString &caption, bool editing, QWidget *pare
     setWindowTitle(caption);
     buildLayout();
     setupForm();
+    guardInput();
     initControls();
 }
 

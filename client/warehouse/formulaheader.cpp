@@ -2,6 +2,7 @@
 
 #include "clientutil.h"
 #include "datetext.h"
+#include "forms/basicform.h"
 #include "formulaattachments.h"
 #include "formulafields.h"
 #include "messages.h"
@@ -167,11 +168,9 @@ FormulaHeader::FormulaHeader(QWidget *dialog, Style style, StorageLookups &looku
     m_realWeight = edit("Edit_RealQt", 0);
     m_portion = edit("Edit_Qt", 0);
     // The portion weight is the sum of the lines; the restore shows the stored weights.
-    m_portion->setEnabled(false);
-    if (style == Editor)
-        m_portion->setReadOnly(true);
-    else
-        m_realWeight->setEnabled(false);
+    BasicForm::showAsFigure(m_portion);
+    if (style != Editor)
+        BasicForm::showAsFigure(m_realWeight);
     QWidget *scale = text("Edit_Scale", 64);
     QWidget *master = text("Edit_Overman", 16);
     QWidget *place = text("Edit_Addr", 64);

@@ -65,7 +65,7 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
     m_price->setObjectName(QStringLiteral("Edit_Price"));
     m_unit->setObjectName(QStringLiteral("Edit_Other"));
     m_cost->setObjectName(QStringLiteral("Edit_CB"));
-    m_cost->setEnabled(false);
+    showAsFigure(m_cost);
     m_lineRemark->setObjectName(QStringLiteral("Edit_ReMarks"));
     m_lineRemark->setMaxLength(64);
 

@@ -92,7 +92,7 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     if (kind != Premix) {
         m_stock = new QLineEdit(this);
         m_stock->setObjectName(QStringLiteral("Edit_OldQuantity"));
-        m_stock->setEnabled(false);
+        showAsFigure(m_stock);
         grid->addWidget(new QLabel(QStringLiteral("现有库存："), this), row, 0, Qt::AlignRight);
         grid->addWidget(m_stock, row++, 1, 1, 2);
     }
@@ -119,6 +119,7 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     setTabOrder(m_warehouse, m_article);
 
     setupForm();
+    guardInput();
     if (m_remark)
         unwire(m_remark); // Enter makes a new line in the remark
 

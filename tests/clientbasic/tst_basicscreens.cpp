@@ -434,7 +434,9 @@ void BasicScreensTest::materials()
         screen.addRecord();
         QVERIFY(waitForSteps(script));
     }
-    QCOMPARE(messages.texts().size(), 4);
+    // The least stock left as "12abc" is named, not turned into 0 silently.
+    QVERIFY(messages.texts().contains(QStringLiteral("最小库存“12abc”不是数字，按 0 计！")));
+    QCOMPARE(messages.texts().size(), 5);
     QCOMPARE(screen.dataset()->recordCount(), 2);
     QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("物料编号")));
     int row = findRow(screen.dataset(), QStringLiteral("货号"), QStringLiteral("R101"));
@@ -770,7 +772,8 @@ void BasicScreensTest::longPremixNumber()
     QVERIFY(waitForSteps(script));
     QCOMPARE(shown, QStringLiteral("PM-Y201-2026-10X"));
     QCOMPARE(ParamDoc::getParam(premix, QStringLiteral("货号")), shown);
-    QVERIFY(messages.texts().isEmpty());
+    // 取消 asks before the typed premix is thrown away.
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的资料尚未保存，确定要放弃吗？")});
 }
 
 void BasicScreensTest::refusedEntryKeepsTheDialog_data()
@@ -878,7 +881,9 @@ void BasicScreensTest::refusedEntryKeepsTheDialog()
         Fixture::settle();
         QCOMPARE(script.ran().size(), 1);
     }
-    QCOMPARE(messages.texts().size(), 1);
+    // The refusal, and the question of 取消 before the typed record is thrown away.
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(messages.texts().last(), QStringLiteral("输入的资料尚未保存，确定要放弃吗？"));
     QCOMPARE(count(), stored);
 }
 

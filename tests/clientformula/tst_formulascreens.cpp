@@ -78,6 +78,8 @@ private slots:
     void copyDialogTabOrder();
     void lineRefusals_data();
     void lineRefusals();
+    void escapeKeepsAFilledFormula_data() { kinds(); }
+    void escapeKeepsAFilledFormula();
     void formulaVersions_data() { kinds(); }
     void formulaVersions();
     void editorReadBack_data() { kinds(); }
@@ -235,6 +237,40 @@ void FormulaScreensTest::lineRefusals()
     QCOMPARE(child<QLineEdit>(&editor, "Edit_Qt")->text(), QStringLiteral("600"));
 }
 
+// A formula with its lines survives the Escape that closes a drop-down list, and the Escape
+// after it asks before the formula is thrown away.
+void FormulaScreensTest::escapeKeepsAFilledFormula()
+{
+    QVERIFY(use());
+    MessageRecorder messages;
+    FormulaEditor editor(QStringLiteral("新增配方"), false);
+    editor.prefill();
+    QVERIFY(shown(&editor));
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QCoreApplication::processEvents();
+    addLine(&editor, QStringLiteral("Y001"), QStringLiteral("600"));
+    addLine(&editor, QStringLiteral("Y002"), QStringLiteral("400"));
+    QCOMPARE(editor.lines()->recordCount(), 2);
+    auto *kind = child<QComboBox>(&editor, "Edit_Type");
+    QVERIFY(kind->count() > 0);
+    kind->setFocus();
+    kind->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(editor.isVisible());
+    QVERIFY(messages.texts().isEmpty());
+    messages.queueAnswer(QMessageBox::No);
+    QTest::keyClick(kind, Qt::Key_Escape);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(editor.lines()->recordCount(), 2);
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的资料尚未保存，确定要放弃吗？")});
+    messages.queueAnswer(QMessageBox::Yes);
+    QTest::keyClick(kind, Qt::Key_Escape);
+    QVERIFY(!editor.isVisible());
+}
+
 // A formula from entry through the list: its figures in the editor, a change that keeps its
 // article number, a change of its lines that makes a new version with a history row, and the
 // restore of that version from the history.
@@ -295,7 +331,10 @@ void FormulaScreensTest::formulaVersions()
     });
     screen.addRecord();
     QVERIFY(waitForSteps(script));
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("记录已经存在!")});
+    // 取消 on the refused formula asks before its input is thrown away.
+    QCOMPARE(messages.texts(),
+             (QStringList{QStringLiteral("记录已经存在!"),
+                          QStringLiteral("输入的资料尚未保存，确定要放弃吗？")}));
     messages.clear();
     int row = rowOf(screen.dataset(), QStringLiteral("F-100"));
     QVERIFY(row >= 0);
@@ -423,7 +462,7 @@ void FormulaScreensTest::formulaVersions()
         restoreCopy.add([number](QDialog *dialog) {
             auto *entry = static_cast<FormulaCopyDialog *>(dialog);
             QCOMPARE(entry->lines()->recordCount(), 2);
-            QVERIFY(!child<QLineEdit>(dialog, "Edit_Qt")->isEnabled());
+            QVERIFY(child<QLineEdit>(dialog, "Edit_Qt")->isReadOnly());
             QCOMPARE(child<QLineEdit>(dialog, "Edit_Qt")->text(), QStringLiteral("500"));
             QComboBox *customer = child<QComboBox>(dialog, "Edit_Custmer");
             QCOMPARE(customer->currentText(), Customer);
@@ -513,6 +552,9 @@ void FormulaScreensTest::editorReadBack()
                  QStringLiteral("False"));
         QVERIFY(!document.contains(QStringLiteral("报价单号")));
     }
+    // The dialog whose price was typed over asked before it was thrown away.
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的资料尚未保存，确定要放弃吗？")});
+    messages.clear();
 
     FormulaEditor fresh(QStringLiteral("新增配方"), false);
     type(&fresh, "Edit_No", Restored);

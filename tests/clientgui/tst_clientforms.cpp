@@ -12,13 +12,17 @@
 #include "forms/recordviewer.h"
 #include "forms/shareddata.h"
 #include "messages.h"
+#include "screens/entrydialog.h"
 #include "widgets/balloonhint.h"
 #include "widgets/rightstree.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -30,6 +34,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <cmath>
 
 using namespace Common;
 using namespace Client;
@@ -110,6 +116,11 @@ private slots:
     void focusColoursAndDates();
     void normalizeEdits_data();
     void normalizeEdits();
+    void numberBoxNamesItsField();
+    void figuresReadOnlyAndLegible();
+    void entryDialogGuardsInput_data();
+    void entryDialogGuardsInput();
+    void escapeClosesDropDownOnly();
     void balloonTitle();
     void gridHidesPricesAndFilters();
     void gridFitsWidestText_data();
@@ -254,6 +265,164 @@ void ClientFormsTest::normalizeEdits()
     edit.setText(text);
     BasicForm::normalizeFloatEdit(&edit);
     QCOMPARE(edit.text(), asFloat);
+}
+
+// Text that is not a number is not turned into 0 silently: the message names the box by its
+// caption, also when the box shares a cell with a mark beside it.
+void ClientFormsTest::numberBoxNamesItsField()
+{
+    MessageRecorder messages;
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    auto *quantity = new QLineEdit(&window);
+    auto *price = new QLineEdit(&window);
+    auto *cell = new QHBoxLayout;
+    cell->addWidget(quantity);
+    cell->addWidget(new QLabel(QStringLiteral("*"), &window));
+    grid->addWidget(new QLabel(QStringLiteral("数量："), &window), 0, 0);
+    grid->addLayout(cell, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("单价："), &window), 0, 2);
+    grid->addWidget(price, 0, 3);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    quantity->setText(QStringLiteral("1,5"));
+    BasicForm::normalizeFloatEdit(quantity);
+    price->setText(QStringLiteral("2.5"));
+    BasicForm::normalizeFloatEdit(price);
+    QTRY_COMPARE(messages.texts(), QStringList{QStringLiteral("数量“1,5”不是数字，按 0 计！")});
+    QCOMPARE(quantity->text(), QStringLiteral("0"));
+    QCOMPARE(BasicForm::captionOf(price), QStringLiteral("单价"));
+}
+
+namespace {
+
+// The contrast ratio of two colours (WCAG): 1 for equal colours, 21 for black on white.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+               + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// A figure box is read-only, out of the Tab walk and dark on light grey; what a disabled box
+// holds reads well too.
+void ClientFormsTest::figuresReadOnlyAndLegible()
+{
+    SampleForm form;
+    BasicForm::showAsFigure(form.second);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(form.second->isEnabled());
+    QVERIFY(form.second->isReadOnly());
+    QCOMPARE(form.second->focusPolicy(), Qt::ClickFocus);
+    const QPalette figure = form.second->palette();
+    QVERIFY(contrast(figure.color(QPalette::Active, QPalette::Text),
+                     figure.color(QPalette::Active, QPalette::Base))
+            >= 7);
+    // Clicked and left, it keeps its grey.
+    form.second->setFocus();
+    form.first->setFocus();
+    QCOMPARE(form.second->palette().color(QPalette::Base), BasicForm::figureColour());
+    const QPalette disabled = form.disabled->palette();
+    QVERIFY(contrast(disabled.color(QPalette::Disabled, QPalette::Text),
+                     disabled.color(QPalette::Disabled, QPalette::Base))
+            >= 4.5);
+}
+
+void ClientFormsTest::entryDialogGuardsInput_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("typed");
+    for (const char *how : {"escape", "cancel", "close box"}) {
+        QTest::addRow("%s, untouched", how) << QString::fromLatin1(how) << false;
+        QTest::addRow("%s, typed", how) << QString::fromLatin1(how) << true;
+    }
+}
+
+// A dialog with unsaved input asks before it throws the input away, and stays open on No; an
+// untouched one closes at once.
+void ClientFormsTest::entryDialogGuardsInput()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, typed);
+    MessageRecorder messages;
+    EntryField name;
+    name.element = QStringLiteral("名称");
+    name.object = QStringLiteral("Edit_Name");
+    name.label = QStringLiteral("名称：");
+    EntryField kind = name;
+    kind.element = QStringLiteral("类型");
+    kind.object = QStringLiteral("Edit_Kind");
+    kind.control = EntryField::ListCombo;
+    kind.items = {QStringLiteral("原料"), QStringLiteral("配粉")};
+    kind.initialText = QStringLiteral("原料");
+    EntryDialog dialog(QStringLiteral("新建"), {name, kind});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCoreApplication::processEvents();
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("Edit_Name"));
+    if (typed)
+        QTest::keyClicks(edit, QStringLiteral("Lan"));
+    const auto close = [&] {
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(edit, Qt::Key_Escape);
+        else if (how == QLatin1String("cancel"))
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("BtnCancel")),
+                              Qt::LeftButton);
+        else
+            dialog.close();
+    };
+    messages.queueAnswer(QMessageBox::No);
+    close();
+    if (!typed) {
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(messages.texts().isEmpty());
+        return;
+    }
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的资料尚未保存，确定要放弃吗？")});
+    QCOMPARE(messages.messages().first().kind, Messages::Kind::Question);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(edit->text(), QStringLiteral("Lan"));
+    messages.queueAnswer(QMessageBox::Yes);
+    close();
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.accepted());
+}
+
+// The Escape that closes a drop-down list closes only the list.
+void ClientFormsTest::escapeClosesDropDownOnly()
+{
+    MessageRecorder messages;
+    EntryField kind;
+    kind.element = QStringLiteral("类型");
+    kind.object = QStringLiteral("Edit_Kind");
+    kind.control = EntryField::ListCombo;
+    kind.items = {QStringLiteral("原料"), QStringLiteral("配粉")};
+    EntryDialog dialog(QStringLiteral("新建"), {kind});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("Edit_Kind"));
+    combo->setFocus();
+    combo->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    // Even an Escape that reaches the dialog while the list is open leaves the dialog open.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(messages.texts().isEmpty());
+    QTest::keyClick(combo, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
 }
 
 void ClientFormsTest::balloonTitle()

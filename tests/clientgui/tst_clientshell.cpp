@@ -8,6 +8,7 @@
 #include "forms/inputdialog.h"
 #include "messages.h"
 #include "qtdialogs.h"
+#include "screens/entrydialog.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
 #include "screens/navigationpanel.h"
@@ -52,6 +53,7 @@ private slots:
     void loginWithoutServer();
     void serverSettingsDialog();
     void dialogsOpenCentredOnTheirWindow();
+    void entryDialogsOpenCentredWithoutFrames();
 
 private:
     QString m_deadHost;
@@ -251,6 +253,33 @@ void ClientShellTest::dialogsOpenCentredOnTheirWindow()
         dialog->hide();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+}
+
+// Without window frames (no window manager, or none known yet) an entry dialog opens centred on
+// its window all the same, the first time as every time after; Qt's own placement put it 40
+// pixels higher.
+void ClientShellTest::entryDialogsOpenCentredWithoutFrames()
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(100, 80, 800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    EntryField name;
+    name.element = QStringLiteral("名称");
+    name.object = QStringLiteral("Edit_Name");
+    name.label = QStringLiteral("名称：");
+    for (int opening = 0; opening < 3; ++opening) {
+        EntryDialog dialog(QStringLiteral("新建"), {name, name, name}, &window);
+        if (opening == 2)
+            dialog.resize(300, 120);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QPoint offset = dialog.geometry().center() - window.geometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 }
 

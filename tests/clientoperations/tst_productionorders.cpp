@@ -6,6 +6,7 @@
 #include "datasetmodel.h"
 #include "deliverydialog.h"
 #include "dialogrunner.h"
+#include "forms/basicform.h"
 #include "forms/shareddata.h"
 #include "formulascreens.h"
 #include "messages.h"
@@ -125,6 +126,13 @@ void ProductionOrdersTest::longFormulaNumber()
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("Edit_Color"))->text(),
              QStringLiteral("蓝"));
     QCOMPARE(dialog.lines()->recordCount(), 1);
+    // The formula's figures are read-only, yet enabled and drawn dark on light grey, not grey
+    // on grey.
+    for (const char *name : {"Edit_Color", "Edit_Use", "Edit_fQt", "Edit_sQt", "Edit_zQt"}) {
+        const auto *figure = dialog.findChild<QLineEdit *>(QString::fromLatin1(name));
+        QVERIFY2(figure->isEnabled() && figure->isReadOnly(), name);
+        QCOMPARE(figure->palette().color(QPalette::Base), BasicForm::figureColour());
+    }
 }
 
 // Two selected orders printed together: each page lists its own order's lines, whichever order

@@ -31,6 +31,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -49,12 +50,15 @@ private slots:
     void printList();
     void deliveryWithLines_data() { kinds(); }
     void deliveryWithLines();
+    void filledDeliveryAsksBeforeDiscarding();
     void customerReturn_data() { kinds(); }
     void customerReturn();
     void receiptOverTwoDeliveries_data() { kinds(); }
     void receiptOverTwoDeliveries();
     void receiptOfFractionOverWholeLines_data() { kinds(); }
     void receiptOfFractionOverWholeLines();
+    void receiptSpreadAsTyped_data() { kinds(); }
+    void receiptSpreadAsTyped();
     void refusedReceiptKeepsDialog_data() { kinds(); }
     void refusedReceiptKeepsDialog();
     void supplierPayment_data() { kinds(); }
@@ -256,7 +260,9 @@ void SalesScreensTest::deliveryWithLines()
                           QStringLiteral("没有送货明细！"),
                           QStringLiteral("货号[Z999]不存在！"),
                           QStringLiteral("资料录入不完整！"),
-                          QStringLiteral("明细资料有重复更新不成功！")}));
+                          QStringLiteral("明细资料有重复更新不成功！"),
+                          // 取消 on the next note, whose customer was changed
+                          QStringLiteral("输入的资料尚未保存，确定要放弃吗？")}));
     QVERIFY(!number.isEmpty());
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
              y001 - 2000);
@@ -321,6 +327,44 @@ void SalesScreensTest::deliveryWithLines()
 
 // A return takes a line of a delivery through the picker; back into stock it raises the stock,
 // the same article twice is refused, and another return cannot take the same delivery line.
+// A new delivery note with a line is not thrown away by one Escape: the question comes, No keeps
+// the note and its line, Yes closes it; nothing is stored.
+void SalesScreensTest::filledDeliveryAsksBeforeDiscarding()
+{
+    Session *session = Fixture::use(QStringLiteral("sqlite"));
+    QVERIFY(session);
+    const auto notes = [session] {
+        return scalar(session->connection, QStringLiteral("SELECT COUNT(*) FROM 送货主表")).toInt();
+    };
+    const int before = notes();
+    MessageRecorder messages;
+    DeliveryScreen screen;
+    QVERIFY(shown(&screen));
+    DialogScript script;
+    script.add([&](QDialog *dialog) {
+        auto *entry = static_cast<DeliveryDialog *>(dialog);
+        entry->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(entry));
+        QTest::keyClicks(entry->articleEdit(), QStringLiteral("Y001"));
+        QTest::keyClicks(entry->quantityEdit(), QStringLiteral("2"));
+        QTest::keyClicks(entry->priceEdit(), QStringLiteral("30"));
+        QTest::mouseClick(child<QPushButton>(entry, "BtnAdd"), Qt::LeftButton);
+        QCOMPARE(entry->lines()->recordCount(), 1);
+        messages.queueAnswer(QMessageBox::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(entry->isVisible());
+        QCOMPARE(entry->lines()->recordCount(), 1);
+        messages.queueAnswer(QMessageBox::Yes);
+        QTest::mouseClick(child<QPushButton>(entry, "BtnCancel"), Qt::LeftButton);
+        QVERIFY(!entry->isVisible());
+    });
+    screen.addRecord();
+    QVERIFY(waitForSteps(script));
+    QCOMPARE(messages.texts(),
+             QStringList(2, QStringLiteral("输入的资料尚未保存，确定要放弃吗？")));
+    QCOMPARE(notes(), before);
+}
+
 void SalesScreensTest::customerReturn()
 {
     Session *session = use();
@@ -386,7 +430,9 @@ void SalesScreensTest::customerReturn()
     QCOMPARE(messages.texts(),
              (QStringList{QStringLiteral("资料录入不完整！"),
                           QStringLiteral("明细资料有重复更新不成功！"),
-                          QStringLiteral("明细资料已经存在于其它退货单更新不成功！")}));
+                          QStringLiteral("明细资料已经存在于其它退货单更新不成功！"),
+                          // 取消 on the next return, with its line typed
+                          QStringLiteral("输入的资料尚未保存，确定要放弃吗？")}));
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y002")),
              before + 40);
     QVERIFY(selectRowOf(&screen, QStringLiteral("退货单号"), number));
@@ -533,6 +579,62 @@ void SalesScreensTest::receiptOfFractionOverWholeLines()
     QVERIFY(messages.texts().isEmpty());
     QCOMPARE(received(session, "SH-F1"), 50.5);
     QCOMPARE(received(session, "SH-F2"), 0.0);
+}
+
+// The amount is spread over the lines as it is typed, whether or not its box ever gets or loses
+// the focus (the customer picker leaves the cursor there without a focus event), and 确定 spreads
+// an amount the lines do not hold yet: what is stored is what the dialog shows.
+void SalesScreensTest::receiptSpreadAsTyped()
+{
+    Session *session = use();
+    QVERIFY(session);
+    QVERIFY(exec(session->connection,
+                 QStringLiteral("INSERT INTO 客户资料 (编号, 名称) VALUES (5, ?)"),
+                 {QStringLiteral("远山色母")}));
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-T1"), 5, QDate(2026, 2, 1), 1, 60));
+    QVERIFY(
+        seedDelivery(session->connection, QStringLiteral("SH-T2"), 5, QDate(2026, 2, 2), 2, 40));
+    MessageRecorder messages;
+    FinanceScreen screen(receiptSide());
+    QVERIFY(shown(&screen));
+
+    QString number;
+    const auto fill = [&](FinanceDialog *entry) {
+        click(entry, "BtnSelFirst");
+        number = entry->numberEdit()->text();
+        searchParty(entry, QStringLiteral("远山"));
+        QCOMPARE(entry->lines()->recordCount(), 2);
+        QTest::keyClicks(entry->amountEdit(), QStringLiteral("7"));
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("金额")).toDouble(), 7.0);
+        QTest::keyClicks(entry->amountEdit(), QStringLiteral("0"));
+        QCOMPARE(entry->amountEdit()->text(), QStringLiteral("70"));
+        QCOMPARE(entry->lines()->value(0, QStringLiteral("金额")).toDouble(), 60.0);
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 10.0);
+        QCOMPARE(entry->totalLabel()->text(), QStringLiteral("未收金额合计：30.00"));
+        QTest::mouseClick(child<QPushButton>(entry, "BtnOk"), Qt::LeftButton);
+    };
+    QVERIFY(enterFinanceDocument<CustomerPicker>(screen, QStringLiteral("远山色母"), fill));
+    QVERIFY(messages.texts().isEmpty());
+    QCOMPARE(received(session, "SH-T1"), 60.0);
+    QCOMPARE(received(session, "SH-T2"), 10.0);
+
+    // An amount put into the box without a key or a focus change is spread by 确定.
+    screen.partyEdit()->setText(QStringLiteral("远山色母"));
+    screen.loadPage(1);
+    QVERIFY(selectRowOf(&screen, QStringLiteral("收款编号"), number));
+    DialogScript edit;
+    edit.add([](QDialog *dialog) {
+        auto *entry = static_cast<FinanceDialog *>(dialog);
+        entry->amountEdit()->setText(QStringLiteral("95"));
+        QTest::mouseClick(child<QPushButton>(entry, "BtnOk"), Qt::LeftButton);
+        QVERIFY(entry->accepted());
+        QCOMPARE(entry->lines()->value(1, QStringLiteral("金额")).toDouble(), 35.0);
+    });
+    screen.editRecord();
+    QVERIFY(waitForSteps(edit));
+    QCOMPARE(received(session, "SH-T1"), 60.0);
+    QCOMPARE(received(session, "SH-T2"), 35.0);
 }
 
 // Another user stored a receipt under the same number while the dialog was open: the server's

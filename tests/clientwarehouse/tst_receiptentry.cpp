@@ -95,7 +95,9 @@ void ReceiptEntryTest::refusedSaveKeepsDialog()
     });
     screen.addRecord();
     QVERIFY(waitForSteps(script));
-    QCOMPARE(messages.texts().size(), 1);
+    // The refusal, and the question of 取消 on the next receipt, whose warehouse was changed.
+    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(messages.texts().last(), QStringLiteral("输入的资料尚未保存，确定要放弃吗？"));
     QCOMPARE(scalar(session->connection,
                     QStringLiteral("SELECT 净重 FROM 物料进仓明细 WHERE 进仓单号 = ?"),
                     {number})

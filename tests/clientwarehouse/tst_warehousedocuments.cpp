@@ -430,7 +430,9 @@ void WarehouseScreensTest::supplierReturn()
     });
     screen.addRecord();
     QVERIFY(waitForSteps(script));
-    QCOMPARE(messages.texts().size(), 6);
+    // The last: 取消 on the return with its line typed asks before throwing it away.
+    QCOMPARE(messages.texts().size(), 7);
+    QCOMPARE(messages.texts().last(), QStringLiteral("输入的资料尚未保存，确定要放弃吗？"));
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
              stockBefore - 2000);
 
@@ -478,7 +480,7 @@ void WarehouseScreensTest::supplierReturn()
     screen.grid()->selectRow(0);
     screen.editRecord();
     QVERIFY(waitForSteps(edit));
-    QCOMPARE(messages.texts().size(), 6);
+    QCOMPARE(messages.texts().size(), 7);
     QCOMPARE(screen.dataset()->text(0, QStringLiteral("备注")), QStringLiteral("色差"));
     QCOMPARE(stock(session->connection, QStringLiteral("主仓库"), QStringLiteral("Y001")),
              stockBefore - 500);
@@ -499,7 +501,7 @@ void WarehouseScreensTest::supplierReturn()
     ParamDoc::setParam(document, QStringLiteral("供应商名称"), QStringLiteral("已删供应商"));
     QVERIFY(!editStoreUntread(document));
     QVERIFY(waitForSteps(gone));
-    QCOMPARE(messages.texts().value(6), QStringLiteral("供应商名称不正确！"));
+    QCOMPARE(messages.texts().value(7), QStringLiteral("供应商名称不正确！"));
 
     messages.queueAnswer(QMessageBox::Yes);
     screen.selectAll();

@@ -357,7 +357,8 @@ bool seedWithoutSupplier(const QString &connection)
 } // namespace
 
 // A batch receipt while no supplier is on file: the supplier's refusal offers the new-supplier
-// dialog, whose supplier is then chosen, and the lines stay. The line's price is the material's
+// dialog, which starts with the name that was typed and whose supplier is then chosen, and the
+// lines stay. The line's price is the material's
 // own 0.15 (it has no stock price yet), in the line, in the price box and after 修改.
 void WarehouseQueriesTest::batchReceiptWithoutSupplier()
 {
@@ -378,6 +379,7 @@ void WarehouseQueriesTest::batchReceiptWithoutSupplier()
         QCOMPARE(receipt->lines()->value(0, QStringLiteral("单价")).toDouble(), 0.15);
         QCOMPARE(receipt->combo(QStringLiteral("供应商"))->count(), 0);
         click(dialog, "BtnSelFirst");
+        receipt->combo(QStringLiteral("供应商"))->setEditText(QStringLiteral("新华彩"));
         click(dialog, "BtnOk"); // the supplier is added in the next step
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("供应商名称不正确！是否新增？")});
         QVERIFY(dialog->isVisible());
@@ -393,7 +395,7 @@ void WarehouseQueriesTest::batchReceiptWithoutSupplier()
     });
     script.add([](QDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("新建供应商"));
-        type(dialog, "Edit_Name", QStringLiteral("新华彩"));
+        QCOMPARE(child<QLineEdit>(dialog, "Edit_Name")->text(), QStringLiteral("新华彩"));
         click(dialog, "BtnOk");
     });
     screen.grid()->selectAll();

@@ -2,6 +2,8 @@
 
 #include "clientstate.h"
 #include "clientstyle.h"
+#include "datasetmodel.h"
+#include "messages.h"
 #include "numbertext.h"
 #include "shareddata.h"
 
@@ -12,8 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -97,6 +101,21 @@ const QColor &BasicForm::disabledColour()
 {
     static const QColor colour(0xC8, 0xC8, 0xC8);
     return colour;
+}
+
+const QColor &BasicForm::figureColour()
+{
+    static const QColor colour(0xEE, 0xEE, 0xEE);
+    return colour;
+}
+
+void BasicForm::showAsFigure(QLineEdit *edit)
+{
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, figureColour());
+    edit->setPalette(palette);
 }
 
 void BasicForm::setupForm()
@@ -184,6 +203,8 @@ void BasicForm::setControlColour(QWidget *control, const QColor &colour)
 {
     QPalette palette = control->palette();
     palette.setColor(QPalette::Base, colour);
+    // What a disabled box holds stays legible on its grey.
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
     control->setPalette(palette);
 }
 
@@ -196,6 +217,67 @@ void BasicForm::showEvent(QShowEvent *event)
             button->installEventFilter(this);
     }
     QDialog::showEvent(event);
+    // Once the dialog's own show handlers and those of its opener have run.
+    if (m_guarded && !m_marked)
+        QMetaObject::invokeMethod(
+            this, [this] { markInputUntouched(); }, Qt::QueuedConnection);
+}
+
+void BasicForm::markInputUntouched()
+{
+    m_marked = true;
+    m_untouched = inputState();
+}
+
+QString BasicForm::inputState() const
+{
+    QStringList state;
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (const QWidget *w : widgets) {
+        if (w->window() != this)
+            continue;
+        if (auto *edit = qobject_cast<const QLineEdit *>(w))
+            state.append(edit->text());
+        else if (auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+            state.append(memo->toPlainText());
+        else if (auto *text = qobject_cast<const QTextEdit *>(w))
+            state.append(text->toPlainText());
+        else if (auto *combo = qobject_cast<const QComboBox *>(w))
+            state.append(combo->currentText());
+        else if (auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+            state.append(spin->text());
+        else if (auto *button = qobject_cast<const QAbstractButton *>(w);
+                 button && button->isCheckable())
+            state.append(button->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    const QList<DataSetModel *> datasets = findChildren<DataSetModel *>();
+    for (const DataSetModel *dataset : datasets) {
+        state.append(QString::number(dataset->recordCount()));
+        for (int row = 0; row < dataset->recordCount(); ++row) {
+            for (int field = 0; field < dataset->fieldCount(); ++field)
+                state.append(dataset->value(row, field).toString());
+        }
+    }
+    return state.join(QChar(0x1f));
+}
+
+bool BasicForm::hasUnsavedInput() const
+{
+    return m_guarded && m_marked && inputState() != m_untouched;
+}
+
+void BasicForm::reject()
+{
+    // The Escape that closes a drop-down list or a calendar belongs to that list.
+    if (QApplication::activePopupWidget())
+        return;
+    if (hasUnsavedInput()
+        && !Messages::question(this,
+                               QStringLiteral("输入的资料尚未保存，确定要放弃吗？"),
+                               Messages::defaultTitle(),
+                               QMessageBox::No))
+        return;
+    QDialog::reject();
 }
 
 bool BasicForm::eventFilter(QObject *watched, QEvent *event)
@@ -214,9 +296,11 @@ bool BasicForm::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         setControlColour(control, focusColour());
         break;
-    case QEvent::FocusOut:
-        setControlColour(control, Qt::white);
+    case QEvent::FocusOut: {
+        auto *edit = qobject_cast<QLineEdit *>(control);
+        setControlColour(control, edit && edit->isReadOnly() ? figureColour() : QColor(Qt::white));
         break;
+    }
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
@@ -248,10 +332,103 @@ void BasicForm::paintEvent(QPaintEvent *event)
     QDialog::paintEvent(event);
 }
 
+namespace {
+
+QLabel *labelBefore(const QLayout *layout, const QLayoutItem *item)
+{
+    const int index = layout->indexOf(item);
+    if (index < 0)
+        return nullptr;
+    if (auto *grid = qobject_cast<const QGridLayout *>(layout)) {
+        int row = 0;
+        int column = 0;
+        int rows = 0;
+        int columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        QLayoutItem *left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+        return left ? qobject_cast<QLabel *>(left->widget()) : nullptr;
+    }
+    QLayoutItem *before = index > 0 ? layout->itemAt(index - 1) : nullptr;
+    return before ? qobject_cast<QLabel *>(before->widget()) : nullptr;
+}
+
+// The layout under root that holds item directly.
+QLayout *holderOf(QLayout *root, const QLayoutItem *item)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(item) >= 0)
+        return root;
+    for (int i = 0; i < root->count(); ++i) {
+        if (QLayout *found = holderOf(root->itemAt(i)->layout(), item))
+            return found;
+    }
+    return nullptr;
+}
+
+QLayout *holderOfWidget(QLayout *root, const QWidget *widget)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(widget) >= 0)
+        return root;
+    for (int i = 0; i < root->count(); ++i) {
+        if (QLayout *found = holderOfWidget(root->itemAt(i)->layout(), widget))
+            return found;
+    }
+    return nullptr;
+}
+
+// Says, once the focus has moved on, that the box held text that is not a number.
+void sayNotANumber(QLineEdit *edit, const QString &text)
+{
+    const QString caption = BasicForm::captionOf(edit);
+    const QString message
+        = caption + QStringLiteral("“") + text + QStringLiteral("”不是数字，按 0 计！");
+    QMetaObject::invokeMethod(
+        edit,
+        [edit, message] {
+            if (edit->isVisible())
+                Messages::info(edit->window(), message);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+QString BasicForm::captionOf(const QWidget *control)
+{
+    const QWidget *parent = control->parentWidget();
+    if (!parent)
+        return QString();
+    QLabel *label = nullptr;
+    for (QLabel *candidate : parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (candidate->buddy() == control)
+            label = candidate;
+    }
+    QLayout *root = parent->layout();
+    QLayout *holder = holderOfWidget(root, control);
+    const QLayoutItem *item = holder ? holder->itemAt(holder->indexOf(control)) : nullptr;
+    // Up the layouts: the caption stands before the control or before the cell that holds it.
+    while (holder && !label) {
+        label = labelBefore(holder, item);
+        item = holder;
+        holder = holderOf(root, item);
+    }
+    if (!label)
+        return QString();
+    QString text = label->text().trimmed();
+    while (text.endsWith(QStringLiteral("：")) || text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
+
 void BasicForm::normalizeIntegerEdit(QLineEdit *edit)
 {
     bool ok = false;
     const int value = NumberText::toInt(edit->text().trimmed(), &ok);
+    if (!ok && !edit->text().trimmed().isEmpty())
+        sayNotANumber(edit, edit->text().trimmed());
     edit->setText(QString::number(ok ? value : 0));
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, Qt::white);
@@ -262,6 +439,8 @@ void BasicForm::normalizeFloatEdit(QLineEdit *edit)
 {
     bool ok = false;
     const double value = NumberText::toDouble(edit->text().trimmed(), &ok);
+    if ((!ok || !std::isfinite(value)) && !edit->text().trimmed().isEmpty())
+        sayNotANumber(edit, edit->text().trimmed());
     edit->setText(ok && std::isfinite(value) ? NumberText::general(value) : QStringLiteral("0"));
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, Qt::white);

@@ -25,14 +25,31 @@ public:
 
     static const QColor &focusColour();
     static const QColor &disabledColour();
+    static const QColor &figureColour();
+
+    // A figure the dialog works out or only shows (a weight, a cost, the stock): read-only, out
+    // of the Tab walk, dark on light grey so that it reads well; a click still selects its text.
+    static void showAsFigure(QLineEdit *edit);
 
     // Rewrite a box's text as a clean integer / shortest floating text (0 for anything else)
-    // and give it its normal colour; screens use them when a number box is left.
+    // and give it its normal colour; screens use them when a number box is left. Text that is
+    // not a number is not dropped silently: the message names the box and what it held.
     static void normalizeIntegerEdit(QLineEdit *edit);
     static void normalizeFloatEdit(QLineEdit *edit);
+    // The caption of a control: its label's text (the buddy, or the label just before it in
+    // its layout) without the colon; empty when it has none.
+    static QString captionOf(const QWidget *control);
 
     // Takes a control out of the Enter handling (a memo that accepts new lines).
     void unwire(QWidget *control);
+
+    // True when a dialog that guards its input holds input that differs from what it showed
+    // when it opened.
+    bool hasUnsavedInput() const;
+    // Escape, 取消 and the close box: a dialog that guards its input asks before it throws away
+    // unsaved input, and stays open unless the user agrees; an Escape that closes a drop-down
+    // list never reaches it.
+    void reject() override;
 
 protected:
     // The row of OK (BtnOk, okText) and 取消 (BtnCancel) at the right, neither of them pressed by
@@ -40,6 +57,11 @@ protected:
     QHBoxLayout *okCancelRow(const std::function<void()> &onOk,
                              const QString &okText = QStringLiteral("确定"));
     void setupForm();
+    // Makes the dialog guard its input (document and entry dialogs): what its controls and
+    // datasets hold once it is shown counts as untouched.
+    void guardInput() { m_guarded = true; }
+    // Takes what the controls hold now as untouched (a dialog that fills itself after showing).
+    void markInputUntouched();
     void wireControls(QWidget *container);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +70,12 @@ protected:
 private:
     void wireControl(QWidget *control);
     void setControlColour(QWidget *control, const QColor &colour);
+    // What the dialog's input controls and datasets hold, as one text.
+    QString inputState() const;
+
+    bool m_guarded = false;
+    bool m_marked = false;
+    QString m_untouched;
 };
 
 // Dialogs and data forms: each is a top-level window of its own.

@@ -173,6 +173,7 @@ DocumentDialog::~DocumentDialog() = default;
 void DocumentDialog::finishSetup()
 {
     setupForm();
+    guardInput();
     initHeader();
     // The line editor's boxes without a length of their own show at least six characters, also
     // beside a number box that shows the longest number.
@@ -313,7 +314,9 @@ bool DocumentDialog::refuseParty(const QString &element,
     box->setFocus();
     if (!Messages::question(this, message + QStringLiteral("是否新增？")))
         return false;
+    // The new party starts with the name that was typed.
     QString party;
+    ParamDoc::setParam(party, QStringLiteral("名称"), box->currentText());
     CommandModel sender(entry.functionCode);
     const auto add = [&sender](const QString &document, QString &reply) {
         return sender.add(document, reply);

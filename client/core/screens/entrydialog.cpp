@@ -117,6 +117,7 @@ EntryDialog::EntryDialog(const QString &caption,
     layout->addLayout(grid);
     layout->addLayout(buttons);
     setupForm();
+    guardInput();
     initControls();
 }
 
@@ -207,6 +208,15 @@ void EntryDialog::loadFields(const QString &document)
         setControlText(m_controls.at(i), ParamDoc::getParam(document, m_fields.at(i).element));
 }
 
+void EntryDialog::loadGiven(const QString &document)
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QString value = ParamDoc::getParam(document, m_fields.at(i).element);
+        if (!value.isEmpty())
+            setControlText(m_controls.at(i), value);
+    }
+}
+
 QString EntryDialog::readFields() const
 {
     QString document;
@@ -251,6 +261,8 @@ bool EntryDialog::run(const QString &caption,
         dialog.resize(size);
     if (existing)
         dialog.loadFields(document);
+    else
+        dialog.loadGiven(document);
     DialogRunner::exec(&dialog);
     document = dialog.readFields();
     return dialog.accepted();

@@ -64,6 +64,9 @@ public:
 
     // Fills the controls from a document (an existing record).
     void loadFields(const QString &document);
+    // Fills the controls of the elements the document gives (not empty) and leaves the others:
+    // a new record started from what the user typed elsewhere (a name not on file).
+    void loadGiven(const QString &document);
     // The document of the controls, emptied first, elements in table order; a dialog with
     // values beyond its fields adds them.
     virtual QString readFields() const;

@@ -119,7 +119,11 @@ ListScreen::ListScreen(const ListScreenConfig &config, QWidget *parent)
     });
 }
 
-ListScreen::~ListScreen() = default;
+// The page box finishes its editing when the window that holds it goes, after the members here.
+ListScreen::~ListScreen()
+{
+    m_pageEdit->disconnect(this);
+}
 
 QPushButton *ListScreen::addButton(const QString &name, const QString &caption)
 {

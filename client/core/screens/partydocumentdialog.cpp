@@ -42,8 +42,7 @@ PartyDocumentDialog::PartyDocumentDialog(const PartyDocumentKind &kind,
                 NumberBox::fit(edit);
                 m_article = edit;
             } else if (box.type == LineBox::Source) {
-                edit->setReadOnly(true);
-                edit->setEnabled(false);
+                showAsFigure(edit);
             }
             widget = edit;
         }
