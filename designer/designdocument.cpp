@@ -542,8 +542,25 @@ DesignRef DesignDocument::addObject(const DesignRef &band, ReportObject::Kind ki
     }
     XmlNode object = element(QLatin1String(objectElement(kind)), attributes);
     const double offset = freeOffset(band, {object});
-    object.setAttribute(QStringLiteral("Left"), number(8 + offset));
-    object.setAttribute(QStringLiteral("Top"), number(4 + offset));
+    // The object fits the band it is put into: no larger than the band, and moved up or left
+    // where it would run past the band's foot or right edge.
+    const ReportPage &page = m_report.pages().at(band.page);
+    const QSizeF room(ReportTemplate::toNumber(
+                          node(band)->attribute(QStringLiteral("Width")),
+                          (page.paperWidth - page.leftMargin - page.rightMargin) * 96.0 / 25.4),
+                      page.bands.at(band.band).height);
+    QRectF place(8 + offset,
+                 4 + offset,
+                 ReportTemplate::toNumber(object.attribute(QStringLiteral("Width")), 0),
+                 ReportTemplate::toNumber(object.attribute(QStringLiteral("Height")), 0));
+    place.setSize(place.size().boundedTo(room.expandedTo(QSizeF(0, 0))));
+    place.moveRight(qMin(place.right(), room.width()));
+    place.moveBottom(qMin(place.bottom(), room.height()));
+    place.moveTopLeft({qMax(0.0, place.left()), qMax(0.0, place.top())});
+    object.setAttribute(QStringLiteral("Left"), number(place.left()));
+    object.setAttribute(QStringLiteral("Top"), number(place.top()));
+    object.setAttribute(QStringLiteral("Width"), number(place.width()));
+    object.setAttribute(QStringLiteral("Height"), number(place.height()));
     if (kind == ReportObject::Chart) {
         // A chart draws the bars of its series: one, over masterdata, whose fields the user
         // names.

@@ -399,18 +399,23 @@ QList<PropertyTable::Property> PropertyTable::propertiesOf(const DesignRef &ref)
 void PropertyTable::rebuild()
 {
     m_rebuildQueued = false;
-    // Keep the keyboard on the row being edited when the table is filled again, and a text box
-    // as it was: a value reached with Tab stays selected, so that typing replaces it.
+    // Keep the keyboard on the row being edited when the table is filled again for the same
+    // target, and a text box as it was: a value reached with Tab stays selected, so that typing
+    // replaces it. Only while the keyboard is in the table: a click on the page (or anywhere
+    // else) that chose another object has given the keyboard there.
     int focusRow = -1;
     bool onText = false;
     int selectionStart = -1;
     int selectionLength = 0;
     int cursor = 0;
-    for (int r = 0; r < rowCount(); ++r) {
+    // The window's keyboard, also while another window is active; the table's own
+    // focusWidget() still names its last editor after the keyboard has gone elsewhere.
+    QWidget *focus = window()->focusWidget();
+    for (int r = 0; m_target == m_shown && r < rowCount(); ++r) {
         QWidget *w = cellWidget(r, 1);
-        if (w && (w->hasFocus() || w->isAncestorOf(focusWidget()))) {
+        if (w && focus && (w == focus || w->isAncestorOf(focus))) {
             focusRow = r;
-            if (auto *edit = qobject_cast<QLineEdit *>(focusWidget())) {
+            if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
                 onText = true;
                 selectionStart = edit->selectionStart();
                 selectionLength = int(edit->selectedText().size());
@@ -419,10 +424,11 @@ void PropertyTable::rebuild()
         }
     }
     setRowCount(0);
-    if (!m_document->contains(m_target)) {
+    if (!m_document->contains(m_target))
         m_target = DesignRef();
+    m_shown = m_target;
+    if (!m_target.isValid())
         return;
-    }
     const QList<Property> props = propertiesOf(m_target);
     setRowCount(int(props.size()));
     for (int r = 0; r < props.size(); ++r) {

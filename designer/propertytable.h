@@ -52,6 +52,7 @@ private:
     DesignDocument *m_document;
     QStringList m_datasets;
     DesignRef m_target;
+    DesignRef m_shown; // the target whose properties the rows show
     bool m_rebuildQueued = false;
 
     QList<Property> propertiesOf(const DesignRef &ref) const;

@@ -4,6 +4,8 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace Report {
 
 namespace ReportEngine {
@@ -55,6 +57,12 @@ QList<Segment> splitMemo(const QString &text, QStringList *expressions, QString 
     if (!literal.isEmpty())
         out.append({literal, nullptr});
     return out;
+}
+
+bool hasUnnamed(const QStringList &fields)
+{
+    return std::any_of(
+        fields.begin(), fields.end(), [](const QString &f) { return f.trimmed().isEmpty(); });
 }
 
 } // namespace
@@ -115,12 +123,13 @@ bool Engine::bindExpression(ExprNode &root, CPage &page, int bandIndex, const QS
                 ok = false;
                 return;
             }
-            if (const ReportDataset *ds = m_slots.at(n.slot)) {
-                n.index = ds->fieldIndex(n.field);
-                if (n.index < 0) {
-                    ok = fail(QStringLiteral("数据集“%1”中没有字段“%2”（%3）")
-                                  .arg(n.name, n.field, where));
-                }
+            // A field without a name is wrong whatever the data: a dataset known only by name
+            // (the designer's preview) refuses it as printing does.
+            const ReportDataset *ds = m_slots.at(n.slot);
+            n.index = ds ? ds->fieldIndex(n.field) : -1;
+            if (n.field.trimmed().isEmpty() || (ds && n.index < 0)) {
+                ok = fail(
+                    QStringLiteral("数据集“%1”中没有字段“%2”（%3）").arg(n.name, n.field, where));
             }
         } else if (n.kind == ExprNode::Variable
                    && n.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0) {
@@ -268,10 +277,18 @@ bool Engine::compilePage(const ReportPage &src, CPage *page)
                 }
             } else if (o.kind == ReportObject::CrossTab) {
                 co.font = TextFont::from(o.font);
+                const QStringList fields = o.rowFields + o.columnFields + QStringList{o.cellField};
+                // A cross-tab whose fields are not all named yet (one just inserted) prints
+                // empty, as it does without rows.
+                if (hasUnnamed(fields)) {
+                    co.fields = QList<int>(fields.size(), -1);
+                    cb.objects.append(co);
+                    continue;
+                }
                 co.slot = slotOf(o.dataSet, where);
                 if (co.slot < 0)
                     return false;
-                for (const QString &f : o.rowFields + o.columnFields + QStringList{o.cellField}) {
+                for (const QString &f : fields) {
                     const ReportDataset *ds = m_slots.at(co.slot);
                     const int index = ds ? ds->fieldIndex(f) : -1;
                     if (ds && index < 0)
@@ -282,6 +299,13 @@ bool Engine::compilePage(const ReportPage &src, CPage *page)
             } else if (o.kind == ReportObject::Chart) {
                 co.font = TextFont::from(o.font);
                 for (const ChartSeries &s : o.series) {
+                    // A series whose fields are not both named yet (one just inserted) has no
+                    // points.
+                    if (hasUnnamed({s.xField, s.yField})) {
+                        co.seriesSlots.append(-1);
+                        co.fields.append({-1, -1});
+                        continue;
+                    }
                     const int slot = slotOf(s.dataSet, where);
                     if (slot < 0)
                         return false;

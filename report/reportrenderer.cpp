@@ -79,7 +79,7 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
         } else if (o.kind == ReportObject::CrossTab) {
             // The table takes the room its rows need, whether the band stretches or not.
             static const TableDataset none({});
-            const ReportDataset *ds = m_slots.at(co.slot);
+            const ReportDataset *ds = co.slot >= 0 ? m_slots.at(co.slot) : nullptr;
             const int rows = int(o.rowFields.size());
             const int columns = int(o.columnFields.size());
             const CrossTable table
@@ -199,7 +199,8 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
         case ReportObject::Chart: {
             QList<ChartPoints> series;
             for (int i = 0; i < o.series.size(); ++i) {
-                const ReportDataset *ds = m_slots.at(p.o->seriesSlots.at(i));
+                const int slot = p.o->seriesSlots.at(i);
+                const ReportDataset *ds = slot >= 0 ? m_slots.at(slot) : nullptr;
                 ChartPoints points{o.series.at(i).type, o.series.at(i).yField, {}, {}};
                 for (int row = 0; ds && row < ds->rowCount(); ++row) {
                     points.labels.append(Expression::toText(ds->value(row, p.o->fields.at(2 * i))));

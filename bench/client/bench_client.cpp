@@ -3,7 +3,8 @@
 // 打印 of those rows to the preview, paged through to its end and closed, twice. Each figure
 // against a baseline of the same run: the screen's time against the bare request of the same
 // rows (sent, received and unpacked, no model), the client's memory after a screen or preview
-// closes against its memory before it opened.
+// closes against its memory before it opened, and after the screen's first closing against the
+// client fresh from its start.
 //
 //   build/bin/bench_client            (offscreen; QT_QPA_PLATFORM=xcb DISPLAY=:N to watch it)
 //
@@ -13,7 +14,6 @@
 #include "benchtable.h"
 #include "clientmodel.h"
 #include "clientsession.h"
-#include "clientstate.h"
 #include "datasetmodel.h"
 #include "forms/shareddata.h"
 #include "reportpreview.h"
@@ -146,10 +146,7 @@ int main(int argc, char *argv[])
 
     Session session;
     session.connection = BenchCalls::stockDatabase(QStringLiteral("sqlite"));
-    // A warehouse without stock: the screen's first showing, before the measures, lists nothing.
-    if (!Fixture::exec(session.connection,
-                       QStringLiteral("insert into 仓库资料(仓库名,isDefault) values('空仓库',0)"))
-        || !session.server.start(session.connection)
+    if (!session.server.start(session.connection)
         || !Fixture::connectSession(session, [](const QString &) { return true; })) {
         std::fprintf(stderr, "no server: %s\n", qPrintable(session.server.error()));
         return 1;
@@ -157,15 +154,18 @@ int main(int argc, char *argv[])
 
     BenchTable::header();
     const QString where = QStringLiteral("%1 stock rows").arg(Rows);
-    // The main window makes a screen once and shows and hides it as the user opens and closes
-    // it. Its first showing loads the widgets' and fonts' one-time state.
+    // The client fresh from its start, logged in, the screen not made yet. The main window makes
+    // a screen once, when the user first opens it, and shows and hides it as the user opens and
+    // closes it: the first opening lists every row, and its closing is measured against the
+    // fresh client. The measures after it are taken with the widgets' and fonts' one-time state
+    // loaded.
+    const double freshMiB = residentMiB();
     Screen screen;
-    clientState().defaultStorge = QStringLiteral("空仓库");
     screen.show();
     settle();
     screen.close();
     settle();
-    clientState().defaultStorge.clear();
+    const double firstClosedMiB = residentMiB();
 
     const double beforeScreen = residentMiB();
     QElapsedTimer clock;
@@ -215,6 +215,13 @@ int main(int argc, char *argv[])
         shownMiB,
         QStringLiteral("MiB"),
         QStringLiteral("<= 1.05"));
+    BenchTable::row(QStringLiteral("client memory after the screen of %1 first closes vs the "
+                                   "client fresh from its start")
+                        .arg(where),
+                    firstClosedMiB,
+                    freshMiB,
+                    QStringLiteral("MiB"),
+                    QStringLiteral("<= 1.1"));
     BenchTable::row(QStringLiteral("client memory after the screen of %1 closes vs before it "
                                    "opened")
                         .arg(where),

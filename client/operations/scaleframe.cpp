@@ -13,6 +13,18 @@ namespace {
 const QString FrameStart = QStringLiteral("ST,NT,+");
 constexpr int FrameLength = 16; // start, weight and unit
 
+bool startsReading(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes).startsWith(FrameStart, Qt::CaseInsensitive);
+}
+
+// True when the bytes are the beginning of a marker, shorter than the whole marker.
+bool isMarkerStart(const QByteArray &bytes)
+{
+    return !bytes.isEmpty() && bytes.size() < FrameStart.size()
+           && FrameStart.startsWith(QString::fromLatin1(bytes), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 double ScaleReading::toGrams(const QString &weightText, const QString &unitText)
@@ -51,22 +63,28 @@ QList<QString> ScaleFrameBuffer::feed(const QByteArray &bytes)
         if (m_pending.size() >= MaxFrameLength)
             m_pending.clear();
         m_pending.append(c);
-        // A reading starts wherever its marker stands: what came before it (a stray byte) is
-        // dropped, so a scale without line ends keeps its step.
+        // A reading starts wherever its marker stands: what came before it (a stray byte, a
+        // reading cut off) is dropped.
         if (m_pending.size() > FrameStart.size()
-            && QString::fromLatin1(m_pending.right(FrameStart.size()))
-                       .compare(FrameStart, Qt::CaseInsensitive)
-                   == 0) {
+            && startsReading(m_pending.right(FrameStart.size())))
             m_pending = m_pending.right(FrameStart.size());
-        }
-        // A reading is whole once its unit has arrived, whether or not a line end follows.
-        if (m_pending.size() == FrameLength
-            && QString::fromLatin1(m_pending).startsWith(FrameStart, Qt::CaseInsensitive)) {
-            frames.append(QString::fromLatin1(m_pending));
-            m_pending.clear();
-        }
+        takeReading(&frames);
     }
     return frames;
+}
+
+void ScaleFrameBuffer::takeReading(QList<QString> *frames)
+{
+    if (m_pending.size() < FrameLength || !startsReading(m_pending))
+        return;
+    // Where the pending bytes end in the beginning of a marker, the reading may have been cut
+    // off there and the next one begun: the next bytes tell.
+    for (qsizetype at = m_pending.size() - FrameStart.size() + 1; at < m_pending.size(); ++at) {
+        if (isMarkerStart(m_pending.mid(at)))
+            return;
+    }
+    frames->append(QString::fromLatin1(m_pending.left(FrameLength)));
+    m_pending.remove(0, FrameLength);
 }
 
 } // namespace Client

@@ -25,9 +25,11 @@ struct ScaleReading
 // Collects the bytes that the serial port hands over in reads of any size and cuts whole frames
 // out of them: a frame ends at a carriage return, a line feed or a zero byte, and a reading
 // ("ST,NT,+" and 9 more characters) is whole as soon as its unit has arrived, so a scale that
-// sends no line ends is read too. A reading's marker starts a new frame, dropping the bytes
-// before it, so a stray byte does not put such a scale out of step. A run of bytes longer than
-// any frame without an end is dropped, so line noise cannot grow the buffer.
+// sends no line ends is read too. Every reading's marker starts a frame afresh, dropping the
+// bytes before it: a reading cut off (the scale switched off or its cable moved mid-frame) or a
+// stray byte does not swallow the reading after it. A reading whose last characters may be the
+// start of the next marker ("ST,NT,+  2ST,NT,") waits for the next byte to tell. A run of bytes
+// longer than any frame without an end is dropped, so line noise cannot grow the buffer.
 class ScaleFrameBuffer
 {
 public:
@@ -39,6 +41,10 @@ public:
     const QByteArray &pending() const { return m_pending; }
 
 private:
+    // Emits the reading at the start of the pending bytes once it is whole and no marker may
+    // begin inside it.
+    void takeReading(QList<QString> *frames);
+
     QByteArray m_pending;
 };
 

@@ -211,8 +211,9 @@ void ScalePort::lose()
 
 bool ScalePort::waitForReading(int ms)
 {
-    if (m_readingSeen || !isOpen())
-        return m_readingSeen;
+    m_readingSeen = false;
+    if (!isOpen())
+        return false;
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     const QMetaObject::Connection seen = connect(this, &ScalePort::frameReceived, &loop, [&] {

@@ -59,8 +59,8 @@ public:
     bool start();
     void stop();
     bool isOpen() const;
-    // Waits up to ms milliseconds for a scale reading on the open port; true once one has
-    // arrived since start. The frames read meanwhile are reported as always.
+    // Waits up to ms milliseconds for a scale reading on the open port; true when one arrives
+    // meanwhile. The frames read meanwhile are reported as always.
     bool waitForReading(int ms);
 
 signals:

@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
@@ -26,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 using namespace Common;
 
@@ -57,36 +57,48 @@ DocumentScreenConfig boardConfig()
     return config;
 }
 
-// The order's edits, in the order of the board.
+// The order's edits as the board shows them, row by row: the customer and the remark, the
+// longest values, have a row of their own.
 struct OrderField
 {
     const char *name;
-    const char *label;
+    const char *label; // none for the totals
+    int row;
+    int stretch; // the edit's share of its row's width
 };
 const OrderField OrderFields[] = {
-    {"Edit_customer", "客户："},
-    {"Edit_number", "编号："},
-    {"Edit_Qt", "数量："},
-    {"Edit_color", "颜色："},
-    {"Edit_fQt", "份重："},
-    {"Edit_cQt", "打粉次数："},
-    {"Edit_remark", "备注："},
-    {"Edit_total", "合计总重："},
+    {"Edit_customer", "客户：", 0, 1},
+    {"Edit_number", "编号：", 1, 2},
+    {"Edit_Qt", "数量：", 1, 1},
+    {"Edit_color", "颜色：", 1, 1},
+    {"Edit_fQt", "份重：", 2, 1},
+    {"Edit_cQt", "打粉次数：", 2, 1},
+    {"Edit_total", "合计总重：", 2, 1},
+    {"Edit_remark", "备注：", 3, 1},
+    {"Edit_single", nullptr, 4, 1},
+    {"Edit_log", nullptr, 4, 2},
 };
+constexpr int OrderRows = 5;
 
-// An order's box shows its value in large type, and a value too long for that (a formula number
-// with its version) in the largest type it fits, down to a floor beneath which it is cut.
+// The order's type, at most and at least: the board gives it the largest with which every line
+// of the order still shows.
 constexpr int OrderType = 35;
+constexpr int SmallestOrderType = 20;
+// The lines' type, at most and at least.
+constexpr int LinesType = 64;
+constexpr int SmallestLinesType = 20;
 
-void fitType(QLineEdit *box)
+// An order's box shows its value in the order's type, and a value too long for that (a long
+// customer name, a formula number with its version) in the largest type it fits, down to a
+// floor beneath which it is cut.
+void fitType(QLineEdit *box, int largest)
 {
-    constexpr int Smallest = 20;
     // The frame and the text margins of the style take about 8 pixels.
     const QMargins margins = box->textMargins();
     const int room = box->width() - margins.left() - margins.right() - 8;
     QFont font = box->font();
-    int size = OrderType;
-    for (; size > Smallest; --size) {
+    int size = largest;
+    for (; size > SmallestOrderType; --size) {
         font.setPixelSize(size);
         if (QFontMetrics(font).horizontalAdvance(box->text()) <= room)
             break;
@@ -120,39 +132,35 @@ WeighingBoard::WeighingBoard(QWidget *parent)
     m_status->setObjectName(QStringLiteral("Label_Scale"));
     m_status->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 24px"));
 
-    QFont large = font();
-    large.setPixelSize(OrderType);
-    auto *order = new QGridLayout;
-    int row = 0;
+    auto *order = new QVBoxLayout;
+    QHBoxLayout *rows[OrderRows];
+    for (QHBoxLayout *&row : rows) {
+        row = new QHBoxLayout;
+        order->addLayout(row);
+    }
+    const auto maroon = [](QWidget *w) {
+        w->setStyleSheet(QStringLiteral("color: maroon"));
+        return w;
+    };
     for (const OrderField &f : OrderFields) {
-        auto *label = new QLabel(QString::fromUtf8(f.label), this);
+        if (f.label) {
+            auto *label = new QLabel(QString::fromUtf8(f.label), this);
+            rows[f.row]->addWidget(maroon(label));
+            m_orderLabels.append(label);
+        }
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(f.name));
         edit->setReadOnly(true);
-        for (QWidget *w : {static_cast<QWidget *>(label), static_cast<QWidget *>(edit)}) {
-            w->setFont(large);
-            w->setStyleSheet(QStringLiteral("color: maroon"));
-        }
-        order->addWidget(label, row / 2, (row % 2) * 2);
-        order->addWidget(edit, row / 2, (row % 2) * 2 + 1);
+        rows[f.row]->addWidget(maroon(edit), f.stretch);
         edit->installEventFilter(this);
         m_orderBoxes.append(edit);
-        ++row;
-    }
-    const char *const totals[] = {"Edit_single", "Edit_log"};
-    for (int i = 0; i < 2; ++i) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(totals[i]));
-        edit->setReadOnly(true);
-        edit->setFont(large);
-        edit->setStyleSheet(QStringLiteral("color: maroon"));
-        order->addWidget(edit, row / 2 + i, 0, 1, 4);
     }
     field("Edit_log")->setText(QStringLiteral("色粉核算：色粉，皮重 ，合计 。"));
+    setOrderType(OrderType);
 
     QTableView *lineGrid = linesGrid();
     QFont linesFont = font();
-    linesFont.setPixelSize(64);
+    linesFont.setPixelSize(LinesType);
     lineGrid->setFont(linesFont);
     lineGrid->setStyleSheet(QStringLiteral("color: maroon"));
     lineGrid->setObjectName(QStringLiteral("DBGrid_Detail"));
@@ -163,22 +171,25 @@ WeighingBoard::WeighingBoard(QWidget *parent)
     lineGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(linesFont).height() + 6);
     grid()->verticalHeader()->setDefaultSectionSize(QFontMetrics(listFont).height() + 6);
 
-    // The order and its lines on the left, the order list on the right.
+    // The order and its lines on the left, the order list on the right. The filters and the
+    // search share one row, and the scale's controls the row of the page buttons, so that the
+    // lines have the height.
     m_layout->removeWidget(grid());
     m_layout->removeWidget(lineGrid);
+    auto *filters = qobject_cast<QBoxLayout *>(m_layout->itemAt(0)->layout());
+    m_layout->removeItem(m_toolbar);
+    filters->addLayout(m_toolbar);
+    auto *pageBar = qobject_cast<QBoxLayout *>(pageEdit()->parentWidget()->layout());
+    pageBar->insertWidget(0, m_search);
+    pageBar->insertWidget(1, m_dateBox);
+    pageBar->insertWidget(2, m_status);
     auto *left = new QVBoxLayout;
     left->addLayout(order);
     left->addWidget(lineGrid, 1);
-    auto *controls = new QHBoxLayout;
-    controls->addWidget(m_search);
-    controls->addWidget(m_dateBox);
-    controls->addWidget(m_status);
-    controls->addStretch(1);
-    left->addLayout(controls);
     auto *body = new QHBoxLayout;
     body->addLayout(left, 3);
     body->addWidget(grid(), 1);
-    m_layout->insertLayout(2, body, 1);
+    m_layout->insertLayout(1, body, 1);
 
     connect(grid()->selectionModel(),
             &QItemSelectionModel::currentRowChanged,
@@ -223,7 +234,9 @@ void WeighingBoard::onShown()
 
 bool WeighingBoard::searchScale()
 {
-    closePorts();
+    // The board's port, lost or silent, stays its own with its notice until the search finds a
+    // port that sends readings: a search while the scale is unplugged must not leave the board
+    // on another port, or on none, when the scale comes back.
     m_quietPorts.clear();
     PortSearchDialog dialog;
     dialog.setProbe([this](const QString &name) { return probePort(name); });
@@ -234,26 +247,40 @@ bool WeighingBoard::searchScale()
 
 bool WeighingBoard::probePort(const QString &name)
 {
+    // The board's own port is open already (or waits for its device): it is found when it sends.
+    if (ScalePort *own = m_ports.value(0); own && own->name() == name) {
+        if (own->waitForReading(ProbeWait))
+            return true;
+        noteQuiet(own);
+        return false;
+    }
     if (!probeSerialPort(name))
         return false;
     auto *port = new ScalePort(name, this);
     if (!port->start() || !port->waitForReading(ProbeWait)) {
-        // A port the settings name may be a scale that is silent until something changes.
-        if (port->isOpen() && !ScalePortTable::configuredPaths().isEmpty()
-            && !m_quietPorts.contains(name))
-            m_quietPorts.append(name);
+        noteQuiet(port);
         delete port;
         return false;
     }
+    closePorts();
     adopt(port);
     return true;
 }
 
+void WeighingBoard::noteQuiet(const ScalePort *port)
+{
+    // A port the settings name may be a scale that is silent until something changes.
+    if (port->isOpen() && !ScalePortTable::configuredPaths().isEmpty()
+        && !m_quietPorts.contains(port->name()))
+        m_quietPorts.append(port->name());
+}
+
 QString WeighingBoard::openQuietPort()
 {
-    // Only a board without a scale port takes a silent one.
-    if (!m_ports.isEmpty())
-        return {};
+    // A board with a port keeps it: found when it is one of the silent ports, not found (and
+    // still waiting for its device) when it is lost.
+    if (ScalePort *own = m_ports.value(0))
+        return m_quietPorts.contains(own->name()) ? own->name() : QString();
     // The search went from the highest number down: the first of the settings is the last.
     for (auto name = m_quietPorts.crbegin(); name != m_quietPorts.crend(); ++name) {
         auto *port = new ScalePort(*name, this);
@@ -355,7 +382,7 @@ bool WeighingBoard::eventFilter(QObject *watched, QEvent *event)
         fitLines();
     else if (auto *box = qobject_cast<QLineEdit *>(watched);
              box && event->type() == QEvent::Resize && m_orderBoxes.contains(box))
-        fitType(box);
+        fitType(box, m_orderType);
     return ProductionListScreen::eventFilter(watched, event);
 }
 
@@ -436,7 +463,8 @@ void WeighingBoard::showOrder()
     };
     auto show = [this](const char *name, const QString &value) {
         ClientUtil::showFromStart(field(name), value);
-        fitType(field(name));
+        field(name)->setToolTip(value);
+        fitType(field(name), m_orderType);
     };
     show("Edit_customer", text("客户名称"));
     show("Edit_number", text("色粉编号"));
@@ -449,7 +477,7 @@ void WeighingBoard::showOrder()
     const double batches = numberOf(text("打粉次数"));
     // An order without batches shows its whole weight rather than an infinite one.
     const double single = batches != 0 ? numberOf(text("净重")) / batches : numberOf(text("净重"));
-    field("Edit_single")->setText(QStringLiteral("单次重量：") + NumberText::general(single));
+    show("Edit_single", QStringLiteral("单次重量：") + NumberText::general(single));
     showWeighingTime(m_dateBox->isChecked());
     showTotals();
 }
@@ -463,28 +491,37 @@ void WeighingBoard::showTotals()
         if (orderLines->text(row, QStringLiteral("分类")) == Pigment && !weighed.isEmpty())
             sum += numberOf(weighed);
     }
-    field("Edit_log")
-        ->setText(QStringLiteral("色粉%1，皮重%2 ，合计%3 ")
-                      .arg(NumberText::general(sum),
-                           NumberText::general(Tare),
-                           NumberText::general(sum + Tare)));
+    QLineEdit *log = field("Edit_log");
+    log->setText(QStringLiteral("色粉%1，皮重%2 ，合计%3 ")
+                     .arg(NumberText::general(sum),
+                          NumberText::general(Tare),
+                          NumberText::general(sum + Tare)));
+    fitType(log, m_orderType);
+}
+
+void WeighingBoard::setOrderType(int size)
+{
+    m_orderType = size;
+    QFont font = this->font();
+    font.setPixelSize(size);
+    for (QLabel *label : std::as_const(m_orderLabels))
+        label->setFont(font);
+    for (QLineEdit *box : std::as_const(m_orderBoxes)) {
+        box->setFont(font);
+        fitType(box, size);
+    }
 }
 
 void WeighingBoard::fitLines()
 {
-    constexpr int Largest = 64;
-    constexpr int Smallest = 20;
     QTableView *grid = linesGrid();
     if (m_fitting || !isReady())
         return;
     m_fitting = true;
     const int count = lines()->isActive() ? lines()->recordCount() : 0;
     QHeaderView *titles = grid->horizontalHeader();
-    const int room = grid->height() - 2 * grid->frameWidth();
-    const int width = grid->width() - 2 * grid->frameWidth()
-                      - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    // Applies a type size to the grid; true when the titles and every line then fit it, in
-    // height and in width.
+    // Applies a type size to the lines; true when the titles and every line then fit the grid,
+    // in height and in width.
     const auto fits = [&](int size) {
         QFont font = grid->font();
         font.setPixelSize(size);
@@ -494,20 +531,33 @@ void WeighingBoard::fitLines()
         const int row = QFontMetrics(font).height() + 6;
         grid->verticalHeader()->setDefaultSectionSize(row);
         fitGridColumns(grid);
+        const int room = grid->height() - 2 * grid->frameWidth();
+        const int width = grid->width() - 2 * grid->frameWidth()
+                          - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         return grid->verticalHeader()->sizeHint().width() + titles->length() <= width
                && titles->sizeHint().height() + count * row <= room;
     };
-    // The largest size that fits: the space needed grows with the size.
-    int low = Smallest;
-    int high = Largest;
-    while (low < high) {
-        const int middle = (low + high + 1) / 2;
-        if (fits(middle))
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    fits(low);
+    // The largest size of a range that fits: the space needed grows with the size.
+    const auto largest = [](int low, int high, const std::function<bool(int)> &fitsAt) {
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (fitsAt(middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return low;
+    };
+    // The order's type gives way first, so that every line shows in at least the smallest type;
+    // then the lines take the largest type that fits the room left.
+    const int orderType = largest(SmallestOrderType, OrderType, [&](int size) {
+        setOrderType(size);
+        layout()->activate();
+        return fits(SmallestLinesType);
+    });
+    setOrderType(orderType);
+    layout()->activate();
+    fits(largest(SmallestLinesType, LinesType, fits));
     m_fitting = false;
 }
 

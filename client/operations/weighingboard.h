@@ -41,14 +41,16 @@ public:
     explicit WeighingBoard(QWidget *parent = nullptr);
     ~WeighingBoard() override;
 
-    // Closes the open port and searches the ports again; true when a scale port was found.
+    // Searches the ports again; true when a scale port was found. The board's port, also one
+    // whose device has gone, stays its own until a port that sends readings is found.
     bool searchScale();
-    // The probe the search dialog calls: opens the port for the board when the scale sends
-    // readings on it, so that another serial device does not take the scale's place.
+    // The probe the search dialog calls: opens the port for the board, in place of its own, when
+    // the scale sends readings on it, so that another serial device does not take the scale's
+    // place; the board's own port is found when it sends.
     bool probePort(const QString &name);
-    // After a search that found no sending port, when the board has none open: opens the first
-    // port of the settings that opened but stayed silent (a scale that sends only on a key press
-    // or a change); its name, or empty.
+    // After a search that found no sending port: a board without a port opens the first port of
+    // the settings that opened but stayed silent (a scale that sends only on a key press or a
+    // change); a board with one keeps it, found when it is such a silent port. Its name, or empty.
     QString openQuietPort();
     void closePorts();
     int openPortCount() const { return int(m_ports.size()); }
@@ -93,12 +95,21 @@ private:
     void handleKeptFrames();
     // Takes a port opened by the search for the board's own: its frames, its loss and return.
     void adopt(ScalePort *port);
-    // The largest type for the lines, 64 pixels at most and 20 at least, with which the titles
-    // and all of the order's lines fit the grid, in height and width.
+    // Notes an open port of the settings that sent no reading in the search.
+    void noteQuiet(const ScalePort *port);
+    // The order's type (35 pixels at most, 20 at least) and the lines' (64 at most, 20 at
+    // least): the order's gives way until the titles and all of the order's lines fit the grid
+    // in the smallest type, then the lines take the largest type with which they fit it, in
+    // height and width.
     void fitLines();
+    // Gives the order's captions and boxes a type size; a box whose value is too long for it
+    // shows it smaller.
+    void setOrderType(int size);
 
     ProductionModel m_production;
+    QList<QLabel *> m_orderLabels;
     QList<QLineEdit *> m_orderBoxes; // the order's values, each in the largest type it fits
+    int m_orderType = 0;
     QList<ScalePort *> m_ports;
     QStringList m_quietPorts; // of the settings, opened in the search but silent
     // Frames not handled yet: one is being handled, the order is read again, or inactive.

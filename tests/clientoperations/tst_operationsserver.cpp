@@ -604,10 +604,10 @@ void OperationsServerTest::weighingBoard()
     emptyScale.stop();
 
     QVERIFY(selectRowOf(&board, QStringLiteral("生产单号"), QStringLiteral("SC-W1")));
-    // A name longer than its box shows from its start.
+    // A long name shows whole, from its start.
     QLineEdit *customer = board.field("Edit_customer");
     QCOMPARE(customer->text(), longName);
-    QVERIFY(customer->fontMetrics().horizontalAdvance(longName) > customer->width());
+    QVERIFY(customer->fontMetrics().horizontalAdvance(longName) + 8 <= customer->width());
     QCOMPARE(customer->cursorPosition(), 0);
     QCOMPARE(board.field("Edit_number")->text(), QStringLiteral("SF-1"));
     QCOMPARE(board.field("Edit_Qt")->text(), QStringLiteral("1份"));

@@ -98,22 +98,48 @@ void ScaleTest::frameBuffer_data()
                        "ST,NT,+  4.000kg",
                        "ST,NT,+  5.000kg",
                        "ST,NT,+  6.000kg"};
+    QTest::newRow("a reading cut off in its weight, then a whole one")
+        << QList<QByteArray>{"ST,NT,+  2", "ST,NT,+  20.41g \r\n"}
+        << QStringList{"ST,NT,+  20.41g "};
+    QTest::newRow("a reading cut off where its unit would start, then a whole one")
+        << QList<QByteArray>{"ST,NT,+  20.41", "st,nt,+  20.41g \r\n"}
+        << QStringList{"st,nt,+  20.41g "};
+    QTest::newRow("readings without line ends, one cut off between them")
+        << QList<QByteArray>{"ST,NT,+  1.000kgST,NT,+  0.", "ST,NT,+  2.000kgST,NT,+  3.000kg"}
+        << QStringList{"ST,NT,+  1.000kg", "ST,NT,+  2.000kg", "ST,NT,+  3.000kg"};
+    QTest::newRow("a cut-off reading ended by a line end stays a frame of its own")
+        << QList<QByteArray>{"ST,NT,+  20.4ST,\r\nST,NT,+  20.41g \r\n"}
+        << QStringList{"ST,NT,+  20.4ST,", "ST,NT,+  20.41g "};
     QTest::newRow("endless noise is dropped")
         << QList<QByteArray>{QByteArray(200, 'x'), "\nST,NT,+    5.0g\n"}
         << QStringList{QString(200 % ScaleFrameBuffer::MaxFrameLength, QLatin1Char('x')),
                        "ST,NT,+    5.0g"};
 }
 
+// The frames do not depend on how the port splits the bytes: each row is read in its own
+// reads, byte by byte, and in two reads split at every place.
 void ScaleTest::frameBuffer()
 {
     QFETCH(QList<QByteArray>, reads);
     QFETCH(QStringList, frames);
-    ScaleFrameBuffer buffer;
-    QStringList got;
-    for (const QByteArray &read : reads)
-        got += buffer.feed(read);
-    QCOMPARE(got, frames);
-    QVERIFY(buffer.pending().size() <= ScaleFrameBuffer::MaxFrameLength);
+    const auto framesOf = [](const QList<QByteArray> &chunks) {
+        ScaleFrameBuffer buffer;
+        QStringList got;
+        for (const QByteArray &chunk : chunks) {
+            got += buffer.feed(chunk);
+            if (buffer.pending().size() > ScaleFrameBuffer::MaxFrameLength)
+                return QStringList{QStringLiteral("<buffer grew>")};
+        }
+        return got;
+    };
+    QCOMPARE(framesOf(reads), frames);
+    const QByteArray stream = reads.join();
+    QList<QByteArray> bytes;
+    for (const char c : stream)
+        bytes.append(QByteArray(1, c));
+    QCOMPARE(framesOf(bytes), frames);
+    for (int at = 1; at < stream.size(); ++at)
+        QCOMPARE(framesOf({stream.left(at), stream.mid(at)}), frames);
 }
 
 void ScaleTest::matchingLine_data()

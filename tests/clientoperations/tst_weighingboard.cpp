@@ -112,6 +112,8 @@ private slots:
     void emptyScaleDrift();
     void scaleUnpluggedAndBack_data() { kinds(); }
     void scaleUnpluggedAndBack();
+    void searchWhileUnplugged_data() { kinds(); }
+    void searchWhileUnplugged();
     void quietScaleOfTheSettings_data() { kinds(); }
     void quietScaleOfTheSettings();
     void orderReadAgainOnActivation_data() { kinds(); }
@@ -219,7 +221,8 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     QVERIFY(messages.texts().isEmpty());
 }
 
-// A scale that sends no line ends keeps its step after a stray byte.
+// A scale that sends no line ends keeps its step after a stray byte, and a reading after one
+// cut off counts.
 void WeighingBoardTest::strayByteWithoutLineEnds()
 {
     OperationsServer *server = use();
@@ -233,6 +236,12 @@ void WeighingBoardTest::strayByteWithoutLineEnds()
     QVERIFY(open(board, script, QStringLiteral("SC-S1"), scale));
     QVERIFY(scale.write("\xffST,NT,+  0.400kgST,NT,+  0.450kgST,NT,+  0.505kg"));
     QTRY_COMPARE(weighed(server, QStringLiteral("SC-S1"), OperationsServer::T).toDouble(), 505.0);
+    // A reading cut off, then a whole one (a scale that sends on a key press): the whole one
+    // is weighed.
+    QVERIFY(scale.write("ST,NT,+  1"));
+    QTest::qWait(50);
+    QVERIFY(scale.write("ST,NT,+  12.50g \r\n"));
+    QTRY_COMPARE(weighed(server, QStringLiteral("SC-S1"), OperationsServer::P).toDouble(), 12.5);
 }
 
 // Readings within the empty scale's drift weigh nothing, even where a line would take them.
@@ -288,6 +297,46 @@ void WeighingBoardTest::scaleUnpluggedAndBack()
     QTRY_COMPARE(scaleNotice(board), QString());
     QCOMPARE(board.openPortCount(), 1);
     QCOMPARE(script.pendingSteps(), 0); // no search ran
+    QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
+    QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+}
+
+// 重新搜索设备 while the scale is unplugged finds no port that sends: the board keeps its port
+// and the notice, and does not settle on another, silent port of the settings; once the scale
+// is back its weights count again.
+void WeighingBoardTest::searchWhileUnplugged()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    const QString order = QStringLiteral("SC-R1");
+    QVERIFY(server->addOrder(order));
+    Scale scale;
+    QVERIFY(scale.plug());
+    const PtyPair silent; // another device of the settings, which sends nothing
+    ScalePortTable::setConfiguredPaths({scale.path(), silent.slavePath});
+    DialogScript script;
+    WeighingBoard board;
+    QVERIFY(open(board, script, order, scale));
+    QCOMPARE(board.findChild<ScalePort *>()->name(), QStringLiteral("COM2"));
+
+    scale.unplug();
+    const QString lost = QStringLiteral("电子秤（COM2）已断开，重新连接后自动恢复");
+    QTRY_COMPARE(scaleNotice(board), lost);
+    script.add([](QDialog *dialog) {
+        auto *search = static_cast<PortSearchDialog *>(dialog);
+        search->searchPorts();
+        QVERIFY(!search->found());
+    });
+    board.findChild<QPushButton *>(QStringLiteral("Button_Search"))->click();
+    QCOMPARE(script.pendingSteps(), 0);
+    QCOMPARE(scaleNotice(board), lost);
+    QCOMPARE(board.openPortCount(), 1);
+    QCOMPARE(board.findChild<ScalePort *>()->name(), QStringLiteral("COM2"));
+
+    QVERIFY(scale.plug());
+    QTRY_COMPARE(scaleNotice(board), QString());
+    board.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&board));
     QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
     QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
 }
@@ -372,14 +421,15 @@ void WeighingBoardTest::orderReadAgainOnActivation()
 }
 
 // The order's lines take the largest type (64 pixels at most, 20 at least) with which the titles
-// and every line fit, also when the board is resized; on a screen larger than the board, the
-// board fills it. The order's formula number, the longest the numbering makes with its version,
-// shows whole.
+// and every line fit, also when the board is resized, and at the board's own size all ten lines
+// of an order show, the order's type giving way; on a screen larger than the board, the board
+// fills it. The order's formula number, the longest the numbering makes with its version, a
+// customer name of 24 characters and a remark show whole.
 void WeighingBoardTest::linesFitTheBoard()
 {
     OperationsServer *server = use();
     QVERIFY(server);
-    // A formula of eight lines: the pigment, the filler and six more pigments.
+    // A formula of ten lines: the pigment, the filler and eight more pigments.
     constexpr int Product = 10100;
     const QString Formula = QStringLiteral("PF20261214001@V999");
     OperationsServer::Statements statements{
@@ -392,7 +442,7 @@ void WeighingBoardTest::linesFitTheBoard()
         {QStringLiteral("insert into 配方主表(物料编号,色粉编号,颜色,用料,客户,份重,分类,备注) "
                         "values(?,?,'红','PP',1,1000,'色粉','')"),
          {Product, Formula}}};
-    for (int line = 0; line < 8; ++line) {
+    for (int line = 0; line < 10; ++line) {
         const int item = line == 0   ? int(OperationsServer::P)
                          : line == 1 ? int(OperationsServer::T)
                                      : Product + line;
@@ -410,9 +460,16 @@ void WeighingBoardTest::linesFitTheBoard()
                                           "values(?,?,?,'代料','',?)"),
                            {Product, item, 10.0 + line, line + 1}});
     }
+    const QString customer = QStringLiteral("佛山市南海区恒彩塑胶制品有限公司（户外用品分厂）");
+    const QString remark = QStringLiteral("加急，客户自提，先称颜料后称填料");
+    statements.append(
+        {QStringLiteral("insert into 客户资料(编号,名称) values(10100,?)"), {customer}});
     QVERIFY(server->sql(statements));
     QVERIFY(server->addOrder(QStringLiteral("SC-M1"), Product, Formula));
     QVERIFY(server->addOrder(QStringLiteral("SC-M2")));
+    QVERIFY(server->sql({{QStringLiteral("update 生产主表 set 客户=10100, 备注=? where "
+                                         "生产单号='SC-M1'"),
+                          {remark}}}));
     Scale scale;
     QVERIFY(scale.plug());
     ScalePortTable::setConfiguredPaths({scale.path()});
@@ -421,15 +478,15 @@ void WeighingBoardTest::linesFitTheBoard()
     const QSize designed = board.size();
     QVERIFY(open(board, script, QStringLiteral("SC-M1"), scale));
     const QRect area = board.screen()->availableGeometry();
-    if (area.width() >= designed.width() && area.height() >= designed.height()) {
+    if (area.width() >= designed.width() && area.height() >= designed.height()
+        && area.size() != designed) {
         QCOMPARE(board.frameGeometry().united(area), area);
         QVERIFY(board.width() * board.height() > designed.width() * designed.height());
         QTRY_VERIFY(showsWhole(board.linesGrid()));
         screenshot(&board, "weighing-board-lines");
     }
-    // Two lines and eight, at the board's first size and taller, and eight with their weighing
-    // times: the type, and whether every line shows (eight lines scroll at the first size, in
-    // the smallest type).
+    // Two lines and ten, at the board's first size and taller, and ten with their weighing
+    // times: the type, and whether every line shows.
     struct Case
     {
         QSize size;
@@ -441,10 +498,10 @@ void WeighingBoardTest::linesFitTheBoard()
         int most;
     };
     const QSize taller(designed.width(), 900);
-    const Case cases[] = {{designed, "SC-M2", 2, false, true, 22, 62},
-                          {designed, "SC-M1", 8, false, false, 20, 20},
-                          {taller, "SC-M1", 8, false, true, 22, 62},
-                          {taller, "SC-M1", 8, true, true, 20, 62},
+    const Case cases[] = {{designed, "SC-M2", 2, false, true, 22, 64},
+                          {designed, "SC-M1", 10, false, true, 20, 62},
+                          {taller, "SC-M1", 10, false, true, 20, 62},
+                          {taller, "SC-M1", 10, true, true, 20, 62},
                           {taller, "SC-M2", 2, false, true, 64, 64}};
     QVERIFY(server->sql({{QStringLiteral("update 生产明细 set 称重=净重, 称重时间=? where "
                                          "生产单号='SC-M1'"),
@@ -457,13 +514,22 @@ void WeighingBoardTest::linesFitTheBoard()
         QVERIFY(selectRowOf(&board, "生产单号", c.order));
         QCOMPARE(board.lines()->recordCount(), c.lines);
         QTest::qWait(100);
+        if (c.size == designed && c.lines == 10)
+            screenshot(&board, "weighing-board-ten-lines");
         QCOMPARE(showsWhole(grid), c.whole);
         const int type = grid->font().pixelSize();
         QVERIFY2(type >= c.least && type <= c.most, qPrintable(QString::number(type)));
-        const QLineEdit *number = board.field("Edit_number");
-        QCOMPARE(number->text(), c.lines == 8 ? Formula : QStringLiteral("SF-1"));
-        QVERIFY2(number->fontMetrics().horizontalAdvance(number->text()) + 8 <= number->width(),
-                 qPrintable(QString::number(number->width())));
+        QCOMPARE(board.field("Edit_number")->text(),
+                 c.lines == 10 ? Formula : QStringLiteral("SF-1"));
+        if (c.lines == 10) {
+            QCOMPARE(board.field("Edit_customer")->text(), customer);
+            QCOMPARE(board.field("Edit_remark")->text(), remark);
+        }
+        for (const char *name : {"Edit_number", "Edit_customer", "Edit_remark", "Edit_log"}) {
+            const QLineEdit *box = board.field(name);
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) + 8 <= box->width(),
+                     qPrintable(QStringLiteral("%1 %2").arg(name).arg(box->width())));
+        }
         // Every title and value fits its column.
         const QAbstractItemModel *model = grid->model();
         for (int column = 0; column < model->columnCount(); ++column) {

@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -113,6 +115,7 @@ private slots:
     void refusedPropertyValues();
     void tabWalksTheProperties_data();
     void tabWalksTheProperties();
+    void clickOnThePageTakesTheKeyboard();
     void frameSidesKeepTheOthers_data();
     void frameSidesKeepTheOthers();
     void pageSetup();
@@ -554,6 +557,40 @@ void TestDesigner::tabWalksTheProperties()
     QCOMPARE(window->document()->attribute(target, to), QStringLiteral("66"));
 }
 
+// After a property edit, a click on another object gives the page the keyboard: Ctrl+V and
+// Delete then work on the objects, not in the property box of the object clicked.
+void TestDesigner::clickOnThePageTakesTheKeyboard()
+{
+    const QString path = TestFiles::writeIn(m_dir, QStringLiteral("t.fr3"), kTemplate);
+    auto window = start({path});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->select({0, 0, 0}); // MemoTitle
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    typeProperty(window->propertyTable(), QStringLiteral("Text"), QStringLiteral("净重"));
+    QCOMPARE(window->document()->attribute({0, 0, 0}, QStringLiteral("Text")),
+             QStringLiteral("净重"));
+    QVERIFY(window->propertyTable()->isAncestorOf(QApplication::focusWidget()));
+
+    PageView *view = window->pageView();
+    const DesignRef memo{0, 1, 0}; // MemoNo
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->widgetRect(memo).center().toPoint());
+    QCoreApplication::processEvents();
+    QCOMPARE(window->propertyTable()->target(), memo);
+    QCOMPARE(QApplication::focusWidget(), view);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("颜色"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->document()->attribute(memo, QStringLiteral("Text")),
+             QStringLiteral("[masterdata.\"编号\"]"));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("剪贴板中没有可粘贴的报表对象"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    ReportTemplate report = window->document()->report();
+    QVERIFY(!report.findObject(QStringLiteral("MemoNo")));
+}
+
 void TestDesigner::frameSidesKeepTheOthers_data()
 {
     QTest::addColumn<QString>("stored");
@@ -674,16 +711,23 @@ void TestDesigner::addedBandsBindDatasets()
 void TestDesigner::previewWithoutData_data()
 {
     QTest::addColumn<QString>("bandDataset"); // empty: the shipped receipt template as it is
+    QTest::addColumn<QString>("field");       // the field a memo of the band prints
     QTest::addColumn<bool>("renders");
 
-    QTest::newRow("shipped template") << QString() << true;
-    QTest::newRow("third listed dataset") << "products" << true;
-    QTest::newRow("dataset not offered") << "orders" << false;
+    QTest::newRow("shipped template") << QString() << QString() << true;
+    QTest::newRow("third listed dataset") << "products"
+                                          << "名称" << true;
+    QTest::newRow("dataset not offered") << "orders"
+                                         << "名称" << false;
+    // Printing refuses a field without a name whatever the data: so does the preview.
+    QTest::newRow("field without a name") << "masterdata"
+                                          << "" << false;
 }
 
 void TestDesigner::previewWithoutData()
 {
     QFETCH(QString, bandDataset);
+    QFETCH(QString, field);
     QFETCH(bool, renders);
 
     QTemporaryDir dir;
@@ -703,7 +747,7 @@ void TestDesigner::previewWithoutData()
         window->document()->setAttributes(band, {{QStringLiteral("DataSet"), bandDataset}});
         const DesignRef memo = window->addObject(ReportObject::Memo);
         window->document()->setAttribute(
-            memo, QStringLiteral("Text"), QStringLiteral("[%1.\"名称\"]").arg(bandDataset));
+            memo, QStringLiteral("Text"), QStringLiteral("[%1.\"%2\"]").arg(bandDataset, field));
     }
     RenderedReport rendered;
     QCOMPARE(window->renderPreview(&rendered, &error), renders);

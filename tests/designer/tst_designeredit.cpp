@@ -2,6 +2,8 @@
 #include "designerwindow.h"
 #include "pageview.h"
 #include "propertytable.h"
+#include "reportdataset.h"
+#include "reportrenderer.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -408,10 +410,31 @@ void TestDesignerEdit::insertEveryObjectKind()
     QCOMPARE(window.document()->node(ref)->name, element);
     QCOMPARE(window.propertyTable()->target(), ref);
     QVERIFY2(window.propertyTable()->findChild<QWidget *>(property), qPrintable(property));
-    // The new object previews and survives a save and a new load.
+    // It fits the band it was put into.
+    const ReportBand &band = window.document()->report().pages().first().bands.at(ref.band);
+    const QRectF room(
+        0,
+        0,
+        window.document()->attribute({0, ref.band}, QStringLiteral("Width")).toDouble(),
+        band.height);
+    const QRectF place = band.objects.at(ref.object).rect;
+    QVERIFY2(room.contains(place) || (place.height() == 0 && room.contains(place.topLeft())),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(place.left())
+                            .arg(place.top())
+                            .arg(place.width())
+                            .arg(place.height())));
+    // The new object previews, prints as the client prints it (with rows of masterdata, whose
+    // fields it does not name yet), and survives a save and a new load.
     RenderedReport rendered;
     QString error;
     QVERIFY2(window.renderPreview(&rendered, &error), qPrintable(error));
+    const TableDataset rows({QStringLiteral("名称"), QStringLiteral("数量")},
+                            {{QStringLiteral("甲"), 1}, {QStringLiteral("乙"), 2}});
+    ReportRenderer::Input input;
+    input.datasets.insert(QStringLiteral("masterdata"), &rows);
+    QVERIFY2(ReportRenderer::render(window.document()->report(), input, &rendered, &error),
+             qPrintable(error));
     const QString path = m_dir.filePath(QStringLiteral("new.fr3"));
     QVERIFY(window.document()->save(path, &error));
     DesignerWindow again({QStringLiteral("masterdata")});

@@ -109,8 +109,28 @@ void BasicDBForm::closeEvent(QCloseEvent *event)
         if (dataset)
             dataset->clear();
     }
-    if (!m_released.isEmpty())
-        ClientUtil::releaseFreedMemory();
+    if (m_released.isEmpty())
+        return;
+    // A row header keeps room for as many rows as it ever showed (16 bytes a row, a megabyte
+    // for a long query) after its rows have gone: a new header gives that back.
+    for (QTableView *grid : findChildren<QTableView *>()) {
+        if (m_released.contains(GridModel::datasetOf(grid)))
+            renewRowHeader(grid);
+    }
+    ClientUtil::releaseFreedMemory();
+}
+
+void BasicDBForm::renewRowHeader(QTableView *grid)
+{
+    const QHeaderView *old = grid->verticalHeader();
+    auto *header = new QHeaderView(Qt::Vertical, grid);
+    header->setSectionsClickable(old->sectionsClickable());
+    header->setHighlightSections(old->highlightSections());
+    header->setDefaultSectionSize(old->defaultSectionSize());
+    header->setMinimumSectionSize(old->minimumSectionSize());
+    header->setFont(old->font());
+    header->setHidden(old->isHidden());
+    grid->setVerticalHeader(header);
 }
 
 void BasicDBForm::afterOpen(QTableView *grid)

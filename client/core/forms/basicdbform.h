@@ -57,6 +57,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Gives the grid a new row header like its own, without the room the old one kept.
+    static void renewRowHeader(QTableView *grid);
 
 private:
     void afterOpen(QTableView *grid);
