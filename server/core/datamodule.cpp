@@ -9,6 +9,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "protocolnotes.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "textcodec.h"
@@ -85,8 +86,9 @@ void DataModule::connect()
         m_ownDb = std::make_unique<Database>(Globals::instance().settings().connectionString());
         m_db = m_ownDb.get();
         m_query = std::make_unique<ShareQuery>(*m_db);
+        Globals::instance().databaseReached();
     } catch (const std::exception &error) {
-        m_connectError = errorText(error);
+        Globals::instance().databaseFailed(errorText(error));
         m_ownDb.reset();
         m_db = nullptr;
     }
@@ -106,11 +108,34 @@ void DataModule::releaseConnection()
 
 bool DataModule::connected()
 {
-    if (m_released) {
+    // A connection to a database file that was replaced under it would work on the old file.
+    if (m_ownDb && m_ownDb->fileReplaced())
+        releaseConnection();
+    // The session's own connection is opened again after a release, and tried again after a
+    // failure; a database reached only now gets its tables first.
+    const bool failedBefore = !m_db && !m_released;
+    if (m_released || failedBefore) {
         m_released = false;
         connect();
+        if (m_db && failedBefore)
+            upgradeSchema();
     }
     return m_db != nullptr;
+}
+
+QString DataModule::databaseFailure(const DbError &error)
+{
+    Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + error.text());
+    try {
+        m_db->exec(QStringLiteral("select 1"));
+        return QStringLiteral("数据库操作失败，请稍后再试！");
+    } catch (const DbError &lost) {
+        Globals::instance().databaseFailed(lost.text());
+    }
+    // The next call opens a new connection.
+    if (m_ownDb)
+        releaseConnection();
+    return Globals::databaseDownText();
 }
 
 void DataModule::purgeTempData(Database &db)
@@ -194,8 +219,10 @@ void DataModule::followAccount()
 bool DataModule::process(const QString &params, QString &result)
 {
     try {
-        if (!connected())
-            throw DbError(m_connectError);
+        if (!connected()) {
+            result = Globals::databaseDownText();
+            return false;
+        }
         followAccount();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
         const int code = functionCode(document);
@@ -221,6 +248,9 @@ bool DataModule::process(const QString &params, QString &result)
         scope.finish();
         result = Envelope::pack(result);
         return true;
+    } catch (const DbError &error) {
+        result = databaseFailure(error);
+        return false;
     } catch (const std::exception &error) {
         result = errorText(error);
         return false;
@@ -230,8 +260,10 @@ bool DataModule::process(const QString &params, QString &result)
 bool DataModule::request(const QString &params, QString &result)
 {
     try {
-        if (!connected())
-            throw DbError(m_connectError);
+        if (!connected()) {
+            result = Globals::databaseDownText();
+            return false;
+        }
         followAccount();
         m_query->reset();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
@@ -267,6 +299,9 @@ bool DataModule::request(const QString &params, QString &result)
         // The rows are in the reply; the session keeps none of them until its next call.
         m_query->reset();
         return true;
+    } catch (const DbError &error) {
+        result = databaseFailure(error);
+        return false;
     } catch (const std::exception &error) {
         result = errorText(error);
         return false;
@@ -330,7 +365,8 @@ bool DataModule::attachmentsAllowed()
 
 bool DataModule::sendAttachment(const QString &fileName, const QByteArray &data)
 {
-    return attachmentsAllowed() && AttachmentStore(m_attachmentFolder).store(fileName, data);
+    return data.size() <= MaxAttachmentBytes && attachmentsAllowed()
+           && AttachmentStore(m_attachmentFolder).store(fileName, data);
 }
 
 bool DataModule::getAttachment(const QString &fileName, QByteArray &data)

@@ -136,7 +136,7 @@ void ClientSessionTest::init()
 }
 
 // 退出系统 with a screen still open ends the program at once, and the settings file and the log
-// are written. The first run asks for the company data in a modal dialog, after which the status
+// are written. Logged in with the initial password, the user is told once to change it. The first run asks for the company data in a modal dialog, after which the status
 // bar names the company; the operation caption follows the screen in use.
 void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
 {
@@ -193,6 +193,10 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
 
     QVERIFY2(!stuck, "the program kept running after its main window closed");
     QCOMPARE(result, 0);
+    // system logged in with its initial password: told once to change it.
+    QCOMPARE(messages.texts().count(
+                 QStringLiteral("帐号 system 仍在使用初始密码，请立即在“修改密码”中修改！")),
+             1);
     QCOMPARE(script.ran().value(1), QStringLiteral("Client::CompanyDialog"));
     QCOMPARE(statusName, QStringLiteral("岚泽颜料"));
     QCOMPARE(operation,
