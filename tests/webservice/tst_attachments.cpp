@@ -371,7 +371,7 @@ void AttachmentsTest::killedWhileWriting()
     QFETCH(bool, soap);
     Store store(soap);
     QVERIFY(store.start());
-    const QByteArray file = largeFile(40);
+    const QByteArray file = largeFile(32);
     std::atomic<bool> done{false};
     std::thread sender([&] {
         Store::Client client(store);
@@ -463,8 +463,9 @@ void AttachmentsTest::webHostRefusesUnusableFiles()
         dir.filePath(QStringLiteral("TintoraSvr.ini")),
         QStringLiteral("[Information]\nDataConnectStr=Provider=SQLite;Data Source=%1\n")
             .arg(database)));
-    QVERIFY(TestFiles::writeText(dir.filePath(QStringLiteral("webhost.ini")),
-                                 QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\n")));
+    QVERIFY(TestFiles::writeText(
+        dir.filePath(QStringLiteral("webhost.ini")),
+        QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\nFolder=%1\n").arg(root.path())));
     const QString target = dir.filePath(file);
     if (reason == QLatin1String("不是文件")) {
         QFile::remove(target);
