@@ -127,8 +127,10 @@ QString DataModule::databaseFailure(const DbError &error)
 {
     Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + error.text());
     try {
+        // The connection still answers: the statement's own refusal (a value that does not
+        // convert, a constraint) is the answer, as it names no host or port.
         m_db->exec(QStringLiteral("select 1"));
-        return QStringLiteral("数据库操作失败，请稍后再试！");
+        return error.text();
     } catch (const DbError &lost) {
         Globals::instance().databaseFailed(lost.text());
     }

@@ -61,9 +61,9 @@ private:
     // Opens the connection again after releaseConnection(); false when there is none.
     bool connected();
     bool allowedBeforeLogin(int functionCode, int operation) const;
-    // A database error that reached the session: logged whole; the answer for the client names
-    // no host, port or driver. A connection that no longer answers is dropped (the next call
-    // opens a new one).
+    // A database error that reached the session, logged whole; answers the text for the client.
+    // A connection that no longer answers is dropped (the next call opens a new one) and the
+    // client is told Globals::databaseDownText(), without host, port or driver text.
     QString databaseFailure(const DbError &error);
     // A session that logged in here follows its account as the database holds it now, at every
     // call: the account's current rights, and the end of the login when the account is gone or

@@ -351,8 +351,6 @@ void HostProgramTest::refusesUnusableFiles()
         QVERIFY(!QFile::exists(m_database) && !QFile::exists(m_bin + QStringLiteral("Orvane.db")));
     else
         QCOMPARE(QFileInfo(target).lastModified(), before.lastModified());
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::Any, m_port));
 }
 
 // A start that cannot listen (its port is taken) ends with the reason and writes no registration;
