@@ -467,7 +467,7 @@ void AttachmentsTest::webHostRefusesUnusableFiles()
         dir.filePath(QStringLiteral("webhost.ini")),
         QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\nFolder=%1\n").arg(root.path())));
     const QString target = dir.filePath(file);
-    if (reason == QLatin1String("不是文件")) {
+    if (reason == QStringLiteral("不是文件")) {
         QFile::remove(target);
         QVERIFY(dir.mkpath(file));
     } else {
