@@ -4,8 +4,11 @@
 #include "textcodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace Common {
 
@@ -32,6 +35,43 @@ bool IniFile::load(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     parse(decodeFile(file.readAll()));
+    return true;
+}
+
+bool IniFile::loadSettings(const QString &path, QString *problem)
+{
+    m_sections.clear();
+    const QFileInfo about(path);
+    const auto refuse = [&](const QString &reason) {
+        *problem = QStringLiteral("设置文件 %1 %2").arg(about.absoluteFilePath(), reason);
+        return false;
+    };
+    if (!about.exists() && !about.isSymLink())
+        return true;
+    if (!about.isFile())
+        return refuse(QStringLiteral("不是文件"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("无法读取：") + file.errorString());
+    const QString text = decodeFile(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        return refuse(QStringLiteral("无法读取：") + file.errorString());
+    QString normalised = text;
+    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = normalised.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        const bool control = std::any_of(line.cbegin(), line.cend(), [](QChar c) {
+            return c.category() == QChar::Other_Control && c != u'\t';
+        });
+        const bool known = line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')
+                           || (line.startsWith(u'[') && line.endsWith(u']'))
+                           || line.indexOf(u'=') > 0;
+        if (control || !known || line.contains(QChar::ReplacementCharacter))
+            return refuse(QStringLiteral("无法解析：第 %1 行不是设置").arg(i + 1));
+    }
+    parse(text);
     return true;
 }
 

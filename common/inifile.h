@@ -18,6 +18,11 @@ class IniFile
 {
 public:
     bool load(const QString &path); // false when the file cannot be read (the object stays empty)
+    // load() of a file that must be a settings file: false with the reason (naming the file) when
+    // it exists but cannot be read (a folder, no permission) or is not ini text (bytes no text
+    // has, a line that is neither a section, a key with its value nor a comment). A missing file
+    // is no error: the object stays empty.
+    bool loadSettings(const QString &path, QString *problem);
     // Writes the file; private files (connection strings with passwords) get mode 0600.
     bool save(const QString &path, bool privateFile = false) const;
 

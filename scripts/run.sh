@@ -4,8 +4,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TINTORA_BUILD_DIR:-$root/build}
-bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+# TINTORA_NO_BUILD=1 starts a tree that is built already, without installing or building.
+if [ -z "${TINTORA_NO_BUILD:-}" ]; then
+    bash "$root/scripts/setup.sh"
+    bash "$root/scripts/build.sh"
+fi
 display=yes
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     display=no
@@ -25,17 +28,27 @@ port=80
 [ "$(id -u)" -eq 0 ] || port=8080
 [ -f "$build/bin/webhost.ini" ] \
     || printf '[WebHost]\nPort=%s\nFolder=../WebServer\n' "$port" > "$build/bin/webhost.ini"
+# Every program runs in the background and the script waits for them: SIGINT, SIGTERM or Ctrl+C
+# reach the script even while it waits (background programs of a script ignore SIGINT), and it
+# stops everything it started. With a display the system stops when the client closes; without
+# one, when either server ends.
+pids=()
+stop() {
+    trap - INT TERM EXIT
+    [ "${#pids[@]}" -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+    wait || true
+}
+trap 'stop; exit 130' INT
+trap 'stop; exit 143' TERM
+trap stop EXIT
 "$build/bin/webhost" &
-webhost_pid=$!
-trap 'kill "$webhost_pid" 2>/dev/null' EXIT
-
-# With a display the client starts too and the system stops when it closes; without one the
-# servers run until they are stopped (Ctrl+C).
+pids+=($!)
+"$build/bin/corvesta" "$@" &
+pids+=($!)
 if [ "$display" = yes ]; then
-    "$build/bin/corvesta" "$@" &
-    corvesta_pid=$!
-    trap 'kill "$webhost_pid" "$corvesta_pid" 2>/dev/null' EXIT
-    "$build/bin/palvora"
+    "$build/bin/palvora" &
+    pids+=($!)
+    wait "${pids[2]}" || true
 else
-    "$build/bin/corvesta" "$@"
+    wait -n "${pids[@]}" || true
 fi

@@ -5,6 +5,7 @@
 #include "isapibridge.h"
 #include "tintoraweb.h"
 #include "webmodule.h"
+#include "websettings.h"
 
 #include <cstring>
 
@@ -35,6 +36,9 @@ __attribute__((visibility("default"))) BOOL GetExtensionVersion(HSE_VERSION_INFO
     pVer->dwExtensionVersion = HSE_VERSION;
     std::strncpy(pVer->lpszExtensionDesc, "TintoraWeb", HSE_MAX_EXT_DLL_NAME_LEN - 1);
     pVer->lpszExtensionDesc[HSE_MAX_EXT_DLL_NAME_LEN - 1] = '\0';
+    // A host whose settings cannot be used does not start.
+    if (!WebSettings::start())
+        return 0;
     webModule();
     return 1;
 }

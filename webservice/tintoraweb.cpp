@@ -53,15 +53,23 @@ void purgeOnceADay(Database &db)
     }
 }
 
-// The calling thread's connection, opened when the thread has none (or the settings name
-// another database); throws DbError when it cannot be opened.
+// The calling thread's connection, opened when the thread has none, the settings name another
+// database, or its database file was replaced under it (a restore by another program): a
+// connection kept on a file that is gone would read and write nothing anyone else sees. Throws
+// DbError when it cannot be opened (reported once, see Globals::databaseFailed).
 Database &threadDatabase()
 {
     const QString wanted = Globals::instance().settings().connectionString();
     ThreadConnection &kept = threadConnection;
-    if (!kept.db || kept.connectionString != wanted) {
+    if (!kept.db || kept.connectionString != wanted || kept.db->fileReplaced()) {
         kept.db.reset();
-        kept.db = std::make_unique<Database>(wanted);
+        try {
+            kept.db = std::make_unique<Database>(wanted);
+        } catch (const DbError &error) {
+            Globals::instance().databaseFailed(error.text());
+            throw;
+        }
+        Globals::instance().databaseReached();
         kept.connectionString = wanted;
     }
     purgeOnceADay(*kept.db);
@@ -128,9 +136,11 @@ QString TintoraWeb::test(const QString &)
     try {
         DataModule module;
         Database probe(connection);
+        Globals::instance().databaseReached();
         return QStringLiteral("OK");
     } catch (const std::exception &error) {
-        return connectionErrorText(QString::fromStdString(error.what()), connection);
+        Globals::instance().databaseFailed(QString::fromStdString(error.what()));
+        return Globals::databaseDownText();
     }
 }
 
@@ -146,8 +156,9 @@ bool TintoraWeb::process(const QString &token,
             loginByToken(module, token);
             return module.process(params, result);
         });
-    } catch (const std::exception &error) {
-        result = QString::fromStdString(error.what());
+    } catch (const std::exception &) {
+        // The connection could not be opened: reported once, the whole error in the log.
+        result = Globals::databaseDownText();
         return false;
     }
 }
@@ -164,8 +175,9 @@ bool TintoraWeb::request(const QString &token,
             loginByToken(module, token);
             return module.request(params, result);
         });
-    } catch (const std::exception &error) {
-        result = QString::fromStdString(error.what());
+    } catch (const std::exception &) {
+        // The connection could not be opened: reported once, the whole error in the log.
+        result = Globals::databaseDownText();
         return false;
     }
 }
@@ -192,8 +204,9 @@ bool TintoraWeb::sendAttachment(const QString &token,
         return onSession([&](DataModule &module) {
             return attachmentSession(module, token) && module.sendAttachment(fileName, attachment);
         });
-    } catch (const DbError &error) {
-        throw ServiceFault(error.text());
+    } catch (const DbError &) {
+        // The connection could not be opened: reported once, the whole error in the log.
+        throw ServiceFault(Globals::databaseDownText());
     }
 }
 
@@ -206,8 +219,9 @@ bool TintoraWeb::getAttachment(const QString &token,
         return onSession([&](DataModule &module) {
             return attachmentSession(module, token) && module.getAttachment(fileName, attachment);
         });
-    } catch (const DbError &error) {
-        throw ServiceFault(error.text());
+    } catch (const DbError &) {
+        // The connection could not be opened: reported once, the whole error in the log.
+        throw ServiceFault(Globals::databaseDownText());
     }
 }
 
@@ -225,19 +239,6 @@ bool TintoraWeb::isListedPeer(const QString &address, const QString &peers)
             return true;
     }
     return false;
-}
-
-QString TintoraWeb::connectionErrorText(const QString &error, const QString &connectionString)
-{
-    QString text = error.section(u'\n', 0, 0).trimmed();
-    const ConnectionInfo info = ConnectionInfo::parse(connectionString);
-    if (!info.password.isEmpty())
-        text.replace(info.password, QStringLiteral("***"));
-    if (!connectionString.isEmpty())
-        text.replace(connectionString, QStringLiteral("***"));
-    if (text.size() > 200)
-        text = text.left(200);
-    return text.isEmpty() ? QStringLiteral("Cannot open the database") : text;
 }
 
 } // namespace Web

@@ -36,8 +36,6 @@ public:
 
     // Whether address is one of the comma-separated peers (IPv4-mapped IPv6 counts as IPv4).
     static bool isListedPeer(const QString &address, const QString &peers);
-    // A connection failure as Test answers it: one short line without the connection's secrets.
-    static QString connectionErrorText(const QString &error, const QString &connectionString);
 };
 
 } // namespace Web

@@ -25,27 +25,63 @@ QString libraryFolder()
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/';
 }
 
+namespace {
+
+QString settingsPath()
+{
+    return libraryFolder() + QStringLiteral("TintoraSvr.ini");
+}
+
+// The settings of the file, or why it cannot be used (reported).
+bool readSettings(ServerSettings *settings)
+{
+    const QString folder = libraryFolder();
+    const QString path = settingsPath();
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        *settings = ServerSettingsFile::defaults(folder);
+        settings->connectType = false;
+        settings->dataConnectStr.clear();
+    } else if (const QString problem = ServerSettingsFile::startProblem(path, folder);
+               !problem.isEmpty()) {
+        Globals::instance().reportProblem(problem);
+        return false;
+    } else {
+        *settings = ServerSettingsFile::load(path, folder);
+    }
+    // Attachments live in the folder of AttachmentPath, which the server writes into its copy
+    // of the file; without it in "多媒体" below the library's folder. There are no backups here.
+    settings->backupPath = folder;
+    return true;
+}
+
+} // namespace
+
+bool start()
+{
+    Globals &globals = Globals::instance();
+    globals.setModulePath(libraryFolder());
+    globals.setLogFile(libraryFolder() + QStringLiteral("system.log"));
+    ServerSettings settings;
+    if (!readSettings(&settings))
+        return false;
+    AttachmentStore(settings.attachmentFolder(libraryFolder())).removeLeftovers();
+    return true;
+}
+
 void ensureLoaded()
 {
     static std::once_flag loaded;
     std::call_once(loaded, [] {
         const QString folder = libraryFolder();
-        const QString path = folder + QStringLiteral("TintoraSvr.ini");
         ServerSettings settings;
-        if (QFileInfo::exists(path)) {
-            settings = ServerSettingsFile::load(path, folder);
-        } else {
-            settings = ServerSettingsFile::defaults(folder);
-            settings.connectType = false;
-            settings.dataConnectStr.clear();
-        }
-        // Attachments live in the folder of AttachmentPath, which the server writes into its copy
-        // of the file; without it in "多媒体" below the library's folder. There are no backups here.
-        settings.backupPath = folder;
-        if (!settings.envelopeKey.isEmpty())
-            Envelope::setKeyText(settings.envelopeKey);
         Globals &globals = Globals::instance();
         globals.setModulePath(folder);
+        if (!readSettings(&settings)) {
+            settings = ServerSettings();
+            settings.backupPath = folder;
+        }
+        if (!settings.envelopeKey.isEmpty())
+            Envelope::setKeyText(settings.envelopeKey);
         globals.setSettings(settings);
         AttachmentStore(settings.attachmentFolder(folder)).removeLeftovers();
     });

@@ -12,8 +12,16 @@ namespace WebSettings {
 // Folder of the loaded library file, with a trailing "/".
 QString libraryFolder();
 
-// Loads the settings when this process has not loaded them yet, and removes what writers that
-// died left in the attachment folder; calls that arrive together wait for the one that loads.
+// The library's start (the host loading it): opens "system.log" in the library's folder for the
+// log and removes what writers that died left in the attachment folder the settings file names.
+// A settings file that exists but cannot be read or parsed, or names a database file that is not
+// one, is reported (log and error output) and the answer is false: the host does not start.
+bool start();
+
+// Loads the settings when this process has not loaded them yet (at its first call, so that the
+// copy the server writes as it starts counts even when the host started first), and removes what
+// writers that died left in the attachment folder; calls that arrive together wait for the one
+// that loads. Settings that cannot be used are reported and load no connection.
 void ensureLoaded();
 
 } // namespace WebSettings

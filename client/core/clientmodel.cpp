@@ -10,6 +10,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "protocolnotes.h"
 #include "rpcclient.h"
 #include "soapclient.h"
 #include "transport.h"
@@ -295,7 +296,8 @@ QString ClientModel::getAttachment(const QString &folder, const QString &fileNam
 bool ClientModel::sendAttachment(const QString &folder, const QString &localFile)
 {
     const QFileInfo info(localFile);
-    if (!info.isFile() || (mode() != 0 && mode() != 1))
+    if (!info.isFile() || info.size() > Protocol::MaxAttachmentBytes
+        || (mode() != 0 && mode() != 1))
         return false;
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly))

@@ -29,6 +29,28 @@ bool ExtensionRegistry::isPlainName(const QString &name)
 
 const Extension *ExtensionRegistry::extension(const QString &name, bool *missing, QString *error)
 {
+    bool notExtension = false;
+    return load(name, missing, &notExtension, error);
+}
+
+bool ExtensionRegistry::loadAll(QString *error)
+{
+    const QStringList files
+        = QDir(m_folder).entryList({QStringLiteral("lib*.so")}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const QString name = file.mid(3, file.size() - 6);
+        bool missing = false;
+        bool notExtension = false;
+        if (!isPlainName(name) || load(name, &missing, &notExtension, error) || notExtension)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+const Extension *
+ExtensionRegistry::load(const QString &name, bool *missing, bool *notExtension, QString *error)
+{
     *missing = false;
     if (!isPlainName(name)) {
         *missing = true;
@@ -60,6 +82,7 @@ const Extension *ExtensionRegistry::extension(const QString &name, bool *missing
         = reinterpret_cast<PFN_TERMINATEEXTENSION>(dlsym(handle, "TerminateExtension"));
     if (!ext->getExtensionVersion || !ext->httpExtensionProc) {
         dlclose(handle);
+        *notExtension = true;
         *error = QStringLiteral("%1 lacks the extension entry points").arg(path);
         return nullptr;
     }

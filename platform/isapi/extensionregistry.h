@@ -35,12 +35,20 @@ public:
     // start (the reason goes to *error).
     const Extension *extension(const QString &name, bool *missing, QString *error);
 
+    // Loads every extension library of the folder at the host's start (libraries without the
+    // entry points are not extensions and stay unloaded); false with the reason when one fails to
+    // load or refuses to start.
+    bool loadAll(QString *error);
+
     // Calls TerminateExtension of every loaded extension and unloads them.
     void unloadAll();
 
     static bool isPlainName(const QString &name);
 
 private:
+    // extension() under the lock; *notExtension when the library lacks the entry points.
+    const Extension *load(const QString &name, bool *missing, bool *notExtension, QString *error);
+
     QString m_folder;
     std::mutex m_mutex;
     std::map<QString, std::unique_ptr<Extension>> m_loaded;

@@ -52,4 +52,12 @@ HostSettings HostSettings::load(const QString &path, const QString &programFolde
     return settings;
 }
 
+QString HostSettings::problem(const QString &path)
+{
+    IniFile ini;
+    QString problem;
+    ini.loadSettings(path, &problem);
+    return problem;
+}
+
 } // namespace Isapi

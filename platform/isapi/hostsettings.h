@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocolnotes.h"
+
 #include <QString>
 
 namespace Isapi {
@@ -10,9 +12,11 @@ struct HostSettings
 {
     QString address = QStringLiteral("0.0.0.0");
     int port = 80;
-    QString folder;                    // extension libraries; empty: the program's folder
-    int threads = 16;                  // requests served at the same time
-    qint64 maxRequestBytes = 30000000; // larger requests are answered 413
+    QString folder;   // extension libraries; empty: the program's folder
+    int threads = 16; // requests served at the same time
+    // Larger requests are answered 413. The default takes a SOAP call that carries the largest
+    // attachment (Base64, a third larger) with room for its envelope.
+    qint64 maxRequestBytes = (Common::Protocol::MaxAttachmentBytes + 2) / 3 * 4 + 1024 * 1024;
     int maxConnections = 512;          // connections open at the same time
     int maxConnectionsPerAddress = 32; // of them from one client address
     int headerTimeout = 10;            // seconds for a whole request header
@@ -21,6 +25,8 @@ struct HostSettings
     // Reads the file; missing keys and a missing file keep the defaults. Values out of range
     // fall back to the defaults.
     static HostSettings load(const QString &path, const QString &programFolder);
+    // Why the file stops the start (it exists but cannot be read or parsed); empty when it does not.
+    static QString problem(const QString &path);
 };
 
 } // namespace Isapi

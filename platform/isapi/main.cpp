@@ -38,9 +38,18 @@ int main(int argc, char *argv[])
     const QString settingsPath = args.size() > 1
                                      ? QDir::current().absoluteFilePath(args.at(1))
                                      : QDir(programFolder).absoluteFilePath("webhost.ini");
+    // Settings that cannot be used, or an extension that refuses to start, stop the start.
+    if (const QString problem = HostSettings::problem(settingsPath); !problem.isEmpty()) {
+        std::cerr << "webhost: " << problem.toStdString() << std::endl;
+        return 1;
+    }
     const HostSettings settings = HostSettings::load(settingsPath, programFolder);
 
     WebHost host(settings);
+    if (QString error; !host.loadExtensions(&error)) {
+        std::cerr << "webhost: " << error.toStdString() << std::endl;
+        return 1;
+    }
     const int port = host.bind();
     if (port < 0) {
         std::cerr << "webhost: cannot listen on " << settings.address.toStdString() << ":"

@@ -39,6 +39,8 @@ public:
     bool run();
     // Safe to call from another thread.
     void stop();
+    // Loads the extensions of the folder (see ExtensionRegistry::loadAll).
+    bool loadExtensions(QString *error) { return m_extensions.loadAll(error); }
     // Calls TerminateExtension of the loaded extensions and unloads them (after run() ended).
     void unloadExtensions();
 

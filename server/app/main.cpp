@@ -36,17 +36,27 @@ int main(int argc, char *argv[])
 
     ServerHost host(app.applicationFilePath());
 
-    // Every start but the removal registers the program for its port; only an explicit
-    // registration fails when it cannot.
+    // Only an explicit registration or removal changes the registration at once; any other start
+    // registers the program for its port once it listens.
     const auto port = quint16(Globals::instance().settings().rpcPort);
     if (switches.unregServer)
         return RpcRegistration::remove(port) ? 0 : 1;
-    const bool registered = RpcRegistration::write(app.applicationFilePath(), port);
-    if (switches.regServer) {
-        if (!registered)
-            std::fprintf(
-                stderr, "corvesta: cannot write %s\n", qPrintable(RpcRegistration::filePath()));
-        return registered ? 0 : 1;
+    const auto registerProgram = [&] {
+        if (RpcRegistration::write(app.applicationFilePath(), port))
+            return true;
+        std::fprintf(
+            stderr, "corvesta: cannot write %s\n", qPrintable(RpcRegistration::filePath()));
+        return false;
+    };
+    if (switches.regServer)
+        return registerProgram() ? 0 : 1;
+
+    // A settings file or database file that cannot be used stops the start before anything is
+    // created: another, empty system must not start in its place.
+    host.openSystemLog();
+    if (!host.startProblem().isEmpty()) {
+        Globals::instance().reportProblem(host.startProblem());
+        return 1;
     }
 
     DialogPrompts prompts;
@@ -59,18 +69,17 @@ int main(int argc, char *argv[])
     if (!switches.console) {
         QString error;
         if (host.listen(&error)) {
+            registerProgram();
             host.setEndWithLastSession(switches.embedding);
             QObject::connect(&host, &ServerHost::lastSessionEnded, &app, &QCoreApplication::quit);
             window.present();
             quitOnTerminationSignals(&app);
             status = app.exec();
         } else {
-            Globals::instance().appendLog(logStamp() + error);
-            std::fprintf(stderr, "corvesta: %s\n", qPrintable(error));
+            Globals::instance().reportProblem(error);
             status = 1;
         }
     }
     host.stop();
-    host.writeSystemLog();
     return status;
 }

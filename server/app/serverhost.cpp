@@ -28,7 +28,10 @@ ServerHost::ServerHost(const QString &programFilePath, QObject *parent)
     , m_settingsPath(ServerSettingsFile::settingsPath(programFilePath))
 {
     Globals::instance().setModulePath(m_programFolder);
-    const ServerSettings settings = ServerSettingsFile::load(m_settingsPath, m_programFolder);
+    m_startProblem = ServerSettingsFile::startProblem(m_settingsPath, m_programFolder);
+    const ServerSettings settings = m_startProblem.isEmpty()
+                                        ? ServerSettingsFile::load(m_settingsPath, m_programFolder)
+                                        : ServerSettingsFile::defaults(m_programFolder);
     Globals::instance().setSettings(settings);
     if (!settings.envelopeKey.isEmpty())
         Envelope::setKeyText(settings.envelopeKey);
@@ -57,10 +60,18 @@ void ServerHost::prepareFiles()
 void ServerHost::prepareDatabase()
 {
     const ServerSettings settings = Globals::instance().settings();
+    std::unique_ptr<Database> db;
     try {
-        Database db(settings.connectionString());
-        Schema::create(db, settings.initialPassword);
-        Schema::upgrade(db);
+        db = std::make_unique<Database>(settings.connectionString());
+    } catch (const std::exception &error) {
+        Globals::instance().databaseFailed(QString::fromStdString(error.what()));
+        return;
+    }
+    try {
+        Schema::create(*db, settings.initialPassword);
+        Schema::upgrade(*db);
+        if (Schema::systemHasInitialPassword(*db, settings.initialPassword))
+            Globals::instance().reportProblem(Schema::initialPasswordWarning());
     } catch (const std::exception &error) {
         Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ")
                                       + QString::fromStdString(error.what()));
@@ -143,20 +154,9 @@ bool ServerHost::saveLog(const QString &path)
     return file.commit();
 }
 
-bool ServerHost::writeSystemLog() const
+bool ServerHost::openSystemLog() const
 {
-    const QString path = m_programFolder + QStringLiteral("system.log");
-    if (QFileInfo(path).size() > SystemLogLimit) {
-        const QString previous = path + QStringLiteral(".1");
-        QFile::remove(previous);
-        QFile::rename(path, previous);
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    for (const QString &entry : Globals::instance().logList())
-        file.write((entry + QLatin1Char('\n')).toUtf8());
-    return file.flush() && file.error() == QFileDevice::NoError;
+    return Globals::instance().setLogFile(systemLogPath());
 }
 
 QString ServerHost::localAddress()

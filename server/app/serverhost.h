@@ -61,12 +61,14 @@ public:
 
     // The log list, one entry per line; false when the file cannot be written.
     static bool saveLog(const QString &path);
-    // Size past which "system.log" is kept as "system.log.1" before the next run is appended.
-    static constexpr qint64 SystemLogLimit = 4 * 1024 * 1024;
-    // Appends the log list to "system.log" beside the program, so that earlier runs stay; a file
-    // grown past SystemLogLimit becomes "system.log.1" (replacing the one before) first, which
-    // bounds the history to two files.
-    bool writeSystemLog() const;
+    // From now on every log event is appended to "system.log" beside the program as it happens
+    // (earlier runs stay; see Globals::setLogFile for the second file).
+    bool openSystemLog() const;
+    QString systemLogPath() const { return m_programFolder + QStringLiteral("system.log"); }
+
+    // Why the settings file or the database file it names stops the start (one line naming the
+    // file); empty when the start may go on. Such a start reads no settings and writes nothing.
+    QString startProblem() const { return m_startProblem; }
 
     // The host's IPv4 address as its own name resolves (the last one); empty when it does not.
     static QString localAddress();
@@ -80,6 +82,7 @@ private:
 
     QString m_programFolder;
     QString m_settingsPath;
+    QString m_startProblem;
     std::unique_ptr<Rpc::RpcServer> m_server;
     bool m_endWithLastSession = false;
     std::atomic<bool> m_paused{false};

@@ -109,9 +109,9 @@ bool AttachmentStore::store(const QString &name, const QByteArray &data) const
     QByteArray temporary;
     int file = -1;
     for (int attempt = 0; attempt < 8 && file < 0; ++attempt) {
-        temporary
-            = QFile::encodeName(TemporaryPrefix + place.fileName() + QLatin1Char('.')
-                                + QString::number(QRandomGenerator::global()->generate64(), 36));
+        // Short whatever the file's name, so that every name the file system takes can be sent.
+        temporary = QFile::encodeName(
+            TemporaryPrefix + QString::number(QRandomGenerator::global()->generate64(), 36));
         // O_EXCL and O_NOFOLLOW: neither an existing file nor a link is ever written through.
         file = ::openat(folder,
                         temporary.constData(),

@@ -26,13 +26,6 @@ bool makeFolder(const QString &file, QString *error)
     return false;
 }
 
-// "<live>-wal" and "<live>-shm" belong to the replaced file and must not meet the new one.
-void removeSqliteSideFiles(const QString &file)
-{
-    QFile::remove(file + QStringLiteral("-wal"));
-    QFile::remove(file + QStringLiteral("-shm"));
-}
-
 } // namespace
 
 DatabaseBackup::DatabaseBackup(const ServerSettings &settings)
@@ -198,19 +191,11 @@ bool DatabaseBackup::sqliteRestore(const QString &file, QString *error)
             return false;
         }
     }
-    // Everything the live file still keeps in its write-ahead log goes into the file first, so
-    // that no log of the old database is left for the new one.
-    if (QFileInfo(target).isFile()) {
-        SqliteFile live(target, false);
-        if (live.open(error))
-            live.checkpoint();
-    }
-    if (!replaceFile(part, target, error)) {
-        QFile::remove(part);
-        return false;
-    }
-    removeSqliteSideFiles(target);
-    return true;
+    // The database is restored in place: other programs on the file (a web host) keep their
+    // connections and see the restored data at their next statement.
+    const bool restored = restoreSqliteInPlace(part, target, error);
+    QFile::remove(part);
+    return restored;
 }
 
 } // namespace Server

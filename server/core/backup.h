@@ -23,7 +23,9 @@ struct BackupOutcome
 // failed backup; its SHA-256 is kept beside it (see BackupChecksum), and a restore of a file that
 // does not match it is refused. A restore checks the file first and replaces the database only once the new one
 // is complete:
-//  - SQLite: the backup is copied beside the database file, checked, and renamed onto it;
+//  - SQLite: the backup is copied beside the database file and checked, then copied into the
+//    database file itself through SQLite's online backup, so that other programs on the file (a
+//    web host) keep working on it and see the restored data;
 //  - PostgreSQL: the backup is restored into a new database, checked, and the two databases then
 //    swap names; the replaced one is dropped. A failure at any step leaves the current database.
 //    The account needs the right to create databases and must own the current one; while any

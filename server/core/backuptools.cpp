@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +12,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sqlite3.h>
 
 namespace Server {
 
@@ -97,6 +100,51 @@ bool matches(const QString &file)
 }
 
 } // namespace BackupChecksum
+
+bool restoreSqliteInPlace(const QString &source, const QString &target, QString *error)
+{
+    sqlite3 *from = nullptr;
+    sqlite3 *to = nullptr;
+    const auto closeBoth = [&] {
+        sqlite3_close(from);
+        sqlite3_close(to);
+    };
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK
+        || sqlite3_open_v2(QFile::encodeName(target).constData(),
+                           &to,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr)
+               != SQLITE_OK) {
+        *error = QStringLiteral("%1：%2").arg(target,
+                                              QString::fromUtf8(sqlite3_errmsg(to ? to : from)));
+        closeBoth();
+        return false;
+    }
+    sqlite3_busy_timeout(to, 30000);
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) {
+        *error = QStringLiteral("%1：%2").arg(target, QString::fromUtf8(sqlite3_errmsg(to)));
+        closeBoth();
+        return false;
+    }
+    // All pages in one step; a writer of another program may hold the file for a moment.
+    const QDeadlineTimer deadline(30000);
+    int step = SQLITE_OK;
+    do {
+        step = sqlite3_backup_step(backup, -1);
+        if ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && !deadline.hasExpired())
+            QThread::msleep(20);
+        else if (step != SQLITE_OK)
+            break;
+    } while (step != SQLITE_DONE);
+    sqlite3_backup_finish(backup);
+    const bool done = step == SQLITE_DONE;
+    if (!done)
+        *error = QStringLiteral("%1：%2").arg(target, QString::fromUtf8(sqlite3_errstr(step)));
+    closeBoth();
+    return done;
+}
 
 bool hasSystemTables(const QStringList &tables)
 {

@@ -57,6 +57,12 @@ private:
     bool m_readOnly;
 };
 
+// Copies the database file source into the database file target through SQLite's online backup,
+// in one write transaction of target (waiting while another connection writes): the file stays
+// the same file, so connections of other programs on it see the restored database at their next
+// statement instead of working on a file that is gone. False with the reason.
+bool restoreSqliteInPlace(const QString &source, const QString &target, QString *error);
+
 // True when both tables that every database of this system has are in the list.
 bool hasSystemTables(const QStringList &tables);
 

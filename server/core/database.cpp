@@ -6,8 +6,10 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,6 +17,7 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace Server {
 
@@ -72,6 +75,23 @@ void configureSqlite()
     Q_UNUSED(configured);
 }
 
+// Device and inode of a file; {0, 0} when it is not there.
+std::pair<quint64, quint64> fileIdentity(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {0, 0};
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+quint32 bigEndian(const QByteArray &bytes, int at, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
 } // namespace
 
 QString ConnectionInfo::value(const QString &connectionString, const QString &key)
@@ -105,6 +125,47 @@ ConnectionInfo ConnectionInfo::parse(const QString &connectionString)
         info.password = value(connectionString, QStringLiteral("Password"));
     }
     return info;
+}
+
+QString Database::fileProblem(const QString &connectionString)
+{
+    const ConnectionInfo info = ConnectionInfo::parse(connectionString);
+    if (info.kind != ConnectionInfo::Kind::SQLite || info.file.isEmpty())
+        return {};
+    const QFileInfo about(info.file);
+    if (!about.exists())
+        return {};
+    const auto problem = [&](const QString &reason) {
+        return QStringLiteral("数据库文件 %1 %2").arg(about.absoluteFilePath(), reason);
+    };
+    if (!about.isFile())
+        return problem(QStringLiteral("不是文件"));
+    QFile file(info.file);
+    if (!file.open(QIODevice::ReadOnly))
+        return problem(QStringLiteral("无法读取：") + file.errorString());
+    // An empty file is a new database to SQLite.
+    const qint64 size = file.size();
+    if (size == 0)
+        return {};
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return problem(QStringLiteral("不是 SQLite 数据库"));
+    const quint32 pageSize = bigEndian(header, 16, 2) == 1 ? 65536 : bigEndian(header, 16, 2);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return problem(QStringLiteral("不是 SQLite 数据库"));
+    // The page count of the header holds when its change counter is current; a write-ahead log
+    // that is not empty may still hold pages the file has not received yet.
+    const bool countValid = bigEndian(header, 24, 4) == bigEndian(header, 92, 4);
+    const qint64 pages = bigEndian(header, 28, 4);
+    const bool logPending = QFileInfo(info.file + QStringLiteral("-wal")).size() > 0;
+    if (size % pageSize != 0 || (countValid && !logPending && size < pages * pageSize))
+        return problem(QStringLiteral("不完整（文件被截断）"));
+    return {};
+}
+
+bool Database::fileReplaced() const
+{
+    return isSQLite() && fileIdentity(m_info.file) != m_fileIdentity;
 }
 
 Database::Database(const QString &connectionString)
@@ -143,6 +204,7 @@ Database::Database(const QString &connectionString)
     }
     m_handle = db;
     if (isSQLite()) {
+        m_fileIdentity = fileIdentity(m_info.file);
         enableWal();
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // Every session has a connection of its own, and SQLite's default page cache of 2 MiB
@@ -164,6 +226,18 @@ Database::Database(const QString &connectionString)
 Database::~Database()
 {
     m_statements.clear();
+    // Closing the last connection to a file removes its write-ahead log and shared memory by
+    // name; once the file was replaced, those names belong to the new file's connections.
+    if (m_handle.isOpen() && fileReplaced()) {
+        const QVariant raw = m_handle.driver()->handle();
+        if (raw.isValid() && qstrcmp(raw.typeName(), "sqlite3*") == 0) {
+            int persist = 1;
+            sqlite3_file_control(*static_cast<sqlite3 *const *>(raw.data()),
+                                 "main",
+                                 SQLITE_FCNTL_PERSIST_WAL,
+                                 &persist);
+        }
+    }
     if (m_handle.isOpen())
         m_handle.close();
     m_handle = QSqlDatabase();
@@ -318,8 +392,9 @@ void Database::enableWal()
         try {
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             return;
-        } catch (const DbError &) {
-            if (deadline.hasExpired())
+        } catch (const DbError &error) {
+            // Only a lock is worth the wait: a file that is no database stays one.
+            if (!error.isBusy() || deadline.hasExpired())
                 throw;
             QThread::msleep(20);
         }

@@ -28,6 +28,8 @@ public:
     QString text() const { return QString::fromStdString(what()); }
     // PostgreSQL chose this transaction to end a deadlock between concurrent writers.
     bool isDeadlock() const { return m_code == QLatin1String("40P01"); }
+    // SQLite: another connection holds the lock this statement needs (SQLITE_BUSY, SQLITE_LOCKED).
+    bool isBusy() const { return m_code == QLatin1String("5") || m_code == QLatin1String("6"); }
 
 private:
     QString m_code;
@@ -62,6 +64,15 @@ public:
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
+
+    // Why the connection string's database file cannot be this system's database: a SQLite file
+    // that exists but is no file, cannot be read, is not SQLite or is cut short. Empty when it is
+    // sound, missing (a new one is made) or not a file database.
+    static QString fileProblem(const QString &connectionString);
+
+    // The SQLite file on disk is no longer the one this connection opened (replaced or removed
+    // under it); a connection to it would read and write a file that is gone.
+    bool fileReplaced() const;
 
     bool isPostgres() const { return m_info.kind == ConnectionInfo::Kind::PostgreSQL; }
     bool isSQLite() const { return m_info.kind == ConnectionInfo::Kind::SQLite; }
@@ -165,6 +176,8 @@ private:
     QList<KeptCount> m_counts; // newest last
     bool m_offsetPaging = false;
     WriteState m_writeState;
+    // Device and inode of the SQLite file as opened.
+    std::pair<quint64, quint64> m_fileIdentity{0, 0};
 };
 
 } // namespace Server

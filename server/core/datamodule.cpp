@@ -10,6 +10,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "protocolnotes.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "textcodec.h"
@@ -86,8 +87,9 @@ void DataModule::connect()
         m_ownDb = std::make_unique<Database>(Globals::instance().settings().connectionString());
         m_db = m_ownDb.get();
         m_query = std::make_unique<ShareQuery>(*m_db);
+        Globals::instance().databaseReached();
     } catch (const std::exception &error) {
-        m_connectError = errorText(error);
+        Globals::instance().databaseFailed(errorText(error));
         m_ownDb.reset();
         m_db = nullptr;
     }
@@ -107,11 +109,36 @@ void DataModule::releaseConnection()
 
 bool DataModule::connected()
 {
-    if (m_released) {
+    // A connection to a database file that was replaced under it would work on the old file.
+    if (m_ownDb && m_ownDb->fileReplaced())
+        releaseConnection();
+    // The session's own connection is opened again after a release, and tried again after a
+    // failure; a database reached only now gets its tables first.
+    const bool failedBefore = !m_db && !m_released;
+    if (m_released || failedBefore) {
         m_released = false;
         connect();
+        if (m_db && failedBefore)
+            upgradeSchema();
     }
     return m_db != nullptr;
+}
+
+QString DataModule::databaseFailure(const DbError &error)
+{
+    Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + error.text());
+    try {
+        // The connection still answers: the statement's own refusal (a value that does not
+        // convert, a constraint) is the answer, as it names no host or port.
+        m_db->exec(QStringLiteral("select 1"));
+        return error.text();
+    } catch (const DbError &lost) {
+        Globals::instance().databaseFailed(lost.text());
+    }
+    // The next call opens a new connection.
+    if (m_ownDb)
+        releaseConnection();
+    return Globals::databaseDownText();
 }
 
 void DataModule::purgeTempData(Database &db)
@@ -197,8 +224,10 @@ void DataModule::followAccount()
 bool DataModule::process(const QString &params, QString &result)
 {
     try {
-        if (!connected())
-            throw DbError(m_connectError);
+        if (!connected()) {
+            result = Globals::databaseDownText();
+            return false;
+        }
         followAccount();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
         const int code = functionCode(document);
@@ -224,6 +253,9 @@ bool DataModule::process(const QString &params, QString &result)
         scope.finish();
         result = Envelope::pack(result);
         return true;
+    } catch (const DbError &error) {
+        result = databaseFailure(error);
+        return false;
     } catch (const std::exception &error) {
         result = errorText(error);
         return false;
@@ -233,8 +265,10 @@ bool DataModule::process(const QString &params, QString &result)
 bool DataModule::request(const QString &params, QString &result)
 {
     try {
-        if (!connected())
-            throw DbError(m_connectError);
+        if (!connected()) {
+            result = Globals::databaseDownText();
+            return false;
+        }
         followAccount();
         m_query->reset();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
@@ -272,6 +306,9 @@ bool DataModule::request(const QString &params, QString &result)
         // The rows are in the reply; the session keeps none of them until its next call.
         m_query->reset();
         return true;
+    } catch (const DbError &error) {
+        result = databaseFailure(error);
+        return false;
     } catch (const std::exception &error) {
         result = errorText(error);
         return false;
@@ -335,7 +372,8 @@ bool DataModule::attachmentsAllowed()
 
 bool DataModule::sendAttachment(const QString &fileName, const QByteArray &data)
 {
-    return attachmentsAllowed() && AttachmentStore(m_attachmentFolder).store(fileName, data);
+    return data.size() <= MaxAttachmentBytes && attachmentsAllowed()
+           && AttachmentStore(m_attachmentFolder).store(fileName, data);
 }
 
 bool DataModule::getAttachment(const QString &fileName, QByteArray &data)

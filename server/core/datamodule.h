@@ -21,7 +21,8 @@ class DataModule
 public:
     // Connects with the process-wide connection string, counts the session in and purges the
     // scratch tables and earlier days' tokens. A failed connection is not an error here: the
-    // session then answers every call with the error text.
+    // session tries again at every call and answers Globals::databaseDownText() meanwhile (the
+    // error itself goes to the log).
     DataModule();
     // A session on a connection that the caller keeps open from one session to the next (the web
     // service's connection per thread); the caller purges, so nothing is purged here.
@@ -60,6 +61,10 @@ private:
     // Opens the connection again after releaseConnection(); false when there is none.
     bool connected();
     bool allowedBeforeLogin(int functionCode, int operation) const;
+    // A database error that reached the session, logged whole; answers the text for the client.
+    // A connection that no longer answers is dropped (the next call opens a new one) and the
+    // client is told Globals::databaseDownText(), without host, port or driver text.
+    QString databaseFailure(const DbError &error);
     // A session that logged in here follows its account as the database holds it now, at every
     // call: the account's current rights, and the end of the login when the account is gone or
     // its password changed (on any server). Throws DbError.
@@ -73,7 +78,6 @@ private:
     Database *m_db = nullptr;
     bool m_released = false;
     std::unique_ptr<ShareQuery> m_query;
-    QString m_connectError;
     UserLoginInfo m_user;
     QHash<int, Model *> m_models;
     std::vector<std::unique_ptr<Model>> m_owned;

@@ -1,7 +1,11 @@
 #include "globals.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace Server {
 
@@ -65,6 +69,68 @@ void Globals::appendLog(const QString &entry)
         m_log.removeFirst();
     m_log.append(entry);
     ++m_logAppended;
+    if (!m_logFile.isOpen())
+        return;
+    if (m_logFile.size() > LogFileLimit) {
+        const QString path = m_logFile.fileName();
+        m_logFile.close();
+        QFile::remove(path + QStringLiteral(".1"));
+        QFile::rename(path, path + QStringLiteral(".1"));
+        if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    m_logFile.write((entry + QLatin1Char('\n')).toUtf8());
+    m_logFile.flush();
+}
+
+bool Globals::setLogFile(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_logFile.close();
+    if (path.isEmpty())
+        return false;
+    m_logFile.setFileName(path);
+    if (QFileInfo(path).size() > LogFileLimit) {
+        QFile::remove(path + QStringLiteral(".1"));
+        QFile::rename(path, path + QStringLiteral(".1"));
+    }
+    return m_logFile.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void Globals::reportProblem(const QString &text)
+{
+    appendLog(logStamp() + QLatin1Char(' ') + text);
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName()
+                                                         : QStringLiteral("tintora");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(text));
+    std::fflush(stderr);
+}
+
+void Globals::databaseFailed(const QString &error)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_databaseDown)
+            return;
+        m_databaseDown = true;
+    }
+    reportProblem(QStringLiteral("数据库连接失败：") + error);
+}
+
+void Globals::databaseReached()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_databaseDown)
+            return;
+        m_databaseDown = false;
+    }
+    reportProblem(QStringLiteral("数据库连接已恢复."));
+}
+
+QString Globals::databaseDownText()
+{
+    return QStringLiteral("数据库连接失败，请稍后再试！");
 }
 
 QStringList Globals::logList() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,22 @@ public:
     // the first `seen` ever appended, and in *appended the number ever appended.
     QStringList logSince(qint64 seen, qint64 *appended) const;
 
+    // From now on every event is also appended to the file as it happens, so that a run that is
+    // killed keeps its events. A file grown past LogFileLimit becomes "<file>.1" (replacing the one
+    // before), which bounds the history to two files. False when the file cannot be opened (an
+    // empty path ends the writing).
+    static constexpr qint64 LogFileLimit = 4 * 1024 * 1024;
+    bool setLogFile(const QString &path);
+    // An event the operator must see at once: logged and written to the program's error output.
+    void reportProblem(const QString &text);
+
+    // The database cannot be reached: the first failure after a success is reported whole
+    // (reportProblem), later ones are not; the next success is logged once.
+    void databaseFailed(const QString &error);
+    void databaseReached();
+    // What a client is told while the database cannot be reached (no host, port or driver text).
+    static QString databaseDownText();
+
     // Folder of the running program with a trailing "/": relative folders of the settings lie in it.
     QString modulePath() const;
     void setModulePath(const QString &path);
@@ -81,6 +98,8 @@ private:
     QStringList m_log;
     qint64 m_logAppended = 0;
     QString m_modulePath;
+    QFile m_logFile;
+    bool m_databaseDown = false;
 };
 
 // "yyyy-MM-dd HH:mm:ss" of now, the stamp of log entries.

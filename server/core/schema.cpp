@@ -505,6 +505,19 @@ void create(Database &db, const QString &initialPassword)
     transaction.commit();
 }
 
+bool systemHasInitialPassword(Database &db, const QString &initialPassword)
+{
+    SqlQuery account(db, QStringLiteral("select passwd from system where uid='system'"));
+    account.exec();
+    return account.next()
+           && PasswordHash::matches(account.value(0).toString(), md5Hex(initialPassword));
+}
+
+QString initialPasswordWarning()
+{
+    return QStringLiteral("警告：帐号 system 仍在使用初始密码，请立即修改！");
+}
+
 } // namespace Schema
 
 } // namespace Server

@@ -54,6 +54,12 @@ void create(Database &db, const QString &initialPassword);
 // (and writes nothing) when the database is current.
 void upgrade(Database &db);
 
+// Whether the account "system" still has the password a new database gives it; false when there is
+// no such account. Throws DbError.
+bool systemHasInitialPassword(Database &db, const QString &initialPassword);
+// The warning that says so, in the log at start and at each login with that password.
+QString initialPasswordWarning();
+
 } // namespace Schema
 
 } // namespace Server

@@ -111,12 +111,25 @@ ServerSettings defaults(const QString &programFolder)
 
 ServerSettings load(const QString &iniPath, const QString &programFolder)
 {
-    ServerSettings settings = defaults(programFolder);
     IniFile ini;
     if (!QFileInfo::exists(iniPath) || !ini.load(iniPath))
-        return settings;
+        return defaults(programFolder);
     keepPrivate(ini, iniPath);
+    return fromIni(ini, programFolder);
+}
 
+QString startProblem(const QString &iniPath, const QString &programFolder)
+{
+    IniFile ini;
+    QString problem;
+    if (!ini.loadSettings(iniPath, &problem))
+        return problem;
+    return Database::fileProblem(fromIni(ini, programFolder).connectionString());
+}
+
+ServerSettings fromIni(const IniFile &ini, const QString &programFolder)
+{
+    ServerSettings settings = defaults(programFolder);
     const ServerSettings base;
     settings.connectType = readBool(ini, QStringLiteral("ConnectType"), false);
     settings.dataConnectStr

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace Common {
+class IniFile;
+}
+
 namespace Server {
 
 // The server's settings file: section "Information" of "<program name>.ini" beside the program.
@@ -29,6 +33,13 @@ ServerSettings defaults(const QString &programFolder);
 // characters means the program's folder. A file that holds a password or the envelope key is made
 // readable and writable by its owner alone.
 ServerSettings load(const QString &iniPath, const QString &programFolder);
+// The settings of a file read already (as load(), without touching the file).
+ServerSettings fromIni(const Common::IniFile &ini, const QString &programFolder);
+
+// Why a start with this settings file must stop, in one line that names the file: it exists but
+// cannot be read or parsed, or it names a database file that is not one. Empty when the start may
+// go on; a missing file is the first start. Nothing is written.
+QString startProblem(const QString &iniPath, const QString &programFolder);
 
 // Replaces section "Information" of the file (other sections stay). The connection string in
 // force is written as DataConnectStr and ConnectType is left out, so the file keeps the string.

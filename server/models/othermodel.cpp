@@ -9,7 +9,9 @@
 #include "modelregistry.h"
 #include "passwordhash.h"
 #include "protocol.h"
+#include "protocolnotes.h"
 #include "registerfields.h"
+#include "schema.h"
 #include "sqlquery.h"
 #include "textcodec.h"
 #include "transaction.h"
@@ -110,6 +112,13 @@ bool OtherModel::login(const Params &params, QString &msg)
     addToken(user().uid, user().token);
     Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + user().uid
                                   + QStringLiteral(" 已经连接到服务器."));
+    if (user().uid == QLatin1String("system")
+        && Param::text(params, Element::Password)
+               == md5Hex(Globals::instance().settings().initialPassword)) {
+        Globals::instance().appendLog(logStamp() + QLatin1Char(' ')
+                                      + Schema::initialPasswordWarning());
+        ParamDoc::setParam(msg, Element::InitialPassword, true);
+    }
     return true;
 }
 

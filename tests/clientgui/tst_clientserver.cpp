@@ -145,6 +145,10 @@ void ClientServerTest::loginDialog()
 
     dialog.password()->setText(QStringLiteral("system"));
     dialog.login();
+    // system still has its initial password: the user is told to change it, once.
+    QCOMPARE(
+        messages.texts(),
+        QStringList{QStringLiteral("帐号 system 仍在使用初始密码，请立即在“修改密码”中修改！")});
     QVERIFY(clientState().loginOK);
     QCOMPARE(clientState().lastUser, QStringLiteral("system"));
     QCOMPARE(clientState().sessionToken.size(), 32);

@@ -89,6 +89,17 @@ private:
     int m_beats = 0;
 };
 
+const QString InitialPasswordNotice
+    = QStringLiteral("帐号 system 仍在使用初始密码，请立即在“修改密码”中修改！");
+
+// The messages shown, but the notice that every login as "system" with its initial password gets.
+QStringList withoutPasswordNotice(const MessageRecorder &messages)
+{
+    QStringList texts = messages.texts();
+    texts.removeAll(InitialPasswordNotice);
+    return texts;
+}
+
 bool isListening(quint16 port)
 {
     QTcpSocket probe;
@@ -146,7 +157,7 @@ void ClientSessionTest::init()
 }
 
 // 退出系统 with a screen still open ends the program at once, and the settings file and the log
-// are written. The first run asks for the company data in a modal dialog, after which the status
+// are written. Logged in with the initial password, the user is told once to change it. The first run asks for the company data in a modal dialog, after which the status
 // bar names the company; the operation caption follows the screen in use.
 void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
 {
@@ -203,6 +214,8 @@ void ClientSessionTest::exitEndsTheProgramWithTheMainWindow()
 
     QVERIFY2(!stuck, "the program kept running after its main window closed");
     QCOMPARE(result, 0);
+    // system logged in with its initial password: told once to change it.
+    QCOMPARE(messages.texts().count(InitialPasswordNotice), 1);
     QCOMPARE(script.ran().value(1), QStringLiteral("Client::CompanyDialog"));
     QCOMPARE(statusName, QStringLiteral("岚泽颜料"));
     QCOMPARE(operation,
@@ -245,11 +258,11 @@ void ClientSessionTest::lostSessionAsksForANewLogin()
         QVERIFY2(customers.add(customerDoc(QStringLiteral("丁")), reply), qPrintable(reply));
         QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
     }
-    QCOMPARE(messages.texts(), QStringList{Transport::sessionLostText()});
+    QCOMPARE(withoutPasswordNotice(messages), QStringList{Transport::sessionLostText()});
     QVERIFY(!Transport::sessionLost());
     // Carried on in the new session without asking again.
     QVERIFY2(customers.add(customerDoc(QStringLiteral("戊")), reply), qPrintable(reply));
-    QCOMPARE(messages.texts().size(), 1);
+    QCOMPARE(withoutPasswordNotice(messages).size(), 1);
 
     QVERIFY(session->server.restart());
     messages.clear();

@@ -10,10 +10,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace Common;
 using namespace Rpc;
@@ -34,12 +40,21 @@ private slots:
     void servesLoginHeadless();
     void listensOnItsAddress();
     void startedByClientEndsWithLastSession();
+    void refusesUnusableFiles_data();
+    void refusesUnusableFiles();
+    void failedStartLeavesRegistration();
+    void logWrittenAsEventsHappen();
+    void waitsForTheDatabase_data();
+    void waitsForTheDatabase();
+    void runScriptStopsEverything_data();
+    void runScriptStopsEverything();
 
 private:
     void writeSettings(const QStringList &lines);
     QProcessEnvironment environment() const;
     bool start(QProcess &process, const QStringList &arguments);
     void connectClient(const QProcess &process, RpcClient &client);
+    QString login(RpcClient &client, const QString &password, bool *ok);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
@@ -235,6 +250,264 @@ void HostProgramTest::startedByClientEndsWithLastSession()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(QFile::exists(m_bin + QStringLiteral("system.log")));
+}
+
+QString HostProgramTest::login(RpcClient &client, const QString &password, bool *ok)
+{
+    QString params;
+    ParamDoc::setParam(params, QStringLiteral("function"), 100001);
+    ParamDoc::setParam(params, QStringLiteral("operation"), 200103);
+    ParamDoc::setParam(params, QStringLiteral("uid"), QStringLiteral("system"));
+    ParamDoc::setParam(params, QStringLiteral("pwd"), md5Hex(password));
+    ParamDoc::setParam(params, QStringLiteral("Ver"), QStringLiteral("7.5"));
+    QString reply;
+    *ok = client.process(Envelope::pack(params), reply);
+    return *ok ? Envelope::unpack(reply) : reply;
+}
+
+void HostProgramTest::refusesUnusableFiles_data()
+{
+    QTest::addColumn<QString>("broken"); // "ini" or "db"
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("ini of random bytes") << "ini"
+                                         << "random"
+                                         << "无法解析";
+    QTest::newRow("ini is a folder") << "ini"
+                                     << "folder"
+                                     << "不是文件";
+    QTest::newRow("ini not readable") << "ini"
+                                      << "unreadable"
+                                      << "无法读取";
+    QTest::newRow("database not SQLite") << "db"
+                                         << "random"
+                                         << "不是 SQLite 数据库";
+    QTest::newRow("database cut short") << "db"
+                                        << "cut"
+                                        << "不完整";
+    QTest::newRow("database is a folder") << "db"
+                                          << "folder"
+                                          << "不是文件";
+}
+
+// A settings file that cannot be used, or a database file that is not one, stops the start with
+// one line naming the file and why, on the error output and in the log; no port, no database, no
+// registration, no settings copy.
+void HostProgramTest::refusesUnusableFiles()
+{
+    QFETCH(QString, broken);
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    writeSettings({});
+    const QString ini = m_bin + QStringLiteral("corvesta.ini");
+    const QString target = broken == QLatin1String("ini") ? ini : m_database;
+    if (damage == QLatin1String("random")) {
+        QByteArray bytes(4096, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) ^ (i >> 3) ^ 0x5a);
+        QVERIFY(TestFiles::write(target, bytes));
+    } else if (damage == QLatin1String("folder")) {
+        QFile::remove(target);
+        QVERIFY(QDir().mkpath(target));
+    } else if (damage == QLatin1String("unreadable")) {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
+    } else {
+        {
+            Database db(QStringLiteral("Provider=SQLite;Data Source=") + m_database);
+            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.exec(QStringLiteral("create table filler (t text)"));
+            db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 "
+                                   "from n where i < 200) "
+                                   "insert into filler select printf('%0500d', i) from n"));
+        }
+        QFile file(m_database);
+        QVERIFY(file.resize(2 * 4096));
+    }
+    // The web service's copy of the settings must stay as it is.
+    const QString webFolder = m_dir->path() + QStringLiteral("/WebServer");
+    QVERIFY(QDir().mkpath(webFolder));
+    QVERIFY(TestFiles::writeText(webFolder + QStringLiteral("/TintoraSvr.ini"), "untouched\n"));
+    const QFileInfo before(target);
+
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_program, {});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString console = QString::fromUtf8(process.readAllStandardError());
+    const QString named = QFileInfo(target).absoluteFilePath();
+    QVERIFY2(console.contains(named) && console.contains(reason), qPrintable(console));
+    QCOMPARE(console.count(named), 1);
+    const QString log = TestFiles::readText(m_bin + QStringLiteral("system.log"));
+    QVERIFY2(log.contains(named) && log.contains(reason), qPrintable(log));
+
+    QCOMPARE(TestFiles::readText(webFolder + QStringLiteral("/TintoraSvr.ini")),
+             QStringLiteral("untouched\n"));
+    QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/config/TintoraSvr.reg.ini")));
+    if (broken == QLatin1String("ini"))
+        QVERIFY(!QFile::exists(m_database) && !QFile::exists(m_bin + QStringLiteral("Orvane.db")));
+    else
+        QCOMPARE(QFileInfo(target).lastModified(), before.lastModified());
+}
+
+// A start that cannot listen (its port is taken) ends with the reason and writes no registration;
+// the earlier registration of the port stays.
+void HostProgramTest::failedStartLeavesRegistration()
+{
+    writeSettings({});
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::Any, m_port));
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_program, {});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QString::number(m_port)));
+    QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/config/TintoraSvr.reg.ini")));
+}
+
+// Events reach system.log as they happen: a server killed outright keeps them. While system has
+// its initial password the start and each such login leave a warning, and the login's answer says
+// so to the client.
+void HostProgramTest::logWrittenAsEventsHappen()
+{
+    writeSettings({});
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_program, {});
+    QVERIFY(process.waitForStarted());
+    RpcClient client;
+    connectClient(process, client);
+    bool ok = false;
+    login(client, QStringLiteral("wrong"), &ok);
+    QVERIFY(!ok);
+    const QString answer = login(client, QStringLiteral("system"), &ok);
+    QVERIFY2(ok, qPrintable(answer));
+    QCOMPARE(ParamDoc::getParam(answer, QStringLiteral("InitialPassword")), QStringLiteral("True"));
+    process.kill();
+    QVERIFY(process.waitForFinished(30000));
+
+    const QString warning = QStringLiteral("警告：帐号 system 仍在使用初始密码，请立即修改！");
+    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(warning));
+    const QString log = TestFiles::readText(m_bin + QStringLiteral("system.log"));
+    QVERIFY2(log.contains(QStringLiteral(":用户 system 从地址 127.0.0.1 登录失败.")),
+             qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral(":用户 system 已经连接到服务器.")));
+    QCOMPARE(log.count(warning), 2); // the start and the login
+}
+
+void HostProgramTest::waitsForTheDatabase_data()
+{
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("sqlite folder missing") << false;
+    QTest::newRow("postgres not listening") << true;
+}
+
+// A database that cannot be reached at the start: the server says so once (error output and log,
+// the whole error), keeps serving and answers logins with one Chinese text that names no host,
+// port or driver; once the database is there, the next login goes through.
+void HostProgramTest::waitsForTheDatabase()
+{
+    QFETCH(bool, postgres);
+    const quint16 closedPort = ServerProcess::freePort();
+    const QString folder = m_dir->path() + QStringLiteral("/later");
+    const QString connection
+        = postgres ? QStringLiteral("Provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=Orvane;"
+                                    "User ID=tintora;Password=secret")
+                         .arg(closedPort)
+                   : QStringLiteral("Provider=SQLite;Data Source=%1/Orvane.db").arg(folder);
+    QVERIFY(TestFiles::writeText(m_bin + QStringLiteral("corvesta.ini"),
+                                 QStringLiteral("[Information]\nDataConnectStr=%1\nRpcPort=%2\n")
+                                     .arg(connection)
+                                     .arg(m_port)));
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_program, {});
+    QVERIFY(process.waitForStarted());
+    RpcClient client;
+    connectClient(process, client);
+    const QString downText = QStringLiteral("数据库连接失败，请稍后再试！");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool ok = true;
+        QCOMPARE(login(client, QStringLiteral("system"), &ok), downText);
+        QVERIFY(!ok);
+    }
+    if (!postgres) {
+        QVERIFY(QDir().mkpath(folder));
+        bool ok = false;
+        const QString answer = login(client, QStringLiteral("system"), &ok);
+        QVERIFY2(ok, qPrintable(answer));
+    }
+    process.terminate();
+    QVERIFY(process.waitForFinished(30000));
+    const QString console = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(console.count(QStringLiteral("数据库连接失败：")), 1);
+    QVERIFY(!console.contains(QStringLiteral("secret")));
+    const QString log = TestFiles::readText(m_bin + QStringLiteral("system.log"));
+    QCOMPARE(log.count(QStringLiteral("数据库连接失败：")), 1);
+    if (postgres)
+        QVERIFY2(log.contains(QString::number(closedPort)), qPrintable(log));
+    else
+        QVERIFY(log.contains(QStringLiteral("数据库连接已恢复.")));
+}
+
+void HostProgramTest::runScriptStopsEverything_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// scripts/run.sh without a display, on a built tree of its own: a signal to the script alone
+// ends both servers it started.
+void HostProgramTest::runScriptStopsEverything()
+{
+    QFETCH(int, signal);
+    for (const char *file : {"webhost", "libTintoraWeb.so"}) {
+        QVERIFY(QFile::copy(ServerProcess::binDir() + u'/' + QLatin1String(file),
+                            m_bin + QLatin1String(file)));
+    }
+    writeSettings({});
+    QVERIFY(TestFiles::writeText(m_bin + QStringLiteral("webhost.ini"),
+                                 QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\n"
+                                                "Folder=../WebServer\n")));
+    QProcess script;
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("TINTORA_BUILD_DIR"), m_dir->path());
+    env.insert(QStringLiteral("TINTORA_NO_BUILD"), QStringLiteral("1"));
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(TINTORA_SOURCE_DIR) + QStringLiteral("/scripts/run.sh")});
+    QVERIFY(script.waitForStarted());
+
+    // Both servers up: the web host says where it listens, the server answers on its port.
+    static const QRegularExpression listening(QStringLiteral("listening on [^ ]+:(\\d+),"));
+    QString output;
+    int webPort = 0;
+    const QDeadlineTimer deadline(ServerProcess::StartTimeoutMs);
+    const auto answers = [](quint16 port) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(1000);
+    };
+    while (webPort == 0 || !answers(m_port)) {
+        QVERIFY2(script.state() == QProcess::Running, qPrintable(output));
+        QVERIFY2(!deadline.hasExpired(), qPrintable(output));
+        script.waitForReadyRead(100);
+        output += QString::fromUtf8(script.readAll());
+        const auto match = listening.match(output);
+        if (match.hasMatch())
+            webPort = match.captured(1).toInt();
+    }
+
+    QCOMPARE(::kill(pid_t(script.processId()), signal), 0);
+    QVERIFY(script.waitForFinished(30000));
+    QVERIFY(!answers(m_port));
+    QVERIFY(!answers(quint16(webPort)));
 }
 
 QTEST_GUILESS_MAIN(HostProgramTest)

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -592,10 +593,6 @@ void HostWindowTest::logCommands()
     Globals::instance().appendLog(QStringLiteral("third"));
     window.refresh();
     QCOMPARE(window.logText(), QStringLiteral("third"));
-
-    QVERIFY(m_host->writeSystemLog());
-    QCOMPARE(TestFiles::readText(m_host->programFolder() + QStringLiteral("system.log")),
-             QStringLiteral("third\n"));
 }
 
 void HostWindowTest::logKeepsNewest()
@@ -627,28 +624,31 @@ void HostWindowTest::logKeepsNewest()
     QCOMPARE(kept.size(), limit);
     QCOMPARE(kept.first(), entry(2 * limit));
     QCOMPARE(window.logText(), kept.join(QLatin1Char('\n')));
-
-    // The log file at the end holds the events the list kept.
-    QVERIFY(m_host->writeSystemLog());
-    QCOMPARE(TestFiles::readText(m_host->programFolder() + QStringLiteral("system.log")),
-             kept.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
-// Each run appends its events to system.log; a file past the limit is kept as system.log.1 and
-// the run starts a new one.
+// Each run appends its events to system.log as they happen; a file past the limit, at the start
+// or while the run goes on, is kept as system.log.1 and a new one begins.
 void HostWindowTest::systemLogKeepsEarlierRuns()
 {
-    const QString path = m_host->programFolder() + QStringLiteral("system.log");
+    const QString path = m_host->systemLogPath();
+    const auto stopLogging = qScopeGuard([] { Globals::instance().setLogFile(QString()); });
     QVERIFY(TestFiles::writeText(path, QStringLiteral("earlier run\n")));
+    QVERIFY(m_host->openSystemLog());
     Globals::instance().appendLog(QStringLiteral("this run"));
-    QVERIFY(m_host->writeSystemLog());
     QCOMPARE(TestFiles::readText(path), QStringLiteral("earlier run\nthis run\n"));
 
-    const QString large(int(ServerHost::SystemLogLimit) + 1, QLatin1Char('x'));
+    const QString large(int(Globals::LogFileLimit) + 1, QLatin1Char('x'));
     QVERIFY(TestFiles::writeText(path, large));
-    QVERIFY(m_host->writeSystemLog());
-    QCOMPARE(TestFiles::readText(path), QStringLiteral("this run\n"));
+    QVERIFY(m_host->openSystemLog());
+    Globals::instance().appendLog(QStringLiteral("next run"));
+    QCOMPARE(TestFiles::readText(path), QStringLiteral("next run\n"));
     QCOMPARE(TestFiles::readText(path + QStringLiteral(".1")), large);
+
+    Globals::instance().appendLog(large);
+    Globals::instance().appendLog(QStringLiteral("after"));
+    QCOMPARE(TestFiles::readText(path), QStringLiteral("after\n"));
+    QCOMPARE(TestFiles::readText(path + QStringLiteral(".1")),
+             QStringLiteral("next run\n") + large + u'\n');
 }
 
 void HostWindowTest::dialogsSpeakChinese()

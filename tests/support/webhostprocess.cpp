@@ -41,8 +41,10 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
             dir.filePath("webhost.ini"),
             // The first value of a key counts: the test's own lines come first.
             QStringLiteral("[WebHost]\n%3\nAddress=127.0.0.1\nPort=0\nThreads=32\n"
-                           "MaxRequestBytes=%1\nFolder=%2\n")
-                .arg(maxRequestBytes)
+                           "%1Folder=%2\n")
+                .arg(maxRequestBytes > 0
+                         ? QStringLiteral("MaxRequestBytes=%1\n").arg(maxRequestBytes)
+                         : QString())
                 .arg(dir.path(), hostSettings.join(u'\n'))))
         return false;
     return launch(dir.filePath("webhost.ini"));

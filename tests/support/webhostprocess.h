@@ -13,7 +13,8 @@ class WebHostProcess
 public:
     ~WebHostProcess();
 
-    // hostSettings: further lines of webhost.ini's section "WebHost" ("Threads=4", ...).
+    // hostSettings: further lines of webhost.ini's section "WebHost" ("Threads=4", ...);
+    // maxRequestBytes 0 keeps the host's default.
     bool start(const QStringList &serviceSettings,
                qint64 maxRequestBytes = 1000000,
                const QStringList &hostSettings = {});

@@ -1,12 +1,16 @@
 // Attachments through the real programs: one folder for the server and the web service in the
 // layout that scripts/run.sh makes, whole files for readers while a large file is sent, and a
 // program killed while it writes one, over RPC and SOAP alike.
+#include "backup.h"
 #include "database.h"
+#include "protocol.h"
+#include "protocolnotes.h"
 #include "requirement.h"
 #include "rpcclient.h"
 #include "schema.h"
 #include "serverprocess.h"
 #include "servicecalls.h"
+#include "sqlquery.h"
 #include "testdatabase.h"
 #include "testfiles.h"
 #include "webhostprocess.h"
@@ -22,6 +26,7 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -157,7 +162,8 @@ public:
         if (m_soap) {
             Server::Database db(connection);
             Server::Schema::create(db, QStringLiteral("system"));
-            return m_host.start({QStringLiteral("DataConnectStr=") + connection}, 64 << 20);
+            // The host's own request limit: it takes the largest attachment.
+            return m_host.start({QStringLiteral("DataConnectStr=") + connection}, 0);
         }
         return m_server.start(connection);
     }
@@ -239,6 +245,12 @@ private slots:
     void readersSeeWholeFiles();
     void killedWhileWriting_data() { transports(); }
     void killedWhileWriting();
+    void oneSizeLimitAndLongNames_data() { transports(); }
+    void oneSizeLimitAndLongNames();
+    void webHostRefusesUnusableFiles_data();
+    void webHostRefusesUnusableFiles();
+    void restoreSeenByWebHost_data();
+    void restoreSeenByWebHost();
 
 private:
     static void transports()
@@ -359,7 +371,7 @@ void AttachmentsTest::killedWhileWriting()
     QFETCH(bool, soap);
     Store store(soap);
     QVERIFY(store.start());
-    const QByteArray file = largeFile(40);
+    const QByteArray file = largeFile(32);
     std::atomic<bool> done{false};
     std::thread sender([&] {
         Store::Client client(store);
@@ -378,8 +390,14 @@ void AttachmentsTest::killedWhileWriting()
     QVERIFY(!filesBelow(store.folder()).isEmpty());
 
     QVERIFY(store.restart());
+    // Both programs remove the temporary file as they start, before any call.
+    const QStringList atStart = filesBelow(store.folder());
+    QVERIFY2(std::none_of(atStart.cbegin(),
+                          atStart.cend(),
+                          [](const QString &file) { return file.contains(QStringLiteral(".~")); }),
+             qPrintable(atStart.join(u',')));
     Store::Client client(store);
-    QVERIFY(client.ok()); // the web service cleans up at its first call
+    QVERIFY(client.ok());
     QByteArray data;
     const bool placed = client.get(QString::fromUtf8(Name), data);
     if (placed)
@@ -391,6 +409,157 @@ void AttachmentsTest::killedWhileWriting()
         QVERIFY(client.get(QString::fromUtf8(Name), data));
         QCOMPARE(data, file);
     }
+}
+
+// One limit for both transports at the programs' defaults: a file of the largest size is stored
+// and read back whole, one byte more is refused; a name of 255 bytes (the file system's limit)
+// is stored too.
+void AttachmentsTest::oneSizeLimitAndLongNames()
+{
+    QFETCH(bool, soap);
+    Store store(soap);
+    QVERIFY(store.start());
+    Store::Client client(store);
+    QVERIFY(client.ok());
+    const QString longName = QString(85, QChar(0x8272)); // 85 x "色", 255 bytes in UTF-8
+    QCOMPARE(QFile::encodeName(longName).size(), 255);
+    QByteArray largest = largeFile(32);
+    QCOMPARE(largest.size(), Common::Protocol::MaxAttachmentBytes);
+    QVERIFY(client.send(QStringLiteral("大/") + longName, largest));
+    QByteArray data;
+    QVERIFY(client.get(QStringLiteral("大/") + longName, data));
+    QVERIFY(data == largest);
+    largest.append('x');
+    QVERIFY(!client.send(QStringLiteral("大/多一字节.bin"), largest));
+    QCOMPARE(filesBelow(store.folder()), QStringList{QStringLiteral("大/") + longName});
+}
+
+void AttachmentsTest::webHostRefusesUnusableFiles_data()
+{
+    QTest::addColumn<QString>("file"); // the file made unusable
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("TintoraSvr.ini of random bytes") << "TintoraSvr.ini"
+                                                    << "无法解析";
+    QTest::newRow("webhost.ini of random bytes") << "webhost.ini"
+                                                 << "无法解析";
+    QTest::newRow("TintoraSvr.ini is a folder") << "TintoraSvr.ini"
+                                                << "不是文件";
+    QTest::newRow("database not SQLite") << "Orvane.db"
+                                         << "不是 SQLite 数据库";
+}
+
+// The web host does not start on settings it cannot use, or on a database file that is not
+// one: it says which file and why, and ends with status 1 without listening.
+void AttachmentsTest::webHostRefusesUnusableFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    QVERIFY(QFile::copy(ServerProcess::binDir() + QStringLiteral("/libTintoraWeb.so"),
+                        dir.filePath(QStringLiteral("libTintoraWeb.so"))));
+    const QString database = dir.filePath(QStringLiteral("Orvane.db"));
+    QVERIFY(TestFiles::writeText(
+        dir.filePath(QStringLiteral("TintoraSvr.ini")),
+        QStringLiteral("[Information]\nDataConnectStr=Provider=SQLite;Data Source=%1\n")
+            .arg(database)));
+    QVERIFY(TestFiles::writeText(
+        dir.filePath(QStringLiteral("webhost.ini")),
+        QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\nFolder=%1\n").arg(root.path())));
+    const QString target = dir.filePath(file);
+    if (reason == QStringLiteral("不是文件")) {
+        QFile::remove(target);
+        QVERIFY(dir.mkpath(file));
+    } else {
+        QByteArray bytes(2048, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) ^ (i >> 3) ^ 0x5a);
+        QVERIFY(TestFiles::write(target, bytes));
+    }
+    QProcess host;
+    host.start(ServerProcess::binDir() + QStringLiteral("/webhost"),
+               {dir.filePath(QStringLiteral("webhost.ini"))});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 1);
+    const QString console = QString::fromUtf8(host.readAllStandardError());
+    QVERIFY2(console.contains(target) && console.contains(reason), qPrintable(console));
+    QVERIFY(!QString::fromUtf8(host.readAllStandardOutput()).contains(QStringLiteral("listening")));
+    if (file != QLatin1String("webhost.ini")) {
+        const QString log = TestFiles::readText(dir.filePath(QStringLiteral("system.log")));
+        QVERIFY2(log.contains(target) && log.contains(reason), qPrintable(log));
+    }
+}
+
+void AttachmentsTest::restoreSeenByWebHost_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("restore by the server") << true;
+    QTest::newRow("file replaced by hand") << false;
+}
+
+// A web host with several workers and the server's restore on one SQLite file: after the restore
+// every write over SOAP lands in the restored file, none in the file that was there before.
+// Replaced by hand (a copy renamed over it), the host opens the new file before its next call.
+void AttachmentsTest::restoreSeenByWebHost()
+{
+    QFETCH(bool, inPlace);
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    {
+        Server::Database db(connection);
+        Server::Schema::create(db, QStringLiteral("system"));
+    }
+    WebHostProcess host;
+    QVERIFY(host.start(
+        {QStringLiteral("DataConnectStr=") + connection}, 0, {QStringLiteral("Threads=4")}));
+    const QString token = soapLogin(host.port());
+    QCOMPARE(token.size(), 32);
+    const auto add = [&](const QString &name) {
+        return soapCall(host.port(),
+                        QStringLiteral("Process"),
+                        QStringLiteral("<sToken>%1</sToken><Params>%2</Params><sResult/>")
+                            .arg(token, ServiceCalls::addInvoiceData(name)))
+                   .value(QStringLiteral("return"))
+               == QLatin1String("true");
+    };
+    const auto count = [&](const QString &prefix) {
+        Server::Database db(connection);
+        return Server::SqlQuery(db,
+                                QStringLiteral("select count(*) from 开票资料 where 名称 like :p"))
+            .bind(":p", prefix + u'%')
+            .scalar()
+            .toInt();
+    };
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(add(QStringLiteral("前%1").arg(i)));
+
+    QTemporaryDir backups;
+    Server::ServerSettings settings;
+    settings.dataConnectStr = connection;
+    settings.backupPath = backups.path() + u'/';
+    const QString backup = backups.filePath(QStringLiteral("backup.bak"));
+    QString error;
+    QVERIFY2(Server::DatabaseBackup(settings).writeBackup(backup, &error), qPrintable(error));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(add(QStringLiteral("丢%1").arg(i)));
+    QCOMPARE(count(QStringLiteral("丢")), 8);
+
+    const QString file = Server::ConnectionInfo::parse(connection).file;
+    if (inPlace) {
+        const Server::BackupOutcome outcome = Server::DatabaseBackup(settings).restoreFrom(backup);
+        QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    } else {
+        QVERIFY(QFile::copy(backup, file + QStringLiteral(".new")));
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(file + QStringLiteral(".new"), file));
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+    }
+    QCOMPARE(count(QStringLiteral("丢")), 0);
+    for (int i = 0; i < 16; ++i)
+        QVERIFY(add(QStringLiteral("后%1").arg(i)));
+    QCOMPARE(count(QStringLiteral("后")), 16);
+    QCOMPARE(count(QStringLiteral("前")), 8);
+    QCOMPARE(count(QStringLiteral("丢")), 0);
 }
 
 QTEST_GUILESS_MAIN(AttachmentsTest)

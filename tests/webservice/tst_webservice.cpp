@@ -276,15 +276,22 @@ void WebServiceTest::unreachableDatabase()
                 m_dir.path(),
                 true);
     TintoraWeb service;
-    const QString text = service.test(QStringLiteral("TintoraWeb"));
-    QVERIFY(text != u"OK");
-    QVERIFY(!text.isEmpty());
-    QVERIFY2(!text.contains(secret) && !text.contains(u'\n') && text.size() <= 200,
-             qPrintable(text));
+    Globals::instance().clearLog();
+    // One Chinese text for the client, without host, port, driver or secret; the whole error
+    // once in the log.
+    const QString down = QStringLiteral("数据库连接失败，请稍后再试！");
+    QCOMPARE(service.test(QStringLiteral("TintoraWeb")), down);
 
     QString reply;
     QVERIFY(!service.process(QString(), ServiceCalls::login(), reply, {}));
-    QVERIFY(!reply.isEmpty());
+    QCOMPARE(reply, down);
+    QVERIFY(!service.request(QString(), ServiceCalls::login(), reply, {}));
+    QCOMPARE(reply, down);
+    const QStringList reported
+        = Globals::instance().logList().filter(QStringLiteral("数据库连接失败："));
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(reported.first().contains(QStringLiteral("127.0.0.1")), qPrintable(reported.first()));
+    QVERIFY(!reported.first().contains(secret));
     QVERIFY(!service.dataSynch(ServiceCalls::addInvoiceData("丙"), CallerInfo{"127.0.0.1"}));
     QVERIFY_THROWS_EXCEPTION(ServiceFault, service.sendAttachment(QString(), "a", "x"));
     QCOMPARE(Globals::instance().onlineCount(), 0);

@@ -6,6 +6,7 @@
 #include "models/accountsmodel.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "protocolnotes.h"
 #include "transport.h"
 
 #include <QComboBox>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int PriceRightPosition = 93;
 const QString QuitQuestion = QStringLiteral("确定要退出系统吗？");
+const QString InitialPasswordNotice
+    = QStringLiteral("帐号 system 仍在使用初始密码，请立即在“修改密码”中修改！");
 
 } // namespace
 
@@ -157,6 +160,8 @@ void LoginDialog::login()
             state.priceRight
                 = state.userAuthority.size() >= PriceRightPosition
                   && state.userAuthority.at(PriceRightPosition - 1) == QLatin1Char('1');
+            if (ParamDoc::getParam(reply, Protocol::Element::InitialPassword) == u"True")
+                Messages::warning(this, InitialPasswordNotice);
             accept();
             return;
         }
