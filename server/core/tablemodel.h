@@ -82,6 +82,16 @@ public:
         (static_cast<Derived *>(this)->*op->list)(params, recordCount);
     }
 
+    QList<int> queryOperations() const override
+    {
+        QList<int> codes;
+        for (const Operation &op : m_operations) {
+            if (op.list)
+                codes << op.code;
+        }
+        return codes;
+    }
+
 protected:
     // noPermission: the model's refusal text (Model::NoPermission or NoPermissionWide);
     // empty: the model checks no rights.

@@ -69,6 +69,11 @@ bool AccountsModel::execute(const Params &params, QString &msg)
     }
 }
 
+QList<int> AccountsModel::queryOperations() const
+{
+    return {AccountsOp::RightsCatalogue, AccountsOp::AccountNames, AccountsOp::AccountRights};
+}
+
 void AccountsModel::query(const Params &params, int &recordCount)
 {
     switch (Param::operation(params)) {

@@ -14,6 +14,7 @@ public:
     bool checkRight(const QString &operation) override;
     void query(const Common::Params &params, int &recordCount) override;
     bool execute(const Common::Params &params, QString &msg) override;
+    QList<int> queryOperations() const override;
 
 private:
     bool addAccount(const Common::Params &params, QString &msg);

@@ -1,6 +1,7 @@
 #include "documentfields.h"
 #include "protocol.h"
 #include "salesfixture.h"
+#include "schemadefs.h"
 #include "testdatabase.h"
 
 #include <QTest>
@@ -127,9 +128,8 @@ const QHash<QString, Write> &writes()
     return all;
 }
 
-LoggedInFixture::Values with(LoggedInFixture::Values values,
-                             const QString &element,
-                             const QVariant &value)
+LoggedInFixture::Values
+with(LoggedInFixture::Values values, const QString &element, const QVariant &value)
 {
     for (auto &[name, old] : values) {
         if (name == element)
@@ -193,7 +193,11 @@ private slots:
             QVariant value;
             QString message;
         } cases[] = {
-            {"receipt on no leap day", "receipt", "进仓日期", "2026-02-29", "进仓日期不是有效的日期!"},
+            {"receipt on no leap day",
+             "receipt",
+             "进仓日期",
+             "2026-02-29",
+             "进仓日期不是有效的日期!"},
             {"receipt month 13", "receipt", "进仓日期", "2026-13-45", "进仓日期不是有效的日期!"},
             {"receipt date text", "receipt", "进仓日期", "abc", "进仓日期不是有效的日期!"},
             {"receipt unknown warehouse",
@@ -229,7 +233,11 @@ private slots:
             {"quote date", "quote", "报价日期", "abc", "报价日期不是有效的日期!"},
             {"delivery negative freight", "delivery", "运输费", -5, "运输费不能为负数!"},
             {"delivery freight text", "delivery", "运输费", "五", "运输费不是有效的数字!"},
-            {"delivery freight beyond its column", "delivery", "运输费", "1000000", "运输费超出范围!"},
+            {"delivery freight beyond its column",
+             "delivery",
+             "运输费",
+             "1000000",
+             "运输费超出范围!"},
             {"delivery negative packing", "delivery", "包装费", -1, "包装费不能为负数!"},
             {"delivery packing beyond", "delivery", "包装费", "1e308", "包装费超出范围!"},
             {"delivery unknown customer", "delivery", "客户", 99, "客户[99]不存在!"},
@@ -240,11 +248,7 @@ private slots:
              "PoNo",
              QString(33, u'P'),
              "PoNo不能超过32个字符!"},
-            {"customer return unknown customer",
-             "customer return",
-             "客户",
-             99,
-             "客户[99]不存在!"},
+            {"customer return unknown customer", "customer return", "客户", 99, "客户[99]不存在!"},
             {"receipt person too long",
              "customer receipt",
              "收款人",
@@ -253,11 +257,7 @@ private slots:
             {"receipt of no customer", "customer receipt", "客户", 99, "客户[99]不存在!"},
             {"receipt date", "customer receipt", "收款日期", "abc", "收款日期不是有效的日期!"},
             {"receipt amount beyond", "customer receipt", "收款金额", "1e15", "收款金额超出范围!"},
-            {"payment person too long",
-             "payment",
-             "付款人",
-             person17,
-             "付款人不能超过16个字符!"},
+            {"payment person too long", "payment", "付款人", person17, "付款人不能超过16个字符!"},
             {"payment of no supplier", "payment", "供应商", 99, "供应商[99]不存在!"},
             {"customer contact too long",
              "customer",
@@ -296,24 +296,35 @@ private slots:
 
     // The writes the refusals start from are good ones, up to what they do not check before
     // the write (a return's document, a share's line).
+    // The texts whose boxes the client sizes from their declarations hold what their columns hold.
+    void declaredLengths()
+    {
+        for (const auto &[field, table] : {std::pair{Docs::CustomerReceipt::Person, "收款主表"},
+                                           std::pair{Docs::SupplierPayment::Person, "付款主表"}}) {
+            const Server::Schema::ColumnDef *column
+                = Server::Schema::table(QString::fromUtf8(table)).column(field);
+            QVERIFY(column);
+            QCOMPARE(field.length, column->length);
+        }
+    }
+
     void goodWrites_data()
     {
         TestDatabases::addColumn();
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         for (const QString &connection : TestDatabases::kinds()) {
-            for (const auto &[kind, message] :
-                 {std::pair{"receipt", ""},
-                  {"transfer", ""},
-                  {"write-off", ""},
-                  {"supplier return", "进仓单号不存在!"},
-                  {"supplier quote", ""},
-                  {"quote", ""},
-                  {"delivery", ""},
-                  {"customer return", "送货单号不存在!"},
-                  {"customer receipt", "送货单明细不存在!"},
-                  {"payment", "进仓单明细不存在!"},
-                  {"customer", ""}}) {
+            for (const auto &[kind, message] : {std::pair{"receipt", ""},
+                                                {"transfer", ""},
+                                                {"write-off", ""},
+                                                {"supplier return", "进仓单号不存在!"},
+                                                {"supplier quote", ""},
+                                                {"quote", ""},
+                                                {"delivery", ""},
+                                                {"customer return", "送货单号不存在!"},
+                                                {"customer receipt", "送货单明细不存在!"},
+                                                {"payment", "进仓单明细不存在!"},
+                                                {"customer", ""}}) {
                 TestDatabases::newRow(connection, kind)
                     << QString::fromUtf8(kind) << QString::fromUtf8(message);
             }

@@ -100,7 +100,7 @@ void ItemModelsTest::materials()
                     &reply));
     QCOMPARE(f.count("select count(*) from 物料仓库主表 where 货号='M1b'"), 0);
     QVERIFY(!f.call(100007, 200401, {{"货号", "M3"}, {"货价", "1,5"}, {"最小库存", 0}}, &reply));
-    QCOMPARE(reply, QStringLiteral("物料建立时更新错误！"));
+    QCOMPARE(reply, QStringLiteral("货价不是有效的数字!"));
     QCOMPARE(f.count("select count(*) from 物料仓库主表 where 货号='M3'"), 0);
 
     // The list holds raw materials only, a page at a time, by article number.
