@@ -16,13 +16,20 @@ namespace {
 // Elements that every list and query is sent, so that each finds what it needs: a page, a period,
 // patterns that match everything and a document of the fixture.
 const LoggedInFixture::Values Filters{
-    {Element::RecordOffset, 0},         {Element::SearchKey, "%"},
-    {QStringLiteral("日期范围"), "True"}, {QStringLiteral("开始日期"), "2026-01-01"},
-    {QStringLiteral("结束日期"), "2026-12-31"}, {QStringLiteral("仓库"), "%"},
-    {QStringLiteral("客户"), "%"},      {QStringLiteral("供应商"), "%"},
-    {QStringLiteral("分类"), "%"},      {QStringLiteral("送货单号"), "SH1"},
-    {QStringLiteral("进仓单号"), "R1"}, {QStringLiteral("物料编号"), F::A},
-    {QStringLiteral("货号"), "A-1"},    {Element::UserId, "system"},
+    {Element::RecordOffset, 0},
+    {Element::SearchKey, "%"},
+    {QStringLiteral("日期范围"), "True"},
+    {QStringLiteral("开始日期"), "2026-01-01"},
+    {QStringLiteral("结束日期"), "2026-12-31"},
+    {QStringLiteral("仓库"), "%"},
+    {QStringLiteral("客户"), "%"},
+    {QStringLiteral("供应商"), "%"},
+    {QStringLiteral("分类"), "%"},
+    {QStringLiteral("送货单号"), "SH1"},
+    {QStringLiteral("进仓单号"), "R1"},
+    {QStringLiteral("物料编号"), F::A},
+    {QStringLiteral("货号"), "A-1"},
+    {Element::UserId, "system"},
 };
 
 QStringList fieldNames(const DataPacket &packet)
@@ -65,11 +72,12 @@ private slots:
                 const QString request = ClientRequest::document(function, operation, Filters);
                 bool sqliteOk = false;
                 bool postgresOk = false;
-                const QStringList sqliteNames = fieldNames(sqlite.list(request, nullptr, &sqliteOk));
+                const QStringList sqliteNames
+                    = fieldNames(sqlite.list(request, nullptr, &sqliteOk));
                 const QStringList postgresNames
                     = fieldNames(postgres.list(request, nullptr, &postgresOk));
-                const QByteArray where = QByteArray::number(function) + ' '
-                                         + QByteArray::number(operation);
+                const QByteArray where
+                    = QByteArray::number(function) + ' ' + QByteArray::number(operation);
                 QVERIFY2(sqliteOk == postgresOk, where.constData());
                 QVERIFY2(sqliteNames == postgresNames,
                          (where + ": " + sqliteNames.join(',').toUtf8() + " | "
