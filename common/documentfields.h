@@ -235,7 +235,7 @@ inline const Field Remark{QStringLiteral("备注")};
 namespace CustomerReceipt {
 inline const Field Number{QStringLiteral("收款编号")};
 inline const Field LinesElement{QStringLiteral("收款明细")};
-inline const Field Person{QStringLiteral("收款人")};
+inline const Field Person{QStringLiteral("收款人"), Field::Text, Field::Changeable, 16};
 inline const Field Amount{QStringLiteral("收款金额"), Field::Amount};
 inline const Field Customer{QStringLiteral("客户"), Field::Integer};
 inline const Field Date{QStringLiteral("收款日期"), Field::Date};
@@ -247,7 +247,7 @@ inline const FieldList Header{Person, Amount, Customer, Date, Remark};
 namespace SupplierPayment {
 inline const Field Number{QStringLiteral("付款编号")};
 inline const Field LinesElement{QStringLiteral("付款明细")};
-inline const Field Person{QStringLiteral("付款人")};
+inline const Field Person{QStringLiteral("付款人"), Field::Text, Field::Changeable, 16};
 inline const Field Amount{QStringLiteral("付款金额"), Field::Amount};
 inline const Field Supplier{QStringLiteral("供应商"), Field::Integer};
 inline const Field Date{QStringLiteral("付款日期"), Field::Date};

@@ -26,6 +26,9 @@ struct Field
     QString name = {};
     Kind kind = Text;
     Change change = Changeable;
+    // The characters a text's column holds, which the client's box for it takes at most; 0 where
+    // the declaration leaves it to the screen.
+    int length = 0;
 
     operator const QString &() const { return name; }
     bool fixed() const { return change == Fixed; }

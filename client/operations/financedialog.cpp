@@ -86,6 +86,7 @@ FinanceSide makeSide(int functionCode,
     s.linesElement = elements.lines;
     s.numberElement = elements.number;
     s.payeeElement = elements.payee;
+    s.payeeLength = elements.payee.length;
     s.amountElement = elements.amount;
     s.dateElement = elements.date;
     s.remarkElement = elements.remark;
@@ -160,7 +161,7 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
     m_party->setObjectName(QStringLiteral("Edit_Custmer"));
     m_payee->setObjectName(QStringLiteral("Edit_Billing"));
     m_payee->setEditable(true);
-    m_payee->lineEdit()->setMaxLength(24);
+    m_payee->lineEdit()->setMaxLength(m_side.payeeLength);
     m_amount->setObjectName(QStringLiteral("Edit_TMoney"));
     m_amount->setEnabled(false);
     m_remark->setObjectName(QStringLiteral("Edit_ReMark"));

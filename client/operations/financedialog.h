@@ -26,6 +26,7 @@ struct FinanceSide
     QString linesElement;     // 收款明细
     QString numberElement;    // 收款编号
     QString payeeElement;     // 收款人
+    int payeeLength = 0;      // the characters its column holds
     QString amountElement;    // 收款金额
     QString dateElement;      // 收款日期
     QString remarkElement;    // 备注

@@ -57,9 +57,9 @@ public:
 
     virtual bool checkRight(const QString &operation) = 0;
     virtual void query(const Common::Params &params, int &recordCount) = 0;
-    // The operation codes that query answers, ascending.
-    virtual QList<int> listOperations() const { return {}; }
     virtual bool execute(const Common::Params &params, QString &msg) = 0;
+    // The operation codes the model answers with Request (its lists and queries).
+    virtual QList<int> queryOperations() const { return {}; }
     // The model's refusal text for a missing right.
     virtual QString noPermissionText() const { return NoPermission; }
 

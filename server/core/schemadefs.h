@@ -179,6 +179,9 @@ struct RightDef
 
 // Every table of the current shape.
 const QList<TableDef> &tables();
+// The declared spelling of a column whose name PostgreSQL answers folded to lower case ("price"
+// gives "Price"); any other name as it stands.
+QString declaredSpelling(const QString &name);
 const TableDef &table(const QString &name);
 const QList<IndexDef> &indexes();
 // The trigram indexes of the columns that lists compare with a typed search text.

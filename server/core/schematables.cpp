@@ -1,5 +1,6 @@
 #include "schemadefs.h"
 
+#include <QHash>
 #include <QtGlobal>
 
 namespace Server {
@@ -573,6 +574,21 @@ const QList<TableDef> &tables()
 {
     static const QList<TableDef> list = buildTables();
     return list;
+}
+
+QString declaredSpelling(const QString &name)
+{
+    static const QHash<QString, QString> spellings = [] {
+        QHash<QString, QString> map;
+        for (const TableDef &t : tables()) {
+            for (const ColumnDef &c : t.columns) {
+                if (c.name != c.name.toLower())
+                    map.insert(c.name.toLower(), c.name);
+            }
+        }
+        return map;
+    }();
+    return spellings.value(name, name);
 }
 
 const TableDef &table(const QString &name)

@@ -1,6 +1,7 @@
 #include "sharequery.h"
 
 #include "envelope.h"
+#include "schemadefs.h"
 #include "sqlquery.h"
 
 #include <QHash>
@@ -382,7 +383,10 @@ QList<DataPacket::Field> resultFields(const Database &db,
         const int width = type == DataPacket::FieldType::String
                               ? qMax(field.length() > 0 ? field.length() : 0, qMax(widths[i], 1))
                               : 0;
-        fields.append({record.fieldName(i), type, width});
+        // PostgreSQL folds unquoted names: a column answers as the schema spells it on both.
+        const QString name
+            = db.isPostgres() ? Schema::declaredSpelling(record.fieldName(i)) : record.fieldName(i);
+        fields.append({name, type, width});
     }
     return fields;
 }

@@ -7,8 +7,6 @@
 
 #include <QList>
 
-#include <algorithm>
-
 namespace Server {
 
 // A model described by one operation table: for every operation code the right it needs (module
@@ -55,17 +53,6 @@ public:
         return m_checksRights ? m_noPermission : NoPermission;
     }
 
-    QList<int> listOperations() const override
-    {
-        QList<int> codes;
-        for (const Operation &op : m_operations) {
-            if (op.list)
-                codes.append(op.code);
-        }
-        std::sort(codes.begin(), codes.end());
-        return codes;
-    }
-
     bool execute(const Common::Params &params, QString &msg) override
     {
         msg = m_noPermission;
@@ -93,6 +80,16 @@ public:
             return;
         }
         (static_cast<Derived *>(this)->*op->list)(params, recordCount);
+    }
+
+    QList<int> queryOperations() const override
+    {
+        QList<int> codes;
+        for (const Operation &op : m_operations) {
+            if (op.list)
+                codes << op.code;
+        }
+        return codes;
     }
 
 protected:

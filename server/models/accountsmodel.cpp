@@ -69,7 +69,7 @@ bool AccountsModel::execute(const Params &params, QString &msg)
     }
 }
 
-QList<int> AccountsModel::listOperations() const
+QList<int> AccountsModel::queryOperations() const
 {
     return {AccountsOp::RightsCatalogue, AccountsOp::AccountNames, AccountsOp::AccountRights};
 }

@@ -13,8 +13,8 @@ class AccountsModel : public Model
 public:
     bool checkRight(const QString &operation) override;
     void query(const Common::Params &params, int &recordCount) override;
-    QList<int> listOperations() const override;
     bool execute(const Common::Params &params, QString &msg) override;
+    QList<int> queryOperations() const override;
 
 private:
     bool addAccount(const Common::Params &params, QString &msg);

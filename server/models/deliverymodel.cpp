@@ -36,12 +36,19 @@ const DocumentKind Kind{
     .lineFields = Docs::Delivery::Lines,
     .computedLineColumns = {u"金额"_s, u"已收金额"_s},
     // Price is the base units in one quote unit, the divisor of the line's amount.
-    .lineRules = {.numbers = {{Docs::Delivery::QuotePrice, NumberSign::NotNegative},
-                              {Docs::Delivery::BasePerQuoteUnit},
-                              {Docs::StockLine::Price, NumberSign::NotNegative},
-                              {Docs::StockLine::Quantity},
-                              {Docs::StockLine::Weight},
-                              {Docs::Delivery::Rebate, NumberSign::NotNegative, true}}},
+    .lineRules
+    = {.numbers = {{Docs::Delivery::QuotePrice, NumberSign::NotNegative, false, Limits::Price},
+                   {Docs::Delivery::BasePerQuoteUnit},
+                   {Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price},
+                   {Docs::StockLine::Quantity},
+                   {Docs::StockLine::Weight},
+                   {Docs::Delivery::Rebate, NumberSign::NotNegative, true, Limits::Price}}},
+    // Freight and packing are costs of the note: 0 or more.
+    .headerRules
+    = {.numbers = {{Docs::Delivery::Transport, NumberSign::NotNegative, true, Limits::Money},
+                   {Docs::Delivery::Packing, NumberSign::NotNegative, true, Limits::Money}},
+       .references = {{Docs::Delivery::Warehouse, Register::Warehouse},
+                      {Docs::Delivery::Customer, Register::Customer}}},
     .texts = DocumentTexts::regular(u"送货单"_s, u"送货单"_s, u"送货单"_s),
     .stock = {.moves = true, .out = true},
 };
@@ -157,6 +164,7 @@ bool DeliveryModel::setCheckDay(const Params &params, QString &msg)
     return documents().write(msg,
                              number,
                              Documents::Stored,
+                             nullptr,
                              nullptr,
                              u"送货单设置时更新错误!"_s,
                              u"设置结帐日:"_s + number,

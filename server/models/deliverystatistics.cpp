@@ -81,8 +81,8 @@ void DeliveryModel::statement(const Params &params, int &recordCount)
     const QString sql
         = u"select l.送货单号,n.名称 as 客户名称,l.送货日期,m.货号,m.颜色,m.分类,l.数量,l.单位,"
           "l.退货数量,l.退货单位,l.报价,l.报价单位,l.金额,l.备注,n.付款,n.发票,n.币别,n.对帐日,"
-          "n.联系人,n.财务联系人,n.电话,n.传真,l.pono,l.收款,l.物料编号 from "
-          "((select a.送货单号,a.pono,a.客户,a.送货日期,a.收款,b.物料编号,b.数量,b.单位,b.报价,"
+          "n.联系人,n.财务联系人,n.电话,n.传真,l.PoNo,l.收款,l.物料编号 from "
+          "((select a.送货单号,a.PoNo,a.客户,a.送货日期,a.收款,b.物料编号,b.数量,b.单位,b.报价,"
           "b.报价单位,"_s
           + u"b.报价*b.净重/nullif(b.Price,0) as 金额,b.备注,0 as 退货数量,coalesce(c.单位,b.单位) "
             u"as 退货单位 "
@@ -91,12 +91,12 @@ void DeliveryModel::statement(const Params &params, int &recordCount)
           + ReturnsPerLine
           + u" as c on c.送货单号=b.送货单号 and c.物料编号=b.物料编号 "
             "where a.送货日期>=:d1 and a.送货日期<=:d2 "
-            "union all select d.退货单号,f.pono,f.客户,d.退货日期,f.收款,f.物料编号,0,f.单位,"
+            "union all select d.退货单号,f.PoNo,f.客户,d.退货日期,f.收款,f.物料编号,0,f.单位,"
             "f.报价,f.报价单位,"_s
           + u"-(f.报价*e.净重/nullif(f.Price,0)) as 金额,null as 备注,e.数量 as 退货数量,e.单位 as "
             u"退货单位 "
             "from (退货主表 as d inner join 退货明细 as e on d.退货单号=e.退货单号) "
-            "inner join (select j.pono,j.客户,j.收款,k.送货单号,k.物料编号,k.单位,k.报价,"
+            "inner join (select j.PoNo,j.客户,j.收款,k.送货单号,k.物料编号,k.单位,k.报价,"
             "k.报价单位,k.Price from 送货主表 as j inner join 送货明细 as k "
             "on j.送货单号=k.送货单号) as f on f.送货单号=e.送货单号 and f.物料编号=e.物料编号 "
             "where d.退货日期>=:d1 and d.退货日期<=:d2) as l "
@@ -119,7 +119,7 @@ void DeliveryModel::profit(const Params &params, int &recordCount)
           "coalesce(h.数量,0) as 退货数量,coalesce(h.单位,b.单位) as 退货单位,b.报价,b.报价单位,"_s
           + u"b.报价*%1/nullif(b.Price,0) as 金额,b.单价*b.Price as 成本单价,b.单价*%1 as 成本,"
             "b.返利价,b.返利价*%1/nullif(b.Price,0) as 返利,"_s.arg(kept)
-          + u"g.付款,g.发票,g.币别,a.pono,g.对帐日,g.业务员,g.联系人,g.电话,g.传真,"
+          + u"g.付款,g.发票,g.币别,a.PoNo,g.对帐日,g.业务员,g.联系人,g.电话,g.传真,"
             "a.收款 from ((送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
             "inner join 物料仓库主表 as c on b.物料编号=c.物料编号) "
             "inner join 客户资料 as g on g.编号=a.客户 left join "_s

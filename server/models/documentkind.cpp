@@ -18,7 +18,7 @@ QList<NumberRule> stockLineNumbers()
 {
     return {{Docs::StockLine::Quantity},
             {Docs::StockLine::Weight},
-            {Docs::StockLine::Price, NumberSign::NotNegative}};
+            {Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price}};
 }
 
 LineRules stockLineRules(const QStringList &kinds)
@@ -95,8 +95,15 @@ bool Documents::add(const Params &params,
         if (rules.afterLines)
             rules.afterLines();
     };
-    return write(
-        msg, number, New, &lines, m_kind.texts.addError, m_kind.texts.addLog + number, rules, body);
+    return write(msg,
+                 number,
+                 New,
+                 &lines,
+                 &params,
+                 m_kind.texts.addError,
+                 m_kind.texts.addLog + number,
+                 rules,
+                 body);
 }
 
 bool Documents::modify(const Params &params, QString &msg, const DocumentRules &rules)
@@ -138,6 +145,7 @@ bool Documents::modify(const Params &params,
                  number,
                  Stored,
                  &lines,
+                 &params,
                  m_kind.texts.modifyError,
                  m_kind.texts.modifyLog + number,
                  rules,
@@ -156,6 +164,7 @@ bool Documents::remove(const Params &params, QString &msg, const DocumentRules &
     return write(msg,
                  number,
                  Stored,
+                 nullptr,
                  nullptr,
                  m_kind.texts.removeError,
                  m_kind.texts.removeLog + number,
@@ -177,6 +186,7 @@ bool Documents::setPaidState(const Params &params, QString &msg)
                  number,
                  Stored,
                  nullptr,
+                 nullptr,
                  m_kind.texts.stateError,
                  m_kind.texts.stateLog + number + u" 状态: "_s + state,
                  {},
@@ -187,6 +197,7 @@ bool Documents::write(QString &msg,
                       const QString &number,
                       Expect expect,
                       const LinesPacket *lines,
+                      const Params *header,
                       const QString &errorText,
                       const QString &logText,
                       const DocumentRules &rules,
@@ -203,10 +214,22 @@ bool Documents::write(QString &msg,
             lockForWrite(m_db, m_kind.header, number);
         if (rules.first)
             rules.first();
-        if (lines)
-            Refusal::raiseIf(checkLines(m_db, *lines, m_kind.lineRules, expect == New));
+        if (lines) {
+            LineRules lineRules = m_kind.lineRules;
+            lineRules.table = m_kind.lines;
+            lineRules.stored = m_kind.lineFields;
+            Refusal::raiseIf(checkLines(m_db, *lines, lineRules, expect == New));
+        }
         if (lines && lines->isEmpty())
             throw Refusal(u"没有明细记录!"_s);
+        if (header) {
+            Refusal::raiseIf(checkValues(m_db,
+                                         *header,
+                                         m_kind.header,
+                                         m_kind.headerFields,
+                                         m_kind.headerRules,
+                                         expect == New));
+        }
         const int stored = RegisterHelpers::count(
             m_db,
             u"select count(*) from %1 where %2=:n"_s.arg(m_kind.header, m_kind.number),
@@ -294,6 +317,12 @@ void Documents::insertLines(const QString &number,
         }
         const QVariantList computed
             = rules.lineValues ? rules.lineValues(lines, row) : QVariantList();
+        for (int i = 0; i < computed.size(); ++i) {
+            Refusal::raiseIf(checkColumnNumber(lineNameOf(m_db, lines, row, m_kind.lineRules),
+                                               m_kind.lines,
+                                               m_kind.computedLineColumns.at(i),
+                                               computed.at(i)));
+        }
         insert.bind(":n", number);
         int column = 1;
         for (const Field &field : m_kind.lineFields) {

@@ -71,8 +71,11 @@ struct DocumentKind
     Common::FieldList lineFields = {};
     // Line columns whose values DocumentRules::lineValues gives, after those of lineFields.
     QStringList computedLineColumns = {};
-    // What every line must hold; checked before the document writes anything.
+    // What every line must hold; checked before the document writes anything, with what the
+    // columns of lineFields hold.
     LineRules lineRules = {};
+    // What the header's own values must hold besides what the columns of headerFields hold.
+    ValueRules headerRules = {};
     DocumentTexts texts = {};
     DocumentStock stock = {};
     QString paidState = QStringLiteral("收款"); // header column of the paid-state switch
@@ -117,12 +120,15 @@ public:
 
     enum Expect { New, Stored };
     // One checked write of a document: when lines are given, the kind's line rules and
-    // "没有明细记录!" when they are empty, then "记录已经存在!" (New) or "记录不存在!" (Stored),
-    // around rules.first and rules.check, then body. Without own checks the write locks only its document, else the whole kind too.
+    // "没有明细记录!" when they are empty, when a request is given its header values (the kind's
+    // header rules), then "记录已经存在!" (New) or "记录不存在!" (Stored), around rules.first and
+    // rules.check, then body. Without own checks the write locks only its document, else the whole
+    // kind too.
     bool write(QString &msg,
                const QString &number,
                Expect expect,
                const LinesPacket *lines,
+               const Common::Params *header,
                const QString &errorText,
                const QString &logText,
                const DocumentRules &rules,

@@ -34,6 +34,7 @@ const MoneyDocumentKind Receipts{
     .person = Docs::CustomerReceipt::Person,
     .amount = Docs::CustomerReceipt::Amount,
     .partner = Docs::CustomerReceipt::Customer,
+    .partners = Register::Customer,
     .date = Docs::CustomerReceipt::Date,
     .remark = Docs::CustomerReceipt::Remark,
     .noun = u"收款"_s,

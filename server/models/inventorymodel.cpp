@@ -93,6 +93,8 @@ bool InventoryModel::addStocktake(const Params &params, QString &msg)
         if (!item)
             throw Refusal(UnknownCode);
         Refusal::raiseIf(checkQuantity(params, Doc::Counted));
+        Refusal::raiseIf(
+            checkText({}, u"库存盘点"_s, Doc::Remark, Param::text(params, Doc::Remark)));
     };
     const auto write = [&] {
         const QString warehouse = Param::text(params, Doc::Warehouse);

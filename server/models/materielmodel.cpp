@@ -2,6 +2,7 @@
 
 #include "costrollup.h"
 #include "itemrows.h"
+#include "linerules.h"
 #include "modelregistry.h"
 #include "protocol.h"
 #include "registerfields.h"
@@ -24,6 +25,11 @@ namespace {
 
 const QString Raw = QStringLiteral("原材料");
 const QString Missing = QStringLiteral("记录不存在！");
+const QString Items = QStringLiteral("物料仓库主表");
+// A price per base unit, not negative, and a least stock a warehouse can hold.
+const ValueRules Figures{.numbers
+                         = {{Materiel::Price, NumberSign::NotNegative, false, Limits::Price},
+                            {Materiel::LeastStock, NumberSign::Signed}}};
 
 bool syncRequested(const Params &params)
 {
@@ -48,6 +54,7 @@ bool MaterielModel::add(const Params &params, QString &msg)
 {
     const QString code = Param::text(params, Materiel::Code);
     const auto check = [&] {
+        Refusal::raiseIf(checkValues(db(), params, Items, Materiel::All, Figures));
         if (ItemRows::codeCount(db(), code) != 0)
             throw Refusal(QStringLiteral("记录已经存在！"));
     };
@@ -69,6 +76,7 @@ bool MaterielModel::modify(const Params &params, QString &msg)
     const QString code = Param::text(params, Materiel::Code);
     const std::optional<qint64> id = integerParam(params, Materiel::Id);
     const auto check = [&] {
+        Refusal::raiseIf(checkValues(db(), params, Items, Materiel::All, Figures));
         const bool exists
             = id
               && count(db(),

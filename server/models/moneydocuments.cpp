@@ -38,11 +38,25 @@ DocumentKind MoneyDocuments::documentKind() const
     // A share names a line of a document by its number and item; the allocation finds the line.
     // The shares of a new document are the open lines the client loaded, with amounts entered.
     return {.header = m_kind.header,
+            .lines = m_kind.tables().shares,
             .number = m_kind.number,
-            .lineRules = {.namesItem = false,
-                          .texts = {{m_kind.tables().document}},
-                          .numbers = {{Docs::Share::Amount, NumberSign::NotNegative, true}},
-                          .newLinesOnly = false},
+            .headerFields = {{m_kind.person},
+                             {m_kind.amount, Field::Amount},
+                             {m_kind.partner, Field::Integer},
+                             {m_kind.date, Field::Date},
+                             {m_kind.remark}},
+            .lineFields = {{m_kind.tables().document},
+                           {m_kind.tables().item, Field::Integer},
+                           Docs::Share::Amount,
+                           Docs::Share::Remark},
+            .lineRules
+            = {.namesItem = false,
+               .texts = {{m_kind.tables().document}},
+               .numbers = {{Docs::Share::Amount, NumberSign::NotNegative, true, Limits::Money}},
+               .newLinesOnly = false},
+            .headerRules
+            = {.numbers = {{m_kind.amount, NumberSign::NotNegative, true, Limits::Money}},
+               .references = {{m_kind.partner, m_kind.partners}}},
             .texts = DocumentTexts::regular(m_kind.noun, m_kind.noun)};
 }
 
@@ -122,6 +136,7 @@ bool MoneyDocuments::save(const Params &params, QString &msg, bool adding)
                number,
                adding ? Documents::New : Documents::Stored,
                &lines,
+               &params,
                adding ? kind.texts.addError : kind.texts.modifyError,
                (adding ? kind.texts.addLog : kind.texts.modifyLog) + number,
                {},
@@ -136,6 +151,7 @@ bool MoneyDocuments::remove(const Params &params, QString &msg)
         .write(msg,
                number,
                Documents::Stored,
+               nullptr,
                nullptr,
                kind.texts.removeError,
                kind.texts.removeLog + number,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linerules.h"
 #include "tablemodel.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ struct MoneyDocumentKind
     QString person;                      // 收款人
     QString amount;                      // 收款金额
     QString partner;                     // 客户
+    Register partners;                   // the register of the partner
     QString date;                        // 收款日期
     QString remark;                      // 备注
     QString noun;                        // 收款, for the log entries and error texts

@@ -31,6 +31,7 @@ const MoneyDocumentKind Payments{
     .person = Docs::SupplierPayment::Person,
     .amount = Docs::SupplierPayment::Amount,
     .partner = Docs::SupplierPayment::Supplier,
+    .partners = Register::Supplier,
     .date = Docs::SupplierPayment::Date,
     .remark = Docs::SupplierPayment::Remark,
     .noun = u"付款"_s,

@@ -47,36 +47,43 @@ const DocumentKind Kind{
     .lines = u"生产明细"_s,
     .number = Doc::Number,
     .linesElement = Doc::LinesElement,
+    // The columns the model writes itself, declared for the checks of their values.
+    .headerFields = {Doc::Product,
+                     Doc::Quantity,
+                     Doc::Unit,
+                     Doc::Weight,
+                     Doc::Price,
+                     Doc::Batches,
+                     Doc::Warehouse,
+                     Doc::Customer,
+                     Doc::Date,
+                     Doc::Packing,
+                     Doc::Remark},
+    .lineFields = Doc::Lines,
     .lineRules = {.numbers = {{Doc::FormulaWeight, NumberSign::NotNegative},
-                              {Doc::LinePrice, NumberSign::NotNegative},
+                              {Doc::LinePrice, NumberSign::NotNegative, false, Limits::Price},
                               {Doc::LineWeight, NumberSign::NotNegative}},
                   .newLinesOnly = false},
+    // The product's 数量, 净重 and 打粉次数 above 0, its prices not negative.
+    .headerRules
+    = {.subject = u"生产单"_s,
+       .numbers = {{Doc::Quantity},
+                   {Doc::Weight},
+                   {Doc::Batches, NumberSign::Positive, false, Limits::Count, true},
+                   {Doc::Price, NumberSign::NotNegative, false, Limits::Price},
+                   {Doc::Packing, NumberSign::NotNegative, true, Limits::Money}},
+       .references = {{Doc::Warehouse, Register::Warehouse}, {Doc::Customer, Register::Customer}}},
     .texts = DocumentTexts::regular(u"生产单"_s, u"生产单"_s),
 };
 
-// The refusal for an order whose numbers are not what it books (the product's 数量, 净重 and
-// 打粉次数 above 0, its prices not negative), or, for a new order, whose product is no formula.
-QString checkOrder(Database &db, const Params &params, bool adding)
+// The refusal for a new order whose product is no formula.
+QString checkFormula(Database &db, const Params &params)
 {
-    const QString name = u"生产单"_s;
-    QString refusal;
-    if (adding) {
-        const QString code = Param::text(params, Doc::FormulaCode);
-        refusal = checkItem(db,
-                            code.isEmpty() ? name + u"的配方"_s : u"配方["_s + code + u']',
-                            Param::text(params, Doc::Product),
-                            {ItemKinds::Formula});
-    }
-    const QList<NumberRule> numbers{{Doc::Quantity},
-                                    {Doc::Weight},
-                                    {Doc::Batches},
-                                    {Doc::Price, NumberSign::NotNegative},
-                                    {Doc::Packing, NumberSign::NotNegative, true}};
-    for (int i = 0; refusal.isEmpty() && i < numbers.size(); ++i) {
-        const NumberRule &rule = numbers.at(i);
-        refusal = checkNumber(name, rule, Param::text(params, rule.field));
-    }
-    return refusal;
+    const QString code = Param::text(params, Doc::FormulaCode);
+    return checkItem(db,
+                     code.isEmpty() ? u"生产单的配方"_s : u"配方["_s + code + u']',
+                     Param::text(params, Doc::Product),
+                     {ItemKinds::Formula});
 }
 
 bool takesStock(const LinesPacket &lines, int row)
@@ -240,11 +247,12 @@ bool ProductionModel::add(const Params &params, QString &msg)
                number,
                Documents::New,
                &lines,
+               &params,
                Kind.texts.addError,
                Kind.texts.addLog + number,
                {},
                [&] {
-                   Refusal::raiseIf(checkOrder(db(), params, true));
+                   Refusal::raiseIf(checkFormula(db(), params));
                    const QString warehouse = textParam(params, Doc::Warehouse);
                    const qint64 batches = Param::integer(params, Doc::Batches);
                    if (Globals::instance().settings().counterType) {
@@ -289,11 +297,11 @@ bool ProductionModel::modify(const Params &params, QString &msg)
                number,
                Documents::Stored,
                &lines,
+               &params,
                Kind.texts.modifyError,
                Kind.texts.modifyLog + number,
                {},
                [&] {
-                   Refusal::raiseIf(checkOrder(db(), params, false));
                    const QString warehouse = textParam(params, Doc::Warehouse);
                    const qint64 batches = Param::integer(params, Doc::Batches);
                    const double weight = Param::number(params, Doc::Weight);

@@ -34,6 +34,8 @@ const DocumentKind Kind{
     .lineFields = Docs::PurchaseReceipt::Lines,
     .computedLineColumns = {u"金额"_s, u"已付金额"_s},
     .lineRules = stockLineRules({ItemKinds::RawMaterial, ItemKinds::Premix}),
+    .headerRules = {.references = {{Docs::PurchaseReceipt::Warehouse, Register::Warehouse},
+                                   {Docs::PurchaseReceipt::Supplier, Register::Supplier}}},
     .texts = DocumentTexts::regular(u"物料进仓单"_s, u"物料进仓"_s, u"进仓单"_s),
     .stock = {.moves = true, .rounded = true},
 };

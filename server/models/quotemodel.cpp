@@ -30,7 +30,9 @@ const DocumentKind Kind{
     .linesElement = Docs::Quote::LinesElement,
     .headerFields = Docs::Quote::Header,
     .lineFields = Docs::Quote::Lines,
-    .lineRules = {.numbers = {{Docs::StockLine::Price, NumberSign::NotNegative}}},
+    .lineRules
+    = {.numbers = {{Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price}}},
+    .headerRules = {.references = {{Docs::Quote::Customer, Register::Customer}}},
     .texts = DocumentTexts::regular(u"配方报价"_s, u"配方报价"_s),
 };
 

@@ -1,5 +1,6 @@
 #include "registermodel.h"
 
+#include "linerules.h"
 #include "protocol.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
@@ -58,6 +59,7 @@ bool RegisterModel::add(const Params &params, QString &msg)
     const QString name = Param::text(params, m_def.request.name);
     const TransactionLockScope byName = nameLock(db(), table, name);
     const auto check = [&] {
+        Refusal::raiseIf(checkValues(db(), params, table, m_def.request.written, {}));
         const int same = count(db(),
                                QStringLiteral("select count(*) from %1 where 名称=:n").arg(table),
                                {{":n", name}});
@@ -98,6 +100,7 @@ bool RegisterModel::modify(const Params &params, QString &msg)
     const std::optional<qint64> id = integerParam(params, m_def.request.number);
     const TransactionLockScope byName = nameLock(db(), table, name);
     const auto check = [&] {
+        Refusal::raiseIf(checkValues(db(), params, table, m_def.request.written, {}));
         const bool exists
             = id
               && count(db(),

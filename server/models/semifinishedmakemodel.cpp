@@ -25,6 +25,7 @@ namespace {
 namespace Doc = Docs::PremixMaking;
 
 const QString Missing = QStringLiteral("记录不存在!");
+const QString Table = QStringLiteral("配粉明细");
 
 // A making's quantity: above 0, as the premix's unit cost is per unit made.
 const NumberRule Made{Doc::Quantity};
@@ -135,9 +136,13 @@ bool SemifinishedMakeModel::add(const Params &params, QString &msg)
             premix = composition(found.first());
         if (!premix)
             throw Refusal(QStringLiteral("配粉货号不存在!"));
-        Refusal::raiseIf(checkNumber(QStringLiteral("货号[") + code + QLatin1Char(']'),
-                                     Made,
-                                     Param::text(params, Made.field)));
+        Refusal::raiseIf(checkValues(db(),
+                                     params,
+                                     Table,
+                                     {Doc::Warehouse, Doc::Quantity, Doc::Remark},
+                                     {.subject = QStringLiteral("货号[") + code + QLatin1Char(']'),
+                                      .numbers = {Made},
+                                      .references = {{Doc::Warehouse, Register::Warehouse}}}));
     };
     const auto write = [&] {
         const double quantity = Param::number(params, Doc::Quantity);
@@ -177,8 +182,11 @@ bool SemifinishedMakeModel::modify(const Params &params, QString &msg)
             premix = composition(making->premix);
         if (!premix)
             throw Refusal(Missing);
-        Refusal::raiseIf(
-            checkNumber(QStringLiteral("配粉调制单"), Made, Param::text(params, Made.field)));
+        Refusal::raiseIf(checkValues(db(),
+                                     params,
+                                     Table,
+                                     {Doc::Quantity, Doc::Remark},
+                                     {.subject = QStringLiteral("配粉调制单"), .numbers = {Made}}));
     };
     const auto write = [&] {
         const double quantity = Param::number(params, Doc::Quantity);

@@ -1,6 +1,7 @@
 #include "semifinishedmodel.h"
 
 #include "itemrows.h"
+#include "linerules.h"
 #include "modelregistry.h"
 #include "protocol.h"
 #include "registerfields.h"
@@ -22,6 +23,9 @@ namespace {
 
 const QString PremixKind = QStringLiteral("配粉");
 const QString Missing = QStringLiteral("记录不存在!");
+const QString Items = QStringLiteral("物料仓库主表");
+// A least stock a warehouse can hold.
+const ValueRules Figures{.numbers = {{Premix::LeastStock, NumberSign::Signed}}};
 
 struct Powder
 {
@@ -74,6 +78,7 @@ bool SemifinishedModel::add(const Params &params, QString &msg)
     Powder main;
     Powder second;
     const auto check = [&] {
+        Refusal::raiseIf(checkValues(db(), params, Items, Premix::All, Figures));
         const bool free
             = count(db(),
                     QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code"),
@@ -116,6 +121,7 @@ bool SemifinishedModel::modify(const Params &params, QString &msg)
     const QString code = Param::text(params, Premix::Code);
     const std::optional<qint64> id = integerParam(params, Premix::Id);
     const auto check = [&] {
+        Refusal::raiseIf(checkValues(db(), params, Items, Premix::All, Figures, false));
         const bool exists
             = id
               && count(db(),

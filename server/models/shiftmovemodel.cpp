@@ -31,6 +31,8 @@ const DocumentKind Kind{
     .headerFields = Docs::StockTransfer::Header,
     .lineFields = Docs::StockTransfer::Lines,
     .lineRules = stockLineRules({ItemKinds::RawMaterial, ItemKinds::Premix}),
+    .headerRules = {.references = {{Docs::StockTransfer::Source, Register::Warehouse},
+                                   {Docs::StockTransfer::Target, Register::Warehouse}}},
     .texts = DocumentTexts::regular(u"物料转移单"_s, u"物料转移"_s),
     .stock = {.moves = true, .warehouse = u"目标仓库"_s, .counterWarehouse = u"原仓库"_s},
 };

@@ -27,6 +27,7 @@ const DocumentKind Kind{
     .headerFields = Docs::StockLoss::Header,
     .lineFields = Docs::StockLoss::Lines,
     .lineRules = stockLineRules({ItemKinds::RawMaterial, ItemKinds::Premix}),
+    .headerRules = {.references = {{Docs::StockLoss::Warehouse, Register::Warehouse}}},
     .texts = DocumentTexts::regular(u"物料报损单"_s, u"物料报损"_s),
     .stock = {.moves = true, .out = true},
 };

@@ -1,5 +1,6 @@
 #include "storehousemodel.h"
 
+#include "linerules.h"
 #include "modelregistry.h"
 #include "protocol.h"
 #include "registerfields.h"
@@ -34,6 +35,7 @@ bool StorehouseModel::add(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, Warehouse::Name);
     const auto check = [&] {
+        Refusal::raiseIf(checkValues(db(), params, QStringLiteral("仓库资料"), Warehouse::All, {}));
         if (count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) != 0)
             throw Refusal(QStringLiteral("记录已经存在！"));
     };
@@ -61,6 +63,8 @@ bool StorehouseModel::modify(const Params &params, QString &msg)
 {
     const QString name = Param::text(params, Warehouse::Name);
     const auto check = [&] {
+        Refusal::raiseIf(
+            checkValues(db(), params, QStringLiteral("仓库资料"), Warehouse::All, {}, false));
         if (count(db(), "select count(*) from 仓库资料 where 仓库名=:n", {{":n", name}}) != 1)
             throw Refusal(QStringLiteral("记录不存在！"));
     };

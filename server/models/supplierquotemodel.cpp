@@ -30,8 +30,10 @@ const DocumentKind Kind{
     .headerFields = Docs::SupplierQuote::Header,
     .lineFields
     = {{u"物料编号"_s, Field::Integer}, {u"单价"_s, Field::Number}, {u"单位"_s, Field::Text}},
-    .lineRules = {.itemKinds = {ItemKinds::RawMaterial, ItemKinds::Premix},
-                  .numbers = {{Docs::StockLine::Price, NumberSign::NotNegative}}},
+    .lineRules
+    = {.itemKinds = {ItemKinds::RawMaterial, ItemKinds::Premix},
+       .numbers = {{Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price}}},
+    .headerRules = {.references = {{Docs::SupplierQuote::Supplier, Register::Supplier}}},
     .texts = DocumentTexts::regular(u"供应商报价"_s, u"供应商报价"_s),
 };
 

@@ -1,5 +1,6 @@
 #include "unitsmodel.h"
 
+#include "linerules.h"
 #include "modelregistry.h"
 #include "protocol.h"
 #include "registerfields.h"
@@ -59,6 +60,11 @@ bool UnitsModel::add(const Params &params, QString &msg)
         return false;
     }
     const auto check = [&] {
+        Refusal::raiseIf(checkValues(db(),
+                                     params,
+                                     QStringLiteral("计量单位"),
+                                     Unit::All,
+                                     {.numbers = {{Unit::Ratio, NumberSign::Signed}}}));
         if (count(db(), "select count(*) from 计量单位 where 名称=:n", {{":n", name}}) != 0)
             throw Refusal(QStringLiteral("记录已经存在！"));
     };
@@ -84,6 +90,8 @@ bool UnitsModel::modify(const Params &params, QString &msg)
         return false;
     }
     const auto check = [&] {
+        Refusal::raiseIf(
+            checkValues(db(), params, QStringLiteral("计量单位"), Unit::All, {}, false));
         if (!changeable(db(), name))
             throw Refusal(MissingOrFixed);
     };

@@ -127,7 +127,7 @@ void ProductionTest::shortage_data()
         {"a line of no material is refused before the stock check",
          true,
          {{F::A, 1, "代料"}, {99999, 9, "代料"}},
-         "货号[F-3]不存在!"},
+         "第2行的物料不存在!"},
     };
     for (const QString &kind : TestDatabases::kinds()) {
         for (const Case &c : cases)
@@ -249,6 +249,9 @@ void ProductionTest::refusals_data()
         {"add: line weight no number", 200401, "SC2", 1, badWeight, "货号[A-1]的重量不能为空!"},
         {"add: batches no number", 200401, "SC2", "two", one, "生产单的打粉次数不是有效的数字!"},
         {"add: no batches", 200401, "SC2", 0, one, "生产单的打粉次数必须大于0!"},
+        {"add: part of a batch", 200401, "SC2", 1.5, one, "生产单的打粉次数必须是整数!"},
+        {"add: batches beyond reach", 200401, "SC2", "1e7", one, "生产单的打粉次数超出范围!"},
+        {"modify: part of a batch", 200402, "SC0", "2.5", one, "生产单的打粉次数必须是整数!"},
         {"add: negative line weight",
          200401,
          "SC2",
@@ -260,7 +263,7 @@ void ProductionTest::refusals_data()
          "SC2",
          1,
          F::orderLines({{99999, 1, "代料"}}),
-         "货号[F-3]不存在!"},
+         "第1行的物料不存在!"},
         {"add: line after the rows",
          200401,
          "SC2",

@@ -33,12 +33,11 @@ struct MoneyKind
     const char *unused; // a number of no money document
     const char *settled;
     const char *open;
-    const char *missing;      // a number of no settled document
-    int notOnSettled;         // an item without a line on `settled`
-    const char *lineMissing;  // the answer to a share naming no document line
-    const char *overpaid;     // to a share above its line's open amount
-    const char *sharesAbove;  // to shares above the amount
-    const char *modifyFailed; // to an amount that is no number, modifying
+    const char *missing;     // a number of no settled document
+    int notOnSettled;        // an item without a line on `settled`
+    const char *lineMissing; // the answer to a share naming no document line
+    const char *overpaid;    // to a share above its line's open amount
+    const char *sharesAbove; // to shares above the amount
 
     // Writes a money document of the partner, dated the last day of March 2026 at 15:30.
     bool write(LoggedInFixture &f,
@@ -129,8 +128,20 @@ struct MoneyKind
              200402,
              stored,
              shares({{settled, F::A, "30", ""}}),
-             modifyFailed,
+             elements.amount.name + QStringLiteral("不是有效的数字!"),
              "三十"},
+            {"amount negative",
+             200402,
+             stored,
+             shares({{settled, F::A, "30", ""}}),
+             elements.amount.name + QStringLiteral("不能为负数!"),
+             "-30"},
+            {"amount beyond its column",
+             200401,
+             unused,
+             shares({{open, F::B, "1", ""}}),
+             elements.amount.name + QStringLiteral("超出范围!"),
+             "1e16"},
             {"unknown operation", 200404, stored, QString(), "您没有使用这项功能的权限!", "1"},
         };
         DocumentRefusals::addRows(cases, DocumentRefusals::Amount::With);

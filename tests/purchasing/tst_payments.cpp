@@ -36,8 +36,7 @@ const MoneyKind Payments{.function = Protocol::Function::SupplierPayments,
                          .notOnSettled = F::Formula,
                          .lineMissing = "进仓单明细不存在!",
                          .overpaid = "付款金额超过未付金额!",
-                         .sharesAbove = "分配金额超过付款金额!",
-                         .modifyFailed = "付款修改时更新错误!"};
+                         .sharesAbove = "分配金额超过付款金额!"};
 
 QString shares(const QList<QVariantList> &rows) // receipt, item, amount, remark
 {

@@ -281,7 +281,7 @@ private slots:
              200402,
              "T1",
              returnLines({{F::A, "R1", 1, "kilogram", 1, 2}}),
-             "退货单修改时更新错误!"},
+             "货号[A-1]的单位不能超过4个字符!"},
             {"transfer existing", 100013, 200401, "Z1", move, "记录已经存在!"},
             {"transfer without lines", 100013, 200402, "Z1", transferLines({}), "没有明细记录!"},
             {"transfer delete missing", 100013, 200403, "Z2", QString(), "记录不存在!"},

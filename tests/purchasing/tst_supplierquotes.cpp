@@ -117,7 +117,7 @@ private slots:
                  200401,
                  "BJ2",
                  quoteLines({{F::A, 1, "kilogram"}}),
-                 "供应商报价建立时更新错误!"},
+                 "货号[A-1]的单位不能超过4个字符!"},
                 {"modify missing", 200402, "BJ2", one, "记录不存在!"},
                 {"modify price no number",
                  200402,

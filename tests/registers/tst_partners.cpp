@@ -236,10 +236,10 @@ void TestPartners::addRefusals()
 
     QVERIFY(!f.process(doc(k, 200401, {{k.name, "甲"}, {k.phone, "2"}}), &reply));
     QCOMPARE(reply, Exists);
-    // A value longer than its column fails the insert on both databases; nothing remains.
+    // A value longer than its column is refused by its name on both databases; nothing remains.
     QVERIFY(
         !f.process(doc(k, 200401, {{k.name, QString(k.nameWidth + 1, QChar(0x4e59))}}), &reply));
-    QCOMPARE(reply, k.noun + "建立时更新错误!");
+    QCOMPARE(reply, QStringLiteral("名称不能超过%1个字符!").arg(k.nameWidth));
     QCOMPARE(numbersAndNames(f, k), QStringList{"10000 甲"});
     QCOMPARE(f.userLogs().size(), 1);
 
@@ -304,7 +304,7 @@ void TestPartners::modify()
 
     QVERIFY(!f.process(
         doc(k, 200402, {{k.number, "10000"}, {k.name, QString(k.nameWidth + 1, 'x')}}), &reply));
-    QCOMPARE(reply, k.noun + "修改时更新错误!");
+    QCOMPARE(reply, QStringLiteral("名称不能超过%1个字符!").arg(k.nameWidth));
     QCOMPARE(numbersAndNames(f, k), (QStringList{"10000 甲", "10001 丙"}));
 }
 

@@ -127,7 +127,7 @@ void TestRegisters::warehouses()
     QCOMPARE(reply, QStringLiteral("记录已经存在！"));
     const QString tooLong(17, QChar(0x5e93));
     QVERIFY(!f.process(call(Storehouses, 200401, {{Warehouse::Name, tooLong}}), &reply));
-    QCOMPARE(reply, QStringLiteral("仓库资料建立时更新错误！"));
+    QCOMPARE(reply, QStringLiteral("仓库名不能超过16个字符!"));
     QCOMPARE(f.count("select count(*) from 仓库资料"), 2);
     QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库 not in ('一号库','二号库')"),
              before);
@@ -198,7 +198,6 @@ void TestRegisters::units()
     QFETCH(QString, connection);
     RegisterFixture f(connection);
     const QString reserved = QStringLiteral("份是配方的默认单位不能添加！");
-    const QString addFailed = QStringLiteral("计量单位建立时更新错误！");
     const QString missingOrFixed = QStringLiteral("记录不存在或者该记录是系统默认单位！");
     const int before = f.count("select count(*) from 计量单位");
     QString reply;
@@ -217,14 +216,16 @@ void TestRegisters::units()
     QCOMPARE(reply, QStringLiteral("记录已经存在！"));
 
     // A ratio that is not a finite number, and a name too long for its column, leave nothing.
-    for (const char *ratio : {"abc", "", "1,5", "nan", "inf", "1e999", "0x10"}) {
+    for (const char *ratio : {"abc", "1,5", "nan", "inf", "1e999", "0x10"}) {
         QVERIFY(
             !f.process(call(Units, 200401, {{Unit::Name, "担"}, {Unit::Ratio, ratio}}), &reply));
-        QVERIFY2(reply == addFailed, ratio);
+        QVERIFY2(reply == QStringLiteral("比率不是有效的数字!"), ratio);
     }
+    QVERIFY(!f.process(call(Units, 200401, {{Unit::Name, "担"}, {Unit::Ratio, ""}}), &reply));
+    QCOMPARE(reply, QStringLiteral("比率不能为空!"));
     QVERIFY(!f.process(call(Units, 200401, {{Unit::Name, QString(17, 'u')}, {Unit::Ratio, "1"}}),
                        &reply));
-    QCOMPARE(reply, addFailed);
+    QCOMPARE(reply, QStringLiteral("名称不能超过16个字符!"));
     QCOMPARE(f.count("select count(*) from 计量单位"), before + 1);
 
     // Modify writes the note only; fixed and unknown units are refused.

@@ -40,8 +40,7 @@ const MoneyKind CustomerReceipts{
     .notOnSettled = F::B,
     .lineMissing = "送货单明细不存在!",
     .overpaid = "收款金额超过未收金额!",
-    .sharesAbove = "分配金额超过收款金额!",
-    .modifyFailed = "收款修改时更新错误!"};
+    .sharesAbove = "分配金额超过收款金额!"};
 
 QString shares(const QList<QVariantList> &rows) // note, item, amount, remark
 {

@@ -219,7 +219,7 @@ private slots:
              F::deliveryLines({{F::A, "kg", "5元", 1000, 1, 1, "kg", 1, "", 0}}),
              "0",
              "货号[A-1]的报价不是有效的数字!"},
-            {"freight no number", 200402, "SH1", one, "abc", "送货单修改时更新错误!"},
+            {"freight no number", 200402, "SH1", one, "abc", "运输费不是有效的数字!"},
             {"receipt above new amount",
              200402,
              "SH3",

@@ -164,7 +164,12 @@ private slots:
                       nullptr,
                       F::NoSalesman,
                       "2026-03-20"));
-        QVERIFY(quote(f, 200401, "BJ3", quoteLines({{F::A, 4, "kg", ""}}), nullptr, 99999));
+        // A quote of no customer is refused; one whose customer went later stays stored.
+        QString msg;
+        QVERIFY(!quote(f, 200401, "BJ3", quoteLines({{F::A, 4, "kg", ""}}), &msg, 99999));
+        QCOMPARE(msg, u"客户[99999]不存在!"_s);
+        QVERIFY(quote(f, 200401, "BJ3", quoteLines({{F::A, 4, "kg", ""}})));
+        f.exec("update 报价主表 set 客户=99999 where 报价单号='BJ3'");
         const auto numbers = [&](const QString &key, const QString &customer = u"%"_s) {
             return F::column(
                 f.list(100018,

@@ -381,7 +381,7 @@ void TestListOrder::everyListOrdersItsRowsCompletely()
             for (const int function : ModelRegistry::functionCodes()) {
                 const std::unique_ptr<Model> model = ModelRegistry::create(function);
                 const QList<QList<std::pair<QString, QVariant>>> valueSets = requestValues();
-                for (const int operation : model->listOperations()) {
+                for (const int operation : model->queryOperations()) {
                     for (int set = 0; set < valueSets.size(); ++set) {
                         QString document;
                         ParamDoc::setParam(document, QStringLiteral("function"), function);

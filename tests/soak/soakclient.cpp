@@ -155,30 +155,37 @@ private:
         }
     }
 
-    // The request that adds receipt number with its lines packet into one of the warehouses.
-    QString receiptAdd(const QString &number, const QString &lines)
+    // The request that adds receipt number with its lines packet into one of the warehouses (or
+    // into the one named), dated date.
+    QString receiptAdd(const QString &number,
+                       const QString &lines,
+                       const QString &into = {},
+                       const QString &date = QStringLiteral("2026-03-10"))
     {
         namespace Doc = Docs::PurchaseReceipt;
         return document(Protocol::Function::PurchaseReceipts,
                         Protocol::Op::Add,
                         {{Doc::Number, number},
-                         {Doc::Warehouse, warehouse()},
+                         {Doc::Warehouse, into.isNull() ? warehouse() : into},
                          {Doc::Supplier, SoakData::Supplier},
-                         {Doc::Date, "2026-03-10"},
+                         {Doc::Date, date},
                          {Doc::Remark, "soak"},
                          {Doc::Paid, "未付款"},
                          {Doc::LinesElement, lines}});
     }
 
     // A receipt a careless peer sends: a negative weight, an unknown material, no 数量, a
-    // modified row in an add or a row after the rows. The server refuses it and stores nothing;
-    // its number is never one the ledger knows.
+    // modified row in an add, a row after the rows, a weight no factory reaches, a warehouse that
+    // does not exist or a date that is none. The server refuses it and stores nothing; its number
+    // is never one the ledger knows.
     void addBadReceipt()
     {
         const int item = SoakData::FirstItem + int(m_random.bounded(SoakData::Articles.size()));
         const QStringList fields = fieldNames(Docs::PurchaseReceipt::Lines);
         QString lines;
-        switch (m_random.bounded(5)) {
+        QString into;
+        QString date = QStringLiteral("2026-03-10");
+        switch (m_random.bounded(9)) {
         case 0:
             lines = packet(fields, {{item, 2, 5, "kg", -5}});
             break;
@@ -196,16 +203,30 @@ private:
             lines = p.toXml();
             break;
         }
-        default:
+        case 4:
             lines = packet(fields, {{item, 2, 5, "kg", 5}});
             lines.replace(QStringLiteral("</ROWDATA>"),
                           QStringLiteral("</ROWDATA><ROW 物料编号=\"%1\" 净重=\"5\"/>").arg(item));
+            break;
+        case 5:
+            lines = packet(fields, {{item, 2, 5, "kg", "1e308"}});
+            break;
+        case 6:
+            lines = packet(fields, {{item, 2, "1e16", "kg", 5}});
+            break;
+        case 7:
+            lines = packet(fields, {{item, 2, 5, "kg", 5}});
+            into = QStringLiteral("不存在的仓库");
+            break;
+        default:
+            lines = packet(fields, {{item, 2, 5, "kg", 5}});
+            date = QStringLiteral("2026-02-29");
             break;
         }
         const QString number = QStringLiteral("BAD%1-%2").arg(m_index).arg(++m_bad);
         ++m_ledger.bad;
         QString reply;
-        if (process(receiptAdd(number, lines), &reply)) {
+        if (process(receiptAdd(number, lines, into, date), &reply)) {
             ++m_ledger.badTaken;
         }
     }

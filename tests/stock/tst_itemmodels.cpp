@@ -91,16 +91,16 @@ void ItemModelsTest::materials()
     QCOMPARE(reply, QStringLiteral("已经有相同的货号存在！"));
     QVERIFY(!modify(99999, "M9", 1));
     QCOMPARE(reply, QStringLiteral("记录不存在！"));
-    // Bad numbers roll the whole modify back, roll-up included.
+    // Bad numbers are refused by name before anything is written, roll-up included.
     QVERIFY(!modify(f.id("M1"), "M1b", "ten"));
-    QCOMPARE(reply, QStringLiteral("物料修改时更新错误！"));
+    QCOMPARE(reply, QStringLiteral("货价不是有效的数字!"));
     QVERIFY(!f.call(100007,
                     200402,
                     {{"物料编号", f.id("M1")}, {"货号", "M1b"}, {"货价", 3}, {"最小库存", "?"}},
                     &reply));
     QCOMPARE(f.count("select count(*) from 物料仓库主表 where 货号='M1b'"), 0);
     QVERIFY(!f.call(100007, 200401, {{"货号", "M3"}, {"货价", "1,5"}, {"最小库存", 0}}, &reply));
-    QCOMPARE(reply, QStringLiteral("物料建立时更新错误！"));
+    QCOMPARE(reply, QStringLiteral("货价不是有效的数字!"));
     QCOMPARE(f.count("select count(*) from 物料仓库主表 where 货号='M3'"), 0);
 
     // The list holds raw materials only, a page at a time, by article number.
@@ -282,7 +282,7 @@ void ItemModelsTest::premixes()
     QVERIFY(!modify(f.id("M"), "M7", 1));
     QCOMPARE(reply, QStringLiteral("记录不存在!"));
     QVERIFY(!modify(f.id("P"), "P7", "many"));
-    QCOMPARE(reply, QStringLiteral("配粉修改时更新错误!"));
+    QCOMPARE(reply, QStringLiteral("最小库存不是有效的数字!"));
     QVERIFY(modify(f.id("P"), "P7", 4));
     QCOMPARE(f.count("select count(*) from 物料仓库主表 where 货号='P7' and 颜色='黄' and "
                      "最小库存=4 and 货价=11.8"),

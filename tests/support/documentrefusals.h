@@ -98,8 +98,9 @@ struct Kind
     bool price = false;
 };
 
-// The bad lines every kind refuses: a negative, zero or missing number, an unknown or missing
-// item, rows that are no new lines in an add, and a packet with a row after its rows.
+// The bad lines every kind refuses: a negative, zero, missing or far too large number, an unknown
+// or missing item, rows that are no new lines in an add, and a packet with a row after its rows.
+// A line whose 货号 text names another item is named by the item of its 物料编号.
 inline QList<DocumentRefusal> common(const Kind &kind)
 {
     const auto &[good, number, name, quantity, item, price] = kind;
@@ -130,6 +131,16 @@ inline QList<DocumentRefusal> common(const Kind &kind)
          number,
          rowAfterData(good),
          QStringLiteral("明细不是有效的数据包!")},
+        {QStringLiteral("bad line: ") + quantity + QStringLiteral(" of 1e308"),
+         200401,
+         number,
+         with(good, quantity, QStringLiteral("1e308")),
+         name + QStringLiteral("的") + quantity + QStringLiteral("超出范围!")},
+        {QStringLiteral("bad line: ") + quantity + QStringLiteral(" of 1e16"),
+         200401,
+         number,
+         with(good, quantity, QStringLiteral("1e16")),
+         name + QStringLiteral("的") + quantity + QStringLiteral("超出范围!")},
     };
     if (!price) {
         bad.append({QStringLiteral("bad line: zero ") + quantity,
@@ -149,6 +160,12 @@ inline QList<DocumentRefusal> common(const Kind &kind)
                     number,
                     without(without(good, item), QStringLiteral("货号")),
                     QStringLiteral("第1行的物料不存在!")});
+        bad.append({QStringLiteral("bad line: code of another item"),
+                    200401,
+                    number,
+                    with(with(good, QStringLiteral("货号"), QStringLiteral("ZZ-9")), quantity, -5),
+                    name + QStringLiteral("的") + quantity
+                        + (price ? QStringLiteral("不能为负数!") : QStringLiteral("必须大于0!"))});
     }
     return bad;
 }

@@ -1,0 +1,94 @@
+#include "datapacket.h"
+#include "modelregistry.h"
+#include "protocol.h"
+#include "salesfixture.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+using namespace Common;
+using namespace Common::Protocol;
+
+using F = SalesFixture;
+
+namespace {
+
+// Elements that every list and query is sent, so that each finds what it needs: a page, a period,
+// patterns that match everything and a document of the fixture.
+const LoggedInFixture::Values Filters{
+    {Element::RecordOffset, 0},
+    {Element::SearchKey, "%"},
+    {QStringLiteral("日期范围"), "True"},
+    {QStringLiteral("开始日期"), "2026-01-01"},
+    {QStringLiteral("结束日期"), "2026-12-31"},
+    {QStringLiteral("仓库"), "%"},
+    {QStringLiteral("客户"), "%"},
+    {QStringLiteral("供应商"), "%"},
+    {QStringLiteral("分类"), "%"},
+    {QStringLiteral("送货单号"), "SH1"},
+    {QStringLiteral("进仓单号"), "R1"},
+    {QStringLiteral("物料编号"), F::A},
+    {QStringLiteral("货号"), "A-1"},
+    {Element::UserId, "system"},
+};
+
+QStringList fieldNames(const DataPacket &packet)
+{
+    QStringList names;
+    for (const DataPacket::Field &field : packet.fields())
+        names << field.name;
+    return names;
+}
+
+// A delivery and a receipt, so that lines and statements have a document to show.
+void fill(F &f)
+{
+    QVERIFY(f.receipt(Op::Add, "R1", F::receiptLines({{F::A, 2, 10, "kg", 10}})));
+    QVERIFY(f.delivery(Op::Add, "SH1", F::deliveryLines({F::kgLine(F::A, 5, 1000)})));
+}
+
+} // namespace
+
+// Every list and query names its columns alike on SQLite and PostgreSQL, as the statements spell
+// them: a client that reads a column by its exact name finds it on both.
+class ColumnNamesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameOnBothDatabases()
+    {
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("no PostgreSQL");
+        F sqlite(TestDatabases::fresh(QStringLiteral("sqlite")));
+        F postgres(TestDatabases::fresh(QStringLiteral("postgres")));
+        fill(sqlite);
+        fill(postgres);
+        int compared = 0;
+        for (int function = Function::System; function <= Function::SupplierPayments; ++function) {
+            const std::unique_ptr<Server::Model> model = Server::ModelRegistry::create(function);
+            QVERIFY(model);
+            for (const int operation : model->queryOperations()) {
+                const QString request = ClientRequest::document(function, operation, Filters);
+                bool sqliteOk = false;
+                bool postgresOk = false;
+                const QStringList sqliteNames
+                    = fieldNames(sqlite.list(request, nullptr, &sqliteOk));
+                const QStringList postgresNames
+                    = fieldNames(postgres.list(request, nullptr, &postgresOk));
+                const QByteArray where
+                    = QByteArray::number(function) + ' ' + QByteArray::number(operation);
+                QVERIFY2(sqliteOk == postgresOk, where.constData());
+                QVERIFY2(sqliteNames == postgresNames,
+                         (where + ": " + sqliteNames.join(',').toUtf8() + " | "
+                          + postgresNames.join(',').toUtf8())
+                             .constData());
+                compared += sqliteOk ? 1 : 0;
+            }
+        }
+        QVERIFY(compared > 50);
+    }
+};
+
+QTEST_GUILESS_MAIN(ColumnNamesTest)
+#include "tst_columnnames.moc"
