@@ -40,12 +40,13 @@ bool startOf(std::string_view stream, std::string_view signature)
     return stream.size() < signature.size() && signature.substr(0, stream.size()) == stream;
 }
 
+// An address in its one text form: IPv4-mapped IPv6 addresses in their IPv4 form.
 std::string addressText(int family, const void *bytes)
 {
+    if (family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(static_cast<const in6_addr *>(bytes)))
+        return addressText(AF_INET, &static_cast<const in6_addr *>(bytes)->s6_addr[12]);
     char text[INET6_ADDRSTRLEN] = {};
-    if (!::inet_ntop(family, bytes, text, sizeof(text)))
-        return {};
-    return canonicalAddress(text);
+    return ::inet_ntop(family, bytes, text, sizeof(text)) ? std::string(text) : std::string();
 }
 
 // A port of the text form: 1 to 5 digits, at most 65535.
@@ -137,7 +138,9 @@ Result parseBinary(std::string_view stream)
 {
     if (stream.size() < ProxyHeader::BinaryPrefixLength)
         return status(Status::NeedMore);
-    const auto byte = [&](size_t at) { return static_cast<unsigned char>(stream[at]); };
+    const auto byte = [&](size_t at) {
+        return static_cast<unsigned char>(stream[at]);
+    };
     const unsigned char version = byte(12) >> 4;
     const unsigned char command = byte(12) & 0x0F;
     const unsigned char family = byte(13) >> 4;
@@ -206,10 +209,7 @@ std::string canonicalAddress(std::string_view text)
     in6_addr v6 = {};
     if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1)
         return {};
-    if (IN6_IS_ADDR_V4MAPPED(&v6))
-        return addressText(AF_INET, &v6.s6_addr[12]);
-    char buffer[INET6_ADDRSTRLEN] = {};
-    return ::inet_ntop(AF_INET6, &v6, buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
+    return addressText(AF_INET6, &v6);
 }
 
 bool addressListed(std::string_view address, std::string_view list)

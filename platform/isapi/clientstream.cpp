@@ -29,11 +29,8 @@ void addressText(const sockaddr_storage &address, socklen_t length, std::string 
 
 } // namespace
 
-ClientStream::ClientStream(int socket,
-                           std::string readAhead,
-                           std::string peer,
-                           int readTimeoutMs,
-                           int writeTimeoutMs)
+ClientStream::ClientStream(
+    int socket, std::string readAhead, std::string peer, int readTimeoutMs, int writeTimeoutMs)
     : m_socket(socket)
     , m_readAhead(std::move(readAhead))
     , m_peer(std::move(peer))

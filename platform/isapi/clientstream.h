@@ -12,11 +12,8 @@ namespace Isapi {
 class ClientStream : public httplib::Stream
 {
 public:
-    ClientStream(int socket,
-                 std::string readAhead,
-                 std::string peer,
-                 int readTimeoutMs,
-                 int writeTimeoutMs);
+    ClientStream(
+        int socket, std::string readAhead, std::string peer, int readTimeoutMs, int writeTimeoutMs);
 
     bool is_readable() const override;
     bool is_writable() const override;

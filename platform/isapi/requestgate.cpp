@@ -208,8 +208,8 @@ void RequestGate::stop()
 void RequestGate::admit(int socket)
 {
     const std::string peer = peerOf(socket);
-    const bool trusted = !m_limits.trustedProxies.empty()
-                         && addressListed(peer, m_limits.trustedProxies);
+    const bool trusted
+        = !m_limits.trustedProxies.empty() && addressListed(peer, m_limits.trustedProxies);
     {
         std::lock_guard lock(m_mutex);
         if (!m_stopping && makeRoom(peer, !trusted, -1)) {
@@ -245,18 +245,27 @@ bool RequestGate::makeRoom(const std::string &peer, bool perAddress, int self)
 {
     for (;;) {
         const auto count = m_perAddress.find(peer);
-        const bool addressFull = perAddress && count != m_perAddress.end()
-                                 && count->second >= m_limits.maxPerAddress;
+        const bool addressFull
+            = perAddress && count != m_perAddress.end() && count->second >= m_limits.maxPerAddress;
         // A connection named by its PROXY header (self) is counted in total already.
         const bool totalFull = self < 0 && int(m_open.size()) >= m_limits.maxConnections;
         if (!addressFull && !totalFull)
             return true;
-        const auto victim
-            = std::find_if(m_waitingOrder.begin(), m_waitingOrder.end(), [&](const auto &entry) {
-                  const Open &open = m_open.at(entry.second);
-                  return entry.second != self
-                         && (!addressFull || (open.perAddress && open.peer == peer));
-              });
+        // The longest waiting one of the address that holds the most connections: a crowd from
+        // a few addresses gives way before a lone caller whose request is on its way.
+        auto victim = m_waitingOrder.end();
+        int most = -1;
+        for (auto entry = m_waitingOrder.begin(); entry != m_waitingOrder.end(); ++entry) {
+            const Open &open = m_open.at(entry->second);
+            if (entry->second == self || (addressFull && (!open.perAddress || open.peer != peer)))
+                continue;
+            const auto held = m_perAddress.find(open.peer);
+            const int count = open.perAddress && held != m_perAddress.end() ? held->second : 0;
+            if (count > most) {
+                most = count;
+                victim = entry;
+            }
+        }
         if (victim == m_waitingOrder.end())
             return false;
         const int socket = victim->second;

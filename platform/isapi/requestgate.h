@@ -123,15 +123,15 @@ private:
     bool m_stopping = false;
 
     std::mutex m_mutex;
-    std::map<int, Waiting> m_waiting;    // on this thread, waiting for a header
+    std::map<int, Waiting> m_waiting; // on this thread, waiting for a header
     struct Open
     {
         std::string peer;
-        bool perAddress = true; // counted for its address (not while awaiting a PROXY header)
+        bool perAddress = true;    // counted for its address (not while awaiting a PROXY header)
         uint64_t waitingSince = 0; // its place in m_waitingOrder; 0 while at a worker
     };
 
-    std::set<int> m_atWorker; // handed to a worker
+    std::set<int> m_atWorker;   // handed to a worker
     std::map<int, Open> m_open; // every open connection
     std::map<std::string, int> m_perAddress;
     std::map<uint64_t, int> m_waitingOrder; // connections not at a worker, longest waiting first

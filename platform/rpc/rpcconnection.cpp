@@ -1,9 +1,8 @@
 #include "rpcconnection.h"
 
+#include "proxyheader.h"
 #include "rpcdispatch.h"
 #include "rpcworker.h"
-
-#include "proxyheader.h"
 
 #include <QTcpSocket>
 

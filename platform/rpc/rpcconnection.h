@@ -68,8 +68,8 @@ private:
     QTcpSocket *m_socket;
     quint64 m_id;
     QString m_peer;
-    QByteArray m_start;   // the first bytes, until takeStart() has decided on them
-    bool m_started;       // the start of the stream is taken
+    QByteArray m_start;    // the first bytes, until takeStart() has decided on them
+    bool m_started;        // the start of the stream is taken
     bool m_awaitingHeader; // from a trusted proxy: a PROXY header must begin the stream
     std::shared_ptr<RpcServerShared> m_shared;
     RpcWorker *m_worker;

@@ -22,7 +22,8 @@ struct RpcServerShared;
 //
 // Connections are accepted on a thread of their own. When a limit of connections, in total or
 // from its address, of all or of those not logged in, is reached, the oldest idle connection that
-// has not logged in and whose going makes room is closed for the newcomer, so that strangers never
+// has not logged in and whose going makes room (of the address that holds the most such
+// connections) is closed for the newcomer, so that strangers never
 // keep a user out; without one the newcomer is closed at once. Connections are handed to the
 // least busy of a small pool of I/O threads, which reads and writes their frames. When a
 // client calls Connect, its session is created (by the factory). Until it logs in, the session

@@ -1,8 +1,7 @@
 #include "rpcworker.h"
 
-#include "rpcconnection.h"
-
 #include "proxyheader.h"
+#include "rpcconnection.h"
 
 #include <QTcpSocket>
 
@@ -35,11 +34,22 @@ bool RpcServerShared::makeRoom(const QString &peer, bool perAddress, quint64 sel
                                || m_beforeLogin >= maxBeforeLogin.load();
         if (!addressFull && !totalFull)
             return true;
-        auto victim = std::find_if(m_places.begin(), m_places.end(), [&](const auto &entry) {
-            const Place &place = entry.second;
-            return entry.first != self && place.beforeLogin && !place.busy
-                   && (!addressFull || (place.perAddress && place.peer == peer));
-        });
+        // The oldest idle one of the address that holds the most places: a crowd from a few
+        // addresses gives way before a lone client's login that waits between its calls.
+        auto victim = m_places.end();
+        int most = -1;
+        for (auto place = m_places.begin(); place != m_places.end(); ++place) {
+            const Place &candidate = place->second;
+            if (place->first == self || !candidate.beforeLogin || candidate.busy
+                || (addressFull && (!candidate.perAddress || candidate.peer != peer)))
+                continue;
+            const int held
+                = candidate.perAddress ? m_beforeLoginPerAddress.value(candidate.peer) : 0;
+            if (held > most) {
+                most = held;
+                victim = place;
+            }
+        }
         if (victim == m_places.end())
             return false;
         const quint64 id = victim->first;

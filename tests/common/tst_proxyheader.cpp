@@ -61,8 +61,7 @@ void ProxyHeaderTest::headers_data()
         << "192.0.2.7";
     QTest::newRow("v1 UNKNOWN") << QByteArray("PROXY UNKNOWN\r\n") << Status::Complete << 15 << "";
     QTest::newRow("v1 UNKNOWN with addresses")
-        << QByteArray("PROXY UNKNOWN ffff:f...f:ffff 1 2\r\nGET") << Status::Complete << 35
-        << "";
+        << QByteArray("PROXY UNKNOWN ffff:f...f:ffff 1 2\r\nGET") << Status::Complete << 35 << "";
     const QByteArray longest = "PROXY TCP6 ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff "
                                "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff 65535 65535\r\n";
     QTest::newRow("v1 at its 107 bytes")
@@ -70,8 +69,8 @@ void ProxyHeaderTest::headers_data()
     QTest::newRow("v1 without its line end past 107 bytes")
         << QByteArray("PROXY UNKNOWN ") + QByteArray(93, 'x') << Status::Malformed << 0 << "";
     QTest::newRow("v1 line end past 107 bytes")
-        << QByteArray("PROXY UNKNOWN ") + QByteArray(92, 'x') + "\r\n" << Status::Malformed << 0
-        << "";
+        << QByteArray("PROXY UNKNOWN ") + QByteArray(92, 'x') + "\r\n"
+        << Status::Malformed << 0 << "";
     QTest::newRow("v1 bare LF") << QByteArray("PROXY UNKNOWN\n") << Status::Malformed << 0 << "";
     QTest::newRow("v1 CR without LF")
         << QByteArray("PROXY UNKNOWN\rX") << Status::Malformed << 0 << "";
@@ -83,27 +82,24 @@ void ProxyHeaderTest::headers_data()
         << QByteArray("PROXY TCP4 192.0.2.1 198.51.100.2 65536 2\r\n") << Status::Malformed << 0
         << "";
     QTest::newRow("v1 double space")
-        << QByteArray("PROXY TCP4  192.0.2.1 198.51.100.2 1 2\r\n") << Status::Malformed << 0
-        << "";
+        << QByteArray("PROXY TCP4  192.0.2.1 198.51.100.2 1 2\r\n") << Status::Malformed << 0 << "";
     QTest::newRow("v1 missing port")
         << QByteArray("PROXY TCP4 192.0.2.1 198.51.100.2 1\r\n") << Status::Malformed << 0 << "";
     QTest::newRow("v1 other protocol")
-        << QByteArray("PROXY UDP4 192.0.2.1 198.51.100.2 1 2\r\n") << Status::Malformed << 0
-        << "";
+        << QByteArray("PROXY UDP4 192.0.2.1 198.51.100.2 1 2\r\n") << Status::Malformed << 0 << "";
     QTest::newRow("v1 lower case") << QByteArray("proxy UNKNOWN\r\n") << Status::Absent << 0 << "";
 
     QTest::newRow("v2 PROXY TCP4") << binary(0x21, 0x11, Inet4Block) + "Content-Length"
                                    << Status::Complete << 28 << "192.0.2.1";
-    QTest::newRow("v2 PROXY TCP6") << binary(0x21, 0x21, Inet6Block) << Status::Complete << 52
-                                   << "2001:db8::1";
+    QTest::newRow("v2 PROXY TCP6")
+        << binary(0x21, 0x21, Inet6Block) << Status::Complete << 52 << "2001:db8::1";
     // ALPN "h2", authority "x", a NOOP pad of 3 bytes: skipped.
     const QByteArray tlvs = QByteArray::fromHex("010002683202000178040003000000");
-    QTest::newRow("v2 TCP4 with TLVs")
-        << binary(0x21, 0x11, Inet4Block + tlvs) << Status::Complete << 28 + int(tlvs.size())
-        << "192.0.2.1";
+    QTest::newRow("v2 TCP4 with TLVs") << binary(0x21, 0x11, Inet4Block + tlvs) << Status::Complete
+                                       << 28 + int(tlvs.size()) << "192.0.2.1";
     QTest::newRow("v2 TLV past the end")
-        << binary(0x21, 0x11, Inet4Block + QByteArray::fromHex("0100056832"))
-        << Status::Malformed << 0 << "";
+        << binary(0x21, 0x11, Inet4Block + QByteArray::fromHex("0100056832")) << Status::Malformed
+        << 0 << "";
     QTest::newRow("v2 TLV cut in its head")
         << binary(0x21, 0x11, Inet4Block + QByteArray::fromHex("0100")) << Status::Malformed << 0
         << "";
@@ -119,8 +115,7 @@ void ProxyHeaderTest::headers_data()
     QTest::newRow("v2 UDP") << binary(0x21, 0x12, Inet4Block) << Status::Malformed << 0 << "";
     QTest::newRow("v2 unknown family")
         << binary(0x21, 0x41, Inet4Block) << Status::Malformed << 0 << "";
-    QTest::newRow("v2 version 1") << binary(0x11, 0x11, Inet4Block) << Status::Malformed << 0
-                                  << "";
+    QTest::newRow("v2 version 1") << binary(0x11, 0x11, Inet4Block) << Status::Malformed << 0 << "";
     QTest::newRow("v2 unknown command")
         << binary(0x22, 0x11, Inet4Block) << Status::Malformed << 0 << "";
     QTest::newRow("v2 length beyond what came")
@@ -133,8 +128,8 @@ void ProxyHeaderTest::headers_data()
 
     QTest::newRow("a frame") << QByteArray("Content-Length: 2\r\n\r\n{}") << Status::Absent << 0
                              << "";
-    QTest::newRow("an HTTP request") << QByteArray("POST / HTTP/1.1\r\n") << Status::Absent << 0
-                                     << "";
+    QTest::newRow("an HTTP request")
+        << QByteArray("POST / HTTP/1.1\r\n") << Status::Absent << 0 << "";
     QTest::newRow("blank lines, then a request")
         << QByteArray("\r\n\r\nGET / HTTP/1.1\r\n") << Status::Absent << 0 << "";
     QTest::newRow("nothing yet") << QByteArray() << Status::NeedMore << 0 << "";

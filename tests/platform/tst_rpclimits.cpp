@@ -95,9 +95,8 @@ QString peerOf(RawPeer &peer, int id)
 }
 
 // Opened and connected peers, each one call made.
-std::vector<std::unique_ptr<RawPeer>> connectedPeers(quint16 port,
-                                                     int count,
-                                                     const QHostAddress &from = {})
+std::vector<std::unique_ptr<RawPeer>>
+connectedPeers(quint16 port, int count, const QHostAddress &from = {})
 {
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (int i = 0; i < count; ++i) {
@@ -146,8 +145,8 @@ private:
 
 void TestRpcLimits::init()
 {
-    m_server = new RpcServer(
-        [](const QString &peer) { return std::make_unique<EchoSession>(peer); });
+    m_server
+        = new RpcServer([](const QString &peer) { return std::make_unique<EchoSession>(peer); });
     m_server->setWorkerCount(2);
 }
 
@@ -276,12 +275,12 @@ void TestRpcLimits::strangersGiveWayToNewcomers_data()
     QTest::addColumn<QString>("closed");
     QTest::newRow("per address: its oldest") << 100 << 3 << false << "first";
     QTest::newRow("per address: its oldest idle") << 100 << 3 << true << "second";
-    QTest::newRow("in total: the oldest of any address") << 4 << 100 << false << "other";
-    QTest::newRow("of all connections: the oldest") << -4 << 100 << false << "other";
+    QTest::newRow("in total: the oldest of the address with most") << 4 << 100 << false << "first";
+    QTest::newRow("of all connections: likewise") << -4 << 100 << false << "first";
 }
 
 // When the places of connections not logged in are full, in total or for the newcomer's address,
-// the oldest idle one that makes room is closed and the newcomer goes on to log in; a logged-in
+// the oldest idle one that makes room (of the address that holds the most places) is closed and the newcomer goes on to log in; a logged-in
 // session and a call under way are never cut.
 void TestRpcLimits::strangersGiveWayToNewcomers()
 {
