@@ -29,9 +29,11 @@ void addressText(const sockaddr_storage &address, socklen_t length, std::string 
 
 } // namespace
 
-ClientStream::ClientStream(int socket, std::string readAhead, int readTimeoutMs, int writeTimeoutMs)
+ClientStream::ClientStream(
+    int socket, std::string readAhead, std::string peer, int readTimeoutMs, int writeTimeoutMs)
     : m_socket(socket)
     , m_readAhead(std::move(readAhead))
+    , m_peer(std::move(peer))
     , m_readTimeoutMs(readTimeoutMs)
     , m_writeTimeoutMs(writeTimeoutMs)
 {}
@@ -95,6 +97,8 @@ void ClientStream::get_remote_ip_and_port(std::string &ip, int &port) const
     socklen_t length = sizeof(address);
     if (::getpeername(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         addressText(address, length, ip, port);
+    if (!m_peer.empty())
+        ip = m_peer;
 }
 
 void ClientStream::get_local_ip_and_port(std::string &ip, int &port) const

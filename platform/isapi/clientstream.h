@@ -7,11 +7,13 @@ namespace Isapi {
 
 // The HTTP library's stream over one accepted, non-blocking socket, starting with the bytes that
 // were read ahead of it (the request header the gate has read, and whatever followed). Reads and
-// writes wait at most their time-out for the socket.
+// writes wait at most their time-out for the socket. The remote address is the client's, as the
+// request gate counted it (a trusted proxy's PROXY header names it).
 class ClientStream : public httplib::Stream
 {
 public:
-    ClientStream(int socket, std::string readAhead, int readTimeoutMs, int writeTimeoutMs);
+    ClientStream(
+        int socket, std::string readAhead, std::string peer, int readTimeoutMs, int writeTimeoutMs);
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -29,6 +31,7 @@ private:
 
     int m_socket;
     std::string m_readAhead;
+    std::string m_peer;
     size_t m_offset = 0;
     int m_readTimeoutMs;
     int m_writeTimeoutMs;

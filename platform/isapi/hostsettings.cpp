@@ -46,6 +46,7 @@ HostSettings HostSettings::load(const QString &path, const QString &programFolde
         = int(number(ini, QStringLiteral("HeaderTimeout"), settings.headerTimeout, 1, 3600));
     settings.requestTimeout
         = int(number(ini, QStringLiteral("RequestTimeout"), settings.requestTimeout, 1, 3600));
+    settings.trustedProxies = ini.value(Section, QStringLiteral("TrustedProxies")).trimmed();
     const QString folder = ini.value(Section, QStringLiteral("Folder")).trimmed();
     if (!folder.isEmpty())
         settings.folder = QDir::cleanPath(QDir(programFolder).absoluteFilePath(folder));

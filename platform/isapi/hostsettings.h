@@ -21,6 +21,7 @@ struct HostSettings
     int maxConnectionsPerAddress = 32; // of them from one client address
     int headerTimeout = 10;            // seconds for a whole request header
     int requestTimeout = 60;           // seconds for a whole request, header and body
+    QString trustedProxies;            // load balancers whose connections begin with a PROXY header
 
     // Reads the file; missing keys and a missing file keep the defaults. Values out of range
     // fall back to the defaults.

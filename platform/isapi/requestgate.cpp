@@ -1,5 +1,7 @@
 #include "requestgate.h"
 
+#include "proxyheader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +13,8 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+using namespace Common;
 
 namespace Isapi {
 
@@ -194,6 +198,9 @@ void RequestGate::stop()
     for (auto &[socket, waiting] : m_incoming)
         release(socket);
     m_incoming.clear();
+    for (int socket : m_evicted)
+        ::close(socket);
+    m_evicted.clear();
     for (int socket : m_atWorker)
         ::shutdown(socket, SHUT_RDWR);
 }
@@ -201,26 +208,92 @@ void RequestGate::stop()
 void RequestGate::admit(int socket)
 {
     const std::string peer = peerOf(socket);
+    const bool trusted
+        = !m_limits.trustedProxies.empty() && addressListed(peer, m_limits.trustedProxies);
     {
         std::lock_guard lock(m_mutex);
-        const int total = int(m_peerOf.size());
-        const auto found = m_perAddress.find(peer);
-        const int fromPeer = found == m_perAddress.end() ? 0 : found->second;
-        if (!m_stopping && total < m_limits.maxConnections && fromPeer < m_limits.maxPerAddress) {
-            m_peerOf[socket] = peer;
-            ++m_perAddress[peer];
+        if (!m_stopping && makeRoom(peer, !trusted, -1)) {
+            Open &open = m_open[socket];
+            open.peer = peer;
+            open.perAddress = !trusted;
+            open.waitingSince = ++m_sequence;
+            m_waitingOrder[open.waitingSince] = socket;
+            if (open.perAddress)
+                ++m_perAddress[peer];
             ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
             const int on = 1;
             ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-            m_incoming.emplace_back(socket, Waiting{});
+            Waiting waiting;
+            waiting.start = trusted ? Start::WantHeader : Start::NoHeader;
+            m_incoming.emplace_back(socket, std::move(waiting));
             socket = -1;
         }
     }
     if (socket >= 0) {
         answer(socket, "503 Service Unavailable");
         ::close(socket);
-    } else {
-        wake();
+    }
+    wake();
+}
+
+void RequestGate::onProxyHeaderRefused(std::function<void(const std::string &)> report)
+{
+    m_proxyHeaderRefused = std::move(report);
+}
+
+bool RequestGate::makeRoom(const std::string &peer, bool perAddress, int self)
+{
+    for (;;) {
+        const auto count = m_perAddress.find(peer);
+        const bool addressFull
+            = perAddress && count != m_perAddress.end() && count->second >= m_limits.maxPerAddress;
+        // A connection named by its PROXY header (self) is counted in total already.
+        const bool totalFull = self < 0 && int(m_open.size()) >= m_limits.maxConnections;
+        if (!addressFull && !totalFull)
+            return true;
+        // The longest waiting one of the address that holds the most connections: a crowd from
+        // a few addresses gives way before a lone caller whose request is on its way.
+        auto victim = m_waitingOrder.end();
+        int most = -1;
+        for (auto entry = m_waitingOrder.begin(); entry != m_waitingOrder.end(); ++entry) {
+            const Open &open = m_open.at(entry->second);
+            if (entry->second == self || (addressFull && (!open.perAddress || open.peer != peer)))
+                continue;
+            const auto held = m_perAddress.find(open.peer);
+            const int count = open.perAddress && held != m_perAddress.end() ? held->second : 0;
+            if (count > most) {
+                most = count;
+                victim = entry;
+            }
+        }
+        if (victim == m_waitingOrder.end())
+            return false;
+        const int socket = victim->second;
+        countOut(socket);
+        m_evicted.push_back(socket);
+    }
+}
+
+void RequestGate::countOut(int socket)
+{
+    const auto found = m_open.find(socket);
+    if (found == m_open.end())
+        return;
+    if (found->second.perAddress) {
+        const auto count = m_perAddress.find(found->second.peer);
+        if (count != m_perAddress.end() && --count->second <= 0)
+            m_perAddress.erase(count);
+    }
+    m_waitingOrder.erase(found->second.waitingSince);
+    m_open.erase(found);
+}
+
+void RequestGate::closeEvicted(const std::vector<int> &sockets)
+{
+    for (int socket : sockets) {
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
+        m_waiting.erase(socket);
+        ::close(socket);
     }
 }
 
@@ -233,6 +306,9 @@ void RequestGate::resume(int socket, std::string unread, int served)
             release(socket);
             return;
         }
+        Open &open = m_open[socket];
+        open.waitingSince = ++m_sequence;
+        m_waitingOrder[open.waitingSince] = socket;
         Waiting waiting;
         waiting.buffer = std::move(unread);
         waiting.served = served;
@@ -248,15 +324,12 @@ void RequestGate::close(int socket)
     release(socket);
 }
 
+// A connection closed to make room is counted out already and closed by the gate's thread.
 void RequestGate::release(int socket)
 {
-    const auto found = m_peerOf.find(socket);
-    if (found != m_peerOf.end()) {
-        const auto count = m_perAddress.find(found->second);
-        if (count != m_perAddress.end() && --count->second <= 0)
-            m_perAddress.erase(count);
-        m_peerOf.erase(found);
-    }
+    if (!m_open.count(socket))
+        return;
+    countOut(socket);
     ::close(socket);
 }
 
@@ -279,11 +352,13 @@ void RequestGate::run()
         }
         const int count = ::epoll_wait(m_epoll, events, 64, timeoutMs);
         std::vector<std::pair<int, Waiting>> incoming;
+        std::vector<int> evicted;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
                 return;
             incoming.swap(m_incoming);
+            evicted.swap(m_evicted);
         }
         for (int i = 0; i < count; ++i) {
             if (events[i].data.fd == m_wakeup) {
@@ -293,18 +368,23 @@ void RequestGate::run()
                 readFrom(events[i].data.fd);
             }
         }
-        for (auto &[socket, waiting] : incoming)
-            watch(socket, std::move(waiting.buffer), waiting.served);
+        // After the events of this round, so that none of them names a closed descriptor.
+        closeEvicted(evicted);
+        for (auto &[socket, waiting] : incoming) {
+            if (std::find(evicted.begin(), evicted.end(), socket) == evicted.end())
+                watch(socket, std::move(waiting));
+        }
         expire();
     }
 }
 
-void RequestGate::watch(int socket, std::string readAhead, int served)
+void RequestGate::watch(int socket, Waiting incoming)
 {
     Waiting &waiting = m_waiting[socket];
     waiting = Waiting{};
-    waiting.buffer = std::move(readAhead);
-    waiting.served = served;
+    waiting.start = incoming.start;
+    waiting.buffer = std::move(incoming.buffer);
+    waiting.served = incoming.served;
     waiting.started = std::chrono::steady_clock::now();
     waiting.deadline = waiting.started + m_limits.headerTimeout;
     epoll_event event = {};
@@ -390,9 +470,74 @@ bool RequestGate::takeHeader(Waiting &waiting, int socket, bool *refused)
     return true;
 }
 
+RequestGate::StartTaken RequestGate::takeStart(Waiting &waiting, int socket)
+{
+    const std::string_view stream = waiting.buffer;
+    if (waiting.start == Start::NoHeader) {
+        const ProxyHeader::Status status = ProxyHeader::begins(stream);
+        if (status == ProxyHeader::Status::NeedMore)
+            return StartTaken::NeedMore;
+        if (status != ProxyHeader::Status::Absent) {
+            refuseProxyHeader(socket);
+            return StartTaken::Closed;
+        }
+    } else {
+        const ProxyHeader::Result header = ProxyHeader::parse(stream);
+        if (header.status == ProxyHeader::Status::NeedMore)
+            return StartTaken::NeedMore;
+        if (header.status != ProxyHeader::Status::Complete) {
+            refuseProxyHeader(socket);
+            return StartTaken::Closed;
+        }
+        bool room = false;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto open = m_open.find(socket);
+            // Gone: closed to make room, and closed by this thread at its next round.
+            if (open == m_open.end())
+                return StartTaken::Closed;
+            const std::string client = header.source.empty() ? open->second.peer : header.source;
+            room = makeRoom(client, true, socket);
+            if (room) {
+                Open &counted = m_open[socket];
+                counted.peer = client;
+                counted.perAddress = true;
+                ++m_perAddress[client];
+            }
+        }
+        wake();
+        if (!room) {
+            refuse(socket, "503 Service Unavailable");
+            return StartTaken::Closed;
+        }
+        waiting.buffer.erase(0, header.length);
+    }
+    waiting.start = Start::Taken;
+    return StartTaken::Taken;
+}
+
+void RequestGate::refuseProxyHeader(int socket)
+{
+    std::string peer;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto open = m_open.find(socket);
+        if (open != m_open.end())
+            peer = open->second.peer;
+    }
+    if (m_proxyHeaderRefused)
+        m_proxyHeaderRefused(peer);
+    drop(socket);
+}
+
 bool RequestGate::takeRequest(int socket)
 {
     Waiting &waiting = m_waiting[socket];
+    if (waiting.start != Start::Taken) {
+        const StartTaken taken = takeStart(waiting, socket);
+        if (taken != StartTaken::Taken)
+            return taken == StartTaken::Closed;
+    }
     if (waiting.bodyStart == 0) {
         bool refused = false;
         if (!takeHeader(waiting, socket, &refused))
@@ -411,15 +556,22 @@ bool RequestGate::takeRequest(int socket)
                && waiting.buffer.size() < waiting.bodyStart + uint64_t(waiting.length)) {
         return false;
     }
+    std::string peer;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto open = m_open.find(socket);
+        if (open == m_open.end())
+            return true; // closed to make room; closed by this thread at its next round
+        m_waitingOrder.erase(open->second.waitingSince);
+        open->second.waitingSince = 0;
+        peer = open->second.peer;
+        m_atWorker.insert(socket);
+    }
     ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
     std::string readAhead = waiting.buffer.substr(waiting.requestStart);
     const int served = waiting.served;
     m_waiting.erase(socket);
-    {
-        std::lock_guard lock(m_mutex);
-        m_atWorker.insert(socket);
-    }
-    m_handler(socket, std::move(readAhead), served);
+    m_handler(socket, std::move(readAhead), served, std::move(peer));
     return true;
 }
 

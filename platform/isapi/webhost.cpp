@@ -218,12 +218,18 @@ WebHost::WebHost(const HostSettings &settings)
     limits.requestTimeout
         = std::chrono::seconds(std::max(settings.headerTimeout, settings.requestTimeout));
     limits.maxRequestBytes = uint64_t(settings.maxRequestBytes);
+    limits.trustedProxies = settings.trustedProxies.toStdString();
     m_gate = std::make_unique<RequestGate>(
-        limits, [this](int socket, std::string readAhead, int served) {
-            m_workers->enqueue([this, socket, readAhead = std::move(readAhead), served] {
-                serveConnection(socket, readAhead, served);
-            });
+        limits, [this](int socket, std::string readAhead, int served, std::string peer) {
+            m_workers->enqueue(
+                [this, socket, readAhead = std::move(readAhead), served, peer = std::move(peer)] {
+                    serveConnection(socket, readAhead, served, peer);
+                });
         });
+    m_gate->onProxyHeaderRefused([](const std::string &peer) {
+        std::cerr << "webhost: closed a connection from " << peer
+                  << " for its PROXY header (TrustedProxies)" << std::endl;
+    });
     m_server = std::make_unique<HostServer>([this](int socket) { m_gate->admit(socket); });
     m_server->set_socket_options([this](socket_t socket) {
         httplib::default_socket_options(socket);
@@ -318,9 +324,12 @@ bool WebHost::run()
     return served;
 }
 
-void WebHost::serveConnection(int socket, const std::string &readAhead, int served)
+void WebHost::serveConnection(int socket,
+                              const std::string &readAhead,
+                              int served,
+                              const std::string &peer)
 {
-    ClientStream stream(socket, readAhead, ReadTimeoutMs, WriteTimeoutMs);
+    ClientStream stream(socket, readAhead, peer, ReadTimeoutMs, WriteTimeoutMs);
     const bool last = served + 1 >= KeepAliveRequests;
     bool closedByClient = false;
     const bool open

@@ -49,8 +49,10 @@ public:
 private:
     void
     serve(const httplib::Request &request, const std::string &body, httplib::Response &response);
-    // On a worker: one request of a connection whose header the gate has read.
-    void serveConnection(int socket, const std::string &readAhead, int served);
+    // On a worker: one request of a connection whose header the gate has read; peer is the
+    // client's address (named by a trusted proxy's PROXY header, or the socket's own).
+    void
+    serveConnection(int socket, const std::string &readAhead, int served, const std::string &peer);
 
     HostSettings m_settings;
     std::unique_ptr<HostServer> m_server;

@@ -1,11 +1,15 @@
 #include "rpcconnection.h"
 
+#include "proxyheader.h"
 #include "rpcdispatch.h"
 #include "rpcworker.h"
 
 #include <QTcpSocket>
 
 #include <exception>
+#include <utility>
+
+using namespace Common;
 
 namespace Rpc {
 
@@ -84,12 +88,15 @@ void endHere(std::unique_ptr<RpcSession> session,
 RpcConnection::RpcConnection(QTcpSocket *socket,
                              quint64 id,
                              const QString &peer,
+                             bool awaitingHeader,
                              std::shared_ptr<RpcServerShared> shared,
                              RpcWorker *worker)
     : QObject(worker)
     , m_socket(socket)
     , m_id(id)
     , m_peer(peer)
+    , m_started(false)
+    , m_awaitingHeader(awaitingHeader)
     , m_shared(std::move(shared))
     , m_worker(worker)
     , m_reader(MaxLoginFrameSize, &m_shared->budget)
@@ -153,7 +160,7 @@ void RpcConnection::finish()
     m_connectTimer.stop();
     m_loginTimer.stop();
     // Counted out at once, so that the client's next connection finds its place free.
-    m_shared->leave(m_peer, !m_loggedIn);
+    m_shared->leave(m_id);
     endSession();
     deleteLater();
 }
@@ -212,6 +219,7 @@ void RpcConnection::closeAfterReply(const QJsonObject &message)
 void RpcConnection::closeWhenSent()
 {
     endSession();
+    m_shared->release(m_id);
     m_closing = true;
     m_idleTimer.stop();
     m_connectTimer.start(m_shared->connectTimeoutMs.load());
@@ -222,7 +230,10 @@ void RpcConnection::readFrames()
 {
     if (m_finished || m_closing || m_busy)
         return;
-    m_reader.append(m_socket->readAll());
+    QByteArray bytes = m_socket->readAll();
+    if (!m_started && !takeStart(bytes))
+        return;
+    m_reader.append(bytes);
     QByteArray body;
     qint64 announced = 0;
     while (!m_finished && !m_closing && !m_busy) {
@@ -267,6 +278,52 @@ void RpcConnection::readFrames()
     }
 }
 
+bool RpcConnection::takeStart(QByteArray &bytes)
+{
+    m_start += bytes;
+    bytes.clear();
+    const std::string_view stream(m_start.constData(), size_t(m_start.size()));
+    if (!m_awaitingHeader) {
+        const ProxyHeader::Status status = ProxyHeader::begins(stream);
+        if (status == ProxyHeader::Status::NeedMore)
+            return false;
+        if (status != ProxyHeader::Status::Absent) {
+            emit m_worker->proxyHeaderRefused(m_peer);
+            abort();
+            return false;
+        }
+    } else {
+        const ProxyHeader::Result header = ProxyHeader::parse(stream);
+        if (header.status == ProxyHeader::Status::NeedMore)
+            return false;
+        if (header.status != ProxyHeader::Status::Complete) {
+            emit m_worker->proxyHeaderRefused(m_peer);
+            abort();
+            return false;
+        }
+        if (!header.source.empty())
+            m_peer = QString::fromStdString(header.source);
+        if (!m_shared->admitProxied(m_id, m_peer)) {
+            abort();
+            return false;
+        }
+        m_start.remove(0, qsizetype(header.length));
+    }
+    m_started = true;
+    bytes = std::exchange(m_start, QByteArray());
+    return true;
+}
+
+bool RpcConnection::beginCall()
+{
+    if (!m_loggedIn && !m_shared->claim(m_id)) {
+        abort();
+        return false;
+    }
+    m_busy = true;
+    return true;
+}
+
 void RpcConnection::answerWithoutSession(const QByteArray &body)
 {
     const Call call = parseCall(body);
@@ -288,9 +345,10 @@ void RpcConnection::answerWithoutSession(const QByteArray &body)
 // The factory runs on a lent thread, like every call before the login.
 void RpcConnection::startSession(const QJsonValue &id)
 {
+    if (!beginCall())
+        return;
     m_slot = std::make_shared<RpcSessionSlot>();
     m_slot->connection = this;
-    m_busy = true;
     m_connectTimer.stop();
     m_idleTimer.stop();
     runLent([shared = m_shared, worker = m_worker, connectionId = m_id, peer = m_peer, id](
@@ -317,7 +375,8 @@ void RpcConnection::startSession(const QJsonValue &id)
 
 void RpcConnection::dispatch(const QByteArray &body)
 {
-    m_busy = true;
+    if (!beginCall())
+        return;
     m_idleTimer.stop();
     QObject *own = m_slot->ownThread();
     if (!own) {
@@ -391,7 +450,9 @@ void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool larg
     if (largeFrames && !m_loggedIn) {
         m_loggedIn = true;
         m_loginTimer.stop();
-        m_shared->loggedIn(m_peer);
+        m_shared->loggedIn(m_id);
+    } else if (!m_loggedIn) {
+        m_shared->release(m_id);
     }
     if (!frame.isEmpty())
         send(frame);

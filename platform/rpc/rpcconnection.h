@@ -21,8 +21,11 @@ struct RpcSessionSlot;
 // runs, no further frame is read. Until the session accepts large frames (a login) only small
 // frames are read, each call runs on a thread lent for it, and the connection is closed when it
 // has not called Connect within the connect time-out or logged in within the login time-out (a
-// call under way then is answered first). From the login on, the session's calls run on the thread it logged in on. The connection
-// deletes itself once the socket is closed; the session then ends.
+// call under way then is answered first). From the login on, the session's calls run on the
+// thread it logged in on. A connection from a trusted proxy first reads the PROXY header that
+// names its client, whose address it then counts for and gives its session; any other that
+// begins with such a header is closed. The connection deletes itself once the socket is closed;
+// the session then ends.
 class RpcConnection : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,7 @@ public:
     RpcConnection(QTcpSocket *socket,
                   quint64 id,
                   const QString &peer,
+                  bool awaitingHeader,
                   std::shared_ptr<RpcServerShared> shared,
                   RpcWorker *worker);
     ~RpcConnection() override;
@@ -40,6 +44,11 @@ public:
 
 private:
     void readFrames();
+    // Takes what begins the stream: the PROXY header of a trusted proxy, or for others the
+    // proof that there is none. False while more must come or when the connection is closed.
+    bool takeStart(QByteArray &bytes);
+    // Marks the connection busy for a call; false (and closed) when it was closed to make room.
+    bool beginCall();
     void idleTimeout();
     void loginTimeout();
     void finish();
@@ -59,6 +68,9 @@ private:
     QTcpSocket *m_socket;
     quint64 m_id;
     QString m_peer;
+    QByteArray m_start;    // the first bytes, until takeStart() has decided on them
+    bool m_started;        // the start of the stream is taken
+    bool m_awaitingHeader; // from a trusted proxy: a PROXY header must begin the stream
     std::shared_ptr<RpcServerShared> m_shared;
     RpcWorker *m_worker;
     FrameReader m_reader;

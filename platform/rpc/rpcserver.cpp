@@ -117,6 +117,11 @@ void RpcServer::setConnectionLimits(int total, int perAddress)
     m_shared->maxPerAddress = std::max(1, perAddress);
 }
 
+void RpcServer::setTrustedProxies(const QString &addresses)
+{
+    m_shared->setTrustedProxies(addresses);
+}
+
 int RpcServer::maxConnections() const
 {
     return m_shared->maxConnections.load();
@@ -176,6 +181,7 @@ bool RpcServer::listen(const QHostAddress &address, quint16 port)
         worker->moveToThread(thread);
         connect(worker, &RpcWorker::sessionStarted, this, &RpcServer::sessionStarted);
         connect(worker, &RpcWorker::sessionEnded, this, &RpcServer::sessionEnded);
+        connect(worker, &RpcWorker::proxyHeaderRefused, this, &RpcServer::proxyHeaderRefused);
         thread->start();
         m_threads.push_back(thread);
         m_workers.push_back(worker);
@@ -261,19 +267,22 @@ void RpcServer::close()
 void RpcServer::dispatch(qintptr descriptor)
 {
     const QString peer = peerOf(descriptor);
-    if (!m_shared->admit(peer)) {
-        ::close(int(descriptor));
-        return;
-    }
     RpcWorker *worker = *std::min_element(
         m_workers.begin(), m_workers.end(), [](const RpcWorker *a, const RpcWorker *b) {
             return a->load() < b->load();
         });
-    worker->reserve();
     const quint64 id = m_shared->nextConnectionId++;
+    const bool awaitingHeader = m_shared->trustedProxy(peer);
+    if (!m_shared->admit(id, peer, worker, awaitingHeader)) {
+        ::close(int(descriptor));
+        return;
+    }
+    worker->reserve();
     QMetaObject::invokeMethod(
         worker,
-        [worker, descriptor, id, peer] { worker->addConnection(descriptor, id, peer); },
+        [worker, descriptor, id, peer, awaitingHeader] {
+            worker->addConnection(descriptor, id, peer, awaitingHeader);
+        },
         Qt::QueuedConnection);
 }
 

@@ -21,9 +21,12 @@ struct RpcServerShared;
 
 // The server side of the RPC transport (wire contract in rpcprotocol.h).
 //
-// Connections are accepted on a thread of their own. One over a limit of connections, in total or
-// from its address, of all or of those not logged in, is closed at once; the others are handed
-// to the least busy of a small pool of I/O threads, which reads and writes their frames. When a
+// Connections are accepted on a thread of their own. When a limit of connections, in total or
+// from its address, of all or of those not logged in, is reached, the oldest idle connection that
+// has not logged in and whose going makes room (of the address that holds the most such
+// connections) is closed for the newcomer, so that strangers never
+// keep a user out; without one the newcomer is closed at once. Connections are handed to the
+// least busy of a small pool of I/O threads, which reads and writes their frames. When a
 // client calls Connect, its session is created (by the factory). Until it logs in, the session
 // holds no thread: its creation and each call run on a thread lent for it (a few at a time), and
 // a connection not logged in within the login time-out is closed (after the call under way: a
@@ -77,6 +80,11 @@ public:
     int maxConnectionsPerAddress() const;
     // Of them, connections that have not logged in; values below 1 count as 1.
     void setConnectionLimitsBeforeLogin(int total, int perAddress);
+    // Addresses of load balancers (comma-separated) whose connections begin with a PROXY header
+    // (v1 or v2); the client it names is the connection's peer for every limit and its session.
+    // A connection from another address that begins with such a header is closed, and so is one
+    // from these addresses without a valid one.
+    void setTrustedProxies(const QString &addresses);
     // Connections open right now, with or without a session.
     int connectionCount() const;
     // The calls before a login wait for a lent thread by turns of client address; those of an
@@ -104,6 +112,9 @@ signals:
     // client's IP address.
     void sessionStarted(quint64 connectionId, const QString &peer);
     void sessionEnded(quint64 connectionId, const QString &peer);
+    // A connection was closed for its PROXY header (see setTrustedProxies()); peer is the address
+    // it came from.
+    void proxyHeaderRefused(const QString &peer);
 
 private:
     void dispatch(qintptr descriptor);

@@ -1,16 +1,20 @@
 #include "rpcworker.h"
 
+#include "proxyheader.h"
 #include "rpcconnection.h"
 
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <unistd.h>
+
+using namespace Common;
 
 namespace Rpc {
 
 namespace {
 
-void countOut(QHash<QString, int> &perAddress, const QString &peer)
+void countDown(QHash<QString, int> &perAddress, const QString &peer)
 {
     auto found = perAddress.find(peer);
     if (found != perAddress.end() && --found.value() <= 0)
@@ -19,60 +23,166 @@ void countOut(QHash<QString, int> &perAddress, const QString &peer)
 
 } // namespace
 
-bool RpcServerShared::admit(const QString &peer)
+bool RpcServerShared::makeRoom(const QString &peer, bool perAddress, quint64 self)
+{
+    for (;;) {
+        const bool addressFull
+            = perAddress
+              && (m_perAddress.value(peer) >= maxPerAddress.load()
+                  || m_beforeLoginPerAddress.value(peer) >= maxBeforeLoginPerAddress.load());
+        const bool totalFull = int(m_places.size()) >= maxConnections.load()
+                               || m_beforeLogin >= maxBeforeLogin.load();
+        if (!addressFull && !totalFull)
+            return true;
+        // The oldest idle one of the address that holds the most places: a crowd from a few
+        // addresses gives way before a lone client's login that waits between its calls.
+        auto victim = m_places.end();
+        int most = -1;
+        for (auto place = m_places.begin(); place != m_places.end(); ++place) {
+            const Place &candidate = place->second;
+            if (place->first == self || !candidate.beforeLogin || candidate.busy
+                || (addressFull && (!candidate.perAddress || candidate.peer != peer)))
+                continue;
+            const int held
+                = candidate.perAddress ? m_beforeLoginPerAddress.value(candidate.peer) : 0;
+            if (held > most) {
+                most = held;
+                victim = place;
+            }
+        }
+        if (victim == m_places.end())
+            return false;
+        const quint64 id = victim->first;
+        RpcWorker *worker = victim->second.worker;
+        countOut(victim);
+        QMetaObject::invokeMethod(
+            worker, [worker, id] { worker->evict(id); }, Qt::QueuedConnection);
+    }
+}
+
+void RpcServerShared::countOut(std::map<quint64, Place>::iterator place)
+{
+    if (place->second.perAddress) {
+        countDown(m_perAddress, place->second.peer);
+        if (place->second.beforeLogin)
+            countDown(m_beforeLoginPerAddress, place->second.peer);
+    }
+    if (place->second.beforeLogin)
+        --m_beforeLogin;
+    m_places.erase(place);
+}
+
+bool RpcServerShared::admit(quint64 id, const QString &peer, RpcWorker *worker, bool awaitingHeader)
 {
     std::lock_guard lock(m_mutex);
-    if (m_connections >= maxConnections.load() || m_beforeLogin >= maxBeforeLogin.load()
-        || m_perAddress.value(peer) >= maxPerAddress.load()
-        || m_beforeLoginPerAddress.value(peer) >= maxBeforeLoginPerAddress.load())
+    if (!makeRoom(peer, !awaitingHeader, id))
         return false;
-    ++m_perAddress[peer];
-    ++m_beforeLoginPerAddress[peer];
-    ++m_connections;
+    Place &place = m_places[id];
+    place.peer = peer;
+    place.worker = worker;
+    place.perAddress = !awaitingHeader;
+    if (place.perAddress) {
+        ++m_perAddress[peer];
+        ++m_beforeLoginPerAddress[peer];
+    }
     ++m_beforeLogin;
     return true;
 }
 
-void RpcServerShared::loggedIn(const QString &peer)
+bool RpcServerShared::admitProxied(quint64 id, const QString &client)
 {
     std::lock_guard lock(m_mutex);
-    --m_beforeLogin;
-    countOut(m_beforeLoginPerAddress, peer);
+    if (!m_places.count(id) || !makeRoom(client, true, id))
+        return false;
+    Place &place = m_places[id];
+    place.peer = client;
+    place.perAddress = true;
+    ++m_perAddress[client];
+    ++m_beforeLoginPerAddress[client];
+    return true;
 }
 
-void RpcServerShared::leave(const QString &peer, bool beforeLogin)
+bool RpcServerShared::claim(quint64 id)
 {
     std::lock_guard lock(m_mutex);
-    --m_connections;
-    countOut(m_perAddress, peer);
-    if (beforeLogin) {
-        --m_beforeLogin;
-        countOut(m_beforeLoginPerAddress, peer);
-    }
+    const auto place = m_places.find(id);
+    if (place == m_places.end())
+        return false;
+    place->second.busy = true;
+    return true;
+}
+
+void RpcServerShared::release(quint64 id)
+{
+    std::lock_guard lock(m_mutex);
+    const auto place = m_places.find(id);
+    if (place != m_places.end())
+        place->second.busy = false;
+}
+
+void RpcServerShared::loggedIn(quint64 id)
+{
+    std::lock_guard lock(m_mutex);
+    const auto place = m_places.find(id);
+    if (place == m_places.end() || !place->second.beforeLogin)
+        return;
+    place->second.beforeLogin = false;
+    --m_beforeLogin;
+    if (place->second.perAddress)
+        countDown(m_beforeLoginPerAddress, place->second.peer);
+}
+
+void RpcServerShared::leave(quint64 id)
+{
+    std::lock_guard lock(m_mutex);
+    const auto place = m_places.find(id);
+    if (place != m_places.end())
+        countOut(place);
 }
 
 int RpcServerShared::connectionCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_connections;
+    return int(m_places.size());
+}
+
+bool RpcServerShared::trustedProxy(const QString &peer) const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_trustedProxies.isEmpty()
+           && addressListed(peer.toStdString(), m_trustedProxies.toStdString());
+}
+
+void RpcServerShared::setTrustedProxies(const QString &addresses)
+{
+    std::lock_guard lock(m_mutex);
+    m_trustedProxies = addresses;
 }
 
 RpcWorker::RpcWorker(std::shared_ptr<RpcServerShared> shared)
     : m_shared(std::move(shared))
 {}
 
-void RpcWorker::addConnection(qintptr descriptor, quint64 connectionId, const QString &peer)
+void RpcWorker::addConnection(qintptr descriptor,
+                              quint64 connectionId,
+                              const QString &peer,
+                              bool awaitingHeader)
 {
     auto *socket = new QTcpSocket;
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         ::close(int(descriptor));
-        m_shared->leave(peer, true);
+        m_shared->leave(connectionId);
         --m_load;
         return;
     }
-    auto *connection = new RpcConnection(socket, connectionId, peer, m_shared, this);
-    connect(connection, &QObject::destroyed, this, [this] { --m_load; });
+    auto *connection
+        = new RpcConnection(socket, connectionId, peer, awaitingHeader, m_shared, this);
+    m_connections.insert(connectionId, connection);
+    connect(connection, &QObject::destroyed, this, [this, connectionId] {
+        m_connections.remove(connectionId);
+        --m_load;
+    });
 }
 
 void RpcWorker::closeAll()
@@ -83,6 +193,12 @@ void RpcWorker::closeAll()
         connection->abort();
         delete connection;
     }
+}
+
+void RpcWorker::evict(quint64 connectionId)
+{
+    if (RpcConnection *connection = m_connections.value(connectionId))
+        connection->abort();
 }
 
 } // namespace Rpc

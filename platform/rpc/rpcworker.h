@@ -9,10 +9,14 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
 namespace Rpc {
+
+class RpcConnection;
+class RpcWorker;
 
 // State shared by a server and its workers, connections and session threads.
 struct RpcServerShared
@@ -32,13 +36,27 @@ struct RpcServerShared
     BufferBudget budget;
     RpcSessionThreads sessionThreads;
 
-    // Counts a new connection in, as one that has not logged in; false when it would pass a
-    // limit in total or per address, of all connections or of those not logged in.
-    bool admit(const QString &peer);
+    // Counts a new connection in, as one that has not logged in, served by worker. When a limit,
+    // in total or per address, of all connections or of those not logged in, is reached, the
+    // oldest idle connection that has not logged in and whose going makes room is closed in its
+    // place; false when there is none. A connection from a trusted proxy (awaitingHeader) counts
+    // in total only until admitProxied() names its client.
+    bool admit(quint64 id, const QString &peer, RpcWorker *worker, bool awaitingHeader);
+    // The connection's PROXY header named its client: it now counts for that address, making
+    // room as admit() does; false when there is none.
+    bool admitProxied(quint64 id, const QString &client);
+    // A call of a connection not logged in begins: it is no longer idle. False when the connection
+    // was closed to make room meanwhile.
+    bool claim(quint64 id);
+    // Its call ended without a login: idle again.
+    void release(quint64 id);
     // The connection's session logged in: it no longer counts among those that have not.
-    void loggedIn(const QString &peer);
-    void leave(const QString &peer, bool beforeLogin);
+    void loggedIn(quint64 id);
+    // Counts the connection out (nothing when it was closed to make room).
+    void leave(quint64 id);
     int connectionCount() const;
+    bool trustedProxy(const QString &peer) const;
+    void setTrustedProxies(const QString &addresses);
 
     std::atomic<int> maxConnections{0};
     std::atomic<int> maxPerAddress{0};
@@ -46,11 +64,26 @@ struct RpcServerShared
     std::atomic<int> maxBeforeLoginPerAddress{0};
 
 private:
+    struct Place
+    {
+        QString peer;
+        RpcWorker *worker = nullptr;
+        bool perAddress = true; // counted for its address (not while awaiting a PROXY header)
+        bool beforeLogin = true;
+        bool busy = false; // a call under way
+    };
+
+    // Under m_mutex: closes idle connections not logged in, oldest first, until a connection
+    // from peer (counted for it when perAddress) fits; self is never closed.
+    bool makeRoom(const QString &peer, bool perAddress, quint64 self);
+    void countOut(std::map<quint64, Place>::iterator place);
+
     mutable std::mutex m_mutex;
+    std::map<quint64, Place> m_places; // by connection id: oldest first
     QHash<QString, int> m_perAddress;
     QHash<QString, int> m_beforeLoginPerAddress;
-    int m_connections = 0;
     int m_beforeLogin = 0;
+    QString m_trustedProxies;
 };
 
 // One I/O thread's share of the server: owns the connections handed to it and reads and writes
@@ -68,18 +101,29 @@ public:
     void reserve() { ++m_load; }
 
     // On the worker thread: takes over an accepted socket that admit() counted in for peer.
-    void addConnection(qintptr descriptor, quint64 connectionId, const QString &peer);
+    // A connection from a trusted proxy (awaitingHeader) reads its PROXY header first.
+    void addConnection(qintptr descriptor,
+                       quint64 connectionId,
+                       const QString &peer,
+                       bool awaitingHeader);
     // On the worker thread: closes every connection now.
     void closeAll();
+    // On the worker thread: closes the connection, counted out already to make room.
+    void evict(quint64 connectionId);
 
 signals:
     // Emitted from the session threads.
     void sessionStarted(quint64 connectionId, const QString &peer);
     void sessionEnded(quint64 connectionId, const QString &peer);
 
+    // Emitted on the worker thread when a connection from an address that is no trusted proxy
+    // begins with a PROXY header, or one from a trusted proxy does not begin with a valid one.
+    void proxyHeaderRefused(const QString &peer);
+
 private:
     std::shared_ptr<RpcServerShared> m_shared;
     std::atomic<int> m_load{0};
+    QHash<quint64, RpcConnection *> m_connections;
 };
 
 } // namespace Rpc

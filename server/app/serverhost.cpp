@@ -98,6 +98,13 @@ bool ServerHost::listen(QString *error)
     m_server->setConnectionLimitsBeforeLogin(settings.maxConnectionsBeforeLogin,
                                              settings.maxConnectionsBeforeLoginPerAddress);
     m_server->setPreferredAddresses(&LoginAddresses::usual);
+    m_server->setTrustedProxies(settings.trustedProxies);
+    connect(m_server.get(), &RpcServer::proxyHeaderRefused, this, [](const QString &peer) {
+        Globals::instance().appendLog(
+            logStamp()
+            + QStringLiteral(":来自 %1 的连接的 PROXY 头不被接受（TrustedProxies），已关闭")
+                  .arg(peer));
+    });
     const int port = settings.rpcPort;
     const QHostAddress address = settings.rpcAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
                                                                : QHostAddress(settings.rpcAddress);

@@ -36,6 +36,7 @@ struct ServerSettings
     int maxConnectionsBeforeLogin = 512; // of them not logged in yet
     int maxConnectionsBeforeLoginPerAddress = 32; // of those from one client address
     QString attachmentPath;                       // empty: "多媒体/" in the backup folder
+    QString trustedProxies; // load balancers whose connections begin with a PROXY header
 
     // The connection string in force.
     QString connectionString() const;

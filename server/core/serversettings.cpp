@@ -172,6 +172,7 @@ ServerSettings fromIni(const IniFile &ini, const QString &programFolder)
         = readCount(ini,
                     QStringLiteral("MaxConnectionsBeforeLoginPerAddress"),
                     base.maxConnectionsBeforeLoginPerAddress);
+    settings.trustedProxies = ini.value(Section, QStringLiteral("TrustedProxies")).trimmed();
     const QString attachments = ini.value(Section, QStringLiteral("AttachmentPath")).trimmed();
     if (!attachments.isEmpty())
         settings.attachmentPath
@@ -225,6 +226,7 @@ bool write(const ServerSettings &settings, const QString &iniPath, QString *erro
         QString::number(settings.maxConnectionsBeforeLoginPerAddress),
         QString::number(base.maxConnectionsBeforeLoginPerAddress));
     own("AttachmentPath", settings.attachmentPath, base.attachmentPath);
+    own("TrustedProxies", settings.trustedProxies, base.trustedProxies);
 
     if (!ini.save(iniPath, true)) {
         if (error)

@@ -28,8 +28,11 @@ inline const QJsonObject kConnectParams{{"ProgID", "TintoraSvr.Tintora"},
 class RawPeer
 {
 public:
-    bool open(quint16 port)
+    // From another loopback address when from is given (127.0.0.2 ...).
+    bool open(quint16 port, const QHostAddress &from = {})
     {
+        if (!from.isNull() && !m_socket.bind(from))
+            return false;
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         return m_socket.waitForConnected(5000);
     }

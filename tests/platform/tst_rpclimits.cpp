@@ -6,10 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,13 +31,22 @@ namespace {
 
 constexpr int SlowCallMs = 900;
 
-// Logs in with "login" and "slow login"; echoes every other text. A text that begins with "slow"
-// is answered after SlowCallMs, as a login waits for its password check on a busy server.
+// Logs in with "login" and "slow login"; answers "peer" with the peer it was created for; echoes
+// every other text. A text that begins with "slow" is answered after SlowCallMs, as a login waits
+// for its password check on a busy server.
 class EchoSession : public RpcSession
 {
 public:
+    explicit EchoSession(const QString &peer)
+        : m_peer(peer)
+    {}
+
     bool process(const QString &params, QString &result) override
     {
+        if (params == QLatin1String("peer")) {
+            result = m_peer;
+            return true;
+        }
         if (params.startsWith(QLatin1String("slow")))
             QThread::msleep(SlowCallMs);
         m_loggedIn = m_loggedIn || params == QLatin1String("login")
@@ -50,6 +61,7 @@ public:
     bool acceptsLargeFrames(const QString &) const override { return m_loggedIn; }
 
 private:
+    QString m_peer;
     bool m_loggedIn = false;
 };
 
@@ -73,13 +85,23 @@ bool logsIn(RawPeer &peer, int id)
     return peer.call(id, "Process", QJsonObject{{"Params", "login"}}).contains("result");
 }
 
+QString peerOf(RawPeer &peer, int id)
+{
+    return peer.call(id, "Process", QJsonObject{{"Params", "peer"}})
+        .value("result")
+        .toObject()
+        .value("sResult")
+        .toString();
+}
+
 // Opened and connected peers, each one call made.
-std::vector<std::unique_ptr<RawPeer>> connectedPeers(quint16 port, int count)
+std::vector<std::unique_ptr<RawPeer>>
+connectedPeers(quint16 port, int count, const QHostAddress &from = {})
 {
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (int i = 0; i < count; ++i) {
         auto peer = std::make_unique<RawPeer>();
-        if (!peer->open(port) || !connects(*peer) || !echoes(*peer, 2))
+        if (!peer->open(port, from) || !connects(*peer) || !echoes(*peer, 2))
             return {};
         peers.push_back(std::move(peer));
     }
@@ -103,8 +125,11 @@ private slots:
     void connectionsOverALimitAreClosed();
     void connectionWithoutConnectIsClosed();
     void sessionsHoldThreadsOnlyOnceLoggedIn();
-    void connectionsBeforeLoginAreCapped_data();
-    void connectionsBeforeLoginAreCapped();
+    void strangersGiveWayToNewcomers_data();
+    void strangersGiveWayToNewcomers();
+    void proxyHeaders_data();
+    void proxyHeaders();
+    void proxiedClientsCountByTheirOwnAddress();
     void connectionNotLoggedInByTheDeadlineIsClosed();
     void callUnderWayAtTheLoginDeadlineIsAnswered_data();
     void callUnderWayAtTheLoginDeadlineIsAnswered();
@@ -120,7 +145,8 @@ private:
 
 void TestRpcLimits::init()
 {
-    m_server = new RpcServer([](const QString &) { return std::make_unique<EchoSession>(); });
+    m_server
+        = new RpcServer([](const QString &peer) { return std::make_unique<EchoSession>(peer); });
     m_server->setWorkerCount(2);
 }
 
@@ -174,8 +200,8 @@ void TestRpcLimits::connectionsOverALimitAreClosed_data()
     QTest::newRow("in total") << 3 << 100;
 }
 
-// The connection over the limit is closed at once; those within it go on working, and a closed
-// one makes room for a new one.
+// With the places taken by logged-in sessions, the connection over the limit is closed at once;
+// those within it go on working, and a closed one makes room for a new one.
 void TestRpcLimits::connectionsOverALimitAreClosed()
 {
     QFETCH(int, total);
@@ -189,6 +215,7 @@ void TestRpcLimits::connectionsOverALimitAreClosed()
         peers.push_back(std::make_unique<RawPeer>());
         QVERIFY(peers.back()->open(m_server->port()));
         QVERIFY(connects(*peers.back()));
+        QVERIFY(logsIn(*peers.back(), 2));
     }
     RawPeer over;
     QVERIFY(over.open(m_server->port()));
@@ -240,33 +267,153 @@ void TestRpcLimits::sessionsHoldThreadsOnlyOnceLoggedIn()
     QCOMPARE(m_server->sessionThreadCount(), 3);
 }
 
-void TestRpcLimits::connectionsBeforeLoginAreCapped_data()
+void TestRpcLimits::strangersGiveWayToNewcomers_data()
 {
     QTest::addColumn<int>("total");
     QTest::addColumn<int>("perAddress");
-    QTest::newRow("per address") << 100 << 3;
-    QTest::newRow("in total") << 3 << 100;
+    QTest::addColumn<bool>("firstBusy"); // the first stranger has a call under way
+    QTest::addColumn<QString>("closed");
+    QTest::newRow("per address: its oldest") << 100 << 3 << false << "first";
+    QTest::newRow("per address: its oldest idle") << 100 << 3 << true << "second";
+    QTest::newRow("in total: the oldest of the address with most") << 4 << 100 << false << "first";
+    QTest::newRow("of all connections: likewise") << -4 << 100 << false << "first";
 }
 
-// Beyond the cap of connections not logged in, a new one is closed at once; a login makes room.
-void TestRpcLimits::connectionsBeforeLoginAreCapped()
+// When the places of connections not logged in are full, in total or for the newcomer's address,
+// the oldest idle one that makes room (of the address that holds the most places) is closed and the newcomer goes on to log in; a logged-in
+// session and a call under way are never cut.
+void TestRpcLimits::strangersGiveWayToNewcomers()
 {
     QFETCH(int, total);
     QFETCH(int, perAddress);
-    m_server->setConnectionLimitsBeforeLogin(total, perAddress);
+    QFETCH(bool, firstBusy);
+    QFETCH(QString, closed);
+    if (total < 0)
+        m_server->setConnectionLimits(-total + 1, perAddress);
+    else
+        m_server->setConnectionLimitsBeforeLogin(total, perAddress);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
-    const auto peers = connectedPeers(m_server->port(), 3);
-    QCOMPARE(peers.size(), size_t(3));
-    RawPeer over;
-    QVERIFY(over.open(m_server->port()));
-    QVERIFY(over.waitClosed(3000));
+    RawPeer user;
+    if (total < 0) {
+        QVERIFY(user.open(m_server->port(), QHostAddress("127.0.0.4")));
+        QVERIFY(connects(user));
+        QVERIFY(logsIn(user, 2));
+    }
+    const auto others = connectedPeers(m_server->port(), 1, QHostAddress("127.0.0.3"));
+    QTest::qWait(20);
+    const auto strangers = connectedPeers(m_server->port(), 3, QHostAddress("127.0.0.2"));
+    QCOMPARE(others.size() + strangers.size(), size_t(4));
+    if (firstBusy) {
+        strangers[0]->send(frame(callBody(5, "Process", QJsonObject{{"Params", "slow echo"}})));
+        QTest::qWait(100);
+    }
 
-    QVERIFY(logsIn(*peers.front(), 3));
-    RawPeer room;
-    QVERIFY(room.open(m_server->port()));
-    QVERIFY(connects(room));
-    QVERIFY(echoes(room, 2));
-    QCOMPARE(m_server->connectionCount(), 4);
+    RawPeer newcomer;
+    QVERIFY(newcomer.open(m_server->port(), QHostAddress("127.0.0.2")));
+    QVERIFY(connects(newcomer));
+    QVERIFY(logsIn(newcomer, 2));
+
+    const std::map<QString, RawPeer *> named{
+        {"other", others[0].get()}, {"first", strangers[0].get()}, {"second", strangers[1].get()}};
+    for (const auto &[name, peer] : named) {
+        if (name == closed) {
+            QVERIFY2(peer->waitClosed(3000), qPrintable(name));
+        } else if (name == "first" && firstBusy) {
+            QCOMPARE(peer->reply().value("result").toObject().value("sResult").toString(),
+                     QStringLiteral("echo:9"));
+        } else {
+            QVERIFY2(echoes(*peer, 7), qPrintable(name));
+        }
+    }
+    QVERIFY(echoes(*strangers[2], 7));
+    if (total < 0)
+        QVERIFY(echoes(user, 3));
+    QCOMPARE(m_server->connectionCount(), total < 0 ? 5 : 4);
+}
+
+void TestRpcLimits::proxyHeaders_data()
+{
+    QTest::addColumn<QString>("trusted");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("peer"); // empty: closed
+    const QString here = QStringLiteral("127.0.0.1");
+    const QString elsewhere = QStringLiteral("10.1.1.1");
+    const QByteArray v1 = "PROXY TCP4 192.0.2.1 127.0.0.1 40000 2110\r\n";
+    const QByteArray signature("\r\n\r\n\0\r\nQUIT\n", 12);
+    // TCP6 from 2001:db8::5, then a NOOP TLV of two bytes.
+    const QByteArray v2 = signature
+                          + QByteArray::fromHex("21210029"
+                                                "20010db8000000000000000000000005"
+                                                "00000000000000000000000000000001"
+                                                "9c40083e"
+                                                "0400020000");
+    const QByteArray local = signature + QByteArray::fromHex("20000000");
+    QTest::newRow("trusted, v1") << here << v1 << "192.0.2.1";
+    QTest::newRow("trusted, v2 with a TLV") << here << v2 << "2001:db8::5";
+    QTest::newRow("trusted, v2 LOCAL: the balancer itself") << here << local << here;
+    QTest::newRow("trusted, no header") << here << QByteArray() << "";
+    QTest::newRow("trusted, v1 with a bad address")
+        << here << QByteArray("PROXY TCP4 192.0.2 127.0.0.1 1 2\r\n") << "";
+    QTest::newRow("untrusted, v1") << elsewhere << v1 << "";
+    QTest::newRow("untrusted, v2") << elsewhere << v2 << "";
+    QTest::newRow("untrusted, no header") << elsewhere << QByteArray() << here;
+}
+
+// A trusted proxy's connection names its client in its PROXY header, and the session gets that
+// address; a header from any other address, or none from a trusted proxy, closes the connection.
+void TestRpcLimits::proxyHeaders()
+{
+    QFETCH(QString, trusted);
+    QFETCH(QByteArray, header);
+    QFETCH(QString, peer);
+    m_server->setTrustedProxies(trusted + QStringLiteral(", 10.9.9.9"));
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    QSignalSpy refused(m_server, &RpcServer::proxyHeaderRefused);
+    RawPeer client;
+    QVERIFY(client.open(m_server->port()));
+    client.send(header + frame(callBody(1, "Connect", kConnectParams)));
+    if (peer.isEmpty()) {
+        QVERIFY(client.reply(3000).isEmpty());
+        QVERIFY(client.waitClosed(3000));
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(m_server->connectionCount(), 0);
+        return;
+    }
+    QCOMPARE(client.reply().value("result").toObject().value("bRet"), QJsonValue(true));
+    QCOMPARE(peerOf(client, 2), peer);
+    QVERIFY(logsIn(client, 3));
+    QCOMPARE(refused.size(), 0);
+}
+
+// Behind a balancer every connection comes from its address: the caps hold per client named in
+// the headers, and a newcomer makes room among its own client's connections only.
+void TestRpcLimits::proxiedClientsCountByTheirOwnAddress()
+{
+    m_server->setTrustedProxies(QStringLiteral("127.0.0.1"));
+    m_server->setConnectionLimitsBeforeLogin(100, 2);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    const auto proxied = [&](const QByteArray &client) {
+        auto peer = std::make_unique<RawPeer>();
+        if (peer->open(m_server->port())) {
+            peer->send("PROXY TCP4 " + client + " 127.0.0.1 1000 2110\r\n");
+            connects(*peer);
+        }
+        return peer;
+    };
+    auto firstA = proxied("192.0.2.1");
+    QTest::qWait(20);
+    auto secondA = proxied("192.0.2.1");
+    auto onlyB = proxied("192.0.2.2");
+    QCOMPARE(peerOf(*onlyB, 2), QStringLiteral("192.0.2.2"));
+    QCOMPARE(peerOf(*secondA, 2), QStringLiteral("192.0.2.1"));
+    QCOMPARE(peerOf(*firstA, 2), QStringLiteral("192.0.2.1"));
+    auto thirdA = proxied("192.0.2.1");
+    QCOMPARE(peerOf(*thirdA, 2), QStringLiteral("192.0.2.1"));
+    QVERIFY(firstA->waitClosed(3000));
+    QVERIFY(echoes(*secondA, 3));
+    QVERIFY(echoes(*onlyB, 3));
+    QCOMPARE(m_server->connectionCount(), 3);
 }
 
 // A connection busy with calls but not logged in is closed at the login deadline; a logged-in one

@@ -232,7 +232,8 @@ void WebHostTest::oversizedRequestRefusedAtOnce()
     QCOMPARE(httpRequest(host.serviceUrl() + "/").status, 200);
 }
 
-// The connection over the cap of its address is answered 503 and closed; those within it work.
+// At the cap of its address, a newcomer takes the place of the connection that has waited longest
+// for a whole request; the others go on working.
 void WebHostTest::connectionsPerAddressAreCapped()
 {
     WebHostProcess host;
@@ -241,14 +242,16 @@ void WebHostTest::connectionsPerAddressAreCapped()
     for (int i = 0; i < 3; ++i) {
         open.push_back(std::make_unique<RawClient>(host.port()));
         QVERIFY(open.back()->connected());
+        QTest::qWait(20);
     }
-    RawClient over(host.port());
-    QVERIFY(over.connected());
-    QCOMPARE(over.status(5000), 503);
-    QVERIFY(over.closed(3000));
+    RawClient newcomer(host.port());
+    QVERIFY(newcomer.connected());
+    newcomer.send("GET /WebService/TintoraWeb.dll/ HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(newcomer.status(5000), 200);
+    QVERIFY(open.front()->closed(3000));
 
-    open.front()->send("GET /WebService/TintoraWeb.dll/ HTTP/1.1\r\nHost: x\r\n\r\n");
-    QCOMPARE(open.front()->status(5000), 200);
+    open.back()->send("GET /WebService/TintoraWeb.dll/ HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(open.back()->status(5000), 200);
     open.clear();
     QTRY_COMPARE(httpRequest(host.serviceUrl() + "/").status, 200);
 }
