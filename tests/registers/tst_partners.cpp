@@ -623,9 +623,8 @@ void TestPartners::searchOfOnePairPagesAsLike()
                         {{Element::SearchKey, search.key}, {Element::RecordOffset, recNo}}),
                     &count);
                 SqlQuery::setObserver(nullptr);
-                // SQLite counts and shows the last page for a RecNo past it; PostgreSQL does not
-                // count.
-                const int start = f.db().isSQLite() ? qMin(search.count / 24 * 24, recNo) : recNo;
+                // A RecNo past the last page shows the last page.
+                const int start = qMin(search.count / 24 * 24, recNo);
                 QStringList expected;
                 SqlQuery plain(
                     f.db(),

@@ -113,10 +113,11 @@ private slots:
         QCOMPARE(money(allocated, 1, u"未收金额"_s), yuan(80));
         QCOMPARE(money(allocated, 1, u"金额"_s), yuan(40));
 
-        // Open lines of two customers: SH1 is settled, SH3 belongs to a third customer.
+        // Open lines of two customers: SH1 is settled, SH3 belongs to a third customer. The lines
+        // of one note come by item, whatever order they were entered in.
         const DataPacket open = f.list(100027, 300003, {{"客户", "10000, 10001"}});
-        QCOMPARE(F::column(open, u"货号"_s), (QStringList{"B-2", "A-1"}));
-        QCOMPARE(money(open, 0, u"未收金额"_s), yuan(40));
+        QCOMPARE(F::column(open, u"货号"_s), (QStringList{"A-1", "B-2"}));
+        QCOMPARE(money(open, 1, u"未收金额"_s), yuan(40));
         QCOMPARE(money(open, 0, u"金额"_s), Money());
         QCOMPARE(F::column(open, u"备注"_s), (QStringList{"-", "-"}));
         // Client text never becomes SQL: what is no number is left out.

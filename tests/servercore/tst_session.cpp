@@ -329,13 +329,15 @@ void TestSession::paging_data()
     QTest::newRow("sqlite unknown list") << "sqlite" << 100097 << -1 << 0 << 1 << 0 << 1;
     QTest::newRow("sqlite ordered sub-query") << "sqlite" << 100096 << 50 << 24 << 6 << 26 << 30;
     if (TestDatabases::postgresAvailable()) {
-        // OFFSET paging: one page further is announced exactly after a full page.
+        // OFFSET paging: a full page announces one page further and says its count is a lower
+        // bound; a partial page counts exactly; a page past the end is counted and shows the last.
         QTest::newRow("postgres full page") << "postgres" << 100099 << 30 << 0 << 24 << 1 << 25;
-        QTest::newRow("postgres partial page") << "postgres" << 100099 << 30 << 24 << 6 << 25 << 48;
-        QTest::newRow("postgres empty page") << "postgres" << 100099 << 30 << 48 << 0 << 0 << 48;
+        QTest::newRow("postgres partial page") << "postgres" << 100099 << 30 << 24 << 6 << 25 << 30;
+        QTest::newRow("postgres past the end") << "postgres" << 100099 << 30 << 48 << 6 << 25 << 30;
+        QTest::newRow("postgres exact end") << "postgres" << 100099 << 48 << 48 << 0 << 0 << 48;
         QTest::newRow("postgres unknown list") << "postgres" << 100097 << -1 << 0 << 1 << 0 << 0;
         QTest::newRow("postgres ordered sub-query")
-            << "postgres" << 100096 << 50 << 24 << 6 << 26 << 48;
+            << "postgres" << 100096 << 50 << 24 << 6 << 26 << 30;
     }
 }
 
@@ -358,6 +360,9 @@ void TestSession::paging()
         SessionFixture::doc({{"function", function}, {"operation", 300001}, {"RecNo", recNo}}),
         &reply));
     QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), count);
+    const bool lowerBound = kind == u"postgres" && pageRows == 24;
+    QCOMPARE(ParamDoc::getParam(reply, "RecordCountExact"),
+             lowerBound ? QStringLiteral("False") : QString());
     const DataPacket page = packetOf(ParamDoc::getParam(reply, "RecordDetia"));
     QCOMPARE(page.rows().size(), pageRows);
     QVERIFY(!page.fields().isEmpty()); // an empty page still names its columns
