@@ -35,7 +35,10 @@ bool RpcServerShared::makeRoom(const QString &peer, bool perAddress, quint64 sel
         if (!addressFull && !totalFull)
             return true;
         // The oldest idle one of the address that holds the most places: a crowd from a few
-        // addresses gives way before a lone client's login that waits between its calls.
+        // addresses gives way before a lone client's login that waits between its calls. An
+        // address never loses a place to an address that holds more: while a crowd's calls all
+        // wait for a thread, the lone client idle between its calls is not taken for theirs.
+        const int own = perAddress ? m_beforeLoginPerAddress.value(peer) : 0;
         auto victim = m_places.end();
         int most = -1;
         for (auto place = m_places.begin(); place != m_places.end(); ++place) {
@@ -45,6 +48,8 @@ bool RpcServerShared::makeRoom(const QString &peer, bool perAddress, quint64 sel
                 continue;
             const int held
                 = candidate.perAddress ? m_beforeLoginPerAddress.value(candidate.peer) : 0;
+            if (held < own)
+                continue;
             if (held > most) {
                 most = held;
                 victim = place;

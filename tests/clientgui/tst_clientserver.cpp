@@ -442,7 +442,9 @@ void ClientServerTest::materialReceipt()
     });
     screen.addRecord();
     QVERIFY(waitForSteps(script));
-    QCOMPARE(messages.texts().size(), 4);
+    // 取消 on the filled second receipt asks before its input is thrown away.
+    QCOMPARE(messages.texts().size(), 5);
+    QCOMPARE(messages.texts().value(4), QStringLiteral("输入的资料尚未保存，确定要放弃吗？"));
 
     // Listed with its lines.
     QCOMPARE(screen.dataset()->recordCount(), 1);

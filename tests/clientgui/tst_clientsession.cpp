@@ -327,7 +327,7 @@ void ClientSessionTest::loginBoxConnectsAgain()
         dialog.login();
         QVERIFY(clientState().loginOK);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(messages.texts().size(), 2);
+        QCOMPARE(withoutPasswordNotice(messages).size(), 2);
     }
 
     Transport::closeRpc();
@@ -344,7 +344,7 @@ void ClientSessionTest::loginBoxConnectsAgain()
         QCOMPARE(dialog.accounts()->currentText(), QStringLiteral("system"));
         QVERIFY(clientState().loginOK);
     }
-    QCOMPARE(messages.texts().size(), 2);
+    QCOMPARE(withoutPasswordNotice(messages).size(), 2);
 
     messages.clear();
     MainWindow window; // offers the new login
@@ -361,7 +361,7 @@ void ClientSessionTest::loginBoxConnectsAgain()
         QVERIFY2(customers.add(customerDoc(QStringLiteral("辛")), reply), qPrintable(reply));
         QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
     }
-    QCOMPARE(messages.texts(), QStringList{Transport::sessionLostText()});
+    QCOMPARE(withoutPasswordNotice(messages), QStringList{Transport::sessionLostText()});
     QCOMPARE(customerCount(*session, QStringLiteral("辛")), 1);
 }
 

@@ -530,8 +530,10 @@ void TestPublicLookups::refusedFragments()
     QVERIFY(!reply.isEmpty());
     QCOMPARE(f.count("select count(*) from 供应商"), 1);
     const QStringList log = Globals::instance().logList().mid(logged);
-    QCOMPARE(log.size(), 1);
+    // The request that failed, then the whole error.
+    QCOMPARE(log.size(), 2);
     QVERIFY(log.first().contains(QStringLiteral("查询错误:")));
+    QVERIFY(log.last().contains(QStringLiteral("异常")));
 }
 
 void TestPublicLookups::distinctValuesStopAt64()

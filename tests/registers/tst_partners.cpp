@@ -765,7 +765,7 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
                 const DataPacket page = f.list(
                     doc(k, 300001, {{Element::SearchKey, key}, {Element::RecordOffset, recNo}}),
                     &found);
-                const int start = f.db().isSQLite() ? qMin(count / 24 * 24, recNo) : recNo;
+                const int start = qMin(count / 24 * 24, recNo);
                 QStringList expected;
                 SqlQuery plain(f.db(),
                                QStringLiteral("select 名称 %1 order by 名称 limit 24 offset %2")
