@@ -14,6 +14,7 @@
 
 #include "benchcalls.h"
 #include "benchtable.h"
+#include "crowd.h"
 #include "protocol.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
@@ -170,17 +171,7 @@ void connectionFlood(ServerProcess &server)
 std::vector<int> connectedStrangers(quint16 port, int count, quint32 network)
 {
     std::vector<int> sockets;
-    const QByteArray call
-        = QJsonDocument(
-              QJsonObject{{"jsonrpc", "2.0"},
-                          {"id", 1},
-                          {"method", "Connect"},
-                          {"params",
-                           QJsonObject{{"ProgID", "TintoraSvr.Tintora"},
-                                       {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}}}})
-              .toJson(QJsonDocument::Compact);
-    const QByteArray frame
-        = "Content-Length: " + QByteArray::number(call.size()) + "\r\n\r\n" + call;
+    const QByteArray frame = Crowd::connectFrame();
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
