@@ -29,10 +29,17 @@ inline const QString Token = QStringLiteral("sToken");
 // The answer to a paged list: the row count and the page's data packet.
 inline const QString RecordCount = QStringLiteral("RecordCount");
 inline const QString PageRows = QStringLiteral("RecordDetia");
+// In the login's answer when the account "system" logged in with the initial password ("True").
+inline const QString InitialPassword = QStringLiteral("InitialPassword");
 // "False" when RecordCount is only a lower bound: the database cut a full page and the list goes
 // on beyond it (absent when the count is exact).
 inline const QString RecordCountExact = QStringLiteral("RecordCountExact");
 } // namespace Element
+
+// The largest attachment file that SendAttachment stores, over either transport (larger ones are
+// answered false). The web host's default request limit takes the Base64 of such a file in its
+// SOAP call.
+inline constexpr qint64 MaxAttachmentBytes = 32LL * 1024 * 1024;
 
 // The function codes: one per server model.
 namespace Function {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocolnotes.h"
+#include "protocol.h"
 
 #include <QString>
 

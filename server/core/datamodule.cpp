@@ -10,7 +10,6 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
-#include "protocolnotes.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "textcodec.h"

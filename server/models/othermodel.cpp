@@ -9,7 +9,6 @@
 #include "modelregistry.h"
 #include "passwordhash.h"
 #include "protocol.h"
-#include "protocolnotes.h"
 #include "registerfields.h"
 #include "schema.h"
 #include "sqlquery.h"

@@ -4,7 +4,6 @@
 #include "backup.h"
 #include "database.h"
 #include "protocol.h"
-#include "protocolnotes.h"
 #include "requirement.h"
 #include "rpcclient.h"
 #include "schema.h"

@@ -6,7 +6,6 @@
 #include "models/accountsmodel.h"
 #include "paramdoc.h"
 #include "protocol.h"
-#include "protocolnotes.h"
 #include "transport.h"
 
 #include <QComboBox>
