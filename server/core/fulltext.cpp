@@ -66,10 +66,9 @@ bool caseless(const QString &run)
     return true;
 }
 
-// The same through the table of pairs, for runs of two characters, or of one (the prefix of the
-// tokens that begin with it: every character of a column begins one): each lower-cased as LIKE
-// and the pair tables' triggers do (ASCII letters only), as the hex of its UTF-8 bytes, looked up
-// in the searched columns only (the table holds their pairs apart).
+// The same through the table of pairs, for runs of two characters, or of one (a token of its
+// own): each lower-cased as LIKE and the pair tables' triggers do (ASCII letters only), as the hex
+// of its UTF-8 bytes, looked up in the searched columns only (the table holds their pairs apart).
 QString bigramQuery(const QStringList &runs, const QStringList &columns)
 {
     QStringList tokens;
@@ -79,8 +78,7 @@ QString bigramQuery(const QStringList &runs, const QStringList &columns)
             if (byte >= 'A' && byte <= 'Z')
                 byte = char(byte - 'A' + 'a');
         }
-        tokens << QLatin1Char('"') + QString::fromLatin1(bytes.toHex()) + QLatin1Char('"')
-                      + (run.toUcs4().size() == 1 ? QStringLiteral(" *") : QString());
+        tokens << QLatin1Char('"') + QString::fromLatin1(bytes.toHex()) + QLatin1Char('"');
     }
     return QStringLiteral("{%1} : (%2)")
         .arg(columns.join(QLatin1Char(' ')), tokens.join(QStringLiteral(" AND ")));
@@ -407,42 +405,136 @@ QString placedKeysFirst(Database &db,
 const QString ShortPlaceholder = QStringLiteral(":kshort%1");
 const QString ShownPlaceholder = QStringLiteral(":kshown");
 
-// Removes from values those that condition binds (a placeholder ends where a word does).
-void unbind(const QString &condition, QVariantMap &values)
+// How a search condition joins its columns' terms, and how matchesOf() joins its arms.
+const QString TermSeparator = QStringLiteral(" or ");
+const QString ArmSeparator = QStringLiteral(" union all ");
+// What the first arm of matchesOf() tests before the search's condition.
+const QString ConditionArm = QStringLiteral("false and ");
+
+// PostgreSQL: the rows that condition matches, found by tests (each a test of the table's rows
+// under alias that an index answers exactly, and their rows together exactly those of condition),
+// as their row addresses: "name.ctid = ANY(array(select name.ctid from table as name where false
+// and condition union all select name.ctid from table as name where test ...))". The condition
+// rides along in an arm that PostgreSQL folds away unread, for a walk of the list's order that
+// tests it on each row it passes (matchesFirst()): there it costs less than the indexes' tests.
+QString matchesOf(const QString &table,
+                  const QString &alias,
+                  const QString &condition,
+                  const QStringList &tests)
 {
-    const auto binds = [&condition](const QString &placeholder) {
-        for (qsizetype at = condition.indexOf(placeholder); at >= 0;
-             at = condition.indexOf(placeholder, at + 1)) {
-            const qsizetype end = at + placeholder.size();
-            if (end == condition.size()
-                || !(condition.at(end).isLetterOrNumber() || condition.at(end) == u'_'))
-                return true;
-        }
-        return false;
-    };
-    for (auto it = values.begin(); it != values.end();)
-        it = binds(it.key()) ? values.erase(it) : std::next(it);
+    const QString name = alias.isEmpty() ? table : alias.chopped(1);
+    const QString from = alias.isEmpty() ? table : table + QStringLiteral(" as ") + name;
+    const QString head = QStringLiteral("select %1.ctid from %2 where ").arg(name, from);
+    QStringList arms{head + ConditionArm + condition};
+    for (const QString &test : tests)
+        arms << head + test;
+    return QStringLiteral("%1.ctid = ANY(array(%2))").arg(name, arms.join(ArmSeparator));
+}
+
+// PostgreSQL: matchesOf() with each column's term of condition ("(term or term ...)", one term
+// for each of count searched columns) as its test, which the column's trigram index answers and
+// only that column's term checks again, where the terms combined by "or" were checked all for
+// every row the indexes found (four times the time for a city's 5,000 customers). The condition
+// itself when it is not of that shape.
+QString matchesByColumn(const QString &table,
+                        const QString &alias,
+                        qsizetype count,
+                        const QString &condition)
+{
+    if (!condition.startsWith(QLatin1Char('(')) || !condition.endsWith(QLatin1Char(')')))
+        return condition;
+    const QStringList terms = condition.mid(1, condition.size() - 2).split(TermSeparator);
+    if (terms.size() != count)
+        return condition;
+    return matchesOf(table, alias, condition, terms);
+}
+
+// The columns that order ("order by ...") sorts by, each under name ("name.column, ..."), when
+// each of its keys is a column of name's table; every column ("name.*") otherwise.
+QString sortedColumns(const QString &order, const QString &name)
+{
+    static const QRegularExpression key(QStringLiteral("^(?:(\\w+)\\.)?(\\w+)(?: (?:asc|desc))?$"),
+                                        QRegularExpression::UseUnicodePropertiesOption
+                                            | QRegularExpression::CaseInsensitiveOption);
+    QStringList columns;
+    for (const QString &item : order.section(QLatin1Char(' '), 2).split(u',')) {
+        const QRegularExpressionMatch match = key.match(item.trimmed());
+        if (!match.hasMatch() || (match.hasCaptured(1) && match.captured(1) != name))
+            return name + QStringLiteral(".*");
+        columns << name + QLatin1Char('.') + match.captured(2);
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+// PostgreSQL: the page from start of a list of one table whose only filter is a search that
+// matchesOf() gave (sql otherwise). The rows up to the page's end are taken from a walk of the
+// list's order through its first ten pages' worth of rows when that many match there (a word that
+// most rows hold), or else from the tests' matches, all read through their indexes and sorted by
+// the list's order with only the row addresses and sort values kept (the planner walked the sort
+// index for a search whose matches gather late in the order, and read every match of a word that
+// most rows hold); the page's rows alone are then read whole.
+QString matchesFirst(const QString &sql, qint64 start)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^select ([^()]+?) from (\\w+)( as (\\w+))? where (\\w+)\\.ctid = "
+                       "ANY\\(array\\((select .+)\\)\\) (order by [^()]+)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = list.match(sql.trimmed());
+    const QString name = match.captured(4).isEmpty() ? match.captured(2) : match.captured(4);
+    if (!match.hasMatch() || match.captured(5) != name)
+        return sql;
+    const QString from = match.captured(2) + match.captured(3);
+    const QString &order = match.captured(7);
+    const QString head = QStringLiteral("select %1.ctid from %2 where ").arg(name, from);
+    QStringList arms = match.captured(6).split(ArmSeparator);
+    if (arms.size() < 2 || !arms.constFirst().startsWith(head + ConditionArm))
+        return sql;
+    const QString condition = arms.takeFirst().mid(head.size() + ConditionArm.size());
+    const QString sorted = sortedColumns(order, name);
+    QStringList sortArms;
+    for (const QString &arm : std::as_const(arms)) {
+        if (!arm.startsWith(head))
+            return sql;
+        sortArms << QStringLiteral("select %1.ctid as row_address, %2 from %3 where %4")
+                        .arg(name, sorted, from, arm.mid(head.size()));
+    }
+    const qint64 end = start + Globals::PageSize;
+    const QString walked
+        = QStringLiteral("(select array_agg(ctid) from (select ctid from (select %1.ctid, %2 as "
+                         "hit from %3 %4 LIMIT %5) as walked where hit LIMIT %6) as found having "
+                         "count(*) >= %6)")
+              .arg(name, condition, from, order)
+              .arg(10 * end)
+              .arg(end);
+    // A row that several tests find is among the matches of each: the first end rows of the list
+    // are among the first end * tests of them all. Materialized, the matches are never walked
+    // through the sort index.
+    const QString gathered = QStringLiteral("array(with matched as materialized (%1) select "
+                                            "%2.row_address from matched as %2 %3 LIMIT %4)")
+                                 .arg(sortArms.join(ArmSeparator), name, order)
+                                 .arg(end * arms.size());
+    return QStringLiteral("select %1 from %2 where %3.ctid = ANY(coalesce(%4, %5)) %6")
+        .arg(match.captured(1), from, name, walked, gathered, order);
 }
 
 // PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
 // the trigram indexes nothing to look up. The table's index of tagged pairs finds the rows where
 // one of the searched columns holds each such run (Schema::patternPairsFunction()): exactly the
-// rows that the condition matches when the pattern is one run between "%" wildcards, and then
-// the condition is left out (comparing the columns of each match cost more than reading it).
-// Otherwise the condition stays the exact test. A longer run looked up through the pairs beside
-// its condition made the planner combine them with the trigram indexes, whose rows are checked
-// again: each match's pairs were computed anew, 3 s for a city's page.
+// rows that the condition matches when the pattern is one run between "%" wildcards, which are
+// then the test of matchesOf() (comparing the columns of each match cost more than reading it).
+// Otherwise the condition stays the exact test. A pattern with a run of three characters or more
+// is found through each column's trigram index (matchesByColumn()): looked up through the pairs
+// beside its condition, the planner combined them with the trigram indexes, whose rows are
+// checked again, and computed each match's pairs anew, 3 s for a city's page.
 //
 // The runs' pairs are computed in subqueries, values the planner does not see and takes each
 // to keep a hundredth of the rows: with the condition's own estimate it reads the matches
 // through the index and sorts them. An exact search asks for its run a second time with the
 // value in sight, which costs nothing (the index reads a run's rows once): the planner reads
-// the run's share of the rows from the statistics of the index, takes the hundredth of that,
-// and so sorts the matches unless nearly every row matches (公司 in the names of companies),
-// where it walks the sort index and stops after a page. With the share alone it walked the sort
-// index wherever it expected the first page soon, though a city's customers gather late in the
-// name order (0.2 to 1 s for a page of 100,000 customers, against a few milliseconds), computing
-// the pairs of every row it passed.
+// the run's share of the rows from the statistics of the index, where a list that matchesFirst()
+// does not page leaves it the choice between the matches and a walk of the sort index.
 QString narrowedByPairs(const Schema::TextIndexDef &index,
                         const QString &alias,
                         const QStringList &searched,
@@ -450,8 +542,10 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
                         const QString &condition,
                         QVariantMap &values)
 {
+    if (!runsOf(pattern, 3).isEmpty())
+        return matchesByColumn(index.table, alias, searched.size(), condition);
     QStringList runs = runsOf(pattern, 1);
-    if (runs.isEmpty() || !runsOf(pattern, 3).isEmpty())
+    if (runs.isEmpty())
         return condition;
     runs.removeDuplicates();
     QStringList columns;
@@ -474,9 +568,12 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
         terms << term(run, ShortPlaceholder.arg(terms.size()), true);
     if (loneRun(pattern).isEmpty())
         return QStringLiteral("(%1 and %2)").arg(condition, terms.join(QStringLiteral(" and ")));
-    unbind(condition, values);
-    return QStringLiteral("(%1 and %2)")
-        .arg(terms.constFirst(), term(runs.constFirst(), ShownPlaceholder, false));
+    return matchesOf(index.table,
+                     alias,
+                     condition,
+                     {QStringLiteral("%1 and %2")
+                          .arg(terms.constFirst(),
+                               term(runs.constFirst(), ShownPlaceholder, false))});
 }
 
 // PostgreSQL: the page from start of a list whose search the pairs find exactly (sql otherwise,
@@ -574,8 +671,10 @@ QString countStatement(const QString &sql, QVariantMap &values)
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
-    if (db.isPostgres())
-        return addressesFirst(sql, start);
+    if (db.isPostgres()) {
+        const QString found = matchesFirst(sql, start);
+        return found != sql ? found : addressesFirst(sql, start);
+    }
     // Most lists have no narrowing; they are not searched for one.
     if (!sql.contains(TextPlaceholder) && !sql.contains(ExactPlaceholder))
         return sql;

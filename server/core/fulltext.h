@@ -16,15 +16,18 @@ namespace FullText {
 // condition, a search of columns of one table (each "column" or "alias.column") with pattern, in
 // parentheses after "alias.rowid IN (...) and " on SQLite: the rows that the trigram table finds
 // for the pattern's runs of three or more characters between its wildcards, or else that the
-// table of pairs finds for its runs of two (or of one, as the prefix of the pairs), never fewer
+// table of pairs finds for its runs of two (or of one, a token of its own), never fewer
 // than the pattern matches, so that the search reads the rows that hold them instead of every row
 // (the query text is bound under :ktext, or :kpairs when it finds exactly the rows the pattern
 // matches: one run between "%" wildcards of one or two characters, or of three and more that no
 // case concerns, which the trigram table matches within a column). On PostgreSQL, when the
 // pattern's longest text between wildcards has one or two characters (below the trigram indexes'
 // reach), condition and a test that the table's index of pairs answers (the pattern bound under
-// :kshort). condition alone for other patterns and for columns the full-text tables do not hold.
-// pattern is taken as LIKE takes it without an escape character (ESCAPE '' on PostgreSQL).
+// :kshort); when it has a run of three or more, the same rows as the row addresses of each
+// column's matches, which its trigram index finds ("alias.ctid = ANY(array(... union all ...))").
+// condition alone for other patterns and for columns the full-text tables do not hold. condition
+// is "(term or term ...)", one term for each column in turn. pattern is taken as LIKE takes it
+// without an escape character (ESCAPE '' on PostgreSQL).
 QString narrowed(const Database &db,
                  const QString &table,
                  const QStringList &columns,
@@ -40,9 +43,11 @@ QString countStatement(const QString &sql, QVariantMap &values);
 // The statement that reads the page of a search of count rows from start: sql itself (the matches
 // read and sorted), or, when so many of the table's rows match that walking the list's sort index
 // reaches the page sooner, sql with its narrowing as a filter of that walk ("+rowid IN", which no
-// index serves) or without it (and values without its text): always so once most rows match. On PostgreSQL, which does
-// not count (count is -1), a search that the pairs find exactly sorts its matches' row addresses
-// and reads only the rows up to the page's end.
+// index serves) or without it (and values without its text): always so once most rows match. On
+// PostgreSQL, which does not count (count is -1), a search that the pairs find exactly, or whose
+// columns' trigram indexes find each column's matches, sorts its matches' row addresses and reads
+// only the rows up to the page's end; the latter takes the page from a walk of the list's order
+// instead when its first ten pages' worth of rows hold it (a word that most rows hold).
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
 

@@ -125,12 +125,13 @@ QStringList pairsFunctionsSql();
 // texts, so a row is removed from it by rowid alone.
 //
 // Two characters (most Chinese search words) are below the trigram tokenizer's reach, so the same
-// columns also go into <table>_bigram: every pair of neighbouring characters of a column, and its
-// last character alone, lower-cased as LIKE compares them (ASCII only), written as the hex of its
+// columns also go into <table>_bigram: every pair of neighbouring characters of a column, and
+// every character alone, lower-cased as LIKE compares them (ASCII only), written as the hex of its
 // UTF-8 bytes, one token each (positions from TextPositions), made by the view
-// <table>_pairs_source. Every character of a column so begins a token: a search of one character
-// is a prefix query. It stores no texts (contentless), so its triggers remove a row by the pairs
-// the row held, read from the view before the row changes.
+// <table>_chars_source. A search of one character so reads one token's rows (as a prefix query of
+// the pairs it read every pair that begins with the character, three times a page's time for a
+// brand's character). It stores no texts (contentless), so its triggers remove a row by the
+// tokens the row held, read from the view before the row changes.
 struct TextIndexDef
 {
     QString table;
@@ -138,10 +139,13 @@ struct TextIndexDef
 
     QString name() const { return table + QStringLiteral("_trgm"); }
     QString bigramName() const { return table + QStringLiteral("_bigram"); }
-    QString bigramSourceName() const { return table + QStringLiteral("_pairs_source"); }
-    // The view of an earlier release, whose pairs left out the last character: a database that
-    // has it gets the table of pairs anew.
-    QString retiredBigramSourceName() const { return table + QStringLiteral("_bigram_source"); }
+    QString bigramSourceName() const { return table + QStringLiteral("_chars_source"); }
+    // The views of earlier releases, whose tokens left out single characters (and before that the
+    // last character): a database that has one gets the table of pairs anew.
+    QStringList retiredBigramSourceNames() const
+    {
+        return {table + QStringLiteral("_pairs_source"), table + QStringLiteral("_bigram_source")};
+    }
     // The triggers that keep it current, then the statements that build it afresh from the table.
     QStringList triggerNames() const;
     QStringList createSql(const TableDef &definition) const;

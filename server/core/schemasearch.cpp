@@ -254,12 +254,13 @@ QStringList TextIndexDef::createSql(const TableDef &definition) const
 
 namespace {
 
-// The pairs of one column of the table's row, and its last character alone, as bigram tokens.
+// The pairs of one column of the table's row, and each of its characters alone, as bigram tokens
+// (the last character's twice).
 QString columnPairs(const QString &table, const QString &column)
 {
     const QString value = table + QLatin1Char('.') + column;
-    return QStringLiteral("(SELECT group_concat(hex(lower(substr(%1,n,2))),' ') FROM %2 "
-                          "WHERE n<=length(%1)) AS %3")
+    return QStringLiteral("(SELECT group_concat(hex(lower(substr(%1,n,2)))||' '||"
+                          "hex(lower(substr(%1,n,1))),' ') FROM %2 WHERE n<=length(%1)) AS %3")
         .arg(value, textPositionsTable(), column);
 }
 
@@ -298,8 +299,9 @@ QStringList TextIndexDef::bigramSql(const TableDef &definition) const
     QStringList sql;
     for (const QString &trigger : triggers)
         sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
-    sql << QStringLiteral("DROP VIEW IF EXISTS %1").arg(retiredBigramSourceName())
-        << QStringLiteral("DROP VIEW IF EXISTS %1").arg(source)
+    for (const QString &view : retiredBigramSourceNames())
+        sql << QStringLiteral("DROP VIEW IF EXISTS %1").arg(view);
+    sql << QStringLiteral("DROP VIEW IF EXISTS %1").arg(source)
         << QStringLiteral("DROP TABLE IF EXISTS %1").arg(bigramName())
         << QStringLiteral(
                "CREATE VIRTUAL TABLE %1 USING fts5(%2,content='',detail=column,tokenize='ascii')")

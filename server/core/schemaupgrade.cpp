@@ -298,7 +298,8 @@ void rebuildSQLiteTable(Database &db, const Shape &shape, const TableDef &t)
     db.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM %3").arg(scratch, list, t.name));
     // A view that reads the table would fail the rename; its companion makes it again.
     if (const Schema::TextIndexDef *index = Schema::textIndex(t.name)) {
-        for (const QString &view : {index->bigramSourceName(), index->retiredBigramSourceName()})
+        for (const QString &view :
+             QStringList{index->bigramSourceName()} + index->retiredBigramSourceNames())
             db.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view));
     }
     db.exec(QStringLiteral("DROP TABLE %1").arg(t.name));

@@ -159,7 +159,7 @@ QString planOf(Database &db, QString statement, const QVariantMap &values)
                               : value.toString());
     }
     QSqlQuery explain(db.handle());
-    if (!explain.exec(QStringLiteral("EXPLAIN ") + statement))
+    if (!explain.exec(QStringLiteral("EXPLAIN (ANALYZE) ") + statement))
         return explain.lastError().text();
     QString plan;
     while (explain.next())
@@ -674,9 +674,11 @@ void TestPartners::searchOfOnePairPagesAsLike()
             }
         }
     }
-    // PostgreSQL: a search of one pair that a tenth of the rows match does not walk the name
-    // index (the names of 青岛 gather at the end of their order, where a walk passed every row),
-    // and one that every row matches does not read the table whole computing each row's pairs.
+    // PostgreSQL: a search walks the name index through ten pages' worth of rows at most (the
+    // names of 青岛 gather at the end of their order, where a walk passed every row), and then
+    // reads its matches through the pairs; a search that every row matches finds its page in
+    // that walk and reads no match through the pairs, nor the table whole computing each row's
+    // pairs.
     if (f.db().isPostgres() && nameIndexed) {
         f.db().exec("analyze " + k.table);
         for (const auto &[key, sorted] : {std::pair{"%青岛%", true}, std::pair{"%大道%", false}}) {
@@ -692,12 +694,16 @@ void TestPartners::searchOfOnePairPagesAsLike()
                   - ranStatements().cbegin();
             QVERIFY(page < ranStatements().size());
             const QString plan = planOf(f.db(), ranStatements().at(page), ranValues().at(page));
-            QVERIFY2(!plan.contains("Seq Scan"), qPrintable(key + QLatin1Char('\n') + plan));
-            if (sorted) {
-                QVERIFY2(
-                    !plan.contains(QStringLiteral("Index Scan using \"%1_名称\"").arg(k.table)),
-                    qPrintable(key + QLatin1Char('\n') + plan));
-            }
+            const QByteArray shown = (key + QLatin1Char('\n') + plan).toUtf8();
+            QVERIFY2(!plan.contains("Seq Scan"), shown);
+            const QRegularExpression walk(
+                QStringLiteral("Index Scan using \"%1_名称\".* rows=(\\d+) loops").arg(k.table));
+            for (auto it = walk.globalMatch(plan); it.hasNext();)
+                QVERIFY2(it.next().captured(1).toInt() <= 10 * 24 + 1, shown);
+            const QRegularExpression pairs(
+                QStringLiteral("Bitmap Index Scan on \"%1_column_pairs\"[^\n]*never executed")
+                    .arg(k.table));
+            QVERIFY2(plan.contains(pairs) != sorted, shown);
         }
     }
     if (!f.db().isSQLite() || !nameIndexed)
@@ -861,10 +867,14 @@ void TestPartners::searchFindsWhatLikeFinds()
         const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("column_pairs(");
         QVERIFY2(pairs == (longest == 1 || longest == 2), qPrintable(pattern));
         // PostgreSQL: the pairs find exactly the matches of one run of one or two characters
-        // between "%" wildcards, and the columns are not compared.
+        // between "%" wildcards, and the columns are not compared: the search's condition rides
+        // along only in the first arm, which PostgreSQL folds away.
         static const QRegularExpression loneRun("^%+[^%_]+%+$");
-        if (f.db().isPostgres() && longest <= 2 && loneRun.match(pattern).hasMatch())
-            QVERIFY2(!ran.contains("ILIKE"), qPrintable(pattern + '\n' + ran));
+        if (f.db().isPostgres() && longest <= 2 && loneRun.match(pattern).hasMatch()) {
+            QVERIFY2(ran.contains(" union all ")
+                         && !ran.section(QStringLiteral(" union all "), 1).contains("ILIKE"),
+                     qPrintable(pattern + '\n' + ran));
+        }
     }
     // A column of the table's index of pairs that the list does not search (the customers'
     // mobile numbers) finds nothing; the suppliers' list searches it, the invoice data have none.
