@@ -401,6 +401,53 @@ QString placedKeysFirst(Database &db,
     return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keysFirst);
 }
 
+// Whether text is one group of brackets: "(...)" with no bracket closed before its end.
+bool oneGroup(const QString &text)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        depth += text.at(i) == u'(' ? 1 : text.at(i) == u')' ? -1 : 0;
+        if (depth == 0 && i + 1 < text.size())
+            return false;
+    }
+    return depth == 0 && text.startsWith(u'(');
+}
+
+// SQLite: sql (a list of one table whose only filter is a search that the text table finds
+// exactly, through narrowing) without its narrowing, and values without its text, when the
+// search's condition holds for the rows up to the page from start among the first ten pages'
+// worth of rows of the list's order: the walk of the sort index then stops after the page. Empty
+// otherwise.
+QString walkedFirst(Database &db,
+                    const QString &sql,
+                    const QRegularExpressionMatch &narrowing,
+                    QVariantMap &values,
+                    qint64 start)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^select .+? from (\\w+(?: as \\w+)?) where \\((.+)\\) (order by [^()]+)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = list.match(sql.trimmed());
+    if (!match.hasMatch() || !match.captured(2).startsWith(narrowing.captured(0)))
+        return {};
+    const QString condition = match.captured(2).mid(narrowing.capturedLength());
+    if (!oneGroup(condition))
+        return {};
+    const qint64 end = start + Globals::PageSize;
+    QVariantMap conditionValues = values;
+    conditionValues.remove(ExactPlaceholder);
+    SqlQuery probe(db,
+                   QStringLiteral("SELECT count(*) FROM (SELECT %1 AS hit FROM %2 %3 LIMIT %4) "
+                                  "WHERE hit")
+                       .arg(condition, match.captured(1), match.captured(3))
+                       .arg(10 * end));
+    if (probe.bind(conditionValues).scalar().toLongLong() < end)
+        return {};
+    values = conditionValues;
+    return QString(sql).remove(narrowing.capturedStart(), narrowing.capturedLength());
+}
+
 // The runs of a pattern under placeholders of their own (PostgreSQL).
 const QString ShortPlaceholder = QStringLiteral(":kshort%1");
 const QString ShownPlaceholder = QStringLiteral(":kshown");
@@ -568,12 +615,12 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
         terms << term(run, ShortPlaceholder.arg(terms.size()), true);
     if (loneRun(pattern).isEmpty())
         return QStringLiteral("(%1 and %2)").arg(condition, terms.join(QStringLiteral(" and ")));
-    return matchesOf(index.table,
-                     alias,
-                     condition,
-                     {QStringLiteral("%1 and %2")
-                          .arg(terms.constFirst(),
-                               term(runs.constFirst(), ShownPlaceholder, false))});
+    return matchesOf(
+        index.table,
+        alias,
+        condition,
+        {QStringLiteral("%1 and %2")
+             .arg(terms.constFirst(), term(runs.constFirst(), ShownPlaceholder, false))});
 }
 
 // PostgreSQL: the page from start of a list whose search the pairs find exactly (sql otherwise,
@@ -641,7 +688,13 @@ QString narrowed(const Database &db,
              condition);
 }
 
-QString countStatement(const QString &sql, QVariantMap &values)
+qint64 countLimit(qint64 start)
+{
+    constexpr qint64 Counted = 10000;
+    return (start + Globals::PageSize) / Counted * Counted + Counted;
+}
+
+QString countStatement(const QString &sql, QVariantMap &values, qint64 limit)
 {
     if (!sql.contains(ExactPlaceholder))
         return {};
@@ -655,17 +708,14 @@ QString countStatement(const QString &sql, QVariantMap &values)
     const QRegularExpressionMatch match = list.match(sql.trimmed());
     if (!match.hasMatch() || match.captured(1) != match.captured(2))
         return {};
-    // The search condition is the whole rest of the filter: one group of brackets.
-    int depth = 0;
-    const QString condition = match.captured(4);
-    for (qsizetype i = 0; i < condition.size(); ++i) {
-        depth += condition.at(i) == u'(' ? 1 : condition.at(i) == u')' ? -1 : 0;
-        if (depth == 0 && i + 1 < condition.size())
-            return {};
-    }
+    // The search condition is the whole rest of the filter.
+    if (!oneGroup(match.captured(4)))
+        return {};
     values = {{ExactPlaceholder, values.value(ExactPlaceholder)}};
-    return QStringLiteral("SELECT count(*) FROM %1_%2 WHERE %1_%2 MATCH %3")
-        .arg(match.captured(1), match.captured(3), ExactPlaceholder);
+    return QStringLiteral(
+               "SELECT count(*) FROM (SELECT 1 FROM %1_%2 WHERE %1_%2 MATCH %3 LIMIT %4)")
+        .arg(match.captured(1), match.captured(3), ExactPlaceholder)
+        .arg(limit);
 }
 
 QString
@@ -686,6 +736,13 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
     const QRegularExpressionMatch match = narrowing.match(sql);
     if (!match.hasMatch())
         return sql;
+    // More matches than were counted (a word that most rows hold, a common character): the walk
+    // of the sort index stops after the page, with the search's condition alone when the first
+    // ten pages' worth of rows hold the page, else with the matches' rowids as its filter.
+    if (match.captured(4) == ExactPlaceholder && count >= countLimit(start)) {
+        const QString walked = walkedFirst(db, sql, match, values, start);
+        return !walked.isEmpty() ? walked : QString(sql).insert(match.capturedStart(), u'+');
+    }
     // The span of its rowids stands for the table's size (count(*) would read every row; numbers
     // such as customers' begin at 10000); max and min each alone read one end of the table.
     const QString &table = match.captured(2);

@@ -35,10 +35,15 @@ QString narrowed(const Database &db,
                  const QString &condition,
                  QVariantMap &values);
 
-// The statement that counts the rows of sql (a list without its final order) straight from the
-// table of pairs or of trigrams, when its only filter is a search narrowed to exactly the rows it
-// matches, with values cut to the query text; empty otherwise.
-QString countStatement(const QString &sql, QVariantMap &values);
+// The most matches of a search that countStatement() counts for the page from start: a search
+// with that many is said to hold at least that many (counting every match of a word that most rows
+// hold took several times its page's time), and its page is read from a walk of the sort index.
+qint64 countLimit(qint64 start);
+
+// The statement that counts the rows of sql (a list without its final order), up to limit,
+// straight from the table of pairs or of trigrams, when its only filter is a search narrowed to
+// exactly the rows it matches, with values cut to the query text; empty otherwise.
+QString countStatement(const QString &sql, QVariantMap &values, qint64 limit);
 
 // The statement that reads the page of a search of count rows from start: sql itself (the matches
 // read and sorted), or, when so many of the table's rows match that walking the list's sort index

@@ -388,8 +388,10 @@ void Model::openList(const Params &params,
     // the last page.
     const QString filtered = withoutFinalOrder(sql);
     QVariantMap countValues = values;
-    QString countSql = FullText::countStatement(filtered, countValues);
-    if (countSql.isEmpty())
+    const qint64 limit = FullText::countLimit(recNo);
+    QString countSql = FullText::countStatement(filtered, countValues, limit);
+    const bool limited = !countSql.isEmpty();
+    if (!limited)
         countSql = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
     const qint64 count = db().listCount(countSql, countValues);
     const qint64 start
@@ -398,6 +400,7 @@ void Model::openList(const Params &params,
     QVariantMap pageValues = values;
     const QString pageSql = FullText::pageStatement(db(), sql, pageValues, count, start);
     shareQuery().openPage(pageSql, pageValues, start, count > 0 ? Globals::PageSize : 0);
+    shareQuery().setCountIsLowerBound(limited && count >= limit);
     recordCount = int(qMin<qint64>(count, INT_MAX));
 }
 

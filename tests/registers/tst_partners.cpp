@@ -1,4 +1,5 @@
 #include "fulltext.h"
+#include "paramdoc.h"
 #include "protocol.h"
 #include "registerfields.h"
 #include "registerfixture.h"
@@ -143,6 +144,17 @@ void recordStatement(Database &, const QString &sql, const QVariantMap &values)
     ranValues() << values;
 }
 
+// The statements in ranStatements() that read a page: a count reads up to a limit, not a page.
+QStringList pageStatements()
+{
+    QStringList pages;
+    for (const QString &sql : std::as_const(ranStatements())) {
+        if (sql.contains(" LIMIT ") && !sql.startsWith("SELECT count(*)"))
+            pages << sql;
+    }
+    return pages;
+}
+
 // PostgreSQL's plan of statement with its values written in (it prepares no EXPLAIN), longest
 // placeholder first; the values are the test's own.
 QString planOf(Database &db, QString statement, const QVariantMap &values)
@@ -194,6 +206,8 @@ private Q_SLOTS:
     void searchOfOnePairPagesAsLike();
     void searchOfAnyLengthPagesAsLike_data() { addKindRows(); }
     void searchOfAnyLengthPagesAsLike();
+    void searchOfMoreMatchesThanCountedPagesAsLike_data();
+    void searchOfMoreMatchesThanCountedPagesAsLike();
     void keptCountLastsAcrossOtherTables_data();
     void keptCountLastsAcrossOtherTables();
     void rights_data() { addKindRows(); }
@@ -551,7 +565,7 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
         if (!f.db().isSQLite())
             continue;
         QCOMPARE(count, QString(search.key).contains("华东") ? 5 : 2995);
-        const QStringList pages = ranStatements().filter(" LIMIT ");
+        const QStringList pages = pageStatements();
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.constFirst().contains(" MATCH "), search.narrowed);
     }
@@ -640,7 +654,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
                 if (!f.db().isSQLite())
                     continue;
                 QCOMPARE(count, search.count);
-                const QStringList pages = ranStatements().filter(" LIMIT ");
+                const QStringList pages = pageStatements();
                 QCOMPARE(pages.size(), 1);
                 // Fewer matches than a tenth of the rows are placed by the kept order of the
                 // names once it is read. Without it, deep pages of the spread matches are read
@@ -784,6 +798,69 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
                 QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
                 if (f.db().isSQLite())
                     QVERIFY2(found == count, qPrintable(where));
+            }
+        }
+    }
+}
+
+void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// A search with more matches than are counted for its page (10,000 for the first pages) pages as
+// plain LIKE does and says on SQLite that it holds at least that many: a word in every name from
+// a walk of the name order with its condition alone, a city gathered at the end of that order
+// through its matches' rowids. A page further on, and one past the last, count exactly.
+void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
+{
+    QFETCH(QString, connection);
+    const Kind &k = kinds().constFirst();
+    RegisterFixture f(connection);
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<11999) select 1+i,case when i<1500 then '佛山' else '青岛' end||"
+                  "CAST(100000+i AS varchar(8))||'有限公司','' from n");
+    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    for (const auto &[key, walkedAlone] : {std::pair{"%公司%", true}, std::pair{"%青岛%", false}}) {
+        const int count
+            = f.scalar("select count(*) from " + k.table + " where 名称 " + like, {{":k", key}})
+                  .toInt();
+        for (const int recNo : {0, 9984, 12000}) {
+            const QString where = QStringLiteral("%1 at %2").arg(key).arg(recNo);
+            ranStatements().clear();
+            SqlQuery::setObserver(recordStatement);
+            QString reply;
+            QVERIFY(f.request(
+                doc(k, 300001, {{Element::SearchKey, key}, {Element::RecordOffset, recNo}}),
+                &reply));
+            SqlQuery::setObserver(nullptr);
+            const int start = qMin(count / 24 * 24, recNo);
+            QStringList expected;
+            SqlQuery plain(
+                f.db(),
+                QStringLiteral("select 名称 from %1 where 名称 %2 order by 名称 limit 24 "
+                               "offset %3")
+                    .arg(k.table, like)
+                    .arg(start));
+            plain.bind(":k", key).exec();
+            while (plain.next())
+                expected << plain.value(0).toString();
+            DataPacket page;
+            page.fromXml(ParamDoc::getParam(reply, "RecordDetia"));
+            QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
+            if (!f.db().isSQLite())
+                continue;
+            const bool atLeast = recNo == 0;
+            QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), atLeast ? 10000 : count);
+            QCOMPARE(ParamDoc::hasParam(reply, Element::RecordCountExact), atLeast);
+            const QStringList pages = pageStatements();
+            QCOMPARE(pages.size(), 1);
+            if (atLeast) {
+                QVERIFY2(pages.constFirst().contains(" MATCH ") != walkedAlone, qPrintable(where));
+                QVERIFY2(pages.constFirst().contains("+rowid IN") != walkedAlone,
+                         qPrintable(where));
             }
         }
     }
