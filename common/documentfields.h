@@ -227,7 +227,7 @@ inline const FieldList Lines{
 // The shares of a money document: each settles part of one line of a document.
 namespace Share {
 inline const Field Amount{QStringLiteral("金额"), Field::Number};
-inline const Field Remark{QStringLiteral("备注")};
+inline const Field Remark{QStringLiteral("备注"), Field::Text, Field::Changeable, 250};
 } // namespace Share
 
 // Money received from a customer, shared over the lines of its delivery notes

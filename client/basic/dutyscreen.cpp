@@ -21,7 +21,7 @@ const QList<EntryField> &dutyFields()
         text(InvoiceData::Address, "Edit_Address", "地址：", 42),
         text(InvoiceData::Contact, "Edit_Content", "联系人：", 24),
         text(InvoiceData::TaxNumber, "Edit_ID", "税号：", 48),
-        text(InvoiceData::Phone, "Edit_Tel", "电话：", 42),
+        text(InvoiceData::Phone, "Edit_Tel", "电话：", 32),
     };
     return fields;
 }

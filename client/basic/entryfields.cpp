@@ -97,9 +97,9 @@ QList<EntryField> partnerFields(Lookup payments,
     fields += contacts;
     fields += {
         text(Partner::BankCard, "Edit_ID", "银行卡：", 48),
-        combo(Partner::Payment, "Edit_fk", "付款：", 0, std::move(payments), true),
+        combo(Partner::Payment, "Edit_fk", "付款：", 8, std::move(payments), true),
         currency(Partner::Currency, "frmComboBoxEx", "币别："),
-        combo(Partner::Invoice, "Edit_Tax", "发票：", 0, std::move(invoices), true),
+        combo(Partner::Invoice, "Edit_Tax", "发票：", 12, std::move(invoices), true),
     };
     fields += own;
     fields.append(memo(Partner::Remark, "Edit_Remark", "备注：", 128));

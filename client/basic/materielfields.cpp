@@ -81,7 +81,7 @@ EntryField category(const Field &element)
     return fixedAndInUse(element,
                          "Edit_Class",
                          "分类：",
-                         20,
+                         8,
                          {QStringLiteral("颜料"),
                           QStringLiteral("染料"),
                           QStringLiteral("助剂"),

@@ -43,6 +43,7 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     m_editor->setObjectName(QStringLiteral("frmRichEdit"));
     m_editor->setAcceptRichText(true);
     m_title->setObjectName(QStringLiteral("frmEdit"));
+    m_title->setMaxLength(24);
     m_status->setObjectName(QStringLiteral("frmStatusBar"));
     m_status->setSizeGripEnabled(false);
 

@@ -46,7 +46,7 @@ DocumentDialogConfig deliveryConfig()
     config.fields
         += {warehouse,
             customerField(Doc::Customer, "Edit_Custmer", "客户："),
-            documentField(Doc::Order, "Edit_PoNo", "PONO：", DocumentField::Edit),
+            documentField(Doc::Order, "Edit_PoNo", "PONO：", DocumentField::Edit, 32),
             paid,
             remarkField(Doc::Remark),
             documentField(Doc::Packing, "Edit_Pack", "包装费：", DocumentField::Edit, 16),
@@ -81,6 +81,7 @@ DeliveryDialog::DeliveryDialog(const QString &caption, QWidget *parent)
     m_priceUnit->setObjectName(QStringLiteral("Edit_PriceUnit"));
     m_rebate->setObjectName(QStringLiteral("Edit_Rebate"));
     m_remark->setObjectName(QStringLiteral("EDIT_ReMarks"));
+    m_remark->setMaxLength(64);
 
     QPushButton *find = LineEditor::finder(this, "BtnFind");
     QPushButton *quote = LineEditor::finder(this, "BtnSelect");

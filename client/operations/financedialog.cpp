@@ -168,6 +168,7 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
     m_remark->setMaxLength(64);
     m_money->setObjectName(QStringLiteral("Edit_Money"));
     m_text->setObjectName(QStringLiteral("Edit_Text"));
+    m_text->setMaxLength(Docs::Share::Remark.length);
     m_total->setObjectName(QStringLiteral("Label_Total"));
     m_grid->setObjectName(QStringLiteral("frmDBGrid"));
     GridModel *gridModel = attachGrid(m_grid, m_lines);

@@ -8,6 +8,7 @@
 #include "paramdoc.h"
 #include "productionpicker.h"
 #include "screens/lineeditor.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,6 +52,7 @@ ProductionLossDialog::ProductionLossDialog(const QString &caption, QWidget *pare
     setObjectName(QStringLiteral("frmProductionLossInput"));
     setWindowTitle(caption);
     m_order->setObjectName(QStringLiteral("Edit_Number"));
+    NumberBox::fit(m_order);
     m_quantity->setObjectName(QStringLiteral("Edit_Qt"));
     m_unit->setObjectName(QStringLiteral("Edit_Unit"));
     m_prompt->setObjectName(QStringLiteral("Lab_Prompt"));

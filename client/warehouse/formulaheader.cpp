@@ -171,7 +171,7 @@ FormulaHeader::FormulaHeader(QWidget *dialog, Style style, StorageLookups &looku
     BasicForm::showAsFigure(m_portion);
     if (style != Editor)
         BasicForm::showAsFigure(m_realWeight);
-    QWidget *scale = text("Edit_Scale", 64);
+    QWidget *scale = text("Edit_Scale", 16);
     QWidget *master = text("Edit_Overman", 16);
     QWidget *place = text("Edit_Addr", 64);
     m_protection = list("Edit_Protection", 128);
