@@ -556,11 +556,16 @@ QString matchesFirst(const QString &sql, qint64 start)
               .arg(10 * end)
               .arg(end);
     // A row that several tests find is among the matches of each: the first end rows of the list
-    // are among the first end * tests of them all. Materialized, the matches are never walked
-    // through the sort index.
-    const QString gathered = QStringLiteral("array(with matched as materialized (%1) select "
-                                            "%2.row_address from matched as %2 %3 LIMIT %4)")
-                                 .arg(sortArms.join(ArmSeparator), name, order)
+    // are among the first end * tests of them all. The pairs' test hides its run from the
+    // planner, which then sorts the matches; for the trigram indexes it has estimates of its own,
+    // and with many matches it would walk the sort index through them: they are materialized.
+    const bool hidden = arms.size() == 1 && arms.constFirst().contains(ShownPlaceholder);
+    const QString gathered = QStringLiteral("array(with matched as %1materialized (%2) select "
+                                            "%3.row_address from matched as %3 %4 LIMIT %5)")
+                                 .arg(hidden ? QStringLiteral("not ") : QString(),
+                                      sortArms.join(ArmSeparator),
+                                      name,
+                                      order)
                                  .arg(end * arms.size());
     return QStringLiteral("select %1 from %2 where %3.ctid = ANY(coalesce(%4, %5)) %6")
         .arg(match.captured(1), from, name, walked, gathered, order);

@@ -79,7 +79,6 @@ QList<TextBox> textBoxes(QWidget *dialog)
     return boxes;
 }
 
-
 // Where the text of each box goes: the dialogs by the caption of the screen that opens them, each
 // with the table its boxes are written to, and per box the column ("表.列" for another table), or
 // none for a box whose text is not stored as text: a number, an article or order looked up, a
@@ -200,7 +199,9 @@ const QList<DialogColumns> &dialogColumns()
         {"物料进仓",
          "物料进仓主表",
          StockLineBoxes
-             + QList<Box>{{"Edit_ReMark", "备注"}, {"Edit_Supplier", nullptr}, {"Edit_Price", nullptr}}},
+             + QList<Box>{{"Edit_ReMark", "备注"},
+                          {"Edit_Supplier", nullptr},
+                          {"Edit_Price", nullptr}}},
         {"物料退货",
          "物料退货主表",
          StockLineBoxes + QList<Box>{{"Edit_ReMark", "备注"}, {"Edit_Supplier", nullptr}}},
@@ -337,8 +338,9 @@ QStringList faultsOf(QWidget *dialog, const QString &name)
                                 .arg(column->length));
         } else if (column->type != Server::Schema::ColumnType::VarChar
                    && column->type != Server::Schema::ColumnType::Text) {
-            faults.append(name + QStringLiteral(": column %1 of box %2 is not a text column")
-                                     .arg(columnName, box.name));
+            faults.append(name
+                          + QStringLiteral(": column %1 of box %2 is not a text column")
+                                .arg(columnName, box.name));
         }
     }
     for (const Box &b : columns->boxes) {
