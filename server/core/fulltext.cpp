@@ -438,11 +438,10 @@ QString walkedFirst(Database &db,
     QVariantMap conditionValues = values;
     conditionValues.remove(ExactPlaceholder);
     SqlQuery probe(db,
-                   QStringLiteral("SELECT count(*) FROM (SELECT %1 AS hit FROM %2 %3 LIMIT %4) "
-                                  "WHERE hit")
-                       .arg(condition, match.captured(1), match.captured(3))
-                       .arg(10 * end));
-    if (probe.bind(conditionValues).scalar().toLongLong() < end)
+                   QStringLiteral("SELECT count(*) FROM (SELECT %1 AS hit FROM %2 %3 LIMIT "
+                                  ":kwalked) WHERE hit")
+                       .arg(condition, match.captured(1), match.captured(3)));
+    if (probe.bind(conditionValues).bind(":kwalked", 10 * end).scalar().toLongLong() < end)
         return {};
     values = conditionValues;
     return QString(sql).remove(narrowing.capturedStart(), narrowing.capturedLength());
