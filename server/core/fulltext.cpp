@@ -7,6 +7,7 @@
 
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <memory>
@@ -264,7 +265,8 @@ struct RowOrder
 
 struct KeptOrder
 {
-    qint64 asked = -1; // the table's count of changes when a search last asked for its order
+    qint64 asked = -1;    // the table's count of changes when a search last asked for its order
+    bool reading = false; // a connection reads the order now
     std::shared_ptr<const RowOrder> order;
 };
 
@@ -275,8 +277,9 @@ QHash<QString, KeptOrder> keptOrders;
 
 // The order of the table's rows by column at the table's count of changes mark, read once that
 // count has been seen by two searches in turn (a table being written does not have its order
-// read again for every search); null otherwise, and inside a write transaction, whose rows the
-// other connections do not see.
+// read again for every search), by one connection at a time (sessions that searched side by side
+// each read it, 32 copies at once); null otherwise, and inside a write transaction, whose rows
+// the other connections do not see.
 std::shared_ptr<const RowOrder>
 rowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
 {
@@ -288,9 +291,14 @@ rowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
             return kept.order;
         const bool settled = kept.asked == mark;
         kept.asked = mark;
-        if (!settled || db.writeState().open)
+        if (!settled || kept.reading || db.writeState().open)
             return nullptr;
+        kept.reading = true;
     }
+    const auto done = qScopeGuard([&key] {
+        QMutexLocker locker(&keptOrdersLock);
+        keptOrders[key].reading = false;
+    });
     SqlQuery read(db,
                   QStringLiteral("SELECT (SELECT changes FROM %1 WHERE tablename=:table),rowid "
                                  "FROM %2 ORDER BY %3,rowid")

@@ -208,6 +208,7 @@ private Q_SLOTS:
     void searchOfAnyLengthPagesAsLike();
     void searchOfMoreMatchesThanCountedPagesAsLike_data();
     void searchOfMoreMatchesThanCountedPagesAsLike();
+    void sessionsSearchingAtOnceReadTheOrderOnce();
     void keptCountLastsAcrossOtherTables_data();
     void keptCountLastsAcrossOtherTables();
     void rights_data() { addKindRows(); }
@@ -864,6 +865,65 @@ void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
             }
         }
     }
+}
+
+// The order of the list's sort column that SQLite's searches are placed by is read by one
+// session at a time: eight sessions searching at once read it once (each read it, eight copies
+// of it at once), and each finds its page.
+void TestPartners::sessionsSearchingAtOnceReadTheOrderOnce()
+{
+    RegisterFixture f(TestDatabases::fresh(QStringLiteral("sqlite")));
+    const Kind &k = kinds().constFirst();
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<29999) select 1+i,'客'||CAST(100000+i AS varchar(8)),case when "
+                  "i%50=1 then '华南大道' else '大道' end from n");
+    const QString search
+        = doc(k, 300001, {{Element::SearchKey, "%华南%"}, {Element::RecordOffset, 0}});
+    const QStringList expected = RegisterFixture::column(f.list(search), "名称");
+    QCOMPARE(expected.size(), 24);
+    static std::atomic<int> orderReads;
+    orderReads = 0;
+    SqlQuery::setObserver([](Database &, const QString &sql, const QVariantMap &) {
+        if (sql.contains(" ORDER BY 名称,rowid"))
+            ++orderReads;
+    });
+    constexpr int Sessions = 8;
+    QSemaphore loggedIn;
+    QSemaphore go;
+    QList<QStringList> pages(Sessions);
+    QList<QThread *> threads;
+    for (int t = 0; t < Sessions; ++t) {
+        threads << QThread::create([&, t] {
+            DataModule session;
+            QString reply;
+            const bool in
+                = session.process(Envelope::pack(SessionFixture::doc({{"function", 100001},
+                                                                      {"operation", 200103},
+                                                                      {"Ver", "7.5"},
+                                                                      {"uid", "system"},
+                                                                      {"pwd", md5Hex("system")}})),
+                                  reply);
+            loggedIn.release();
+            go.acquire();
+            if (in && session.request(Envelope::pack(search), reply)) {
+                DataPacket page;
+                page.fromXml(ParamDoc::getParam(Envelope::unpack(reply), "RecordDetia"));
+                pages[t] = RegisterFixture::column(page, "名称");
+            }
+        });
+        threads.last()->start();
+    }
+    loggedIn.acquire(Sessions);
+    go.release(Sessions);
+    for (QThread *thread : std::as_const(threads)) {
+        QVERIFY(thread->wait(120000));
+        delete thread;
+    }
+    SqlQuery::setObserver(nullptr);
+    QCOMPARE(orderReads.load(), 1);
+    for (const QStringList &page : std::as_const(pages))
+        QCOMPARE(page, expected);
 }
 
 // No login, no right, the right; codes outside the rights map; the list's no-permission packet.
