@@ -4,7 +4,8 @@
 // against a baseline of the same run: the screen's time against the bare request of the same
 // rows (sent, received and unpacked, no model), the client's memory after a screen or preview
 // closes against its memory before it opened, and after the screen's first closing against the
-// client fresh from its start.
+// client fresh from its start: the client as a user starts it, logged in through the login dialog
+// with its main window shown, the screen opened from the main window.
 //
 //   build/bin/bench_client            (offscreen; QT_QPA_PLATFORM=xcb DISPLAY=:N to watch it)
 //
@@ -12,15 +13,22 @@
 
 #include "benchcalls.h"
 #include "benchtable.h"
+#include "clientapplication.h"
 #include "clientmodel.h"
 #include "clientsession.h"
+#include "clientstate.h"
 #include "datasetmodel.h"
+#include "dialogrunner.h"
 #include "forms/shareddata.h"
+#include "messages.h"
 #include "reportpreview.h"
+#include "screens/logindialog.h"
+#include "screens/mainwindow.h"
 #include "stockqueryscreen.h"
+#include "transport.h"
 #include "warehousescreens.h"
+#include "widgets/balloonhint.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSpinBox>
@@ -43,10 +51,52 @@ double residentMiB()
     return statm.readAll().split(' ').value(1).toDouble() * sysconf(_SC_PAGESIZE) / 1048576.0;
 }
 
+// The resident memory of the heap and other private mappings, and of mapped files (code, fonts).
+void logMemory(const char *when)
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return;
+    double rss = 0;
+    double anonymous = 0;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 2 && words.at(0) == "Rss:")
+            rss = words.at(1).toDouble() / 1024;
+        else if (words.size() >= 2 && words.at(0) == "Anonymous:")
+            anonymous = words.at(1).toDouble() / 1024;
+    }
+    std::fprintf(stderr,
+                 "%s: %.1f MiB resident, %.1f MiB anonymous, %.1f MiB of files\n",
+                 when,
+                 rss,
+                 anonymous,
+                 rss - anonymous);
+}
+
 void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Logs in as a user does, through the login dialog that the client shows at its start.
+bool logIn(const Session &session)
+{
+    Transport::setRpcHost(session.host());
+    clientState().remoteComputer = session.host();
+    // The database's account still has its initial password: the notice of it is closed.
+    const MessageRecorder notices;
+    DialogScript script;
+    script.add([](QDialog *dialog) {
+        if (auto *login = qobject_cast<LoginDialog *>(dialog)) {
+            login->accounts()->setCurrentText(QStringLiteral("system"));
+            login->password()->setText(QStringLiteral("system"));
+            login->login();
+        }
+    });
+    showLoginDialog();
+    return clientState().loginOK;
 }
 
 // Saves the first modal window that shows while it lives (the wait of a long call, the progress
@@ -140,32 +190,43 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("TINTORA_BIN_DIR"))
         qputenv("TINTORA_BIN_DIR", TINTORA_BIN_DIR);
-    QApplication app(argc, argv);
+    ClientApplication app(argc, argv);
+    // The client's start as the program makes it, with the screen made as the bench's own kind.
     Fixture::startClient(registerWarehouseScreens);
+    ScreenRegistry::add(ScreenRegistry::StockQuery, [] { return new Screen; });
     SharedData::instance();
+    BalloonHint::install();
 
     Session session;
     session.connection = BenchCalls::stockDatabase(QStringLiteral("sqlite"));
-    if (!session.server.start(session.connection)
-        || !Fixture::connectSession(session, [](const QString &) { return true; })) {
+    // A factory's client runs on a database whose company is entered.
+    if (!Fixture::exec(session.connection,
+                       QStringLiteral("INSERT INTO Company (ValName, ValText) VALUES (?, ?)"),
+                       {QStringLiteral("Name"), QStringLiteral("岚泽颜料")})
+        || !session.server.start(session.connection) || !logIn(session)) {
         std::fprintf(stderr, "no server: %s\n", qPrintable(session.server.error()));
         return 1;
     }
+    MainWindow window;
+    window.show();
+    settle();
 
     BenchTable::header();
     const QString where = QStringLiteral("%1 stock rows").arg(Rows);
-    // The client fresh from its start, logged in, the screen not made yet. The main window makes
-    // a screen once, when the user first opens it, and shows and hides it as the user opens and
-    // closes it: the first opening lists every row, and its closing is measured against the
-    // fresh client. The measures after it are taken with the widgets' and fonts' one-time state
-    // loaded.
+    // The client fresh from its start, logged in, its main window shown, the screen not made yet.
+    // The main window makes a screen once, when the user first opens it, and shows and hides it
+    // as the user opens and closes it: the first opening lists every row, and its closing is
+    // measured against the fresh client. The measures after it are taken with the widgets' and
+    // fonts' one-time state loaded.
     const double freshMiB = residentMiB();
-    Screen screen;
-    screen.show();
+    logMemory("fresh");
+    Screen &screen = *static_cast<Screen *>(window.openScreen(ScreenRegistry::StockQuery));
     settle();
+    logMemory("shown first");
     screen.close();
     settle();
     const double firstClosedMiB = residentMiB();
+    logMemory("closed first");
 
     const double beforeScreen = residentMiB();
     QElapsedTimer clock;
@@ -275,5 +336,6 @@ int main(int argc, char *argv[])
                     QStringLiteral("MiB"),
                     QStringLiteral("<= 1.05"));
     screen.close();
+    window.close();
     return 0;
 }

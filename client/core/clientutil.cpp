@@ -197,6 +197,10 @@ void setAllocatorThresholds()
     // more after the screen of 66,000 stock rows closed than before it opened, with 4 MiB 10 %.
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, TrimBytes);
+    // No extra room kept at a heap's top when it is trimmed: each thread that read a part of a
+    // long answer leaves a heap of its own, which malloc_trim() does not trim, and kept 128 KiB
+    // of room at its top for good (0.65 MiB of seven readers' heaps).
+    mallopt(M_TOP_PAD, 0);
 #endif
 }
 

@@ -194,8 +194,8 @@ private slots:
     // the report is laid out, and goes back to the system once it is done.
     void heapTopKeptWhileLaidOutOnly()
     {
-#ifndef __GLIBC__
-        QSKIP("the allocator's thresholds are glibc's");
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("the allocator's thresholds are glibc's malloc's (AddressSanitizer brings its own)");
 #else
         ClientUtil::setAllocatorThresholds();
         constexpr qsizetype Freed = 2 * 1024 * 1024;

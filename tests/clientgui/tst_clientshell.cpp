@@ -16,6 +16,7 @@
 #include "transport.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -45,6 +46,7 @@ private slots:
     void init();
     void firstShowAsksForCompanyData();
     void everyScreenOpensOnce();
+    void closedScreenGivesUpItsWindow();
     void panelAndMenuOpenTheSameScreen();
     void operationFollowsTheScreenInUse();
     void clockTicks();
@@ -120,6 +122,36 @@ void ClientShellTest::everyScreenOpensOnce()
     QCOMPARE(made, 1);
     QVERIFY(!window.openScreen({ScreenRegistry::Basic, 9}));
     ScreenRegistry::add(ScreenRegistry::FormulaCopies, {});
+}
+
+// A closed screen keeps no backing store (an image of its whole size) while it
+// waits to be opened again; opened again, it comes back where it was and paints.
+void ClientShellTest::closedScreenGivesUpItsWindow()
+{
+    MessageRecorder messages;
+    MainWindow window;
+    QWidget *screen = window.openScreen(ScreenRegistry::Customers);
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+    screen->move(screen->pos() + QPoint(30, 20));
+    const QRect place = screen->geometry();
+    QVERIFY(screen->backingStore());
+
+    screen->close();
+    QTRY_VERIFY(!screen->backingStore());
+
+    QCOMPARE(window.openScreen(ScreenRegistry::Customers), screen);
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+    QVERIFY(screen->backingStore());
+    QCOMPARE(screen->geometry(), place);
+    QVERIFY(!screen->grab().isNull());
+
+    // Hidden and shown again at once, it keeps its backing store.
+    QBackingStore *store = screen->backingStore();
+    screen->hide();
+    screen->show();
+    QTest::qWait(50);
+    QCOMPARE(screen->backingStore(), store);
+    screen->close();
 }
 
 void ClientShellTest::panelAndMenuOpenTheSameScreen()

@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "clientstyle.h"
+#include "clientutil.h"
 #include "datasetmodel.h"
 #include "messages.h"
 #include "numbertext.h"
@@ -16,6 +17,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +223,23 @@ void BasicForm::showEvent(QShowEvent *event)
     if (m_guarded && !m_marked)
         QMetaObject::invokeMethod(
             this, [this] { markInputUntouched(); }, Qt::QueuedConnection);
+}
+
+void BasicForm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (!isWindow() || event->spontaneous())
+        return;
+    // Once the hiding is done: a window shown again before then keeps what it has.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                return;
+            destroy();
+            ClientUtil::releaseFreedMemory();
+        },
+        Qt::QueuedConnection);
 }
 
 void BasicForm::markInputUntouched()

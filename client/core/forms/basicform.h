@@ -66,6 +66,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // A window that the program hides (closed, not minimised) gives up its native window and its
+    // backing store, an image of its whole size that a hidden screen kept for as long as the
+    // client ran; showing it again makes new ones.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void wireControl(QWidget *control);
