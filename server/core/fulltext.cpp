@@ -409,6 +409,11 @@ QString placedKeysFirst(Database &db,
     return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keysFirst);
 }
 
+// The pages' worth of rows of a list's order that a search walks first for its page: the page is
+// found there when a fifth of the rows or more match (a word that most rows hold, a character of
+// brands), and the walk costs little beside reading the matches when it is not.
+constexpr qint64 WalkedPages = 5;
+
 // Whether text is one group of brackets: "(...)" with no bracket closed before its end.
 bool oneGroup(const QString &text)
 {
@@ -423,7 +428,7 @@ bool oneGroup(const QString &text)
 
 // SQLite: sql (a list of one table whose only filter is a search that the text table finds
 // exactly, through narrowing) without its narrowing, and values without its text, when the
-// search's condition holds for the rows up to the page from start among the first ten pages'
+// search's condition holds for the rows up to the page from start among the first five pages'
 // worth of rows of the list's order: the walk of the sort index then stops after the page. Empty
 // otherwise.
 QString walkedFirst(Database &db,
@@ -449,7 +454,7 @@ QString walkedFirst(Database &db,
                    QStringLiteral("SELECT count(*) FROM (SELECT %1 AS hit FROM %2 %3 LIMIT "
                                   ":kwalked) WHERE hit")
                        .arg(condition, match.captured(1), match.captured(3)));
-    if (probe.bind(conditionValues).bind(":kwalked", 10 * end).scalar().toLongLong() < end)
+    if (probe.bind(conditionValues).bind(":kwalked", WalkedPages * end).scalar().toLongLong() < end)
         return {};
     values = conditionValues;
     return QString(sql).remove(narrowing.capturedStart(), narrowing.capturedLength());
@@ -522,7 +527,7 @@ QString sortedColumns(const QString &order, const QString &name)
 
 // PostgreSQL: the page from start of a list of one table whose only filter is a search that
 // matchesOf() gave (sql otherwise). The rows up to the page's end are taken from a walk of the
-// list's order through its first ten pages' worth of rows when that many match there (a word that
+// list's order through its first five pages' worth of rows when that many match there (a word that
 // most rows hold), or else from the tests' matches, all read through their indexes and sorted by
 // the list's order with only the row addresses and sort values kept (the planner walked the sort
 // index for a search whose matches gather late in the order, and read every match of a word that
@@ -560,7 +565,7 @@ QString matchesFirst(const QString &sql, qint64 start)
                          "hit from %3 %4 LIMIT %5) as walked where hit LIMIT %6) as found having "
                          "count(*) >= %6)")
               .arg(name, condition, from, order)
-              .arg(10 * end)
+              .arg(WalkedPages * end)
               .arg(end);
     // A row that several tests find is among the matches of each: the first end rows of the list
     // are among the first end * tests of them all. The pairs' test hides its run from the
@@ -750,7 +755,7 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
         return sql;
     // More matches than were counted (a word that most rows hold, a common character): the walk
     // of the sort index stops after the page, with the search's condition alone when the first
-    // ten pages' worth of rows hold the page, else with the matches' rowids as its filter.
+    // five pages' worth of rows hold the page, else with the matches' rowids as its filter.
     if (match.captured(4) == ExactPlaceholder && count >= countLimit(start)) {
         const QString walked = walkedFirst(db, sql, match, values, start);
         return !walked.isEmpty() ? walked : QString(sql).insert(match.capturedStart(), u'+');

@@ -52,7 +52,7 @@ QString countStatement(const QString &sql, QVariantMap &values, qint64 limit);
 // PostgreSQL, which does not count (count is -1), a search that the pairs find exactly, or whose
 // columns' trigram indexes find each column's matches, sorts its matches' row addresses and reads
 // only the rows up to the page's end; the latter takes the page from a walk of the list's order
-// instead when its first ten pages' worth of rows hold it (a word that most rows hold).
+// instead when its first five pages' worth of rows hold it (a word that most rows hold).
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
 

@@ -689,7 +689,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
             }
         }
     }
-    // PostgreSQL: a search walks the name index through ten pages' worth of rows at most (the
+    // PostgreSQL: a search walks the name index through five pages' worth of rows at most (the
     // names of 青岛 gather at the end of their order, where a walk passed every row), and then
     // reads its matches through the pairs; a search that every row matches finds its page in
     // that walk and reads no match through the pairs, nor the table whole computing each row's
@@ -714,7 +714,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
             const QRegularExpression walk(
                 QStringLiteral("Index Scan using \"%1_名称\".* rows=(\\d+) loops").arg(k.table));
             for (auto it = walk.globalMatch(plan); it.hasNext();)
-                QVERIFY2(it.next().captured(1).toInt() <= 10 * 24 + 1, shown);
+                QVERIFY2(it.next().captured(1).toInt() <= 5 * 24 + 1, shown);
             const QRegularExpression pairs(
                 QStringLiteral("Bitmap Index Scan on \"%1_column_pairs\"[^\n]*never executed")
                     .arg(k.table));
