@@ -2,19 +2,15 @@
 // every screen of the menus and the dialog that each screen's 新增 opens. Each window is checked
 // at its size for texts it cuts; with TINTORA_SCREENSHOTS naming a folder, each is pictured
 // there (scripts/screenshots.sh).
-#include "basicscreens.h"
 #include "clientapplication.h"
 #include "clientsession.h"
 #include "clientstate.h"
 #include "dialogrunner.h"
-#include "formulascreens.h"
+#include "everyscreen.h"
 #include "messages.h"
-#include "operationsscreens.h"
-#include "salesscreens.h"
 #include "screens/logindialog.h"
 #include "screens/mainwindow.h"
 #include "screens/screenregistry.h"
-#include "warehousescreens.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -300,13 +296,7 @@ void ScreenTourTest::initTestCase()
 {
     if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
-    Fixture::startClient([] {
-        registerBasicScreens();
-        registerWarehouseScreens();
-        registerOperationsScreens();
-        registerFormulaScreens();
-        registerSalesScreens();
-    });
+    startClientWithEveryScreen();
 }
 
 void ScreenTourTest::look(QWidget *window, const QString &name, bool picture)

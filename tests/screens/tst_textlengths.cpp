@@ -2,19 +2,15 @@
 // stored in holds: the dialogs are opened as the screen tour opens them (each screen, then the
 // dialog of its 新增), every box that takes typed text is found, and its limit is compared with
 // the length the server's schema declares for its column.
-#include "basicscreens.h"
 #include "clientapplication.h"
 #include "clientsession.h"
 #include "dialogrunner.h"
+#include "everyscreen.h"
 #include "formulacopydialog.h"
-#include "formulascreens.h"
 #include "messages.h"
-#include "operationsscreens.h"
-#include "salesscreens.h"
 #include "schemadefs.h"
 #include "screens/mainwindow.h"
 #include "screens/screenregistry.h"
-#include "warehousescreens.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -386,13 +382,7 @@ void TextLengthsTest::initTestCase()
 {
     if (!Fixture::serverBuilt())
         QSKIP("corvesta has not been built");
-    Fixture::startClient([] {
-        registerBasicScreens();
-        registerWarehouseScreens();
-        registerOperationsScreens();
-        registerFormulaScreens();
-        registerSalesScreens();
-    });
+    startClientWithEveryScreen();
     QVERIFY(use());
     MessageRecorder messages;
     m_main = std::make_unique<MainWindow>();
