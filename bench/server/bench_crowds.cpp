@@ -46,8 +46,7 @@ double medianMs(const std::function<bool()> &call)
         const bool ok = call();
         times.push_back(ok ? double(timer.nsecsElapsed()) / 1e6 : FailedMs);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return BenchCalls::median(times);
 }
 
 bool login(quint16 port)

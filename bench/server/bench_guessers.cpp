@@ -65,12 +65,6 @@ double userLoginMs(quint16 port)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 bool addGuestAccounts(quint16 port)
 {
     RpcClient admin;
@@ -151,8 +145,8 @@ int main(int argc, char *argv[])
                             .arg(checkedMeanwhile)
                             .arg(kind)
                             .arg(Customers),
-                        median(guessed),
-                        median(alone),
+                        BenchCalls::median(guessed),
+                        BenchCalls::median(alone),
                         QStringLiteral("ms"),
                         QStringLiteral("<= 1000 ms"));
     }

@@ -120,12 +120,6 @@ double askAtOnce(quint16 port, int clients, const std::function<void()> &ready =
     return failed ? -1 : clock.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -175,8 +169,8 @@ int main(int argc, char *argv[])
         const bool allServed
             = std::none_of(served.cbegin(), served.cend(), [](double ms) { return ms < 0; });
         BenchTable::row(QStringLiteral("whole stock query over RPC vs its bare SQL, %1").arg(where),
-                        allServed ? median(served) : -1,
-                        median(bare),
+                        allServed ? BenchCalls::median(served) : -1,
+                        BenchCalls::median(bare),
                         QStringLiteral("ms"),
                         QStringLiteral("<= 2"));
     }

@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Common;
@@ -111,6 +112,12 @@ QString stockDatabase(const QString &kind)
     if (db.isPostgres())
         db.exec(QStringLiteral("vacuum analyze"));
     return connection;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 } // namespace BenchCalls

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 // Requests as the client packs them, the database the benchmarks call and the memory of a
 // server process.
@@ -30,5 +31,8 @@ constexpr int StockMaterials = 6600;
 constexpr int StockWarehouses = 10;
 // A new database of the kind with that stock, its warehouses listed in 仓库资料.
 QString stockDatabase(const QString &kind);
+
+// The middle value of values (the upper one of the two middle values of an even count).
+double median(std::vector<double> values);
 
 } // namespace BenchCalls
