@@ -140,13 +140,9 @@ listSql(const Database &db, const QString &pattern, const QString &fullText, QVa
 {
     if (pattern == QLatin1String("%"))
         return QStringLiteral("select %1 from 客户资料 order by 名称").arg(ListColumns);
-    const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
     QStringList terms;
     for (int i = 0; i < SearchColumns.size(); ++i) {
-        terms << QStringLiteral("%1 %2 :k%3%4")
-                     .arg(SearchColumns.at(i), db.likeOperator())
-                     .arg(i)
-                     .arg(escape);
+        terms << db.likeTerm(SearchColumns.at(i), QStringLiteral(":k%1").arg(i), pattern);
         values.insert(QStringLiteral(":k%1").arg(i), pattern);
     }
     QString where = QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" or ")));

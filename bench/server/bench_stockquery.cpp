@@ -46,8 +46,8 @@ double bareSqlMs(const QString &connection)
             "select a.物料编号,a.货号,a.颜色,a.原货号,a.类型,a.适用范围,a.分类,b.初始库存,b.仓存量,"
             "b.单价,b.仓存量*b.单价 as 金额,b.仓库,a.备注 "
             "from 物料仓库主表 as a inner join 物料仓库明细 as b on a.物料编号=b.物料编号 "
-            "where b.仓库 %1 :w%2 and a.类型<>:type order by a.类型,a.货号,b.仓库")
-            .arg(db.likeOperator(), db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString()));
+            "where %1 and a.类型<>:type order by a.类型,a.货号,b.仓库")
+            .arg(db.likeTerm(QStringLiteral("b.仓库"), QStringLiteral(":w"), QStringLiteral("%"))));
     query.bind(QStringLiteral(":w"), QStringLiteral("%"))
         .bind(QStringLiteral(":type"), QStringLiteral("配方"))
         .exec();

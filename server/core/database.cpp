@@ -245,6 +245,30 @@ Database::~Database()
 }
 
 // Kept rather than looked up by name: that lookup takes a lock of every connection in the process.
+QString
+Database::likeTerm(const QString &operand, const QString &placeholder, const QString &pattern) const
+{
+    if (!isPostgres())
+        return operand + QStringLiteral(" LIKE ") + placeholder;
+    return operand + (uncased(pattern) ? QStringLiteral(" LIKE ") : QStringLiteral(" ILIKE "))
+           + placeholder + QStringLiteral(" ESCAPE ''");
+}
+
+bool Database::uncased(const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        const bool ascii = c < 0x80 && !QChar::isLetter(c);
+        const bool uncased
+            = category == QChar::Letter_Other || category == QChar::Number_DecimalDigit
+              || (category >= QChar::Punctuation_Connector && category <= QChar::Punctuation_Other)
+              || category == QChar::Separator_Space;
+        if (!ascii && !uncased)
+            return false;
+    }
+    return true;
+}
+
 QSqlDatabase Database::handle() const
 {
     return m_handle;
@@ -271,7 +295,7 @@ void Database::keepStatement(const QString &sql, QSqlQuery &&query, const QStrin
     // PostgreSQL plans a kept statement once for all values after five runs. A search's plan
     // depends on its pattern (one that finds few rows reads the trigram indexes, one that finds
     // many walks the sort index and stops after the page): a search is prepared for each run.
-    if (isPostgres() && sql.contains(QLatin1String(" ILIKE ")))
+    if (isPostgres() && sql.contains(QLatin1String("LIKE ")))
         return;
     if (changesSchema(sql)) {
         forgetStatements();

@@ -83,11 +83,17 @@ public:
     // being counted whole; the paged replies then announce one page beyond a full one.
     bool offsetPaging() const { return m_offsetPaging; }
 
-    // Dialect words.
-    QString likeOperator() const
-    {
-        return isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
-    }
+    // "operand LIKE placeholder" for a pattern bound to placeholder, whose "%" and "_" are its
+    // only wildcards. PostgreSQL ignores case as SQLite's LIKE does (ILIKE) and takes a backslash
+    // literally; for a pattern of which no character has a case it compares with LIKE, which
+    // finds the same rows without folding the case of every text compared (half the time of a
+    // search of Chinese or of digits).
+    QString
+    likeTerm(const QString &operand, const QString &placeholder, const QString &pattern) const;
+    // Whether no character of text has a case: Chinese, digits, punctuation, spaces and ASCII
+    // signs. Every way of ignoring case (LIKE's of ASCII letters, ILIKE's and the text tables'
+    // of every letter) then finds text as it is.
+    static bool uncased(const QString &text);
 
     // Where the connection's write transaction stands (kept by Transaction, OperationScope and the
     // schema upgrade).

@@ -49,24 +49,6 @@ QString trigramQuery(const QStringList &runs, const QStringList &columns)
         .arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND ")));
 }
 
-// Whether the trigram table finds a run exactly where LIKE does: it folds the case of every
-// letter (and of signs such as the Kelvin sign, into ASCII letters), LIKE that of ASCII letters
-// only, so only runs of characters that no case concerns (Chinese, digits, punctuation) qualify.
-bool caseless(const QString &run)
-{
-    for (const char32_t c : run.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        const bool ascii = c < 0x80 && !QChar::isLetter(c);
-        const bool uncased
-            = category == QChar::Letter_Other || category == QChar::Number_DecimalDigit
-              || (category >= QChar::Punctuation_Connector && category <= QChar::Punctuation_Other)
-              || category == QChar::Separator_Space;
-        if (!ascii && !uncased)
-            return false;
-    }
-    return true;
-}
-
 // The same through the table of pairs, for runs of two characters, or of one (a token of its
 // own): each lower-cased as LIKE and the pair tables' triggers do (ASCII letters only), as the hex
 // of its UTF-8 bytes, looked up in the searched columns only (the table holds their pairs apart).
@@ -100,7 +82,7 @@ bool exactRun(const QString &pattern)
 {
     const QString run = loneRun(pattern);
     const qsizetype length = run.toUcs4().size();
-    return (length >= 1 && length <= 2) || (length >= 3 && caseless(run));
+    return (length >= 1 && length <= 2) || (length >= 3 && Database::uncased(run));
 }
 
 // The query text of a narrowing that finds exactly the rows its condition matches.

@@ -2,6 +2,7 @@
 
 #include "datetext.h"
 #include "documentkind.h"
+#include "listfilters.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "protocol.h"
@@ -181,8 +182,6 @@ bool DeliveryModel::setCheckDay(const Params &params, QString &msg)
 // line, always as a bound pattern.
 void DeliveryModel::list(const Params &params, int &recordCount)
 {
-    const QString escape = db().isPostgres() ? u" ESCAPE ''"_s : QString();
-    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
     const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
     QString sql = u"select a.送货单号,b.名称 as 客户名称,b.币别,a.PONO,a.仓库,a.包装费,a.运输费,"
@@ -193,16 +192,16 @@ void DeliveryModel::list(const Params &params, int &recordCount)
         values.insert(":d1", DateText::toDateOrToday(Param::text(params, u"开始日期"_s)));
         values.insert(":d2", DateText::toDateOrToday(Param::text(params, u"结束日期"_s)));
     }
-    sql += u"a.收款"_s + like + u":p"_s + escape + u" and b.名称"_s + like + u":name"_s + escape
+    sql += ListFilters::like(db(), u"a.收款"_s, u":p"_s, Param::text(params, u"收款"_s), values)
+           + u" and "_s
+           + ListFilters::like(
+               db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
            + u" and ("_s + searchCondition(db(), {u"a.送货单号"_s, u"a.备注"_s}, key, values)
            + u" or a.送货单号 in (select c.送货单号 from 送货明细 as c inner join 物料仓库主表 "
-             "as d on c.物料编号=d.物料编号 where d.货号"_s
-           + like + u":item"_s + escape + u" or d.颜色"_s + like + u":colour"_s + escape
+             "as d on c.物料编号=d.物料编号 where "_s
+           + ListFilters::like(db(), u"d.货号"_s, u":item"_s, key, values) + u" or "_s
+           + ListFilters::like(db(), u"d.颜色"_s, u":colour"_s, key, values)
            + u")) order by a.送货日期 desc NULLS LAST,a.送货单号 desc"_s;
-    values.insert(":p", Param::text(params, u"收款"_s));
-    values.insert(":name", Param::text(params, u"客户"_s));
-    values.insert(":item", key);
-    values.insert(":colour", key);
     openList(params, recordCount, sql, values);
 }
 

@@ -15,11 +15,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// column LIKE :placeholder (ILIKE on PostgreSQL, backslash not special), null read as ''.
-QString matches(const Database &db, const QString &column, const QString &placeholder)
+// column LIKE :placeholder (Database::likeTerm()) with the pattern bound there in values, null
+// read as ''.
+QString matches(const Database &db,
+                const QString &column,
+                const QString &placeholder,
+                const QVariantMap &values)
 {
-    return u"coalesce(%1,'') %2 %3%4"_s.arg(
-        column, db.likeOperator(), placeholder, db.isPostgres() ? u" ESCAPE ''"_s : QString());
+    return db.likeTerm(
+        u"coalesce(%1,'')"_s.arg(column), placeholder, values.value(placeholder).toString());
 }
 
 // An amount rounded to decimals in the statement; the other statements answer the computed
@@ -59,16 +63,17 @@ QVariantMap lineFilters(const Params &params)
 // The conditions over the values of lineFilters, for the aliases of the customer, the delivery
 // note (or a row carrying its 收款 and 送货单号) and the item.
 QString lineConditions(const Database &db,
+                       const QVariantMap &values,
                        const QString &customer,
                        const QString &note,
                        const QString &item)
 {
-    return matches(db, customer + u".名称"_s, u":name"_s) + u" and "_s
-           + matches(db, note + u".收款"_s, u":paid"_s) + u" and "_s
-           + matches(db, customer + u".对帐日"_s, u":day"_s) + u" and "_s
-           + matches(db, customer + u".业务员"_s, u":sales"_s) + u" and ("_s
-           + matches(db, note + u".送货单号"_s, u":number"_s) + u" or "_s
-           + matches(db, item + u".货号"_s, u":code"_s) + u")"_s;
+    return matches(db, customer + u".名称"_s, u":name"_s, values) + u" and "_s
+           + matches(db, note + u".收款"_s, u":paid"_s, values) + u" and "_s
+           + matches(db, customer + u".对帐日"_s, u":day"_s, values) + u" and "_s
+           + matches(db, customer + u".业务员"_s, u":sales"_s, values) + u" and ("_s
+           + matches(db, note + u".送货单号"_s, u":number"_s, values) + u" or "_s
+           + matches(db, item + u".货号"_s, u":code"_s, values) + u")"_s;
 }
 
 } // namespace
@@ -102,7 +107,7 @@ void DeliveryModel::statement(const Params &params, int &recordCount)
             "where d.退货日期>=:d1 and d.退货日期<=:d2) as l "
             "inner join 物料仓库主表 as m on m.物料编号=l.物料编号) "
             "inner join 客户资料 as n on n.编号=l.客户 where "_s
-          + lineConditions(d, u"n"_s, u"l"_s, u"m"_s)
+          + lineConditions(d, values, u"n"_s, u"l"_s, u"m"_s)
           + u" order by n.名称,l.送货日期,l.送货单号,m.货号,l.物料编号,l.数量,l.退货数量,l.金额"_s;
     openList(params, recordCount, sql, values, false);
 }
@@ -126,7 +131,7 @@ void DeliveryModel::profit(const Params &params, int &recordCount)
           + ReturnsPerLine
           + u" as h on h.送货单号=b.送货单号 and h.物料编号=b.物料编号 "
             "where (a.送货日期>=:d1 and a.送货日期<=:d2) and "_s
-          + lineConditions(d, u"g"_s, u"a"_s, u"c"_s)
+          + lineConditions(d, values, u"g"_s, u"a"_s, u"c"_s)
           + u" order by g.名称,a.送货日期,a.送货单号,c.货号,b.物料编号,b.数量,b.净重,b.报价"_s;
     openList(params, recordCount, sql, values, false);
 }
@@ -147,10 +152,11 @@ void DeliveryModel::returnedAtCost(const Params &params, int &recordCount)
           + u" as 成本,a.退货日期 from ((退货主表 as a inner join 退货明细 as b "
             "on a.退货单号=b.退货单号) inner join 物料仓库主表 as e on b.物料编号=e.物料编号) "
             "inner join 客户资料 as g on g.编号=a.客户 where "_s
-          + matches(d, u"g.名称"_s, u":name"_s)
+          + matches(d, u"g.名称"_s, u":name"_s, values)
           + u" and (a.退货日期>=:d1 and a.退货日期<=:d2) and ("_s
-          + matches(d, u"e.货号"_s, u":code"_s) + u" or "_s + matches(d, u"e.颜色"_s, u":colour"_s)
-          + u" or "_s + matches(d, u"e.分类"_s, u":class"_s)
+          + matches(d, u"e.货号"_s, u":code"_s, values) + u" or "_s
+          + matches(d, u"e.颜色"_s, u":colour"_s, values) + u" or "_s
+          + matches(d, u"e.分类"_s, u":class"_s, values)
           + u") order by g.名称,a.退货日期,a.退货单号,e.货号,b.物料编号,b.数量,b.净重"_s;
     openList(params, recordCount, sql, values, false);
 }
@@ -185,9 +191,10 @@ void DeliveryModel::summary(const Params &params, int &recordCount)
             "inner join 送货主表 as a on g.送货单号=a.送货单号) "
             "inner join 客户资料 as e on e.编号=a.客户 "
             "where (a.送货日期>=:d1 and a.送货日期<=:d2) and "_s
-          + matches(d, u"a.收款"_s, u":paid"_s) + u" and "_s + matches(d, u"e.名称"_s, u":name"_s)
-          + u" and "_s + matches(d, u"e.对帐日"_s, u":day"_s) + u" and "_s
-          + matches(d, u"e.业务员"_s, u":sales"_s) + u" group by e.名称 order by e.名称"_s;
+          + matches(d, u"a.收款"_s, u":paid"_s, values) + u" and "_s
+          + matches(d, u"e.名称"_s, u":name"_s, values) + u" and "_s
+          + matches(d, u"e.对帐日"_s, u":day"_s, values) + u" and "_s
+          + matches(d, u"e.业务员"_s, u":sales"_s, values) + u" group by e.名称 order by e.名称"_s;
     openList(params, recordCount, sql, values, false);
 }
 

@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "formulafields.h"
 #include "linespacket.h"
+#include "listfilters.h"
 #include "model.h"
 #include "numbertext.h"
 #include "protocol.h"
@@ -127,13 +128,19 @@ QString listStatement(const Database &db,
                       QVariantMap &values,
                       const QString &condition)
 {
-    // PostgreSQL would otherwise treat a backslash in a pattern as an escape character.
-    const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
-    values.insert(QStringLiteral(":cust"), Param::text(params, FormulaFilter::CustomerName));
-    values.insert(QStringLiteral(":class"), Param::text(params, FormulaFilter::Category));
     QString where = condition
-                    + QStringLiteral("c.名称 %1 :cust%2 and a.分类 %1 :class%2 and ")
-                          .arg(db.likeOperator(), escape);
+                    + ListFilters::like(db,
+                                        QStringLiteral("c.名称"),
+                                        QStringLiteral(":cust"),
+                                        Param::text(params, FormulaFilter::CustomerName),
+                                        values)
+                    + QStringLiteral(" and ")
+                    + ListFilters::like(db,
+                                        QStringLiteral("a.分类"),
+                                        QStringLiteral(":class"),
+                                        Param::text(params, FormulaFilter::Category),
+                                        values)
+                    + QStringLiteral(" and ");
     if (NumberText::toBool(Param::text(params, FormulaFilter::DateRange), false)) {
         where += QStringLiteral("a.配方日期>=:d1 and a.配方日期<=:d2 and ");
         values.insert(QStringLiteral(":d1"),

@@ -17,8 +17,7 @@ QString like(const Database &db,
              QVariantMap &values)
 {
     values.insert(placeholder, pattern);
-    return column + QLatin1Char(' ') + db.likeOperator() + QLatin1Char(' ') + placeholder
-           + (db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString());
+    return db.likeTerm(column, placeholder, pattern);
 }
 
 QString period(const Params &params, const QString &column, QVariantMap &values, const QString &tag)

@@ -12,8 +12,8 @@ namespace Server {
 // patterns and dates never become SQL text.
 namespace ListFilters {
 
-// "column LIKE :placeholder" (ILIKE on PostgreSQL, with no escape character there either), the
-// client's pattern bound under placeholder.
+// "column LIKE :placeholder" (Database::likeTerm()), the client's pattern bound under
+// placeholder.
 QString like(const Database &db,
              const QString &column,
              const QString &placeholder,

@@ -289,11 +289,11 @@ void OtherModel::searchUserLog(const Params &params, int &recordCount)
 {
     try {
         // The end day is included whole: entries are compared before the day after it.
-        QString sql = QStringLiteral(
-                          "Select * from UserLogs Where 描述 %1 :skey and 日期>=:d1 and 日期<:d2")
-                          .arg(db().likeOperator());
+        const QString key = Param::text(params, "skey");
+        QString sql = QStringLiteral("Select * from UserLogs Where %1 and 日期>=:d1 and 日期<:d2")
+                          .arg(db().likeTerm(QStringLiteral("描述"), QStringLiteral(":skey"), key));
         QVariantMap values{
-            {":skey", Param::text(params, "skey")},
+            {":skey", key},
             {":d1", DateText::toDateOrToday(Param::text(params, "开始日期"))},
             {":d2", DateText::toDateOrToday(Param::text(params, "结束日期")).addDays(1)},
         };

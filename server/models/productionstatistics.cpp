@@ -132,12 +132,9 @@ ProductionStatistics::Statement productionCost(const Database &db, const Params 
 
 QString ListCriteria::matches(const QStringList &columns, const QString &pattern)
 {
-    // PostgreSQL would otherwise treat a backslash in the pattern as an escape character.
-    const QString escape = m_db.isPostgres() ? u" ESCAPE ''"_s : QString();
     QStringList terms;
     for (const QString &column : columns)
-        terms
-            << QStringLiteral("%1 %2 %3%4").arg(column, m_db.likeOperator(), bind(pattern), escape);
+        terms << m_db.likeTerm(column, bind(pattern), pattern);
     return QLatin1Char('(') + terms.join(u" or "_s) + QLatin1Char(')');
 }
 

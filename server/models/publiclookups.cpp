@@ -20,12 +20,10 @@ namespace {
 QString
 anyLike(const Database &db, const QStringList &columns, const QString &pattern, QVariantMap &values)
 {
-    const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
     QStringList terms;
     for (const QString &column : columns) {
         const QString placeholder = QStringLiteral(":k%1").arg(values.size());
-        terms << column + QLatin1Char(' ') + db.likeOperator() + QLatin1Char(' ') + placeholder
-                     + escape;
+        terms << db.likeTerm(column, placeholder, pattern);
         values.insert(placeholder, pattern);
     }
     return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');

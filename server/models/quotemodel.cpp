@@ -2,6 +2,7 @@
 
 #include "datetext.h"
 #include "documentkind.h"
+#include "listfilters.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "protocol.h"
@@ -66,8 +67,6 @@ DocumentRules QuoteModel::rules(const Params &params, const LinesPacket &, bool 
 // number or colour of a line, always as a bound pattern.
 void QuoteModel::list(const Params &params, int &recordCount)
 {
-    const QString escape = db().isPostgres() ? u" ESCAPE ''"_s : QString();
-    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
     const QString key = Param::text(params, Element::SearchKey);
     QVariantMap values;
     QString sql = u"select a.报价单号,b.名称 as 客户名称,a.attn,a.fm,a.报价日期,a.备注,b.联系人,"
@@ -78,7 +77,8 @@ void QuoteModel::list(const Params &params, int &recordCount)
         values.insert(":d1", DateText::toDateOrToday(Param::text(params, u"开始日期"_s)));
         values.insert(":d2", DateText::toDateOrToday(Param::text(params, u"结束日期"_s)));
     }
-    sql += u"b.名称"_s + like + u":name"_s + escape + u" and ("_s
+    sql += ListFilters::like(db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
+           + u" and ("_s
            + searchCondition(db(),
                              {u"a.attn"_s,
                               u"a.fm"_s,
@@ -90,12 +90,10 @@ void QuoteModel::list(const Params &params, int &recordCount)
                              key,
                              values)
            + u" or a.报价单号 in (select c.报价单号 from 报价明细 as c inner join 物料仓库主表 "
-             "as d on c.物料编号=d.物料编号 where d.货号"_s
-           + like + u":item"_s + escape + u" or d.颜色"_s + like + u":colour"_s + escape
+             "as d on c.物料编号=d.物料编号 where "_s
+           + ListFilters::like(db(), u"d.货号"_s, u":item"_s, key, values) + u" or "_s
+           + ListFilters::like(db(), u"d.颜色"_s, u":colour"_s, key, values)
            + u")) order by a.报价日期 desc NULLS LAST,a.报价单号 desc"_s;
-    values.insert(":name", Param::text(params, u"客户"_s));
-    values.insert(":item", key);
-    values.insert(":colour", key);
     openList(params, recordCount, sql, values);
 }
 
@@ -118,13 +116,10 @@ void QuoteModel::lines(const Params &params, int &recordCount)
 // One row per quote line of the period, with the item's cost in the given warehouse.
 void QuoteModel::statistics(const Params &params, int &recordCount)
 {
-    const QString escape = db().isPostgres() ? u" ESCAPE ''"_s : QString();
-    const QString like = QLatin1Char(' ') + db().likeOperator() + QLatin1Char(' ');
     QVariantMap values{
         {":d1", DateText::toDateOrToday(Param::text(params, u"开始日期"_s))},
         {":d2", DateText::toDateOrToday(Param::text(params, u"结束日期"_s))},
         {":w", Param::text(params, u"仓库"_s)},
-        {":name", Param::text(params, u"客户"_s)},
     };
     const QString sql
         = u"select g.名称 as 客户名称,b.货号,b.颜色,b.类型,b.分类,b.原货号,b.备注,"_s + Cost
@@ -134,8 +129,9 @@ void QuoteModel::statistics(const Params &params, int &recordCount)
             "inner join 物料仓库明细 as d on d.物料编号=a.物料编号 and d.仓库=:w) "
             "inner join 客户资料 as g on g.编号=h.客户) "
             "left join 配方主表 as c on c.物料编号=a.物料编号 "
-            "where h.报价日期>=:d1 and h.报价日期<=:d2 and g.名称"_s
-          + like + u":name"_s + escape + u" and "_s
+            "where h.报价日期>=:d1 and h.报价日期<=:d2 and "_s
+          + ListFilters::like(db(), u"g.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
+          + u" and "_s
           + searchCondition(db(),
                             {u"b.货号"_s, u"b.原货号"_s, u"b.颜色"_s, u"g.名称"_s},
                             Param::text(params, Element::SearchKey),

@@ -62,16 +62,14 @@ QString searchCondition(const Database &db,
     // empty searched column. Any other pattern cannot match an empty column, so the bare column
     // is compared: the same records, and PostgreSQL estimates the share of matches from the
     // column's statistics where it cannot for an expression, and walks the sort index when many
-    // rows match instead of sorting them all. PostgreSQL would otherwise treat a backslash in the
-    // pattern as an escape character.
+    // rows match instead of sorting them all.
     const bool emptyMatches = pattern.isEmpty();
-    const QString escape = db.isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
     QStringList terms;
     for (int i = 0; i < columns.size(); ++i) {
         const QString placeholder = QStringLiteral(":k%1").arg(i);
         const QString column
             = emptyMatches ? QStringLiteral("COALESCE(%1,'')").arg(columns.at(i)) : columns.at(i);
-        terms << QStringLiteral("%1 %2 %3%4").arg(column, db.likeOperator(), placeholder, escape);
+        terms << db.likeTerm(column, placeholder, pattern);
         values.insert(placeholder, pattern);
     }
     return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');

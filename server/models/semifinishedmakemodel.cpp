@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "documentfields.h"
 #include "linerules.h"
+#include "listfilters.h"
 #include "modelregistry.h"
 #include "protocol.h"
 #include "registerhelpers.h"
@@ -240,9 +241,12 @@ bool SemifinishedMakeModel::remove(const Params &params, QString &msg)
 void SemifinishedMakeModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString escape = db().isPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
-    QString where = QStringLiteral("a.仓库 %1 :w%2 and ").arg(db().likeOperator(), escape);
-    values.insert(QStringLiteral(":w"), Param::text(params, QStringLiteral("仓库")));
+    QString where = ListFilters::like(db(),
+                                      QStringLiteral("a.仓库"),
+                                      QStringLiteral(":w"),
+                                      Param::text(params, QStringLiteral("仓库")),
+                                      values)
+                    + QStringLiteral(" and ");
     if (NumberText::toBool(Param::text(params, QStringLiteral("日期范围")), false)) {
         where += QStringLiteral("(a.配粉日期>=:d1 and a.配粉日期<=:d2) and ");
         values.insert(QStringLiteral(":d1"),

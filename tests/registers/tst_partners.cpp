@@ -933,7 +933,9 @@ void TestPartners::sessionsSearchingAtOnceReadTheOrderOnce()
 // there (backslash, quote), characters beyond 16 bits, and pairs that only form across two
 // columns, a character at the end of a column or alone in it, runs of three characters and more
 // of Chinese and digits (which SQLite's trigram table finds exactly) or with letters whose case
-// the trigram table folds and LIKE does not (the Kelvin sign). A pattern whose longest run has
+// the trigram table folds and LIKE does not (the Kelvin sign), and letters beyond ASCII whose case
+// PostgreSQL folds (full-width, Greek; a pattern of uncased characters alone is compared there
+// with LIKE, any other with ILIKE). A pattern whose longest run has
 // one or two characters is looked up through the pairs, one with a longer run through the
 // trigram table (SQLite) or indexes (PostgreSQL).
 void TestPartners::searchFindsWhatLikeFinds()
@@ -953,6 +955,7 @@ void TestPartners::searchFindsWhatLikeFinds()
         {"Say \"Hi\"", "东华", nullptr},
         {"色粉😀😀厂", nullptr, "Ab"},
         {"\u212Aelvin 华", "路12号", "厂"},
+        {"ＡＢ色粉", "Σ街", nullptr},
     };
     for (int i = 0; i < rows.size(); ++i) {
         SqlQuery(f.db(), "insert into " + k.table + "(编号,名称,地址,联系人) values(:n,:a,:b,:c)")
@@ -977,7 +980,7 @@ void TestPartners::searchFindsWhatLikeFinds()
           "_b%",        "%ä_",          "%😀%",     "%\\%",       "%厂%",      "%华东颜%",
           "%颜料厂%",   "%华东颜料厂%", "%12号%",  "%路12%",     "%kel%",     "%KELVIN%",
           "%elvin 华%", "%x%",          "%华%厂%", "%😀😀厂%",     "%Ä%",       "%ä%",
-          "%华东路1%",  "%东颜料%"}) {
+          "%华东路1%",  "%东颜料%",     "%ａｂ%",  "%σ街%",      "%Ｂ色粉%"}) {
         const QString pattern = QString::fromUtf8(key);
         QStringList expected;
         SqlQuery query(f.db(), plain);
@@ -991,6 +994,11 @@ void TestPartners::searchFindsWhatLikeFinds()
         SqlQuery::setObserver(nullptr);
         QVERIFY2(found == expected,
                  qPrintable(pattern + " -> " + found.join(',') + " | " + expected.join(',')));
+        // PostgreSQL folds the case of the columns only for a pattern with a cased letter.
+        if (f.db().isPostgres()) {
+            QVERIFY2(ranStatements().join('\n').contains(" ILIKE ") == !Database::uncased(pattern),
+                     qPrintable(pattern));
+        }
         // SQLite counts a paged list, from the pairs or trigrams alone when they find exactly the
         // rows that the pattern matches.
         int count = 0;
@@ -1009,7 +1017,7 @@ void TestPartners::searchFindsWhatLikeFinds()
         static const QRegularExpression loneRun("^%+[^%_]+%+$");
         if (f.db().isPostgres() && longest <= 2 && loneRun.match(pattern).hasMatch()) {
             QVERIFY2(ran.contains(" union all ")
-                         && !ran.section(QStringLiteral(" union all "), 1).contains("ILIKE"),
+                         && !ran.section(QStringLiteral(" union all "), 1).contains("LIKE "),
                      qPrintable(pattern + '\n' + ran));
         }
     }

@@ -533,11 +533,13 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM authority")),
                  rightsCatalogue().size());
         // A search runs with or without the indexes.
-        QCOMPARE(count(db,
-                       plain("SELECT count(*) FROM 客户资料 WHERE 名称 ") + db.likeOperator()
-                           + plain(" '%无此客户%' OR 地址 ") + db.likeOperator()
-                           + plain(" '%无此地址%'")),
-                 0);
+        QCOMPARE(
+            count(db,
+                  plain("SELECT count(*) FROM 客户资料 WHERE ")
+                      + db.likeTerm(plain("名称"), plain("'%无此客户%'"), plain("%无此客户%"))
+                      + plain(" OR ")
+                      + db.likeTerm(plain("地址"), plain("'%无此地址%'"), plain("%无此地址%"))),
+            0);
         // PostgreSQL: a search of two characters in any searched columns of a table is one
         // condition on the very expression of the table's index of pairs (as the database
         // writes both out), which the planner can therefore answer from the index.
