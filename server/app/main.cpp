@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 
 using namespace Rpc;
 using namespace Server;
@@ -59,8 +60,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Without a display nothing is shown: the window, its menus and their fonts are not built.
     DialogPrompts prompts;
-    HostWindow window(&host, &prompts);
+    std::unique_ptr<HostWindow> window;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window = std::make_unique<HostWindow>(&host, &prompts);
     host.prepareFiles();
     host.prepareDatabase();
     host.runScheduledBackup();
@@ -72,7 +76,8 @@ int main(int argc, char *argv[])
             registerProgram();
             host.setEndWithLastSession(switches.embedding);
             QObject::connect(&host, &ServerHost::lastSessionEnded, &app, &QCoreApplication::quit);
-            window.present();
+            if (window)
+                window->present();
             quitOnTerminationSignals(&app);
             status = app.exec();
         } else {

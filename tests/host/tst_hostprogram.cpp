@@ -194,6 +194,11 @@ void HostProgramTest::servesLoginHeadless()
     const bool ok = client.process(Envelope::pack(params), reply);
     QVERIFY2(ok, qPrintable(reply));
     QCOMPARE(ParamDoc::getParam(Envelope::unpack(reply), QStringLiteral("sToken")).size(), 32);
+    // Nothing is shown, so no window is built: no font is loaded (a hidden window's menus and
+    // status bar held 11 MiB of font and drawing memory).
+    const QString maps
+        = TestFiles::readText(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    QVERIFY2(!maps.contains(QStringLiteral("/fonts/")), qPrintable(maps));
 
     // Without a window the program is stopped by a signal; it ends its sessions and writes its log.
     process.terminate();
