@@ -1,7 +1,8 @@
 // Every text box of every dialog the screens open takes at most what the column its value is
 // stored in holds: the dialogs are opened as the screen tour opens them (each screen, then the
-// dialog of its 新增), every box that takes typed text is found, and its limit is compared with
-// the length the server's schema declares for its column.
+// dialog of its 新增), every box that takes typed text is found, and what it keeps is compared
+// with the length the server's schema declares for its column: a line edit keeps what is typed
+// into it key by key, a multi-line box what is pasted into it.
 #include "clientapplication.h"
 #include "clientsession.h"
 #include "dialogrunner.h"
@@ -27,12 +28,26 @@ namespace {
 const char *const GroupNames[]
     = {"system", "basic", "storage", "formula", "production", "delivery", "finance", "header"};
 
-// A box that takes typed text: its name (a combo's for its line edit) and the characters it keeps.
+// A box that takes typed text: its name (a combo's for its line edit), the characters it keeps of
+// a long text put into it, and the line edit that is typed into.
 struct TextBox
 {
     QString name;
     int limit;
+    QLineEdit *edit = nullptr;
 };
+
+// What a line edit keeps of count digits typed into it as a user types them (digits pass the
+// boxes that take numbers or codes only).
+int typedLength(QLineEdit *edit, int count)
+{
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, QString(count, QLatin1Char('1')));
+    const int kept = int(edit->text().size());
+    edit->clear();
+    return kept;
+}
 
 // A memo keeps what is put into it up to its limit.
 int memoLimit(QWidget *memo)
@@ -61,10 +76,10 @@ QList<TextBox> textBoxes(QWidget *dialog)
             continue;
         if (auto *combo = qobject_cast<QComboBox *>(owner)) {
             if (combo->isEditable())
-                boxes.append({combo->objectName(), edit->maxLength()});
+                boxes.append({combo->objectName(), edit->maxLength(), edit});
             continue;
         }
-        boxes.append({edit->objectName(), edit->maxLength()});
+        boxes.append({edit->objectName(), edit->maxLength(), edit});
     }
     for (QWidget *memo : dialog->findChildren<QPlainTextEdit *>())
         boxes.append({memo->objectName(), memoLimit(memo)});
@@ -321,15 +336,17 @@ QStringList faultsOf(QWidget *dialog, const QString &name)
         const Server::Schema::ColumnDef *column
             = Server::Schema::table(parts.at(0)).column(parts.at(1));
         const QString columnName = parts.join(QLatin1Char('.'));
+        const int limit = box.edit && column && column->type == Server::Schema::ColumnType::VarChar
+                              ? typedLength(box.edit, column->length + 1)
+                              : box.limit;
         if (!column) {
             faults.append(name + QStringLiteral(": no column %1").arg(columnName));
-        } else if (column->type == Server::Schema::ColumnType::VarChar
-                   && box.limit > column->length) {
+        } else if (column->type == Server::Schema::ColumnType::VarChar && limit > column->length) {
             faults.append(name
                           + QStringLiteral(": box %1 takes %2 characters, column %3 holds %4")
                                 .arg(box.name,
-                                     box.limit >= 32767 ? QStringLiteral("any number of")
-                                                        : QString::number(box.limit),
+                                     limit >= 32767 ? QStringLiteral("any number of")
+                                                    : QString::number(limit),
                                      columnName)
                                 .arg(column->length));
         } else if (column->type != Server::Schema::ColumnType::VarChar
