@@ -7,7 +7,6 @@
 #include "paramdoc.h"
 #include "xmltext.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -143,20 +142,8 @@ std::optional<QVariant> convertValue(const QVariant &value, FieldType type)
 // yyyyMMdd[THH:mm:ss[zzz]] as written, or the ISO-like texts of DateText.
 QDateTime readDateTime(const QString &text)
 {
-    static const QRegularExpression compact(
-        QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})(?:T(\d{2}):(\d{2}):(\d{2})(\d{3})?)?$)"));
-    const QRegularExpressionMatch m = compact.match(text);
-    if (m.hasMatch()) {
-        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime time = m.capturedLength(4) ? QTime(m.captured(4).toInt(),
-                                                       m.captured(5).toInt(),
-                                                       m.captured(6).toInt(),
-                                                       m.captured(7).toInt())
-                                               : QTime(0, 0);
-        if (!date.isValid() || !time.isValid())
-            return {};
-        return QDateTime(date, time);
-    }
+    if (const QDateTime dt = DateText::parseCompact(text); dt.isValid())
+        return dt;
     if (text.contains(QLatin1Char('-')) || text.contains(QLatin1Char('/')))
         return DateText::parseDateTime(text);
     return {};

@@ -2,9 +2,8 @@
 
 #include "numbertext.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
+#include <optional>
 
 namespace Common {
 
@@ -12,12 +11,72 @@ namespace {
 
 const QDate oleEpoch(1899, 12, 30);
 
-// yyyy-M-d or yyyy/M/d, optionally followed by a blank or "T" and H:mm[:ss[.zzz]].
-const QRegularExpression &datePattern()
+// Reads a number of least to most ASCII digits at pos and moves past them; -1 when fewer are
+// there. (Dates are read by hand: a regular expression loaded and compiled PCRE2 and its JIT in
+// every client that read the dates of one query, 0.4 MiB of code and tables.)
+int readDigits(QStringView text, qsizetype &pos, int least, int most)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})([-/])(\d{1,2})\2(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?)?$)"));
-    return re;
+    int value = 0;
+    int count = 0;
+    for (; count < most && pos < text.size(); ++count, ++pos) {
+        const char16_t c = text[pos].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        value = value * 10 + (c - u'0');
+    }
+    return count >= least ? value : -1;
+}
+
+bool readChar(QStringView text, qsizetype &pos, QStringView allowed)
+{
+    if (pos >= text.size() || !allowed.contains(text[pos]))
+        return false;
+    ++pos;
+    return true;
+}
+
+// yyyy-M-d or yyyy/M/d, optionally followed by a blank or "T" and H:mm[:ss[.zzz]]: the date and
+// time it gives, invalid when they are out of range; nullopt when the text is not of that form.
+std::optional<QDateTime> readIsoLike(QStringView t)
+{
+    qsizetype pos = 0;
+    const int year = readDigits(t, pos, 4, 4);
+    const QChar separator = pos < t.size() ? t[pos] : QChar();
+    if (year < 0 || !readChar(t, pos, u"-/"))
+        return std::nullopt;
+    const int month = readDigits(t, pos, 1, 2);
+    if (month < 0 || !readChar(t, pos, QStringView(&separator, 1)))
+        return std::nullopt;
+    const int day = readDigits(t, pos, 1, 2);
+    if (day < 0)
+        return std::nullopt;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int ms = 0;
+    if (readChar(t, pos, u" T")) {
+        hour = readDigits(t, pos, 1, 2);
+        if (hour < 0 || !readChar(t, pos, u":") || (minute = readDigits(t, pos, 2, 2)) < 0)
+            return std::nullopt;
+        if (readChar(t, pos, u":")) {
+            if ((second = readDigits(t, pos, 2, 2)) < 0)
+                return std::nullopt;
+            if (readChar(t, pos, u".")) {
+                const qsizetype start = pos;
+                if ((ms = readDigits(t, pos, 1, 3)) < 0)
+                    return std::nullopt;
+                for (qsizetype i = pos - start; i < 3; ++i)
+                    ms *= 10; // ".5" is 500 ms
+            }
+        }
+    }
+    if (pos != t.size())
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
 }
 
 // The OLE day number: whole days since 1899-12-30, the fraction is the time of day (for negative
@@ -36,27 +95,13 @@ QDateTime fromOleNumber(double days)
 
 QDateTime parse(const QString &text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty())
         return {};
-    const QRegularExpressionMatch m = datePattern().match(t);
-    if (m.hasMatch()) {
-        const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-        if (!date.isValid())
-            return {};
-        QTime time(0, 0);
-        if (m.capturedLength(5) > 0) {
-            QString ms = m.captured(8);
-            ms = ms.leftJustified(3, QLatin1Char('0'));
-            time = QTime(
-                m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(), ms.toInt());
-            if (!time.isValid())
-                return {};
-        }
-        return QDateTime(date, time);
-    }
+    if (const std::optional<QDateTime> dt = readIsoLike(t))
+        return *dt;
     bool ok = false;
-    const double days = NumberText::toDouble(t, &ok);
+    const double days = NumberText::toDouble(t.toString(), &ok);
     return ok ? fromOleNumber(days) : QDateTime();
 }
 
@@ -78,6 +123,35 @@ QDateTime parseDateTime(const QString &text, bool *ok)
     if (ok)
         *ok = dt.isValid();
     return dt;
+}
+
+QDateTime parseCompact(QStringView text)
+{
+    qsizetype pos = 0;
+    const int year = readDigits(text, pos, 4, 4);
+    const int month = readDigits(text, pos, 2, 2);
+    const int day = readDigits(text, pos, 2, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int ms = 0;
+    if (readChar(text, pos, u"T")) {
+        hour = readDigits(text, pos, 2, 2);
+        const bool colon = readChar(text, pos, u":");
+        minute = readDigits(text, pos, 2, 2);
+        if (hour < 0 || !colon || minute < 0 || !readChar(text, pos, u":")
+            || (second = readDigits(text, pos, 2, 2)) < 0)
+            return {};
+        if (pos < text.size() && (ms = readDigits(text, pos, 3, 3)) < 0)
+            return {};
+    }
+    if (pos != text.size())
+        return {};
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 
 QDate toDateOrToday(const QVariant &value)

@@ -13,6 +13,9 @@ namespace DateText {
 
 QDate parseDate(const QString &text, bool *ok = nullptr);
 QDateTime parseDateTime(const QString &text, bool *ok = nullptr);
+// yyyyMMdd, or yyyyMMddTHH:mm:ss with zzz after it or not, as data packets write them; invalid
+// for any other text.
+QDateTime parseCompact(QStringView text);
 // The date part of the value; today's date when it does not convert.
 QDate toDateOrToday(const QVariant &value);
 // Today's local date, as QDate::currentDate() gives it, which reads the system's time zone on

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -67,6 +68,41 @@ int ClientStyle::styleHint(StyleHint hint,
     if (hint == SH_LineEdit_PasswordCharacter)
         return '*';
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QSize ClientStyle::sizeFromContents(ContentsType type,
+                                    const QStyleOption *option,
+                                    const QSize &size,
+                                    const QWidget *widget) const
+{
+    // Qt measures a header's sections in the bold of its font, for the bold caption of a section
+    // whose row or column is selected; that made every grid load a second font (the bold CJK
+    // face at the grid's size, its glyph cache, 1.5 MiB of the font file read in) for the few
+    // captions it measured. Captions are drawn in the header's font (drawControl), and measured
+    // in it.
+    const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+    if (type == CT_HeaderSection && header && widget) {
+        QStyleOptionHeader plain = *header;
+        plain.fontMetrics = widget->fontMetrics();
+        return QProxyStyle::sizeFromContents(type, &plain, size, widget);
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+void ClientStyle::drawControl(ControlElement element,
+                              const QStyleOption *option,
+                              QPainter *painter,
+                              const QWidget *widget) const
+{
+    // A section of a selected row or column keeps its look, and only its caption's bold goes.
+    const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+    if (element == CE_HeaderLabel && header) {
+        QStyleOptionHeader plain = *header;
+        plain.state &= ~State_On;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 void ClientStyle::polish(QWidget *widget)

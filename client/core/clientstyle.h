@@ -5,8 +5,9 @@
 namespace Client {
 
 // The client's look on top of the platform style: password boxes echo "*" for every character,
-// every date picker shows its date as yyyy-MM-dd, whatever the system's locale, and every
-// drop-down list shows its items whole when closed, up to ListShown characters.
+// every date picker shows its date as yyyy-MM-dd, whatever the system's locale, every
+// drop-down list shows its items whole when closed, up to ListShown characters, and the headers
+// of lists and grids measure and draw their captions in their own font, never in bold.
 class ClientStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -17,6 +18,14 @@ public:
                   const QStyleOption *option = nullptr,
                   const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
+    QSize sizeFromContents(ContentsType type,
+                           const QStyleOption *option,
+                           const QSize &size,
+                           const QWidget *widget) const override;
+    void drawControl(ControlElement element,
+                     const QStyleOption *option,
+                     QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
     void polish(QWidget *widget) override;
     using QProxyStyle::polish;
 

@@ -201,6 +201,13 @@ void setAllocatorThresholds()
     // long answer leaves a heap of its own, which malloc_trim() does not trim, and kept 128 KiB
     // of room at its top for good (0.65 MiB of seven readers' heaps).
     mallopt(M_TOP_PAD, 0);
+    // Small blocks are merged with their free neighbours when they are freed, not kept apart in
+    // fast bins: a long answer's values are made by its reading threads, each in a heap of its
+    // own, and freed by the main thread when the screen closes. Kept apart, they were merged into
+    // those heaps' tops only by malloc_trim(), which does not give a thread's heap top back: the
+    // closed stock query screen left 3 to 6 MiB in seven readers' heaps. Merged as they are
+    // freed, a heap top gives itself back as it grows past the trim threshold.
+    mallopt(M_MXFAST, 0);
 #endif
 }
 

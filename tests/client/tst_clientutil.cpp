@@ -9,8 +9,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 using namespace Common;
@@ -210,6 +216,50 @@ private slots:
         QVERIFY(qsizetype(mallinfo2().keepcost) < Freed / 4);
         QVERIFY(freedTop() < Freed / 4);
 #endif
+    }
+
+    // Values made by a reading thread in a heap of its own and freed by the main thread (a long
+    // answer's rows when its screen closes) go back to the system, though the reading thread is
+    // gone.
+    void threadHeapGivenBackOnceFreed()
+    {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("the allocator's thresholds are glibc's malloc's (AddressSanitizer brings its own)");
+#else
+        ClientUtil::setAllocatorThresholds();
+        std::vector<QByteArray> values(200000); // about 12 MiB of small blocks
+        std::thread reader([&values] {
+            for (QByteArray &value : values)
+                value = QByteArray(40, 'x');
+        });
+        reader.join();
+        const auto [first, last] = std::minmax_element(
+            values.begin(), values.end(), [](const QByteArray &a, const QByteArray &b) {
+                return a.constData() < b.constData();
+            });
+        const auto heapStart = quintptr(first->constData());
+        const auto heapEnd = quintptr(last->constData()) + last->size();
+        const int held = residentPages(heapStart, heapEnd);
+        QVERIFY(held > 2000);
+        values.clear();
+        ClientUtil::releaseFreedMemory();
+        const int kept = residentPages(heapStart, heapEnd);
+        QVERIFY(kept >= 0);
+        QCOMPARE_LT(kept, held / 20);
+#endif
+    }
+
+private:
+    // How many pages from the one of start to the one of end are resident; -1 on failure.
+    static int residentPages(quintptr start, quintptr end)
+    {
+        const quintptr page = sysconf(_SC_PAGESIZE);
+        start &= ~(page - 1);
+        std::vector<unsigned char> pages((end - start + page) / page);
+        if (mincore(reinterpret_cast<void *>(start), end - start, pages.data()) != 0)
+            return -1;
+        return int(
+            std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
     }
 };
 

@@ -23,10 +23,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEngine>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTcpServer>
@@ -36,6 +39,54 @@
 #include <QVBoxLayout>
 
 using namespace Client;
+
+namespace {
+
+// A paint device that keeps the fonts of the texts drawn on it.
+class TextFonts : public QPaintDevice
+{
+public:
+    QList<QFont> fonts() const { return m_engine.fonts; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &text) override
+        {
+            fonts.append(text.font());
+        }
+        Type type() const override { return User; }
+        QList<QFont> fonts;
+    };
+    mutable Engine m_engine;
+};
+
+} // namespace
 
 class ClientShellTest : public QObject
 {
@@ -52,6 +103,7 @@ private slots:
     void clockTicks();
     void skinSwitch();
     void chineseTextsPasswordsAndDates();
+    void gridHeadersUseTheirOwnFont();
     void loginWithoutServer();
     void serverSettingsDialog();
     void dialogsOpenCentredOnTheirWindow();
@@ -368,6 +420,33 @@ void ClientShellTest::chineseTextsPasswordsAndDates()
         = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
     QVERIFY(days);
     QCOMPARE(days->model()->index(0, 1).data().toString(), QStringLiteral("周一"));
+}
+
+void ClientShellTest::gridHeadersUseTheirOwnFont()
+{
+    // Qt measured header sections in bold and drew the captions of a selected row in bold: a
+    // second font for every grid.
+    QStandardItemModel model(3, 2);
+    const QString caption = QStringLiteral("Amount 仓库 12345");
+    model.setHorizontalHeaderLabels({caption, caption + caption});
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *header = grid.horizontalHeader();
+    QCOMPARE(header->sectionSizeHint(1) - header->sectionSizeHint(0),
+             header->fontMetrics().size(0, caption + caption).width()
+                 - header->fontMetrics().size(0, caption).width());
+
+    grid.selectRow(1);
+    for (QHeaderView *drawn : {header, grid.verticalHeader()}) {
+        TextFonts device;
+        drawn->render(&device);
+        QVERIFY(!device.fonts().isEmpty());
+        for (const QFont &font : device.fonts())
+            QCOMPARE(font.weight(), drawn->font().weight());
+    }
 }
 
 int main(int argc, char **argv)

@@ -30,6 +30,8 @@ private slots:
     void booleans();
     void dates_data();
     void dates();
+    void compactDates_data();
+    void compactDates();
     void dateOrToday_data();
     void dateOrToday();
     void todayFollowsTheZone();
@@ -145,7 +147,14 @@ void TextsTest::dates_data()
     QTest::newRow("OLE day") << "39879" << QDateTime(d, QTime(0, 0));
     QTest::newRow("OLE with time") << "39879.75" << QDateTime(d, QTime(18, 0));
     QTest::newRow("OLE epoch") << "0" << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    QTest::newRow("blanks around") << " 2009-3-7 8:30 " << QDateTime(d, QTime(8, 30));
+    QTest::newRow("ms in full") << "2009-03-07 13:05:09.123" << QDateTime(d, QTime(13, 5, 9, 123));
     QTest::newRow("mixed separators") << "2009-03/07" << QDateTime();
+    QTest::newRow("three-digit day") << "2009-03-071" << QDateTime();
+    QTest::newRow("two-digit year") << "09-03-07" << QDateTime();
+    QTest::newRow("time cut short") << "2009-03-07 13:" << QDateTime();
+    QTest::newRow("four ms digits") << "2009-03-07 13:05:09.1234" << QDateTime();
+    QTest::newRow("full-width digits") << "２００９-03-07" << QDateTime();
     QTest::newRow("no such day") << "2009-02-30" << QDateTime();
     QTest::newRow("bad time") << "2009-03-07 25:00:00" << QDateTime();
     QTest::newRow("text") << "yesterday" << QDateTime();
@@ -168,6 +177,30 @@ void TextsTest::dates()
             DateText::parseDateTime(DateText::dateTimeText(dt)),
             QDateTime(dt.date(), QTime(dt.time().hour(), dt.time().minute(), dt.time().second())));
     }
+}
+
+// The form data packets write dates in.
+void TextsTest::compactDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected"); // invalid: refused
+    const QDate d(2009, 3, 7);
+    QTest::newRow("date") << "20090307" << QDateTime(d, QTime(0, 0));
+    QTest::newRow("time") << "20090307T13:05:09" << QDateTime(d, QTime(13, 5, 9));
+    QTest::newRow("time and ms") << "20090307T13:05:09250" << QDateTime(d, QTime(13, 5, 9, 250));
+    QTest::newRow("two ms digits") << "20090307T13:05:0925" << QDateTime();
+    QTest::newRow("no seconds") << "20090307T13:05" << QDateTime();
+    QTest::newRow("no such month") << "20091307" << QDateTime();
+    QTest::newRow("short") << "2009037" << QDateTime();
+    QTest::newRow("iso") << "2009-03-07" << QDateTime();
+    QTest::newRow("blank after") << "20090307 " << QDateTime();
+}
+
+void TextsTest::compactDates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(DateText::parseCompact(text), expected);
 }
 
 void TextsTest::dateOrToday_data()
