@@ -35,48 +35,61 @@ bool readChar(QStringView text, qsizetype &pos, QStringView allowed)
     return true;
 }
 
+// The parts of a date and time as read; the date and time they give, invalid when one is out of
+// range.
+struct DateParts
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int ms = 0;
+
+    QDateTime dateTime() const
+    {
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second, ms);
+        return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+    }
+};
+
 // yyyy-M-d or yyyy/M/d, optionally followed by a blank or "T" and H:mm[:ss[.zzz]]: the date and
 // time it gives, invalid when they are out of range; nullopt when the text is not of that form.
 std::optional<QDateTime> readIsoLike(QStringView t)
 {
     qsizetype pos = 0;
-    const int year = readDigits(t, pos, 4, 4);
+    DateParts d;
+    d.year = readDigits(t, pos, 4, 4);
     const QChar separator = pos < t.size() ? t[pos] : QChar();
-    if (year < 0 || !readChar(t, pos, u"-/"))
+    if (d.year < 0 || !readChar(t, pos, u"-/"))
         return std::nullopt;
-    const int month = readDigits(t, pos, 1, 2);
-    if (month < 0 || !readChar(t, pos, QStringView(&separator, 1)))
+    d.month = readDigits(t, pos, 1, 2);
+    if (d.month < 0 || !readChar(t, pos, QStringView(&separator, 1)))
         return std::nullopt;
-    const int day = readDigits(t, pos, 1, 2);
-    if (day < 0)
+    d.day = readDigits(t, pos, 1, 2);
+    if (d.day < 0)
         return std::nullopt;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int ms = 0;
     if (readChar(t, pos, u" T")) {
-        hour = readDigits(t, pos, 1, 2);
-        if (hour < 0 || !readChar(t, pos, u":") || (minute = readDigits(t, pos, 2, 2)) < 0)
+        d.hour = readDigits(t, pos, 1, 2);
+        if (d.hour < 0 || !readChar(t, pos, u":") || (d.minute = readDigits(t, pos, 2, 2)) < 0)
             return std::nullopt;
         if (readChar(t, pos, u":")) {
-            if ((second = readDigits(t, pos, 2, 2)) < 0)
+            if ((d.second = readDigits(t, pos, 2, 2)) < 0)
                 return std::nullopt;
             if (readChar(t, pos, u".")) {
                 const qsizetype start = pos;
-                if ((ms = readDigits(t, pos, 1, 3)) < 0)
+                if ((d.ms = readDigits(t, pos, 1, 3)) < 0)
                     return std::nullopt;
                 for (qsizetype i = pos - start; i < 3; ++i)
-                    ms *= 10; // ".5" is 500 ms
+                    d.ms *= 10; // ".5" is 500 ms
             }
         }
     }
     if (pos != t.size())
         return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, ms);
-    if (!date.isValid() || !time.isValid())
-        return QDateTime();
-    return QDateTime(date, time);
+    return d.dateTime();
 }
 
 // The OLE day number: whole days since 1899-12-30, the fraction is the time of day (for negative
@@ -128,30 +141,25 @@ QDateTime parseDateTime(const QString &text, bool *ok)
 QDateTime parseCompact(QStringView text)
 {
     qsizetype pos = 0;
-    const int year = readDigits(text, pos, 4, 4);
-    const int month = readDigits(text, pos, 2, 2);
-    const int day = readDigits(text, pos, 2, 2);
-    if (year < 0 || month < 0 || day < 0)
+    DateParts d;
+    d.year = readDigits(text, pos, 4, 4);
+    d.month = readDigits(text, pos, 2, 2);
+    d.day = readDigits(text, pos, 2, 2);
+    if (d.year < 0 || d.month < 0 || d.day < 0)
         return {};
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int ms = 0;
     if (readChar(text, pos, u"T")) {
-        hour = readDigits(text, pos, 2, 2);
+        d.hour = readDigits(text, pos, 2, 2);
         const bool colon = readChar(text, pos, u":");
-        minute = readDigits(text, pos, 2, 2);
-        if (hour < 0 || !colon || minute < 0 || !readChar(text, pos, u":")
-            || (second = readDigits(text, pos, 2, 2)) < 0)
+        d.minute = readDigits(text, pos, 2, 2);
+        if (d.hour < 0 || !colon || d.minute < 0 || !readChar(text, pos, u":")
+            || (d.second = readDigits(text, pos, 2, 2)) < 0)
             return {};
-        if (pos < text.size() && (ms = readDigits(text, pos, 3, 3)) < 0)
+        if (pos < text.size() && (d.ms = readDigits(text, pos, 3, 3)) < 0)
             return {};
     }
     if (pos != text.size())
         return {};
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, ms);
-    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+    return d.dateTime();
 }
 
 QDate toDateOrToday(const QVariant &value)
