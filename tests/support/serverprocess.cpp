@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTcpServer>
 
@@ -22,8 +23,19 @@ QString ServerProcess::binDir()
     return qEnvironmentVariable("TINTORA_BIN_DIR");
 }
 
+// A port below the system's range of ephemeral ports (32768 and up): a port the system hands out
+// is handed out again as the local port of any test's outgoing connection (a crowd of clients
+// takes thousands), which then held it before the server bound it.
 quint16 ServerProcess::freePort()
 {
+    constexpr int First = 20000;
+    constexpr int Last = 32767;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(First, Last + 1));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, port))
+            return port;
+    }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
