@@ -26,12 +26,6 @@ RpcSessionAdapter::RpcSessionAdapter(const QString &peerAddress)
     } catch (const std::exception &e) {
         m_error = QString::fromUtf8(e.what());
         logError(m_error);
-        return;
-    }
-    try {
-        m_module->upgradeSchema();
-    } catch (const std::exception &e) {
-        logError(QString::fromUtf8(e.what()));
     }
 }
 

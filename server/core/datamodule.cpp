@@ -49,14 +49,6 @@ QString errorText(const std::exception &error)
 DataModule::DataModule()
 {
     Globals::instance().addOnline(1);
-    connect();
-    if (m_db) {
-        try {
-            purgeTempData(*m_db);
-        } catch (const std::exception &error) {
-            Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
-        }
-    }
     m_attachmentFolder
         = Globals::instance().settings().attachmentFolder(Globals::instance().modulePath());
 }
@@ -64,6 +56,7 @@ DataModule::DataModule()
 DataModule::DataModule(Database &connection)
     : m_db(&connection)
     , m_query(std::make_unique<ShareQuery>(connection))
+    , m_prepared(true)
 {
     Globals::instance().addOnline(1);
     m_attachmentFolder
@@ -103,7 +96,6 @@ void DataModule::releaseConnection()
     m_query.reset();
     m_ownDb.reset();
     m_db = nullptr;
-    m_released = true;
 }
 
 bool DataModule::connected()
@@ -111,14 +103,20 @@ bool DataModule::connected()
     // A connection to a database file that was replaced under it would work on the old file.
     if (m_ownDb && m_ownDb->fileReplaced())
         releaseConnection();
-    // The session's own connection is opened again after a release, and tried again after a
-    // failure; a database reached only now gets its tables first.
-    const bool failedBefore = !m_db && !m_released;
-    if (m_released || failedBefore) {
-        m_released = false;
-        connect();
-        if (m_db && failedBefore)
-            upgradeSchema();
+    if (m_db)
+        return true;
+    // Opened again after a release, and tried again after a failure. The first connection that
+    // works is purged and brought up to date, at the session's first call: a connection that
+    // never calls, or only says Connect, costs the database nothing.
+    connect();
+    if (m_db && !m_prepared) {
+        m_prepared = true;
+        try {
+            purgeTempData(*m_db);
+        } catch (const std::exception &error) {
+            Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
+        }
+        upgrade();
     }
     return m_db != nullptr;
 }
@@ -166,8 +164,13 @@ void DataModule::purgeTempData(Database &db)
 
 void DataModule::upgradeSchema()
 {
-    if (!m_db)
-        return;
+    const bool upgradedOnOpening = !m_prepared;
+    if (connected() && !upgradedOnOpening)
+        upgrade();
+}
+
+void DataModule::upgrade()
+{
     try {
         Schema::create(*m_db, Globals::instance().settings().initialPassword);
         Schema::upgrade(*m_db);

@@ -19,10 +19,10 @@ namespace Server {
 class DataModule
 {
 public:
-    // Connects with the process-wide connection string, counts the session in and purges the
-    // scratch tables and earlier days' tokens. A failed connection is not an error here: the
-    // session tries again at every call and answers Globals::databaseDownText() meanwhile (the
-    // error itself goes to the log).
+    // Counts the session in. Its first call connects with the process-wide connection string,
+    // purges the scratch tables and earlier days' tokens and upgrades the schema. A failed
+    // connection is not an error there: the session tries again at every call and answers
+    // Globals::databaseDownText() meanwhile (the error itself goes to the log).
     DataModule();
     // A session on a connection that the caller keeps open from one session to the next (the web
     // service's connection per thread); the caller purges, so nothing is purged here.
@@ -31,7 +31,8 @@ public:
     DataModule(const DataModule &) = delete;
     DataModule &operator=(const DataModule &) = delete;
 
-    // Creates missing tables and brings an older database up to date; errors go to the log.
+    // Creates missing tables and brings an older database up to date; errors go to the log. A
+    // session without a connection opens one first, as its first call does.
     void upgradeSchema();
     // Closes the session's own connection and drops the models on it; the next call opens a new
     // one on the thread it runs on. A session that has not logged in holds none between calls.
@@ -58,8 +59,10 @@ public:
 private:
     Model *model(int functionCode);
     void connect();
-    // Opens the connection again after releaseConnection(); false when there is none.
+    // Opens the connection when it has none (again after releaseConnection()); false when it
+    // cannot.
     bool connected();
+    void upgrade();
     bool allowedBeforeLogin(int functionCode, int operation) const;
     // A database error that reached the session, logged whole; answers the text for the client.
     // A connection that no longer answers is dropped (the next call opens a new one) and the
@@ -76,8 +79,8 @@ private:
 
     std::unique_ptr<Database> m_ownDb; // the session's own connection, if it has one
     Database *m_db = nullptr;
-    bool m_released = false;
     std::unique_ptr<ShareQuery> m_query;
+    bool m_prepared = false; // purged and upgraded on a connection of its own
     UserLoginInfo m_user;
     QHash<int, Model *> m_models;
     std::vector<std::unique_ptr<Model>> m_owned;

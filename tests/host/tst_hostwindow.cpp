@@ -10,6 +10,7 @@
 #include "qtdialogs.h"
 #include "rpcclient.h"
 #include "rpcsessionadapter.h"
+#include "schema.h"
 #include "serverhost.h"
 #include "serverprocess.h"
 #include "serversettings.h"
@@ -250,7 +251,11 @@ void HostWindowTest::dataSynchNeedsSettingAndPeer()
     settings.dataConnectStr = TestDatabases::fresh(QStringLiteral("sqlite"));
     settings.synchronization = false;
     Globals::instance().setSettings(settings);
-    RpcSessionAdapter session(QStringLiteral("127.0.0.1")); // creates the tables
+    {
+        Database db(settings.dataConnectStr);
+        Schema::create(db, QStringLiteral("system"));
+    }
+    RpcSessionAdapter session(QStringLiteral("127.0.0.1"));
 
     QString params;
     ParamDoc::setParam(params, QStringLiteral("function"), 100005);

@@ -137,6 +137,8 @@ class CrowdsTest : public QObject
 private slots:
     void initTestCase() { Crowd::raiseFileLimit(); }
     void loginGetsThroughACrowd();
+    void connectsAnsweredWhileTheDatabaseIsBusy_data();
+    void connectsAnsweredWhileTheDatabaseIsBusy();
     void soapTestGetsThroughACrowd();
     void proxyHeadersNameTheClient_data();
     void proxyHeadersNameTheClient();
@@ -157,6 +159,45 @@ void CrowdsTest::loginGetsThroughACrowd()
         QVERIFY2(rpcLogin(server.port(), &reply), qPrintable(reply));
     }
     QVERIFY(crowd.closedByServer() > 0);
+}
+
+void CrowdsTest::connectsAnsweredWhileTheDatabaseIsBusy_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// A connection's Connect does no database work, so strangers that only say Connect are answered
+// at once and hold no place busy while the database waits for a long write: a newcomer still
+// finds an idle place to take, and logs in once the write is done.
+void CrowdsTest::connectsAnsweredWhileTheDatabaseIsBusy()
+{
+    QFETCH(QString, connection);
+    ServerProcess server;
+    server.setExtraSettings({QStringLiteral("MaxConnectionsBeforeLogin=2")});
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+    Database writer(connection);
+    writer.exec(writer.isPostgres() ? QStringLiteral("begin") : QStringLiteral("begin immediate"));
+    if (writer.isPostgres())
+        writer.exec(QStringLiteral("lock table 物料货价计算表 in access exclusive mode"));
+    std::vector<std::unique_ptr<RpcClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<RpcClient>());
+        clients.back()->setCallTimeout(5000);
+        try {
+            clients.back()->connectTo(QStringLiteral("127.0.0.1"), server.port(), 5000);
+        } catch (const RpcError &error) {
+            QFAIL(qPrintable(QStringLiteral("Connect %1: %2").arg(i + 1).arg(error.message())));
+        }
+    }
+    writer.exec(QStringLiteral("rollback"));
+    clients.back()->setCallTimeout(30000);
+    QString reply;
+    try {
+        QVERIFY2(clients.back()->process(ServiceCalls::login(), reply), qPrintable(reply));
+    } catch (const RpcError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
 }
 
 void CrowdsTest::soapTestGetsThroughACrowd()
