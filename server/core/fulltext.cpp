@@ -395,6 +395,9 @@ QString placedKeysFirst(Database &db,
 // found there when a fifth of the rows or more match (a word that most rows hold, a character of
 // brands), and the walk costs little beside reading the matches when it is not.
 constexpr qint64 WalkedPages = 5;
+// How far a walk goes on, in pages' worth of rows, where the first one found a fair share of its
+// page (PostgreSQL).
+constexpr qint64 FurtherPages = 25;
 
 // Whether text is one group of brackets: "(...)" with no bracket closed before its end.
 bool oneGroup(const QString &text)
@@ -509,11 +512,12 @@ QString sortedColumns(const QString &order, const QString &name)
 
 // PostgreSQL: the page from start of a list of one table whose only filter is a search that
 // matchesOf() gave (sql otherwise). The rows up to the page's end are taken from a walk of the
-// list's order through its first five pages' worth of rows when that many match there (a word that
-// most rows hold), or else from the tests' matches, all read through their indexes and sorted by
-// the list's order with only the row addresses and sort values kept (the planner walked the sort
-// index for a search whose matches gather late in the order, and read every match of a word that
-// most rows hold); the page's rows alone are then read whole.
+// list's order through its first five pages' worth of rows when that many match there (a word
+// that most rows hold), from a walk further on when a fair share of them did, or else from the
+// tests' matches, all read through their indexes and sorted by the list's order with only the row
+// addresses and sort values kept (the planner walked the sort index for a search whose matches
+// gather late in the order, and read every match of a word that most rows hold); the page's rows
+// alone are then read whole.
 QString matchesFirst(const QString &sql, qint64 start)
 {
     static const QRegularExpression list(
@@ -542,13 +546,27 @@ QString matchesFirst(const QString &sql, qint64 start)
                         .arg(name, sorted, from, arm.mid(head.size()));
     }
     const qint64 end = start + Globals::PageSize;
-    const QString walked
-        = QStringLiteral("(select array_agg(ctid) from (select ctid from (select %1.ctid, %2 as "
-                         "hit from %3 %4 LIMIT %5) as walked where hit LIMIT %6) as found having "
-                         "count(*) >= %6)")
-              .arg(name, condition, from, order)
-              .arg(WalkedPages * end)
-              .arg(end);
+    const auto walk = [&](qint64 pages) {
+        return QStringLiteral("(select %1.ctid, %2 as hit from %3 %4 LIMIT %5)")
+            .arg(name, condition, from, order)
+            .arg(pages * end);
+    };
+    // The first end rows of a walk that hit, when it has as many and the test when holds.
+    const auto firstHits = [end](const QString &walked, const QString &when) {
+        return QStringLiteral("(select array_agg(ctid) from (select ctid from %1 as passed where "
+                              "hit LIMIT %2) as found where %3 having count(*) >= %2)")
+            .arg(walked)
+            .arg(end)
+            .arg(when);
+    };
+    // A search whose first walk found a fair share of its page (matches spread thinly over the
+    // order) walks on, as far as that share says the page lies with half as far again to spare:
+    // a tenth of the rows matching finds its page there, where reading and sorting every match
+    // read ten times the rows. A search whose matches gather later in the order found too few.
+    const qint64 fairShare = (3 * WalkedPages * end + 2 * FurtherPages - 1) / (2 * FurtherPages);
+    const QString further
+        = firstHits(walk(FurtherPages),
+                    QStringLiteral("(select count(*) from walked where hit) >= %1").arg(fairShare));
     // A row that several tests find is among the matches of each: the first end rows of the list
     // are among the first end * tests of them all. The pairs' test hides its run from the
     // planner, which then sorts the matches; for the trigram indexes it has estimates of its own,
@@ -561,8 +579,14 @@ QString matchesFirst(const QString &sql, qint64 start)
                                       name,
                                       order)
                                  .arg(end * arms.size());
-    return QStringLiteral("select %1 from %2 where %3.ctid = ANY(coalesce(%4, %5)) %6")
-        .arg(match.captured(1), from, name, walked, gathered, order);
+    return QStringLiteral("with walked as materialized %1 select %2 from %3 where %4.ctid = "
+                          "ANY(coalesce(%5, %6, %7)) %8")
+        .arg(walk(WalkedPages),
+             match.captured(1),
+             from,
+             name,
+             firstHits(QStringLiteral("walked"), QStringLiteral("true")))
+        .arg(further, gathered, order);
 }
 
 // PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives

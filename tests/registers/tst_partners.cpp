@@ -689,14 +689,21 @@ void TestPartners::searchOfOnePairPagesAsLike()
             }
         }
     }
-    // PostgreSQL: a search walks the name index through five pages' worth of rows at most (the
-    // names of 青岛 gather at the end of their order, where a walk passed every row), and then
-    // reads its matches through the pairs; a search that every row matches finds its page in
-    // that walk and reads no match through the pairs, nor the table whole computing each row's
-    // pairs.
+    // PostgreSQL: a search walks the name index through five pages' worth of rows (the names of
+    // 青岛 gather at the end of their order, where a walk passed every row), and then reads its
+    // matches through the pairs; a search that every row matches finds its page in that walk and
+    // reads no match through the pairs, nor the table whole computing each row's pairs; one that
+    // a twelfth of the rows match, spread over the order, walks on to its page.
+    struct Walk
+    {
+        const char *key;
+        bool sorted;
+        int pages;
+    };
     if (f.db().isPostgres() && nameIndexed) {
         f.db().exec("analyze " + k.table);
-        for (const auto &[key, sorted] : {std::pair{"%青岛%", true}, std::pair{"%大道%", false}}) {
+        for (const auto &[key, sorted, pages] :
+             {Walk{"%青岛%", true, 5}, Walk{"%大道%", false, 5}, Walk{"%华北%", false, 25}}) {
             ranStatements().clear();
             ranValues().clear();
             SqlQuery::setObserver(recordStatement);
@@ -714,7 +721,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
             const QRegularExpression walk(
                 QStringLiteral("Index Scan using \"%1_名称\".* rows=(\\d+) loops").arg(k.table));
             for (auto it = walk.globalMatch(plan); it.hasNext();)
-                QVERIFY2(it.next().captured(1).toInt() <= 5 * 24 + 1, shown);
+                QVERIFY2(it.next().captured(1).toInt() <= pages * 24 + 1, shown);
             const QRegularExpression pairs(
                 QStringLiteral("Bitmap Index Scan on \"%1_column_pairs\"[^\n]*never executed")
                     .arg(k.table));
