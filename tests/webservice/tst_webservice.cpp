@@ -324,15 +324,17 @@ void WebServiceTest::freshSessionsOnAKeptConnection()
 
     if (Database(connection).isPostgres()) {
         // Between calls the thread's connection stays open: one backend besides this probe. The
-        // backends of the test's own closed connections leave the list a moment after they close.
+        // backends of the test's own closed connections leave the list after they close, which
+        // took more than five seconds on a loaded machine.
         Database probe(connection);
-        QTRY_COMPARE(SqlQuery(probe,
-                              QStringLiteral("select count(*) from pg_stat_activity "
-                                             "where datname=current_database() "
-                                             "and pid<>pg_backend_pid()"))
-                         .scalar()
-                         .toInt(),
-                     1);
+        QTRY_COMPARE_WITH_TIMEOUT(SqlQuery(probe,
+                                           QStringLiteral("select count(*) from pg_stat_activity "
+                                                          "where datname=current_database() "
+                                                          "and pid<>pg_backend_pid()"))
+                                      .scalar()
+                                      .toInt(),
+                                  1,
+                                  60000);
     }
 }
 
