@@ -362,7 +362,8 @@ void DataModule::recordSynclog(const QString &envelope)
 
 bool DataModule::attachmentsAllowed()
 {
-    if (!m_db)
+    // A session's connection released after a database failure is opened again here too.
+    if (!m_user.loggedIn() || !connected())
         return false;
     try {
         followAccount();

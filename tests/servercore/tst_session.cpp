@@ -520,6 +520,12 @@ void TestSession::attachments()
     QVERIFY(s.getAttachment("配方/样板.png", data));
     QCOMPARE(data, QByteArray("first"));
     QVERIFY(QFile::exists(f.dir.path() + "/多媒体/配方/样板.png"));
+    // A connection the session gave up (after a database failure) is opened again by an
+    // attachment's call as by any other.
+    s.releaseConnection();
+    data.clear();
+    QVERIFY(s.getAttachment("配方/样板.png", data));
+    QCOMPARE(data, QByteArray("first"));
 
     data = "unchanged";
     QVERIFY(!s.getAttachment("missing.png", data));
