@@ -546,16 +546,18 @@ QString matchesFirst(const QString &sql, qint64 start)
                         .arg(name, sorted, from, arm.mid(head.size()));
     }
     const qint64 end = start + Globals::PageSize;
-    const auto walk = [&](qint64 pages) {
-        return QStringLiteral("(select %1.ctid, %2 as hit from %3 %4 LIMIT %5)")
-            .arg(name, condition, from, order)
-            .arg(pages * end);
-    };
+    // The list's order walked through as many rows as the further walk below may need, each with
+    // whether it matches: the walks read it only as far as they go.
+    const QString walked = QStringLiteral("(select %1.ctid, %2 as hit from %3 %4 LIMIT %5)")
+                               .arg(name, condition, from, order)
+                               .arg(FurtherPages * end);
+    const QString firstWalk
+        = QStringLiteral("(select ctid, hit from walked LIMIT %1)").arg(WalkedPages * end);
     // The first end rows of a walk that hit, when it has as many and the test when holds.
-    const auto firstHits = [end](const QString &walked, const QString &when) {
+    const auto firstHits = [end](const QString &walk, const QString &when) {
         return QStringLiteral("(select array_agg(ctid) from (select ctid from %1 as passed where "
                               "hit LIMIT %2) as found where %3 having count(*) >= %2)")
-            .arg(walked)
+            .arg(walk)
             .arg(end)
             .arg(when);
     };
@@ -565,8 +567,10 @@ QString matchesFirst(const QString &sql, qint64 start)
     // read ten times the rows. A search whose matches gather later in the order found too few.
     const qint64 fairShare = (3 * WalkedPages * end + 2 * FurtherPages - 1) / (2 * FurtherPages);
     const QString further
-        = firstHits(walk(FurtherPages),
-                    QStringLiteral("(select count(*) from walked where hit) >= %1").arg(fairShare));
+        = firstHits(QStringLiteral("walked"),
+                    QStringLiteral("(select count(*) from %1 as first where hit) >= %2")
+                        .arg(firstWalk)
+                        .arg(fairShare));
     // A row that several tests find is among the matches of each: the first end rows of the list
     // are among the first end * tests of them all. The pairs' test hides its run from the
     // planner, which then sorts the matches; for the trigram indexes it has estimates of its own,
@@ -581,11 +585,7 @@ QString matchesFirst(const QString &sql, qint64 start)
                                  .arg(end * arms.size());
     return QStringLiteral("with walked as materialized %1 select %2 from %3 where %4.ctid = "
                           "ANY(coalesce(%5, %6, %7)) %8")
-        .arg(walk(WalkedPages),
-             match.captured(1),
-             from,
-             name,
-             firstHits(QStringLiteral("walked"), QStringLiteral("true")))
+        .arg(walked, match.captured(1), from, name, firstHits(firstWalk, QStringLiteral("true")))
         .arg(further, gathered, order);
 }
 
