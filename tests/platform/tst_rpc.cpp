@@ -3,6 +3,7 @@
 #include "rpcprotocol.h"
 #include "rpcregistration.h"
 #include "rpcserver.h"
+#include "serverprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,13 +136,6 @@ private:
     int m_number = 0;
     bool m_loggedIn = false;
 };
-
-quint16 unusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 bool isListening(quint16 port)
 {
@@ -743,7 +737,8 @@ void TestRpc::clientTimesOut()
     // Nobody listens: connecting fails at once.
     RpcClient client;
     client.setCallTimeout(300);
-    QVERIFY_THROWS_EXCEPTION(RpcError, client.connectTo(QStringLiteral("127.0.0.1"), unusedPort()));
+    QVERIFY_THROWS_EXCEPTION(
+        RpcError, client.connectTo(QStringLiteral("127.0.0.1"), ServerProcess::freePort()));
 
     // A listener that never answers: Connect times out instead of hanging.
     QTcpServer silent;
@@ -881,8 +876,8 @@ void TestRpc::registration()
 void TestRpc::connectOrLaunchStartsRegisteredServer()
 {
     ConfigHome home;
-    const quint16 port = unusedPort();
-    const quint16 otherPort = unusedPort();
+    const quint16 port = ServerProcess::freePort();
+    const quint16 otherPort = ServerProcess::freePort();
     const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
     RpcClient client;
 
