@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -40,6 +41,9 @@ QString errorText(const QSqlError &error)
 }
 
 constexpr qsizetype KeptStatements = 128;
+// Of them, searches on PostgreSQL, and the runs each is kept for (see keepStatement()).
+constexpr qsizetype KeptSearches = 4;
+constexpr int ValuePlannedRuns = 5;
 // SQLite's page cache of each connection: room for what a page of a searched list reads again
 // (the inner pages of the indexes it walks). With 512 KiB the searched pages of 100,000 customers
 // came no faster and 32 sessions paging held 12 MiB more; below 128 KiB they slow down.
@@ -274,12 +278,13 @@ QSqlDatabase Database::handle() const
     return m_handle;
 }
 
-bool Database::takeStatement(const QString &sql, QSqlQuery &query)
+bool Database::takeStatement(const QString &sql, QSqlQuery &query, int &runs)
 {
     const auto kept = m_statements.find(sql);
     if (kept == m_statements.end())
         return false;
     query = std::move(kept->second.query);
+    runs = kept->second.runs;
     // A value left bound from the former use must not stand in for one the caller forgot. (By
     // name: binding by position would add names of its own to a statement that repeats one.)
     for (const QString &name : std::as_const(kept->second.bound))
@@ -288,15 +293,26 @@ bool Database::takeStatement(const QString &sql, QSqlQuery &query)
     return true;
 }
 
-void Database::keepStatement(const QString &sql, QSqlQuery &&query, const QStringList &bound)
+void Database::keepStatement(const QString &sql,
+                             QSqlQuery &&query,
+                             const QStringList &bound,
+                             int runs)
 {
     // Finished, so that SQLite's statement holds no read snapshot while it is kept.
     query.finish();
-    // PostgreSQL plans a kept statement once for all values after five runs. A search's plan
-    // depends on its pattern (one that finds few rows reads the trigram indexes, one that finds
-    // many walks the sort index and stops after the page): a search is prepared for each run.
-    if (isPostgres() && sql.contains(QLatin1String("LIKE ")))
+    // PostgreSQL plans the first five runs of a prepared statement for their values, and may
+    // plan it once for all values from the sixth on. A search's plan depends on its pattern (one
+    // that finds few rows reads the trigram indexes, one that finds many walks the sort index
+    // and stops after the page): a search is kept for five runs at most, and is then prepared
+    // anew, and only a few at a time (each holds a few hundred KiB of the database server).
+    const bool search = isPostgres() && sql.contains(QLatin1String("LIKE "));
+    if (search
+        && (runs >= ValuePlannedRuns
+            || std::count_if(m_statements.cbegin(), m_statements.cend(), [](const auto &kept) {
+                   return kept.second.search;
+               }) >= KeptSearches)) {
         return;
+    }
     if (changesSchema(sql)) {
         forgetStatements();
         return;
@@ -305,7 +321,7 @@ void Database::keepStatement(const QString &sql, QSqlQuery &&query, const QStrin
         return;
     if (m_statements.size() >= KeptStatements)
         m_statements.erase(m_statements.begin());
-    m_statements.emplace(sql, KeptStatement{std::move(query), bound});
+    m_statements.emplace(sql, KeptStatement{std::move(query), bound, runs, search});
 }
 
 void Database::forgetStatements()

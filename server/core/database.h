@@ -139,10 +139,11 @@ public:
     void checkTransaction() const;
     // Prepared statements kept for their next use on this connection, by their text (SqlQuery).
     // take moves a kept one into query, with the placeholders bound in its former use set to
-    // null, and returns true; keep stores a finished one with those placeholder names. Statements
-    // that change the schema empty the store.
-    bool takeStatement(const QString &sql, QSqlQuery &query);
-    void keepStatement(const QString &sql, QSqlQuery &&query, const QStringList &bound);
+    // null, and the times it has run since it was prepared into runs, and returns true; keep
+    // stores a finished one with those placeholder names and runs. Statements that change the
+    // schema empty the store.
+    bool takeStatement(const QString &sql, QSqlQuery &query, int &runs);
+    void keepStatement(const QString &sql, QSqlQuery &&query, const QStringList &bound, int runs);
     void forgetStatements();
 
     // The row count of a list (countSql counts its rows), kept for the next page of the same list
@@ -164,6 +165,8 @@ private:
     {
         QSqlQuery query;
         QStringList bound;
+        int runs = 0;
+        bool search = false; // planned for its values at each run (PostgreSQL)
     };
     // A standard map, which moves its statements: a QSqlQuery is not meant to be copied.
     std::unordered_map<QString, KeptStatement> m_statements;

@@ -476,10 +476,10 @@ QString matchesOf(const QString &table,
 }
 
 // PostgreSQL: matchesOf() with each column's term of condition ("(term or term ...)", one term
-// for each of count searched columns) as its test, which the column's trigram index answers and
-// only that column's term checks again, where the terms combined by "or" were checked all for
-// every row the indexes found (four times the time for a city's 5,000 customers). The condition
-// itself when it is not of that shape.
+// for each of count searched columns) as its test, which the table's trigram index answers for
+// that column and only that column's term checks again, where the terms combined by "or" were
+// checked all for every row the index found (four times the time for a city's 5,000 customers).
+// The condition itself when it is not of that shape.
 QString matchesByColumn(const QString &table,
                         const QString &alias,
                         qsizetype count,
@@ -572,17 +572,15 @@ QString matchesFirst(const QString &sql, qint64 start)
                         .arg(firstWalk)
                         .arg(fairShare));
     // A row that several tests find is among the matches of each: the first end rows of the list
-    // are among the first end * tests of them all. The pairs' test hides its run from the
-    // planner, which then sorts the matches; for the trigram indexes it has estimates of its own,
-    // and with many matches it would walk the sort index through them: they are materialized.
-    const bool hidden = arms.size() == 1 && arms.constFirst().contains(ShownPlaceholder);
-    const QString gathered = QStringLiteral("array(with matched as %1materialized (%2) select "
-                                            "%3.row_address from matched as %3 %4 LIMIT %5)")
-                                 .arg(hidden ? QStringLiteral("not ") : QString(),
-                                      sortArms.join(ArmSeparator),
-                                      name,
-                                      order)
-                                 .arg(end * arms.size());
+    // are among the first end * tests of them all. The matches are read apart from the list's
+    // order, behind OFFSET 0, and then sorted: planned with it, the planner may walk the sort
+    // index through them (the trigram indexes' estimates of many matches), which reads most of
+    // the table when they gather late in the order. A materialized CTE kept them apart as well,
+    // at the cost of a copy of each match.
+    const QString gathered
+        = QStringLiteral("array(select %1.row_address from (%2 offset 0) as %1 %3 LIMIT %4)")
+              .arg(name, sortArms.join(ArmSeparator), order)
+              .arg(end * arms.size());
     return QStringLiteral("with walked as materialized %1 select %2 from %3 where %4.ctid = "
                           "ANY(coalesce(%5, %6, %7)) %8")
         .arg(walked, match.captured(1), from, name, firstHits(firstWalk, QStringLiteral("true")))
@@ -595,9 +593,9 @@ QString matchesFirst(const QString &sql, qint64 start)
 // rows that the condition matches when the pattern is one run between "%" wildcards, which are
 // then the test of matchesOf() (comparing the columns of each match cost more than reading it).
 // Otherwise the condition stays the exact test. A pattern with a run of three characters or more
-// is found through each column's trigram index (matchesByColumn()): looked up through the pairs
-// beside its condition, the planner combined them with the trigram indexes, whose rows are
-// checked again, and computed each match's pairs anew, 3 s for a city's page.
+// is found through the table's trigram index, column by column (matchesByColumn()): looked up
+// through the pairs beside its condition, the planner combined them with the trigram indexes,
+// whose rows are checked again, and computed each match's pairs anew, 3 s for a city's page.
 //
 // The runs' pairs are computed in subqueries, values the planner does not see and takes each
 // to keep a hundredth of the rows: with the condition's own estimate it reads the matches

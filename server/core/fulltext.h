@@ -24,7 +24,8 @@ namespace FullText {
 // pattern's longest text between wildcards has one or two characters (below the trigram indexes'
 // reach), condition and a test that the table's index of pairs answers (the pattern bound under
 // :kshort); when it has a run of three or more, the same rows as the row addresses of each
-// column's matches, which its trigram index finds ("alias.ctid = ANY(array(... union all ...))").
+// column's matches, which the table's trigram index finds ("alias.ctid = ANY(array(... union all
+// ...))").
 // condition alone for other patterns and for columns the full-text tables do not hold. condition
 // is "(term or term ...)", one term for each column in turn. pattern is taken as LIKE takes it
 // without an escape character (ESCAPE '' on PostgreSQL).
@@ -50,7 +51,7 @@ QString countStatement(const QString &sql, QVariantMap &values, qint64 limit);
 // reaches the page sooner, sql with its narrowing as a filter of that walk ("+rowid IN", which no
 // index serves) or without it (and values without its text): always so once most rows match. On
 // PostgreSQL, which does not count (count is -1), a search that the pairs find exactly, or whose
-// columns' trigram indexes find each column's matches, sorts its matches' row addresses and reads
+// table's trigram index finds column by column, sorts its matches' row addresses and reads
 // only the rows up to the page's end; the latter takes the page from a walk of the list's order
 // instead when its first five pages' worth of rows hold it (a word that most rows hold).
 QString

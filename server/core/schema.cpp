@@ -375,14 +375,15 @@ bool companionPresent(const Shape &shape, const Companion &companion)
     return true;
 }
 
-// PostgreSQL: the statements that drop the indexes of pairs that the database still has from an
-// earlier release, and their functions: the index of tagged pairs per table replaces them.
+// PostgreSQL: the statements that drop the indexes of searched columns that the database still
+// has from an earlier release, and their functions: the index of trigrams and the index of
+// tagged pairs per table replace them.
 QStringList retiredDrops(const Database &db, const Shape &shape)
 {
     QStringList drops;
     if (!db.isPostgres())
         return drops;
-    for (const QString &name : retiredPairIndexes()) {
+    for (const QString &name : retiredSearchIndexes()) {
         if (shape.hasObject(name))
             drops << QStringLiteral("DROP INDEX %1").arg(name);
     }

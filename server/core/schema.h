@@ -31,8 +31,8 @@ class Database;
 //
 // Indexes (schematables.cpp): every column that a list or query sorts, searches, joins or ranges
 // on; a database of an earlier shape gets the missing ones from the upgrade. On PostgreSQL the
-// columns that lists compare with a typed search text also get a GIN trigram index (extension
-// pg_trgm), so that a search finding few rows does not read the whole table. Where the extension
+// columns that lists compare with a typed search text also get a GIN trigram index per table
+// (extension pg_trgm), so that a search finding few rows does not read the whole table. Where the extension
 // cannot be created (not installed, or no CREATE right on the database) the schema is completed
 // without those indexes, and that is logged once.
 //

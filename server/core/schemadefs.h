@@ -67,8 +67,11 @@ struct IndexDef
 {
     enum class Kind {
         Plain,
-        // PostgreSQL only: a GIN trigram index of one column, which serves LIKE and ILIKE with a
-        // pattern of any shape ('%text%' too). It needs the extension pg_trgm.
+        // PostgreSQL only: one GIN trigram index per table of all its searched columns, which
+        // serves LIKE and ILIKE with a pattern of any shape ('%text%' too) on any one of them. It
+        // needs the extension pg_trgm. One index instead of one per column: the planner opens
+        // and sizes every index of a table each time a statement names the table, and a search
+        // names it once for each column.
         Trigrams,
         // PostgreSQL only: one GIN index per table of the characters and pairs of neighbouring
         // characters of all its searched columns together (rowPairsFunction()), for patterns
@@ -83,13 +86,14 @@ struct IndexDef
     Kind kind = Kind::Plain;
 
     // table_column for one column (the name earlier databases have), table_c1_c2 for more;
-    // table_column_trgm for a trigram index, table_column_pairs for the table's index of pairs.
+    // table_column_trigrams and table_column_pairs for the table's indexes of searched columns.
     QString name() const
     {
         if (kind == Kind::Pairs)
             return table + QStringLiteral("_column_pairs");
-        const QString suffix = kind == Kind::Trigrams ? QStringLiteral("_trgm") : QString();
-        return table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffix;
+        if (kind == Kind::Trigrams)
+            return table + QStringLiteral("_column_trigrams");
+        return table + QLatin1Char('_') + columns.join(QLatin1Char('_'));
     }
     QString createSql() const;
 };
@@ -188,14 +192,14 @@ const QList<TableDef> &tables();
 QString declaredSpelling(const QString &name);
 const TableDef &table(const QString &name);
 const QList<IndexDef> &indexes();
-// The trigram indexes of the columns that lists compare with a typed search text.
+// The trigram indexes of the columns that lists compare with a typed search text, one per table.
 const QList<IndexDef> &searchIndexes();
 // The indexes of pairs of the same columns, one per table.
 const QList<IndexDef> &pairIndexes();
-// PostgreSQL: the indexes of pairs that earlier databases have (one per column, then untagged
-// ones per table), and the functions they rest on (name and argument types); the upgrade drops
-// them.
-QStringList retiredPairIndexes();
+// PostgreSQL: the indexes of searched columns that earlier databases have (trigrams and pairs
+// of one column each, then untagged pairs per table), and the functions they rest on (name and
+// argument types); the upgrade drops them.
+QStringList retiredSearchIndexes();
 const QList<std::pair<QString, QString>> &retiredPairsFunctions();
 // The same columns per table, for SQLite's full-text tables; textIndex(table) is null for a
 // table without searched columns.

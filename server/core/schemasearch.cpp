@@ -95,13 +95,12 @@ QStringList pairsFunctionsSql()
 
 namespace {
 
-QList<IndexDef> searchedColumnIndexes(IndexDef::Kind kind)
+// One index of kind per table of searched columns, over all of them.
+QList<IndexDef> searchedTableIndexes(IndexDef::Kind kind)
 {
     QList<IndexDef> l;
-    for (const IndexDef &entry : searchedTables()) {
-        for (const QString &column : entry.columns)
-            l.append({entry.table, {column}, kind});
-    }
+    for (const IndexDef &entry : searchedTables())
+        l.append({entry.table, entry.columns, kind});
     return l;
 }
 
@@ -109,29 +108,26 @@ QList<IndexDef> searchedColumnIndexes(IndexDef::Kind kind)
 
 const QList<IndexDef> &searchIndexes()
 {
-    static const QList<IndexDef> list = searchedColumnIndexes(IndexDef::Kind::Trigrams);
+    static const QList<IndexDef> list = searchedTableIndexes(IndexDef::Kind::Trigrams);
     return list;
 }
 
 const QList<IndexDef> &pairIndexes()
 {
-    static const QList<IndexDef> list = [] {
-        QList<IndexDef> l;
-        for (const IndexDef &entry : searchedTables())
-            l.append({entry.table, entry.columns, IndexDef::Kind::Pairs});
-        return l;
-    }();
+    static const QList<IndexDef> list = searchedTableIndexes(IndexDef::Kind::Pairs);
     return list;
 }
 
-QStringList retiredPairIndexes()
+QStringList retiredSearchIndexes()
 {
     QStringList names;
-    for (const IndexDef &index : searchIndexes())
-        names << index.table + QLatin1Char('_') + index.columns.constFirst()
-                     + QStringLiteral("_pairs");
-    for (const IndexDef &index : pairIndexes())
-        names << index.table + QStringLiteral("_pairs");
+    for (const IndexDef &entry : searchedTables()) {
+        for (const QString &column : entry.columns) {
+            for (const char *suffix : {"_trgm", "_pairs"})
+                names << entry.table + QLatin1Char('_') + column + QLatin1String(suffix);
+        }
+        names << entry.table + QStringLiteral("_pairs");
+    }
     return names;
 }
 

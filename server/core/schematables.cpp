@@ -543,7 +543,7 @@ QString IndexDef::createSql() const
     switch (kind) {
     case Kind::Trigrams:
         return QStringLiteral("CREATE INDEX %1 ON %2 USING gin(%3 gin_trgm_ops)")
-            .arg(name(), table, columns.constFirst());
+            .arg(name(), table, columns.join(QStringLiteral(" gin_trgm_ops,")));
     case Kind::Pairs:
         return QStringLiteral("CREATE INDEX %1 ON %2 USING gin(%3)")
             .arg(name(), table, rowPairsOf(columns));

@@ -45,7 +45,7 @@ SqlQuery::SqlQuery(Database &db, const QString &sql)
     , m_sql(sql)
 {
     db.checkTransaction();
-    if (db.takeStatement(sql, m_query)) {
+    if (db.takeStatement(sql, m_query, m_runs)) {
         m_prepared = true;
         return;
     }
@@ -61,7 +61,7 @@ SqlQuery::SqlQuery(Database &db, const QString &sql)
 SqlQuery::~SqlQuery()
 {
     if (m_prepared)
-        m_db.keepStatement(m_sql, std::move(m_query), m_bound);
+        m_db.keepStatement(m_sql, std::move(m_query), m_bound, m_runs);
 }
 
 QVariant SqlQuery::bindable(const QVariant &value)
@@ -100,6 +100,7 @@ SqlQuery &SqlQuery::exec()
     m_db.checkTransaction();
     if (observer)
         observer(m_db, m_sql, m_values);
+    ++m_runs;
     if (!m_query.exec()) {
         const QSqlError error = m_query.lastError();
         const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();

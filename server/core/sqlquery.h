@@ -61,6 +61,7 @@ private:
     QSqlQuery m_query;
     QString m_sql;
     bool m_prepared = false;
+    int m_runs = 0;       // since the statement was prepared
     QStringList m_bound;  // the placeholders bound, unbound again when the statement is kept
     QVariantMap m_values; // kept only while an observer is set
 };

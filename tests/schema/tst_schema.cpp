@@ -84,8 +84,9 @@ QStringList trigramIndexed(Database &db)
         db.isPostgres()
             ? QStringLiteral("SELECT t.relname||'.'||a.attname FROM pg_index i "
                              "JOIN pg_class t ON t.oid=i.indrelid "
-                             "JOIN pg_opclass o ON o.oid=i.indclass[0] "
-                             "JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=i.indkey[0] "
+                             "CROSS JOIN unnest(i.indkey::int2[],i.indclass::oid[]) AS k(n,c) "
+                             "JOIN pg_opclass o ON o.oid=k.c "
+                             "JOIN pg_attribute a ON a.attrelid=t.oid AND a.attnum=k.n "
                              "WHERE o.opcname='gin_trgm_ops'")
             : QStringLiteral("SELECT substr(m.name,1,length(m.name)-5)||'.'||p.name "
                              "FROM sqlite_master m JOIN pragma_table_info(m.name) p "
@@ -322,9 +323,9 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
     QFETCH(QString, connection);
     Database db(connection);
     buildEarlierDatabase(db);
-    // PostgreSQL: indexes of pairs of one column each and an index of untagged pairs of a table,
-    // as earlier releases made them, and their functions; one index of tagged pairs per table
-    // replaces them.
+    // PostgreSQL: indexes of pairs and of trigrams of one column each and an index of untagged
+    // pairs of a table, as earlier releases made them, and their functions; one index of tagged
+    // pairs and one of trigrams per table replace them.
     if (db.isPostgres()) {
         db.exec(
             plain("CREATE FUNCTION search_pairs(t text) RETURNS text[] LANGUAGE sql "
@@ -340,6 +341,11 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
         db.exec(plain("CREATE FUNCTION pattern_pairs(p text) RETURNS text[] LANGUAGE sql "
                       "IMMUTABLE STRICT AS 'SELECT ARRAY[lower(p)]'"));
         db.exec(plain("CREATE INDEX 客户资料_pairs ON 客户资料 USING gin(row_pairs(名称,地址))"));
+        // A trigram index of each searched column alone.
+        db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        for (const char *column : {"名称", "地址"})
+            db.exec(plain("CREATE INDEX 客户资料_%1_trgm ON 客户资料 USING gin(%1 gin_trgm_ops)")
+                        .arg(plain(column)));
     }
     create(db, QStringLiteral("system"));
     upgrade(db);
@@ -454,6 +460,7 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
         QVERIFY(!upgradedObjects.contains(plain("search_pairs")));
         QVERIFY(!upgradedObjects.contains(plain("客户资料_pairs")));
         QVERIFY(!upgradedObjects.contains(plain("row_pairs")));
+        QVERIFY(!upgradedObjects.contains(plain("客户资料_地址_trgm")));
         QCOMPARE(upgradedObjects, rowsOf(current, objects));
     }
 
@@ -511,11 +518,22 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
 
         QStringList expected;
         if (obstacle == TrigramObstacle::None) {
-            for (const IndexDef &index : searchIndexes())
-                expected << index.table + QLatin1Char('.') + index.columns.constFirst().toLower();
+            for (const IndexDef &index : searchIndexes()) {
+                for (const QString &column : index.columns)
+                    expected << index.table + QLatin1Char('.') + column.toLower();
+            }
             expected.sort();
         }
         QCOMPARE(trigramIndexed(db), expected);
+        // One index per table (as many as of pairs), whatever the number of its searched
+        // columns: the planner opens and sizes each index of a table for every time a statement
+        // names it.
+        if (db.isPostgres()) {
+            QCOMPARE(count(db,
+                           QStringLiteral("SELECT count(*) FROM pg_index i JOIN pg_opclass o "
+                                          "ON o.oid=i.indclass[0] WHERE o.opcname='gin_trgm_ops'")),
+                     obstacle == TrigramObstacle::None ? int(pairIndexes().size()) : 0);
+        }
         if (earlier && db.isSQLite()) {
             QCOMPARE(foundByFullText(db, plain("客户资料"), plain("名称='甲公司'"), "甲公司"), 1);
             QCOMPARE(foundByFullText(db, plain("物料仓库主表"), plain("物料编号=10002"), "100@v0"),
@@ -593,17 +611,25 @@ void SchemaTest::searchesArePlannedForTheirPattern()
     create(db, QStringLiteral("system"));
     const QString search = plain("SELECT 编号 FROM 客户资料 WHERE 名称 ILIKE :k0 ESCAPE '' OR "
                                  "地址 ILIKE :k1 ESCAPE '' ORDER BY 名称 LIMIT 24");
-    for (int i = 0; i < 8; ++i) {
+    // The plans the search's statement has had since it was prepared, custom and generic.
+    const auto plans = [&db] {
+        SqlQuery q(
+            db,
+            QStringLiteral("SELECT coalesce(sum(custom_plans),0),coalesce(sum(generic_plans),"
+                           "0) FROM pg_prepared_statements WHERE statement LIKE :search"));
+        q.bind(":search", plain("%客户资料%ILIKE%")).exec();
+        q.next();
+        return std::pair(q.value(0).toInt(), q.value(1).toInt());
+    };
+    // Prepared once for its first runs, each planned for its pattern; prepared anew before
+    // PostgreSQL would plan it once for all patterns.
+    for (int i = 0; i < 12; ++i) {
         const QString pattern = plain("%华东路%1%").arg(i);
         SqlQuery(db, search).bind(":k0", pattern).bind(":k1", pattern).exec();
+        if (i == 2)
+            QCOMPARE(plans(), std::pair(3, 0));
+        QCOMPARE(plans().second, 0);
     }
-    QCOMPARE(SqlQuery(db,
-                      QStringLiteral("SELECT count(*) FROM pg_prepared_statements "
-                                     "WHERE statement LIKE :search AND generic_plans>0"))
-                 .bind(":search", plain("%客户资料%ILIKE%"))
-                 .scalar()
-                 .toInt(),
-             0);
 }
 
 void SchemaTest::trigramIndexesComeThroughRestore_data()
@@ -623,7 +649,10 @@ void SchemaTest::trigramIndexesComeThroughRestore()
         create(db, QStringLiteral("system"));
         indexed = trigramIndexed(db);
     }
-    QCOMPARE(indexed.size(), searchIndexes().size());
+    qsizetype searched = 0;
+    for (const IndexDef &index : searchIndexes())
+        searched += index.columns.size();
+    QCOMPARE(indexed.size(), searched);
     QTemporaryDir dir;
     ServerSettings settings;
     settings.dataConnectStr = connection;
