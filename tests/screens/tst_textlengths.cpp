@@ -139,12 +139,6 @@ const QList<Box> FormulaBoxes{{"Edit_No", "色粉编号"},
                               {"Edit_ReMark", "备注"},
                               {"Edit_Custmer", nullptr}};
 
-QList<Box> operator+(QList<Box> boxes, const QList<Box> &more)
-{
-    boxes.append(more);
-    return boxes;
-}
-
 // The lines of a stock document: the article looked up and its quantity.
 const QList<Box> StockLineBoxes{{"Edit_Number", nullptr}, {"Edit_Quantity", nullptr}};
 
