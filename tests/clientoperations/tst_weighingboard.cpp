@@ -297,6 +297,9 @@ void WeighingBoardTest::scaleUnpluggedAndBack()
     QTRY_COMPARE(scaleNotice(board), QString());
     QCOMPARE(board.openPortCount(), 1);
     QCOMPARE(script.pendingSteps(), 0); // no search ran
+    // Frames wait while another window is active; the board is the active one when it weighs.
+    board.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&board));
     QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
     QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
 }
