@@ -221,9 +221,20 @@ Database::Database(const QString &connectionString)
         // of 10,000 customers whole, comparing a search with eleven columns of every row
         // (30 ms), rather than read the columns' trigram indexes (0.5 ms).
         exec(QStringLiteral("SET random_page_cost = 1.1"));
-        QSqlQuery version(db);
-        if (version.exec(QStringLiteral("SHOW server_version_num")) && version.next())
-            m_offsetPaging = version.value(0).toInt() / 10000 > 10;
+        // The server's version, and the database's collation with its provider (PostgreSQL 15
+        // and later; an ICU collation orders by its own rules whatever datcollate says).
+        QSqlQuery facts(db);
+        if (facts.exec(QStringLiteral("SELECT current_setting('server_version_num'), datcollate, "
+                                      "to_jsonb(d)->>'datlocprovider' FROM pg_database d "
+                                      "WHERE datname = current_database()"))
+            && facts.next()) {
+            m_offsetPaging = facts.value(0).toInt() / 10000 > 10;
+            static const QRegularExpression bytewise(QStringLiteral("^(C|POSIX|C\\.UTF-?8)$"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            const QString provider = facts.value(2).toString();
+            m_bytewiseCollation = (provider.isEmpty() || provider == QLatin1String("c"))
+                                  && bytewise.match(facts.value(1).toString()).hasMatch();
+        }
     }
 }
 

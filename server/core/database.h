@@ -82,6 +82,9 @@ public:
     // Lists are cut by LIMIT/OFFSET in the statement itself (PostgreSQL 11 and later) instead of
     // being counted whole; the paged replies then announce one page beyond a full one.
     bool offsetPaging() const { return m_offsetPaging; }
+    // PostgreSQL: the database's collation orders text as COLLATE "C" does, byte by byte (the C
+    // library's C, POSIX and C.UTF-8), so that a sort may ask for "C" and get the same order.
+    bool collationIsBytewise() const { return m_bytewiseCollation; }
 
     // "operand LIKE placeholder" for a pattern bound to placeholder, whose "%" and "_" are its
     // only wildcards. PostgreSQL ignores case as SQLite's LIKE does (ILIKE) and takes a backslash
@@ -184,6 +187,7 @@ private:
     QHash<QString, QStringList> m_countedTables;
     QList<KeptCount> m_counts; // newest last
     bool m_offsetPaging = false;
+    bool m_bytewiseCollation = false;
     WriteState m_writeState;
     // Device and inode of the SQLite file as opened.
     std::pair<quint64, quint64> m_fileIdentity{0, 0};

@@ -493,21 +493,67 @@ QString matchesByColumn(const QString &table,
     return matchesOf(table, alias, condition, terms);
 }
 
-// The columns that order ("order by ...") sorts by, each under name ("name.column, ..."), when
-// each of its keys is a column of name's table; every column ("name.*") otherwise.
-QString sortedColumns(const QString &order, const QString &name)
+// The keys of order ("order by key, ..."), each a column of name's table ("name.column" or
+// "column") with its direction; empty when one of them is not.
+struct OrderKey
 {
-    static const QRegularExpression key(QStringLiteral("^(?:(\\w+)\\.)?(\\w+)(?: (?:asc|desc))?$"),
+    QString column;
+    QString direction; // " asc", " desc" or empty
+};
+QList<OrderKey> orderKeys(const QString &order, const QString &name)
+{
+    static const QRegularExpression key(QStringLiteral("^(?:(\\w+)\\.)?(\\w+)( (?:asc|desc))?$"),
                                         QRegularExpression::UseUnicodePropertiesOption
                                             | QRegularExpression::CaseInsensitiveOption);
-    QStringList columns;
+    QList<OrderKey> keys;
     for (const QString &item : order.section(QLatin1Char(' '), 2).split(u',')) {
         const QRegularExpressionMatch match = key.match(item.trimmed());
         if (!match.hasMatch() || (match.hasCaptured(1) && match.captured(1) != name))
-            return name + QStringLiteral(".*");
-        columns << name + QLatin1Char('.') + match.captured(2);
+            return {};
+        keys << OrderKey{match.captured(2), match.captured(3)};
     }
+    return keys;
+}
+
+// The columns that order sorts by, each under name ("name.column, ..."), when each of its keys
+// is a column of name's table; every column ("name.*") otherwise.
+QString sortedColumns(const QString &order, const QString &name)
+{
+    const QList<OrderKey> keys = orderKeys(order, name);
+    if (keys.isEmpty())
+        return name + QStringLiteral(".*");
+    QStringList columns;
+    for (const OrderKey &key : keys)
+        columns << name + QLatin1Char('.') + key.column;
     return columns.join(QStringLiteral(", "));
+}
+
+// order (of the rows of table under name) with each key that is a text column compared byte by
+// byte (COLLATE "C"), when the database's collation orders text so (Database::
+// collationIsBytewise()); order itself otherwise. The same order, sorted faster: PostgreSQL
+// compares text under a C library collation such as C.UTF-8 by copying both and calling
+// strcoll(), under "C" with memcmp() (a tenth of a search sorting a city's 5,000 matches). A
+// walk of an index keeps order as it is: the index is built under the database's collation.
+QString
+bytewiseOrder(const Database &db, const QString &order, const QString &name, const QString &table)
+{
+    const auto def = std::find_if(
+        Schema::tables().cbegin(), Schema::tables().cend(), [&](const Schema::TableDef &t) {
+            return t.name.compare(table, Qt::CaseInsensitive) == 0;
+        });
+    const QList<OrderKey> keys = orderKeys(order, name);
+    if (!db.collationIsBytewise() || def == Schema::tables().cend() || keys.isEmpty())
+        return order;
+    QStringList sorted;
+    for (const OrderKey &key : keys) {
+        const Schema::ColumnDef *column = def->column(key.column);
+        const bool text = column
+                          && (column->type == Schema::ColumnType::VarChar
+                              || column->type == Schema::ColumnType::Text);
+        sorted << name + QLatin1Char('.') + key.column
+                      + (text ? QStringLiteral(" COLLATE \"C\"") : QString()) + key.direction;
+    }
+    return QStringLiteral("order by ") + sorted.join(QStringLiteral(", "));
 }
 
 // PostgreSQL: the page from start of a list of one table whose only filter is a search that
@@ -518,7 +564,7 @@ QString sortedColumns(const QString &order, const QString &name)
 // addresses and sort values kept (the planner walked the sort index for a search whose matches
 // gather late in the order, and read every match of a word that most rows hold); the page's rows
 // alone are then read whole.
-QString matchesFirst(const QString &sql, qint64 start)
+QString matchesFirst(const Database &db, const QString &sql, qint64 start)
 {
     static const QRegularExpression list(
         QStringLiteral("^select ([^()]+?) from (\\w+)( as (\\w+))? where (\\w+)\\.ctid = "
@@ -579,7 +625,9 @@ QString matchesFirst(const QString &sql, qint64 start)
     // at the cost of a copy of each match.
     const QString gathered
         = QStringLiteral("array(select %1.row_address from (%2 offset 0) as %1 %3 LIMIT %4)")
-              .arg(name, sortArms.join(ArmSeparator), order)
+              .arg(name,
+                   sortArms.join(ArmSeparator),
+                   bytewiseOrder(db, order, name, match.captured(2)))
               .arg(end * arms.size());
     return QStringLiteral("with walked as materialized %1 select %2 from %3 where %4.ctid = "
                           "ANY(coalesce(%5, %6, %7)) %8")
@@ -743,7 +791,7 @@ QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
     if (db.isPostgres()) {
-        const QString found = matchesFirst(sql, start);
+        const QString found = matchesFirst(db, sql, start);
         return found != sql ? found : addressesFirst(sql, start);
     }
     // Most lists have no narrowing; they are not searched for one.

@@ -208,6 +208,8 @@ private Q_SLOTS:
     void searchOfAnyLengthPagesAsLike();
     void searchOfMoreMatchesThanCountedPagesAsLike_data();
     void searchOfMoreMatchesThanCountedPagesAsLike();
+    void searchSortsUnderTheDatabasesCollation_data();
+    void searchSortsUnderTheDatabasesCollation();
     void sessionsSearchingAtOnceReadTheOrderOnce();
     void keptCountLastsAcrossOtherTables_data();
     void keptCountLastsAcrossOtherTables();
@@ -872,6 +874,57 @@ void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
             }
         }
     }
+}
+
+void TestPartners::searchSortsUnderTheDatabasesCollation_data()
+{
+    QTest::addColumn<QString>("clause");
+    QTest::addColumn<bool>("bytewise");
+    QTest::newRow("C.UTF-8") << "LOCALE 'C.UTF-8'" << true;
+    QTest::newRow("ICU") << "LOCALE_PROVIDER icu ICU_LOCALE 'und' LOCALE 'C.UTF-8'" << false;
+}
+
+// PostgreSQL sorts the matches of a search it gathers byte by byte when the database's collation
+// orders text so (C.UTF-8, compared through the C library's strcoll() otherwise), and under the
+// database's collation when it does not (ICU puts "a" before "B", bytes "B" before "a"): the page
+// holds the same names as plain LIKE in both. The city's 600 matches gather after 3,000 other
+// names, beyond the walks of the name order.
+void TestPartners::searchSortsUnderTheDatabasesCollation()
+{
+    QFETCH(QString, clause);
+    QFETCH(bool, bytewise);
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL's collations only");
+    const Kind &k = kinds().constFirst();
+    RegisterFixture f(TestDatabases::freshPostgres(clause));
+    QCOMPARE(f.db().collationIsBytewise(), bytewise);
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) select i,case when i<3000 then '0' when i%2=0 then 'a佛山市' "
+                  "else 'B佛山市' end||CAST(100000+i AS varchar(8)),'' from "
+                  "generate_series(0,3599) as n(i)");
+    f.db().exec("analyze " + k.table);
+    ranStatements().clear();
+    ranValues().clear();
+    SqlQuery::setObserver(recordStatement);
+    const DataPacket page
+        = f.list(doc(k, 300001, {{Element::SearchKey, "%佛山市%"}, {Element::RecordOffset, 0}}));
+    SqlQuery::setObserver(nullptr);
+    QStringList expected;
+    SqlQuery plain(f.db(),
+                   "select 名称 from " + k.table
+                       + " where 名称 ILIKE '%佛山市%' ESCAPE '' order by 名称 limit 24");
+    plain.exec();
+    while (plain.next())
+        expected << plain.value(0).toString();
+    QCOMPARE(expected.constFirst().startsWith("a"), !bytewise);
+    QCOMPARE(RegisterFixture::column(page, "名称"), expected);
+    const QStringList pages = pageStatements();
+    QCOMPARE(pages.size(), 1);
+    const QString statement = pages.constFirst();
+    const QString plan
+        = planOf(f.db(), statement, ranValues().at(ranStatements().indexOf(statement)));
+    const QRegularExpression bytewiseSort(QStringLiteral("Sort Key: .*COLLATE \"C\""));
+    QVERIFY2(plan.contains(bytewiseSort) == bytewise, qPrintable(statement + "\n" + plan));
 }
 
 // The order of the list's sort column that SQLite's searches are placed by is read by one

@@ -87,6 +87,20 @@ void dropAll()
     c.dir = nullptr;
 }
 
+// A name for a new database of this process, whose databases are dropped at its exit (called
+// under the lock of created()).
+QString newId()
+{
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered) {
+        cleanupRegistered = true;
+        qAddPostRoutine(dropAll);
+    }
+    return QStringLiteral("t%1_%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::global()->generate64(), 0, 36);
+}
+
 } // namespace
 
 namespace TestDatabases {
@@ -137,14 +151,7 @@ QString fresh(const QString &kind)
 {
     Created &c = created();
     QMutexLocker lock(&c.mutex);
-    static bool cleanupRegistered = false;
-    if (!cleanupRegistered) {
-        cleanupRegistered = true;
-        qAddPostRoutine(dropAll);
-    }
-    const QString id = QStringLiteral("t%1_%2")
-                           .arg(QCoreApplication::applicationPid())
-                           .arg(QRandomGenerator::global()->generate64(), 0, 36);
+    const QString id = newId();
     if (kind == QLatin1String("postgres")) {
         if (c.buildSchema && c.pgTemplate.isEmpty()) {
             const QString name = id + QStringLiteral("_template");
@@ -163,6 +170,17 @@ QString fresh(const QString &kind)
     if (!c.dir)
         c.dir = new QTemporaryDir;
     return QStringLiteral("Provider=SQLite;Data Source=%1/%2.db").arg(c.dir->path(), id);
+}
+
+QString freshPostgres(const QString &clause)
+{
+    Created &c = created();
+    QMutexLocker lock(&c.mutex);
+    const QString id = newId();
+    adminExec(
+        QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0 %2").arg(id, clause));
+    c.pgDatabases << id;
+    return withDatabase(pgBase(), id);
 }
 
 bool setSchemaBuilder(std::function<void(const QString &connection)> build)

@@ -25,6 +25,9 @@ QTestData &newRow(const QString &kind, const char *name);
 // A connection string of a new, empty database of the kind ("sqlite" or "postgres"). SQLite files
 // live in a temporary folder removed at exit; PostgreSQL databases are dropped at exit.
 QString fresh(const QString &kind);
+// A connection string of a new, empty PostgreSQL database under the locale that clause of CREATE
+// DATABASE gives ("LOCALE_PROVIDER icu ICU_LOCALE 'und'"), made from template0.
+QString freshPostgres(const QString &clause);
 
 // Tests whose sessions build the whole schema on a new database register how (the session
 // fixture does). Every new PostgreSQL database of the process is then a copy of one database
