@@ -515,11 +515,10 @@ QList<OrderKey> orderKeys(const QString &order, const QString &name)
     return keys;
 }
 
-// The columns that order sorts by, each under name ("name.column, ..."), when each of its keys
-// is a column of name's table; every column ("name.*") otherwise.
-QString sortedColumns(const QString &order, const QString &name)
+// The columns of keys (orderKeys()), each under name ("name.column, ..."); every column
+// ("name.*") when there are none.
+QString sortedColumns(const QList<OrderKey> &keys, const QString &name)
 {
-    const QList<OrderKey> keys = orderKeys(order, name);
     if (keys.isEmpty())
         return name + QStringLiteral(".*");
     QStringList columns;
@@ -528,25 +527,25 @@ QString sortedColumns(const QString &order, const QString &name)
     return columns.join(QStringLiteral(", "));
 }
 
-// order (of the rows of table under name) with each key that is a text column compared byte by
-// byte (COLLATE "C"), when the database's collation orders text so (Database::
-// collationIsBytewise()); order itself otherwise. The same order, sorted faster: PostgreSQL
-// compares text under a C library collation such as C.UTF-8 by copying both and calling
-// strcoll(), under "C" with memcmp() (a tenth of a search sorting a city's 5,000 matches). A
-// walk of an index keeps order as it is: the index is built under the database's collation.
-QString
-bytewiseOrder(const Database &db, const QString &order, const QString &name, const QString &table)
+// order (of the rows of table under name, its keys parsed by orderKeys()) with each key that is
+// a text column compared byte by byte (COLLATE "C"), when the database's collation orders text
+// so (Database::collationIsBytewise()); order itself otherwise. The same order, sorted faster:
+// PostgreSQL compares text under a C library collation such as C.UTF-8 by copying both and
+// calling strcoll(), under "C" with memcmp() (a tenth of a search sorting a city's 5,000
+// matches). A walk of an index keeps order as it is: the index is built under the database's
+// collation.
+QString bytewiseOrder(const Database &db,
+                      const QString &order,
+                      const QList<OrderKey> &keys,
+                      const QString &name,
+                      const QString &table)
 {
-    const auto def = std::find_if(
-        Schema::tables().cbegin(), Schema::tables().cend(), [&](const Schema::TableDef &t) {
-            return t.name.compare(table, Qt::CaseInsensitive) == 0;
-        });
-    const QList<OrderKey> keys = orderKeys(order, name);
-    if (!db.collationIsBytewise() || def == Schema::tables().cend() || keys.isEmpty())
+    if (!db.collationIsBytewise() || keys.isEmpty())
         return order;
+    const Schema::TableDef &def = Schema::table(table);
     QStringList sorted;
     for (const OrderKey &key : keys) {
-        const Schema::ColumnDef *column = def->column(key.column);
+        const Schema::ColumnDef *column = def.column(key.column);
         const bool text = column
                           && (column->type == Schema::ColumnType::VarChar
                               || column->type == Schema::ColumnType::Text);
@@ -583,7 +582,8 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
     if (arms.size() < 2 || !arms.constFirst().startsWith(head + ConditionArm))
         return sql;
     const QString condition = arms.takeFirst().mid(head.size() + ConditionArm.size());
-    const QString sorted = sortedColumns(order, name);
+    const QList<OrderKey> keys = orderKeys(order, name);
+    const QString sorted = sortedColumns(keys, name);
     QStringList sortArms;
     for (const QString &arm : std::as_const(arms)) {
         if (!arm.startsWith(head))
@@ -627,7 +627,7 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
         = QStringLiteral("array(select %1.row_address from (%2 offset 0) as %1 %3 LIMIT %4)")
               .arg(name,
                    sortArms.join(ArmSeparator),
-                   bytewiseOrder(db, order, name, match.captured(2)))
+                   bytewiseOrder(db, order, keys, name, match.captured(2)))
               .arg(end * arms.size());
     return QStringLiteral("with walked as materialized %1 select %2 from %3 where %4.ctid = "
                           "ANY(coalesce(%5, %6, %7)) %8")
