@@ -99,9 +99,10 @@ void RpcServer::setLoginTimeout(int milliseconds)
     m_shared->loginTimeoutMs = std::max(1, milliseconds);
 }
 
-void RpcServer::setPreferredAddresses(std::function<bool(const QString &peer)> preferred)
+void RpcServer::setAddressPrecedence(
+    std::function<Common::Precedence(const QString &peer)> precedence)
 {
-    m_shared->preferred = std::move(preferred);
+    m_shared->precedence = std::move(precedence);
 }
 
 void RpcServer::setConnectionLimitsBeforeLogin(int total, int perAddress)

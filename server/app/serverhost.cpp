@@ -97,7 +97,7 @@ bool ServerHost::listen(QString *error)
     m_server->setConnectionLimits(settings.maxConnections, settings.maxConnectionsPerAddress);
     m_server->setConnectionLimitsBeforeLogin(settings.maxConnectionsBeforeLogin,
                                              settings.maxConnectionsBeforeLoginPerAddress);
-    m_server->setPreferredAddresses(&LoginAddresses::usual);
+    m_server->setAddressPrecedence(&LoginAddresses::precedence);
     m_server->setTrustedProxies(settings.trustedProxies);
     connect(m_server.get(), &RpcServer::proxyHeaderRefused, this, [](const QString &peer) {
         Globals::instance().appendLog(

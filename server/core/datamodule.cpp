@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QThread>
 
 using namespace Common;
 
@@ -42,6 +43,37 @@ int functionCode(const Params &document)
 QString errorText(const std::exception &error)
 {
     return QString::fromStdString(error.what());
+}
+
+// The connection a session left on this thread (parkConnection()) and its connection string;
+// dropped, on this thread, when the thread finishes.
+struct ParkedConnection
+{
+    QString connectionString;
+    std::unique_ptr<Database> db;
+};
+
+ParkedConnection &parkedConnection()
+{
+    thread_local ParkedConnection parked;
+    thread_local bool dropsWithThread = false;
+    if (!dropsWithThread && QThread::currentThread()) {
+        dropsWithThread = true;
+        // Without a context object the slot runs on the finishing thread itself.
+        QObject::connect(
+            QThread::currentThread(), &QThread::finished, [] { parkedConnection().db.reset(); });
+    }
+    return parked;
+}
+
+// The connection left on this thread when it is one to the database of connectionString still.
+std::unique_ptr<Database> takeParked(const QString &connectionString)
+{
+    ParkedConnection &parked = parkedConnection();
+    std::unique_ptr<Database> db = std::move(parked.db);
+    if (db && (parked.connectionString != connectionString || db->fileReplaced()))
+        db.reset();
+    return db;
 }
 
 } // namespace
@@ -76,7 +108,10 @@ DataModule::~DataModule()
 void DataModule::connect()
 {
     try {
-        m_ownDb = std::make_unique<Database>(Globals::instance().settings().connectionString());
+        const QString connectionString = Globals::instance().settings().connectionString();
+        m_ownDb = takeParked(connectionString);
+        if (!m_ownDb)
+            m_ownDb = std::make_unique<Database>(connectionString);
         m_db = m_ownDb.get();
         m_query = std::make_unique<ShareQuery>(*m_db);
         Globals::instance().databaseReached();
@@ -96,6 +131,30 @@ void DataModule::releaseConnection()
     m_query.reset();
     m_ownDb.reset();
     m_db = nullptr;
+}
+
+void DataModule::parkConnection()
+{
+    if (!m_ownDb)
+        return;
+    m_models.clear();
+    m_owned.clear();
+    m_query.reset();
+    ParkedConnection &parked = parkedConnection();
+    parked.connectionString = Globals::instance().settings().connectionString();
+    parked.db = std::move(m_ownDb);
+    m_db = nullptr;
+}
+
+bool DataModule::quickBeforeLogin(const QString &params)
+{
+    try {
+        const Params document(Envelope::unpackLimited(params, Envelope::MaxUnpackedLoginSize));
+        return functionCode(document) != Function::System
+               || Param::operation(document) != SystemOp::Login;
+    } catch (const std::exception &) {
+        return true;
+    }
 }
 
 bool DataModule::connected()

@@ -35,8 +35,16 @@ public:
     // session without a connection opens one first, as its first call does.
     void upgradeSchema();
     // Closes the session's own connection and drops the models on it; the next call opens a new
-    // one on the thread it runs on. A session that has not logged in holds none between calls.
+    // one on the thread it runs on.
     void releaseConnection();
+    // Drops the models and leaves the session's own connection on this thread for the next
+    // session's call here, which then opens none (a new PostgreSQL connection costs more than a
+    // login's queries); a thread keeps one such connection until it ends. A session that has not
+    // logged in holds none between calls.
+    void parkConnection();
+    // Whether a call before the login (its envelope) checks no password: everything but the login
+    // itself, which is refused or answered from a query or two.
+    static bool quickBeforeLogin(const QString &params);
 
     bool process(const QString &params, QString &result);
     bool request(const QString &params, QString &result);
