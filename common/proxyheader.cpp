@@ -92,6 +92,12 @@ Result parseText(std::string_view stream)
         return status(Status::NeedMore);
     if (stream[end] != '\r' || stream[end + 1] != '\n')
         return status(Status::Malformed);
+    // Printable ASCII only: a NUL or control byte inside a field would be cut off unseen by the
+    // address parser ("127.0.0.1\0junk" read as 127.0.0.1).
+    for (size_t i = TextSignature.size(); i < end; ++i) {
+        if (stream[i] < 0x20 || stream[i] > 0x7E)
+            return status(Status::Malformed);
+    }
     const std::vector<std::string_view> parts
         = words(stream.substr(TextSignature.size(), end - TextSignature.size()));
     Result result;

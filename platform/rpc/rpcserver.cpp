@@ -268,6 +268,12 @@ void RpcServer::close()
 void RpcServer::dispatch(qintptr descriptor)
 {
     const QString peer = peerOf(descriptor);
+    // Gone before its address could be read (a balancer's health check that resets at once):
+    // nothing to serve and nothing to refuse.
+    if (peer.isEmpty()) {
+        ::close(int(descriptor));
+        return;
+    }
     RpcWorker *worker = *std::min_element(
         m_workers.begin(), m_workers.end(), [](const RpcWorker *a, const RpcWorker *b) {
             return a->load() < b->load();

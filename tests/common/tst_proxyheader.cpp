@@ -81,6 +81,13 @@ void ProxyHeaderTest::headers_data()
     QTest::newRow("v1 port above 65535")
         << QByteArray("PROXY TCP4 192.0.2.1 198.51.100.2 65536 2\r\n") << Status::Malformed << 0
         << "";
+    QTest::newRow("v1 NUL inside the source address")
+        << QByteArray("PROXY TCP4 127.0.77.1\0junk 198.51.100.2 1 2\r\n", 45) << Status::Malformed
+        << 0 << "";
+    QTest::newRow("v1 tab for a space")
+        << QByteArray("PROXY TCP4 192.0.2.1\t198.51.100.2 1 2\r\n") << Status::Malformed << 0 << "";
+    QTest::newRow("v1 UNKNOWN with a control byte")
+        << QByteArray("PROXY UNKNOWN \x01\r\n") << Status::Malformed << 0 << "";
     QTest::newRow("v1 double space")
         << QByteArray("PROXY TCP4  192.0.2.1 198.51.100.2 1 2\r\n") << Status::Malformed << 0 << "";
     QTest::newRow("v1 missing port")

@@ -1,9 +1,98 @@
-// The PROXY protocol header reader: a whole stream, and every prefix of it as it arrives.
+// The PROXY protocol header reader: a whole stream, and every prefix of it as it arrives; what it
+// accepts is compared with a strict reading of the format written apart from it.
 #include "proxyheader.h"
 
+#include <arpa/inet.h>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
+
+namespace {
+
+struct Accepted
+{
+    size_t length = 0;
+    std::string source;
+};
+
+bool digits(std::string_view text, size_t most)
+{
+    if (text.empty() || text.size() > most)
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Dotted decimal: four numbers of 0..255 without leading zeros.
+bool inet4(std::string_view text)
+{
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = part < 3 ? text.find('.') : text.size();
+        if (dot == std::string_view::npos)
+            return false;
+        const std::string_view number = text.substr(0, dot);
+        if (!digits(number, 3) || (number.size() > 1 && number[0] == '0')
+            || std::stoi(std::string(number)) > 255)
+            return false;
+        text.remove_prefix(part < 3 ? dot + 1 : dot);
+    }
+    return text.empty();
+}
+
+// Hex digits, colons and the dots of an embedded IPv4 form only, and an address as a whole.
+bool inet6(std::string_view text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':'
+              || c == '.'))
+            return false;
+    }
+    unsigned char bytes[16];
+    return !text.empty() && ::inet_pton(AF_INET6, std::string(text).c_str(), bytes) == 1;
+}
+
+bool port(std::string_view text)
+{
+    return digits(text, 5) && std::stoi(std::string(text)) <= 65535;
+}
+
+// Version 1, or nothing when the stream holds no complete header of it.
+std::optional<Accepted> textHeader(std::string_view stream)
+{
+    const size_t end = stream.find("\r\n");
+    if (stream.substr(0, 6) != "PROXY " || end == std::string_view::npos || end + 2 > 107)
+        return std::nullopt;
+    const std::string_view line = stream.substr(6, end - 6);
+    for (const char c : line) {
+        if (c < 0x20 || c > 0x7E)
+            return std::nullopt;
+    }
+    if (line == "UNKNOWN" || line.substr(0, 8) == "UNKNOWN ")
+        return Accepted{end + 2, {}};
+    std::string_view fields[5];
+    std::string_view rest = line;
+    for (int i = 0; i < 5; ++i) {
+        const size_t space = i < 4 ? rest.find(' ') : rest.size();
+        if (space == std::string_view::npos)
+            return std::nullopt;
+        fields[i] = rest.substr(0, space);
+        rest.remove_prefix(i < 4 ? space + 1 : space);
+    }
+    const bool v4 = fields[0] == "TCP4";
+    if (!v4 && fields[0] != "TCP6")
+        return std::nullopt;
+    const auto address = v4 ? inet4 : inet6;
+    if (!address(fields[1]) || !address(fields[2]) || !port(fields[3]) || !port(fields[4]))
+        return std::nullopt;
+    return Accepted{end + 2, Common::canonicalAddress(fields[1])};
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -12,6 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (whole.status == Common::ProxyHeader::Status::Complete
         && (whole.length == 0 || whole.length > size))
         std::abort();
+    // A text header is accepted exactly when the strict reading accepts it, with its length and
+    // client.
+    if (stream.substr(0, 6) == "PROXY ") {
+        const std::optional<Accepted> strict = textHeader(stream);
+        const bool complete = whole.status == Common::ProxyHeader::Status::Complete;
+        if (complete != strict.has_value()
+            || (complete && (whole.length != strict->length || whole.source != strict->source)))
+            std::abort();
+    }
     // A prefix never completes differently from the whole: the reader decides on bytes it has.
     for (size_t cut = 0; cut < size && cut <= 128; ++cut) {
         const Common::ProxyHeader::Result part = Common::ProxyHeader::parse(stream.substr(0, cut));
