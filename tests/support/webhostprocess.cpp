@@ -61,7 +61,8 @@ bool WebHostProcess::launch(const QString &hostIni, const QString &program)
     m_hostIni = hostIni;
     m_program = program;
     m_port = 0;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setProcessChannelMode(m_keepErrors ? QProcess::SeparateChannels
+                                                 : QProcess::ForwardedErrorChannel);
     m_process.setWorkingDirectory(QFileInfo(hostIni).absolutePath());
     m_process.start(program.isEmpty() ? ServerProcess::binDir() + "/webhost" : program, {hostIni});
     // Until the host says where it listens or ends; the deadline only catches a host that hangs.
