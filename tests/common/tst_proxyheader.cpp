@@ -120,6 +120,14 @@ void ProxyHeaderTest::headers_data()
     QTest::newRow("v2 TCP6 block too short")
         << binary(0x21, 0x21, Inet4Block) << Status::Malformed << 0 << "";
     QTest::newRow("v2 UDP") << binary(0x21, 0x12, Inet4Block) << Status::Malformed << 0 << "";
+    QTest::newRow("v2 no family, an unknown transport")
+        << binary(0x21, 0x0D, Inet4Block) << Status::Malformed << 0 << "";
+    QTest::newRow("v2 no family, over a stream")
+        << binary(0x21, 0x01, {}) << Status::Malformed << 0 << "";
+    QTest::newRow("v2 UNIX stream")
+        << binary(0x21, 0x31, QByteArray(216, 'a')) << Status::Complete << 232 << "";
+    QTest::newRow("v2 UNIX, an unknown transport")
+        << binary(0x21, 0x3F, QByteArray(216, 'a')) << Status::Malformed << 0 << "";
     QTest::newRow("v2 unknown family")
         << binary(0x21, 0x41, Inet4Block) << Status::Malformed << 0 << "";
     QTest::newRow("v2 version 1") << binary(0x11, 0x11, Inet4Block) << Status::Malformed << 0 << "";
