@@ -316,7 +316,7 @@ bool DataModule::process(const QString &params, QString &result)
         if (Globals::instance().settings().synchronization && !isLogin)
             recordSynclog(params);
         scope.finish();
-        result = Envelope::pack(result);
+        result = Envelope::packReply(result);
         return true;
     } catch (const DbError &error) {
         result = databaseFailure(error);
@@ -363,7 +363,7 @@ bool DataModule::request(const QString &params, QString &result)
                 reply, Element::PageRows, m_query->page(start, Globals::PageSize).toXml());
             if (m_query->countIsLowerBound())
                 ParamDoc::setParam(reply, Element::RecordCountExact, false);
-            result = Envelope::pack(reply);
+            result = Envelope::packReply(reply);
         } else {
             // A whole result is written piece by piece, as its rows are read or read back.
             result = m_query->wholeEnvelope();

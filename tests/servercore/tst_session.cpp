@@ -6,7 +6,6 @@
 #include "sqlquery.h"
 #include "tablemodel.h"
 #include "testdatabase.h"
-#include "textcodec.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -807,7 +806,7 @@ void TestSession::wholeResultsAndTheirPages()
         Envelope::pack(SessionFixture::doc({{"function", 100095}, {"operation", 300001}})), reply));
     const QString key = Envelope::defaultKeyText();
     const QString xml = Envelope::unpack(reply, key);
-    QCOMPARE(reply, Envelope::encryptBase64(Envelope::compress(TextCodec::toAnsi(xml)), key));
+    QCOMPARE(reply, Envelope::packReply(xml));
     const DataPacket whole = packetOf(xml);
     QCOMPARE(whole.rows().size(), Rows);
     QCOMPARE(whole.toXml(), xml);

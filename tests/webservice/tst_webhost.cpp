@@ -11,7 +11,6 @@
 #include "servicecalls.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
-#include "textcodec.h"
 #include "transaction.h"
 #include "webhostprocess.h"
 
@@ -534,7 +533,7 @@ void WebHostTest::wholeResultOverRpcAndSoap()
 
     const QString key = Envelope::defaultKeyText();
     const QString xml = Envelope::unpack(overRpc, key);
-    QCOMPARE(overRpc, Envelope::encryptBase64(Envelope::compress(TextCodec::toAnsi(xml)), key));
+    QCOMPARE(overRpc, Envelope::packReply(xml));
     DataPacket packet;
     QVERIFY(packet.fromXml(xml));
     QCOMPARE(packet.rows().size(), Rows);
