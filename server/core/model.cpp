@@ -63,6 +63,40 @@ QString withoutFinalOrder(const QString &sql)
     return cut < 0 ? sql : sql.left(cut);
 }
 
+// The statement in the reverse of its final order: each key's direction turned, and an explicit
+// place of nulls with it (an implicit one turns on both databases by itself). The order's keys are
+// columns, so the terms are the texts between its commas.
+QString reversedOrder(const QString &sql)
+{
+    const QString filtered = withoutFinalOrder(sql);
+    static const QRegularExpression orderBy(QStringLiteral("^\\s*order\\s+by\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString order = sql.mid(filtered.size()).remove(orderBy);
+    QStringList keys;
+    for (const QString &term : order.split(QLatin1Char(','))) {
+        QStringList words = term.simplified().split(QLatin1Char(' '));
+        qsizetype nulls = words.size() - 2;
+        while (nulls > 0 && words.at(nulls).compare(u"NULLS", Qt::CaseInsensitive) != 0)
+            --nulls;
+        if (nulls > 0 && nulls + 1 < words.size()) {
+            const bool last = words.at(nulls + 1).compare(u"LAST", Qt::CaseInsensitive) == 0;
+            words[nulls + 1] = last ? QStringLiteral("FIRST") : QStringLiteral("LAST");
+        }
+        if (words.size() > 1 && words.at(1).compare(u"desc", Qt::CaseInsensitive) == 0)
+            words.removeAt(1);
+        else if (words.size() > 1 && words.at(1).compare(u"asc", Qt::CaseInsensitive) == 0)
+            words[1] = QStringLiteral("desc");
+        else
+            words.insert(1, QStringLiteral("desc"));
+        keys << words.join(QLatin1Char(' '));
+    }
+    return filtered + QStringLiteral(" order by ") + keys.join(QLatin1Char(','));
+}
+
+// Lists read from their start up to this row by OFFSET; a page past it is found from the count,
+// and one in the back half of the list from its end.
+constexpr qint64 DeepRows = 10000;
+
 } // namespace
 
 const QString Model::NoPermission = QStringLiteral("您没有使用这项功能的权限!");
@@ -351,11 +385,20 @@ bool Model::runWrite(QString &msg, const WriteSteps &steps, const std::function<
     return true;
 }
 
+void Model::openDocumentList(const Params &params,
+                             int &recordCount,
+                             const QString &sql,
+                             const QVariantMap &values)
+{
+    openList(params, recordCount, sql, values, true, true);
+}
+
 void Model::openList(const Params &params,
                      int &recordCount,
                      const QString &sql,
                      const QVariantMap &values,
-                     bool paged)
+                     bool paged,
+                     bool fromEitherEnd)
 {
     // A list that is not paged answers every row (the session pages it when asked to).
     const QString &recNoName = Protocol::Element::RecordOffset;
@@ -365,7 +408,7 @@ void Model::openList(const Params &params,
     }
     // A RecNo that is not a number fails the request.
     const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
-    if (db().offsetPaging()) {
+    if (db().offsetPaging() && !(fromEitherEnd && recNo >= DeepRows)) {
         // The database cuts the page. A page that is not full tells the exact count; a full one
         // tells only that the list goes on, so the count announces one page more and says that it
         // is a lower bound. An empty page past the end is counted below and shows the last page.
@@ -396,6 +439,14 @@ void Model::openList(const Params &params,
     const qint64 count = db().listCount(countSql, countValues);
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
+    // A page in the back half of a list whose order ties no two rows is read from the list's end,
+    // in the reverse order, so that the walk passes the rows after it instead of those before.
+    if (fromEitherEnd && start > 0 && 2 * start >= count && !(limited && count >= limit)) {
+        const qint64 rows = qMin<qint64>(Globals::PageSize, count - start);
+        shareQuery().openPageReversed(reversedOrder(sql), values, count - start - rows, int(rows));
+        recordCount = int(qMin<qint64>(count, INT_MAX));
+        return;
+    }
     // A list without rows reads only its columns (LIMIT 0), not the table in its order.
     QVariantMap pageValues = values;
     const QString pageSql = FullText::pageStatement(db(), sql, pageValues, count, start);

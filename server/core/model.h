@@ -119,7 +119,15 @@ protected:
                   int &recordCount,
                   const QString &sql,
                   const QVariantMap &values = {},
-                  bool paged = true);
+                  bool paged = true,
+                  bool fromEitherEnd = false);
+    // openList(..) of a paged list whose order ties no two rows (it ends with a unique column):
+    // a page in its back half is read from its end, and a deep page past the rows read by OFFSET
+    // counts first on every database.
+    void openDocumentList(const Common::Params &params,
+                          int &recordCount,
+                          const QString &sql,
+                          const QVariantMap &values = {});
 
 private:
     struct StockPosting

@@ -281,7 +281,8 @@ QList<Companion> companions(const Database &db, const Shape &shape)
 {
     QList<Companion> list;
     for (const IndexDef &index : indexes()) {
-        list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
+        list.append(
+            {index.table, index.columns, {index.name()}, {index.createSql(db.isPostgres())}});
     }
     if (db.isPostgres() && (shape.hasTrigrams() || shape.trigramsCreatable())) {
         for (const IndexDef &index : searchIndexes())

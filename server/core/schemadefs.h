@@ -84,6 +84,9 @@ struct IndexDef
     QString table;
     QStringList columns;
     Kind kind = Kind::Plain;
+    // Columns the index keeps in descending order, their nulls last as a list's
+    // "desc NULLS LAST" sorts them (a document list's order: newest first).
+    QStringList descending;
 
     // table_column for one column (the name earlier databases have), table_c1_c2 for more;
     // table_column_trigrams and table_column_pairs for the table's indexes of searched columns.
@@ -95,7 +98,7 @@ struct IndexDef
             return table + QStringLiteral("_column_trigrams");
         return table + QLatin1Char('_') + columns.join(QLatin1Char('_'));
     }
-    QString createSql() const;
+    QString createSql(bool postgres = false) const;
 };
 
 // Index entries as the index tables declare them: a table and its columns, comma-separated.

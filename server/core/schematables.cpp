@@ -526,6 +526,30 @@ const IndexEntry indexedColumns[] = {
     {"authority", "ModuleName,FunctionName"},
 };
 
+// The order of each document list: its header's date, newest first, then its number, so that a page
+// of it, from either end, is a walk of the index.
+struct ListOrder
+{
+    const char *table;
+    const char *date;
+    const char *number;
+    bool numberDescending;
+};
+
+const ListOrder listOrders[] = {
+    {"送货主表", "送货日期", "送货单号", true},
+    {"退货主表", "退货日期", "退货单号", false},
+    {"报价主表", "报价日期", "报价单号", true},
+    {"供应商报价主表", "报价日期", "报价单号", false},
+    {"物料进仓主表", "进仓日期", "进仓单号", false},
+    {"物料退货主表", "退货日期", "退货单号", false},
+    {"物料转移主表", "转移日期", "转移单号", false},
+    {"物料报损主表", "报损日期", "报损单号", true},
+    {"收款主表", "收款日期", "收款编号", true},
+    {"报损主表", "报损日期", "报损单号", true},
+    {"生产主表", "生产日期", "生产单号", true},
+};
+
 } // namespace
 
 QList<IndexDef> indexesOf(const IndexEntry *begin, const IndexEntry *end)
@@ -538,7 +562,7 @@ QList<IndexDef> indexesOf(const IndexEntry *begin, const IndexEntry *end)
     return list;
 }
 
-QString IndexDef::createSql() const
+QString IndexDef::createSql(bool postgres) const
 {
     switch (kind) {
     case Kind::Trigrams:
@@ -550,14 +574,33 @@ QString IndexDef::createSql() const
     case Kind::Plain:
         break;
     }
+    QStringList keys;
+    for (const QString &column : columns) {
+        // SQLite puts nulls last in a descending index and takes no NULLS clause.
+        const bool down = descending.contains(column);
+        keys << (!down ? column
+                       : column
+                             + (postgres ? QStringLiteral(" DESC NULLS LAST")
+                                         : QStringLiteral(" DESC")));
+    }
     return QStringLiteral("CREATE INDEX %1 ON %2(%3)")
-        .arg(name(), table, columns.join(QLatin1Char(',')));
+        .arg(name(), table, keys.join(QLatin1Char(',')));
 }
 
 const QList<IndexDef> &indexes()
 {
-    static const QList<IndexDef> list
-        = indexesOf(std::begin(indexedColumns), std::end(indexedColumns));
+    static const QList<IndexDef> list = [] {
+        QList<IndexDef> all = indexesOf(std::begin(indexedColumns), std::end(indexedColumns));
+        for (const auto &[table, date, number, numberDescending] : listOrders) {
+            IndexDef index{QString::fromUtf8(table),
+                           {QString::fromUtf8(date), QString::fromUtf8(number)}};
+            index.descending << index.columns.constFirst();
+            if (numberDescending)
+                index.descending << index.columns.constLast();
+            all.append(index);
+        }
+        return all;
+    }();
     return list;
 }
 

@@ -456,6 +456,7 @@ ShareQuery::ShareQuery(Database &db)
 void ShareQuery::reset()
 {
     m_holdsPage = false;
+    m_reversed = false;
     m_countIsLowerBound = false;
     m_whole = false;
     m_enveloped = false;
@@ -476,6 +477,7 @@ void ShareQuery::open(const QString &sql, const QVariantMap &values)
     m_enveloped = false;
     m_envelope.clear();
     m_holdsPage = false;
+    m_reversed = false;
     m_countIsLowerBound = false;
     // A whole result whose fields are known is written into its envelope as its rows are read;
     // should its fields turn out others, it is read again and kept.
@@ -548,7 +550,17 @@ void ShareQuery::openPage(const QString &sql, const QVariantMap &values, qint64 
     m_envelope.clear();
     keepRows(sql + QStringLiteral(" LIMIT :pageRows OFFSET :pageStart"), pageValues);
     m_holdsPage = true;
+    m_reversed = false;
     m_countIsLowerBound = false;
+}
+
+void ShareQuery::openPageReversed(const QString &sql,
+                                  const QVariantMap &values,
+                                  qint64 start,
+                                  int count)
+{
+    openPage(sql, values, start, count);
+    m_reversed = true;
 }
 
 DataPacket ShareQuery::page(int start, int count)
@@ -556,8 +568,20 @@ DataPacket ShareQuery::page(int start, int count)
     DataPacket result;
     for (const DataPacket::Field &field : std::as_const(m_fields))
         result.addField(field.name, field.type, field.width);
-    m_rows.read(
-        qMax(0, start), count, [&result](const QVariantList &values) { result.appendRow(values); });
+    if (!m_reversed) {
+        m_rows.read(qMax(0, start), count, [&result](const QVariantList &values) {
+            result.appendRow(values);
+        });
+        return result;
+    }
+    // Rows start .. of the list are the held rows counted from the last.
+    const qsizetype held = m_rows.rowCount();
+    const qsizetype first = qMax<qsizetype>(0, held - qMax(0, start) - count);
+    const qsizetype last = held - qMax(0, start);
+    QList<QVariantList> rows;
+    m_rows.read(first, last - first, [&rows](const QVariantList &values) { rows.append(values); });
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        result.appendRow(*it);
     return result;
 }
 

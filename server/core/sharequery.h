@@ -26,6 +26,9 @@ public:
     // Runs the statement cut to rows start .. start+count-1 (LIMIT/OFFSET, bound, so every page
     // of a list is one statement), so only one page is read and kept; throws DbError.
     void openPage(const QString &sql, const QVariantMap &values, qint64 start, int count);
+    // openPage(..) of a statement in the reverse of the list's order: the page's rows are read
+    // back last first.
+    void openPageReversed(const QString &sql, const QVariantMap &values, qint64 start, int count);
     // Whether the rows held are one page cut by the statement itself.
     bool holdsPage() const { return m_holdsPage; }
     // Whether the list's count is only a lower bound (a full page cut by the database, whose
@@ -56,6 +59,7 @@ private:
     QList<Common::DataPacket::Field> m_fields;
     RowStore m_rows;
     bool m_holdsPage = false;
+    bool m_reversed = false; // the rows are held in the reverse of the list's order
     bool m_countIsLowerBound = false;
     bool m_whole = false;
     QString m_keyText;

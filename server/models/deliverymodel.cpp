@@ -2,6 +2,7 @@
 
 #include "datetext.h"
 #include "documentkind.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "numbertext.h"
@@ -196,13 +197,16 @@ void DeliveryModel::list(const Params &params, int &recordCount)
            + u" and "_s
            + ListFilters::like(
                db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
-           + u" and ("_s + searchCondition(db(), {u"a.送货单号"_s, u"a.备注"_s}, key, values)
-           + u" or a.送货单号 in (select c.送货单号 from 送货明细 as c inner join 物料仓库主表 "
-             "as d on c.物料编号=d.物料编号 where "_s
-           + ListFilters::like(db(), u"d.货号"_s, u":item"_s, key, values) + u" or "_s
-           + ListFilters::like(db(), u"d.颜色"_s, u":colour"_s, key, values)
-           + u")) order by a.送货日期 desc NULLS LAST,a.送货单号 desc"_s;
-    openList(params, recordCount, sql, values);
+           + u" and "_s
+           + searchOf(db(),
+                      {.number = u"a.送货单号"_s,
+                       .columns = {u"a.送货单号"_s, u"a.备注"_s},
+                       .lines = u"送货明细"_s,
+                       .itemColumns = {u"item.货号"_s, u"item.颜色"_s}},
+                      key,
+                      values)
+           + u" order by a.送货日期 desc NULLS LAST,a.送货单号 desc"_s;
+    openDocumentList(params, recordCount, sql, values);
 }
 
 void DeliveryModel::lines(const Params &params, int &recordCount)

@@ -90,7 +90,7 @@ void FinanceModel::list(const Params &params, int &recordCount)
                             Param::text(params, Element::SearchKey),
                             values)
           + u" order by a.收款日期 desc NULLS LAST,a.收款编号 desc"_s;
-    openList(params, recordCount, sql, values);
+    openDocumentList(params, recordCount, sql, values);
 }
 
 // The shares of one receipt, each against its note's lines of that item taken together, with

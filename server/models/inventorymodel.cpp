@@ -193,7 +193,7 @@ void InventoryModel::list(const Params &params, int &recordCount)
                             Param::text(params, Element::SearchKey),
                             values)
           + u" order by a.货号,c.序号"_s;
-    openList(params, recordCount, sql, values);
+    openDocumentList(params, recordCount, sql, values);
 }
 
 } // namespace Server

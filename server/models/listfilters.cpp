@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "model.h"
 #include "numbertext.h"
+#include "registerhelpers.h"
 
 using namespace Common;
 
@@ -16,6 +17,8 @@ QString like(const Database &db,
              const QString &pattern,
              QVariantMap &values)
 {
+    if (RegisterHelpers::findsEverything(pattern))
+        return QStringLiteral("(1=1)");
     values.insert(placeholder, pattern);
     return db.likeTerm(column, placeholder, pattern);
 }

@@ -13,7 +13,8 @@ namespace Server {
 namespace ListFilters {
 
 // "column LIKE :placeholder" (Database::likeTerm()), the client's pattern bound under
-// placeholder.
+// placeholder; "(1=1)" with nothing bound for a pattern of "%" alone, which every record matches
+// (a list then walks its sort index and stops after the page).
 QString like(const Database &db,
              const QString &column,
              const QString &placeholder,

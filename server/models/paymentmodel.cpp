@@ -88,7 +88,7 @@ void PaymentModel::list(const Params &params, int &recordCount)
           + ListFilters::optionalPeriod(params, u"a.付款日期"_s, values)
           + supplierFilter(db(), u"b"_s, u"a.备注"_s, params, values)
           + u" order by b.名称,a.付款编号"_s;
-    openList(params, recordCount, sql, values);
+    openDocumentList(params, recordCount, sql, values);
 }
 
 // The shares of one payment; each against its receipt's lines of that item taken together (a

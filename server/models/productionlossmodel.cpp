@@ -75,11 +75,11 @@ void ProductionLossModel::list(const Params &params, int &recordCount)
     if (NumberText::toBool(Param::text(params, u"日期范围"_s), false))
         c.dateRange(u"报损日期"_s, params);
     c.like({u"报损单号"_s, u"备注"_s}, Param::text(params, Element::SearchKey));
-    openList(params,
-             recordCount,
-             u"select 报损单号,报损日期,备注 from 报损主表 "_s + c.where()
-                 + u" order by 报损日期 desc NULLS LAST,报损单号 desc"_s,
-             c.values());
+    openDocumentList(params,
+                     recordCount,
+                     u"select 报损单号,报损日期,备注 from 报损主表 "_s + c.where()
+                         + u" order by 报损日期 desc NULLS LAST,报损单号 desc"_s,
+                     c.values());
 }
 
 void ProductionLossModel::lines(const Params &params, int &recordCount)

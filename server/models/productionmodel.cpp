@@ -383,16 +383,17 @@ void ProductionModel::list(const Params &params, int &recordCount)
     c.like({u"b.分类"_s}, Param::text(params, u"分类"_s));
     c.like({u"b.色粉编号"_s, u"b.颜色"_s, u"c.名称"_s, u"a.备注"_s},
            Param::text(params, Element::SearchKey));
-    openList(params,
-             recordCount,
-             u"select a.生产单号,c.名称 as 客户名称,b.色粉编号,b.分类,b.颜色,b.环保,b.用料,"
-             "b.国际色号,b.产品名称,b.配料比例,b.份重,a.数量,a.单位,a.净重,a.单价,b.实际称重,"
-             "a.打粉次数,a.仓库,a.生产日期,a.包装规格,a.备注,b.备注 as 配方备注,"
-             "c.备注 as 客户备注 from 生产主表 as a "
-             "inner join 配方主表 as b on b.物料编号=a.物料编号 "
-             "inner join 客户资料 as c on c.编号=a.客户 "_s
-                 + c.where() + u" order by a.生产日期 desc NULLS LAST,a.生产单号 desc"_s,
-             c.values());
+    openDocumentList(
+        params,
+        recordCount,
+        u"select a.生产单号,c.名称 as 客户名称,b.色粉编号,b.分类,b.颜色,b.环保,b.用料,"
+        "b.国际色号,b.产品名称,b.配料比例,b.份重,a.数量,a.单位,a.净重,a.单价,b.实际称重,"
+        "a.打粉次数,a.仓库,a.生产日期,a.包装规格,a.备注,b.备注 as 配方备注,"
+        "c.备注 as 客户备注 from 生产主表 as a "
+        "inner join 配方主表 as b on b.物料编号=a.物料编号 "
+        "inner join 客户资料 as c on c.编号=a.客户 "_s
+            + c.where() + u" order by a.生产日期 desc NULLS LAST,a.生产单号 desc"_s,
+        c.values());
 }
 
 void ProductionModel::lines(const Params &params, int &recordCount)

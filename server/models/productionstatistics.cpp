@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "model.h"
 #include "protocol.h"
+#include "registerhelpers.h"
 
 using namespace Common;
 
@@ -132,6 +133,8 @@ ProductionStatistics::Statement productionCost(const Database &db, const Params 
 
 QString ListCriteria::matches(const QStringList &columns, const QString &pattern)
 {
+    if (RegisterHelpers::findsEverything(pattern))
+        return QStringLiteral("(1=1)");
     QStringList terms;
     for (const QString &column : columns)
         terms << m_db.likeTerm(column, bind(pattern), pattern);

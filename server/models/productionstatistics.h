@@ -20,7 +20,8 @@ public:
         : m_db(db)
     {}
 
-    // One of the columns is like the pattern.
+    // One of the columns is like the pattern; no condition for "%" alone, which every record
+    // matches.
     void like(const QStringList &columns, const QString &pattern)
     {
         m_terms << matches(columns, pattern);

@@ -1,6 +1,7 @@
 #include "purchasemodel.h"
 
 #include "documentkind.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "protocol.h"
@@ -118,15 +119,17 @@ void PurchaseModel::list(const Params &params, int &recordCount)
           + ListFilters::like(db(), u"a.仓库"_s, u":w"_s, Param::text(params, u"仓库"_s), values)
           + u" and "_s
           + ListFilters::like(db(), u"a.收款"_s, u":p"_s, Param::text(params, u"收款"_s), values)
-          + u" and (a.进仓单号 in (select c.进仓单号 from 物料进仓明细 as c "
-            "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where "_s
-          + searchCondition(db(),
-                            {u"d.货号"_s, u"d.颜色"_s, u"d.适用范围"_s, u"d.分类"_s, u"a.备注"_s},
-                            key,
-                            values)
-          + u") or "_s + ListFilters::like(db(), u"b.名称"_s, u":name"_s, key, values)
-          + u") order by a.进仓日期 desc NULLS LAST,a.进仓单号"_s;
-    openList(params, recordCount, sql, values);
+          + u" and "_s
+          + searchOf(
+              db(),
+              {.number = u"a.进仓单号"_s,
+               .columns = {u"b.名称"_s, u"a.备注"_s},
+               .lines = u"物料进仓明细"_s,
+               .itemColumns = {u"item.货号"_s, u"item.颜色"_s, u"item.适用范围"_s, u"item.分类"_s}},
+              key,
+              values)
+          + u" order by a.进仓日期 desc NULLS LAST,a.进仓单号"_s;
+    openDocumentList(params, recordCount, sql, values);
 }
 
 void PurchaseModel::lines(const Params &params, int &recordCount)

@@ -2,6 +2,7 @@
 
 #include "datetext.h"
 #include "documentkind.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "numbertext.h"
@@ -78,23 +79,22 @@ void QuoteModel::list(const Params &params, int &recordCount)
         values.insert(":d2", DateText::toDateOrToday(Param::text(params, u"结束日期"_s)));
     }
     sql += ListFilters::like(db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
-           + u" and ("_s
-           + searchCondition(db(),
-                             {u"a.attn"_s,
-                              u"a.fm"_s,
-                              u"a.备注"_s,
-                              u"a.报价单号"_s,
-                              u"b.联系人"_s,
-                              u"b.电话"_s,
-                              u"b.传真"_s},
-                             key,
-                             values)
-           + u" or a.报价单号 in (select c.报价单号 from 报价明细 as c inner join 物料仓库主表 "
-             "as d on c.物料编号=d.物料编号 where "_s
-           + ListFilters::like(db(), u"d.货号"_s, u":item"_s, key, values) + u" or "_s
-           + ListFilters::like(db(), u"d.颜色"_s, u":colour"_s, key, values)
-           + u")) order by a.报价日期 desc NULLS LAST,a.报价单号 desc"_s;
-    openList(params, recordCount, sql, values);
+           + u" and "_s
+           + searchOf(db(),
+                      {.number = u"a.报价单号"_s,
+                       .columns = {u"a.attn"_s,
+                                   u"a.fm"_s,
+                                   u"a.备注"_s,
+                                   u"a.报价单号"_s,
+                                   u"b.联系人"_s,
+                                   u"b.电话"_s,
+                                   u"b.传真"_s},
+                       .lines = u"报价明细"_s,
+                       .itemColumns = {u"item.货号"_s, u"item.颜色"_s}},
+                      key,
+                      values)
+           + u" order by a.报价日期 desc NULLS LAST,a.报价单号 desc"_s;
+    openDocumentList(params, recordCount, sql, values);
 }
 
 // The lines of one quote with each item's cost in the given warehouse.

@@ -263,7 +263,7 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
                               QStringLiteral("a.备注")},
                              Param::text(params, Element::SearchKey),
                              values);
-    openList(
+    openDocumentList(
         params,
         recordCount,
         QStringLiteral("select a.序号,b.货号,b.颜色,b.适用范围,b.分类,d.货号 as 原粉货号,"

@@ -1,6 +1,7 @@
 #include "shiftmovemodel.h"
 
 #include "documentkind.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "protocol.h"
@@ -53,15 +54,17 @@ void ShiftMoveModel::list(const Params &params, int &recordCount)
         = u"select a.转移单号,a.原仓库,a.目标仓库,a.转移日期,a.备注 from 物料转移主表 as a where "_s
           + ListFilters::optionalPeriod(params, u"a.转移日期"_s, values) + u"("_s
           + ListFilters::like(db(), u"a.原仓库"_s, u":w1"_s, warehouse, values) + u" or "_s
-          + ListFilters::like(db(), u"a.目标仓库"_s, u":w2"_s, warehouse, values)
-          + u") and a.转移单号 in (select c.转移单号 from 物料转移明细 as c "
-            "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where "_s
-          + searchCondition(db(),
-                            {u"d.货号"_s, u"d.颜色"_s, u"a.备注"_s},
-                            Param::text(params, Element::SearchKey),
-                            values)
-          + u") order by a.转移日期 desc NULLS LAST,a.转移单号"_s;
-    openList(params, recordCount, sql, values);
+          + ListFilters::like(db(), u"a.目标仓库"_s, u":w2"_s, warehouse, values) + u") and "_s
+          + searchOf(db(),
+                     {.number = u"a.转移单号"_s,
+                      .columns = {u"a.备注"_s},
+                      .lines = u"物料转移明细"_s,
+                      .itemColumns = {u"item.货号"_s, u"item.颜色"_s},
+                      .linesRequired = true},
+                     Param::text(params, Element::SearchKey),
+                     values)
+          + u" order by a.转移日期 desc NULLS LAST,a.转移单号"_s;
+    openDocumentList(params, recordCount, sql, values);
 }
 
 void ShiftMoveModel::lines(const Params &params, int &recordCount)

@@ -1,6 +1,7 @@
 #include "storagelossmodel.h"
 
 #include "documentkind.h"
+#include "documentlist.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "productionstatistics.h"
@@ -46,14 +47,21 @@ void StorageLossModel::list(const Params &params, int &recordCount)
     if (NumberText::toBool(Param::text(params, u"日期范围"_s), false))
         c.dateRange(u"a.报损日期"_s, params);
     c.like({u"a.仓库"_s}, Param::text(params, u"仓库"_s));
-    c.add(u"exists (select 1 from 物料报损明细 as b inner join 物料仓库主表 as c on "
-          "c.物料编号=b.物料编号 where b.报损单号=a.报损单号 and %1)"_s.arg(c.matches(
-              {u"c.货号"_s, u"c.颜色"_s, u"a.备注"_s}, Param::text(params, Element::SearchKey))));
-    openList(params,
-             recordCount,
-             u"select a.报损单号,a.仓库,a.报损日期,a.备注 from 物料报损主表 as a "_s + c.where()
-                 + u" order by a.报损日期 desc NULLS LAST,a.报损单号 desc"_s,
-             c.values());
+    QVariantMap values = c.values();
+    const QString search = searchOf(db(),
+                                    {.number = u"a.报损单号"_s,
+                                     .columns = {u"a.备注"_s},
+                                     .lines = u"物料报损明细"_s,
+                                     .itemColumns = {u"item.货号"_s, u"item.颜色"_s},
+                                     .linesRequired = true},
+                                    Param::text(params, Element::SearchKey),
+                                    values);
+    openDocumentList(params,
+                     recordCount,
+                     u"select a.报损单号,a.仓库,a.报损日期,a.备注 from 物料报损主表 as a "_s
+                         + c.where() + (c.where().isEmpty() ? u" where "_s : u" and "_s) + search
+                         + u" order by a.报损日期 desc NULLS LAST,a.报损单号 desc"_s,
+                     values);
 }
 
 void StorageLossModel::lines(const Params &params, int &recordCount)

@@ -1,6 +1,7 @@
 #include "storeuntreadmodel.h"
 
 #include "documentkind.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "protocol.h"
@@ -77,16 +78,17 @@ void StoreUntreadModel::list(const Params &params, int &recordCount)
           + ListFilters::optionalPeriod(params, u"a.退货日期"_s, values)
           + ListFilters::like(
               db(), u"b.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
-          + u" and (a.退货单号 in (select c.退货单号 from 物料退货明细 as c "
-            "inner join 物料仓库主表 as d on d.物料编号=c.物料编号 where "_s
-          + searchCondition(db(),
-                            u"物料仓库主表"_s,
-                            {u"d.货号"_s, u"d.颜色"_s, u"d.适用范围"_s, u"d.分类"_s},
-                            key,
-                            values)
-          + u") or "_s + ListFilters::like(db(), u"a.备注"_s, u":remark"_s, key, values)
-          + u") order by a.退货日期 desc NULLS LAST,a.退货单号"_s;
-    openList(params, recordCount, sql, values);
+          + u" and "_s
+          + searchOf(
+              db(),
+              {.number = u"a.退货单号"_s,
+               .columns = {u"a.备注"_s},
+               .lines = u"物料退货明细"_s,
+               .itemColumns = {u"item.货号"_s, u"item.颜色"_s, u"item.适用范围"_s, u"item.分类"_s}},
+              key,
+              values)
+          + u" order by a.退货日期 desc NULLS LAST,a.退货单号"_s;
+    openDocumentList(params, recordCount, sql, values);
 }
 
 void StoreUntreadModel::lines(const Params &params, int &recordCount)

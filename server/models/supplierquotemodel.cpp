@@ -1,6 +1,7 @@
 #include "supplierquotemodel.h"
 
 #include "documentkind.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "protocol.h"
@@ -62,23 +63,22 @@ void SupplierQuoteModel::list(const Params &params, int &recordCount)
           + ListFilters::optionalPeriod(params, u"c.报价日期"_s, values)
           + ListFilters::like(
               db(), u"b.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
-          + u" and ("_s
-          + searchCondition(db(),
-                            {u"c.attn"_s,
-                             u"c.fm"_s,
-                             u"c.备注"_s,
-                             u"c.报价单号"_s,
-                             u"b.联系人"_s,
-                             u"b.电话"_s,
-                             u"b.传真"_s},
-                            key,
-                            values)
-          + u" or c.报价单号 in (select e.报价单号 from 供应商报价明细 as e "
-            "inner join 物料仓库主表 as f on f.物料编号=e.物料编号 where "_s
-          + ListFilters::like(db(), u"f.货号"_s, u":code"_s, key, values) + u" or "_s
-          + ListFilters::like(db(), u"f.颜色"_s, u":colour"_s, key, values)
-          + u")) order by c.报价日期 desc NULLS LAST,c.报价单号"_s;
-    openList(params, recordCount, sql, values);
+          + u" and "_s
+          + searchOf(db(),
+                     {.number = u"c.报价单号"_s,
+                      .columns = {u"c.attn"_s,
+                                  u"c.fm"_s,
+                                  u"c.备注"_s,
+                                  u"c.报价单号"_s,
+                                  u"b.联系人"_s,
+                                  u"b.电话"_s,
+                                  u"b.传真"_s},
+                      .lines = u"供应商报价明细"_s,
+                      .itemColumns = {u"item.货号"_s, u"item.颜色"_s}},
+                     key,
+                     values)
+          + u" order by c.报价日期 desc NULLS LAST,c.报价单号"_s;
+    openDocumentList(params, recordCount, sql, values);
 }
 
 void SupplierQuoteModel::lines(const Params &params, int &recordCount)

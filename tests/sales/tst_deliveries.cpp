@@ -1,5 +1,6 @@
 #include "documentrefusals.h"
 #include "salesfixture.h"
+#include "sqlquery.h"
 #include "testdatabase.h"
 
 #include <QDate>
@@ -317,6 +318,60 @@ private slots:
             = f.list(100021, 300001, {{"sKey", "SH1"}, {"收款", "%"}, {"客户", "%"}});
         QCOMPARE(F::column(row, u"客户名称"_s), (QStringList{u"东'方"_s}));
         QCOMPARE(F::column(row, u"PONO"_s), (QStringList{"PO-1"}));
+    }
+    // Every page of the list, searched or not, at its start, deep in it, at its last page and
+    // past its end, is what plain LIKE over the same rows in the same order gives (ILIKE on
+    // PostgreSQL), with its count on SQLite: 601 notes over 19 days (ties broken by the number),
+    // some without a date (last), each with one line whose item or colour a search may find.
+    void pagesAsLike_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void pagesAsLike()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        for (int i = 0; i <= 600; ++i) {
+            const QVariant day = i % 53 == 7 ? QVariant(QMetaType::fromType<QString>())
+                                             : QVariant(u"2026-01-%1"_s.arg(10 + i % 19));
+            f.exec("insert into 送货主表(送货单号,仓库,客户,送货日期,备注,收款) "
+                   "values(:n,:w,:c,:d,:r,'未收款')",
+                   {{":n", u"SH%1"_s.arg(1000 + i)},
+                    {":w", F::W1},
+                    {":c", F::Customer + i % 3},
+                    {":d", day},
+                    {":r", i % 10 == 3 ? u"加急件"_s : u"普通"_s}});
+            f.exec("insert into 送货明细(送货单号,物料编号,数量,单位,净重,单价) "
+                   "values(:n,:i,1,'kg',1000,1)",
+                   {{":n", u"SH%1"_s.arg(1000 + i)}, {":i", i % 4 == 0 ? F::B : F::A}});
+        }
+        const QString like = f.db().isPostgres() ? u"ILIKE :k ESCAPE ''"_s : u"LIKE :k"_s;
+        const QString matches = u"from 送货主表 as a inner join 客户资料 as b on a.客户=b.编号 "
+                                "where a.送货单号 %1 or a.备注 %1 or a.送货单号 in (select "
+                                "c.送货单号 from 送货明细 as c inner join 物料仓库主表 as d on "
+                                "c.物料编号=d.物料编号 where d.货号 %1 or d.颜色 %1)"_s.arg(like);
+        for (const char *key : {"%", "SH11%", "%加急%", "%红%", "%b-2%", "%无此%"}) {
+            SqlQuery counted(f.db(), "select count(*) " + matches);
+            const int count = counted.bind(":k", key).scalar().toInt();
+            for (const int recNo : {0, 48, 288, 312, 576, 600, 5000, 20000}) {
+                int found = 0;
+                const DataPacket page
+                    = f.list(100021,
+                             300001,
+                             {{"RecNo", recNo}, {"sKey", key}, {"收款", "%"}, {"客户", "%"}},
+                             &found);
+                const int start = qMin(count / 24 * 24, recNo);
+                SqlQuery plain(f.db(),
+                               u"select a.送货单号 %1 order by a.送货日期 desc NULLS LAST,"
+                               "a.送货单号 desc limit 24 offset %2"_s.arg(matches)
+                                   .arg(start));
+                plain.bind(":k", key).exec();
+                QStringList expected;
+                while (plain.next())
+                    expected << plain.value(0).toString();
+                const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
+                QVERIFY2(F::column(page, u"送货单号"_s) == expected, qPrintable(where));
+                if (f.db().isSQLite())
+                    QVERIFY2(found == count, qPrintable(where));
+            }
+        }
     }
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace Server {
+
+// How a document list is searched: the header's own columns (and those of its party), and the
+// items of its lines. Each list declares one; searchOf() builds the condition.
+struct DocumentList
+{
+    // The header's number column ("a.送货单号"), which its lines refer to by the same name.
+    QString number;
+    // Columns of the header and its party compared with the search key.
+    QStringList columns;
+    // The lines table, searched through its items (物料仓库主表 as item) for the key.
+    QString lines;
+    // Columns of the lines' items ("item.货号", "item.颜色") compared with the search key.
+    QStringList itemColumns;
+    // Only documents with a line are listed.
+    bool linesRequired = false;
+};
+
+// "(column LIKE :k0 or ... or exists (a line whose item matches))", every pattern bound, the lines
+// looked up by the header's number (the lines' index) so that a list walks its sort index and
+// stops after the page. A key of "%" alone gives "(1=1)", or the bare test that a line exists for
+// a list that lists only documents with lines.
+QString
+searchOf(const Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
+
+} // namespace Server
