@@ -93,6 +93,34 @@ template <typename Call> auto rpcCall(Call call)
     return call(Transport::rpc());
 }
 
+// Whether a call can go on the connection of mode 0 as it is: open, and its session logged in.
+bool canSendAsync()
+{
+    return mode() == 0 && Transport::loggedIn() && !Transport::sessionLost()
+           && Transport::rpc().checkConnection();
+}
+
+// Unpacks the answer of an asynchronous call as the waiting calls do: the reply of a true result,
+// or the text of the refusal or of the failure.
+bool asyncAnswer(const RpcClient::AsyncResult &result, QString &reply)
+{
+    if (result.error) {
+        reply = result.error->message();
+    } else if (!result.ok) {
+        reply = result.text;
+    } else {
+        try {
+            reply = Envelope::unpack(result.text);
+            return true;
+        } catch (const std::exception &error) {
+            reply = QString::fromUtf8(error.what());
+        }
+    }
+    if (reply.isEmpty() && (result.error || result.ok))
+        reply = QStringLiteral("与服务端通讯失败");
+    return false;
+}
+
 std::shared_ptr<SoapClient> webServiceOrThrow()
 {
     QString failure;
@@ -221,6 +249,40 @@ bool ClientModel::request(const QString &params, QString &data)
     if (ok)
         data = answer;
     return ok;
+}
+
+void ClientModel::processAsync(const QString &params, Completion done)
+{
+    if (!canSendAsync()) {
+        QString reply;
+        const bool ok = process(params, reply);
+        done(ok, reply);
+        return;
+    }
+    Transport::rpc().processAsync(Envelope::pack(params),
+                                  [done = std::move(done)](const RpcClient::AsyncResult &result) {
+                                      QString reply;
+                                      const bool ok = asyncAnswer(result, reply);
+                                      done(ok, reply);
+                                  });
+}
+
+void ClientModel::requestAsync(const QString &params, Completion done)
+{
+    if (!canSendAsync()) {
+        QString data;
+        const bool ok = request(params, data);
+        done(ok, data);
+        return;
+    }
+    Transport::rpc().requestAsync(Envelope::pack(params),
+                                  [done = std::move(done)](const RpcClient::AsyncResult &result) {
+                                      QString data;
+                                      const bool ok = asyncAnswer(result, data);
+                                      if (!ok && !result.error && !result.ok)
+                                          Messages::plain(nullptr, data);
+                                      done(ok, data);
+                                  });
 }
 
 bool ClientModel::requestInto(const QString &params, DataSetModel &dataSet)
