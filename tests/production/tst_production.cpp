@@ -302,6 +302,13 @@ void ProductionTest::refusals_data()
     };
     const QList<Case> cases{
         {"add: number used", 200401, "SC0", 1, one, "记录已经存在!"},
+        {"add: number empty", 200401, "", 1, one, "生产单号不能为空!"},
+        {"add: number longer than its column",
+         200401,
+         "1234567890123456789012345",
+         1,
+         one,
+         "生产单号不能超过24个字符!"},
         {"add: no lines wins", 200401, "SC0", 1, none, "没有明细记录!"},
         {"add: line weight no number", 200401, "SC2", 1, badWeight, "货号[A-1]的重量不能为空!"},
         {"add: batches no number", 200401, "SC2", "two", one, "生产单的打粉次数不是有效的数字!"},
