@@ -349,10 +349,12 @@ bool DataModule::request(const QString &params, QString &result)
             target->query(document, recordCount);
 
         if (document.has(Element::RecordOffset)) {
-            // A list query holds its page already; the no-permission packet is paged here.
+            // A paged list holds its page already; a list that is not paged, and the
+            // no-permission packet, hold every row and are counted and paged here, alike on
+            // both databases.
             int count = recordCount;
             int start = 0;
-            if (!m_query->holdsPage() && !m_db->offsetPaging()) {
+            if (!m_query->holdsPage()) {
                 count = m_query->rowCount();
                 const int recNo = NumberText::toIntDef(document.value(Element::RecordOffset), 0);
                 start = qMax(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));

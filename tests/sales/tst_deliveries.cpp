@@ -243,7 +243,8 @@ private slots:
                     << QString::fromUtf8(c.freight) << QString::fromUtf8(c.message);
             }
             for (const DocumentRefusal &c :
-                 DocumentRefusals::BadLines::common({one, "SH4", "货号[B-2]"})) {
+                 DocumentRefusals::BadLines::common({one, "SH4", "货号[B-2]"})
+                     + DocumentRefusals::badNumbers(one, u"送货单号"_s)) {
                 TestDatabases::newRow(kind, c.name.toUtf8().constData())
                     << c.operation << c.number << c.lines << u"0"_s << c.message;
             }
