@@ -373,7 +373,8 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
         {"SELECT 金额 FROM 送货明细 WHERE 物料编号=10000", QVariant()},
         {"SELECT sum(已收金额)+sum(返利价) FROM 送货明细", 0},
         {"SELECT 收款 FROM 物料进仓主表", plain("未付款")},
-        {"SELECT 金额 FROM 物料进仓明细", 12.5},
+        // 1.005 to the fen, although the binary product lies below the half.
+        {"SELECT 金额 FROM 物料进仓明细", 1.01},
         {"SELECT 已付金额 FROM 物料进仓明细", 0},
         {"SELECT 历史 FROM 配方主表 WHERE 物料编号=10001", plain("否")},
         {"SELECT 历史 FROM 配方主表 WHERE 物料编号=10002", plain("是")},
