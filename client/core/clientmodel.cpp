@@ -93,6 +93,23 @@ template <typename Call> auto rpcCall(Call call)
     return call(Transport::rpc());
 }
 
+// Sends a call (send takes the answer's text in and out). When the server answers that it no
+// longer knows the session or its token, the session is lost as after a server restart: the
+// user logs in again and the call, which the server did not run, goes once more. A declined
+// login throws TransportError(Transport::sessionLostText()).
+template <typename Send> bool sendInSession(const Send &send, QString &answer)
+{
+    const QString given = answer;
+    if (send(answer))
+        return true;
+    if (answer != Protocol::SessionLostText)
+        return false;
+    Transport::loseSession();
+    Transport::checkSession();
+    answer = given;
+    return send(answer);
+}
+
 std::shared_ptr<SoapClient> webServiceOrThrow()
 {
     QString failure;
@@ -172,13 +189,15 @@ bool ClientModel::process(const QString &params, QString &reply)
         [&] {
             const QString packed = Envelope::pack(params);
             QString answer = reply;
-            bool result;
-            if (mode() == 0) {
-                result = rpcCall([&](RpcClient &rpc) { return rpc.process(packed, answer); });
-            } else {
-                CallWait::Scope waiting;
-                result = webServiceOrThrow()->process(clientState().sessionToken, packed, answer);
-            }
+            const bool result = sendInSession(
+                [&](QString &text) {
+                    if (mode() == 0)
+                        return rpcCall([&](RpcClient &rpc) { return rpc.process(packed, text); });
+                    Transport::checkSession();
+                    CallWait::Scope waiting;
+                    return webServiceOrThrow()->process(clientState().sessionToken, packed, text);
+                },
+                answer);
             reply = result ? Envelope::unpack(answer) : answer;
             return result;
         },
@@ -200,13 +219,15 @@ bool ClientModel::request(const QString &params, QString &data)
     const bool ok = guarded(
         [&] {
             const QString packed = Envelope::pack(params);
-            bool result;
-            if (mode() == 0) {
-                result = rpcCall([&](RpcClient &rpc) { return rpc.request(packed, answer); });
-            } else {
-                CallWait::Scope waiting;
-                result = webServiceOrThrow()->request(clientState().sessionToken, packed, answer);
-            }
+            const bool result = sendInSession(
+                [&](QString &text) {
+                    if (mode() == 0)
+                        return rpcCall([&](RpcClient &rpc) { return rpc.request(packed, text); });
+                    Transport::checkSession();
+                    CallWait::Scope waiting;
+                    return webServiceOrThrow()->request(clientState().sessionToken, packed, text);
+                },
+                answer);
             if (!result) {
                 refused = true;
                 return false;
