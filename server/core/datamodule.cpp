@@ -191,7 +191,7 @@ QString DataModule::databaseFailure(const DbError &error)
         // The connection still answers: the statement's own refusal (a value that does not
         // convert, a constraint) is the answer, as it names no host or port.
         m_db->exec(QStringLiteral("select 1"));
-        return error.text();
+        return error.isUnusable() ? Globals::databaseUnusableText() : error.text();
     } catch (const DbError &lost) {
         Globals::instance().databaseFailed(lost.text());
     }
@@ -269,6 +269,11 @@ bool DataModule::allowedBeforeLogin(int code, int operation) const
            || (code == Function::Accounts && operation == AccountsOp::AccountNames);
 }
 
+QString DataModule::loginNeededText(const Model &target) const
+{
+    return m_loginLost ? SessionLostText : target.noPermissionText();
+}
+
 void DataModule::followAccount()
 {
     if (m_user.credential.isEmpty())
@@ -284,6 +289,7 @@ void DataModule::followAccount()
     Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + m_user.uid
                                   + QStringLiteral(" 的帐号已删除或密码已更改，会话已结束."));
     m_user = UserLoginInfo();
+    m_loginLost = true;
 }
 
 bool DataModule::process(const QString &params, QString &result)
@@ -301,7 +307,7 @@ bool DataModule::process(const QString &params, QString &result)
             return false;
         const int operation = Param::operation(document);
         if (!m_user.loggedIn() && !allowedBeforeLogin(code, operation)) {
-            result = target->noPermissionText();
+            result = loginNeededText(*target);
             return false;
         }
         // The call's writes, its user-log line and its synchronisation record commit together;
@@ -344,6 +350,10 @@ bool DataModule::request(const QString &params, QString &result)
             m_query->answerWhole(Envelope::keyText());
         Model *target = model(code);
         const bool allowed = m_user.loggedIn() || allowedBeforeLogin(code, operation);
+        if (target && !allowed && m_loginLost) {
+            result = SessionLostText;
+            return false;
+        }
         if (target && allowed
             && !(Globals::instance().settings().protectedLists && isProtectedList(code)))
             target->query(document, recordCount);

@@ -57,6 +57,9 @@ public:
     bool getAttachment(const QString &fileName, QByteArray &data);
 
     UserLoginInfo &userInfo() { return m_user; }
+    // The caller named a login that the database no longer knows (an unknown session token): the
+    // calls that need a login answer Protocol::SessionLostText instead of the no-right text.
+    void loginLost() { m_loginLost = true; }
     // The client's address, for the limits of failed logins.
     void setPeerAddress(const QString &address) { m_peerAddress = address; }
     bool isConnected() const { return m_db != nullptr; }
@@ -72,6 +75,8 @@ private:
     bool connected();
     void upgrade();
     bool allowedBeforeLogin(int functionCode, int operation) const;
+    // The answer to a call that needs a login the session does not have.
+    QString loginNeededText(const Model &target) const;
     // A database error that reached the session, logged whole; answers the text for the client.
     // A connection that no longer answers is dropped (the next call opens a new one) and the
     // client is told Globals::databaseDownText(), without host, port or driver text.
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<ShareQuery> m_query;
     bool m_prepared = false; // purged and upgraded on a connection of its own
     UserLoginInfo m_user;
+    bool m_loginLost = false; // a login of this session or its caller is no longer known
     QHash<int, Model *> m_models;
     std::vector<std::unique_ptr<Model>> m_owned;
     QString m_attachmentFolder;

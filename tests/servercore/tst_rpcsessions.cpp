@@ -2,6 +2,7 @@
 #include "envelope.h"
 #include "paramdoc.h"
 #include "passwordguesser.h"
+#include "protocol.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
 #include "testdatabase.h"
@@ -179,7 +180,8 @@ void TestRpcSessions::startGoesOnWhenItsPortIsTaken()
     QCOMPARE(login(client).size(), 32);
 }
 
-// A session whose account an administrator deletes over another connection gets nothing more.
+// A session whose account an administrator deletes over another connection gets nothing more
+// than the request to log in again.
 void TestRpcSessions::deletedAccountEndsSession()
 {
     QFETCH(QString, connection);
@@ -214,10 +216,14 @@ void TestRpcSessions::deletedAccountEndsSession()
     QVERIFY(firstField() != QStringLiteral("没有权限查看该列表"));
     QVERIFY(process(
         admin, doc({{"function", 100002}, {"operation", 200403}, {"uid", "clerk"}}), &reply));
-    QCOMPARE(firstField(), QStringLiteral("没有权限查看该列表"));
+    // The deleted account's session is asked to log in again, for lists and commands alike.
+    QString answer;
+    QVERIFY(!clerk.request(Envelope::pack(customers), answer));
+    QCOMPARE(answer, Common::Protocol::SessionLostText);
+    QCOMPARE(firstField(), QString());
     const QString serverDate = doc({{"function", 100001}, {"operation", 200201}});
     QVERIFY(!process(clerk, serverDate, &reply));
-    QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
+    QCOMPARE(reply, Common::Protocol::SessionLostText);
 }
 
 void TestRpcSessions::loginsGoAheadOfGuessers_data()

@@ -34,8 +34,10 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
     if (!QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so",
                      dir.filePath("libTintoraWeb.so")))
         return false;
-    if (!TestFiles::writeText(dir.filePath("TintoraSvr.ini"),
-                              "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
+    // Without settings the service has no file (an empty one stops the host).
+    if (!serviceSettings.isEmpty()
+        && !TestFiles::writeText(dir.filePath("TintoraSvr.ini"),
+                                 "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
         return false;
     if (!TestFiles::writeText(
             dir.filePath("webhost.ini"),
