@@ -199,7 +199,8 @@ void DeliveryModel::list(const Params &params, int &recordCount)
                db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
            + u" and "_s
            + searchOf(db(),
-                      {.number = u"a.送货单号"_s,
+                      {.table = u"送货主表"_s,
+                       .number = u"a.送货单号"_s,
                        .columns = {u"a.送货单号"_s, u"a.备注"_s},
                        .lines = u"送货明细"_s,
                        .itemColumns = {u"item.货号"_s, u"item.颜色"_s}},

@@ -1,12 +1,15 @@
 #include "documentlist.h"
 
+#include "fulltext.h"
 #include "registerhelpers.h"
+
+#include <QRegularExpression>
 
 namespace Server {
 
 namespace {
 
-// "(c1 LIKE :<tag>0 or ...)", the key bound once for each column; an empty column counts as empty
+// "c1 LIKE :<tag>0 or ...", the key bound once for each column; an empty column counts as empty
 // text for the empty key, the only one it can match.
 QString termsOf(const Database &db,
                 const QStringList &columns,
@@ -25,22 +28,91 @@ QString termsOf(const Database &db,
     return terms.join(QStringLiteral(" or "));
 }
 
+// The rows of table (as alias) whose columns match key, read through the table's search tables
+// where they hold the columns (FullText::narrowed()). Its own placeholders are renamed with tag,
+// so that two tables' searches share a statement and the list's paging takes neither for a
+// search of the list's own table.
+QString matchesOf(const Database &db,
+                  const QString &table,
+                  const QStringList &columns,
+                  const QString &tag,
+                  const QString &key,
+                  QVariantMap &values)
+{
+    QVariantMap own;
+    const QString condition
+        = QLatin1Char('(') + termsOf(db, columns, tag, key, own) + QLatin1Char(')');
+    QString sql = FullText::narrowed(db, table, columns, key, condition, own);
+    for (auto it = own.cbegin(); it != own.cend(); ++it) {
+        QString name = it.key();
+        if (!name.startsWith(QLatin1Char(':') + tag)) {
+            name = QLatin1Char(':') + tag + name.mid(1);
+            sql.replace(QRegularExpression(QRegularExpression::escape(it.key())
+                                           + QStringLiteral("(?!\\w)")),
+                        name);
+        }
+        values.insert(name, it.value());
+    }
+    return sql;
+}
+
 } // namespace
 
 QString
 searchOf(const Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
 {
+    const QString number = list.number.section(QLatin1Char('.'), -1);
     const QString lines
-        = QStringLiteral("exists (select 1 from %1 as line inner join 物料仓库主表 "
-                         "as item on item.物料编号=line.物料编号 where line.%2=%3")
-              .arg(list.lines, list.number.section(QLatin1Char('.'), -1), list.number);
+        = QStringLiteral("exists (select 1 from %1 as line inner join 物料仓库主表 as item on "
+                         "item.物料编号=line.物料编号 where line.%2=%3)")
+              .arg(list.lines, number, list.number);
     if (RegisterHelpers::findsEverything(key))
-        return list.linesRequired ? lines + QLatin1Char(')') : QStringLiteral("(1=1)");
-    const QString items = termsOf(db, list.itemColumns, QStringLiteral("ki"), key, values);
-    const QString header = termsOf(db, list.columns, QStringLiteral("k"), key, values);
-    if (list.linesRequired)
-        return QStringLiteral("%1 and (%2 or %3))").arg(lines, items, header);
-    return QStringLiteral("(%1 or %2 and (%3)))").arg(header, lines, items);
+        return list.linesRequired ? lines : QStringLiteral("(1=1)");
+    // A prefix (a number's) is held by most documents, and PostgreSQL finds them by walking the
+    // list's order: both test the search on each header in turn.
+    if (!db.isSQLite() || !key.startsWith(QLatin1Char('%'))) {
+        const QString items = termsOf(db, list.itemColumns, QStringLiteral("ki"), key, values);
+        const QString header = termsOf(db, list.columns, QStringLiteral("k"), key, values);
+        const QString matching = lines.chopped(1) + QStringLiteral(" and (%1))");
+        if (list.linesRequired)
+            return matching.arg(items + QStringLiteral(" or ") + header);
+        return QStringLiteral("(%1 or %2)").arg(header, matching.arg(items));
+    }
+    // On SQLite the documents found are the numbers of the headers that match and of the lines
+    // whose item matches, each read through its own search tables and indexes, so that a search
+    // that finds few documents reads them alone instead of testing every header.
+    const QString alias = list.number.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    QStringList own;
+    QStringList party;
+    for (const QString &column : list.columns)
+        (column.startsWith(alias) ? own : party) << column;
+    QStringList found;
+    if (!own.isEmpty()) {
+        QStringList columns;
+        for (const QString &column : std::as_const(own))
+            columns << QStringLiteral("header.") + column.mid(alias.size());
+        found << QStringLiteral("select header.%1 from %2 as header where %3")
+                     .arg(number,
+                          list.table,
+                          matchesOf(db, list.table, columns, QStringLiteral("kh"), key, values));
+    }
+    found << QStringLiteral("select line.%1 from %2 as line where line.物料编号 in (select "
+                            "item.物料编号 from 物料仓库主表 as item where %3)")
+                 .arg(number,
+                      list.lines,
+                      matchesOf(db,
+                                QStringLiteral("物料仓库主表"),
+                                list.itemColumns,
+                                QStringLiteral("ki"),
+                                key,
+                                values));
+    QString search
+        = QStringLiteral("%1 in (%2)").arg(list.number, found.join(QStringLiteral(" union ")));
+    if (!party.isEmpty())
+        search = termsOf(db, party, QStringLiteral("kp"), key, values) + QStringLiteral(" or ")
+                 + search;
+    search = QLatin1Char('(') + search + QLatin1Char(')');
+    return list.linesRequired ? lines + QStringLiteral(" and ") + search : search;
 }
 
 } // namespace Server

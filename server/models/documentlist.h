@@ -12,9 +12,11 @@ namespace Server {
 // items of its lines. Each list declares one; searchOf() builds the condition.
 struct DocumentList
 {
-    // The header's number column ("a.送货单号"), which its lines refer to by the same name.
+    // The header's table, and its number column ("a.送货单号"), which its lines refer to by the
+    // same name.
+    QString table;
     QString number;
-    // Columns of the header and its party compared with the search key.
+    // Columns of the header (under the number's alias) and of its party compared with the key.
     QStringList columns;
     // The lines table, searched through its items (物料仓库主表 as item) for the key.
     QString lines;
@@ -24,10 +26,10 @@ struct DocumentList
     bool linesRequired = false;
 };
 
-// "(column LIKE :k0 or ... or exists (a line whose item matches))", every pattern bound, the lines
-// looked up by the header's number (the lines' index) so that a list walks its sort index and
-// stops after the page. A key of "%" alone gives "(1=1)", or the bare test that a line exists for
-// a list that lists only documents with lines.
+// "(party LIKE :kp0 or ... or number in (headers that match union lines whose item matches))",
+// every pattern bound, the headers and items found through their search tables and the lines by
+// their items' index. A key of "%" alone gives "(1=1)", or the bare test that a line exists for a
+// list that lists only documents with lines.
 QString
 searchOf(const Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
 

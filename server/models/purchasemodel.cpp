@@ -122,7 +122,8 @@ void PurchaseModel::list(const Params &params, int &recordCount)
           + u" and "_s
           + searchOf(
               db(),
-              {.number = u"a.进仓单号"_s,
+              {.table = u"物料进仓主表"_s,
+               .number = u"a.进仓单号"_s,
                .columns = {u"b.名称"_s, u"a.备注"_s},
                .lines = u"物料进仓明细"_s,
                .itemColumns = {u"item.货号"_s, u"item.颜色"_s, u"item.适用范围"_s, u"item.分类"_s}},

@@ -81,7 +81,8 @@ void QuoteModel::list(const Params &params, int &recordCount)
     sql += ListFilters::like(db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
            + u" and "_s
            + searchOf(db(),
-                      {.number = u"a.报价单号"_s,
+                      {.table = u"报价主表"_s,
+                       .number = u"a.报价单号"_s,
                        .columns = {u"a.attn"_s,
                                    u"a.fm"_s,
                                    u"a.备注"_s,

@@ -56,7 +56,8 @@ void ShiftMoveModel::list(const Params &params, int &recordCount)
           + ListFilters::like(db(), u"a.原仓库"_s, u":w1"_s, warehouse, values) + u" or "_s
           + ListFilters::like(db(), u"a.目标仓库"_s, u":w2"_s, warehouse, values) + u") and "_s
           + searchOf(db(),
-                     {.number = u"a.转移单号"_s,
+                     {.table = u"物料转移主表"_s,
+                      .number = u"a.转移单号"_s,
                       .columns = {u"a.备注"_s},
                       .lines = u"物料转移明细"_s,
                       .itemColumns = {u"item.货号"_s, u"item.颜色"_s},

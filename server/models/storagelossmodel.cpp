@@ -49,7 +49,8 @@ void StorageLossModel::list(const Params &params, int &recordCount)
     c.like({u"a.仓库"_s}, Param::text(params, u"仓库"_s));
     QVariantMap values = c.values();
     const QString search = searchOf(db(),
-                                    {.number = u"a.报损单号"_s,
+                                    {.table = u"物料报损主表"_s,
+                                     .number = u"a.报损单号"_s,
                                      .columns = {u"a.备注"_s},
                                      .lines = u"物料报损明细"_s,
                                      .itemColumns = {u"item.货号"_s, u"item.颜色"_s},

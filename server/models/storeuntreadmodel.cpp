@@ -81,7 +81,8 @@ void StoreUntreadModel::list(const Params &params, int &recordCount)
           + u" and "_s
           + searchOf(
               db(),
-              {.number = u"a.退货单号"_s,
+              {.table = u"物料退货主表"_s,
+               .number = u"a.退货单号"_s,
                .columns = {u"a.备注"_s},
                .lines = u"物料退货明细"_s,
                .itemColumns = {u"item.货号"_s, u"item.颜色"_s, u"item.适用范围"_s, u"item.分类"_s}},

@@ -65,7 +65,8 @@ void SupplierQuoteModel::list(const Params &params, int &recordCount)
               db(), u"b.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
           + u" and "_s
           + searchOf(db(),
-                     {.number = u"c.报价单号"_s,
+                     {.table = u"供应商报价主表"_s,
+                      .number = u"c.报价单号"_s,
                       .columns = {u"c.attn"_s,
                                   u"c.fm"_s,
                                   u"c.备注"_s,

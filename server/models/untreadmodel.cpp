@@ -81,7 +81,8 @@ void UntreadModel::list(const Params &params, int &recordCount)
     sql += ListFilters::like(db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
            + u" and "_s
            + searchOf(db(),
-                      {.number = u"a.退货单号"_s,
+                      {.table = u"退货主表"_s,
+                       .number = u"a.退货单号"_s,
                        .columns = {u"a.退货单号"_s, u"a.备注"_s},
                        .lines = u"退货明细"_s,
                        .itemColumns = {u"item.货号"_s, u"item.颜色"_s}},

@@ -348,7 +348,8 @@ private slots:
                                 "where a.送货单号 %1 or a.备注 %1 or a.送货单号 in (select "
                                 "c.送货单号 from 送货明细 as c inner join 物料仓库主表 as d on "
                                 "c.物料编号=d.物料编号 where d.货号 %1 or d.颜色 %1)"_s.arg(like);
-        for (const char *key : {"%", "SH11%", "%加急%", "%红%", "%b-2%", "%无此%"}) {
+        for (const char *key :
+             {"%", "SH11%", "%加急%", "%急%", "%H100%", "%红%", "%b-2%", "%无此%", "%普%件%"}) {
             SqlQuery counted(f.db(), "select count(*) " + matches);
             const int count = counted.bind(":k", key).scalar().toInt();
             for (const int recNo : {0, 48, 288, 312, 576, 600, 5000, 20000}) {
