@@ -122,6 +122,20 @@ int feed(const QString &path, const QString &mode, int seconds)
     return 0;
 }
 
+// The growth of the memory from before to after, judged by its goal of 2 MiB at most; memory
+// given back is a growth below zero.
+void growthRow(const QString &name, double before, double after)
+{
+    const double growth = after - before;
+    BenchTable::judgedRow(name,
+                          BenchTable::figure(growth, QStringLiteral("MiB")),
+                          BenchTable::figure(before, QStringLiteral("MiB")),
+                          QString::number(after / before, 'f', 3),
+                          QStringLiteral("<= 2 MiB"),
+                          before > 0 && growth <= 2 ? BenchTable::Verdict::Met
+                                                    : BenchTable::Verdict::Failed);
+}
+
 // The scale: socat's pair of pseudo-terminals, the board's end under a link of its own.
 class Scale
 {
@@ -307,13 +321,11 @@ void runKind(const QString &kind, const Scale &scale, int seconds, double rawCos
                     QStringLiteral("<= 0.1 core"));
     if (straySaves != 0)
         BenchTable::noteFailure();
-    BenchTable::row(
-        QStringLiteral("board memory growth over weights matching no line, %1 vs the memory before")
-            .arg(streamed),
-        memoryAfter - memoryBefore,
-        memoryBefore,
-        QStringLiteral("MiB"),
-        QStringLiteral("<= 2 MiB"));
+    growthRow(QStringLiteral("board memory growth over weights matching no line, %1 vs the "
+                             "memory before")
+                  .arg(streamed),
+              memoryBefore,
+              memoryAfter);
 
     // A single weighing with no stream: the delay of one save and the lines' reload.
     QList<std::pair<double, qint64>> single;
@@ -388,12 +400,10 @@ void runKind(const QString &kind, const Scale &scale, int seconds, double rawCos
                           QStringLiteral("none"),
                           older == 0 && !seen.isEmpty() ? BenchTable::Verdict::Met
                                                         : BenchTable::Verdict::Failed);
-    BenchTable::row(
+    growthRow(
         QStringLiteral("board memory growth over weighings, %1 vs the memory before").arg(weighed),
-        memoryAfterWeighings - memoryBeforeWeighings,
         memoryBeforeWeighings,
-        QStringLiteral("MiB"),
-        QStringLiteral("<= 2 MiB"));
+        memoryAfterWeighings);
     board.close();
     QTest::qWait(100);
 }
