@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QHideEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,6 +39,7 @@ namespace {
 
 const QString Pigment = QStringLiteral("颜料");
 const QString WeighTime = QStringLiteral("称重时间");
+const QString CustomerName = QStringLiteral("客户名称");
 
 DocumentScreenConfig boardConfig()
 {
@@ -222,6 +225,18 @@ WeighingBoard::WeighingBoard(QWidget *parent)
         m_search->setEnabled(true);
     });
     lineGrid->installEventFilter(this);
+    // The order list's customer column ends at the list's edge, its long names cut with "…";
+    // a cut value shows whole on hover.
+    grid()->viewport()->installEventFilter(this);
+    connect(grid()->horizontalHeader(),
+            &QHeaderView::sectionResized,
+            this,
+            [this](int column, int, int width) {
+                if (!m_narrowing && column == dataset()->columnOfField(CustomerName)) {
+                    m_customerWidth = width;
+                    fitCustomerColumn();
+                }
+            });
 }
 
 WeighingBoard::~WeighingBoard()
@@ -475,10 +490,50 @@ bool WeighingBoard::event(QEvent *event)
     return ProductionListScreen::event(event);
 }
 
+void WeighingBoard::fitCustomerColumn()
+{
+    const int column = dataset()->columnOfField(CustomerName);
+    if (column < 0 || m_customerWidth <= 0)
+        return;
+    int before = 0;
+    for (int c = 0; c < column; ++c)
+        before += grid()->columnWidth(c);
+    // Never narrower than its title's first characters, where the list is too narrow for that.
+    const int least
+        = grid()->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("客户…"));
+    const int width
+        = std::min(m_customerWidth, std::max(least, grid()->viewport()->width() - before));
+    if (grid()->columnWidth(column) == width)
+        return;
+    m_narrowing = true;
+    grid()->setColumnWidth(column, width);
+    m_narrowing = false;
+}
+
+bool WeighingBoard::showCutValue(const QHelpEvent *help)
+{
+    const QModelIndex index = grid()->indexAt(help->pos());
+    const QString value = index.data().toString();
+    const int padding = 2 * grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+    if (!index.isValid()
+        || grid()->fontMetrics().horizontalAdvance(value) + padding
+               <= grid()->visualRect(index).width()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(help->globalPos(), value, grid()->viewport(), grid()->visualRect(index));
+    return true;
+}
+
 bool WeighingBoard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == linesGrid() && event->type() == QEvent::Resize)
         fitLines();
+    else if (watched == grid()->viewport() && event->type() == QEvent::Resize)
+        fitCustomerColumn();
+    else if (watched == grid()->viewport() && event->type() == QEvent::ToolTip)
+        return showCutValue(static_cast<QHelpEvent *>(event))
+               || ProductionListScreen::eventFilter(watched, event);
     else if (auto *box = qobject_cast<QLineEdit *>(watched);
              box && event->type() == QEvent::Resize && m_orderBoxes.contains(box))
         fitType(box, m_orderType);

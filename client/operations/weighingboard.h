@@ -11,6 +11,7 @@
 #include <utility>
 
 class QCheckBox;
+class QHelpEvent;
 class QLabel;
 class QLineEdit;
 
@@ -124,6 +125,11 @@ private:
     // Gives the order's captions and boxes a type size; a box whose value is too long for it
     // shows it smaller.
     void setOrderType(int size);
+    // Narrows the order list's customer column to end at the list's edge, where it is wider.
+    void fitCustomerColumn();
+    // Shows the whole value of the list's cell under a hover when the cell cuts it; false when
+    // it shows it whole.
+    bool showCutValue(const QHelpEvent *help);
 
     ProductionModel m_production;
     QList<QLabel *> m_orderLabels;
@@ -140,7 +146,9 @@ private:
     bool m_refreshing = false;
     QString m_refreshed; // the order being read again, current all the while
     bool m_fitting = false;
-    bool m_placed = false; // fitted to its screen once
+    int m_customerWidth = 0;  // the customer column's width as the list fitted it
+    bool m_narrowing = false; // the board narrows the customer column
+    bool m_placed = false;    // fitted to its screen once
     QCheckBox *m_dateBox;
     QPushButton *m_search;
     QLabel *m_status;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 
@@ -727,6 +728,28 @@ void WeighingBoardTest::longValuesReadable()
             }
         }
         QVERIFY(board.field("Edit_remark")->text() != remark);
+
+        // The order list's customer column ends within the list, cutting the name with "…",
+        // and a hover shows it whole; the order number, whole, shows no hover text.
+        QTableView *list = board.grid();
+        const int column = board.dataset()->columnOfField(QStringLiteral("客户名称"));
+        QVERIFY(column >= 0);
+        QVERIFY2(list->columnViewportPosition(column) + list->columnWidth(column)
+                     <= list->viewport()->width(),
+                 qPrintable(QString::number(list->columnWidth(column))));
+        QCOMPARE(list->textElideMode(), Qt::ElideRight);
+        const QModelIndex cell = list->model()->index(0, column);
+        QVERIFY(list->fontMetrics().horizontalAdvance(customer) > list->visualRect(cell).width());
+        const auto hover = [list](const QModelIndex &index) {
+            QToolTip::hideText();
+            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            const QPoint at = list->visualRect(index).center();
+            QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(hover(cell), customer);
+        QCOMPARE(hover(list->model()->index(0, 0)), QString());
     }
 }
 
