@@ -131,6 +131,7 @@ AccountScreen::AccountScreen(QWidget *parent)
     , m_all(new QCheckBox(this))
 {
     setObjectName(QStringLiteral("frmAccountManager"));
+    leaveInputUnguarded(); // a list; its rights are saved by their own command
     setWindowTitle(QStringLiteral("帐号管理"));
     m_accounts->setObjectName(QStringLiteral("frmListView"));
     m_accounts->setRootIsDecorated(false);

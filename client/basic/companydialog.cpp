@@ -156,8 +156,14 @@ void CompanyDialog::loadCompany()
     showLogo();
 }
 
+QString CompanyDialog::hiddenInput() const
+{
+    return QString::number(m_logoKey);
+}
+
 void CompanyDialog::showLogo()
 {
+    ++m_logoKey;
     m_logoView->setPixmap(m_logo.isNull() ? QPixmap() : QPixmap::fromImage(m_logo));
 }
 
@@ -202,6 +208,7 @@ void CompanyDialog::save()
     QString reply;
     if (m_model.saveCompany(doc, reply)) {
         m_model.loadSysInfo();
+        markInputUntouched();
         Messages::info(this, QStringLiteral("公司信息保存成功！"));
     } else {
         Messages::info(this, reply);
@@ -302,6 +309,7 @@ void AutoNumberDialog::save()
     QString reply;
     if (m_model.saveAutoNumber(doc, reply)) {
         m_model.loadSysInfo();
+        markInputUntouched();
         Messages::info(this, QStringLiteral("保存设置成功！"));
     } else {
         Messages::info(this, reply);

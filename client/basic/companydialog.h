@@ -29,6 +29,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    QString hiddenInput() const override;
 
 private:
     void showLogo();
@@ -38,6 +39,7 @@ private:
     QPlainTextEdit *m_other;
     QLabel *m_logoView;
     QImage m_logo;
+    qint64 m_logoKey = 0; // changes with every logo chosen or cleared
 };
 
 // Per document kind, date numbers ("日期序号") or running numbers ("自动编号").
@@ -54,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    QString hiddenInput() const override { return flags(); }
 
 private:
     void itemChanged(QTreeWidgetItem *item);

@@ -229,7 +229,7 @@ QString ReportHeadEditor::readFields() const
 
 bool ReportHeadEditor::isModified() const
 {
-    return m_editor->document()->isModified();
+    return m_editor->document()->isModified() || m_title->isModified();
 }
 
 void ReportHeadEditor::loadDefaultHead()

@@ -56,6 +56,7 @@ ReportSetScreen::ReportSetScreen(QWidget *parent)
     , m_grid(new QTableView(this))
 {
     setObjectName(QStringLiteral("frmReportSet"));
+    leaveInputUnguarded(); // a list
     setWindowTitle(QStringLiteral("自定义报表头"));
     m_grid->setObjectName(QStringLiteral("frmDBGrid"));
     m_gridModel = attachGrid(m_grid, m_dataset);

@@ -27,6 +27,7 @@ SimpleListScreen::SimpleListScreen(const SimpleListConfig &config, QWidget *pare
     , m_grid(new QTableView(this))
 {
     setWindowTitle(config.caption);
+    leaveInputUnguarded(); // a list
     m_grid->setObjectName(QStringLiteral("frmDBGrid"));
     m_gridModel = attachGrid(m_grid, m_dataset);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);

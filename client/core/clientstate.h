@@ -42,6 +42,9 @@ struct ClientState
     QString userAuthority;
     bool priceRight = false;
     bool loginOK = false;
+    // The warning that system still has its initial password, shown once per run (not again at
+    // each new login after a lost connection).
+    bool initialPasswordWarned = false;
 
     // Weight unit, set when the main window is first shown.
     QString baseUnit = QStringLiteral("克");

@@ -1,5 +1,8 @@
 #include "messages.h"
 
+#include <QApplication>
+#include <QMainWindow>
+
 namespace Client {
 
 namespace {
@@ -8,6 +11,17 @@ Messages::Handler &installedHandler()
 {
     static Messages::Handler handler;
     return handler;
+}
+
+// The window notices are centred on: the main window once it is shown, else the parent's window.
+QWidget *anchorOf(QWidget *parent)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (qobject_cast<QMainWindow *>(window) && window->isVisible())
+            return window;
+    }
+    return parent ? parent->window() : nullptr;
 }
 
 QMessageBox::StandardButton showBox(QWidget *parent, const Messages::Message &message)
@@ -32,6 +46,10 @@ QMessageBox::StandardButton showBox(QWidget *parent, const Messages::Message &me
     QMessageBox box(icon, message.title, message.text, message.buttons, parent);
     if (message.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(message.defaultButton);
+    if (QWidget *anchor = anchorOf(parent); anchor && anchor->isVisible()) {
+        box.adjustSize();
+        box.move(anchor->frameGeometry().center() - box.rect().center());
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

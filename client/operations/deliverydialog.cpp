@@ -166,11 +166,13 @@ bool DeliveryDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (event->type() == QEvent::FocusOut) {
-        if (watched == m_article)
+        if (watched == m_article && m_article->isModified()) {
+            // Only a typed article brings its price: passing through the box changes nothing.
+            m_article->setModified(false);
             proposePrice();
-        else if (watched == m_quantity || watched == m_price || watched == m_rebate
-                 || watched == edit(QStringLiteral("包装费"))
-                 || watched == edit(QStringLiteral("运输费")))
+        } else if (watched == m_quantity || watched == m_price || watched == m_rebate
+                   || watched == edit(QStringLiteral("包装费"))
+                   || watched == edit(QStringLiteral("运输费")))
             normalizeFloatEdit(static_cast<QLineEdit *>(watched));
     }
     return DocumentDialog::eventFilter(watched, event);
@@ -231,6 +233,7 @@ void DeliveryDialog::pickArticle()
     const QString row = picker.readChoice();
     m_article->setText(param(row, "货号"));
     m_quantity->setText(param(row, "数量"));
+    proposePrice();
     m_article->setFocus();
 }
 

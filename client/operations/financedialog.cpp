@@ -239,7 +239,6 @@ FinanceDialog::FinanceDialog(const FinanceSide &side, const QString &caption, QW
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
     setupForm();
-    guardInput();
 
     QStringList payees;
     if (side.payees)

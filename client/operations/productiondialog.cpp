@@ -202,11 +202,11 @@ bool ProductionDialog::eventFilter(QObject *watched, QEvent *event)
             loadFormula();
         else if (watched == customerCombo())
             showQuotePrice();
-        else if (watched == m_quantity)
+        else if (watched == m_quantity && m_quantity->isModified())
             quantityExit();
-        else if (watched == unitCombo())
+        else if (watched == unitCombo() && unitCombo()->currentText() != m_unitWorkedOut)
             recalculate();
-        else if (watched == m_batches)
+        else if (watched == m_batches && m_batches->isModified())
             batchesExit();
     }
     return DocumentDialog::eventFilter(watched, event);
@@ -322,6 +322,7 @@ void ProductionDialog::recalculate()
     const double quantity = numberOf(m_quantity->text());
     const int batches = NumberText::toIntDef(m_batches->text().trimmed(), 1);
     const double portion = numberOf(m_portion->text());
+    m_unitWorkedOut = unitCombo()->currentText();
     double total = 0;
     if (unitCombo()->currentText().compare(Portion, Qt::CaseInsensitive) == 0) {
         total = quantity * portion;
@@ -362,18 +363,21 @@ void ProductionDialog::showQuotePrice()
     m_quote->setText(QStringLiteral("配方报价：无"));
 }
 
+// Leaving a box without typing, or the unit without changing it, works nothing out anew.
 void ProductionDialog::quantityExit()
 {
+    m_quantity->setModified(false);
     normalizeFloatEdit(m_quantity);
-    if (m_quantity->text() == QStringLiteral("0"))
+    if (m_quantity->text().isEmpty() || m_quantity->text() == QStringLiteral("0"))
         m_quantity->setText(QStringLiteral("1"));
     recalculate();
 }
 
 void ProductionDialog::batchesExit()
 {
+    m_batches->setModified(false);
     normalizeIntegerEdit(m_batches);
-    if (m_batches->text() == QStringLiteral("0"))
+    if (m_batches->text().isEmpty() || m_batches->text() == QStringLiteral("0"))
         m_batches->setText(QStringLiteral("1"));
     recalculate();
 }

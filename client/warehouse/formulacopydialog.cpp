@@ -65,7 +65,6 @@ FormulaCopyDialog::FormulaCopyDialog(QWidget *parent)
     setTabOrder(picture, m_grid);
     resize(720, 480);
     setupForm();
-    guardInput();
     m_header.init();
 }
 

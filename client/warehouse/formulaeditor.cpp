@@ -60,7 +60,6 @@ FormulaEditor::FormulaEditor(const QString &caption, bool editing, QWidget *pare
     setWindowTitle(caption);
     buildLayout();
     setupForm();
-    guardInput();
     initControls();
 }
 

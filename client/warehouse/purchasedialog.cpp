@@ -113,9 +113,11 @@ bool PurchaseDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (event->type() == QEvent::FocusOut) {
-        if (watched == m_article)
+        if (watched == m_article && m_article->isModified()) {
+            // Only a typed article brings its price: passing through the box changes nothing.
+            m_article->setModified(false);
             proposePrice();
-        else if (watched == m_price || watched == m_quantity)
+        } else if (watched == m_price || watched == m_quantity)
             normalizeFloatEdit(static_cast<QLineEdit *>(watched));
     }
     return DocumentDialog::eventFilter(watched, event);
@@ -209,6 +211,7 @@ void PurchaseDialog::pickArticle()
     if (!selectMateriel(materiel, 0, false))
         return;
     m_article->setText(param(materiel, "货号"));
+    proposePrice();
     m_article->setFocus();
 }
 

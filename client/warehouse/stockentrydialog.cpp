@@ -119,7 +119,6 @@ StockEntryDialog::StockEntryDialog(Kind kind, const QString &caption, QWidget *p
     setTabOrder(m_warehouse, m_article);
 
     setupForm();
-    guardInput();
     if (m_remark)
         unwire(m_remark); // Enter makes a new line in the remark
 

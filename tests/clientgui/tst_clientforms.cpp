@@ -19,11 +19,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -32,6 +36,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -127,6 +132,7 @@ private slots:
     void gridFitsWidestText();
     void workbook();
     void exportToExcel();
+    void noticeCentredOnMainWindow();
     void wheelPagesFocusedGrid();
     void recordViewerEscapesAndTotals();
     void recordViewerNavigation();
@@ -248,9 +254,13 @@ void ClientFormsTest::normalizeEdits_data()
     QTest::newRow("negative") << "-3"
                               << "-3"
                               << "-3";
+    // Passing through an empty box leaves it empty.
     QTest::newRow("empty") << ""
-                           << "0"
-                           << "0";
+                           << ""
+                           << "";
+    QTest::newRow("blank") << "  "
+                           << ""
+                           << "";
 }
 
 void ClientFormsTest::normalizeEdits()
@@ -523,13 +533,38 @@ void ClientFormsTest::gridFitsWidestText()
     QCOMPARE(grid.columnWidth(0), widest + 12);
 }
 
+// The workbook as openpyxl reads it: one line per row, cells as "value|number format" separated
+// by tabs; empty when Debian's python3-openpyxl is missing.
+QString workbookCells(const QString &path)
+{
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, openpyxl\n"
+                        "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                        "for row in ws.iter_rows():\n"
+                        "    print('\\t'.join(f'{c.value}|{c.number_format}' for c in row))\n"),
+         path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
 void ClientFormsTest::workbook()
 {
     QTemporaryDir dir;
     DataSetModel dataset;
-    QVERIFY(dataset.loadXml(packet({QStringLiteral("名称"), QStringLiteral("成本")},
-                                   {{QStringLiteral("=1+1"), QStringLiteral("2")}})));
-    dataset.setFieldVisible(QStringLiteral("成本"), false);
+    DataPacket rows;
+    rows.addField(QStringLiteral("物料编号"), DataPacket::FieldType::Int32);
+    rows.addField(QStringLiteral("名称"), DataPacket::FieldType::String, 64);
+    rows.addField(QStringLiteral("数量"), DataPacket::FieldType::Int32);
+    rows.addField(QStringLiteral("单价"), DataPacket::FieldType::Double);
+    rows.addField(QStringLiteral("金额"), DataPacket::FieldType::Double);
+    rows.appendRow({7, QStringLiteral("=1+1"), 1000, 0.03, 30.0});
+    rows.appendRow({8, QStringLiteral("红"), 3, 0.0333, 20.413});
+    QVERIFY(dataset.loadXml(rows.toXml()));
+    dataset.setFieldVisible(QStringLiteral("物料编号"), false);
     const QString path = dir.filePath(QStringLiteral("list_1.xlsx"));
     int calls = 0;
     QString error;
@@ -538,22 +573,20 @@ void ClientFormsTest::workbook()
         path,
         [&](int max, int position, const QString &) {
             ++calls;
-            QCOMPARE(max, 1);
-            QCOMPARE(position, 1);
+            QCOMPARE(max, 2);
+            QCOMPARE(position, calls);
         },
         &error));
-    QCOMPARE(calls, 1);
-    // Every field, the hidden one too, and "=1+1" as a text, never a formula.
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path});
-    if (unzip.waitForFinished(10000)) {
-        const QString content = QString::fromUtf8(unzip.readAllStandardOutput());
-        QVERIFY(content.contains(QStringLiteral("成本")));
-        QVERIFY(content.contains(QStringLiteral("=1+1")));
-        QVERIFY(!content.contains(QStringLiteral("<f>")));
-    } else {
-        QVERIFY(QFileInfo(path).size() > 0);
-    }
+    QCOMPARE(calls, 2);
+    const QString cells = workbookCells(path);
+    if (cells.isEmpty())
+        QSKIP("python3-openpyxl is not installed");
+    // The hidden key stays out; "=1+1" is a text, never a formula; whole numbers have no
+    // decimals, figures as many as they show and at least two.
+    QCOMPARE(cells,
+             QStringLiteral("名称|General\t数量|General\t单价|General\t金额|General\n"
+                            "=1+1|General\t1000|0\t0.03|0.0000\t30|0.000\n"
+                            "红|General\t3|0\t0.0333|0.0000\t20.413|0.000"));
 
     const QString bad = dir.filePath(QStringLiteral("missing/list.xlsx"));
     QVERIFY(!BasicDBForm::writeWorkbook(&dataset, bad, {}, &error));
@@ -569,28 +602,69 @@ void ClientFormsTest::exportToExcel()
     DataSetModel dataset;
     form.attachGrid(&grid, &dataset);
     QVERIFY(dataset.loadXml(packet({QStringLiteral("名称")}, {{QStringLiteral("a")}})));
+    MessageRecorder messages;
     DialogScript script;
-    script.addPath(dir.path() + QLatin1Char('/'));
+    script.addPath(dir.path());
     // The progress dialog closes itself once the job has written the workbook.
     script.add([](QDialog *dialog) { QTRY_VERIFY(!dialog->isVisible()); });
+    const QDateTime before = QDateTime::currentDateTime();
     form.exportToExcel(&grid, QStringLiteral("客户"));
     QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::ProgressDialog")});
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
-    QVERIFY(
-        QRegularExpression(QStringLiteral("^客户_\\d+\\.xlsx$")).match(files.first()).hasMatch());
+    // Named after the screen and the moment in words; the user is told where it went.
+    const QRegularExpressionMatch named
+        = QRegularExpression(
+              QStringLiteral("^客户_(\\d{4}年\\d{1,2}月\\d{1,2}日\\d\\d时\\d\\d分\\d\\d秒)"
+                             "\\.xlsx$"))
+              .match(files.first());
+    QVERIFY2(named.hasMatch(), qPrintable(files.first()));
+    const QDateTime moment
+        = QDateTime::fromString(named.captured(1), QStringLiteral("yyyy年M月d日HH时mm分ss秒"));
+    QVERIFY(moment.isValid() && std::abs(moment.secsTo(before)) <= 2);
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("已导出到：")
+                         + QDir::toNativeSeparators(dir.filePath(files.first()))});
+    messages.clear();
 
     // A cancelled folder choice exports nothing.
     form.exportToExcel(&grid, QStringLiteral("客户"));
     QCOMPARE(script.ran().size(), 1);
 
     // A workbook that cannot be written is told.
-    MessageRecorder messages;
     script.addPath(dir.path() + QStringLiteral("/missing/"));
     script.add([](QDialog *dialog) { QTRY_VERIFY(!dialog->isVisible()); });
     form.exportToExcel(&grid, QStringLiteral("客户"));
     QCOMPARE(messages.texts().size(), 1);
     QVERIFY(messages.texts().first().startsWith(QStringLiteral("无法写入文件：")));
+}
+
+// A notice stands centred on the main window, also when a window elsewhere asked for it.
+void ClientFormsTest::noticeCentredOnMainWindow()
+{
+    QMainWindow main;
+    main.setGeometry(300, 200, 900, 600);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QDialog asker;
+    asker.setGeometry(20, 20, 200, 100);
+    asker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&asker));
+    QRect box;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&box] {
+        auto *notice = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!notice || !notice->isVisible())
+            return;
+        box = notice->frameGeometry();
+        notice->done(0);
+    });
+    poll.start(20);
+    Messages::info(&asker, QStringLiteral("公司信息保存成功！"));
+    QVERIFY(!box.isNull());
+    const QPoint off = box.center() - main.frameGeometry().center();
+    QVERIFY2(off.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
 }
 
 void ClientFormsTest::wheelPagesFocusedGrid()
@@ -743,6 +817,8 @@ void ClientFormsTest::progressRunsJobOnce()
 
 void ClientFormsTest::inputBoxes()
 {
+    MessageRecorder messages;
+    messages.queueAnswer(QMessageBox::Yes);
     DialogScript script;
     script.add([](QDialog *dialog) {
         auto *box = static_cast<InputDialog *>(dialog);
@@ -760,6 +836,8 @@ void ClientFormsTest::inputBoxes()
     QString value = QStringLiteral("1");
     QVERIFY(!inputText(QStringLiteral("缩放"), QStringLiteral("倍数"), value));
     QCOMPARE(value, QStringLiteral("12"));
+    // 取消 after typing asked first.
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的资料尚未保存，确定要放弃吗？")});
 }
 
 // Enter in the edit moves on to 确定, and Enter there presses it; on 取消 it cancels.
@@ -775,6 +853,8 @@ void ClientFormsTest::enterConfirmsInput()
 {
     QFETCH(int, moves);
     QFETCH(bool, accepted);
+    MessageRecorder messages;
+    messages.queueAnswer(QMessageBox::Yes);
     QString pressed;
     DialogScript script;
     script.add([&](QDialog *dialog) {
@@ -793,6 +873,8 @@ void ClientFormsTest::enterConfirmsInput()
     QCOMPARE(inputText(QStringLiteral("缩放"), QStringLiteral("倍数"), value), accepted);
     QCOMPARE(pressed, accepted ? QStringLiteral("BtnOk") : QStringLiteral("BtnCancel"));
     QCOMPARE(value, QStringLiteral("3"));
+    // 取消 drops the typed 3 only after asking.
+    QCOMPARE(messages.texts().size(), accepted ? 0 : 1);
 }
 
 void ClientFormsTest::aboutBox()

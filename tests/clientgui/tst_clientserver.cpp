@@ -113,6 +113,7 @@ void ClientServerTest::loginDialog()
     MessageRecorder messages;
     clientState().lastUser = QStringLiteral("nobody");
     clientState().loginOK = false;
+    clientState().initialPasswordWarned = false; // as at the start of a run
     LoginDialog dialog;
     QVERIFY(shown(&dialog));
     QVERIFY(dialog.accounts()->findText(QStringLiteral("system")) >= 0);
@@ -154,6 +155,16 @@ void ClientServerTest::loginDialog()
     QCOMPARE(clientState().sessionToken.size(), 32);
     QVERIFY(clientState().priceRight);
     QVERIFY(!dialog.isVisible());
+
+    // A new login in the same run (after a lost connection) does not warn again.
+    messages.clear();
+    LoginDialog again;
+    QVERIFY(shown(&again));
+    again.accounts()->setCurrentIndex(again.accounts()->findText(QStringLiteral("system")));
+    again.password()->setText(QStringLiteral("system"));
+    again.login();
+    QVERIFY(messages.texts().isEmpty());
+    QVERIFY(!again.isVisible());
 }
 
 void ClientServerTest::mainWindowOpensEachScreen()

@@ -10,7 +10,8 @@
 #include "xlsxsheet.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
+#include <QDateTime>
+#include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -225,26 +226,56 @@ void BasicDBForm::exportToExcel(QTableView *grid, const QString &reportName)
     ParamDoc::setParam(params, QStringLiteral("ReportName"), reportName);
     const DataSetModel *dataset = GridModel::datasetOf(grid);
     QString error;
+    // The screen and the moment, as a user reads them: 库存查询_2024年5月3日14时05分09秒.xlsx
+    const QString path = QDir(folder).filePath(
+        reportName + QLatin1Char('_')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy年M月d日HH时mm分ss秒"))
+        + QStringLiteral(".xlsx"));
     runWithProgress(QStringLiteral("导出到EXCEL"),
                     params,
-                    [dataset, &error](const QString &p,
-                                      const ProgressDialog::ProgressFn &progress,
-                                      const ProgressDialog::FinishFn &finish) {
-                        QElapsedTimer clock;
-                        clock.start();
-                        const QString path = ParamDoc::getParam(p, QStringLiteral("FilePath"))
-                                             + ParamDoc::getParam(p, QStringLiteral("ReportName"))
-                                             + QLatin1Char('_')
-                                             + QString::number(clock.msecsSinceReference())
-                                             + QStringLiteral(".xlsx");
+                    [dataset, &path, &error](const QString &,
+                                             const ProgressDialog::ProgressFn &progress,
+                                             const ProgressDialog::FinishFn &finish) {
                         if (!writeWorkbook(dataset, path, progress, &error))
                             clientState().logList.append(error);
                         finish();
                     });
-    // A workbook that could not be written is told, not only logged.
-    if (!error.isEmpty())
-        Messages::info(this, error);
+    // Where the workbook went, or why it did not: told, not only logged.
+    Messages::info(this,
+                   error.isEmpty() ? QStringLiteral("已导出到：") + QDir::toNativeSeparators(path)
+                                   : error);
 }
+
+namespace {
+
+// The decimals a numeric column is written with: as many as its values show in the grid, and at
+// least two for a fractional field (an amount of 30 reads 30.00); none for a whole-number field;
+// -1 for a column of text.
+int columnDecimals(const DataSetModel *dataset, int field, int rows)
+{
+    int decimals = -1;
+    for (int r = 0; r < rows; ++r) {
+        const QVariant value = dataset->value(r, field);
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            decimals = std::max(decimals, 0);
+            break;
+        case QMetaType::Double: {
+            const QString shown = dataset->displayText(field, value);
+            const qsizetype point = shown.indexOf(QLatin1Char('.'));
+            const int digits = point < 0 ? 0 : int(shown.size() - point - 1);
+            decimals = std::max({decimals, 2, std::min(digits, 10)});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return decimals;
+}
+
+} // namespace
 
 bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
                                 const QString &filePath,
@@ -256,22 +287,29 @@ bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
         *error = QStringLiteral("无法创建文件：") + filePath;
         return false;
     }
-    const int columns = dataset->fieldCount();
-    for (int c = 0; c < columns; ++c)
-        sheet.writeText(0, c, dataset->fieldName(c));
     const int rows = std::min(dataset->recordCount(), Report::XlsxSheet::MaxRows - 1);
+    // The columns the grid shows, in its order: hidden keys stay out of the workbook.
+    QList<int> fields;
+    QList<int> decimals;
+    for (int c = 0; c < dataset->columnCount(); ++c) {
+        const int field = dataset->fieldOfColumn(c);
+        fields.append(field);
+        decimals.append(columnDecimals(dataset, field, rows));
+        sheet.writeText(0, c, dataset->fieldName(field));
+    }
     for (int r = 0; r < rows; ++r) {
         if (progress)
             progress(rows, r + 1, QStringLiteral("正在导出数据..."));
-        for (int c = 0; c < columns; ++c) {
-            const QVariant value = dataset->value(r, c);
+        for (int c = 0; c < fields.size(); ++c) {
+            const QVariant value = dataset->value(r, fields.at(c));
             if (!value.isValid() || value.isNull())
                 continue;
             switch (value.typeId()) {
             case QMetaType::Int:
             case QMetaType::LongLong:
             case QMetaType::Double:
-                sheet.writeNumber(r + 1, c, value.toDouble());
+                sheet.writeNumber(
+                    r + 1, c, value.toDouble(), Report::XlsxSheet::Style::Plain, decimals.at(c));
                 break;
             default:
                 sheet.writeText(r + 1, c, ParamDoc::valueText(value));
@@ -291,6 +329,8 @@ bool BasicDBForm::writeWorkbook(const DataSetModel *dataset,
 BasicDBFormEx::BasicDBFormEx(QWidget *parent)
     : BasicDBForm(parent)
 {
+    // A list's search box is no input to keep.
+    leaveInputUnguarded();
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowMinimizeButtonHint);
 }

@@ -48,8 +48,9 @@ public:
     void exportToExcel(QTableView *grid, const QString &reportName);
 
     using ProgressFn = std::function<void(int max, int position, const QString &text)>;
-    // Writes every field (hidden ones too) of the dataset into a new workbook: names in row 1,
-    // one record per row from row 2. False (and no file) when the workbook cannot be written.
+    // Writes the fields the grid shows into a new workbook, in its order: names in row 1, one
+    // record per row from row 2, figures as numbers with the decimals they show. False (and no
+    // file) when the workbook cannot be written.
     static bool writeWorkbook(const DataSetModel *dataset,
                               const QString &filePath,
                               const ProgressFn &progress,

@@ -175,8 +175,15 @@ void BasicForm::wireControls(QWidget *container)
 void BasicForm::wireControl(QWidget *control)
 {
     control->installEventFilter(this);
+    // Tab moves on from a remark as from any box; it types nothing into it.
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        memo->setTabChangesFocus(true);
+    else if (auto *text = qobject_cast<QTextEdit *>(control))
+        text->setTabChangesFocus(true);
     if (!control->isEnabled())
         setControlColour(control, disabledColour());
+    else if (auto *edit = qobject_cast<QLineEdit *>(control); edit && edit->isReadOnly())
+        setControlColour(control, figureColour());
 }
 
 void BasicForm::unwire(QWidget *control)
@@ -205,9 +212,22 @@ void BasicForm::setControlColour(QWidget *control, const QColor &colour)
 {
     QPalette palette = control->palette();
     palette.setColor(QPalette::Base, colour);
-    // What a disabled box holds stays legible on its grey.
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
+    // What a disabled box holds stays legible on its grey, in a list's face as in an edit.
+    const QColor dark(0x40, 0x40, 0x40);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        palette.setColor(QPalette::Disabled, role, dark);
     control->setPalette(palette);
+}
+
+void BasicForm::setRestingColour(QWidget *control)
+{
+    auto *edit = qobject_cast<QLineEdit *>(control);
+    if (!control->isEnabled())
+        setControlColour(control, disabledColour());
+    else if (edit && edit->isReadOnly())
+        setControlColour(control, figureColour());
+    else if (!control->hasFocus())
+        setControlColour(control, Qt::white);
 }
 
 // Every button of the window, also those a screen adds after setupForm, presses on Enter.
@@ -219,8 +239,9 @@ void BasicForm::showEvent(QShowEvent *event)
             button->installEventFilter(this);
     }
     QDialog::showEvent(event);
-    // Once the dialog's own show handlers and those of its opener have run.
-    if (m_guarded && !m_marked)
+    // Once the dialog's own show handlers and those of its opener have run; a window shown again
+    // has filled itself again.
+    if (m_guarded && !event->spontaneous())
         QMetaObject::invokeMethod(
             this, [this] { markInputUntouched(); }, Qt::QueuedConnection);
 }
@@ -257,9 +278,9 @@ QString BasicForm::inputState() const
             continue;
         if (auto *edit = qobject_cast<const QLineEdit *>(w))
             state.append(edit->text());
-        else if (auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+        else if (auto *memo = qobject_cast<const QPlainTextEdit *>(w); memo && !memo->isReadOnly())
             state.append(memo->toPlainText());
-        else if (auto *text = qobject_cast<const QTextEdit *>(w))
+        else if (auto *text = qobject_cast<const QTextEdit *>(w); text && !text->isReadOnly())
             state.append(text->toPlainText());
         else if (auto *combo = qobject_cast<const QComboBox *>(w))
             state.append(combo->currentText());
@@ -277,6 +298,7 @@ QString BasicForm::inputState() const
                 state.append(dataset->value(row, field).toString());
         }
     }
+    state.append(hiddenInput());
     return state.join(QChar(0x1f));
 }
 
@@ -312,14 +334,18 @@ bool BasicForm::eventFilter(QObject *watched, QEvent *event)
     if (!control)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::EnabledChange:
+    case QEvent::ReadOnlyChange:
+        // A box fixed after the form was wired (the key of a record being edited) reads as well
+        // as one fixed from the start.
+        setRestingColour(control);
+        break;
     case QEvent::FocusIn:
         setControlColour(control, focusColour());
         break;
-    case QEvent::FocusOut: {
-        auto *edit = qobject_cast<QLineEdit *>(control);
-        setControlColour(control, edit && edit->isReadOnly() ? figureColour() : QColor(Qt::white));
+    case QEvent::FocusOut:
+        setRestingColour(control);
         break;
-    }
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
@@ -398,6 +424,13 @@ QLayout *holderOfWidget(QLayout *root, const QWidget *widget)
     return nullptr;
 }
 
+void resetBoxColour(QLineEdit *edit)
+{
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    edit->setPalette(palette);
+}
+
 // Says, once the focus has moved on, that the box held text that is not a number.
 void sayNotANumber(QLineEdit *edit, const QString &text)
 {
@@ -444,26 +477,31 @@ QString BasicForm::captionOf(const QWidget *control)
 
 void BasicForm::normalizeIntegerEdit(QLineEdit *edit)
 {
+    resetBoxColour(edit);
+    // An empty box stays empty: leaving it without typing changes nothing.
+    if (edit->text().trimmed().isEmpty()) {
+        edit->clear();
+        return;
+    }
     bool ok = false;
     const int value = NumberText::toInt(edit->text().trimmed(), &ok);
-    if (!ok && !edit->text().trimmed().isEmpty())
+    if (!ok)
         sayNotANumber(edit, edit->text().trimmed());
     edit->setText(QString::number(ok ? value : 0));
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    edit->setPalette(palette);
 }
 
 void BasicForm::normalizeFloatEdit(QLineEdit *edit)
 {
+    resetBoxColour(edit);
+    if (edit->text().trimmed().isEmpty()) {
+        edit->clear();
+        return;
+    }
     bool ok = false;
     const double value = NumberText::toDouble(edit->text().trimmed(), &ok);
-    if ((!ok || !std::isfinite(value)) && !edit->text().trimmed().isEmpty())
+    if (!ok || !std::isfinite(value))
         sayNotANumber(edit, edit->text().trimmed());
     edit->setText(ok && std::isfinite(value) ? NumberText::general(value) : QStringLiteral("0"));
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    edit->setPalette(palette);
 }
 
 BasicFormEx::BasicFormEx(QWidget *parent)

@@ -31,9 +31,10 @@ public:
     // of the Tab walk, dark on light grey so that it reads well; a click still selects its text.
     static void showAsFigure(QLineEdit *edit);
 
-    // Rewrite a box's text as a clean integer / shortest floating text (0 for anything else)
-    // and give it its normal colour; screens use them when a number box is left. Text that is
-    // not a number is not dropped silently: the message names the box and what it held.
+    // Rewrite a box's text as a clean integer / shortest floating text (0 for anything else;
+    // an empty box stays empty) and give it its normal colour; screens use them when a number
+    // box is left. Text that is not a number is not dropped silently: the message names the box
+    // and what it held.
     static void normalizeIntegerEdit(QLineEdit *edit);
     static void normalizeFloatEdit(QLineEdit *edit);
     // The caption of a control: its label's text (the buddy, or the label just before it in
@@ -44,7 +45,7 @@ public:
     void unwire(QWidget *control);
 
     // True when a dialog that guards its input holds input that differs from what it showed
-    // when it opened.
+    // when it was last shown (or saved).
     bool hasUnsavedInput() const;
     // Escape, 取消 and the close box: a dialog that guards its input asks before it throws away
     // unsaved input, and stays open unless the user agrees; an Escape that closes a drop-down
@@ -57,11 +58,15 @@ protected:
     QHBoxLayout *okCancelRow(const std::function<void()> &onOk,
                              const QString &okText = QStringLiteral("确定"));
     void setupForm();
-    // Makes the dialog guard its input (document and entry dialogs): what its controls and
-    // datasets hold once it is shown counts as untouched.
-    void guardInput() { m_guarded = true; }
-    // Takes what the controls hold now as untouched (a dialog that fills itself after showing).
+    // Every form guards its input: what its controls and datasets hold once it is shown counts
+    // as untouched. Lists, viewers and the login (which asks its own question) do not.
+    void leaveInputUnguarded() { m_guarded = false; }
+    // Takes what the controls hold now as untouched (a dialog that fills itself after showing,
+    // or one that stays open after saving).
     void markInputUntouched();
+    // Input the controls do not show (a picture, ticks in a list), as text; part of what counts
+    // as touched.
+    virtual QString hiddenInput() const { return QString(); }
     void wireControls(QWidget *container);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -74,10 +79,13 @@ protected:
 private:
     void wireControl(QWidget *control);
     void setControlColour(QWidget *control, const QColor &colour);
+    // The colour of a control without the focus: grey when disabled, light grey when read-only,
+    // white otherwise.
+    void setRestingColour(QWidget *control);
     // What the dialog's input controls and datasets hold, as one text.
     QString inputState() const;
 
-    bool m_guarded = false;
+    bool m_guarded = true;
     bool m_marked = false;
     QString m_untouched;
 };

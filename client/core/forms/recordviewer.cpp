@@ -79,6 +79,7 @@ RecordViewer::RecordViewer(QTableView *master,
 {
     setWindowTitle(QStringLiteral("信息查看"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
+    leaveInputUnguarded(); // it only shows
     m_browser->setObjectName(QStringLiteral("wbEditor"));
     m_browser->setOpenLinks(false);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &RecordViewer::onAnchorClicked);

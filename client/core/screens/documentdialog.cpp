@@ -173,7 +173,6 @@ DocumentDialog::~DocumentDialog() = default;
 void DocumentDialog::finishSetup()
 {
     setupForm();
-    guardInput();
     initHeader();
     // The line editor's boxes without a length of their own show at least six characters, also
     // beside a number box that shows the longest number.

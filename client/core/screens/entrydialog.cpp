@@ -117,7 +117,6 @@ EntryDialog::EntryDialog(const QString &caption,
     layout->addLayout(grid);
     layout->addLayout(buttons);
     setupForm();
-    guardInput();
     initControls();
 }
 

@@ -43,6 +43,7 @@ LoginDialog::LoginDialog(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("身份验证"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    leaveInputUnguarded(); // leaving asks whether to end the program instead
     m_accounts->setObjectName(QStringLiteral("ED_Accounts"));
     m_password->setObjectName(QStringLiteral("ED_Password"));
     m_password->setEchoMode(QLineEdit::Password);
@@ -159,8 +160,11 @@ void LoginDialog::login()
             state.priceRight
                 = state.userAuthority.size() >= PriceRightPosition
                   && state.userAuthority.at(PriceRightPosition - 1) == QLatin1Char('1');
-            if (ParamDoc::getParam(reply, Protocol::Element::InitialPassword) == u"True")
+            if (ParamDoc::getParam(reply, Protocol::Element::InitialPassword) == u"True"
+                && !state.initialPasswordWarned) {
+                state.initialPasswordWarned = true;
                 Messages::warning(this, InitialPasswordNotice);
+            }
             accept();
             return;
         }

@@ -293,7 +293,9 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        firstShow();
+        // Once the window stands where it is shown: its notices are centred on it.
+        QMetaObject::invokeMethod(
+            this, [this] { firstShow(); }, Qt::QueuedConnection);
     }
 }
 
