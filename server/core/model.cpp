@@ -6,6 +6,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "schemadefs.h"
 #include "sqlquery.h"
 #include "transaction.h"
 
@@ -91,6 +92,56 @@ QString reversedOrder(const QString &sql)
         keys << words.join(QLatin1Char(' '));
     }
     return filtered + QStringLiteral(" order by ") + keys.join(QLatin1Char(','));
+}
+
+// The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
+// filter names no column of b, counted as the rows of H whose c is a key of P: where k alone is
+// P's primary key a row of H meets at most one row of P, so the count is the same, and the
+// database tests c against P's key index instead of reading P's row for each row of H. Any other
+// statement is counted as it stands.
+QString countStatementOf(const QString &filtered)
+{
+    static const QRegularExpression joined(
+        QStringLiteral("^select .+? from (\\w+) as (\\w+) inner join (\\w+) as (\\w+) on "
+                       "(\\w+)\\.(\\w+)=(\\w+)\\.(\\w+) where (.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = joined.match(filtered.trimmed());
+    const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
+    if (!match.hasMatch())
+        return plain;
+    const QString header = match.captured(2);
+    const QString party = match.captured(4);
+    QString column = match.captured(6);
+    QString key = match.captured(8);
+    if (match.captured(5) == party && match.captured(7) == header)
+        std::swap(column, key);
+    else if (match.captured(5) != header || match.captured(7) != party)
+        return plain;
+    const QString filter = match.captured(9);
+    static const QRegularExpression grouped(
+        QStringLiteral("^select\\s+distinct\\b|\\b(group|having|"
+                       "union|limit)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (filtered.contains(grouped))
+        return plain;
+    static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    for (auto it = anyColumn.globalMatch(filter); it.hasNext();) {
+        if (it.next().captured(1) != header)
+            return plain;
+    }
+    const QString table = match.captured(3);
+    const auto &all = Schema::tables();
+    const auto def = std::find_if(all.cbegin(), all.cend(), [&](const Schema::TableDef &t) {
+        return t.name.compare(table, Qt::CaseInsensitive) == 0;
+    });
+    if (def == all.cend() || def->key.size() != 1
+        || def->key.constFirst().compare(key, Qt::CaseInsensitive) != 0)
+        return plain;
+    return QStringLiteral(
+               "select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
+        .arg(match.captured(1), header, column, key, table, filter);
 }
 
 // Lists read from their start up to this row by OFFSET; a page past it is found from the count,
@@ -435,7 +486,7 @@ void Model::openList(const Params &params,
     QString countSql = FullText::countStatement(filtered, countValues, limit);
     const bool limited = !countSql.isEmpty();
     if (!limited)
-        countSql = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
+        countSql = countStatementOf(filtered);
     const qint64 count = db().listCount(countSql, countValues);
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));

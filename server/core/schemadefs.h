@@ -84,9 +84,12 @@ struct IndexDef
     QString table;
     QStringList columns;
     Kind kind = Kind::Plain;
-    // Columns the index keeps in descending order, their nulls last as a list's
-    // "desc NULLS LAST" sorts them (a document list's order: newest first).
+    // Columns the index keeps in descending order (a document list's order: newest first), and
+    // those of them whose nulls come last, as a list's "desc NULLS LAST" sorts them; a plain
+    // "desc" puts nulls first on PostgreSQL, and an index in another order than the list's makes
+    // it sort the rows it walks.
     QStringList descending;
+    QStringList nullsLast;
 
     // table_column for one column (the name earlier databases have), table_c1_c2 for more;
     // table_column_trigrams and table_column_pairs for the table's indexes of searched columns.

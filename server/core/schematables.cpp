@@ -577,11 +577,12 @@ QString IndexDef::createSql(bool postgres) const
     QStringList keys;
     for (const QString &column : columns) {
         // SQLite puts nulls last in a descending index and takes no NULLS clause.
-        const bool down = descending.contains(column);
-        keys << (!down ? column
-                       : column
-                             + (postgres ? QStringLiteral(" DESC NULLS LAST")
-                                         : QStringLiteral(" DESC")));
+        if (!descending.contains(column))
+            keys << column;
+        else if (postgres && nullsLast.contains(column))
+            keys << column + QStringLiteral(" DESC NULLS LAST");
+        else
+            keys << column + QStringLiteral(" DESC");
     }
     return QStringLiteral("CREATE INDEX %1 ON %2(%3)")
         .arg(name(), table, keys.join(QLatin1Char(',')));
@@ -595,6 +596,7 @@ const QList<IndexDef> &indexes()
             IndexDef index{QString::fromUtf8(table),
                            {QString::fromUtf8(date), QString::fromUtf8(number)}};
             index.descending << index.columns.constFirst();
+            index.nullsLast << index.columns.constFirst();
             if (numberDescending)
                 index.descending << index.columns.constLast();
             all.append(index);

@@ -323,7 +323,8 @@ private slots:
     // Every page of the list, searched or not, at its start, deep in it, at its last page and
     // past its end, is what plain LIKE over the same rows in the same order gives (ILIKE on
     // PostgreSQL), with its count on SQLite: 601 notes over 19 days (ties broken by the number),
-    // some without a date (last), each with one line whose item or colour a search may find.
+    // some without a date (last), some without a customer on file (not listed), each with one
+    // line whose item or colour a search may find.
     void pagesAsLike_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void pagesAsLike()
     {
@@ -332,11 +333,15 @@ private slots:
         for (int i = 0; i <= 600; ++i) {
             const QVariant day = i % 53 == 7 ? QVariant(QMetaType::fromType<QString>())
                                              : QVariant(u"2026-01-%1"_s.arg(10 + i % 19));
+            // A few notes name no customer or one that is not on file: the list leaves them out.
+            const QVariant customer = i % 67 == 9   ? QVariant(QMetaType::fromType<int>())
+                                      : i % 41 == 5 ? QVariant(999999)
+                                                    : QVariant(F::Customer + i % 3);
             f.exec("insert into 送货主表(送货单号,仓库,客户,送货日期,备注,收款) "
                    "values(:n,:w,:c,:d,:r,'未收款')",
                    {{":n", u"SH%1"_s.arg(1000 + i)},
                     {":w", F::W1},
-                    {":c", F::Customer + i % 3},
+                    {":c", customer},
                     {":d", day},
                     {":r", i % 10 == 3 ? u"加急件"_s : u"普通"_s}});
             f.exec("insert into 送货明细(送货单号,物料编号,数量,单位,净重,单价) "
