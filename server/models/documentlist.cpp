@@ -11,7 +11,7 @@ namespace {
 
 // "c1 LIKE :<tag>0 or ...", the key bound once for each column; an empty column counts as empty
 // text for the empty key, the only one it can match.
-QString termsOf(Database &db,
+QString termsOf(const Database &db,
                 const QStringList &columns,
                 const QString &tag,
                 const QString &key,
@@ -58,8 +58,7 @@ QString matchesOf(Database &db,
 
 } // namespace
 
-QString
-searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
+QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
 {
     const QString number = list.number.section(QLatin1Char('.'), -1);
     const QString lines
