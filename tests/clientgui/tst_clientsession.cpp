@@ -305,7 +305,7 @@ void ClientSessionTest::forgottenLoginAsksForANewLogin()
     MainWindow window; // offers the new login
     CustomerModel customers;
     QString reply;
-    QVERIFY2(customers.add(customerDoc(QStringLiteral("庚")), reply), qPrintable(reply));
+    QVERIFY2(customers.add(customerDoc(QStringLiteral("壬")), reply), qPrintable(reply));
 
     const QString select = QStringLiteral("SELECT passwd FROM system WHERE uid = 'system'");
     const QString stored = scalar(session->connection, select).toString();
@@ -318,12 +318,12 @@ void ClientSessionTest::forgottenLoginAsksForANewLogin()
             QVERIFY(exec(session->connection, update, {stored}));
             logInAsSystem(dialog);
         });
-        QVERIFY2(customers.add(customerDoc(QStringLiteral("辛")), reply), qPrintable(reply));
+        QVERIFY2(customers.add(customerDoc(QStringLiteral("癸")), reply), qPrintable(reply));
         QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
     }
     QCOMPARE(withoutPasswordNotice(messages), QStringList{Transport::sessionLostText()});
     QVERIFY(!Transport::sessionLost());
-    QCOMPARE(customerCount(*session, QStringLiteral("辛")), 1);
+    QCOMPARE(customerCount(*session, QStringLiteral("癸")), 1);
 }
 
 // The login box connects again whenever the link is gone. Left open past the server's login
