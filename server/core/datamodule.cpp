@@ -40,6 +40,10 @@ int functionCode(const Params &document)
     return NumberText::toIntDef(document.value(Element::Function), NoCode);
 }
 
+// The answer to a call whose Params is no envelope the session can read (zlib's or Base64's
+// complaint is of no use to the caller).
+const QString UnreadableParams = QStringLiteral("请求不是有效的数据包!");
+
 QString errorText(const std::exception &error)
 {
     return QString::fromStdString(error.what());
@@ -327,6 +331,9 @@ bool DataModule::process(const QString &params, QString &result)
     } catch (const DbError &error) {
         result = databaseFailure(error);
         return false;
+    } catch (const EnvelopeError &) {
+        result = UnreadableParams;
+        return false;
     } catch (const std::exception &error) {
         result = errorText(error);
         return false;
@@ -385,6 +392,9 @@ bool DataModule::request(const QString &params, QString &result)
         return true;
     } catch (const DbError &error) {
         result = databaseFailure(error);
+        return false;
+    } catch (const EnvelopeError &) {
+        result = UnreadableParams;
         return false;
     } catch (const std::exception &error) {
         result = errorText(error);

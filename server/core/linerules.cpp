@@ -212,6 +212,48 @@ itemProblem(const QHash<qint64, QString> &known, const QVariant &item, const QSt
     return {};
 }
 
+const QString Portion = u"份"_s;
+
+// What is wrong with a register record named by value, to follow a name; empty when it exists.
+QString referenceProblem(Database &db, const ReferenceRule &rule, const QString &value)
+{
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return rule.optional ? QString() : u"的"_s + rule.field + u"不能为空!"_s;
+    const QString missing = u"的"_s + rule.field + u'[' + text + u"]不存在!"_s;
+    QString sql;
+    QVariant key = text;
+    switch (rule.in) {
+    case Register::Warehouse:
+        sql = u"select count(*) from 仓库资料 where 仓库名=:k"_s;
+        key = value; // a warehouse is named exactly
+        break;
+    case Register::Customer:
+        sql = u"select count(*) from 客户资料 where 编号=:k"_s;
+        break;
+    case Register::Supplier:
+        sql = u"select count(*) from 供应商 where 编号=:k"_s;
+        break;
+    case Register::Portion:
+        if (value == Portion)
+            return {};
+        [[fallthrough]];
+    case Register::Unit:
+        sql = u"select count(*) from 计量单位 where 名称=:k"_s;
+        key = value; // a unit is named exactly, as its lines store it
+        break;
+    }
+    if (rule.in == Register::Customer || rule.in == Register::Supplier) {
+        const std::optional<qint64> number = itemNumber(text);
+        if (!number)
+            return missing;
+        key = *number;
+    }
+    if (SqlQuery(db, sql).bind(":k", key).scalar().toLongLong() == 0)
+        return missing;
+    return {};
+}
+
 // What is wrong with a current line, and whether it is its item.
 struct LineProblem
 {
@@ -219,7 +261,12 @@ struct LineProblem
     bool item = false;
 };
 
-LineProblem lineProblem(const QHash<qint64, QString> &known,
+// The problems of the register records the lines name, looked up once per rule and value.
+using ReferenceProblems = QHash<std::pair<int, QString>, QString>;
+
+LineProblem lineProblem(Database &db,
+                        const QHash<qint64, QString> &known,
+                        ReferenceProblems &references,
                         const DataPacket &packet,
                         const DataPacket::Row &row,
                         const LineRules &rules)
@@ -251,6 +298,15 @@ LineProblem lineProblem(const QHash<qint64, QString> &known,
             problem = numberProblem(columnRule(field.name), value, column);
         if (!problem.isEmpty())
             return {problem};
+    }
+    for (int i = 0; i < rules.references.size(); ++i) {
+        const QString value = packet.value(row, rules.references.at(i).field).toString();
+        const auto key = std::pair(i, value);
+        auto found = references.constFind(key);
+        if (found == references.constEnd())
+            found = references.insert(key, referenceProblem(db, rules.references.at(i), value));
+        if (!found->isEmpty())
+            return {*found};
     }
     return {};
 }
@@ -293,33 +349,7 @@ QString checkColumnNumber(const QString &subject,
 
 QString checkReference(Database &db, const ReferenceRule &rule, const QString &value)
 {
-    const QString text = value.trimmed();
-    if (text.isEmpty())
-        return rule.optional ? QString() : rule.field + u"不能为空!"_s;
-    QString sql;
-    QVariant key = text;
-    switch (rule.in) {
-    case Register::Warehouse:
-        sql = u"select count(*) from 仓库资料 where 仓库名=:k"_s;
-        key = value; // a warehouse is named exactly
-        break;
-    case Register::Customer:
-        sql = u"select count(*) from 客户资料 where 编号=:k"_s;
-        break;
-    case Register::Supplier:
-        sql = u"select count(*) from 供应商 where 编号=:k"_s;
-        break;
-    }
-    if (rule.in != Register::Warehouse) {
-        const std::optional<qint64> number = itemNumber(text);
-        if (!number)
-            return rule.field + u'[' + text + u"]不存在!"_s;
-        key = *number;
-    }
-    const QVariant found = SqlQuery(db, sql).bind(":k", key).scalar();
-    if (found.toLongLong() == 0)
-        return rule.field + u'[' + text + u"]不存在!"_s;
-    return {};
+    return named({}, referenceProblem(db, rule, value));
 }
 
 QString checkValues(Database &db,
@@ -410,6 +440,7 @@ QString checkLines(Database &db, const LinesPacket &lines, const LineRules &rule
         }
     }
     const QHash<qint64, QString> known = kindsOf(db, items);
+    ReferenceProblems references;
     int position = 0;
     for (const DataPacket::Row &row : packet.rows()) {
         const auto rowValue = [&](const QString &field) {
@@ -422,7 +453,7 @@ QString checkLines(Database &db, const LinesPacket &lines, const LineRules &rule
         }
         if (row.state & (DataPacket::Original | DataPacket::Deleted))
             continue;
-        const LineProblem problem = lineProblem(known, packet, row, rules);
+        const LineProblem problem = lineProblem(db, known, references, packet, row, rules);
         if (!problem.text.isEmpty()) {
             const QString name = lineName(db, rowValue, position, rules);
             // A line named by its position has no item number to name its item by.

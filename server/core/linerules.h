@@ -44,6 +44,8 @@ enum class Register {
     Warehouse, // 仓库资料 by 仓库名
     Customer,  // 客户资料 by 编号
     Supplier,  // 供应商 by 编号
+    Unit,      // 计量单位 by 名称
+    Portion,   // 计量单位 by 名称, or 份: a formula's portion
 };
 
 // A request element that names a record of a register, which must exist.
@@ -80,6 +82,8 @@ struct LineRules
     QStringList itemKinds = {};
     QList<TextRule> texts = {};
     QList<NumberRule> numbers = {};
+    // The line fields that name a register record (a unit), which must exist.
+    QList<ReferenceRule> references = {};
     // The line field that names a line in a refusal, with the item's 货号 as its fallback.
     QString nameField = QStringLiteral("货号");
     // An add takes new lines only. A kind whose new document starts from lines the server

@@ -44,7 +44,9 @@ const DocumentKind Kind{
                    {Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price},
                    {Docs::StockLine::Quantity},
                    {Docs::StockLine::Weight},
-                   {Docs::Delivery::Rebate, NumberSign::NotNegative, true, Limits::Price}}},
+                   {Docs::Delivery::Rebate, NumberSign::NotNegative, true, Limits::Price}},
+       .references = {{Docs::Delivery::QuoteUnit, Register::Portion},
+                      {Docs::StockLine::Unit, Register::Portion}}},
     // Freight and packing are costs of the note: 0 or more.
     .headerRules
     = {.numbers = {{Docs::Delivery::Transport, NumberSign::NotNegative, true, Limits::Money},

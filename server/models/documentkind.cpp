@@ -23,7 +23,9 @@ QList<NumberRule> stockLineNumbers()
 
 LineRules stockLineRules(const QStringList &kinds)
 {
-    return {.itemKinds = kinds, .numbers = stockLineNumbers()};
+    return {.itemKinds = kinds,
+            .numbers = stockLineNumbers(),
+            .references = {{Docs::StockLine::Unit, Register::Unit}}};
 }
 
 DocumentTexts
@@ -241,10 +243,38 @@ bool Documents::write(QString &msg,
             throw Refusal(u"记录已经存在!"_s);
         if (expect == Stored && stored != 1)
             throw Refusal(u"记录不存在!"_s);
+        if (expect == Stored && header)
+            Refusal::raiseIf(fixedFieldChange(*header, number));
         if (rules.check)
             rules.check();
     };
     return m_model.runWrite(msg, {errorText, logText, check}, body);
+}
+
+QString Documents::fixedFieldChange(const Params &params, const QString &number) const
+{
+    for (const Field &field : m_kind.headerFields) {
+        const QString sent = Param::text(params, field.name).trimmed();
+        if (!field.fixed() || sent.isEmpty())
+            continue;
+        const QVariant stored = SqlQuery(m_db,
+                                         u"select %1 from %2 where %3=:n"_s.arg(
+                                             field.name, m_kind.header, m_kind.number))
+                                    .bind(":n", number)
+                                    .scalar();
+        bool same = sent == stored.toString().trimmed();
+        if (!same && field.kind == Field::Integer) {
+            bool ok = false;
+            const qint64 value = sent.toLongLong(&ok);
+            same = ok && !stored.isNull() && value == stored.toLongLong();
+        }
+        if (!same) {
+            const QString &subject = m_kind.headerRules.subject;
+            return (subject.isEmpty() ? QString() : subject + u"的"_s) + field.name
+                   + u"不能修改!"_s;
+        }
+    }
+    return {};
 }
 
 void Documents::reverseLines(const QString &number)

@@ -138,6 +138,9 @@ public:
     void reverseLines(const QString &number);
 
 private:
+    // The refusal for a modify that sends a fixed header field with another value than the
+    // stored document holds ("仓库不能修改!"); a fixed field left out or empty is kept.
+    QString fixedFieldChange(const Common::Params &params, const QString &number) const;
     QVariant headerValue(const Common::Params &params, const Common::Field &field) const;
     void insertLines(const QString &number, const LinesPacket &lines, const DocumentRules &rules);
 

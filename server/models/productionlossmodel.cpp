@@ -34,6 +34,7 @@ const DocumentKind Kind{
     .lineRules = {.namesItem = false,
                   .texts = {{Docs::ProductionLoss::Order}},
                   .numbers = stockLineNumbers(),
+                  .references = {{Docs::StockLine::Unit, Register::Portion}},
                   .nameField = Docs::ProductionLoss::Order},
     .texts = {.addError = u"生产报损建立时更新错误!"_s,
               .modifyError = u"生产报损单修改时更新错误!"_s,

@@ -65,14 +65,15 @@ const DocumentKind Kind{
                               {Doc::LineWeight, NumberSign::NotNegative}},
                   .newLinesOnly = false},
     // The product's 数量, 净重 and 打粉次数 above 0, its prices not negative.
-    .headerRules
-    = {.subject = u"生产单"_s,
-       .numbers = {{Doc::Quantity},
-                   {Doc::Weight},
-                   {Doc::Batches, NumberSign::Positive, false, Limits::Count, true},
-                   {Doc::Price, NumberSign::NotNegative, false, Limits::Price},
-                   {Doc::Packing, NumberSign::NotNegative, true, Limits::Money}},
-       .references = {{Doc::Warehouse, Register::Warehouse}, {Doc::Customer, Register::Customer}}},
+    .headerRules = {.subject = u"生产单"_s,
+                    .numbers = {{Doc::Quantity},
+                                {Doc::Weight},
+                                {Doc::Batches, NumberSign::Positive, false, Limits::Count, true},
+                                {Doc::Price, NumberSign::NotNegative, false, Limits::Price},
+                                {Doc::Packing, NumberSign::NotNegative, true, Limits::Money}},
+                    .references = {{Doc::Warehouse, Register::Warehouse},
+                                   {Doc::Customer, Register::Customer},
+                                   {Doc::Unit, Register::Portion}}},
     .texts = DocumentTexts::regular(u"生产单"_s, u"生产单"_s),
 };
 

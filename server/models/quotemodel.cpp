@@ -33,7 +33,8 @@ const DocumentKind Kind{
     .headerFields = Docs::Quote::Header,
     .lineFields = Docs::Quote::Lines,
     .lineRules
-    = {.numbers = {{Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price}}},
+    = {.numbers = {{Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price}},
+       .references = {{Docs::StockLine::Unit, Register::Portion}}},
     .headerRules = {.references = {{Docs::Quote::Customer, Register::Customer}}},
     .texts = DocumentTexts::regular(u"配方报价"_s, u"配方报价"_s),
 };

@@ -14,6 +14,7 @@ using namespace Common::Registers;
 namespace Server {
 
 using namespace Protocol;
+using namespace Qt::Literals::StringLiterals;
 
 TINTORA_REGISTER_MODEL(Function::Premixes, SemifinishedModel)
 
@@ -26,6 +27,9 @@ const QString Missing = QStringLiteral("记录不存在!");
 const QString Items = QStringLiteral("物料仓库主表");
 // A least stock a warehouse can hold.
 const ValueRules Figures{.numbers = {{Premix::LeastStock, NumberSign::Signed}}};
+// The shares a premix is made in, named in words; any other is refused.
+const QStringList Shares{
+    QStringLiteral("十分之一"), QStringLiteral("百分之一"), QStringLiteral("千分之一")};
 
 struct Powder
 {
@@ -79,6 +83,8 @@ bool SemifinishedModel::add(const Params &params, QString &msg)
     Powder second;
     const auto check = [&] {
         Refusal::raiseIf(checkValues(db(), params, Items, Premix::All, Figures));
+        if (!Shares.contains(ratio))
+            throw Refusal(Premix::Ratio.name + u"只能是"_s + Shares.join(u'或') + u'!');
         const bool free
             = count(db(),
                     QStringLiteral("select count(*) from 物料仓库主表 where 货号=:code"),

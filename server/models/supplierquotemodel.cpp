@@ -33,7 +33,8 @@ const DocumentKind Kind{
     = {{u"物料编号"_s, Field::Integer}, {u"单价"_s, Field::Number}, {u"单位"_s, Field::Text}},
     .lineRules
     = {.itemKinds = {ItemKinds::RawMaterial, ItemKinds::Premix},
-       .numbers = {{Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price}}},
+       .numbers = {{Docs::StockLine::Price, NumberSign::NotNegative, false, Limits::Price}},
+       .references = {{Docs::StockLine::Unit, Register::Unit}}},
     .headerRules = {.references = {{Docs::SupplierQuote::Supplier, Register::Supplier}}},
     .texts = DocumentTexts::regular(u"供应商报价"_s, u"供应商报价"_s),
 };

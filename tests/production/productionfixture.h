@@ -4,9 +4,11 @@
 #include "loggedinfixture.h"
 #include "protocol.h"
 
+#include <algorithm>
+
 // A logged-in session (account "system", every right) on a new database with two warehouses, two
-// customers, two materials A and B and a formula F of them (customer 1, 份重 2), with opening
-// stock: A 100 and B 50 in W1, A 10 and B 5 in W2, F nothing.
+// customers, the unit kg (1000 base units), two materials A and B and a formula F of them
+// (customer 1, 份重 2), with opening stock: A 100 and B 50 in W1, A 10 and B 5 in W2, F nothing.
 struct ProductionFixture : LoggedInFixture
 {
     enum { Customer = 1, OtherCustomer = 2, A = 10000, B = 10001, F = 10002 };
@@ -28,6 +30,7 @@ struct ProductionFixture : LoggedInFixture
             exec("insert into 仓库资料(仓库名,isDefault) values(:n,0)", {{":n", w}});
         exec("insert into 客户资料(编号,名称,备注) values(1,'华彩','老客户')");
         exec("insert into 客户资料(编号,名称) values(2,'蓝天')");
+        exec("insert into 计量单位(名称,比率,isDefault) values('kg',1000,0)");
         addItem(A, "A-1", "原材料", "红");
         addItem(B, "B-2", "原材料", "蓝");
         addItem(F, "F-3", "配方", "绿");
@@ -87,6 +90,9 @@ struct ProductionFixture : LoggedInFixture
         return packet(Common::fieldNames(Common::Docs::ProductionOrder::Lines), rows);
     }
 
+    // Elements that order() sends in place of its own.
+    Values sent = {};
+
     // Adds or modifies an order of the formula F for customer 1.
     bool order(int operation,
                const QString &number,
@@ -98,22 +104,26 @@ struct ProductionFixture : LoggedInFixture
                const QString &day = "2026-03-05")
     {
         namespace Doc = Common::Docs::ProductionOrder;
-        return call(Common::Protocol::Function::Production,
-                    operation,
-                    {{Doc::Number, number},
-                     {Doc::Product, int(F)},
-                     {Doc::Quantity, 2},
-                     {Doc::Unit, "份"},
-                     {Doc::Weight, weight},
-                     {Doc::Price, 4.5},
-                     {Doc::Batches, batches},
-                     {Doc::Warehouse, warehouse},
-                     {Doc::Customer, int(Customer)},
-                     {Doc::Date, day},
-                     {Doc::Packing, "25"},
-                     {Doc::Remark, "备"},
-                     {Doc::LinesElement, lines}},
-                    msg);
+        Values values{{Doc::Number, number},
+                      {Doc::Product, int(F)},
+                      {Doc::Quantity, 2},
+                      {Doc::Unit, "份"},
+                      {Doc::Weight, weight},
+                      {Doc::Price, 4.5},
+                      {Doc::Batches, batches},
+                      {Doc::Warehouse, warehouse},
+                      {Doc::Customer, int(Customer)},
+                      {Doc::Date, day},
+                      {Doc::Packing, "25"},
+                      {Doc::Remark, "备"},
+                      {Doc::LinesElement, lines}};
+        for (const auto &[element, value] : sent) {
+            const auto own = std::find_if(
+                values.begin(), values.end(), [&](const auto &v) { return v.first == element; });
+            if (own != values.end())
+                own->second = value;
+        }
+        return call(Common::Protocol::Function::Production, operation, values, msg);
     }
 
     // A production write-off line: the order, and the product and warehouse the client claims.

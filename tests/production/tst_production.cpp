@@ -4,6 +4,7 @@
 
 using namespace Common;
 using namespace Server;
+using namespace Qt::Literals::StringLiterals;
 
 using F = ProductionFixture;
 
@@ -26,6 +27,10 @@ private slots:
     void weighingRefusals();
     void refusals_data();
     void refusals();
+    void units_data();
+    void units();
+    void fixedFields_data();
+    void fixedFields();
     void lists_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void lists();
 };
@@ -160,6 +165,91 @@ void ProductionTest::shortage()
         QCOMPARE(f.count("select count(*) from 生产明细"), 0);
     }
     QCOMPARE(f.journalMismatches(), 0);
+}
+
+// An order counts in 份 or in a unit that exists; any other unit is refused by name and the
+// order stays as it was.
+void ProductionTest::units_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("message");
+    for (const QString &kind : TestDatabases::kinds()) {
+        for (const int operation : {200401, 200402}) {
+            const QString op = operation == 200401 ? u"add "_s : u"modify "_s;
+            TestDatabases::newRow(kind, (op + u"portion"_s).toUtf8().constData())
+                << operation << u"份"_s << QString();
+            TestDatabases::newRow(kind, (op + u"unit"_s).toUtf8().constData())
+                << operation << u"kg"_s << QString();
+            TestDatabases::newRow(kind, (op + u"unknown unit"_s).toUtf8().constData())
+                << operation << u"担"_s << u"单位[担]不存在!"_s;
+            TestDatabases::newRow(kind, (op + u"empty unit"_s).toUtf8().constData())
+                << operation << QString() << u"单位不能为空!"_s;
+        }
+    }
+}
+
+void ProductionTest::units()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, operation);
+    QFETCH(QString, unit);
+    QFETCH(QString, message);
+    F f(connection);
+    const QString lines = F::orderLines({{F::A, 3, "代料"}});
+    QVERIFY(f.order(200401, "SC0", F::W1, 2, 7, lines));
+    const QList<double> before = f.stockState();
+    const QString number = operation == 200401 ? u"SC1"_s : u"SC0"_s;
+    f.sent = {{u"单位"_s, unit}};
+    QString msg;
+    const bool written = f.order(operation, number, F::W1, 2, 7, lines, &msg);
+    if (message.isEmpty()) {
+        QVERIFY2(written, qPrintable(msg));
+        QCOMPARE(
+            f.scalar("select 单位 from 生产主表 where 生产单号=:n", {{":n", number}}).toString(),
+            unit);
+        return;
+    }
+    QVERIFY(!written);
+    QCOMPARE(msg, message);
+    QCOMPARE(f.count("select count(*) from 生产主表"), 1);
+    QCOMPARE(f.scalar("select 单位 from 生产主表").toString(), u"份"_s);
+    QCOMPARE(f.stockState(), before);
+}
+
+// An order keeps its formula and customer: a modify that sends others is refused by name and
+// changes nothing.
+void ProductionTest::fixedFields_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<int>("value");
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "product") << u"物料编号"_s << int(F::A);
+        TestDatabases::newRow(kind, "customer") << u"客户"_s << int(F::OtherCustomer);
+    }
+}
+
+void ProductionTest::fixedFields()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, element);
+    QFETCH(int, value);
+    F f(connection);
+    const QString lines = F::orderLines({{F::A, 3, "代料"}});
+    QVERIFY(f.order(200401, "SC0", F::W1, 2, 7, lines));
+    const QList<double> before = f.stockState();
+    const auto header = [&] {
+        return f.scalar("select 物料编号||'/'||客户||'/'||打粉次数 from 生产主表").toString();
+    };
+    const QString stored = header();
+    f.sent = {{element, value}};
+    QString msg;
+    QVERIFY(!f.order(200402, "SC0", F::W1, 2, 7, lines, &msg));
+    QCOMPARE(msg, u"生产单的"_s + element + u"不能修改!"_s);
+    QCOMPARE(header(), stored);
+    QCOMPARE(f.stockState(), before);
 }
 
 void ProductionTest::modifyShortageKeepsOrder()

@@ -126,6 +126,8 @@ void WriteOffsTest::productionLossRefusals_data()
             {"delete: missing", 200403, "BS9", one, "记录不存在!"},
         }
         + DocumentRefusals::BadLines::common({one, "BS2", "生产单号[SC1]", "净重", ""})
+        + DocumentRefusals::BadLines::badUnits({one, "BS2", "生产单号[SC1]"},
+                                               DocumentRefusals::BadLines::Portion::Taken)
         + DocumentRefusals::badNumbers(one, QStringLiteral("报损单号")));
 }
 
@@ -188,8 +190,13 @@ void WriteOffsTest::storageLossStock()
     QCOMPARE(f.stockState(), (QList<double>{95, 48, 0, 10, 5, 0}));
     QCOMPARE(f.journalMismatches(), 0);
 
-    // Modify naming another warehouse still gives back to and takes from the stored one.
-    QVERIFY2(storageLoss(f, 200402, "SL1", F::W2, storageLines({{F::A, 1}}), &msg),
+    // A modify naming another warehouse is refused and books nothing.
+    QVERIFY(!storageLoss(f, 200402, "SL1", F::W2, storageLines({{F::A, 1}}), &msg));
+    QCOMPARE(msg, QStringLiteral("仓库不能修改!"));
+    QCOMPARE(f.stockState(), (QList<double>{95, 48, 0, 10, 5, 0}));
+    QCOMPARE(f.count("select count(*) from 物料报损明细"), 2);
+
+    QVERIFY2(storageLoss(f, 200402, "SL1", F::W1, storageLines({{F::A, 1}}), &msg),
              qPrintable(msg));
     QCOMPARE(f.stockState(), (QList<double>{99, 50, 0, 10, 5, 0}));
     QCOMPARE(f.scalar("select 仓库 from 物料报损主表").toString(), F::W1);
@@ -238,6 +245,8 @@ void WriteOffsTest::storageLossRefusals_data()
             {"delete: missing", 200403, "SL9", one, "记录不存在!"},
         }
         + DocumentRefusals::BadLines::common({one, "SL2", "货号[A-1]"})
+        + DocumentRefusals::BadLines::badUnits({one, "SL2", "货号[A-1]"},
+                                               DocumentRefusals::BadLines::Portion::Refused)
         + DocumentRefusals::badNumbers(one, QStringLiteral("报损单号")));
 }
 

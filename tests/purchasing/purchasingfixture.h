@@ -6,7 +6,8 @@
 #include "protocol.h"
 
 // A logged-in session (account "system", every right) on a new database with two warehouses,
-// two suppliers (one with an apostrophe in its name) and three items with stock rows at 0.
+// two suppliers (one with an apostrophe in its name), the units kg (1000 base units) and g that
+// the lines name, and three items with stock rows at 0.
 struct PurchasingFixture : LoggedInFixture
 {
     enum { Supplier = 10000, OtherSupplier = 10001, A = 10000, B = 10001, Formula = 10002 };
@@ -21,6 +22,8 @@ struct PurchasingFixture : LoggedInFixture
         exec("insert into 供应商(编号,名称,付款,发票,币别) values(10000,:n,'月结','增值税','RMB')",
              {{":n", QStringLiteral("华'彩")}});
         exec("insert into 供应商(编号,名称) values(10001,:n)", {{":n", QStringLiteral("蓝天")}});
+        exec("insert into 计量单位(名称,比率,isDefault) values('kg',1000,0)");
+        exec("insert into 计量单位(名称,比率,isDefault) values('g',1,0)");
         addItem(A, "A-1", "原材料", "红");
         addItem(B, "B-2", "配粉", "蓝");
         addItem(Formula, "F-3", "配方", "绿");

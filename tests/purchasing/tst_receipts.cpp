@@ -177,9 +177,16 @@ private slots:
                  yuan(34) + Money::fromMilli(500));
         QCOMPARE(f.journalMismatches(), 0);
 
-        // One line of 12 kg in place of 10 + 5; the request names another warehouse, which the
-        // receipt does not take.
-        QVERIFY2(f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 12, "kg", 12}}), &msg, F::W2),
+        // A modify naming another warehouse is refused: the receipt, its lines and stock stay.
+        QVERIFY(!f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 12, "kg", 12}}), &msg, F::W2));
+        QCOMPARE(msg, u"仓库不能修改!"_s);
+        QCOMPARE(f.stock(F::A, F::W1), 15.0);
+        QCOMPARE(f.stock(F::B, F::W1), 3.0);
+        QCOMPARE(f.journalRows(), 3);
+        QCOMPARE(f.count("select count(*) from 物料进仓明细"), 3);
+
+        // One line of 12 kg in place of 10 + 5.
+        QVERIFY2(f.receipt(200402, "R1", F::receiptLines({{F::A, 2, 12, "kg", 12}}), &msg),
                  qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 12.0);
         QCOMPARE(f.stock(F::B, F::W1), 0.0);
@@ -234,6 +241,8 @@ private slots:
                 {"list code as command", 300001, "R1", one, "不能识别的操作标识！"},
             }
             + DocumentRefusals::BadLines::common({one, "R9", "货号[A-1]"})
+            + DocumentRefusals::BadLines::badUnits({one, "R9", "货号[A-1]"},
+                                                   DocumentRefusals::BadLines::Portion::Refused)
             + DocumentRefusals::badNumbers(one, u"进仓单号"_s));
     }
     void refusals()

@@ -171,9 +171,18 @@ private slots:
         QCOMPARE(f.stock(F::A, F::W1), -7.0);
         QCOMPARE(journal(f), (QList<double>{7, -7}));
 
-        QVERIFY2(
-            transfer(f, 200402, "Z1", transferLines({{F::A, 1, 5, "kg", 5}}), &msg, F::W2, F::W1),
-            qPrintable(msg));
+        // A modify naming other warehouses is refused and moves nothing.
+        QVERIFY(
+            !transfer(f, 200402, "Z1", transferLines({{F::A, 1, 5, "kg", 5}}), &msg, F::W2, F::W1));
+        QCOMPARE(msg, u"原仓库不能修改!"_s);
+        QCOMPARE(journal(f), (QList<double>{7, -7}));
+        QVERIFY(
+            !transfer(f, 200402, "Z1", transferLines({{F::A, 1, 5, "kg", 5}}), &msg, F::W1, F::W1));
+        QCOMPARE(msg, u"目标仓库不能修改!"_s);
+        QCOMPARE(journal(f), (QList<double>{7, -7}));
+
+        QVERIFY2(transfer(f, 200402, "Z1", transferLines({{F::A, 1, 5, "kg", 5}}), &msg),
+                 qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W2), 5.0);
         QCOMPARE(f.stock(F::A, F::W1), -5.0);
         QCOMPARE(journal(f), (QList<double>{7, -7, -7, 7, 5, -5}));
@@ -304,6 +313,9 @@ private slots:
                 for (const DocumentRefusal &c :
                      DocumentRefusals::BadLines::common(
                          {good, function == 100023 ? "T2" : "Z2", "货号[A-1]"})
+                         + DocumentRefusals::BadLines::badUnits(
+                             {good, function == 100023 ? "T2" : "Z2", "货号[A-1]"},
+                             DocumentRefusals::BadLines::Portion::Refused)
                          + DocumentRefusals::badNumbers(
                              good, function == 100023 ? u"退货单号"_s : u"转移单号"_s)) {
                     TestDatabases::newRow(

@@ -56,13 +56,17 @@ private slots:
         QString msg;
         QVERIFY2(quote(f, 200401, "BJ1", quoteLines({{F::A, 2.5, "kg"}, {F::B, 3, "kg"}}), &msg),
                  qPrintable(msg));
-        // Modify replaces the lines and keeps the supplier.
-        QVERIFY2(quote(f,
+        // A modify naming another supplier is refused; the quote keeps its supplier and lines.
+        QVERIFY(!quote(f,
                        200402,
                        "BJ1",
                        quoteLines({{F::B, 4, "g"}, {F::A, 2, "kg"}}),
                        &msg,
-                       F::OtherSupplier),
+                       F::OtherSupplier));
+        QCOMPARE(msg, u"供应商不能修改!"_s);
+        QCOMPARE(f.count("select count(*) from 供应商报价明细 where 单价=2.5"), 1);
+        // Modify replaces the lines.
+        QVERIFY2(quote(f, 200402, "BJ1", quoteLines({{F::B, 4, "g"}, {F::A, 2, "kg"}}), &msg),
                  qPrintable(msg));
         QCOMPARE(f.scalar("select 供应商 from 供应商报价主表").toInt(), int(F::Supplier));
         const DataPacket lines = f.list(100025, 300002, {{"报价单号", "BJ1"}});
@@ -128,6 +132,9 @@ private slots:
             }
             + DocumentRefusals::BadLines::common(
                 {quoteLines({{F::A, 1, "kg"}}), "BJ2", "货号[A-1]", "单价", "物料编号", true})
+            + DocumentRefusals::BadLines::badUnits(
+                {quoteLines({{F::A, 1, "kg"}}), "BJ2", "货号[A-1]"},
+                DocumentRefusals::BadLines::Portion::Refused)
             + DocumentRefusals::badNumbers(quoteLines({{F::A, 1, "kg"}}), u"报价单号"_s));
     }
     void refusals()

@@ -176,6 +176,9 @@ private slots:
             }
             + DocumentRefusals::BadLines::common(
                 {F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back}}), "TH2", "货号[A-1]"})
+            + DocumentRefusals::BadLines::badUnits(
+                {F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back}}), "TH2", "货号[A-1]"},
+                DocumentRefusals::BadLines::Portion::Taken)
             + DocumentRefusals::badNumbers(
                 F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back}}), u"退货单号"_s));
     }

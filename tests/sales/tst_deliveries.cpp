@@ -82,12 +82,23 @@ private slots:
         QCOMPARE(f.stock(F::A, F::W2), 48000.0);
         QCOMPARE(f.stock(F::B, F::W2), 47000.0);
 
-        // SH2 lives in W2; the request's W1 is not used for either the reversal or the posting.
-        QVERIFY2(f.delivery(200402,
+        // SH2 lives in W2: a modify naming W1 is refused and books nothing.
+        QVERIFY(!f.delivery(200402,
                             "SH2",
                             F::deliveryLines({F::kgLine(F::A, 5, 7000)}),
                             &msg,
                             F::W1,
+                            "2026-03-11"));
+        QCOMPARE(msg, u"仓库不能修改!"_s);
+        QCOMPARE(f.stock(F::A, F::W1), 40000.0);
+        QCOMPARE(f.stock(F::A, F::W2), 48000.0);
+        QCOMPARE(f.stock(F::B, F::W2), 47000.0);
+
+        QVERIFY2(f.delivery(200402,
+                            "SH2",
+                            F::deliveryLines({F::kgLine(F::A, 5, 7000)}),
+                            &msg,
+                            F::W2,
                             "2026-03-11"),
                  qPrintable(msg));
         QCOMPARE(f.stock(F::A, F::W1), 40000.0);
@@ -244,6 +255,12 @@ private slots:
             }
             for (const DocumentRefusal &c :
                  DocumentRefusals::BadLines::common({one, "SH4", "货号[B-2]"})
+                     + DocumentRefusals::BadLines::badUnits(
+                         {one, "SH4", "货号[B-2]"}, DocumentRefusals::BadLines::Portion::Taken)
+                     + DocumentRefusals::BadLines::badUnits(
+                         {one, "SH4", "货号[B-2]"},
+                         DocumentRefusals::BadLines::Portion::Taken,
+                         u"报价单位"_s)
                      + DocumentRefusals::badNumbers(one, u"送货单号"_s)) {
                 TestDatabases::newRow(kind, c.name.toUtf8().constData())
                     << c.operation << c.number << c.lines << u"0"_s << c.message;

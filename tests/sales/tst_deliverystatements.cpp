@@ -55,6 +55,7 @@ void addFixture(F &f)
                        F::NoSalesman,
                        5));
     f.exec("update 送货主表 set 包装费=2 where 送货单号='SH2'");
+    f.exec("insert into 计量单位(名称,比率,isDefault) values('袋',25000,0)");
     QVERIFY(f.customerReturn(
         200401, "TH1", F::returnLines({{"SH1", F::A, 12, u"袋"_s, 300, 0.5, u"退回仓库"_s}})));
     QVERIFY(f.customerReturn(200401,

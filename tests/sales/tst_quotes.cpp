@@ -57,8 +57,8 @@ class QuotesTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Add stamps the customer, modify replaces the lines in packet order and keeps the customer,
-    // delete removes header and lines; the lines show each item's cost per quoted unit.
+    // Add stamps the customer, modify replaces the lines in packet order and refuses another
+    // customer, delete removes header and lines; the lines show each item's cost per quoted unit.
     void lifecycle_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void lifecycle()
     {
@@ -85,16 +85,13 @@ private slots:
         }
 
         f.exec("update 客户资料 set 更新日期=NULL");
-        QVERIFY2(
-            quote(f,
-                  200402,
-                  "BJ1",
-                  quoteLines(
-                      {{F::B, 7, "kg", "b"}, {F::A, 5, "kg", ""}, {F::Formula, 8, u"份"_s, ""}}),
-                  &msg,
-                  F::NoSalesman,
-                  "2026-03-12"),
-            qPrintable(msg));
+        const QString edited
+            = quoteLines({{F::B, 7, "kg", "b"}, {F::A, 5, "kg", ""}, {F::Formula, 8, u"份"_s, ""}});
+        // A modify naming another customer is refused; the quote keeps its customer and lines.
+        QVERIFY(!quote(f, 200402, "BJ1", edited, &msg, F::NoSalesman, "2026-03-12"));
+        QCOMPARE(msg, u"客户不能修改!"_s);
+        QCOMPARE(f.count("select count(*) from 报价明细"), 2);
+        QVERIFY2(quote(f, 200402, "BJ1", edited, &msg, F::Customer, "2026-03-12"), qPrintable(msg));
         QCOMPARE(f.scalar("select 客户 from 报价主表").toInt(), int(F::Customer));
         QVERIFY(f.scalar("select 更新日期 from 客户资料 where 编号=10000").isNull());
         QCOMPARE(f.count("select count(*) from 报价明细"), 3);
@@ -133,6 +130,8 @@ private slots:
             }
             + DocumentRefusals::BadLines::common(
                 {one, "BJ2", "货号[A-1]", "单价", "物料编号", true})
+            + DocumentRefusals::BadLines::badUnits({one, "BJ2", "货号[A-1]"},
+                                                   DocumentRefusals::BadLines::Portion::Taken)
             + DocumentRefusals::badNumbers(one, u"报价单号"_s));
     }
     void refusals()

@@ -294,6 +294,53 @@ private slots:
         QCOMPARE(state(f), before);
     }
 
+    // A modify that sends a field a modify keeps with another value is refused by the field's
+    // name: it would answer true and keep the stored value.
+    void fixedFields_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QVariant>("value");
+        const struct
+        {
+            const char *kind;
+            const char *element;
+            QVariant value;
+        } cases[] = {
+            {"receipt", "仓库", F::W2},
+            {"transfer", "原仓库", F::W2},
+            {"transfer", "目标仓库", F::W1},
+            {"write-off", "仓库", F::W2},
+            {"delivery", "仓库", F::W2},
+            {"supplier quote", "供应商", int(F::OtherSupplier)},
+            {"quote", "客户", int(F::NoSalesman)},
+        };
+        for (const QString &connection : TestDatabases::kinds()) {
+            for (const auto &c : cases) {
+                TestDatabases::newRow(connection,
+                                      (QByteArray(c.kind) + ' ' + c.element).constData())
+                    << QString::fromUtf8(c.kind) << QString::fromUtf8(c.element) << c.value;
+            }
+        }
+    }
+    void fixedFields()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, kind);
+        QFETCH(QString, element);
+        QFETCH(QVariant, value);
+        F f(connection);
+        const Write &write = writes().value(kind);
+        QString msg;
+        QVERIFY2(f.call(write.function, Op::Add, write.values, &msg), qPrintable(msg));
+        QVERIFY2(f.call(write.function, Op::Modify, write.values, &msg), qPrintable(msg));
+        const QStringList before = state(f);
+        QVERIFY(!f.call(write.function, Op::Modify, with(write.values, element, value), &msg));
+        QCOMPARE(msg, element + u"不能修改!"_s);
+        QCOMPARE(state(f), before);
+    }
+
     // The writes the refusals start from are good ones, up to what they do not check before
     // the write (a return's document, a share's line).
     // The texts whose boxes the client sizes from their declarations hold what their columns hold.

@@ -500,10 +500,16 @@ void TestSession::damagedEnvelope()
     QFETCH(QString, connection);
     SessionFixture f(connection);
     QString result;
-    QVERIFY(!f.session->process(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAA"), result));
-    QVERIFY(!result.isEmpty());
-    QVERIFY(!f.session->request(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAA"), result));
-    QVERIFY(!result.isEmpty());
+    // Base64 that is no zlib stream, nothing at all, and text that is no Base64.
+    for (const QString &params : {QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAA"),
+                                  QString(),
+                                  QStringLiteral("<Params>"),
+                                  QStringLiteral("not an envelope")}) {
+        QVERIFY(!f.session->process(params, result));
+        QCOMPARE(result, QStringLiteral("请求不是有效的数据包!"));
+        QVERIFY(!f.session->request(params, result));
+        QCOMPARE(result, QStringLiteral("请求不是有效的数据包!"));
+    }
 }
 
 void TestSession::attachments()

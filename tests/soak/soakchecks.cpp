@@ -50,6 +50,8 @@ void seed(const QString &connection)
     execSql(db,
             QStringLiteral("insert into 供应商(编号,名称) values(:id,'soak')"),
             {{":id", Supplier}});
+    // The unit the receipts' lines name.
+    execSql(db, QStringLiteral("insert into 计量单位(名称,比率,isDefault) values('kg',1000,0)"));
     for (int i = 0; i < Articles.size(); ++i) {
         const QVariantMap item{{":id", FirstItem + i},
                                {":c", Articles.at(i)},

@@ -252,9 +252,10 @@ void ItemModelsTest::premixes()
              3);
     QVERIFY(f.addPremix("P3", "M", "S", "千分之一"));
     QCOMPARE(f.cost("P3"), 2.098);
-    QVERIFY(f.addPremix("PX", "S", "M", "一半"));
-    QCOMPARE(SqlQuery(f.db(), "select 比值 from 配粉主表 where 比例='一半'").scalar().toDouble(),
-             0.1);
+    QVERIFY(f.addPremix("PX", "S", "M", "十分之一"));
+    QCOMPARE(
+        SqlQuery(f.db(), "select 比值 from 配粉主表 where 比例='十分之一'").scalar().toDouble(),
+        0.1);
 
     const struct
     {
@@ -264,6 +265,9 @@ void ItemModelsTest::premixes()
         {"P", "none", "S", "十分之一", "原粉货号不存在!"},
         {"P", "M", "S", "百分之一", "记录已经存在!"},
         {"N", "M", "S", "十分之一", "相同内容的配粉已经存在!"},
+        {"N", "M", "S", "一半", "比例只能是十分之一或百分之一或千分之一!"},
+        {"N", "M", "S", "abc", "比例只能是十分之一或百分之一或千分之一!"},
+        {"N", "M", "S", "", "比例只能是十分之一或百分之一或千分之一!"},
     };
     for (const auto &r : refusals) {
         QVERIFY(!f.addPremix(r.code, r.main, r.second, r.ratio, &reply));

@@ -170,6 +170,36 @@ inline QList<DocumentRefusal> common(const Kind &kind)
     return bad;
 }
 
+// Whether a kind's lines may count in 份, a formula's portion, besides the units.
+enum class Portion { Taken, Refused };
+
+// The units every kind refuses in field of its first line (of good, the add of number, named
+// name): one that is no unit, an empty one, and 份 where the lines take units only.
+inline QList<DocumentRefusal>
+badUnits(const Kind &kind, Portion portion, const QString &field = QStringLiteral("单位"))
+{
+    QList<DocumentRefusal> bad{
+        {QStringLiteral("bad line: unknown ") + field,
+         200401,
+         kind.number,
+         with(kind.good, field, QStringLiteral("担")),
+         kind.name + QStringLiteral("的") + field + QStringLiteral("[担]不存在!")},
+        {QStringLiteral("bad line: empty ") + field,
+         200401,
+         kind.number,
+         with(kind.good, field, QStringLiteral("")),
+         kind.name + QStringLiteral("的") + field + QStringLiteral("不能为空!")},
+    };
+    if (portion == Portion::Refused) {
+        bad.append({QStringLiteral("bad line: ") + field + QStringLiteral(" in portions"),
+                    200401,
+                    kind.number,
+                    with(kind.good, field, QStringLiteral("份")),
+                    kind.name + QStringLiteral("的") + field + QStringLiteral("[份]不存在!")});
+    }
+    return bad;
+}
+
 } // namespace BadLines
 
 // The numbers every kind refuses for a new document with good lines: an empty one and one longer
