@@ -102,6 +102,10 @@ public:
         }
     }
 
+    explicit DeflateStreams(int level)
+        : m_level(level)
+    {}
+
     // A stream ready for new data; throws EnvelopeError.
     z_stream *take()
     {
@@ -111,7 +115,7 @@ public:
                 return m_free.takeLast();
         }
         auto stream = std::make_unique<z_stream>();
-        if (const int rc = deflateInit(stream.get(), Z_DEFAULT_COMPRESSION); rc != Z_OK)
+        if (const int rc = deflateInit(stream.get(), m_level); rc != Z_OK)
             throwZlib(rc);
         return stream.release();
     }
@@ -132,14 +136,40 @@ public:
 
 private:
     static constexpr qsizetype Kept = 8;
+    const int m_level;
     QMutex m_mutex;
     QList<z_stream *> m_free;
 };
 
-DeflateStreams &deflateStreams()
+// The kept streams of a level, Envelope::DefaultLevel or Envelope::ReplyLevel.
+DeflateStreams &deflateStreams(int level)
 {
-    static DeflateStreams streams;
-    return streams;
+    static DeflateStreams atDefault(Envelope::DefaultLevel);
+    static DeflateStreams forReplies(Envelope::ReplyLevel);
+    Q_ASSERT(level == Envelope::DefaultLevel || level == Envelope::ReplyLevel);
+    return level == Envelope::ReplyLevel ? forReplies : atDefault;
+}
+
+QString packAt(const QString &text, const QString &keyText, int level)
+{
+    // Short replies repeat (every write that succeeds answers the same text), so the thread keeps
+    // its last short envelope for the next one of the same text, key and level.
+    struct Packed
+    {
+        QString text;
+        QString key;
+        int level = 0;
+        QString envelope;
+    };
+    thread_local Packed last;
+    if (!last.envelope.isNull() && text == last.text && keyText == last.key && level == last.level)
+        return last.envelope;
+    EnvelopeWriter writer(keyText, level);
+    writer.write(text);
+    QString envelope = writer.finish();
+    if (text.size() <= KeptPackedSize)
+        last = {text, keyText, level, envelope};
+    return envelope;
 }
 
 } // namespace
@@ -175,23 +205,12 @@ QString unpack(const QString &envelope)
 
 QString pack(const QString &text, const QString &keyText)
 {
-    // Short replies repeat (every write that succeeds answers the same text), so the thread keeps
-    // its last short envelope for the next one of the same text and key.
-    struct Packed
-    {
-        QString text;
-        QString key;
-        QString envelope;
-    };
-    thread_local Packed last;
-    if (!last.envelope.isNull() && text == last.text && keyText == last.key)
-        return last.envelope;
-    EnvelopeWriter writer(keyText);
-    writer.write(text);
-    QString envelope = writer.finish();
-    if (text.size() <= KeptPackedSize)
-        last = {text, keyText, envelope};
-    return envelope;
+    return packAt(text, keyText, DefaultLevel);
+}
+
+QString packReply(const QString &text)
+{
+    return packAt(text, keyText(), ReplyLevel);
 }
 
 QString unpack(const QString &envelope, const QString &keyText)
@@ -244,8 +263,8 @@ QByteArray decryptBase64(const QString &text, const QString &keyText)
 
 QByteArray compress(const QByteArray &data)
 {
-    z_stream &zs = *deflateStreams().take();
-    const auto keep = qScopeGuard([&zs] { deflateStreams().give(&zs); });
+    z_stream &zs = *deflateStreams(DefaultLevel).take();
+    const auto keep = qScopeGuard([&zs] { deflateStreams(DefaultLevel).give(&zs); });
     QByteArray out;
     out.resize(qsizetype(deflateBound(&zs, uLong(data.size()))));
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -451,9 +470,10 @@ private:
     std::thread m_thread; // last: it starts once the members above are there
 };
 
-EnvelopeWriter::EnvelopeWriter(const QString &keyText)
+EnvelopeWriter::EnvelopeWriter(const QString &keyText, int level)
     : m_des(Envelope::keyBytes(keyText))
-    , m_stream(deflateStreams().take())
+    , m_level(level)
+    , m_stream(deflateStreams(level).take())
 {}
 
 EnvelopeWriter::~EnvelopeWriter()
@@ -461,7 +481,7 @@ EnvelopeWriter::~EnvelopeWriter()
     // The deflate stage hands on to the cipher stage.
     m_deflating.reset();
     m_enciphering.reset();
-    deflateStreams().give(m_stream);
+    deflateStreams(m_level).give(m_stream);
 }
 
 void EnvelopeWriter::write(QStringView text)

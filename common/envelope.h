@@ -36,6 +36,15 @@ QString unpack(const QString &envelope); // throws EnvelopeError
 QString pack(const QString &text, const QString &keyText);
 QString unpack(const QString &envelope, const QString &keyText);
 
+// zlib's levels: the default one (6), which requests are packed at, and its fastest (1), which a
+// server's replies are packed at. Every level unpacks alike; at the default level the deflate of
+// a page's reply cost about what the page's SQL costs.
+inline constexpr int DefaultLevel = -1;
+inline constexpr int ReplyLevel = 1;
+
+// pack() at ReplyLevel, under the process-wide key text.
+QString packReply(const QString &text);
+
 // Largest unpacked request a server reads, in bytes before the text conversion: after a login,
 // and before it (the login and the account names are a few kilobytes).
 inline constexpr qsizetype MaxUnpackedSize = 32 * 1024 * 1024;
@@ -70,17 +79,18 @@ QByteArray fromBase64Lenient(const QString &text);
 
 // Packs an envelope from text given piece by piece: each piece goes through GB18030, deflate, DES
 // and Base64 at once, through buffers of a bounded size, so only the envelope itself grows. The
-// envelope equals Envelope::pack of the whole text. From its second piece on, a text's deflate runs
+// envelope equals Envelope::pack of the whole text at the same level. From its second piece on, a text's deflate runs
 // on a thread of the writer's own, and DES and Base64 on another, while the caller writes the next
 // pieces, a few pieces ahead at most.
 //
-//   EnvelopeWriter writer(Envelope::keyText());
+//   EnvelopeWriter writer(Envelope::keyText(), Envelope::ReplyLevel);
 //   writer.write(piece); ...
 //   const QString envelope = writer.finish();
 class EnvelopeWriter
 {
 public:
-    explicit EnvelopeWriter(const QString &keyText);
+    // level: a zlib compression level, Envelope::DefaultLevel or Envelope::ReplyLevel.
+    explicit EnvelopeWriter(const QString &keyText, int level = Envelope::DefaultLevel);
     ~EnvelopeWriter();
     EnvelopeWriter(const EnvelopeWriter &) = delete;
     EnvelopeWriter &operator=(const EnvelopeWriter &) = delete;
@@ -99,6 +109,7 @@ private:
     void encipher(QByteArray &compressed, bool end);
 
     Des m_des;
+    int m_level;
     z_stream *m_stream;
     QByteArray m_deflated;   // deflate's room for output
     QByteArray m_compressed; // compressed bytes not yet enciphered

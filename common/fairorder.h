@@ -3,28 +3,57 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <deque>
 #include <utility>
 
 namespace Common {
 
-// A queue that shares its turns fairly between the keys (client addresses) that wait in it:
-// preferred items come before all others, and within each of the two classes the keys take turns
-// one item at a time (round robin), each key's items in the order they came. So a key with many
-// items waiting gets no more turns than a key with one. Not thread-safe: the owner locks.
+// Whose turn comes first among waiting client addresses: those that logged in before, then those
+// never seen, then those whose recent logins all failed (guessers, most likely).
+enum class Precedence { Usual, New, Failing };
+
+// A queue that shares its turns fairly between the keys (client addresses) that wait in it: the
+// items of a higher precedence come before all others, and within each precedence the keys take
+// turns one item at a time (round robin), each key's items in the order they came. So a key with
+// many items waiting gets no more turns than a key with one. Not thread-safe: the owner locks.
 template <typename T> class FairOrder
 {
 public:
-    void push(const QString &key, bool preferred, T item)
+    void push(const QString &key, Precedence precedence, T item)
     {
-        (preferred ? m_preferred : m_others).push(key, std::move(item));
+        m_rounds[size_t(precedence)].push(key, std::move(item));
     }
 
-    bool empty() const { return m_preferred.empty() && m_others.empty(); }
-    size_t size() const { return m_preferred.size() + m_others.size(); }
+    bool empty() const { return size() == 0; }
+    size_t size() const
+    {
+        size_t total = 0;
+        for (const Round &round : m_rounds)
+            total += round.size();
+        return total;
+    }
 
-    // The item whose turn it is. Not on an empty queue.
-    T pop() { return m_preferred.empty() ? m_others.pop() : m_preferred.pop(); }
+    // Whether an item waits that may go now; failing ones only when failingAllowed.
+    bool ready(bool failingAllowed = true) const
+    {
+        return !m_rounds[size_t(Precedence::Usual)].empty()
+               || !m_rounds[size_t(Precedence::New)].empty()
+               || (failingAllowed && !m_rounds[size_t(Precedence::Failing)].empty());
+    }
+
+    // The item whose turn it is, and its precedence. Only when ready().
+    T pop(Precedence *precedence = nullptr)
+    {
+        for (size_t i = 0; i < m_rounds.size(); ++i) {
+            if (m_rounds[i].empty())
+                continue;
+            if (precedence)
+                *precedence = Precedence(i);
+            return m_rounds[i].pop();
+        }
+        return T();
+    }
 
 private:
     class Round
@@ -63,8 +92,7 @@ private:
         size_t m_size = 0;
     };
 
-    Round m_preferred;
-    Round m_others;
+    std::array<Round, 3> m_rounds; // by precedence
 };
 
 } // namespace Common

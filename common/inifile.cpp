@@ -60,6 +60,7 @@ bool IniFile::loadSettings(const QString &path, QString *problem)
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = normalised.split(QLatin1Char('\n'));
+    bool anyKey = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
         const bool control = std::any_of(line.cbegin(), line.cend(), [](QChar c) {
@@ -70,9 +71,35 @@ bool IniFile::loadSettings(const QString &path, QString *problem)
                            || line.indexOf(u'=') > 0;
         if (control || !known || line.contains(QChar::ReplacementCharacter))
             return refuse(QStringLiteral("无法解析：第 %1 行不是设置").arg(i + 1));
+        anyKey = anyKey
+                 || (line.indexOf(u'=') > 0 && !line.startsWith(u';') && !line.startsWith(u'#'));
     }
+    // A file emptied by a full disk or a failed copy would otherwise start on the defaults.
+    if (!anyKey)
+        return refuse(QStringLiteral("为空，没有任何设置"));
     parse(text);
     return true;
+}
+
+QStringList IniFile::unknownKeyWarnings(const QString &path,
+                                        const QString &section,
+                                        const QStringList &known) const
+{
+    QStringList warnings;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    for (const Section &each : m_sections) {
+        const bool ours = each.name.compare(section, Qt::CaseInsensitive) == 0;
+        for (const Entry &entry : each.entries) {
+            if (entry.key.isEmpty() || entry.key.startsWith(u'#')
+                || (ours && known.contains(entry.key, Qt::CaseInsensitive)))
+                continue;
+            const QString key
+                = ours ? entry.key : QStringLiteral("[%1] %2").arg(each.name, entry.key);
+            warnings.append(
+                QStringLiteral("设置文件 %1 中的设置 %2 无法识别，已忽略").arg(file, key));
+        }
+    }
+    return warnings;
 }
 
 void IniFile::parse(const QString &text)

@@ -20,9 +20,14 @@ public:
     bool load(const QString &path); // false when the file cannot be read (the object stays empty)
     // load() of a file that must be a settings file: false with the reason (naming the file) when
     // it exists but cannot be read (a folder, no permission) or is not ini text (bytes no text
-    // has, a line that is neither a section, a key with its value nor a comment). A missing file
-    // is no error: the object stays empty.
+    // has, a line that is neither a section, a key with its value nor a comment) or holds no
+    // setting at all (empty, or only blanks and comments). A missing file is no error: the object
+    // stays empty.
     bool loadSettings(const QString &path, QString *problem);
+    // One warning line, naming the file at path and the key, for each key that the program does
+    // not read: a key of section that known does not hold, or any key of another section.
+    QStringList
+    unknownKeyWarnings(const QString &path, const QString &section, const QStringList &known) const;
     // Writes the file; private files (connection strings with passwords) get mode 0600.
     bool save(const QString &path, bool privateFile = false) const;
 

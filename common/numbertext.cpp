@@ -169,6 +169,29 @@ bool toBool(const QString &text, bool fallback)
     return fallback;
 }
 
+std::optional<qint64> toFen(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+        return std::nullopt;
+    // Below a thousandth the shortest text may run to hundreds of digits; it is 0 fen anyway.
+    if (std::fabs(value) < 0.001)
+        return 0;
+    char text[64];
+    const std::to_chars_result written
+        = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::fixed);
+    const char *point = std::find(text, written.ptr, '.');
+    qint64 fen = 0;
+    for (const char *digit = text; digit != point; ++digit)
+        fen = fen * 10 + (*digit - '0');
+    const auto decimal = [&](int place) {
+        return point + place < written.ptr ? *(point + place) - '0' : 0;
+    };
+    fen = fen * 100 + decimal(1) * 10 + decimal(2);
+    if (decimal(3) >= 5)
+        ++fen;
+    return value < 0 ? -fen : fen;
+}
+
 } // namespace NumberText
 
 } // namespace Common

@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <optional>
+
 namespace Common {
 
 // Conversions between values and the texts that travel in documents and settings (C locale).
@@ -23,6 +25,12 @@ qint64 toInt64(const QString &text, bool *ok);
 int toIntDef(const QString &text, int fallback);
 // "True"/"False" in any case, "1"/"0"; anything else gives fallback.
 bool toBool(const QString &text, bool fallback);
+
+// An amount of money in whole fen, the one rounding of every amount the system computes: the
+// shortest decimal text of value rounded half away from zero at the second decimal, so 0.125
+// gives 13 and 1.005 gives 101 although neither is exact in binary. Nothing for NaN, infinities
+// and amounts of 10^15 or more.
+std::optional<qint64> toFen(double value);
 
 } // namespace NumberText
 

@@ -36,6 +36,11 @@ inline const QString InitialPassword = QStringLiteral("InitialPassword");
 inline const QString RecordCountExact = QStringLiteral("RecordCountExact");
 } // namespace Element
 
+// The answer to a call whose session or token the server no longer knows (the account's password
+// changed, the database was restored, the token expired): the client logs in again and sends the
+// call once more. The same words as the client's own notice of a lost session.
+inline const QString SessionLostText = QStringLiteral("与服务端的连接已中断，请重新登录！");
+
 // The largest attachment file that SendAttachment stores, over either transport (larger ones are
 // answered false). The web host's default request limit takes the Base64 of such a file in its
 // SOAP call.

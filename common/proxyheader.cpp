@@ -19,6 +19,7 @@ constexpr unsigned char FamilyUnspecified = 0x0;
 constexpr unsigned char FamilyInet = 0x1;
 constexpr unsigned char FamilyInet6 = 0x2;
 constexpr unsigned char FamilyUnix = 0x3;
+constexpr unsigned char TransportUnspecified = 0x0;
 constexpr unsigned char TransportStream = 0x1;
 constexpr size_t Inet4Block = 12;
 constexpr size_t Inet6Block = 36;
@@ -92,6 +93,12 @@ Result parseText(std::string_view stream)
         return status(Status::NeedMore);
     if (stream[end] != '\r' || stream[end + 1] != '\n')
         return status(Status::Malformed);
+    // Printable ASCII only: a NUL or control byte inside a field would be cut off unseen by the
+    // address parser ("127.0.0.1\0junk" read as 127.0.0.1).
+    for (size_t i = TextSignature.size(); i < end; ++i) {
+        if (stream[i] < 0x20 || stream[i] > 0x7E)
+            return status(Status::Malformed);
+    }
     const std::vector<std::string_view> parts
         = words(stream.substr(TextSignature.size(), end - TextSignature.size()));
     Result result;
@@ -155,18 +162,21 @@ Result parseBinary(std::string_view stream)
     result.length = ProxyHeader::BinaryPrefixLength + length;
     result.status = Status::Complete;
     // LOCAL: the balancer's own connection (a health check); its address block is ignored.
-    if (command == CommandLocal || family == FamilyUnspecified)
+    if (command == CommandLocal)
         return result;
-    size_t addresses = 0;
-    if (family == FamilyInet || family == FamilyInet6) {
-        if (transport != TransportStream)
-            return status(Status::Malformed);
-        addresses = family == FamilyInet ? Inet4Block : Inet6Block;
-    } else if (family == FamilyUnix) {
-        addresses = UnixBlock;
-    } else {
+    // PROXY: no address (both nibbles unspecified), or one of a stream; any other pair of family
+    // and transport is no header of the format.
+    if (family == FamilyUnspecified && transport == TransportUnspecified)
+        return result;
+    if (transport != TransportStream)
         return status(Status::Malformed);
-    }
+    size_t addresses = 0;
+    if (family == FamilyInet || family == FamilyInet6)
+        addresses = family == FamilyInet ? Inet4Block : Inet6Block;
+    else if (family == FamilyUnix)
+        addresses = UnixBlock;
+    else
+        return status(Status::Malformed);
     if (block.size() < addresses || !tlvsFit(block.substr(addresses)))
         return status(Status::Malformed);
     if (family == FamilyUnix)

@@ -1,5 +1,8 @@
 #include "designdocument.h"
 
+#include "crosstab.h"
+#include "memolayout.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -541,22 +544,24 @@ DesignRef DesignDocument::addObject(const DesignRef &band, ReportObject::Kind ki
         attributes[4].second = QStringLiteral("200");
     }
     XmlNode object = element(QLatin1String(objectElement(kind)), attributes);
-    const double offset = freeOffset(band, {object});
-    // The object fits the band it is put into: no larger than the band, and moved up or left
-    // where it would run past the band's foot or right edge.
     const ReportPage &page = m_report.pages().at(band.page);
-    const QSizeF room(ReportTemplate::toNumber(
-                          node(band)->attribute(QStringLiteral("Width")),
-                          (page.paperWidth - page.leftMargin - page.rightMargin) * 96.0 / 25.4),
-                      page.bands.at(band.band).height);
-    QRectF place(8 + offset,
-                 4 + offset,
-                 ReportTemplate::toNumber(object.attribute(QStringLiteral("Width")), 0),
-                 ReportTemplate::toNumber(object.attribute(QStringLiteral("Height")), 0));
-    place.setSize(place.size().boundedTo(room.expandedTo(QSizeF(0, 0))));
-    place.moveRight(qMin(place.right(), room.width()));
-    place.moveBottom(qMin(place.bottom(), room.height()));
-    place.moveTopLeft({qMax(0.0, place.left()), qMax(0.0, place.top())});
+    const double bandWidth = ReportTemplate::toNumber(
+        node(band)->attribute(QStringLiteral("Width")),
+        (page.paperWidth - page.leftMargin - page.rightMargin) * 96.0 / 25.4);
+    QSizeF size(ReportTemplate::toNumber(object.attribute(QStringLiteral("Width")), 0),
+                ReportTemplate::toNumber(object.attribute(QStringLiteral("Height")), 0));
+    if (kind == ReportObject::CrossTab) {
+        // The box holds the sample table that the designer draws for it.
+        ReportObject sample;
+        sample.kind = kind;
+        sample.font.family = QStringLiteral("宋体");
+        sample.font.pixelSize = 13;
+        QList<RenderedItem> items;
+        size = size.expandedTo(emitCrossTable(
+            sample, CrossTable::sample(sample), TextFont::from(sample.font), {}, &items));
+    }
+    size.setWidth(qMin(size.width(), qMax(0.0, bandWidth)));
+    const QRectF place = freeSpot(band, size, bandWidth);
     object.setAttribute(QStringLiteral("Left"), number(place.left()));
     object.setAttribute(QStringLiteral("Top"), number(place.top()));
     object.setAttribute(QStringLiteral("Width"), number(place.width()));
@@ -574,7 +579,13 @@ DesignRef DesignDocument::addObject(const DesignRef &band, ReportObject::Kind ki
     checkpoint();
     XmlNode *bandNode = mutableNode(band);
     bandNode->children.append(object);
+    // The band grows to hold an object that found no room in it; the bands below move down.
+    const bool grows = place.bottom() + 4 > page.bands.at(band.band).height;
+    if (grows)
+        bandNode->setAttribute(QStringLiteral("Height"), number(place.bottom() + 4));
     reread();
+    if (grows)
+        arrangeBands(band.page);
     const auto &objects = m_report.pages().at(band.page).bands.at(band.band).objects;
     return {band.page, band.band, int(objects.size()) - 1};
 }
@@ -668,6 +679,40 @@ QList<DesignRef> DesignDocument::pasteObjects(const QString &text, const DesignR
     for (int i = int(objects.size()) - added; i < objects.size(); ++i)
         out.append({band.page, band.band, i});
     return out;
+}
+
+QRectF DesignDocument::freeSpot(const DesignRef &band, const QSizeF &size, double width) const
+{
+    // Where the object may go: the band's top left corner, right of each object and below it;
+    // the first spot, top to bottom and left to right, that covers no object and stays within
+    // the band's width, inside its height where one is.
+    constexpr double gap = 8;
+    QList<QRectF> taken;
+    for (const ReportObject &o : m_report.pages().at(band.page).bands.at(band.band).objects)
+        taken.append(o.rect.normalized());
+    QList<QPointF> spots{{gap, 4}};
+    for (const QRectF &r : std::as_const(taken))
+        spots << QPointF(r.right() + gap, r.top()) << QPointF(gap, r.bottom() + 4)
+              << QPointF(r.left(), r.bottom() + 4);
+    std::sort(spots.begin(), spots.end(), [](const QPointF &a, const QPointF &b) {
+        return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x());
+    });
+    const double height = m_report.pages().at(band.page).bands.at(band.band).height;
+    QRectF lowest;
+    for (const QPointF &spot : std::as_const(spots)) {
+        const QRectF place(QPointF(qMin(spot.x(), qMax(0.0, width - size.width())), spot.y()),
+                           size);
+        const bool free = std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) {
+            return place.adjusted(-0.5, -0.5, 0.5, 0.5).intersects(r.adjusted(0, 0, 0.01, 0.01));
+        });
+        if (!free)
+            continue;
+        if (place.bottom() <= height)
+            return place;
+        if (lowest.isNull() || place.bottom() < lowest.bottom())
+            lowest = place;
+    }
+    return lowest;
 }
 
 double DesignDocument::freeOffset(const DesignRef &band, const QList<XmlNode> &objects) const

@@ -112,6 +112,9 @@ private:
     // How far (the same step right and down) these objects must move so that none lies exactly
     // on an object of its kind, place and size in the band (a copy on its original).
     double freeOffset(const DesignRef &band, const QList<Report::XmlNode> &objects) const;
+    // A place of that size in the band that covers none of its objects, within width; below them
+    // all where the band has no such room.
+    QRectF freeSpot(const DesignRef &band, const QSizeF &size, double width) const;
     void arrangeBands(int page);
     void reread();
 };

@@ -244,9 +244,25 @@ void PageView::paintObjects(QPainter &painter) const
                 emitCheckBox(o, o.checked, r, &page.items);
                 continue;
             case ReportObject::CrossTab: {
-                // The table's shape, with the field names in place of the data.
+                // The table's shape, with the field names in place of the data, inside the box:
+                // what runs past it is cut at its edges.
+                QList<RenderedItem> table;
                 emitCrossTable(
-                    o, CrossTable::sample(o), TextFont::from(o.font), r.topLeft(), &page.items);
+                    o, CrossTable::sample(o), TextFont::from(o.font), r.topLeft(), &table);
+                for (RenderedItem &cell : table) {
+                    if (cell.kind == RenderedItem::Line) {
+                        const QPointF a(qBound(r.left(), cell.rect.left(), r.right()),
+                                        qBound(r.top(), cell.rect.top(), r.bottom()));
+                        const QPointF b(qBound(r.left(), cell.rect.right(), r.right()),
+                                        qBound(r.top(), cell.rect.bottom(), r.bottom()));
+                        cell.rect = QRectF(a, b);
+                    } else if (!r.contains(cell.rect)) {
+                        if (!r.intersects(cell.rect))
+                            continue;
+                        cell.clip = r;
+                    }
+                    page.items.append(std::move(cell));
+                }
                 continue;
             }
             case ReportObject::Chart: {

@@ -110,7 +110,13 @@ Symbol encode(const QString &barType, const QString &data, bool checksum)
                                      int(bytes.size()),
                                      0);
     if (rc >= ZINT_ERROR || !symbol->bitmap) {
-        out.error = QString::fromUtf8(symbol->errtxt);
+        // A short notice that fits the barcode's box, not zint's English message.
+        if (rc == ZINT_ERROR_TOO_LONG)
+            out.error = QStringLiteral("条码内容过长");
+        else if (rc == ZINT_ERROR_INVALID_DATA || rc == ZINT_ERROR_INVALID_CHECK)
+            out.error = QStringLiteral("条码内容无效");
+        else
+            out.error = QStringLiteral("无法生成条码");
         return out;
     }
     const int w = symbol->bitmap_width;

@@ -17,7 +17,7 @@ struct Symbol
     QImage modules;    // one pixel per module, black on white; null when the data is refused
     QString text;      // the human-readable text, check digits included
     bool twoD = false; // modules are square and keep their aspect ratio
-    QString error;     // why the data was refused
+    QString error;     // why the data was refused: "条码内容过长", "条码内容无效", ...
 };
 
 // Every bar type the engine draws, one-dimensional or two-dimensional, in its table's order.

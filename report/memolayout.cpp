@@ -130,6 +130,35 @@ TextBlock layoutText(
         text, font, width, wordWrap, QTextOption::WrapAtWordBoundaryOrAnywhere, lineSpacing);
 }
 
+namespace {
+
+// The block cut to the lines the box holds, each no wider than room; a line that loses text ends
+// in "…" so that the cut shows.
+TextBlock cutText(TextBlock block, const TextFont &font, double room, int lines)
+{
+    const QString mark = QStringLiteral("\u2026");
+    const bool dropped = block.lines.size() > lines;
+    if (dropped) {
+        block.lines.resize(lines);
+        block.widths.resize(lines);
+    }
+    for (qsizetype i = 0; i < block.lines.size(); ++i) {
+        const bool last = dropped && i + 1 == block.lines.size();
+        if (!last && block.widths.at(i) <= room)
+            continue;
+        QString line = block.lines.at(i);
+        while (!line.isEmpty() && font.metrics->horizontalAdvance(line + mark) > room)
+            line.chop(1);
+        block.lines[i] = line + mark;
+        block.widths[i] = font.metrics->horizontalAdvance(block.lines.at(i));
+    }
+    const double lineSpacing = block.step - font.lineHeight;
+    block.height = block.lines.size() * block.step - lineSpacing;
+    return block;
+}
+
+} // namespace
+
 TextBlock
 fitText(const ReportObject &o, const QString &text, TextFont *font, const QRectF &r, bool grows)
 {
@@ -143,28 +172,42 @@ fitText(const ReportObject &o, const QString &text, TextFont *font, const QRectF
         }
         return grows || b.lines.size() <= 1 || o.gapY + b.height <= r.height() + 0.5;
     };
-    // Lines break between words (and between Chinese characters), never inside a number or
-    // code: a word too wide for the box shrinks the type instead.
-    auto layout = [&](const TextFont &f, bool wrap) {
-        return layoutLines(text, f, inner, wrap, QTextOption::WordWrap, o.lineSpacing);
+    // Lines break between words (and between Chinese characters), not inside a number or code
+    // while a smaller type can keep it whole.
+    auto layout = [&](const TextFont &f, bool wrap, QTextOption::WrapMode mode) {
+        return layoutLines(text, f, inner, wrap, mode, o.lineSpacing);
     };
-    const TextBlock block = layout(*font, o.wordWrap);
+    const TextBlock block = layout(*font, o.wordWrap, QTextOption::WordWrap);
     if (fits(block))
         return block;
     // A memo that does not wrap wraps only when its box has room for two lines of its type.
     const bool roomy
         = o.wordWrap || grows || o.gapY + block.step + font->lineHeight <= r.height() + 0.5;
-    for (int px = font->font.pixelSize(); px >= 1; --px) {
-        const TextFont f = px == font->font.pixelSize() ? *font : font->resized(px);
-        TextBlock b = layout(f, o.wordWrap);
+    // The type shrinks to half its size at most, so that it stays legible.
+    const int size = font->font.pixelSize();
+    const int smallest = (size + 1) / 2;
+    TextFont f = *font;
+    TextBlock b = block;
+    for (int px = size; px >= smallest; --px) {
+        f = px == size ? *font : font->resized(px);
+        b = layout(f, o.wordWrap, QTextOption::WordWrap);
         if (!fits(b) && roomy)
-            b = layout(f, true);
-        if (fits(b) || px == 1) {
+            b = layout(f, true, QTextOption::WordWrap);
+        if (fits(b)) {
             *font = f;
             return b;
         }
     }
-    return block;
+    *font = f;
+    // At the smallest type a word too wide for the box breaks between any two characters.
+    if (roomy) {
+        b = layout(f, true, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (fits(b))
+            return b;
+    }
+    const int lines = grows ? int(b.lines.size())
+                            : qMax(1, int((r.height() + 0.5 - o.gapY + o.lineSpacing) / b.step));
+    return cutText(b, f, room, lines);
 }
 
 void emitLine(const ReportObject &o,
@@ -300,8 +343,13 @@ void emitBarcode(const ReportObject &o,
         items->append(it);
     };
     if (symbol.modules.isNull()) {
-        if (!symbol.error.isEmpty())
-            text(symbol.error, r.top(), Qt::red);
+        // The notice in red, wrapped to the box's width and centred in it.
+        const TextBlock notice = layoutText(symbol.error, font, r.width(), true, 0);
+        double top = r.top() + qMax(0.0, (r.height() - notice.height) / 2);
+        for (const QString &line : notice.lines) {
+            text(line, top, Qt::red);
+            top += notice.step;
+        }
         return;
     }
     RenderedItem bars;

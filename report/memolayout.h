@@ -45,10 +45,10 @@ struct TextBlock
 TextBlock layoutText(
     const QString &text, const TextFont &font, double width, bool wordWrap, double lineSpacing);
 
-// A memo's text laid out so that all of it stands in the box r (an unlimited height when
-// the box grows with its text): as the memo has it when that fits, else wrapped at word
-// boundaries when the lines fit then, else in the largest smaller type in which it fits. The
-// font is changed to the type used.
+// A memo's text laid out to stand in the box r (an unlimited height when the box grows with its
+// text): as the memo has it when that fits, else wrapped at word boundaries, else in a smaller
+// type down to half the memo's size; at that size a word too wide for the box breaks between
+// characters, and what still does not fit is cut with "…". The font is changed to the type used.
 TextBlock
 fitText(const ReportObject &o, const QString &text, TextFont *font, const QRectF &r, bool grows);
 

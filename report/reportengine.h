@@ -150,8 +150,9 @@ private:
     double m_xShift = 0; // a data band's column within the page column
     int m_column = 0;    // page column
     double m_columnTop = 0;
-    double m_bandTop = 0; // where the last part of the latest band was placed
-    double m_rowTop = 0;  // a data band's row of columns: its top, bottom and page
+    bool m_columnHasRows = false; // bands other than headers placed in the current page column
+    double m_bandTop = 0;         // where the last part of the latest band was placed
+    double m_rowTop = 0;          // a data band's row of columns: its top, bottom and page
     double m_rowBottom = 0;
     int m_rowPage = -1;
     double m_bottom = 0; // where the page footer begins

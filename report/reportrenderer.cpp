@@ -67,8 +67,8 @@ double Engine::layoutBand(const CBand &band, QList<RenderedItem> *items)
         const ReportObject &o = *co.src;
         Prepared p{&co, co.font, {}, o.rect.top(), o.rect.height(), {}};
         if (o.kind == ReportObject::Memo) {
-            // A value wider than its box is never cut: it wraps where the box has room, else its
-            // type shrinks until it fits.
+            // A value wider than its box wraps where the box has room, else its type shrinks to
+            // half at most (fitText).
             const bool grows = band.src->stretched && o.stretch != ReportObject::NoStretch;
             p.block = fitText(o, memoText(co), &p.font, o.rect, grows);
             // Memos change height only in a band that stretches.
@@ -336,7 +336,11 @@ void Engine::printBand(int index, bool fixed, int childDepth)
     }
     QList<RenderedItem> items;
     double h = layoutBand(band, &items);
-    if (!fixed && !band.src->allowSplit && m_y + h > m_bottom + 0.01 && m_y > m_columnTop) {
+    // A row that does not fit the room left moves once, to the next column or page, where it
+    // fits whole; one that no column holds, or one below nothing but headers, starts where it
+    // is and splits, so that no page holds headers only.
+    if (!fixed && !band.src->allowSplit && m_y + h > m_bottom + 0.01 && m_y > m_columnTop
+        && m_columnHasRows && h <= m_bottom - m_columnTop + 0.01) {
         // The row moves to the next column or page, so the totals of this page's footer leave
         // it out.
         withhold(index, -1);
@@ -359,6 +363,9 @@ void Engine::printBand(int index, bool fixed, int childDepth)
     m_bandTop = m_y;
     placeItems(items);
     m_y += h;
+    const ReportBand::Kind kind = band.src->kind;
+    if (!fixed && kind != ReportBand::Header && kind != ReportBand::GroupHeader)
+        m_columnHasRows = true;
     for (int a : band.aggregates) {
         m_page->aggregates[a].sum = 0;
         m_page->aggregates[a].count = 0;
@@ -373,6 +380,7 @@ void Engine::nextColumnOrPage()
     if (m_column + 1 < p.columns) {
         ++m_column;
         m_y = m_columnTop;
+        m_columnHasRows = false;
         m_left = (p.leftMargin + p.columnLeft.at(m_column)) * kUnitsPerMm;
         return;
     }
@@ -405,6 +413,7 @@ void Engine::startPage()
         printBand(h, true);
     m_bodyStart = m_y;
     m_columnTop = m_y;
+    m_columnHasRows = false;
 }
 
 void Engine::endPage()

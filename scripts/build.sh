@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the whole tree into build/ with Ninja; ccache keeps rebuilds cheap.
+# build.sh [TARGET...]: configures (once) and builds the whole tree, or only the targets named, into
+# build/ with Ninja; ccache keeps rebuilds cheap.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TINTORA_BUILD_DIR:-$root/build}
@@ -8,4 +9,6 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHD
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --parallel "$(nproc)"
+targets=()
+[ "$#" -eq 0 ] || targets=(--target "$@")
+cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"

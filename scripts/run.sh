@@ -4,15 +4,18 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TINTORA_BUILD_DIR:-$root/build}
-# TINTORA_NO_BUILD=1 starts a tree that is built already, without installing or building.
-if [ -z "${TINTORA_NO_BUILD:-}" ]; then
-    bash "$root/scripts/setup.sh"
-    bash "$root/scripts/build.sh"
-fi
 display=yes
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     display=no
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+fi
+# TINTORA_NO_BUILD=1 starts a tree that is built already, without installing or building. Only
+# the programs started here are built (the client only with a display), not tests or benchmarks.
+if [ -z "${TINTORA_NO_BUILD:-}" ]; then
+    bash "$root/scripts/setup.sh"
+    programs=(webhost tintora_web corvesta)
+    [ "$display" = no ] || programs+=(palvora)
+    bash "$root/scripts/build.sh" "${programs[@]}"
 fi
 
 # The web service lives in ../WebServer beside the programs, where the server also writes the

@@ -9,6 +9,8 @@ packages=(
     zlib1g-dev libxlsxwriter-dev libcpp-httplib-dev libzint-dev libsodium-dev libpq-dev
     postgresql-15 postgresql-client-15
     fonts-noto-cjk poppler-utils xvfb xauth python3-zeep socat zbar-tools python3-openpyxl iproute2
+    # The balancer test runs corvesta and webhost behind docs/haproxy.cfg.
+    haproxy
     clang-14 libclang-rt-14-dev clang-format
     # The RTF export's test opens the export in a word processor, as a user does.
     libreoffice-writer-nogui

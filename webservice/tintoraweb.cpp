@@ -92,16 +92,15 @@ void checkConnection()
 
 // Logs the session in by the token, with the account's rights as the database holds them now: a
 // deleted account, revoked rights or a changed password count from the next call on, whichever
-// server or web host made the change. A failure leaves the session without a user.
+// server or web host made the change. A token of the right length that the database does not
+// know (a restore, an earlier day) marks the login as lost, so the call asks for a new login.
+// Throws DbError when the database cannot tell.
 void loginByToken(DataModule &module, const QString &token)
 {
     if (!module.isConnected() || token.size() != TokenLogin::TokenLength)
         return;
-    try {
-        TokenLogin::login(*module.database(), token, module.userInfo());
-    } catch (const std::exception &) {
-        module.userInfo() = UserLoginInfo();
-    }
+    if (!TokenLogin::login(*module.database(), token, module.userInfo()))
+        module.loginLost();
 }
 
 // An attachment call needs a working session (else the call fails as a whole) and a valid token.
@@ -114,17 +113,27 @@ bool attachmentSession(DataModule &module, const QString &token)
 }
 
 // Runs one call on a new session over the thread's connection; after a failed call, a
-// connection that no longer answers is dropped. Throws what threadDatabase() throws.
+// connection that no longer answers is dropped. A call whose token could not be looked up (the
+// connection kept from before an outage) runs once more on a new connection. Throws what
+// threadDatabase() throws, and the DbError of a look-up that failed again.
 template <typename Run> bool onSession(const Run &run)
 {
-    bool ok = false;
-    {
-        DataModule module(threadDatabase());
-        ok = run(module);
+    for (int attempt = 0;; ++attempt) {
+        Database &db = threadDatabase();
+        bool ok = false;
+        try {
+            DataModule module(db);
+            ok = run(module);
+        } catch (const DbError &) {
+            checkConnection();
+            if (attempt > 0)
+                throw;
+            continue;
+        }
+        if (!ok)
+            checkConnection();
+        return ok;
     }
-    if (!ok)
-        checkConnection();
-    return ok;
 }
 
 } // namespace

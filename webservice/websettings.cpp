@@ -64,6 +64,8 @@ bool start()
     ServerSettings settings;
     if (!readSettings(&settings))
         return false;
+    for (const QString &warning : ServerSettingsFile::startWarnings(settingsPath()))
+        globals.reportProblem(warning);
     AttachmentStore(settings.attachmentFolder(libraryFolder())).removeLeftovers();
     return true;
 }

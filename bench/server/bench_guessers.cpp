@@ -1,9 +1,10 @@
-// A user's login from her usual address while 100 other loopback addresses guess passwords,
-// against a real `corvesta` on a database of 10,000 customers: each guessing address sends wrong
-// passwords for four accounts, as many as its free failures allow (20), over connections it opens
-// again whenever the server closes them. The user connects and logs in "system" from 127.0.0.1,
-// which logged it in before; the baseline is the same login with nobody guessing. Median of 5.
-// Prints markdown table rows.
+// A user's login from her usual address, and one from an address never seen, while 300 other
+// loopback addresses guess passwords, against a real `corvesta` on a database of 10,000
+// customers: each guessing address sends wrong passwords for four accounts, as many as its free
+// failures allow (20), over connections it opens again whenever the server closes them. The user
+// connects and logs in "system" from 127.0.0.1, which logged it in before, and from a new
+// address of 127.2.0.x each time; the baseline is the same login with nobody guessing. Median of
+// 5 each. Prints markdown table rows.
 //
 //   bench_guessers [rounds]
 
@@ -33,7 +34,7 @@ using namespace Rpc;
 namespace {
 
 constexpr int Customers = 10000;
-constexpr int Addresses = 100;
+constexpr int Addresses = 300;
 constexpr int Accounts = 4;          // guessed accounts
 constexpr int GuessesPerAccount = 5; // the free failures of one account from one address
 
@@ -63,6 +64,22 @@ double userLoginMs(quint16 port)
     if (!client.process(loginOf(QStringLiteral("system"), QStringLiteral("system")), reply))
         return -1;
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Logs "system" in from an address never seen (127.<net>.0.<i + 1>); the milliseconds, or -1.
+double newAddressLoginMs(quint16 port, int net, int i)
+{
+    double ms = 0;
+    QString error;
+    const QString token = loginFrom(QStringLiteral("127.%1.0.%2").arg(net).arg(i + 1),
+                                    port,
+                                    QStringLiteral("system"),
+                                    QStringLiteral("system"),
+                                    &ms,
+                                    &error);
+    if (token.isEmpty())
+        std::fprintf(stderr, "login from a new address refused: %s\n", qPrintable(error));
+    return token.isEmpty() ? -1 : ms;
 }
 
 bool addGuestAccounts(quint16 port)
@@ -106,8 +123,11 @@ int main(int argc, char *argv[])
             return 1;
         }
         std::vector<double> alone;
-        for (int i = 0; i < rounds; ++i)
+        std::vector<double> newAlone;
+        for (int i = 0; i < rounds; ++i) {
             alone.push_back(userLoginMs(server.port()));
+            newAlone.push_back(newAddressLoginMs(server.port(), 3, i));
+        }
 
         std::atomic<int> checked{0};
         QStringList guests;
@@ -115,27 +135,31 @@ int main(int argc, char *argv[])
             guests << guestName(i);
         std::vector<std::unique_ptr<PasswordGuesser>> crowd;
         for (int i = 0; i < Addresses; ++i) {
-            crowd.push_back(
-                std::make_unique<PasswordGuesser>(QStringLiteral("127.0.0.%1").arg(i + 2),
-                                                  server.port(),
-                                                  guests,
-                                                  GuessesPerAccount,
-                                                  checked));
+            crowd.push_back(std::make_unique<PasswordGuesser>(
+                QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1),
+                server.port(),
+                guests,
+                GuessesPerAccount,
+                checked));
         }
         QTest::qWaitFor([&] { return checked >= Addresses; }, 120000);
         const int checkedBefore = checked;
         std::vector<double> guessed;
+        std::vector<double> newGuessed;
         std::atomic<bool> done{false};
         std::thread user([&, port = server.port()] {
-            for (int i = 0; i < rounds; ++i)
+            for (int i = 0; i < rounds; ++i) {
                 guessed.push_back(userLoginMs(port));
+                newGuessed.push_back(newAddressLoginMs(port, 2, i));
+            }
             done = true;
         });
         QTest::qWaitFor([&] { return done.load(); }, 600000);
         user.join();
         const int checkedMeanwhile = checked - checkedBefore;
         crowd.clear();
-        if (std::find(guessed.begin(), guessed.end(), -1.0) != guessed.end()) {
+        if (std::find(guessed.begin(), guessed.end(), -1.0) != guessed.end()
+            || std::find(newGuessed.begin(), newGuessed.end(), -1.0) != newGuessed.end()) {
             std::fprintf(stderr, "a login of the user was refused on %s\n", qPrintable(kind));
             return 1;
         }
@@ -149,6 +173,15 @@ int main(int argc, char *argv[])
                         BenchCalls::median(alone),
                         QStringLiteral("ms"),
                         QStringLiteral("<= 1000 ms"));
+        BenchTable::row(QStringLiteral("login from a new address while %1 addresses guess, %2, "
+                                       "%3 customers")
+                            .arg(Addresses)
+                            .arg(kind)
+                            .arg(Customers),
+                        BenchCalls::median(newGuessed),
+                        BenchCalls::median(newAlone),
+                        QStringLiteral("ms"),
+                        QStringLiteral("<= 3000 ms"));
     }
     return 0;
 }

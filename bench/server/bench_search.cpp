@@ -1,14 +1,20 @@
-// Searches of a customer list as a factory's years bring it: 100,000 customers named and addressed
-// like real ones (city, brand, trade, 有限公司), on SQLite and (when TINTORA_TEST_PG is set)
-// PostgreSQL, asked over RPC of a real server.
+// Searches of the customer and material lists as a factory's years bring them: 100,000 customers
+// named and addressed like real ones (city, brand, trade, 有限公司, a Latin trade name in one in
+// six) and 22,000 materials (codes PR-..., colours, grades), on SQLite and (when TINTORA_TEST_PG
+// is set) PostgreSQL, asked over RPC of a real server.
 //
-// - New searches, each its first page with the count of its matches, against a page of the
-//   unsearched list in the same run: of two characters (佛山, 化工, ...; each finds one customer
-//   in fifteen to twenty), of three (佛山市, ...: the city of one customer in twenty, in the
-//   address), of one (华, 恒, ...: a brand's character, in one name in ten or more) and of a word
-//   in every name (公司, 有限公司, ...).
-// - 32 clients paging, each with one new search in seven calls (of every kind above, in turn):
-//   the server's peak memory against its idle memory, and the slowest call against the mean.
+// - First searches, as a user meets them: each search is the first call of a fresh session
+//   (connected and logged in untimed), its first page with the count of its matches, the median
+//   of every word of its kind asked that way three times, against a page of the unsearched list
+//   paged in a session of its own in the same run. Customers: two characters (佛山, 化工, ...;
+//   one customer in fifteen to twenty), three (佛山市, ...: the city of one in twenty, in the
+//   address), one (华, 恒, ...), a word in every name (公司, ...), Latin letters (poly, ...),
+//   several short runs (佛%塑%司, ...) and a prefix every row holds. Materials: a code prefix
+//   every row holds (PR-), a colour's character (红, ...), three characters, Latin letters and
+//   several short runs.
+// - 32 clients logging in at once, then paging at random depths up to page 400, each with one
+//   new search in seven calls (of every kind above, in turn): the server's peak memory against
+//   its idle memory, the slowest call against the mean, and the logins answered.
 // - SQLite: the next page of a search after another connection has committed a change to a table
 //   the list does not read (a receipt), against the same page without that commit.
 //
@@ -34,6 +40,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <vector>
 
 using namespace Common;
@@ -43,7 +50,9 @@ using namespace Server;
 namespace {
 
 constexpr int Customers = 100000;
+constexpr int Materials = 22000;
 constexpr int PageSize = 24;
+constexpr int DeepestPage = 400;
 
 const QStringList Cities{"佛山", "深圳", "东莞", "广州", "中山", "江门", "惠州",
                          "珠海", "汕头", "肇庆", "宁波", "温州", "台州", "苏州",
@@ -77,6 +86,7 @@ const QStringList Trades{"化工",
 const QString BrandCharacters = QStringLiteral("华恒鑫金宏达源泰盛丰永隆兴昌荣富嘉利新美彩信德");
 const QStringList Surnames{"陈", "李", "张", "黄", "林", "王", "吴", "刘", "梁", "何"};
 const QStringList Given{"伟", "芳", "强", "敏", "静", "军", "丽", "勇", "杰", "娟", "明", "华"};
+const QStringList LatinTrades{"Polymer", "Polyplast", "Colorchem", "Masterbatch", "Plastics"};
 const QStringList Roads{"工业大道", "建设路", "人民路", "兴业路", "环城路", "中山路", "创业路"};
 
 // The words the new searches ask for, in turn: each is new to the session's kept counts.
@@ -95,16 +105,58 @@ const QStringList ThreeCharacters{"佛山市",
 const QStringList OneCharacter{"华", "恒", "鑫", "金", "宏", "达", "源", "泰", "盛", "丰"};
 const QStringList EveryRow{"公司", "有限公司", "有限公", "限公司", "有限"};
 
-// Each kind of new search: its name in the table and its words.
-const struct
+const QStringList Latin{"poly", "plast", "chem", "master", "color"};
+const QStringList ShortRuns{"佛%塑%司", "深%胶%司", "东%金%司", "广%料%司", "宁%电%司"};
+const QStringList CustomerPrefix{"1", "10", "100", "101", "102"};
+// Materials: codes PR-..., colours 大红 桃红 ..., grades of resins (PE, PP, ABS), Latin names.
+const QStringList MaterialPrefix{"PR-", "PR-1", "PR-2", "PR-3", "PR-4"};
+const QStringList ColourCharacter{"红", "黄", "蓝", "绿", "紫"};
+const QStringList ColourThree{"柠檬黄", "酞菁蓝", "永固紫", "铁红色", "钛白粉"};
+const QStringList MaterialLatin{"pigment", "yellow", "blue", "abs", "fluor"};
+const QStringList MaterialRuns{"大%红%5", "柠%黄%3", "永%紫%1", "铁%色%7", "钛%粉%2"};
+
+// Each kind of new search of a list: its name in the table and its words, and the pattern of a
+// word (within '%', or a prefix).
+struct SearchKind
 {
     const char *name;
     const QStringList &words;
-} SearchKinds[]{
+    bool prefix = false;
+
+    QString pattern(const QString &word) const
+    {
+        return prefix ? word + QLatin1Char('%') : QLatin1Char('%') + word + QLatin1Char('%');
+    }
+};
+
+const SearchKind CustomerSearches[]{
     {"two-character", Words},
     {"three-character", ThreeCharacters},
     {"one-character", OneCharacter},
     {"every-row word", EveryRow},
+    {"Latin-letter", Latin},
+    {"several-run", ShortRuns},
+    {"every-row prefix", CustomerPrefix, true},
+};
+const SearchKind MaterialSearches[]{
+    {"every-row code prefix", MaterialPrefix, true},
+    {"colour-character", ColourCharacter},
+    {"three-character", ColourThree},
+    {"Latin-letter", MaterialLatin},
+    {"several-run", MaterialRuns},
+};
+
+// A list the searches ask for: its function, its name in the table and its kinds of search.
+struct SearchedList
+{
+    int function;
+    const char *name;
+    int rows;
+    std::span<const SearchKind> kinds;
+};
+const SearchedList Lists[]{
+    {Protocol::Function::Customers, "customers", Customers, CustomerSearches},
+    {Protocol::Function::RawMaterials, "materials", Materials, MaterialSearches},
 };
 
 QString pick(QRandomGenerator &random, const QStringList &list)
@@ -140,7 +192,8 @@ void fill(const QString &connection)
         insert.bind(":id", 10000 + i)
             .bind(":name",
                   city + brand + pick(random, Trades) + QStringLiteral("有限公司")
-                      + (i % 7 == 0 ? QString::number(i) : QString()))
+                      + (i % 7 == 0 ? QString::number(i) : QString())
+                      + (i % 6 == 0 ? QLatin1Char(' ') + pick(random, LatinTrades) : QString()))
             .bind(":contact", pick(random, Surnames) + pick(random, Given) + pick(random, Given))
             .bind(":finance", pick(random, Surnames) + pick(random, Given))
             .bind(":mobile", QStringLiteral("13") + digits(random, 9))
@@ -155,14 +208,46 @@ void fill(const QString &connection)
             .bind(":stamp", stamp)
             .exec();
     }
+    const QStringList colours{"大红",
+                              "桃红",
+                              "铁红色",
+                              "柠檬黄",
+                              "中铬黄",
+                              "酞菁蓝",
+                              "群青蓝",
+                              "酞菁绿",
+                              "永固紫",
+                              "钛白粉",
+                              "炭黑",
+                              "荧光黄"};
+    const QStringList grades{"PE", "PP", "ABS", "PVC", "PS"};
+    const QStringList latinNames{
+        "Pigment Red", "Pigment Yellow", "Pigment Blue", "Fluorescent", "Pigment Green"};
+    SqlQuery material(
+        db,
+        QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,原货号,货价,"
+                       "备注) values(:id,:code,:colour,'原材料',:grade,:class,:original,:price,"
+                       ":remark)"));
+    for (int i = 0; i < Materials; ++i) {
+        material.bind(":id", 100000 + i)
+            .bind(":code", QStringLiteral("PR-%1").arg(10000 + (i * 7919) % Materials))
+            .bind(":colour", pick(random, colours) + QString::number(random.bounded(1, 100)))
+            .bind(":grade", pick(random, grades))
+            .bind(":class", i % 5 == 0 ? QStringLiteral("无机") : QStringLiteral("有机"))
+            .bind(":original",
+                  pick(random, latinNames) + QLatin1Char(' ') + QString::number(i % 300))
+            .bind(":price", (i % 500) / 7.0)
+            .bind(":remark", i % 7 == 0 ? QStringLiteral("常用料，注意防潮") : QString())
+            .exec();
+    }
     transaction.commit();
     if (db.isPostgres())
         db.exec(QStringLiteral("vacuum analyze"));
 }
 
-QString listRequest(const QString &pattern, int recNo)
+QString listRequest(const QString &pattern, int recNo, int function = Protocol::Function::Customers)
 {
-    return BenchCalls::envelope({{Protocol::Element::Function, Protocol::Function::Customers},
+    return BenchCalls::envelope({{Protocol::Element::Function, function},
                                  {Protocol::Element::Operation, Protocol::Op::List},
                                  {Protocol::Element::SearchKey, pattern},
                                  {Protocol::Element::RecordOffset, recNo}});
@@ -193,55 +278,115 @@ double msPerCall(RpcClient &client,
     return nsecs / 1e6 / calls;
 }
 
-// 32 clients over RPC for ten seconds, each paging through its list and asking one new search
-// in seven calls (the words of every kind in turn), whose pages it then reads: corvesta's peak
-// memory against its idle memory, and the slowest call against the mean call.
+// A client of its own session, logged in.
+std::unique_ptr<RpcClient> loggedIn(ServerProcess &server)
+{
+    auto client = std::make_unique<RpcClient>();
+    client->connectTo(QStringLiteral("127.0.0.1"), server.port(), 20000);
+    QString reply;
+    if (!client->process(BenchCalls::login(), reply))
+        throw std::runtime_error("login failed");
+    return client;
+}
+
+// Milliseconds of each kind's first searches against a page of the unsearched list: each word
+// asked three times, each time by a fresh session as its first call; the median of them.
+void firstSearches(ServerProcess &server, const QString &kind, const SearchedList &list, int calls)
+{
+    const std::unique_ptr<RpcClient> pager = loggedIn(server);
+    const double page = msPerCall(*pager, calls, [&list](int call) {
+        return listRequest(QStringLiteral("%"), call % 10 * PageSize, list.function);
+    });
+    for (const SearchKind &search : list.kinds) {
+        std::vector<double> times;
+        for (int round = 0; round < 3; ++round) {
+            for (const QString &word : search.words) {
+                const std::unique_ptr<RpcClient> client = loggedIn(server);
+                QString reply;
+                QElapsedTimer clock;
+                clock.start();
+                if (!client->request(listRequest(search.pattern(word), 0, list.function), reply))
+                    throw std::runtime_error(reply.left(200).toStdString());
+                times.push_back(clock.nsecsElapsed() / 1e6);
+            }
+        }
+        BenchTable::row(QStringLiteral("first %1 search of a fresh session, first page, %2 %3, "
+                                       "%4, over RPC vs a page of the list")
+                            .arg(QString::fromLatin1(search.name))
+                            .arg(list.rows)
+                            .arg(QString::fromLatin1(list.name), kind),
+                        BenchCalls::median(times),
+                        page,
+                        QStringLiteral("ms"),
+                        QStringLiteral("<= 5"));
+    }
+}
+
+// 32 clients over RPC that log in at once (each login answered within 20 s) and then, for ten
+// seconds, page through their list at random depths up to page 400, each asking one new search in
+// seven calls (the words of every kind of both lists in turn): corvesta's peak memory while they
+// page against its idle memory, the slowest call against the mean call, and the logins answered.
 void mixedLoad(ServerProcess &server, const QString &kind)
 {
     constexpr int Clients = 32;
     constexpr int Seconds = 10;
-    QStringList searches;
-    for (const auto &search : SearchKinds)
-        searches << search.words;
+    struct Search
+    {
+        int function;
+        QString pattern;
+    };
+    QList<Search> searches;
+    for (const SearchedList &list : Lists) {
+        for (const SearchKind &search : list.kinds) {
+            for (const QString &word : search.words)
+                searches.append({list.function, search.pattern(word)});
+        }
+    }
     const qint64 pid = server.process().processId();
     const double idle = BenchCalls::processMiB(pid, "VmRSS");
     std::atomic<int> ready{0};
+    std::atomic<int> answered{0}; // logins
     std::atomic<bool> failed{false};
     std::atomic<qint64> slowest{0};
     std::atomic<qint64> total{0};
     std::atomic<long> calls{0};
+    const auto record = [&](qint64 took) {
+        total += took;
+        ++calls;
+        for (qint64 was = slowest; took > was && !slowest.compare_exchange_weak(was, took);) {
+        }
+    };
     QElapsedTimer clock;
     std::atomic<bool> started{false};
     std::vector<QThread *> threads;
     for (int c = 0; c < Clients; ++c) {
         threads.push_back(QThread::create([&, c] {
             try {
+                QRandomGenerator random(quint32(1000 + c));
                 RpcClient client;
-                client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 60000);
+                client.setCallTimeout(20000);
+                client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 20000);
                 QString reply;
                 if (!client.process(BenchCalls::login(), reply))
                     throw std::runtime_error("login failed");
+                ++answered;
                 ++ready;
                 while (!started)
                     QThread::usleep(100);
-                QString pattern = QStringLiteral("%");
-                int page = 0;
+                Search search{c % 2 ? Protocol::Function::RawMaterials
+                                    : Protocol::Function::Customers,
+                              QStringLiteral("%")};
                 for (int n = 0; clock.elapsed() < Seconds * 1000; ++n) {
-                    if (n % 7 == c % 7) {
-                        pattern = QLatin1Char('%') + searches.at((n / 7 + c) % searches.size())
-                                  + QLatin1Char('%');
-                        page = 0;
-                    }
+                    const bool fresh = n % 7 == c % 7;
+                    if (fresh)
+                        search = searches.at((n / 7 + c) % searches.size());
+                    const int page = fresh ? 0 : random.bounded(DeepestPage + 1);
                     QElapsedTimer call;
                     call.start();
-                    if (!client.request(listRequest(pattern, page++ % 10 * PageSize), reply))
+                    if (!client.request(
+                            listRequest(search.pattern, page * PageSize, search.function), reply))
                         throw std::runtime_error(reply.left(200).toStdString());
-                    const qint64 took = call.elapsed();
-                    total += took;
-                    ++calls;
-                    for (qint64 was = slowest;
-                         took > was && !slowest.compare_exchange_weak(was, took);) {
-                    }
+                    record(call.elapsed());
                 }
             } catch (const std::exception &error) {
                 std::fprintf(stderr, "client: %s\n", error.what());
@@ -253,7 +398,7 @@ void mixedLoad(ServerProcess &server, const QString &kind)
     }
     while (ready < Clients)
         QThread::msleep(1);
-    // The logins' password hashes are not part of the paging.
+    // The logins' password hashes are not part of the paging (bench_rpc measures them).
     BenchCalls::resetPeak(pid);
     clock.start();
     started = true;
@@ -261,23 +406,28 @@ void mixedLoad(ServerProcess &server, const QString &kind)
         thread->wait();
         delete thread;
     }
-    const double peak = failed ? -1 : BenchCalls::processMiB(pid, "VmHWM");
-    BenchTable::row(QStringLiteral("corvesta peak memory, 32 clients paging with one new search "
-                                   "in seven, %1 customers, %2, vs idle")
-                        .arg(Customers)
-                        .arg(kind),
-                    peak,
+    const QString where = QStringLiteral("32 clients logging in at once and paging to page %1 "
+                                         "with one new search in seven, %2 customers and %3 "
+                                         "materials, %4")
+                              .arg(DeepestPage)
+                              .arg(Customers)
+                              .arg(Materials)
+                              .arg(kind);
+    BenchTable::row(QStringLiteral("corvesta peak memory, %1, vs idle").arg(where),
+                    failed ? -1 : BenchCalls::processMiB(pid, "VmHWM"),
                     idle,
                     QStringLiteral("MiB"),
                     QStringLiteral("<= 100 MiB"));
-    BenchTable::row(QStringLiteral("slowest call of 32 clients paging with one new search in "
-                                   "seven, %1 customers, %2, vs the mean call")
-                        .arg(Customers)
-                        .arg(kind),
+    BenchTable::row(QStringLiteral("slowest call, %1, vs the mean call").arg(where),
                     failed ? -1 : double(slowest),
                     calls > 0 ? double(total) / double(calls) : 0,
                     QStringLiteral("ms"),
                     QStringLiteral("<= 2000 ms"));
+    BenchTable::row(QStringLiteral("logins answered, %1, vs clients").arg(where),
+                    answered,
+                    Clients,
+                    QStringLiteral("logins"),
+                    QStringLiteral(">= 1"));
 }
 
 } // namespace
@@ -306,25 +456,8 @@ int main(int argc, char *argv[])
         if (!client.process(BenchCalls::login(), reply))
             throw std::runtime_error("login failed");
 
-        const double page = msPerCall(client, calls, [](int call) {
-            return listRequest(QStringLiteral("%"), call % 10 * PageSize);
-        });
-        for (const auto &search : SearchKinds) {
-            const double newSearch = msPerCall(client, calls, [&search](int call) {
-                return listRequest(QLatin1Char('%') + search.words.at(call % search.words.size())
-                                       + QLatin1Char('%'),
-                                   0);
-            });
-            BenchTable::row(QStringLiteral("new %1 search, first page, %2 customers, %3, over RPC "
-                                           "vs a page of the list")
-                                .arg(QString::fromLatin1(search.name))
-                                .arg(Customers)
-                                .arg(kind),
-                            newSearch,
-                            page,
-                            QStringLiteral("ms"),
-                            QStringLiteral("<= 5"));
-        }
+        for (const SearchedList &list : Lists)
+            firstSearches(server, kind, list, calls);
         mixedLoad(server, kind);
         if (kind != QLatin1String("sqlite"))
             continue;

@@ -93,6 +93,54 @@ template <typename Call> auto rpcCall(Call call)
     return call(Transport::rpc());
 }
 
+// Whether a call can go on the connection of mode 0 as it is: open, and its session logged in.
+bool canSendAsync()
+{
+    return mode() == 0 && Transport::loggedIn() && !Transport::sessionLost()
+           && Transport::rpc().checkConnection();
+}
+
+// Unpacks the answer of an asynchronous call as the waiting calls do: the reply of a true result,
+// or the text of the refusal or of the failure.
+bool asyncAnswer(const RpcClient::AsyncResult &result, QString &reply)
+{
+    if (result.error) {
+        reply = result.error->message();
+    } else if (!result.ok) {
+        reply = result.text;
+        // The next call, sent waiting, logs in again as after a server restart.
+        if (reply == Protocol::SessionLostText)
+            Transport::loseSession();
+    } else {
+        try {
+            reply = Envelope::unpack(result.text);
+            return true;
+        } catch (const std::exception &error) {
+            reply = QString::fromUtf8(error.what());
+        }
+    }
+    if (reply.isEmpty() && (result.error || result.ok))
+        reply = QStringLiteral("与服务端通讯失败");
+    return false;
+}
+
+// Sends a call (send takes the answer's text in and out). When the server answers that it no
+// longer knows the session or its token, the session is lost as after a server restart: the
+// user logs in again and the call, which the server did not run, goes once more. A declined
+// login throws TransportError(Transport::sessionLostText()).
+template <typename Send> bool sendInSession(const Send &send, QString &answer)
+{
+    const QString given = answer;
+    if (send(answer))
+        return true;
+    if (answer != Protocol::SessionLostText)
+        return false;
+    Transport::loseSession();
+    Transport::checkSession();
+    answer = given;
+    return send(answer);
+}
+
 std::shared_ptr<SoapClient> webServiceOrThrow()
 {
     QString failure;
@@ -172,13 +220,15 @@ bool ClientModel::process(const QString &params, QString &reply)
         [&] {
             const QString packed = Envelope::pack(params);
             QString answer = reply;
-            bool result;
-            if (mode() == 0) {
-                result = rpcCall([&](RpcClient &rpc) { return rpc.process(packed, answer); });
-            } else {
-                CallWait::Scope waiting;
-                result = webServiceOrThrow()->process(clientState().sessionToken, packed, answer);
-            }
+            const bool result = sendInSession(
+                [&](QString &text) {
+                    if (mode() == 0)
+                        return rpcCall([&](RpcClient &rpc) { return rpc.process(packed, text); });
+                    Transport::checkSession();
+                    CallWait::Scope waiting;
+                    return webServiceOrThrow()->process(clientState().sessionToken, packed, text);
+                },
+                answer);
             reply = result ? Envelope::unpack(answer) : answer;
             return result;
         },
@@ -200,13 +250,15 @@ bool ClientModel::request(const QString &params, QString &data)
     const bool ok = guarded(
         [&] {
             const QString packed = Envelope::pack(params);
-            bool result;
-            if (mode() == 0) {
-                result = rpcCall([&](RpcClient &rpc) { return rpc.request(packed, answer); });
-            } else {
-                CallWait::Scope waiting;
-                result = webServiceOrThrow()->request(clientState().sessionToken, packed, answer);
-            }
+            const bool result = sendInSession(
+                [&](QString &text) {
+                    if (mode() == 0)
+                        return rpcCall([&](RpcClient &rpc) { return rpc.request(packed, text); });
+                    Transport::checkSession();
+                    CallWait::Scope waiting;
+                    return webServiceOrThrow()->request(clientState().sessionToken, packed, text);
+                },
+                answer);
             if (!result) {
                 refused = true;
                 return false;
@@ -221,6 +273,40 @@ bool ClientModel::request(const QString &params, QString &data)
     if (ok)
         data = answer;
     return ok;
+}
+
+void ClientModel::processAsync(const QString &params, Completion done)
+{
+    if (!canSendAsync()) {
+        QString reply;
+        const bool ok = process(params, reply);
+        done(ok, reply);
+        return;
+    }
+    Transport::rpc().processAsync(Envelope::pack(params),
+                                  [done = std::move(done)](const RpcClient::AsyncResult &result) {
+                                      QString reply;
+                                      const bool ok = asyncAnswer(result, reply);
+                                      done(ok, reply);
+                                  });
+}
+
+void ClientModel::requestAsync(const QString &params, Completion done)
+{
+    if (!canSendAsync()) {
+        QString data;
+        const bool ok = request(params, data);
+        done(ok, data);
+        return;
+    }
+    Transport::rpc().requestAsync(Envelope::pack(params),
+                                  [done = std::move(done)](const RpcClient::AsyncResult &result) {
+                                      QString data;
+                                      const bool ok = asyncAnswer(result, data);
+                                      if (!ok && !result.error && !result.ok)
+                                          Messages::plain(nullptr, data);
+                                      done(ok, data);
+                                  });
 }
 
 bool ClientModel::requestInto(const QString &params, DataSetModel &dataSet)

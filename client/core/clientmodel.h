@@ -38,6 +38,10 @@ public:
                                             const QString &,
                                             const QVariantMap &)>;
 
+    // The answer of an asynchronous command or query: the result flag and the reply (the
+    // unpacked reply or data, or the refusal's or the failure's text).
+    using Completion = std::function<void(bool ok, const QString &reply)>;
+
     ClientModel();
     virtual ~ClientModel();
     ClientModel(const ClientModel &) = delete;
@@ -62,6 +66,14 @@ public:
     // Sends a query; on true data holds the unpacked reply (a data packet or a paged reply
     // document), otherwise data is unchanged.
     bool request(const QString &params, QString &data);
+    // As process and request, without waiting where the call can go at once: with the connection
+    // of mode 0 open and its session logged in, the call is sent and done gets the answer later,
+    // from the event loop (done must not rely on the model still being there). Otherwise (a
+    // connection to open, a login to renew, the web service) the call waits as process and
+    // request do, and done gets the answer before the call returns. A refused query is shown as
+    // request shows it. serverLost() tells of the waiting calls only.
+    void processAsync(const QString &params, Completion done);
+    void requestAsync(const QString &params, Completion done);
     // A query whose reply is one data packet, loaded into the dataset.
     bool requestInto(const QString &params, DataSetModel &dataSet);
     // A paged query (params carry RecNo): the page into the dataset, the total into recordCount;

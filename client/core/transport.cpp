@@ -4,6 +4,7 @@
 #include "clientstate.h"
 #include "clientutil.h"
 #include "messages.h"
+#include "protocol.h"
 #include "rpcclient.h"
 #include "soapclient.h"
 #include "transporterror.h"
@@ -111,9 +112,15 @@ bool sessionLost()
     return state().sessionLost;
 }
 
+void loseSession()
+{
+    state().loggedIn = false;
+    state().sessionLost = true;
+}
+
 QString sessionLostText()
 {
-    return QStringLiteral("与服务端的连接已中断，请重新登录！");
+    return Common::Protocol::SessionLostText;
 }
 
 void setReLoginHandler(ReLoginHandler handler)

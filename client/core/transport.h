@@ -42,6 +42,9 @@ bool loggedIn();
 // A logged-in session was lost: its connection closed (the server restarted or dropped it), so
 // the next connection carries a new session that is not logged in. Stays until a login.
 bool sessionLost();
+// The server answered that it no longer knows the session or its token (Protocol::SessionLostText):
+// the session counts as lost, as after a server restart, until the next login.
+void loseSession();
 QString sessionLostText(); // "与服务端的连接已中断，请重新登录！"
 // Tells the user that the session was lost and offers the login again; true after a login.
 using ReLoginHandler = std::function<bool()>;

@@ -3,7 +3,6 @@
 #include "numbertext.h"
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Common;
 
@@ -15,9 +14,7 @@ qint64 toFen(const QVariant &value)
 {
     bool ok = false;
     const double number = NumberText::toDouble(value.toString().trimmed(), &ok);
-    if (!ok || !std::isfinite(number))
-        return 0;
-    return std::llround(number * 100.0);
+    return ok ? NumberText::toFen(number).value_or(0) : 0;
 }
 
 double fromFen(qint64 fen)

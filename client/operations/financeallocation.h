@@ -9,7 +9,8 @@ namespace Client {
 // to the amount exactly.
 namespace FinanceAllocation {
 
-// An amount of money in fen, rounded to the nearest fen.
+// An amount of money in fen, rounded as the server rounds a line amount (half away from zero on
+// its decimal text); 0 for text that is no number.
 qint64 toFen(const QVariant &value);
 double fromFen(qint64 fen);
 // The total of the open amounts (lines with nothing open count 0).

@@ -19,7 +19,7 @@ namespace Client {
 
 namespace {
 
-constexpr int FirstPort = 2;
+using ScalePortTable::FirstPort;
 constexpr int LastPort = 64;
 
 std::optional<QStringList> &overriddenPaths()
@@ -155,6 +155,14 @@ bool ScalePort::start()
         return false;
     m_watch->start();
     return true;
+}
+
+void ScalePort::awaitDevice()
+{
+    stop();
+    m_lost = true;
+    m_watch->start();
+    emit lost();
 }
 
 bool ScalePort::open()

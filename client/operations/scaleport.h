@@ -17,6 +17,9 @@ namespace Client {
 // are COM2, COM3, ... in the order listed.
 namespace ScalePortTable {
 
+// The first port the search tries last, and the name of the first path of the setting.
+constexpr int FirstPort = 2;
+
 // The number of a port name ("COM7" -> 7), 0 for any other text.
 int portNumber(const QString &name);
 // The device path of a port name; empty when the table has none.
@@ -57,6 +60,8 @@ public:
     QString name() const { return m_name; }
     // Opens the port with the scale's line settings; false when it cannot be opened.
     bool start();
+    // Waits for a device that is missing: reported lost now, and opened once it is there.
+    void awaitDevice();
     void stop();
     bool isOpen() const;
     // Waits up to ms milliseconds for a scale reading on the open port; true when one arrives

@@ -18,12 +18,14 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -88,11 +90,15 @@ constexpr int SmallestOrderType = 20;
 constexpr int LinesType = 64;
 constexpr int SmallestLinesType = 20;
 
+// The whole value of an order's box, which it may show cut.
+const char *const WholeValue = "wholeValue";
+
 // An order's box shows its value in the order's type, and a value too long for that (a long
 // customer name, a formula number with its version) in the largest type it fits, down to a
-// floor beneath which it is cut.
+// floor beneath which it is cut with "…" (the tooltip shows it whole).
 void fitType(QLineEdit *box, int largest)
 {
+    const QString value = box->property(WholeValue).toString();
     // The frame and the text margins of the style take about 8 pixels.
     const QMargins margins = box->textMargins();
     const int room = box->width() - margins.left() - margins.right() - 8;
@@ -100,12 +106,25 @@ void fitType(QLineEdit *box, int largest)
     int size = largest;
     for (; size > SmallestOrderType; --size) {
         font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(box->text()) <= room)
+        if (QFontMetrics(font).horizontalAdvance(value) <= room)
             break;
     }
     font.setPixelSize(size);
     if (font != box->font())
         box->setFont(font);
+    const QFontMetrics metrics(font);
+    const QString shown = metrics.horizontalAdvance(value) <= room
+                              ? value
+                              : metrics.elidedText(value, Qt::ElideRight, room);
+    if (box->text() != shown)
+        ClientUtil::showFromStart(box, shown);
+}
+
+void showValue(QLineEdit *box, const QString &value, int largest)
+{
+    box->setProperty(WholeValue, value);
+    box->setToolTip(value);
+    fitType(box, largest);
 }
 
 double numberOf(const QString &text)
@@ -155,7 +174,7 @@ WeighingBoard::WeighingBoard(QWidget *parent)
         edit->installEventFilter(this);
         m_orderBoxes.append(edit);
     }
-    field("Edit_log")->setText(QStringLiteral("色粉核算：色粉，皮重 ，合计 。"));
+    field("Edit_log")->setProperty(WholeValue, QStringLiteral("色粉核算：色粉，皮重 ，合计 。"));
     setOrderType(OrderType);
 
     QTableView *lineGrid = linesGrid();
@@ -281,15 +300,17 @@ QString WeighingBoard::openQuietPort()
     // still waiting for its device) when it is lost.
     if (ScalePort *own = m_ports.value(0))
         return m_quietPorts.contains(own->name()) ? own->name() : QString();
-    // The search went from the highest number down: the first of the settings is the last.
-    for (auto name = m_quietPorts.crbegin(); name != m_quietPorts.crend(); ++name) {
-        auto *port = new ScalePort(*name, this);
-        if (port->start()) {
-            adopt(port);
-            return *name;
-        }
-        delete port;
-    }
+    // The scale of the settings is their first port. Silent, it is taken (a scale that sends
+    // only on a change); missing, it is kept and waited for, named as lost, rather than another
+    // device of the settings taken in its place.
+    if (ScalePortTable::configuredPaths().isEmpty())
+        return {};
+    const QString name = QStringLiteral("COM%1").arg(ScalePortTable::FirstPort);
+    auto *port = new ScalePort(name, this);
+    adopt(port);
+    if (m_quietPorts.contains(name) && port->start())
+        return name;
+    port->awaitDevice();
     return {};
 }
 
@@ -331,33 +352,111 @@ QString WeighingBoard::currentOrder() const
 
 void WeighingBoard::frameReceived(const QString &frame)
 {
+    const ScaleReading reading = ScaleReading::parse(frame);
+    if (reading.valid)
+        matchWeight(reading.weightText, reading.unitText);
+}
+
+void WeighingBoard::matchWeight(const QString &weightText, const QString &unitText)
+{
     // The board is closed: what the scale shows now is weighed for no order.
     if (!isVisible())
         return;
-    m_queued.append({frame, currentOrder(), m_clock.elapsed()});
-    while (m_queued.size() > MaxKeptFrames)
-        m_queued.removeFirst();
-    handleKeptFrames();
+    const double grams = ScaleReading::toGrams(weightText, unitText);
+    // The order's lines are being read again: the weight waits for them, for the same order.
+    if (m_refreshing) {
+        m_deferred = std::make_pair(grams, m_clock.elapsed());
+        return;
+    }
+    stamp(grams, m_clock.elapsed());
 }
 
-void WeighingBoard::handleKeptFrames()
+void WeighingBoard::stamp(double grams, qint64 readAt)
 {
-    // The weighing request may run the event loop, and another window may be active: frames
-    // arriving then wait their turn.
-    if (m_handling || !isActiveWindow())
+    const QString order = linesNumber();
+    if (order.isEmpty() || order != currentOrder())
         return;
-    m_handling = true;
-    while (!m_queued.isEmpty() && isActiveWindow()) {
-        const KeptFrame kept = m_queued.takeFirst();
-        if (m_clock.elapsed() - kept.readAt <= FrameLifetime && kept.order == currentOrder())
-            handleFrame(kept.frame);
-    }
-    m_handling = false;
+    const int line = matchingLine(*lines(), grams, ScaleSettings::emptyDrift());
+    if (line < 0)
+        return;
+    const Reading reading{order, lines()->text(line, QStringLiteral("物料编号")), grams, readAt};
+    const auto sameLine = [&reading](const Reading &other) {
+        return other.order == reading.order && other.material == reading.material;
+    };
+    // The latest reading of a line wins over one still waiting.
+    m_pending.removeIf(sameLine);
+    // The scale shows again what is being stored, or what the line holds already (the numeric
+    // column keeps six decimals): nothing to store.
+    const QString held = lines()->text(line, QStringLiteral("称重"));
+    if ((m_saving && sameLine(*m_saving) && std::abs(m_saving->grams - grams) < 5e-7)
+        || (!held.isEmpty() && std::abs(numberOf(held) - grams) < 5e-7))
+        return;
+    m_pending.append(reading);
+    scheduleStore();
+}
+
+void WeighingBoard::scheduleStore()
+{
+    // Never from the port's own notification: the port is read again as soon as bytes arrive.
+    if (m_storeQueued || m_saving)
+        return;
+    m_storeQueued = true;
+    QMetaObject::invokeMethod(this, &WeighingBoard::storePending, Qt::QueuedConnection);
+}
+
+void WeighingBoard::storePending()
+{
+    m_storeQueued = false;
+    // Another window is active: the reading waits for the board, while it stays fresh.
+    if (m_saving || !isActiveWindow())
+        return;
+    // Stale readings, and those of an order no longer current, are dropped.
+    const qint64 now = m_clock.elapsed();
+    m_pending.removeIf([this, now](const Reading &reading) {
+        return now - reading.readAt > ReadingLifetime || reading.order != currentOrder()
+               || reading.order != linesNumber();
+    });
+    if (m_pending.isEmpty())
+        return;
+    const Reading reading = m_pending.takeFirst();
+    m_saving = reading;
+    QString document;
+    ParamDoc::setParam(document, QStringLiteral("生产单号"), reading.order);
+    ParamDoc::setParam(document, QStringLiteral("物料编号"), reading.material);
+    ParamDoc::setParam(document, QStringLiteral("称重"), reading.grams);
+    // A refused weight shows nothing: the lines read again simply lack it.
+    const QPointer<WeighingBoard> board(this);
+    m_production.saveWeighing(document, [board, reading](bool, const QString &) {
+        if (board)
+            board->saved(reading);
+    });
+}
+
+void WeighingBoard::saved(const Reading &reading)
+{
+    const QPointer<WeighingBoard> board(this);
+    reloadLines(reading.order, [board](bool shown) {
+        if (board)
+            board->reloaded(shown);
+    });
+}
+
+void WeighingBoard::reloaded(bool shown)
+{
+    if (shown)
+        showOrder();
+    m_saving.reset();
+    // Readings kept meanwhile are matched again with the lines read now: a line may hold one's
+    // weight already.
+    for (const Reading &pending : std::exchange(m_pending, {}))
+        stamp(pending.grams, pending.readAt);
+    scheduleStore();
 }
 
 void WeighingBoard::hideEvent(QHideEvent *event)
 {
-    m_queued.clear();
+    m_pending.clear();
+    m_deferred.reset();
     ProductionListScreen::hideEvent(event);
 }
 
@@ -369,7 +468,7 @@ bool WeighingBoard::event(QEvent *event)
             this,
             [this] {
                 refreshOrder();
-                handleKeptFrames();
+                scheduleStore();
             },
             Qt::QueuedConnection);
     }
@@ -386,58 +485,27 @@ bool WeighingBoard::eventFilter(QObject *watched, QEvent *event)
     return ProductionListScreen::eventFilter(watched, event);
 }
 
-void WeighingBoard::handleFrame(const QString &frame)
-{
-    const ScaleReading reading = ScaleReading::parse(frame);
-    if (reading.valid && reading.grams > ScaleSettings::emptyDrift())
-        matchWeight(reading.weightText, reading.unitText);
-}
-
 int WeighingBoard::matchingLine(const DataSetModel &lines, double grams, double emptyDrift)
 {
-    if (!(grams > emptyDrift))
-        return -1;
     for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row) {
         const double tolerance = lines.text(row, QStringLiteral("分类")) == Pigment ? 0.1 : 20.0;
         const double planned = numberOf(lines.text(row, QStringLiteral("净重")));
+        const double empty = planned > 0 ? std::min(emptyDrift, planned / 2) : emptyDrift;
         // A small allowance keeps the edge of the range inside despite binary fractions.
-        if (std::abs(planned - grams) <= tolerance + 1e-9)
+        if (grams > empty && std::abs(planned - grams) <= tolerance + 1e-9)
             return row;
     }
     return -1;
 }
 
-void WeighingBoard::matchWeight(const QString &weightText, const QString &unitText)
-{
-    const double weight = ScaleReading::toGrams(weightText, unitText);
-    const int order = GridModel::currentRow(grid());
-    const int line = dataset()->isActive() && order >= 0
-                         ? matchingLine(*lines(), weight, ScaleSettings::emptyDrift())
-                         : -1;
-    if (line >= 0) {
-        QString document;
-        ParamDoc::setParam(document,
-                           QStringLiteral("生产单号"),
-                           dataset()->text(order, QStringLiteral("生产单号")));
-        ParamDoc::setParam(
-            document, QStringLiteral("物料编号"), lines()->text(line, QStringLiteral("物料编号")));
-        ParamDoc::setParam(document, QStringLiteral("称重"), weight);
-        // A refused weight shows nothing: the refreshed lines simply lack it.
-        QString reply;
-        m_production.saveWeighing(document, reply);
-    }
-    loadDetails();
-    showOrder();
-}
-
 void WeighingBoard::refreshOrder()
 {
     const QString number = currentOrder();
-    if (m_handling || !isReady() || number.isEmpty())
+    if (m_refreshing || !isReady() || number.isEmpty())
         return;
-    // The requests run the event loop: frames that arrive meanwhile wait, kept for this order,
-    // while the list and the lines are read again under them.
-    m_handling = true;
+    // The requests run the event loop: a weight that arrives meanwhile waits, for this order,
+    // while the list and the lines are read again under it.
+    m_refreshing = true;
     m_refreshed = number;
     // The page comes back on its first row, which it shows; the order is chosen again when it
     // stands on another.
@@ -450,7 +518,9 @@ void WeighingBoard::refreshOrder()
         }
     }
     m_refreshed.clear();
-    m_handling = false;
+    m_refreshing = false;
+    if (const auto deferred = std::exchange(m_deferred, std::nullopt))
+        stamp(deferred->first, deferred->second);
 }
 
 void WeighingBoard::showOrder()
@@ -462,9 +532,7 @@ void WeighingBoard::showOrder()
         return dataset()->text(row, QString::fromUtf8(name));
     };
     auto show = [this](const char *name, const QString &value) {
-        ClientUtil::showFromStart(field(name), value);
-        field(name)->setToolTip(value);
-        fitType(field(name), m_orderType);
+        showValue(field(name), value, m_orderType);
     };
     show("Edit_customer", text("客户名称"));
     show("Edit_number", text("色粉编号"));
@@ -492,11 +560,12 @@ void WeighingBoard::showTotals()
             sum += numberOf(weighed);
     }
     QLineEdit *log = field("Edit_log");
-    log->setText(QStringLiteral("色粉%1，皮重%2 ，合计%3 ")
-                     .arg(NumberText::general(sum),
-                          NumberText::general(Tare),
-                          NumberText::general(sum + Tare)));
-    fitType(log, m_orderType);
+    showValue(log,
+              QStringLiteral("色粉%1，皮重%2 ，合计%3 ")
+                  .arg(NumberText::general(sum),
+                       NumberText::general(Tare),
+                       NumberText::general(sum + Tare)),
+              m_orderType);
 }
 
 void WeighingBoard::setOrderType(int size)

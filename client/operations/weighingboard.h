@@ -7,6 +7,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -20,12 +23,19 @@ class ScalePort;
 // list, the current order and its lines in large type, and the electronic scale on a serial port.
 // Every stable net weight the scale reports goes to the first line of the current order whose
 // planned net weight it matches (within 0.1 g for pigments, 20 g otherwise) and is stored on the
-// server; the board then shows the stored weights and the pigment total. A reading counts only
-// for the order that was current when it was read, while the board was open, and only while it is
-// fresh; readings within the scale's empty drift weigh nothing. A scale port that goes away is
-// named under the lines until it is back, and read again then. The order is read again each time
-// the board becomes the active window (it may have been changed meanwhile), and its lines take
-// the largest type with which they all fit the board.
+// server; the board then shows the stored weights and the pigment total.
+//
+// A reading is stamped when its bytes arrive: the order whose lines the board shows then, the
+// line it matches and the time. It is stored for that line or not at all: a reading that matches
+// no line, or whose weight the line holds already, makes no call; one that waited while another
+// order became current, or is older than ReadingLifetime when it could be stored, is dropped.
+// The save and the reading of the lines after it go without waiting, so the port is read
+// whenever bytes arrive; while they are under way the latest reading of a line replaces a
+// pending one.
+// Readings wait while another window is active and are dropped while the board is hidden. The
+// scale's port is kept, named under the lines, while its device is missing, and read again once
+// it is back. The order is read again each time the board becomes the active window (it may have
+// been changed meanwhile), and its lines take the largest type with which they all fit the board.
 class WeighingBoard : public ProductionListScreen
 {
     Q_OBJECT
@@ -33,10 +43,8 @@ public:
     static constexpr double Tare = 39.6; // grams, the same for every order
     // How long the search listens on a port that opens for the scale's readings.
     static constexpr int ProbeWait = 1000; // milliseconds
-    // Frames kept for the board while another window is active (the newest ones), and how long
-    // one stays fresh.
-    static constexpr int MaxKeptFrames = 256;
-    static constexpr int FrameLifetime = 5000; // milliseconds
+    // How long a reading stays fresh: older when it could be stored, it is dropped.
+    static constexpr int ReadingLifetime = 1000; // milliseconds
 
     explicit WeighingBoard(QWidget *parent = nullptr);
     ~WeighingBoard() override;
@@ -48,23 +56,28 @@ public:
     // the scale sends readings on it, so that another serial device does not take the scale's
     // place; the board's own port is found when it sends.
     bool probePort(const QString &name);
-    // After a search that found no sending port: a board without a port opens the first port of
-    // the settings that opened but stayed silent (a scale that sends only on a key press or a
-    // change); a board with one keeps it, found when it is such a silent port. Its name, or empty.
+    // After a search that found no sending port: a board without a port takes the first port of
+    // the settings (COM2), opened when it stayed silent in the search (a scale that sends only on
+    // a key press or a change), else waited for as lost until its device is there; no other port
+    // takes its place. A board with a port keeps it, found when it is such a silent port. The
+    // name of the port found, or empty.
     QString openQuietPort();
     void closePorts();
     int openPortCount() const { return int(m_ports.size()); }
 
-    // A frame from the scale. While the board is hidden it is dropped; otherwise it is kept
-    // with the current order and handled at once while the board is the active window, or
-    // when the board is active again, if it is still fresh and its order still current.
+    // A frame from the scale: a stable net reading is stamped (matchWeight) while the board
+    // shows; any other frame is ignored.
     void frameReceived(const QString &frame);
-    int keptFrameCount() const { return int(m_queued.size()); }
-    // The first line whose planned net weight the weight matches (within 0.1 g for pigments,
-    // 20 g otherwise), or -1. An empty scale (a weight of at most the empty drift) matches no line.
-    static int matchingLine(const DataSetModel &lines, double grams, double emptyDrift);
-    // Puts the weight on the first matching line of the current order and refreshes the order.
+    // Stamps the reading for the line of the current order it matches and stores it when it can.
     void matchWeight(const QString &weightText, const QString &unitText);
+    // Readings waiting to be stored (a save is under way, or another window is active): the
+    // latest of each line, in the order they were read.
+    int pendingReadingCount() const { return int(m_pending.size()); }
+    // The first line whose planned net weight the weight matches (within 0.1 g for pigments,
+    // 20 g otherwise), or -1. A line planned above zero takes no weight at or below
+    // min(emptyDrift, half its planned weight), so that an empty scale matches nothing while a
+    // pigment of 1 g can be weighed; a line planned at zero or less none at or below emptyDrift.
+    static int matchingLine(const DataSetModel &lines, double grams, double emptyDrift);
     // Reads the current order (header and lines) again from the server, and chooses it again.
     void refreshOrder();
     void showOrder();
@@ -83,16 +96,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct KeptFrame
+    struct Reading
     {
-        QString frame;
-        QString order; // the order current when it was read
-        qint64 readAt; // m_clock's time
+        QString order;    // the order whose lines the board showed when it was read
+        QString material; // the line's 物料编号
+        double grams = 0;
+        qint64 readAt = 0; // m_clock's time
     };
 
     QString currentOrder() const;
-    void handleFrame(const QString &frame);
-    void handleKeptFrames();
+    // Stamps a weight read at that time with the order whose lines are shown.
+    void stamp(double grams, qint64 readAt);
+    void scheduleStore();
+    // Stores the pending reading when the board is active, it is fresh and its order current.
+    void storePending();
+    void saved(const Reading &reading);
+    void reloaded(bool shown);
     // Takes a port opened by the search for the board's own: its frames, its loss and return.
     void adopt(ScalePort *port);
     // Notes an open port of the settings that sent no reading in the search.
@@ -112,10 +131,13 @@ private:
     int m_orderType = 0;
     QList<ScalePort *> m_ports;
     QStringList m_quietPorts; // of the settings, opened in the search but silent
-    // Frames not handled yet: one is being handled, the order is read again, or inactive.
-    QList<KeptFrame> m_queued;
     QElapsedTimer m_clock;
-    bool m_handling = false;
+    QList<Reading> m_pending;        // the latest reading of each line not stored yet
+    std::optional<Reading> m_saving; // stored now, until its order's lines are read again
+    bool m_storeQueued = false;
+    // A weight read while the order is read again, stamped once its lines are back.
+    std::optional<std::pair<double, qint64>> m_deferred;
+    bool m_refreshing = false;
     QString m_refreshed; // the order being read again, current all the while
     bool m_fitting = false;
     bool m_placed = false; // fitted to its screen once

@@ -12,6 +12,20 @@ namespace {
 
 const QString Section = QStringLiteral("WebHost");
 
+// Every key that load() reads.
+const QStringList Keys = {
+    QStringLiteral("Address"),
+    QStringLiteral("Port"),
+    QStringLiteral("Threads"),
+    QStringLiteral("MaxRequestBytes"),
+    QStringLiteral("MaxConnections"),
+    QStringLiteral("MaxConnectionsPerAddress"),
+    QStringLiteral("HeaderTimeout"),
+    QStringLiteral("RequestTimeout"),
+    QStringLiteral("TrustedProxies"),
+    QStringLiteral("Folder"),
+};
+
 qint64 number(const IniFile &ini, const QString &key, qint64 fallback, qint64 low, qint64 high)
 {
     bool ok = false;
@@ -59,6 +73,15 @@ QString HostSettings::problem(const QString &path)
     QString problem;
     ini.loadSettings(path, &problem);
     return problem;
+}
+
+QStringList HostSettings::warnings(const QString &path)
+{
+    IniFile ini;
+    QString problem;
+    if (!ini.loadSettings(path, &problem))
+        return {};
+    return ini.unknownKeyWarnings(path, Section, Keys);
 }
 
 } // namespace Isapi

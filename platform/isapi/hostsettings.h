@@ -3,6 +3,7 @@
 #include "protocol.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Isapi {
 
@@ -28,6 +29,8 @@ struct HostSettings
     static HostSettings load(const QString &path, const QString &programFolder);
     // Why the file stops the start (it exists but cannot be read or parsed); empty when it does not.
     static QString problem(const QString &path);
+    // One line for each key of the file that the host does not read, naming key and file.
+    static QStringList warnings(const QString &path);
 };
 
 } // namespace Isapi

@@ -43,6 +43,8 @@ int main(int argc, char *argv[])
         std::cerr << "webhost: " << problem.toStdString() << std::endl;
         return 1;
     }
+    for (const QString &warning : HostSettings::warnings(settingsPath))
+        std::cerr << "webhost: " << warning.toStdString() << std::endl;
     const HostSettings settings = HostSettings::load(settingsPath, programFolder);
 
     WebHost host(settings);

@@ -208,6 +208,12 @@ void RequestGate::stop()
 void RequestGate::admit(int socket)
 {
     const std::string peer = peerOf(socket);
+    // Gone before its address could be read (a balancer's health check that resets at once):
+    // nothing to serve and nothing to refuse.
+    if (peer.empty()) {
+        ::close(socket);
+        return;
+    }
     const bool trusted
         = !m_limits.trustedProxies.empty() && addressListed(peer, m_limits.trustedProxies);
     {

@@ -2,6 +2,7 @@
 
 #include "rpcregistration.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -11,6 +12,9 @@
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+
+#include <utility>
 
 namespace Rpc {
 
@@ -21,7 +25,10 @@ RpcError::RpcError(const QString &message, int code)
 
 RpcClient::RpcClient() = default;
 
-RpcClient::~RpcClient() = default;
+RpcClient::~RpcClient()
+{
+    disconnectFromServer();
+}
 
 bool RpcClient::parseAddress(const QString &text, QString &host, quint16 &port, bool *portGiven)
 {
@@ -134,11 +141,14 @@ void RpcClient::disconnectFromServer()
 {
     if (!m_socket)
         return;
+    QObject::disconnect(m_socket.get(), nullptr, nullptr, nullptr);
     m_socket->abort();
     m_socket.reset();
     m_reader.reset();
     m_arrived.clear();
     ++m_generation;
+    failAsync(
+        RpcError(QStringLiteral("The connection to the server at %1 was closed").arg(m_server)));
 }
 
 bool RpcClient::isConnected() const
@@ -173,6 +183,100 @@ bool RpcClient::textCall(Method method, const QString &params, QString &result)
     }
     result = reply.value("sResult").toString();
     return reply.value("bRet").toBool();
+}
+
+void RpcClient::processAsync(const QString &params, Completion done)
+{
+    textCallAsync(Method::Process, params, std::move(done));
+}
+
+void RpcClient::requestAsync(const QString &params, Completion done)
+{
+    textCallAsync(Method::Request, params, std::move(done));
+}
+
+void RpcClient::textCallAsync(Method method, const QString &params, Completion done)
+{
+    qint64 id = 0;
+    try {
+        id = send(method, {{"Params", params}});
+    } catch (const RpcError &error) {
+        post(std::move(done), {false, {}, error});
+        return;
+    }
+    m_async.insert(id, std::move(done));
+    if (m_callTimeoutMs > 0) {
+        QTimer::singleShot(m_callTimeoutMs, m_socket.get(), [this, id] {
+            if (Completion done = m_async.take(id)) {
+                post(std::move(done),
+                     {false,
+                      {},
+                      RpcError(QStringLiteral("The server at %1 did not answer within %2 seconds")
+                                   .arg(m_server)
+                                   .arg(m_callTimeoutMs / 1000.0))});
+            }
+        });
+    }
+}
+
+void RpcClient::readArrived()
+{
+    if (m_async.isEmpty() || !m_socket)
+        return;
+    m_reader->append(m_socket->readAll());
+    QByteArray body;
+    for (;;) {
+        switch (m_reader->next(body)) {
+        case FrameReader::Event::NeedMore:
+            return;
+        case FrameReader::Event::TooLarge:
+        case FrameReader::Event::BadHeader:
+            disconnectFromServer();
+            return;
+        case FrameReader::Event::Frame:
+            break;
+        }
+        const QJsonObject reply = QJsonDocument::fromJson(body).object();
+        const qint64 id = reply.value("id").toInteger();
+        if (!completeAsync(id, reply) && m_waiting.contains(id))
+            m_arrived.insert(id, reply);
+    }
+}
+
+bool RpcClient::completeAsync(qint64 id, const QJsonObject &reply)
+{
+    Completion done = m_async.take(id);
+    if (!done)
+        return false;
+    AsyncResult result;
+    const QJsonObject answer = reply.value("result").toObject();
+    if (reply.value("error").isObject()) {
+        const QJsonObject error = reply.value("error").toObject();
+        result.error = RpcError(error.value("message").toString(), error.value("code").toInt());
+    } else if (!reply.value("result").isObject()) {
+        result.error
+            = RpcError(QStringLiteral("The server at %1 sent a malformed reply").arg(m_server));
+    } else {
+        result.ok = answer.value("bRet").toBool();
+        result.text = answer.value("sResult").toString();
+    }
+    post(std::move(done), std::move(result));
+    return true;
+}
+
+void RpcClient::failAsync(const RpcError &error)
+{
+    const QHash<qint64, Completion> calls = std::exchange(m_async, {});
+    for (const Completion &done : calls)
+        post(done, {false, {}, error});
+}
+
+void RpcClient::post(Completion done, AsyncResult result)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [done = std::move(done), result = std::move(result)] { done(result); },
+        Qt::QueuedConnection);
 }
 
 bool RpcClient::dataSynch(const QString &params)
@@ -232,6 +336,11 @@ bool RpcClient::openSocket(
     if (connected) {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        QObject::connect(m_socket.get(), &QTcpSocket::readyRead, [this] { readArrived(); });
+        QObject::connect(m_socket.get(), &QTcpSocket::disconnected, [this] {
+            failAsync(RpcError(
+                QStringLiteral("The connection to the server at %1 was lost").arg(m_server)));
+        });
         return true;
     }
     if (refused)
@@ -259,6 +368,12 @@ void RpcClient::createServerObject()
 
 QJsonObject RpcClient::call(Method method, const QJsonObject &params, TextResult *text)
 {
+    const qint64 id = send(method, params);
+    return readReply(id, text);
+}
+
+qint64 RpcClient::send(Method method, const QJsonObject &params)
+{
     if (!isConnected()) {
         disconnectFromServer();
         throw RpcError(QStringLiteral("Not connected to the server"));
@@ -273,7 +388,7 @@ QJsonObject RpcClient::call(Method method, const QJsonObject &params, TextResult
                            .arg(MaxFrameSize));
     }
     m_socket->write(frame);
-    return readReply(id, text);
+    return id;
 }
 
 QJsonObject RpcClient::readReply(qint64 id, TextResult *text)
@@ -310,6 +425,8 @@ QJsonObject RpcClient::readReply(qint64 id, TextResult *text)
             const QJsonValue replyId = reply.value("id");
             if (replyId.toInteger() == id || (replyId.isNull() && reply.value("error").isObject()))
                 return takeReply(reply);
+            if (completeAsync(replyId.toInteger(), reply))
+                continue;
             if (m_waiting.contains(replyId.toInteger()))
                 m_arrived.insert(replyId.toInteger(), reply);
             continue; // else the late answer of a call that timed out or was given up

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QTcpSocket;
@@ -44,6 +45,11 @@ private:
 // A call that times out or whose waiting the user stopped leaves the connection open: its late
 // answer is recognised by its id and discarded. Any other transport failure closes the connection;
 // connect again to go on (the server then starts a new session).
+//
+// The asynchronous calls (processAsync, requestAsync) send at once and return without waiting:
+// their answer reaches the completion later, from the thread's event loop, never before the call
+// returns. They share the connection with the synchronous calls; a timeout, a closed connection
+// or a broken answer completes them with the error.
 class RpcClient
 {
 public:
@@ -56,6 +62,15 @@ public:
     // stopped waiting.
     using WaitHandler
         = std::function<bool(const std::function<bool()> &ready, QDeadlineTimer deadline)>;
+
+    // The outcome of an asynchronous call: the result flag and text, or the failure.
+    struct AsyncResult
+    {
+        bool ok = false;
+        QString text;
+        std::optional<RpcError> error;
+    };
+    using Completion = std::function<void(const AsyncResult &)>;
 
     RpcClient();
     ~RpcClient();
@@ -92,6 +107,10 @@ public:
     bool dataSynch(const QString &params);
     bool sendAttachment(const QString &name, const QByteArray &data);
     bool getAttachment(const QString &name, QByteArray &data);
+    // Process and Request without waiting; see the class comment.
+    void processAsync(const QString &params, Completion done);
+    void requestAsync(const QString &params, Completion done);
+    int asyncCallCount() const { return int(m_async.size()); }
 
 private:
     // Opens the TCP connection; false with *error (and *refused when nobody listens).
@@ -116,6 +135,17 @@ private:
     // meanwhile replaced the connection.
     void waitFor(const std::function<bool()> &ready, QDeadlineTimer deadline);
     [[noreturn]] void fail(const QString &message);
+    // Sends a call and answers its id; throws when it cannot be sent.
+    qint64 send(Method method, const QJsonObject &params);
+    void textCallAsync(Method method, const QString &params, Completion done);
+    // Reads what has arrived for the asynchronous calls (while one waits): their answers go to
+    // their completions, a synchronous call's answer is kept for it.
+    void readArrived();
+    // Hands an answer to the asynchronous call of its id; false when it is none.
+    bool completeAsync(qint64 id, const QJsonObject &reply);
+    // Completes every asynchronous call still waiting with the error.
+    void failAsync(const RpcError &error);
+    static void post(Completion done, AsyncResult result);
 
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<FrameReader> m_reader;
@@ -124,6 +154,7 @@ private:
     qint64 m_nextId = 1;
     QSet<qint64> m_waiting;               // calls waiting for their answer
     QHash<qint64, QJsonObject> m_arrived; // answers read by another call than their own
+    QHash<qint64, Completion> m_async;    // asynchronous calls waiting for their answer
     int m_callTimeoutMs = DefaultCallTimeoutMs;
     WaitHandler m_waitHandler;
 };

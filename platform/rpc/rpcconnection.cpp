@@ -110,7 +110,7 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, &RpcConnection::abort);
     m_loginTimer.setSingleShot(true);
-    connect(&m_loginTimer, &QTimer::timeout, this, &RpcConnection::loginTimeout);
+    connect(&m_loginTimer, &QTimer::timeout, this, &RpcConnection::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &RpcConnection::readFrames);
     connect(m_socket, &QTcpSocket::disconnected, this, &RpcConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
@@ -119,7 +119,9 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     });
     m_idleTimer.start(m_shared->idleTimeoutMs.load());
     m_connectTimer.start(m_shared->connectTimeoutMs.load());
-    m_loginTimer.start(m_shared->loginTimeoutMs.load());
+    m_loginLeftMs = m_shared->loginTimeoutMs.load();
+    m_loginTimer.start(int(m_loginLeftMs));
+    m_clientTime.start();
 }
 
 RpcConnection::~RpcConnection()
@@ -136,18 +138,6 @@ void RpcConnection::abort()
 void RpcConnection::idleTimeout()
 {
     if (!m_busy)
-        abort();
-}
-
-// A call under way at the login deadline, such as a login waiting its turn for the password
-// check on a busy server, is answered first: the connection closes after its reply unless the
-// call logged in. (Cut short, the check would still run for a client that is gone, and the
-// client's wait would be lost.)
-void RpcConnection::loginTimeout()
-{
-    if (m_busy)
-        m_loginOverdue = true;
-    else
         abort();
 }
 
@@ -314,11 +304,18 @@ bool RpcConnection::takeStart(QByteArray &bytes)
     return true;
 }
 
+// The login deadline counts the client's time only: it stops while a call waits its turn or runs
+// on the server (a login behind a crowd of guessers still gets its answer) and goes on after the
+// reply.
 bool RpcConnection::beginCall()
 {
     if (!m_loggedIn && !m_shared->claim(m_id)) {
         abort();
         return false;
+    }
+    if (!m_loggedIn) {
+        m_loginLeftMs -= m_clientTime.elapsed();
+        m_loginTimer.stop();
     }
     m_busy = true;
     return true;
@@ -351,26 +348,27 @@ void RpcConnection::startSession(const QJsonValue &id)
     m_slot->connection = this;
     m_connectTimer.stop();
     m_idleTimer.stop();
-    runLent([shared = m_shared, worker = m_worker, connectionId = m_id, peer = m_peer, id](
+    runLent(RpcSessionThreads::Lane::Quick,
+            [shared = m_shared, worker = m_worker, connectionId = m_id, peer = m_peer, id](
                 RpcSessionSlot &slot) {
-        QJsonObject reply;
-        try {
-            slot.session = shared->factory(peer);
-        } catch (const std::exception &e) {
-            reply = errorMessage(id, MethodFailed, QString::fromUtf8(e.what()));
-        } catch (...) {
-            reply = errorMessage(id, MethodFailed, QStringLiteral("Unknown error"));
-        }
-        if (slot.session) {
-            ++shared->sessionCount;
-            emit worker->sessionStarted(connectionId, peer);
-            reply = resultMessage(id, QJsonObject{{"bRet", true}});
-        } else if (reply.isEmpty()) {
-            reply = errorMessage(
-                id, MethodFailed, QStringLiteral("The server could not start a session"));
-        }
-        return id.isUndefined() ? QByteArray() : replyFrame(reply);
-    });
+                QJsonObject reply;
+                try {
+                    slot.session = shared->factory(peer);
+                } catch (const std::exception &e) {
+                    reply = errorMessage(id, MethodFailed, QString::fromUtf8(e.what()));
+                } catch (...) {
+                    reply = errorMessage(id, MethodFailed, QStringLiteral("Unknown error"));
+                }
+                if (slot.session) {
+                    ++shared->sessionCount;
+                    emit worker->sessionStarted(connectionId, peer);
+                    reply = resultMessage(id, QJsonObject{{"bRet", true}});
+                } else if (reply.isEmpty()) {
+                    reply = errorMessage(
+                        id, MethodFailed, QStringLiteral("The server could not start a session"));
+                }
+                return id.isUndefined() ? QByteArray() : replyFrame(reply);
+            });
 }
 
 void RpcConnection::dispatch(const QByteArray &body)
@@ -380,7 +378,9 @@ void RpcConnection::dispatch(const QByteArray &body)
     m_idleTimer.stop();
     QObject *own = m_slot->ownThread();
     if (!own) {
-        runLent([body, shared = m_shared, peer = m_peer](RpcSessionSlot &slot) {
+        const auto lane = quickBeforeLogin(*m_slot->session, body) ? RpcSessionThreads::Lane::Quick
+                                                                   : RpcSessionThreads::Lane::Slow;
+        runLent(lane, [body, shared = m_shared, peer = m_peer](RpcSessionSlot &slot) {
             return answerCall(*slot.session, body, peer, *shared);
         });
         return;
@@ -397,19 +397,25 @@ void RpcConnection::dispatch(const QByteArray &body)
 // On the lent thread: the call (skipped when the connection went while it waited), then the
 // session either keeps the thread, having logged in, or leaves it; a session whose connection
 // went meanwhile ends there.
-void RpcConnection::runLent(std::function<QByteArray(RpcSessionSlot &)> call)
+void RpcConnection::runLent(RpcSessionThreads::Lane lane,
+                            std::function<QByteArray(RpcSessionSlot &)> call)
 {
     {
         std::lock_guard lock(m_slot->mutex);
         m_slot->onLoan = true;
     }
-    const bool preferred = m_shared->preferred && m_shared->preferred(m_peer);
+    RpcSessionThreads::Turn turn;
+    turn.lane = lane;
+    turn.address = m_peer;
+    if (m_shared->precedence)
+        turn.precedence = m_shared->precedence(m_peer);
     m_shared->sessionThreads.lend(
         [slot = m_slot,
          shared = m_shared,
          worker = m_worker,
          id = m_id,
          peer = m_peer,
+         turn,
          call = std::move(call)](QObject *context) {
             bool open = false;
             {
@@ -434,11 +440,10 @@ void RpcConnection::runLent(std::function<QByteArray(RpcSessionSlot &)> call)
                 }
             }
             endHere(std::move(ended), *shared, worker, id, peer);
-            shared->sessionThreads.endLoan(context, keep);
+            shared->sessionThreads.endLoan(context, keep, turn);
             slot->deliver(frame, up, large);
         },
-        m_peer,
-        preferred);
+        turn);
 }
 
 void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames)
@@ -456,9 +461,13 @@ void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool larg
     }
     if (!frame.isEmpty())
         send(frame);
-    if (m_loginOverdue && !m_loggedIn) {
-        closeWhenSent();
-        return;
+    if (!m_loggedIn) {
+        if (m_loginLeftMs <= 0) {
+            closeWhenSent();
+            return;
+        }
+        m_loginTimer.start(int(m_loginLeftMs));
+        m_clientTime.restart();
     }
     if (!m_sessionUp) {
         if (sessionUp) {

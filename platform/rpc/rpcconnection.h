@@ -1,7 +1,9 @@
 #pragma once
 
 #include "rpcprotocol.h"
+#include "rpcsessionthreads.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -20,8 +22,8 @@ struct RpcSessionSlot;
 // session, and hands each call of its session to a thread, one call at a time; while a call
 // runs, no further frame is read. Until the session accepts large frames (a login) only small
 // frames are read, each call runs on a thread lent for it, and the connection is closed when it
-// has not called Connect within the connect time-out or logged in within the login time-out (a
-// call under way then is answered first). From the login on, the session's calls run on the
+// has not called Connect within the connect time-out or logged in within the login time-out (of
+// the client's time: the time its calls wait for the server does not count). From the login on, the session's calls run on the
 // thread it logged in on. A connection from a trusted proxy first reads the PROXY header that
 // names its client, whose address it then counts for and gives its session; any other that
 // begins with such a header is closed. The connection deletes itself once the socket is closed;
@@ -50,7 +52,6 @@ private:
     // Marks the connection busy for a call; false (and closed) when it was closed to make room.
     bool beginCall();
     void idleTimeout();
-    void loginTimeout();
     void finish();
     void endSession();
     void send(const QByteArray &frame);
@@ -61,8 +62,8 @@ private:
     void answerWithoutSession(const QByteArray &body);
     void startSession(const QJsonValue &id);
     void dispatch(const QByteArray &body);
-    // Runs call on a lent thread; its frame is the reply (none when empty).
-    void runLent(std::function<QByteArray(RpcSessionSlot &)> call);
+    // Runs call on a thread lent in lane; its frame is the reply (none when empty).
+    void runLent(RpcSessionThreads::Lane lane, std::function<QByteArray(RpcSessionSlot &)> call);
     void takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames);
 
     QTcpSocket *m_socket;
@@ -83,7 +84,8 @@ private:
     bool m_busy = false;     // a call is on the session's thread
     bool m_closing = false;  // answered a frame that ends the stream; closing
     bool m_finished = false;
-    bool m_loginOverdue = false; // the login deadline passed during a call
+    qint64 m_loginLeftMs = 0; // of the login time-out, as it stood when the client's time last ran
+    QElapsedTimer m_clientTime; // since the last reply (or the start), while no call runs
 
     friend struct RpcSessionSlot;
 };

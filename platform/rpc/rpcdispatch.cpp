@@ -203,6 +203,17 @@ QByteArray callSession(RpcSession &session, const Call &call, const QString &pee
     return replyFrame(resultMessage(id, result));
 }
 
+bool quickBeforeLogin(const RpcSession &session, const QByteArray &body)
+{
+    const Call call = parseCall(body);
+    if (!call.refusal.isEmpty())
+        return true;
+    if (call.method != Method::Process && call.method != Method::Request)
+        return false;
+    QString text;
+    return !CallParams(call.params).text("Params", 0, text) || session.quickBeforeLogin(text);
+}
+
 QByteArray answer(RpcSession &session, const QByteArray &body, const QString &peer)
 {
     const Call call = parseCall(body);

@@ -35,6 +35,10 @@ QByteArray checkedFrame(const QByteArray &frame, const QJsonValue &id);
 
 // Runs a call other than Connect on the session and gives its reply frame; errors that escape
 // become error messages.
+// Whether a call before the login is quick: a frame that is refused as it stands, or a Process or
+// Request call the session calls quick (RpcSession::quickBeforeLogin).
+bool quickBeforeLogin(const RpcSession &session, const QByteArray &body);
+
 QByteArray callSession(RpcSession &session, const Call &call, const QString &peer);
 
 // The reply frame to one frame body on a connected session; empty for a notification.

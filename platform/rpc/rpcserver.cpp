@@ -99,9 +99,10 @@ void RpcServer::setLoginTimeout(int milliseconds)
     m_shared->loginTimeoutMs = std::max(1, milliseconds);
 }
 
-void RpcServer::setPreferredAddresses(std::function<bool(const QString &peer)> preferred)
+void RpcServer::setAddressPrecedence(
+    std::function<Common::Precedence(const QString &peer)> precedence)
 {
-    m_shared->preferred = std::move(preferred);
+    m_shared->precedence = std::move(precedence);
 }
 
 void RpcServer::setConnectionLimitsBeforeLogin(int total, int perAddress)
@@ -267,6 +268,12 @@ void RpcServer::close()
 void RpcServer::dispatch(qintptr descriptor)
 {
     const QString peer = peerOf(descriptor);
+    // Gone before its address could be read (a balancer's health check that resets at once):
+    // nothing to serve and nothing to refuse.
+    if (peer.isEmpty()) {
+        ::close(int(descriptor));
+        return;
+    }
     RpcWorker *worker = *std::min_element(
         m_workers.begin(), m_workers.end(), [](const RpcWorker *a, const RpcWorker *b) {
             return a->load() < b->load();

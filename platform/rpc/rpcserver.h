@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fairorder.h"
 #include "rpcprotocol.h"
 #include "rpcsession.h"
 
@@ -28,9 +29,9 @@ struct RpcServerShared;
 // keep a user out; without one the newcomer is closed at once. Connections are handed to the
 // least busy of a small pool of I/O threads, which reads and writes their frames. When a
 // client calls Connect, its session is created (by the factory). Until it logs in, the session
-// holds no thread: its creation and each call run on a thread lent for it (a few at a time), and
-// a connection not logged in within the login time-out is closed (after the call under way: a
-// login that waited its turn still logs in). The thread of the call that
+// holds no thread: its creation and each call run on a thread lent for it (a few at a time, quick
+// calls apart from password checks), and a connection not logged in within the login time-out is
+// closed (the time its calls wait for the server does not count). The thread of the call that
 // logs in stays the session's own: all its further calls run there in order, and the session is
 // destroyed there when the connection is dropped, stays idle longer than the idle limit, or the
 // server closes. A slow call therefore holds up only its own session. A connection that has not
@@ -70,7 +71,8 @@ public:
 
     // A connection that has not called Connect for this long is closed.
     void setConnectTimeout(int milliseconds);
-    // A connection that has not logged in this long after it opened is closed.
+    // A connection that has not logged in after this much of its own time is closed (the time
+    // its calls wait for the server and run there does not count).
     void setLoginTimeout(int milliseconds);
 
     // Connections open at the same time, in total and from one address; values below 1 count as
@@ -87,11 +89,12 @@ public:
     void setTrustedProxies(const QString &addresses);
     // Connections open right now, with or without a session.
     int connectionCount() const;
-    // The calls before a login wait for a lent thread by turns of client address; those of an
-    // address for which preferred answers true go first (addresses that logged in before, so
-    // that a crowd of strangers does not keep the usual clients out). Called on the connections'
+    // The calls before a login wait for a lent thread by turns of client address, in the order
+    // of the precedence this tells of an address (addresses that logged in before first, those
+    // whose recent logins all failed last and on part of the threads only, so that a crowd of
+    // guessers keeps neither the usual clients nor new ones out). Called on the connections'
     // threads, so it must be thread-safe and quick. Set before listen().
-    void setPreferredAddresses(std::function<bool(const QString &peer)> preferred);
+    void setAddressPrecedence(std::function<Common::Precedence(const QString &peer)> precedence);
 
     // port 0 picks a free port; port() then tells which one. False with errorString() on failure.
     bool listen(const QHostAddress &address = QHostAddress::Any, quint16 port = DefaultPort);

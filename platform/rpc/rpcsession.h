@@ -45,6 +45,11 @@ public:
     // session's thread after each call.
     virtual bool acceptsLargeFrames(const QString &peerAddress) const = 0;
 
+    // Whether a Process or Request call (its Params text) before the login is quick, such as the
+    // account names for the login box: it then never waits behind slow ones (a login's password
+    // check). Asked on the connection's thread while no call of the session runs.
+    virtual bool quickBeforeLogin(const QString & /*params*/) const { return false; }
+
     // On the thread of the call that just ended, while the session does not accept large frames:
     // lets go of what belongs to this thread. Its next call may run on another thread.
     virtual void leaveThread() {}

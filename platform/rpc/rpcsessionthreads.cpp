@@ -55,34 +55,41 @@ void RpcSessionThreads::release(QObject *context)
     m_released.notify_all();
 }
 
-void RpcSessionThreads::lend(Job job, const QString &address, bool preferred)
+void RpcSessionThreads::lend(Job job, const Turn &turn)
 {
+    const bool failing = turn.precedence == Common::Precedence::Failing;
     {
         std::lock_guard lock(m_mutex);
-        if (m_lent >= MaxLent) {
-            m_waiting.push(address, preferred, std::move(job));
+        LaneState &lane = m_lanes[int(turn.lane)];
+        if (!lane.room(failing)) {
+            lane.waiting.push(turn.address, turn.precedence, std::move(job));
             return;
         }
-        ++m_lent;
+        ++lane.lent;
+        lane.failing += failing ? 1 : 0;
     }
     start(std::move(job));
 }
 
-// The next job acquires its thread before this one is released, so that shutdown() never sees
-// a moment with neither a waiting job nor a busy thread while one is under way.
-void RpcSessionThreads::endLoan(QObject *context, bool keep)
+// The next jobs acquire their threads before this one is released, so that shutdown() never
+// sees a moment with neither a waiting job nor a busy thread while one is under way.
+void RpcSessionThreads::endLoan(QObject *context, bool keep, const Turn &turn)
 {
-    Job next;
+    std::vector<Job> next;
     {
         std::lock_guard lock(m_mutex);
-        if (m_waiting.empty()) {
-            --m_lent;
-        } else {
-            next = m_waiting.pop();
+        LaneState &lane = m_lanes[int(turn.lane)];
+        --lane.lent;
+        lane.failing -= turn.precedence == Common::Precedence::Failing ? 1 : 0;
+        while (lane.lent < MaxLent && lane.waiting.ready(lane.failing < MaxLentFailing)) {
+            Common::Precedence precedence = Common::Precedence::New;
+            next.push_back(lane.waiting.pop(&precedence));
+            ++lane.lent;
+            lane.failing += precedence == Common::Precedence::Failing ? 1 : 0;
         }
     }
-    if (next)
-        start(std::move(next));
+    for (Job &job : next)
+        start(std::move(job));
     if (!keep)
         release(context);
 }
@@ -97,7 +104,9 @@ void RpcSessionThreads::start(Job job)
 void RpcSessionThreads::shutdown()
 {
     std::unique_lock lock(m_mutex);
-    m_released.wait(lock, [this] { return m_busy == 0 && m_waiting.empty(); });
+    m_released.wait(lock, [this] {
+        return m_busy == 0 && m_lanes[0].waiting.empty() && m_lanes[1].waiting.empty();
+    });
     for (QObject *context : m_idle) {
         QThread *thread = context->thread();
         thread->quit();

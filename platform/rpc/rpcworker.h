@@ -22,9 +22,9 @@ class RpcWorker;
 struct RpcServerShared
 {
     RpcSessionFactory factory;
-    // Whether a client address takes its turn for a lent thread before the others (see
-    // RpcServer::setPreferredAddresses); none: no address is preferred.
-    std::function<bool(const QString &peer)> preferred;
+    // Where a client address waits for a lent thread (see RpcServer::setAddressPrecedence);
+    // none: every address is new.
+    std::function<Common::Precedence(const QString &peer)> precedence;
     std::atomic<int> idleTimeoutMs{0};
     std::atomic<int> connectTimeoutMs{0};
     std::atomic<int> loginTimeoutMs{0};

@@ -59,6 +59,8 @@ int main(int argc, char *argv[])
         Globals::instance().reportProblem(host.startProblem());
         return 1;
     }
+    for (const QString &warning : host.startWarnings())
+        Globals::instance().reportProblem(warning);
 
     // Without a display nothing is shown: the window, its menus and their fonts are not built.
     DialogPrompts prompts;

@@ -75,10 +75,15 @@ bool RpcSessionAdapter::acceptsLargeFrames(const QString &peerAddress) const
     return settings.synchronization && peerAllowed(peerAddress, settings.synchPeers);
 }
 
+bool RpcSessionAdapter::quickBeforeLogin(const QString &params) const
+{
+    return DataModule::quickBeforeLogin(params);
+}
+
 void RpcSessionAdapter::leaveThread()
 {
     if (m_module)
-        m_module->releaseConnection();
+        m_module->parkConnection();
 }
 
 bool RpcSessionAdapter::peerAllowed(const QString &peer, const QString &peers)

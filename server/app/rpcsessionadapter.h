@@ -26,7 +26,9 @@ public:
     bool getAttachment(const QString &name, QByteArray &data) override;
     // After a login, or for a peer that may call DataSynch.
     bool acceptsLargeFrames(const QString &peerAddress) const override;
-    // Closes the session's database connection until its next call.
+    // Everything but the login.
+    bool quickBeforeLogin(const QString &params) const override;
+    // Leaves the session's database connection to the thread's next call.
     void leaveThread() override;
 
     // peer is one of the comma-separated addresses of peers (IPv4 and its IPv6-mapped form alike).

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -35,6 +36,11 @@ ServerHost::ServerHost(const QString &programFilePath, QObject *parent)
     Globals::instance().setSettings(settings);
     if (!settings.envelopeKey.isEmpty())
         Envelope::setKeyText(settings.envelopeKey);
+}
+
+QStringList ServerHost::startWarnings() const
+{
+    return ServerSettingsFile::startWarnings(m_settingsPath);
 }
 
 ServerHost::~ServerHost()
@@ -60,6 +66,17 @@ void ServerHost::prepareFiles()
 void ServerHost::prepareDatabase()
 {
     const ServerSettings settings = Globals::instance().settings();
+    // A file another program holds is named at once and waited for: the tables must be complete
+    // before the first client.
+    if (Database::fileLocked(settings.connectionString())) {
+        const QString file
+            = QFileInfo(ConnectionInfo::parse(settings.connectionString()).file).absoluteFilePath();
+        Globals::instance().reportProblem(
+            QStringLiteral("数据库文件 %1 被其他程序锁定，等待其释放……").arg(file));
+        while (Database::fileLocked(settings.connectionString()))
+            QThread::msleep(200);
+        Globals::instance().reportProblem(QStringLiteral("数据库文件 %1 已释放.").arg(file));
+    }
     std::unique_ptr<Database> db;
     try {
         db = std::make_unique<Database>(settings.connectionString());
@@ -97,7 +114,7 @@ bool ServerHost::listen(QString *error)
     m_server->setConnectionLimits(settings.maxConnections, settings.maxConnectionsPerAddress);
     m_server->setConnectionLimitsBeforeLogin(settings.maxConnectionsBeforeLogin,
                                              settings.maxConnectionsBeforeLoginPerAddress);
-    m_server->setPreferredAddresses(&LoginAddresses::usual);
+    m_server->setAddressPrecedence(&LoginAddresses::precedence);
     m_server->setTrustedProxies(settings.trustedProxies);
     connect(m_server.get(), &RpcServer::proxyHeaderRefused, this, [](const QString &peer) {
         Globals::instance().appendLog(

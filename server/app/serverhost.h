@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -69,6 +70,8 @@ public:
     // Why the settings file or the database file it names stops the start (one line naming the
     // file); empty when the start may go on. Such a start reads no settings and writes nothing.
     QString startProblem() const { return m_startProblem; }
+    // The settings file's keys that the server does not know, one warning line each.
+    QStringList startWarnings() const;
 
     // The host's IPv4 address as its own name resolves (the last one); empty when it does not.
     static QString localAddress();

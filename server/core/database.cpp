@@ -17,14 +17,37 @@
 #include <QThread>
 
 #include <algorithm>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Server {
 
 namespace {
 
 QAtomicInt connectionCounter;
+
+// The PostgreSQL driver warns on the console for every statement it cannot free on a connection
+// that is gone: dozens of lines during an outage, which the log's one line of the loss and one of
+// the return already tell. Other messages reach the handler that was there.
+QtMessageHandler previousHandler = nullptr;
+
+void withoutDriverNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        qt_message_output(type, context, message);
+}
+
+void quietDriverNoise()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousHandler = qInstallMessageHandler(withoutDriverNoise); });
+}
 
 // The running program's name, kept to the characters a connection option takes unquoted.
 QString applicationName()
@@ -147,6 +170,19 @@ QString Database::fileProblem(const QString &connectionString)
     QFile file(info.file);
     if (!file.open(QIODevice::ReadOnly))
         return problem(QStringLiteral("无法读取：") + file.errorString());
+    // Every write would fail, and SQLite would make its shared-memory file read-only too, which
+    // keeps failing once the database is writable again. The log files are made in the folder.
+    if (::access(QFile::encodeName(info.file).constData(), W_OK) != 0)
+        return problem(QStringLiteral("无法写入（只读）"));
+    for (const QString &side : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString sideFile = info.file + side;
+        if (QFileInfo::exists(sideFile)
+            && ::access(QFile::encodeName(sideFile).constData(), W_OK) != 0)
+            return QStringLiteral("数据库文件 %1 无法写入（只读）")
+                .arg(QFileInfo(sideFile).absoluteFilePath());
+    }
+    if (::access(QFile::encodeName(about.absolutePath()).constData(), W_OK | X_OK) != 0)
+        return problem(QStringLiteral("所在的文件夹无法写入"));
     // An empty file is a new database to SQLite.
     const qint64 size = file.size();
     if (size == 0)
@@ -165,6 +201,32 @@ QString Database::fileProblem(const QString &connectionString)
     if (size % pageSize != 0 || (countValid && !logPending && size < pages * pageSize))
         return problem(QStringLiteral("不完整（文件被截断）"));
     return {};
+}
+
+bool Database::fileLocked(const QString &connectionString)
+{
+    const ConnectionInfo info = ConnectionInfo::parse(connectionString);
+    if (info.kind != ConnectionInfo::Kind::SQLite || !QFileInfo(info.file).isFile())
+        return false;
+    const QString name
+        = QStringLiteral("tintora-probe-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    bool locked = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(info.file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        if (db.open()) {
+            QSqlQuery probe(db);
+            locked = !probe.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                     && (probe.lastError().nativeErrorCode() == QLatin1String("5")
+                         || probe.lastError().nativeErrorCode() == QLatin1String("6"));
+            if (!locked)
+                probe.exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return locked;
 }
 
 bool Database::fileReplaced() const
@@ -187,6 +249,7 @@ Database::Database(const QString &connectionString)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
         break;
     case ConnectionInfo::Kind::PostgreSQL:
+        quietDriverNoise();
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         db.setHostName(m_info.host);
         db.setPort(m_info.port);

@@ -30,6 +30,20 @@ public:
     bool isDeadlock() const { return m_code == QLatin1String("40P01"); }
     // SQLite: another connection holds the lock this statement needs (SQLITE_BUSY, SQLITE_LOCKED).
     bool isBusy() const { return m_code == QLatin1String("5") || m_code == QLatin1String("6"); }
+    // The database cannot take the statement whatever it says: a file that is read-only, cannot
+    // be opened, is damaged or has no room (SQLite), a read-only or full database (PostgreSQL).
+    bool isUnusable() const
+    {
+        static const QStringList codes = {QStringLiteral("8"),
+                                          QStringLiteral("10"),
+                                          QStringLiteral("11"),
+                                          QStringLiteral("13"),
+                                          QStringLiteral("14"),
+                                          QStringLiteral("26"),
+                                          QStringLiteral("25006"),
+                                          QStringLiteral("53100")};
+        return codes.contains(m_code);
+    }
 
 private:
     QString m_code;
@@ -66,9 +80,14 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Why the connection string's database file cannot be this system's database: a SQLite file
-    // that exists but is no file, cannot be read, is not SQLite or is cut short. Empty when it is
-    // sound, missing (a new one is made) or not a file database.
+    // that exists but is no file, cannot be read or written (nor its log files, nor its folder),
+    // is not SQLite or is cut short. Empty when it is sound, missing (a new one is made) or not a
+    // file database.
     static QString fileProblem(const QString &connectionString);
+    // Whether another program keeps the SQLite file of the connection string from taking a write
+    // for longer than a moment (a transaction or an exclusive lock of its own). False for a file
+    // that is missing or no SQLite file; nothing is created.
+    static bool fileLocked(const QString &connectionString);
 
     // The SQLite file on disk is no longer the one this connection opened (replaced or removed
     // under it); a connection to it would read and write a file that is gone.

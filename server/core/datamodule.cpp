@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QThread>
 
 using namespace Common;
 
@@ -42,6 +43,37 @@ int functionCode(const Params &document)
 QString errorText(const std::exception &error)
 {
     return QString::fromStdString(error.what());
+}
+
+// The connection a session left on this thread (parkConnection()) and its connection string;
+// dropped, on this thread, when the thread finishes.
+struct ParkedConnection
+{
+    QString connectionString;
+    std::unique_ptr<Database> db;
+};
+
+ParkedConnection &parkedConnection()
+{
+    thread_local ParkedConnection parked;
+    thread_local bool dropsWithThread = false;
+    if (!dropsWithThread && QThread::currentThread()) {
+        dropsWithThread = true;
+        // Without a context object the slot runs on the finishing thread itself.
+        QObject::connect(
+            QThread::currentThread(), &QThread::finished, [] { parkedConnection().db.reset(); });
+    }
+    return parked;
+}
+
+// The connection left on this thread when it is one to the database of connectionString still.
+std::unique_ptr<Database> takeParked(const QString &connectionString)
+{
+    ParkedConnection &parked = parkedConnection();
+    std::unique_ptr<Database> db = std::move(parked.db);
+    if (db && (parked.connectionString != connectionString || db->fileReplaced()))
+        db.reset();
+    return db;
 }
 
 } // namespace
@@ -76,7 +108,10 @@ DataModule::~DataModule()
 void DataModule::connect()
 {
     try {
-        m_ownDb = std::make_unique<Database>(Globals::instance().settings().connectionString());
+        const QString connectionString = Globals::instance().settings().connectionString();
+        m_ownDb = takeParked(connectionString);
+        if (!m_ownDb)
+            m_ownDb = std::make_unique<Database>(connectionString);
         m_db = m_ownDb.get();
         m_query = std::make_unique<ShareQuery>(*m_db);
         Globals::instance().databaseReached();
@@ -96,6 +131,30 @@ void DataModule::releaseConnection()
     m_query.reset();
     m_ownDb.reset();
     m_db = nullptr;
+}
+
+void DataModule::parkConnection()
+{
+    if (!m_ownDb)
+        return;
+    m_models.clear();
+    m_owned.clear();
+    m_query.reset();
+    ParkedConnection &parked = parkedConnection();
+    parked.connectionString = Globals::instance().settings().connectionString();
+    parked.db = std::move(m_ownDb);
+    m_db = nullptr;
+}
+
+bool DataModule::quickBeforeLogin(const QString &params)
+{
+    try {
+        const Params document(Envelope::unpackLimited(params, Envelope::MaxUnpackedLoginSize));
+        return functionCode(document) != Function::System
+               || Param::operation(document) != SystemOp::Login;
+    } catch (const std::exception &) {
+        return true;
+    }
 }
 
 bool DataModule::connected()
@@ -132,7 +191,7 @@ QString DataModule::databaseFailure(const DbError &error)
         // The connection still answers: the statement's own refusal (a value that does not
         // convert, a constraint) is the answer, as it names no host or port.
         m_db->exec(QStringLiteral("select 1"));
-        return error.text();
+        return error.isUnusable() ? Globals::databaseUnusableText() : error.text();
     } catch (const DbError &lost) {
         Globals::instance().databaseFailed(lost.text());
     }
@@ -210,6 +269,11 @@ bool DataModule::allowedBeforeLogin(int code, int operation) const
            || (code == Function::Accounts && operation == AccountsOp::AccountNames);
 }
 
+QString DataModule::loginNeededText(const Model &target) const
+{
+    return m_loginLost ? SessionLostText : target.noPermissionText();
+}
+
 void DataModule::followAccount()
 {
     if (m_user.credential.isEmpty())
@@ -225,6 +289,7 @@ void DataModule::followAccount()
     Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + m_user.uid
                                   + QStringLiteral(" 的帐号已删除或密码已更改，会话已结束."));
     m_user = UserLoginInfo();
+    m_loginLost = true;
 }
 
 bool DataModule::process(const QString &params, QString &result)
@@ -242,7 +307,7 @@ bool DataModule::process(const QString &params, QString &result)
             return false;
         const int operation = Param::operation(document);
         if (!m_user.loggedIn() && !allowedBeforeLogin(code, operation)) {
-            result = target->noPermissionText();
+            result = loginNeededText(*target);
             return false;
         }
         // The call's writes, its user-log line and its synchronisation record commit together;
@@ -257,7 +322,7 @@ bool DataModule::process(const QString &params, QString &result)
         if (Globals::instance().settings().synchronization && !isLogin)
             recordSynclog(params);
         scope.finish();
-        result = Envelope::pack(result);
+        result = Envelope::packReply(result);
         return true;
     } catch (const DbError &error) {
         result = databaseFailure(error);
@@ -285,15 +350,21 @@ bool DataModule::request(const QString &params, QString &result)
             m_query->answerWhole(Envelope::keyText());
         Model *target = model(code);
         const bool allowed = m_user.loggedIn() || allowedBeforeLogin(code, operation);
+        if (target && !allowed && m_loginLost) {
+            result = SessionLostText;
+            return false;
+        }
         if (target && allowed
             && !(Globals::instance().settings().protectedLists && isProtectedList(code)))
             target->query(document, recordCount);
 
         if (document.has(Element::RecordOffset)) {
-            // A list query holds its page already; the no-permission packet is paged here.
+            // A paged list holds its page already; a list that is not paged, and the
+            // no-permission packet, hold every row and are counted and paged here, alike on
+            // both databases.
             int count = recordCount;
             int start = 0;
-            if (!m_query->holdsPage() && !m_db->offsetPaging()) {
+            if (!m_query->holdsPage()) {
                 count = m_query->rowCount();
                 const int recNo = NumberText::toIntDef(document.value(Element::RecordOffset), 0);
                 start = qMax(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
@@ -304,7 +375,7 @@ bool DataModule::request(const QString &params, QString &result)
                 reply, Element::PageRows, m_query->page(start, Globals::PageSize).toXml());
             if (m_query->countIsLowerBound())
                 ParamDoc::setParam(reply, Element::RecordCountExact, false);
-            result = Envelope::pack(reply);
+            result = Envelope::packReply(reply);
         } else {
             // A whole result is written piece by piece, as its rows are read or read back.
             result = m_query->wholeEnvelope();

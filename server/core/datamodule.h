@@ -35,8 +35,16 @@ public:
     // session without a connection opens one first, as its first call does.
     void upgradeSchema();
     // Closes the session's own connection and drops the models on it; the next call opens a new
-    // one on the thread it runs on. A session that has not logged in holds none between calls.
+    // one on the thread it runs on.
     void releaseConnection();
+    // Drops the models and leaves the session's own connection on this thread for the next
+    // session's call here, which then opens none (a new PostgreSQL connection costs more than a
+    // login's queries); a thread keeps one such connection until it ends. A session that has not
+    // logged in holds none between calls.
+    void parkConnection();
+    // Whether a call before the login (its envelope) checks no password: everything but the login
+    // itself, which is refused or answered from a query or two.
+    static bool quickBeforeLogin(const QString &params);
 
     bool process(const QString &params, QString &result);
     bool request(const QString &params, QString &result);
@@ -49,6 +57,9 @@ public:
     bool getAttachment(const QString &fileName, QByteArray &data);
 
     UserLoginInfo &userInfo() { return m_user; }
+    // The caller named a login that the database no longer knows (an unknown session token): the
+    // calls that need a login answer Protocol::SessionLostText instead of the no-right text.
+    void loginLost() { m_loginLost = true; }
     // The client's address, for the limits of failed logins.
     void setPeerAddress(const QString &address) { m_peerAddress = address; }
     bool isConnected() const { return m_db != nullptr; }
@@ -64,6 +75,8 @@ private:
     bool connected();
     void upgrade();
     bool allowedBeforeLogin(int functionCode, int operation) const;
+    // The answer to a call that needs a login the session does not have.
+    QString loginNeededText(const Model &target) const;
     // A database error that reached the session, logged whole; answers the text for the client.
     // A connection that no longer answers is dropped (the next call opens a new one) and the
     // client is told Globals::databaseDownText(), without host, port or driver text.
@@ -82,6 +95,7 @@ private:
     std::unique_ptr<ShareQuery> m_query;
     bool m_prepared = false; // purged and upgraded on a connection of its own
     UserLoginInfo m_user;
+    bool m_loginLost = false; // a login of this session or its caller is no longer known
     QHash<int, Model *> m_models;
     std::vector<std::unique_ptr<Model>> m_owned;
     QString m_attachmentFolder;

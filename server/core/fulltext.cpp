@@ -75,14 +75,60 @@ QString loneRun(const QString &pattern)
     return shape.match(pattern).captured(1);
 }
 
+// The characters beyond ASCII that the trigram table folds to an ASCII letter of run (the Kelvin
+// sign to k, the long s to s), as tokens of the table of pairs; LIKE folds ASCII letters alone.
+QStringList foldedToAscii(const QString &run)
+{
+    QStringList tokens;
+    if (run.contains(QLatin1Char('k'), Qt::CaseInsensitive))
+        tokens << QStringLiteral("\"e284aa\"");
+    if (run.contains(QLatin1Char('s'), Qt::CaseInsensitive))
+        tokens << QStringLiteral("\"c5bf\"");
+    return tokens;
+}
+
+// Whether run (of three characters or more) is found by the trigram table exactly where LIKE
+// matches the searched columns of table: no case concerns it, or it is of ASCII alone and none of
+// those columns holds a character that the trigram table folds to one of its letters (which the
+// table of pairs tells by one look-up).
+bool trigramsExact(Database &db,
+                   const Schema::TextIndexDef &index,
+                   const QStringList &searched,
+                   const QString &run)
+{
+    if (Database::uncased(run))
+        return true;
+    for (const QChar c : run) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    const QStringList folded = foldedToAscii(run);
+    if (folded.isEmpty())
+        return true;
+    SqlQuery odd(db,
+                 QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH :folded "
+                                "LIMIT 1)")
+                     .arg(index.bigramName()));
+    return odd.bind(":folded",
+                    QStringLiteral("{%1} : (%2)")
+                        .arg(searched.join(QLatin1Char(' ')), folded.join(QStringLiteral(" OR "))))
+               .scalar()
+               .toLongLong()
+           == 0;
+}
+
 // A pattern that is one run of characters between "%" wildcards that a text table finds exactly
 // where LIKE matches the searched columns: one or two characters in the table of pairs, three or
-// more that no case concerns in the trigram table (whose phrases match within one column).
-bool exactRun(const QString &pattern)
+// more that the trigram table finds exactly (trigramsExact(); its phrases match within one
+// column).
+bool exactRun(Database &db,
+              const Schema::TextIndexDef &index,
+              const QStringList &searched,
+              const QString &pattern)
 {
     const QString run = loneRun(pattern);
     const qsizetype length = run.toUcs4().size();
-    return (length >= 1 && length <= 2) || (length >= 3 && Database::uncased(run));
+    return (length >= 1 && length <= 2) || (length >= 3 && trigramsExact(db, index, searched, run));
 }
 
 // The query text of a narrowing that finds exactly the rows its condition matches.
@@ -722,7 +768,7 @@ QString addressesFirst(const QString &sql, qint64 start)
 
 } // namespace
 
-QString narrowed(const Database &db,
+QString narrowed(Database &db,
                  const QString &table,
                  const QStringList &columns,
                  const QString &pattern,
@@ -748,7 +794,8 @@ QString narrowed(const Database &db,
         return condition;
     QString query
         = trigrams.isEmpty() ? bigramQuery(pairs, searched) : trigramQuery(trigrams, searched);
-    const QString &placeholder = exactRun(pattern) ? ExactPlaceholder : TextPlaceholder;
+    const QString &placeholder
+        = exactRun(db, *index, searched, pattern) ? ExactPlaceholder : TextPlaceholder;
     values.insert(placeholder, query);
     return QStringLiteral("(%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH %3) and %4)")
         .arg(alias,

@@ -20,7 +20,8 @@ namespace FullText {
 // than the pattern matches, so that the search reads the rows that hold them instead of every row
 // (the query text is bound under :ktext, or :kpairs when it finds exactly the rows the pattern
 // matches: one run between "%" wildcards of one or two characters, or of three and more that no
-// case concerns, which the trigram table matches within a column). On PostgreSQL, when the
+// case concerns or of ASCII letters that no searched column holds a look-alike of, which the
+// trigram table matches within a column). On PostgreSQL, when the
 // pattern's longest text between wildcards has one or two characters (below the trigram indexes'
 // reach), condition and a test that the table's index of pairs answers (the pattern bound under
 // :kshort); when it has a run of three or more, the same rows as the row addresses of each
@@ -29,7 +30,7 @@ namespace FullText {
 // condition alone for other patterns and for columns the full-text tables do not hold. condition
 // is "(term or term ...)", one term for each column in turn. pattern is taken as LIKE takes it
 // without an escape character (ESCAPE '' on PostgreSQL).
-QString narrowed(const Database &db,
+QString narrowed(Database &db,
                  const QString &table,
                  const QStringList &columns,
                  const QString &pattern,

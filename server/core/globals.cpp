@@ -133,6 +133,11 @@ QString Globals::databaseDownText()
     return QStringLiteral("数据库连接失败，请稍后再试！");
 }
 
+QString Globals::databaseUnusableText()
+{
+    return QStringLiteral("数据库无法写入或已损坏，请通知管理员！");
+}
+
 QStringList Globals::logList() const
 {
     QMutexLocker lock(&m_mutex);

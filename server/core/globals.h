@@ -84,6 +84,9 @@ public:
     void databaseReached();
     // What a client is told while the database cannot be reached (no host, port or driver text).
     static QString databaseDownText();
+    // The answer to a statement that a reachable database cannot take (read-only, damaged, full);
+    // the driver's own text goes to the log.
+    static QString databaseUnusableText();
 
     // Folder of the running program with a trailing "/": relative folders of the settings lie in it.
     QString modulePath() const;

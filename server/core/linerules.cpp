@@ -101,6 +101,14 @@ textLengthProblem(const Schema::ColumnDef *column, const QString &field, const Q
     return {};
 }
 
+// A text that names or numbers a record: present, and what its column holds.
+QString keyTextProblem(const Schema::ColumnDef *column, const QString &field, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return u"的"_s + field + u"不能为空!"_s;
+    return textLengthProblem(column, field, text);
+}
+
 // What is wrong with a line's text, to follow the line's name; empty when nothing is.
 QString textProblem(const TextRule &rule, const QVariant &value)
 {
@@ -265,6 +273,16 @@ QString checkText(const QString &subject,
         textLengthProblem(columnOf(table, column), field.isEmpty() ? column : field, text));
 }
 
+QString checkKeyText(const QString &subject,
+                     const QString &table,
+                     const QString &column,
+                     const QString &text,
+                     const QString &field)
+{
+    return named(subject,
+                 keyTextProblem(columnOf(table, column), field.isEmpty() ? column : field, text));
+}
+
 QString checkColumnNumber(const QString &subject,
                           const QString &table,
                           const QString &column,
@@ -319,7 +337,8 @@ QString checkValues(Database &db,
         QString problem;
         switch (field.kind) {
         case Field::Text:
-            problem = textLengthProblem(column, field.name, value);
+            problem = column && column->notNull ? keyTextProblem(column, field.name, value)
+                                                : textLengthProblem(column, field.name, value);
             break;
         case Field::Date: {
             bool ok = false;

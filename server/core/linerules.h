@@ -112,7 +112,8 @@ QString lineNameOf(Database &db, const LinesPacket &lines, int row, const LineRu
 QString checkNumber(const QString &name, const NumberRule &rule, const QVariant &value);
 
 // The refusal for the first of a request's own values that breaks the rules, empty when all hold
-// them. fields are the elements written to table: a text longer than its column, a date that is
+// them. fields are the elements written to table: a text longer than its column or empty where
+// its column needs one (a key's), a date that is
 // no date (an empty one is today's), a number outside its rule (a field of rules.numbers) or its
 // column (any other number, whose sign is free), a register record named by rules.references
 // that does not exist. With checkFixed false the fields a modify keeps are left out. Each
@@ -132,6 +133,15 @@ QString checkText(const QString &subject,
                   const QString &column,
                   const QString &text,
                   const QString &field = {});
+
+// The refusal for a text that names or numbers a record (a document number, an account or
+// warehouse name, a formula code): empty, or longer than its column of table; named like
+// checkText ("送货单号不能为空!").
+QString checkKeyText(const QString &subject,
+                     const QString &table,
+                     const QString &column,
+                     const QString &text,
+                     const QString &field = {});
 
 // The refusal for a number that its column of table cannot hold, named like checkText.
 QString checkColumnNumber(const QString &subject,

@@ -3,8 +3,10 @@
 #include "sqlquery.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -16,10 +18,15 @@ namespace {
 
 constexpr qint64 RereadSeconds = 60;
 
+// Failing addresses beyond this many make the stale ones go.
+constexpr qsizetype FailingToPrune = 4096;
+
 struct UsualAddresses
 {
     std::mutex mutex;
     QSet<QString> addresses;
+    QHash<QString, qint64> failing; // address: its last failure, while no login succeeded since
+    qsizetype pruneAt = FailingToPrune;
     std::atomic<qint64> nextRead{0};
 };
 
@@ -69,13 +76,34 @@ void remember(Database &db, const QString &uid, const QString &address)
     UsualAddresses &usual = usualAddresses();
     const std::lock_guard lock(usual.mutex);
     usual.addresses.insert(address);
+    usual.failing.remove(address);
 }
 
-bool usual(const QString &address)
+void failed(const QString &address)
+{
+    if (address.isEmpty())
+        return;
+    UsualAddresses &usual = usualAddresses();
+    const qint64 now = nowSeconds();
+    const std::lock_guard lock(usual.mutex);
+    usual.failing.insert(address, now);
+    if (usual.failing.size() < usual.pruneAt)
+        return;
+    usual.failing.removeIf(
+        [now](const auto &entry) { return entry.value() < now - ForgetSeconds; });
+    usual.pruneAt = std::max(FailingToPrune, usual.failing.size() * 2);
+}
+
+Common::Precedence precedence(const QString &address)
 {
     UsualAddresses &usual = usualAddresses();
     const std::lock_guard lock(usual.mutex);
-    return usual.addresses.contains(address);
+    if (usual.addresses.contains(address))
+        return Common::Precedence::Usual;
+    const auto failure = usual.failing.constFind(address);
+    return failure != usual.failing.cend() && failure.value() >= nowSeconds() - ForgetSeconds
+               ? Common::Precedence::Failing
+               : Common::Precedence::New;
 }
 
 void refresh(Database &db)

@@ -1,7 +1,5 @@
 #include "passwordhash.h"
 
-#include "fairorder.h"
-
 #include <condition_variable>
 #include <mutex>
 #include <sodium.h>
@@ -22,47 +20,71 @@ constexpr size_t MemLimit = 32u << 20;
 // taking MemLimit each; a login waits some tens of milliseconds per hash before it.
 constexpr int ConcurrentHashes = 2;
 
+// Of them, the places that hashes of failing addresses may hold: the others stay free for the
+// logins of other addresses.
+constexpr int FailingHashes = 1;
+
 // The places of the hashes that run, and the hashes that wait for one, in the order of their turns.
 class HashPlaces
 {
 public:
     void acquire(const Turn &turn)
     {
+        const bool failing = turn.precedence == Common::Precedence::Failing;
         std::unique_lock lock(m_mutex);
-        if (m_free > 0 && m_waiting.empty()) {
-            --m_free;
+        if (m_free > 0 && (!failing || m_failing < FailingHashes)) {
+            take(failing);
             return;
         }
         bool granted = false;
-        m_waiting.push(turn.address, turn.preferred, &granted);
+        m_waiting.push(turn.address, turn.precedence, &granted);
         m_granted.wait(lock, [&granted] { return granted; });
     }
 
-    // The place goes straight to the hash whose turn it is.
-    void release()
+    // Free places go straight to the hashes whose turn it is.
+    void release(const Turn &turn)
     {
         const std::lock_guard lock(m_mutex);
-        if (m_waiting.empty()) {
-            ++m_free;
-            return;
+        ++m_free;
+        if (turn.precedence == Common::Precedence::Failing)
+            --m_failing;
+        bool any = false;
+        while (m_free > 0 && m_waiting.ready(m_failing < FailingHashes)) {
+            Common::Precedence precedence = Common::Precedence::New;
+            bool *granted = m_waiting.pop(&precedence);
+            take(precedence == Common::Precedence::Failing);
+            *granted = true;
+            any = true;
         }
-        *m_waiting.pop() = true;
-        m_granted.notify_all();
+        if (any)
+            m_granted.notify_all();
     }
 
 private:
+    void take(bool failing)
+    {
+        --m_free;
+        if (failing)
+            ++m_failing;
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_granted;
     Common::FairOrder<bool *> m_waiting;
     int m_free = ConcurrentHashes;
+    int m_failing = 0; // places held by failing addresses
 };
 
 // Holds one of the places while a hash runs.
 class HashSlot
 {
 public:
-    explicit HashSlot(const Turn &turn) { places().acquire(turn); }
-    ~HashSlot() { places().release(); }
+    explicit HashSlot(const Turn &turn)
+        : m_turn(turn)
+    {
+        places().acquire(m_turn);
+    }
+    ~HashSlot() { places().release(m_turn); }
     HashSlot(const HashSlot &) = delete;
     HashSlot &operator=(const HashSlot &) = delete;
 
@@ -72,6 +94,8 @@ private:
         static HashPlaces places;
         return places;
     }
+
+    const Turn m_turn;
 };
 
 void initialise()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fairorder.h"
+
 #include <QString>
 
 namespace Server {
@@ -11,13 +13,14 @@ namespace Server {
 namespace PasswordHash {
 
 // Whose turn a hash is. A few hashes run at once (each takes much memory); the others wait, and
-// take turns by client address: preferred ones (a login from an address that logged the account
-// in before, the work of logged-in users and of the server itself) before all others, and among
-// each kind every address gets one turn in its round, so no address takes more than its share.
+// take turns by client address: usual ones (a login from an address that logged the account in
+// before, the work of logged-in users and of the server itself) first, then new addresses, then
+// those whose recent logins all failed, which hold only part of the places; among each kind
+// every address gets one turn in its round, so no address takes more than its share.
 struct Turn
 {
     QString address;
-    bool preferred = true;
+    Common::Precedence precedence = Common::Precedence::Usual;
 };
 
 // A new hash of digest with a random salt. Throws std::runtime_error when it cannot be made.

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Common;
@@ -269,6 +270,7 @@ struct Companion
     QStringList names;
     QStringList sql;
     bool needsTrigrams = false;
+    bool search = false; // a search table or index, filled from every row of its table
 };
 
 // The indexes; on PostgreSQL the trigram indexes of searched columns where the extension is
@@ -286,13 +288,15 @@ QList<Companion> companions(const Database &db, const Shape &shape)
     }
     if (db.isPostgres() && (shape.hasTrigrams() || shape.trigramsCreatable())) {
         for (const IndexDef &index : searchIndexes())
-            list.append({index.table, index.columns, {index.name()}, {index.createSql()}, true});
+            list.append(
+                {index.table, index.columns, {index.name()}, {index.createSql()}, true, true});
     }
     if (db.isPostgres()) {
         list.append(
             Companion{{}, {}, {rowPairsFunction(), patternPairsFunction()}, pairsFunctionsSql()});
         for (const IndexDef &index : pairIndexes())
-            list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
+            list.append(
+                {index.table, index.columns, {index.name()}, {index.createSql()}, false, true});
     }
     if (!db.isSQLite())
         return list;
@@ -301,12 +305,16 @@ QList<Companion> companions(const Database &db, const Shape &shape)
         list.append({index.table,
                      index.columns,
                      QStringList{index.name()} + index.triggerNames(),
-                     index.createSql(table(index.table))});
+                     index.createSql(table(index.table)),
+                     false,
+                     true});
         list.append(
             {index.table,
              index.columns,
              QStringList{index.bigramName(), index.bigramSourceName()} + index.bigramTriggerNames(),
-             index.bigramSql(table(index.table))});
+             index.bigramSql(table(index.table)),
+             false,
+             true});
     }
     for (const IndexDef &index : sortKeyIndexes())
         list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
@@ -435,18 +443,46 @@ void createMissingCompanions(Database &db, const Shape &shape)
     }
     for (const QString &sql : retiredDrops(db, shape))
         db.exec(sql);
+    QList<Companion> wanted;
     for (const Companion &companion : companions(db, shape)) {
-        if (!companionWanted(shape, companion))
-            continue;
+        if (companionWanted(shape, companion))
+            wanted.append(companion);
+    }
+    // Search tables of tables that hold rows take a while (some 20 s for 100,000 customers): the
+    // start says that they are built and how far it is.
+    QSet<QString> filled;
+    for (const Companion &companion : std::as_const(wanted)) {
+        if (companion.search && !filled.contains(companion.table)
+            && SqlQuery(db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(companion.table))
+                   .scalar()
+                   .isValid())
+            filled.insert(companion.table);
+    }
+    const auto slow = [&](const Companion &companion) {
+        return companion.search && filled.contains(companion.table);
+    };
+    const qsizetype slowCount = std::count_if(wanted.cbegin(), wanted.cend(), slow);
+    qsizetype done = 0;
+    if (slowCount > 0)
+        Globals::instance().reportProblem(
+            QStringLiteral("正在重建搜索表（共 %1 个），请稍候……").arg(slowCount));
+    for (const Companion &companion : std::as_const(wanted)) {
         if (companion.needsTrigrams) {
             if (!trigrams)
                 trigrams = createTrigramExtension(db);
             if (!*trigrams)
                 continue;
         }
+        if (slow(companion))
+            Globals::instance().reportProblem(QStringLiteral("正在重建搜索表 %1/%2：%3")
+                                                  .arg(++done)
+                                                  .arg(slowCount)
+                                                  .arg(companion.names.constFirst()));
         for (const QString &sql : companion.sql)
             db.exec(sql);
     }
+    if (slowCount > 0)
+        Globals::instance().reportProblem(QStringLiteral("搜索表已重建."));
 }
 
 bool companionsMissing(const Database &db, const Shape &shape)

@@ -53,6 +53,16 @@ AddedColumn computed(const char *table, const char *column, const char *sql)
     return {QString::fromUtf8(table), QString::fromUtf8(column), {{QString::fromUtf8(sql), {}}}};
 }
 
+// A line amount computed from its price and weight, to the fen as the server rounds new lines.
+AddedColumn lineAmount(const Database &db, const char *table, const char *product)
+{
+    return {QString::fromUtf8(table),
+            QStringLiteral("金额"),
+            {{QStringLiteral("UPDATE %1 SET 金额=%2")
+                  .arg(QString::fromUtf8(table), fenSql(db, QString::fromUtf8(product))),
+              {}}}};
+}
+
 // Formula codes of history versions end in "@V" and three digits.
 QString historyCondition(const Database &db)
 {
@@ -134,16 +144,10 @@ QList<QList<AddedColumn>> columnGroups(const Database &db)
          setTo("送货明细", "返利价", 0)},
         {setTo("生产主表", "包装规格", 1)},
         {bare("生产明细", "称重"), bare("生产明细", "称重时间")},
-        // The line amount is price times net weight per price unit; a line without a price
-        // unit (Price 0) has no amount instead of failing the whole group.
-        {computed("送货明细",
-                  "金额",
-                  "UPDATE 送货明细 SET 金额=round(CAST(报价*净重/NULLIF(Price,0) AS numeric),3)"),
-         setTo("送货明细", "已收金额", 0)},
-        {computed("物料进仓明细",
-                  "金额",
-                  "UPDATE 物料进仓明细 SET 金额=round(CAST(单价*净重 AS numeric),3)"),
-         setTo("物料进仓明细", "已付金额", 0)},
+        // The line amount is price times net weight per price unit, to the fen; a line without a
+        // price unit (Price 0) has no amount instead of failing the whole group.
+        {lineAmount(db, "送货明细", "报价*净重/NULLIF(Price,0)"), setTo("送货明细", "已收金额", 0)},
+        {lineAmount(db, "物料进仓明细", "单价*净重"), setTo("物料进仓明细", "已付金额", 0)},
     };
 }
 

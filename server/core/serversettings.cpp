@@ -15,6 +15,34 @@ namespace {
 
 const QString Section = QStringLiteral("Information");
 
+// Every key of section Information that fromIni() reads and write() writes.
+const QStringList Keys = {
+    QStringLiteral("ConnectType"),
+    QStringLiteral("DataConnectStr"),
+    QStringLiteral("CounterType"),
+    QStringLiteral("BackupSet"),
+    QStringLiteral("BackupPath"),
+    QStringLiteral("AutoNumber"),
+    QStringLiteral("Protected"),
+    QStringLiteral("Synchronization"),
+    QStringLiteral("RpcPort"),
+    QStringLiteral("RpcAddress"),
+    QStringLiteral("SynchPeers"),
+    QStringLiteral("InitialPassword"),
+    QStringLiteral("BuiltInHost"),
+    QStringLiteral("BuiltInPort"),
+    QStringLiteral("BuiltInDatabase"),
+    QStringLiteral("BuiltInUser"),
+    QStringLiteral("BuiltInPassword"),
+    QStringLiteral("EnvelopeKey"),
+    QStringLiteral("MaxConnections"),
+    QStringLiteral("MaxConnectionsPerAddress"),
+    QStringLiteral("MaxConnectionsBeforeLogin"),
+    QStringLiteral("MaxConnectionsBeforeLoginPerAddress"),
+    QStringLiteral("TrustedProxies"),
+    QStringLiteral("AttachmentPath"),
+};
+
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -125,6 +153,15 @@ QString startProblem(const QString &iniPath, const QString &programFolder)
     if (!ini.loadSettings(iniPath, &problem))
         return problem;
     return Database::fileProblem(fromIni(ini, programFolder).connectionString());
+}
+
+QStringList startWarnings(const QString &iniPath)
+{
+    IniFile ini;
+    QString problem;
+    if (!ini.loadSettings(iniPath, &problem))
+        return {};
+    return ini.unknownKeyWarnings(iniPath, Section, Keys);
 }
 
 ServerSettings fromIni(const IniFile &ini, const QString &programFolder)

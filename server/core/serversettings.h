@@ -41,6 +41,10 @@ ServerSettings fromIni(const Common::IniFile &ini, const QString &programFolder)
 // go on; a missing file is the first start. Nothing is written.
 QString startProblem(const QString &iniPath, const QString &programFolder);
 
+// One line for each key of the file that the server does not know (a misspelt or an old key),
+// naming key and file; the start goes on without it.
+QStringList startWarnings(const QString &iniPath);
+
 // Replaces section "Information" of the file (other sections stay). The connection string in
 // force is written as DataConnectStr and ConnectType is left out, so the file keeps the string.
 bool write(const ServerSettings &settings, const QString &iniPath, QString *error = nullptr);

@@ -503,7 +503,7 @@ bool ShareQuery::writeEnvelope(const QString &sql,
     const QSqlRecord record = query.raw().record();
     QList<int> widths(record.count(), 0);
     QList<ValueKinds> kinds(record.count());
-    EnvelopeWriter envelope(m_keyText);
+    EnvelopeWriter envelope(m_keyText, Envelope::ReplyLevel);
     DataPacketWriter writer(fields, [&envelope](QStringView xml) { envelope.write(xml); });
     PacketPipe rows(writer);
     if (statement)
@@ -596,7 +596,7 @@ QString ShareQuery::wholeEnvelope()
         m_enveloped = false;
         return std::exchange(m_envelope, QString());
     }
-    EnvelopeWriter envelope(m_keyText);
+    EnvelopeWriter envelope(m_keyText, Envelope::ReplyLevel);
     writePacket([&envelope](QStringView xml) { envelope.write(xml); });
     return envelope.finish();
 }

@@ -139,4 +139,11 @@ int execSql(Database &db, const QString &sql, const QVariantMap &values)
     return SqlQuery(db, sql).bind(values).exec().numRowsAffected();
 }
 
+QString fenSql(const Database &db, const QString &expression)
+{
+    if (db.isPostgres())
+        return QStringLiteral("round(CAST(%1 AS numeric),2)").arg(expression);
+    return QStringLiteral("(round((%1)*(1+1e-13)*100)/100)").arg(expression);
+}
+
 } // namespace Server

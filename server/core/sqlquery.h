@@ -69,4 +69,10 @@ private:
 // Runs one statement with positional or named values and returns the number of rows it changed.
 int execSql(Database &db, const QString &sql, const QVariantMap &values = {});
 
+// SQL for an amount of money at the fen, rounded half away from zero as NumberText::toFen rounds:
+// a stored amount or a computed product. PostgreSQL rounds the value as numeric (a float by its
+// 15 significant digits); SQLite's round() works on the binary value, where 1.005 and a stored
+// 20.415 lie just below the half, so the value is raised by far less than its 15th digit first.
+QString fenSql(const Database &db, const QString &expression);
+
 } // namespace Server

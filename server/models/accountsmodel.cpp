@@ -1,5 +1,6 @@
 #include "accountsmodel.h"
 
+#include "linerules.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "passwordhash.h"
@@ -110,6 +111,8 @@ bool AccountsModel::addAccount(const Params &params, QString &msg)
 {
     const QString uid = Param::text(params, Element::UserId);
     const auto check = [&] {
+        Refusal::raiseIf(checkKeyText(
+            {}, QStringLiteral("system"), QStringLiteral("uid"), uid, QStringLiteral("帐号")));
         if (count(db(), "select count(*) from system where uid=:uid", {{":uid", uid}}) != 0)
             throw Refusal(QStringLiteral("帐号已经存在!"));
     };

@@ -29,6 +29,14 @@ Money Money::fromDouble(double value)
     return Money(qint64(std::llround(value * 1000.0)));
 }
 
+Money Money::lineAmount(double value)
+{
+    const std::optional<qint64> fen = NumberText::toFen(value);
+    if (!fen)
+        throw DbError(QStringLiteral("'%1' is not a valid amount").arg(value));
+    return Money(*fen * 10);
+}
+
 Money Money::fromValue(const QVariant &value)
 {
     if (value.isNull())
@@ -74,6 +82,13 @@ QString Money::toText() const
         .arg(m_milli < 0 ? QStringLiteral("-") : QString())
         .arg(magnitude / 1000)
         .arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString
+Allocation::openSql(const Database &db, const AllocationTables &tables, const QString &alias)
+{
+    return fenSql(db, alias + u'.' + tables.amount) + u'-'
+           + fenSql(db, alias + u'.' + tables.settled);
 }
 
 const AllocationTables &Allocation::purchases()
@@ -211,7 +226,7 @@ QString Allocation::updateState(const QString &document)
     lines.bind(":d", document).exec();
     bool settled = true;
     while (lines.next()) {
-        if (Money::fromValue(lines.value(0)) != Money::fromValue(lines.value(1)))
+        if (Money::fromValue(lines.value(0)).atFen() != Money::fromValue(lines.value(1)).atFen())
             settled = false;
     }
     const QString state = settled ? m_t.settledState : m_t.openState;
@@ -295,7 +310,7 @@ Allocation::Problem Allocation::rederive(const Group &group)
                            m_db.isPostgres() ? QStringLiteral(" for update") : QString()));
     read.bind(":d", group.document).bind(":i", group.item).exec();
     while (read.next())
-        lines.append({read.value(0), Money::fromValue(read.value(1))});
+        lines.append({read.value(0), Money::fromValue(read.value(1)).atFen()});
 
     SqlQuery shares(m_db,
                     QStringLiteral("select 金额 from %1 where %2=:d and %3=:i")

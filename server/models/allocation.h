@@ -24,12 +24,21 @@ public:
     // text throws DbError, so a write rolls back.
     static Money fromValue(const QVariant &value);
     static Money fromDouble(double value); // rounded to thousandths
+    // A line amount as the server computes it (price by weight): rounded once, to whole fen, half
+    // away from zero on its decimal text. Throws DbError where it is no amount.
+    static Money lineAmount(double value);
 
     constexpr qint64 milli() const { return m_milli; }
     double toDouble() const { return double(m_milli) / 1000.0; } // for binding
     QString toText() const;                                      // "60.000", "-0.500"
 
     constexpr bool isZero() const { return m_milli == 0; }
+    // The amount to the fen, half away from zero: lines stored earlier with thousandths are
+    // printed, owed and settled at this figure.
+    constexpr Money atFen() const
+    {
+        return Money(m_milli < 0 ? -((-m_milli + 5) / 10 * 10) : (m_milli + 5) / 10 * 10);
+    }
     friend constexpr Money operator+(Money a, Money b) { return Money(a.m_milli + b.m_milli); }
     friend constexpr Money operator-(Money a, Money b) { return Money(a.m_milli - b.m_milli); }
     Money &operator+=(Money other)
@@ -111,6 +120,11 @@ public:
         Overpaid,      // the shares of a (document, item) exceed the amount of its lines
     };
 
+    // SQL for what is still open on a line of alias, at the fen: amount less settled amount,
+    // each rounded as fenSql() rounds.
+    static QString
+    openSql(const Database &db, const AllocationTables &tables, const QString &alias);
+
     // Payments to suppliers (付款明细 over 物料进仓明细/物料进仓主表).
     static const AllocationTables &purchases();
     // Receipts from customers (收款明细 over 送货明细/送货主表).
@@ -135,7 +149,7 @@ public:
     // How many of them are marked settled.
     int settledDocumentsOf(const QString &owner);
     // Sets a document's state from its lines: settled when every line's settled amount equals its
-    // amount (exactly), open otherwise. Returns the state written.
+    // amount at the fen, open otherwise. Returns the state written.
     QString updateState(const QString &document);
 
     // Whether any share names the document.

@@ -111,7 +111,7 @@ DocumentRules DeliveryModel::rules(const Params &params, const LinesPacket &line
         const double divisor = lines.number(row, Docs::Delivery::BasePerQuoteUnit);
         const double net = lines.number(row, Docs::StockLine::Weight);
         Q_ASSERT(divisor > 0); // the line rules refuse any other Price
-        const Money amount = Money::fromDouble(quote * net / divisor);
+        const Money amount = Money::lineAmount(quote * net / divisor);
         (*amounts)[item] += amount;
         return {amount.toDouble(), 0};
     }};

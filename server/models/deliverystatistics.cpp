@@ -89,8 +89,8 @@ void DeliveryModel::statement(const Params &params, int &recordCount)
           "n.联系人,n.财务联系人,n.电话,n.传真,l.PoNo,l.收款,l.物料编号 from "
           "((select a.送货单号,a.PoNo,a.客户,a.送货日期,a.收款,b.物料编号,b.数量,b.单位,b.报价,"
           "b.报价单位,"_s
-          + u"b.报价*b.净重/nullif(b.Price,0) as 金额,b.备注,0 as 退货数量,coalesce(c.单位,b.单位) "
-            u"as 退货单位 "
+          + fenSql(d, u"b.金额"_s)
+          + u" as 金额,b.备注,0 as 退货数量,coalesce(c.单位,b.单位) as 退货单位 "
             "from (送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
             "left join "_s
           + ReturnsPerLine
@@ -98,8 +98,8 @@ void DeliveryModel::statement(const Params &params, int &recordCount)
             "where a.送货日期>=:d1 and a.送货日期<=:d2 "
             "union all select d.退货单号,f.PoNo,f.客户,d.退货日期,f.收款,f.物料编号,0,f.单位,"
             "f.报价,f.报价单位,"_s
-          + u"-(f.报价*e.净重/nullif(f.Price,0)) as 金额,null as 备注,e.数量 as 退货数量,e.单位 as "
-            u"退货单位 "
+          + u"-"_s + fenSql(d, u"f.报价*e.净重/nullif(f.Price,0)"_s)
+          + u" as 金额,null as 备注,e.数量 as 退货数量,e.单位 as 退货单位 "
             "from (退货主表 as d inner join 退货明细 as e on d.退货单号=e.退货单号) "
             "inner join (select j.PoNo,j.客户,j.收款,k.送货单号,k.物料编号,k.单位,k.报价,"
             "k.报价单位,k.Price from 送货主表 as j inner join 送货明细 as k "

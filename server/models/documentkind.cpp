@@ -230,6 +230,9 @@ bool Documents::write(QString &msg,
                                          m_kind.headerRules,
                                          expect == New));
         }
+        if (expect == New) {
+            Refusal::raiseIf(checkKeyText({}, m_kind.header, m_kind.number, number));
+        }
         const int stored = RegisterHelpers::count(
             m_db,
             u"select count(*) from %1 where %2=:n"_s.arg(m_kind.header, m_kind.number),

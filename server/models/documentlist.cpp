@@ -11,7 +11,7 @@ namespace {
 
 // "c1 LIKE :<tag>0 or ...", the key bound once for each column; an empty column counts as empty
 // text for the empty key, the only one it can match.
-QString termsOf(const Database &db,
+QString termsOf(Database &db,
                 const QStringList &columns,
                 const QString &tag,
                 const QString &key,
@@ -32,7 +32,7 @@ QString termsOf(const Database &db,
 // where they hold the columns (FullText::narrowed()). Its own placeholders are renamed with tag,
 // so that two tables' searches share a statement and the list's paging takes neither for a
 // search of the list's own table.
-QString matchesOf(const Database &db,
+QString matchesOf(Database &db,
                   const QString &table,
                   const QStringList &columns,
                   const QString &tag,
@@ -59,7 +59,7 @@ QString matchesOf(const Database &db,
 } // namespace
 
 QString
-searchOf(const Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
+searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
 {
     const QString number = list.number.section(QLatin1Char('.'), -1);
     const QString lines

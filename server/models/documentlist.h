@@ -31,6 +31,6 @@ struct DocumentList
 // their items' index. A key of "%" alone gives "(1=1)", or the bare test that a line exists for a
 // list that lists only documents with lines.
 QString
-searchOf(const Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
+searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
 
 } // namespace Server

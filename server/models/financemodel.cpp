@@ -97,16 +97,22 @@ void FinanceModel::list(const Params &params, int &recordCount)
 // the open amount before this receipt; oldest note first.
 void FinanceModel::shares(const Params &params, int &recordCount)
 {
+    const QString amount = fenSql(db(), u"金额"_s);
+    const QString settled = fenSql(db(), u"已收金额"_s);
     openList(params,
              recordCount,
              u"select a.送货单号,c.送货日期,b.物料编号,b.货号,d.数量,"
              "d.金额-d.已收金额+a.金额 as 未收金额,a.金额,a.备注 "
              "from ((收款明细 as a left join 物料仓库主表 as b on a.物料编号=b.物料编号) "
              "left join 送货主表 as c on c.送货单号=a.送货单号) "
-             "left join (select 送货单号,物料编号,sum(数量) as 数量,sum(金额) as 金额,"
-             "sum(已收金额) as 已收金额 from 送货明细 group by 送货单号,物料编号) as d "
-             "on d.送货单号=a.送货单号 and d.物料编号=a.物料编号 "
-             "where a.收款编号=:n order by c.送货日期,a.送货单号,a.物料编号,a.金额,a.备注"_s,
+             "left join (select 送货单号,物料编号,sum(数量) as 数量,sum("_s
+                 + amount
+                 + u") as 金额,"
+                   "sum("_s
+                 + settled
+                 + u") as 已收金额 from 送货明细 group by 送货单号,物料编号) as d "
+                   "on d.送货单号=a.送货单号 and d.物料编号=a.物料编号 "
+                   "where a.收款编号=:n order by c.送货日期,a.送货单号,a.物料编号,a.金额,a.备注"_s,
              {{":n", Param::text(params, Receipts.number)}},
              false);
 }
@@ -115,6 +121,8 @@ void FinanceModel::shares(const Params &params, int &recordCount)
 // first, for a new receipt. Every number is bound; a part that is no number is left out.
 void FinanceModel::openLines(const Params &params, int &recordCount)
 {
+    const AllocationTables &t = Allocation::deliveries();
+    const QString open = Allocation::openSql(db(), t, u"b"_s);
     QVariantMap values{{":r", u"-"_s}, {":open", u"未收款"_s}};
     QStringList placeholders;
     for (const QString &part : Param::text(params, u"客户"_s).split(QLatin1Char(','))) {
@@ -132,12 +140,13 @@ void FinanceModel::openLines(const Params &params, int &recordCount)
     }
     openList(params,
              recordCount,
-             u"select a.送货单号,a.送货日期,c.物料编号,c.货号,b.数量,b.金额-b.已收金额 as 未收金额,"
-             "b.金额-b.金额 as 金额,CAST(:r AS text) as 备注 "
-             "from (送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
-             "left join 物料仓库主表 as c on c.物料编号=b.物料编号 where a.客户 in ("_s
-                 + placeholders.join(QLatin1Char(','))
-                 + u") and b.金额-b.已收金额>0 and a.收款=:open "
+             u"select a.送货单号,a.送货日期,c.物料编号,c.货号,b.数量,"_s + open
+                 + u" as 未收金额,"
+                   "b.金额-b.金额 as 金额,CAST(:r AS text) as 备注 "
+                   "from (送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
+                   "left join 物料仓库主表 as c on c.物料编号=b.物料编号 where a.客户 in ("_s
+                 + placeholders.join(QLatin1Char(',')) + u") and "_s + open
+                 + u">0 and a.收款=:open "
                    "order by a.送货日期,a.送货单号,b.物料编号,b.数量,b.金额,b.已收金额"_s,
              values,
              false);
@@ -147,20 +156,26 @@ void FinanceModel::openLines(const Params &params, int &recordCount)
 // (结帐日, days after delivery) shows how many days it is overdue today (negative: not yet due).
 void FinanceModel::openDeliveries(const Params &params, int &recordCount)
 {
+    const AllocationTables &t = Allocation::deliveries();
+    const QString open = Allocation::openSql(db(), t, u"b"_s);
+    const QString amount = fenSql(db(), u"b."_s + t.amount);
+    const QString settled = fenSql(db(), u"b."_s + t.settled);
     QVariantMap values{{":open", u"未收款"_s}, {":today", QDate::currentDate()}};
     const QString overdue
         = db().isPostgres()
               ? u"CAST(:today AS date)-a.送货日期-a.结帐日"_s
               : u"CAST(julianday(:today)-julianday(a.送货日期) AS integer)-a.结帐日"_s;
     const QString sql
-        = u"select d.名称 as 客户名称,sum(b.金额) as 金额,sum(b.已收金额) as 已收金额,"
-          "sum(b.金额-b.已收金额) as 未收金额,a.送货单号,a.送货日期,a.结帐日,"_s
-          + overdue
+        = u"select d.名称 as 客户名称,sum("_s + amount + u") as 金额,sum("_s + settled
+          + u") as 已收金额,"
+            "sum("_s
+          + open + u") as 未收金额,a.送货单号,a.送货日期,a.结帐日,"_s + overdue
           + u" as 超期天数 "
             "from ((送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号) "
             "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
             "left join 客户资料 as d on d.编号=a.客户 "
-            "where b.金额-b.已收金额>0 and a.收款=:open and "_s
+            "where "_s
+          + open + u">0 and a.收款=:open and "_s
           + ListFilters::optionalPeriod(params, u"a.送货日期"_s, values)
           + ListFilters::like(db(), u"d.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
           + u" and "_s
@@ -176,14 +191,24 @@ void FinanceModel::openDeliveries(const Params &params, int &recordCount)
 // Receivables per customer over the open lines of notes marked open, largest first.
 void FinanceModel::receivables(const Params &params, int &recordCount)
 {
+    const AllocationTables &t = Allocation::deliveries();
+    const QString open = Allocation::openSql(db(), t, u"b"_s);
+    const QString amount = fenSql(db(), u"b."_s + t.amount);
+    const QString settled = fenSql(db(), u"b."_s + t.settled);
     QVariantMap values{{":open", u"未收款"_s}};
     const QString sql
         = u"select d.名称 as 客户名称,c.金额,c.已收金额,c.未收金额,d.财务联系人,d.联系人,"
-          "d.电话,d.手机,d.地址,d.备注 from (select a.客户,sum(b.金额) as 金额,"
-          "sum(b.已收金额) as 已收金额,sum(b.金额-b.已收金额) as 未收金额 "
-          "from 送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号 "
-          "where b.金额-b.已收金额>0 and a.收款=:open group by a.客户) as c "
-          "left join 客户资料 as d on c.客户=d.编号 where "_s
+          "d.电话,d.手机,d.地址,d.备注 from (select a.客户,sum("_s
+          + amount
+          + u") as 金额,"
+            "sum("_s
+          + settled + u") as 已收金额,sum("_s + open
+          + u") as 未收金额 "
+            "from 送货主表 as a inner join 送货明细 as b on a.送货单号=b.送货单号 "
+            "where "_s
+          + open
+          + u">0 and a.收款=:open group by a.客户) as c "
+            "left join 客户资料 as d on c.客户=d.编号 where "_s
           + searchCondition(db(),
                             customerColumns(u"d"_s, {u"d.名称"_s, u"d.备注"_s}),
                             Param::text(params, Element::SearchKey),

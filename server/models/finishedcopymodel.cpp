@@ -4,6 +4,7 @@
 #include "formulafields.h"
 #include "formularows.h"
 #include "itemrows.h"
+#include "linerules.h"
 #include "modelregistry.h"
 #include "protocol.h"
 #include "registerhelpers.h"
@@ -56,11 +57,12 @@ bool FinishedCopyModel::restore(const Params &params, QString &msg)
     const std::optional<qint64> copy = integerParam(params, FormulaCopy::Id);
     const QString code = textParam(params, FormulaCopy::Code);
     const auto check = [&] {
-        if (ItemRows::codeCount(db(), code) != 0)
-            throw Refusal(QStringLiteral("记录已经存在!"));
         // Without its copy a restore would only make an empty formula.
         if (!copyExists(db(), copy))
             throw Refusal(Missing);
+        Refusal::raiseIf(checkKeyText({}, QStringLiteral("配方主表"), FormulaCopy::Code, code));
+        if (ItemRows::codeCount(db(), code) != 0)
+            throw Refusal(QStringLiteral("记录已经存在!"));
     };
     const auto write = [&] {
         const qint64 id

@@ -43,11 +43,15 @@ const ValueRules FormulaHeader{
 // its rules refuse.
 QString checkHeader(Database &db, const Params &params)
 {
-    QString refusal = checkValues(db,
-                                  params,
-                                  QStringLiteral("配方主表"),
-                                  Formula::Header + FieldList{Formula::Date},
-                                  FormulaHeader);
+    QString refusal = checkKeyText(
+        {}, QStringLiteral("配方主表"), Formula::Code, Param::text(params, Formula::Code));
+    if (!refusal.isEmpty())
+        return refusal;
+    refusal = checkValues(db,
+                          params,
+                          QStringLiteral("配方主表"),
+                          Formula::Header + FieldList{Formula::Date},
+                          FormulaHeader);
     // 类别 and 分类 are also the item row's 适用范围 and 分类, which hold fewer characters.
     for (const auto &[field, column] : {std::pair(Formula::Range, QStringLiteral("适用范围")),
                                         std::pair(Formula::Category, QStringLiteral("分类"))}) {

@@ -120,7 +120,7 @@ void updateFormula(Database &db, qint64 id, const Params &params, const QDate &d
             itemValues(id, params));
 }
 
-QString listStatement(const Database &db,
+QString listStatement(Database &db,
                       const Params &params,
                       const QString &table,
                       const QString &key,

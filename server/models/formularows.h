@@ -33,7 +33,7 @@ void updateFormula(Database &db, qint64 id, const Common::Params &params, const 
 // given condition (which ends in " and "), the customer's name and 分类 like the client's
 // patterns, with 日期范围 "True" 配方日期 from 开始日期 to 结束日期, and sKey against the searched
 // columns of a. The values it binds are added to values.
-QString listStatement(const Database &db,
+QString listStatement(Database &db,
                       const Common::Params &params,
                       const QString &table,
                       const QString &key,

@@ -79,11 +79,16 @@ bool OtherModel::checkLogin(const Params &params, QString &msg, QString &credent
         stored = query.value(2).toString();
     }
     // The password of an account that logged in from this address before is checked ahead of
-    // those of strangers.
+    // those of strangers, and theirs ahead of those of addresses whose recent logins all failed.
     LoginAddresses::refresh(db());
+    const bool failing = LoginAddresses::precedence(peerAddress()) == Precedence::Failing;
     const PasswordHash::Turn turn{peerAddress(),
-                                  rows == 1 && LoginAddresses::known(db(), uid, peerAddress())};
+                                  rows == 1 && LoginAddresses::known(db(), uid, peerAddress())
+                                      ? Precedence::Usual
+                                  : failing ? Precedence::Failing
+                                            : Precedence::New};
     if (rows != 1 || !PasswordHash::matches(stored, Param::text(params, Element::Password), turn)) {
+        LoginAddresses::failed(peerAddress());
         throttle.failed();
         Globals::instance().appendLog(
             logStamp() + QStringLiteral(":用户 %1 从地址 %2 登录失败.").arg(uid, peerAddress()));

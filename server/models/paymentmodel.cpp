@@ -95,16 +95,22 @@ void PaymentModel::list(const Params &params, int &recordCount)
 // receipt may hold two lines of one item), with the open amount before this payment.
 void PaymentModel::shares(const Params &params, int &recordCount)
 {
+    const QString amount = fenSql(db(), u"金额"_s);
+    const QString settled = fenSql(db(), u"已付金额"_s);
     openList(params,
              recordCount,
              u"select a.进仓单号,c.进仓日期,b.物料编号,b.货号,d.数量,"
              "d.金额-d.已付金额+a.金额 as 未付金额,a.金额,a.备注 "
              "from ((付款明细 as a left join 物料仓库主表 as b on a.物料编号=b.物料编号) "
              "left join 物料进仓主表 as c on c.进仓单号=a.进仓单号) "
-             "left join (select 进仓单号,物料编号,sum(数量) as 数量,sum(金额) as 金额,"
-             "sum(已付金额) as 已付金额 from 物料进仓明细 group by 进仓单号,物料编号) as d "
-             "on d.进仓单号=a.进仓单号 and d.物料编号=a.物料编号 "
-             "where a.付款编号=:n order by c.进仓日期,a.进仓单号,a.物料编号,a.金额,a.备注"_s,
+             "left join (select 进仓单号,物料编号,sum(数量) as 数量,sum("_s
+                 + amount
+                 + u") as 金额,"
+                   "sum("_s
+                 + settled
+                 + u") as 已付金额 from 物料进仓明细 group by 进仓单号,物料编号) as d "
+                   "on d.进仓单号=a.进仓单号 and d.物料编号=a.物料编号 "
+                   "where a.付款编号=:n order by c.进仓日期,a.进仓单号,a.物料编号,a.金额,a.备注"_s,
              {{":n", Param::text(params, Payments.number)}},
              false);
 }
@@ -112,15 +118,20 @@ void PaymentModel::shares(const Params &params, int &recordCount)
 // Open lines of one supplier's receipts marked unpaid, oldest first, for a new payment.
 void PaymentModel::openLines(const Params &params, int &recordCount)
 {
+    const AllocationTables &t = Allocation::purchases();
+    const QString open = Allocation::openSql(db(), t, u"b"_s);
     const std::optional<qint64> supplier = integerParam(params, u"供应商"_s);
     openList(params,
              recordCount,
-             u"select a.进仓单号,a.进仓日期,c.物料编号,c.货号,b.数量,b.金额-b.已付金额 as 未付金额,"
-             "b.金额-b.金额 as 金额,CAST(:r AS text) as 备注 "
-             "from (物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
-             "left join 物料仓库主表 as c on c.物料编号=b.物料编号 "
-             "where a.供应商=:s and b.金额-b.已付金额>0 and a.收款=:open "
-             "order by a.进仓日期,a.进仓单号,b.物料编号,b.数量,b.金额,b.已付金额"_s,
+             u"select a.进仓单号,a.进仓日期,c.物料编号,c.货号,b.数量,"_s + open
+                 + u" as 未付金额,"
+                   "b.金额-b.金额 as 金额,CAST(:r AS text) as 备注 "
+                   "from (物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+                   "left join 物料仓库主表 as c on c.物料编号=b.物料编号 "
+                   "where a.供应商=:s and "_s
+                 + open
+                 + u">0 and a.收款=:open "
+                   "order by a.进仓日期,a.进仓单号,b.物料编号,b.数量,b.金额,b.已付金额"_s,
              {{":r", u"-"_s},
               {":s", supplier ? QVariant(*supplier) : QVariant(QMetaType(QMetaType::LongLong))},
               {":open", u"未付款"_s}},
@@ -129,15 +140,23 @@ void PaymentModel::openLines(const Params &params, int &recordCount)
 
 void PaymentModel::openReceipts(const Params &params, int &recordCount)
 {
+    const AllocationTables &t = Allocation::purchases();
+    const QString open = Allocation::openSql(db(), t, u"b"_s);
+    const QString amount = fenSql(db(), u"b."_s + t.amount);
+    const QString settled = fenSql(db(), u"b."_s + t.settled);
     QVariantMap values{{":open", u"未付款"_s}};
     const QString sql
-        = u"select d.名称 as 供应商名称,a.进仓单号,sum(b.金额) as 金额,sum(b.已付金额) as "
-          "已付金额,"
-          "sum(b.金额-b.已付金额) as 未付金额,a.进仓日期 "
-          "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
-          "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
-          "left join 供应商 as d on d.编号=a.供应商 "
-          "where b.金额-b.已付金额>0 and a.收款=:open and "_s
+        = u"select d.名称 as 供应商名称,a.进仓单号,sum("_s + amount + u") as 金额,sum("_s + settled
+          + u") as "
+            "已付金额,"
+            "sum("_s
+          + open
+          + u") as 未付金额,a.进仓日期 "
+            "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+            "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
+            "left join 供应商 as d on d.编号=a.供应商 "
+            "where "_s
+          + open + u">0 and a.收款=:open and "_s
           + ListFilters::optionalPeriod(params, u"a.进仓日期"_s, values)
           + supplierFilter(db(), u"d"_s, u"a.备注"_s, params, values)
           + u" group by d.名称,a.进仓单号,a.进仓日期 order by a.进仓日期 desc NULLS LAST,a.进仓单号"_s;
@@ -147,14 +166,22 @@ void PaymentModel::openReceipts(const Params &params, int &recordCount)
 // Payables per supplier name over the open lines of receipts marked unpaid.
 void PaymentModel::payables(const Params &params, int &recordCount)
 {
+    const AllocationTables &t = Allocation::purchases();
+    const QString open = Allocation::openSql(db(), t, u"b"_s);
+    const QString amount = fenSql(db(), u"b."_s + t.amount);
+    const QString settled = fenSql(db(), u"b."_s + t.settled);
     QVariantMap values{{":open", u"未付款"_s}};
     const QString sql
-        = u"select d.名称 as 供应商名称,sum(b.金额) as 金额,sum(b.已付金额) as 已付金额,"
-          "sum(b.金额-b.已付金额) as 未付金额 "
-          "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
-          "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
-          "left join 供应商 as d on d.编号=a.供应商 "
-          "where b.金额-b.已付金额>0 and a.收款=:open and "_s
+        = u"select d.名称 as 供应商名称,sum("_s + amount + u") as 金额,sum("_s + settled
+          + u") as 已付金额,"
+            "sum("_s
+          + open
+          + u") as 未付金额 "
+            "from ((物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号) "
+            "left join 物料仓库主表 as c on c.物料编号=b.物料编号) "
+            "left join 供应商 as d on d.编号=a.供应商 "
+            "where "_s
+          + open + u">0 and a.收款=:open and "_s
           + searchCondition(db(),
                             {u"d.邮箱"_s,
                              u"d.名称"_s,

@@ -330,16 +330,25 @@ bool ProductionModel::modify(const Params &params, QString &msg)
                });
 }
 
+// The weight read on the scale for one line of an order: a number that its column holds, not
+// negative; the line is the one line of the order with that material.
 bool ProductionModel::recordWeighing(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, Doc::Number);
     const std::optional<qint64> item = integerParam(params, Doc::Item);
     const auto check = [&] {
+        Refusal::raiseIf(checkNumber(u"生产单"_s,
+                                     {Doc::Weighed, NumberSign::NotNegative, false, Limits::Weight},
+                                     Param::text(params, Doc::Weighed)));
         const int found = item ? count(db(),
                                        u"select count(*) from 生产明细 where 生产单号=:n and "
                                        "物料编号=:m"_s,
                                        {{":n", number}, {":m", *item}})
                                : 0;
+        if (found == 0) {
+            throw Refusal(u"生产单["_s + number + u"]没有物料["_s + Param::text(params, Doc::Item)
+                          + u"]的明细!"_s);
+        }
         if (found != 1)
             throw Refusal(u"记录已经存在!"_s);
     };

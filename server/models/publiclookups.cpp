@@ -30,7 +30,7 @@ anyLike(const Database &db, const QStringList &columns, const QString &pattern, 
 }
 
 // anyLike(..) over columns of table, narrowed on SQLite to the rows its full-text table finds.
-QString anyLike(const Database &db,
+QString anyLike(Database &db,
                 const QString &table,
                 const QStringList &columns,
                 const QString &pattern,

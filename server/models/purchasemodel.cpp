@@ -61,7 +61,7 @@ DocumentRules PurchaseModel::rules(const Params &params, const LinesPacket &, bo
     const auto amounts = std::make_shared<QHash<qint64, Money>>();
     DocumentRules rules{.lineValues = [amounts](const LinesPacket &lines, int row) -> QVariantList {
         const qint64 item = lines.integer(row, Docs::StockLine::Item);
-        const Money amount = Money::fromDouble(lines.number(row, Docs::StockLine::Weight)
+        const Money amount = Money::lineAmount(lines.number(row, Docs::StockLine::Weight)
                                                * lines.number(row, Docs::StockLine::Price));
         (*amounts)[item] += amount;
         return {amount.toDouble(), 0};

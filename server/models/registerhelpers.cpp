@@ -75,7 +75,7 @@ QString searchCondition(const Database &db,
     return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
-QString searchCondition(const Database &db,
+QString searchCondition(Database &db,
                         const QString &table,
                         const QStringList &columns,
                         const QString &pattern,

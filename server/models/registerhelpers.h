@@ -43,7 +43,7 @@ QString searchCondition(const Database &db,
                         QVariantMap &values);
 
 // searchCondition(..) over columns of one table, FullText::narrowed(..).
-QString searchCondition(const Database &db,
+QString searchCondition(Database &db,
                         const QString &table,
                         const QStringList &columns,
                         const QString &pattern,

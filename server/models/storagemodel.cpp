@@ -4,6 +4,7 @@
 #include "modelregistry.h"
 #include "protocol.h"
 #include "registerhelpers.h"
+#include "sqlquery.h"
 
 using namespace Common;
 
@@ -227,19 +228,22 @@ void StorageModel::supplierStatement(const Params &params, int &recordCount)
 {
     QVariantMap values;
     const QString receiptLines
-        = u"select a.进仓单号,a.供应商,a.仓库,a.进仓日期,a.收款,b.物料编号,b.数量,b.单位,b.单价,"
-          "(b.单价*b.净重) as 金额,0 as 退货数量,b.单位 as 退货单位 "
-          "from 物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号 where "_s
+        = u"select a.进仓单号,a.供应商,a.仓库,a.进仓日期,a.收款,b.物料编号,b.数量,b.单位,b.单价,"_s
+          + fenSql(db(), u"b.金额"_s)
+          + u" as 金额,0 as 退货数量,b.单位 as 退货单位 "
+            "from 物料进仓主表 as a inner join 物料进仓明细 as b on a.进仓单号=b.进仓单号 where "_s
           + ListFilters::period(params, u"a.进仓日期"_s, values);
     const QString returnLines
         = u"select d.退货单号,j.供应商,j.仓库,d.退货日期,j.收款,e.物料编号,0,f.单位,f.单价,"
-          "-(f.单价*e.净重) as 金额,e.数量 as 退货数量,e.单位 as 退货单位 "
-          "from ((物料退货主表 as d inner join 物料退货明细 as e on d.退货单号=e.退货单号) "
-          "inner join (select k.进仓单号,k.物料编号,max(k.单位) as 单位,"
-          "case when sum(k.净重)<>0 then sum(k.单价*k.净重)/sum(k.净重) else max(k.单价) end "
-          "as 单价 from 物料进仓明细 as k group by k.进仓单号,k.物料编号) as f "
-          "on f.进仓单号=e.进仓单号 and f.物料编号=e.物料编号) "
-          "inner join 物料进仓主表 as j on j.进仓单号=e.进仓单号 where "_s
+          "-"_s
+          + fenSql(db(), u"f.单价*e.净重"_s)
+          + u" as 金额,e.数量 as 退货数量,e.单位 as 退货单位 "
+            "from ((物料退货主表 as d inner join 物料退货明细 as e on d.退货单号=e.退货单号) "
+            "inner join (select k.进仓单号,k.物料编号,max(k.单位) as 单位,"
+            "case when sum(k.净重)<>0 then sum(k.单价*k.净重)/sum(k.净重) else max(k.单价) end "
+            "as 单价 from 物料进仓明细 as k group by k.进仓单号,k.物料编号) as f "
+            "on f.进仓单号=e.进仓单号 and f.物料编号=e.物料编号) "
+            "inner join 物料进仓主表 as j on j.进仓单号=e.进仓单号 where "_s
           + ListFilters::period(params, u"d.退货日期"_s, values, u"rd"_s);
     const QString sql
         = u"select l.进仓单号,n.名称 as 供应商名称,l.进仓日期,m.货号,m.颜色,m.分类,l.数量,l.单位,"

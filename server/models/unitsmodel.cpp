@@ -64,7 +64,7 @@ bool UnitsModel::add(const Params &params, QString &msg)
                                      params,
                                      QStringLiteral("计量单位"),
                                      Unit::All,
-                                     {.numbers = {{Unit::Ratio, NumberSign::Signed}}}));
+                                     {.numbers = {{Unit::Ratio, NumberSign::Positive}}}));
         if (count(db(), "select count(*) from 计量单位 where 名称=:n", {{":n", name}}) != 0)
             throw Refusal(QStringLiteral("记录已经存在！"));
     };

@@ -5,12 +5,14 @@
 #include "fakesoapserver.h"
 #include "messages.h"
 #include "paramdoc.h"
+#include "protocol.h"
 #include "testfiles.h"
 #include "transport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +187,51 @@ private slots:
         QCOMPARE(data, QString("before"));
         QCOMPARE(recorder.texts(), QStringList{"记录已经存在!"});
         QCOMPARE(recorder.messages().first().title, QString("提示"));
+    }
+
+    // A token the service no longer knows asks for a new login: the client logs in again (the
+    // handler stands in for the login box and its new token) and sends the command and the query
+    // once more with the new token. A declined login answers the same words, and the calls after it send nothing.
+    void lostTokenLogsInAgainAndSendsOnce()
+    {
+        const QString fresh = "fedcba9876543210fedcba9876543210";
+        m_server.setHandler([fresh](const Call &call) {
+            if (call.operation == "Test")
+                return FakeSoapServer::reply("Test", {{"return", "OK"}});
+            if (call.parts.value("sToken") != fresh)
+                return FakeSoapServer::reply(
+                    call.operation, {{"return", "false"}, {"sResult", Protocol::SessionLostText}});
+            return FakeSoapServer::reply(call.operation,
+                                         {{"return", "true"}, {"sResult", Envelope::pack("<a/>")}});
+        });
+        int logins = 0;
+        Transport::setReLoginHandler([&] {
+            ++logins;
+            clientState().sessionToken = fresh;
+            Transport::markLoggedIn();
+            return true;
+        });
+        const auto cleanup = qScopeGuard([] { Transport::setReLoginHandler({}); });
+        ClientModel model;
+        QString reply;
+        QVERIFY2(model.process(command(100005, 200401), reply), qPrintable(reply));
+        QString data;
+        QVERIFY(model.request(command(100005, 300001), data));
+        QCOMPARE(logins, 1);
+        QCOMPARE(m_server.count("Process"), 2);
+        QCOMPARE(m_server.count("Request"), 1);
+
+        clientState().sessionToken = "0123456789abcdef0123456789abcdef";
+        Transport::setReLoginHandler([&] {
+            ++logins;
+            return false;
+        });
+        QVERIFY(!model.process(command(100005, 200401), reply));
+        QCOMPARE(reply, Transport::sessionLostText());
+        QVERIFY(!model.process(command(100005, 200401), reply));
+        QCOMPARE(reply, Transport::sessionLostText());
+        QCOMPARE(logins, 2);
+        QCOMPARE(m_server.count("Process"), 3);
     }
 
     void testAnswerOtherThanOkIsShownWhenTheInterfaceIsMade_data()

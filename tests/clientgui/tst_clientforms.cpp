@@ -658,7 +658,7 @@ void ClientFormsTest::recordViewerEscapesAndTotals()
                  QStringLiteral("a.doc|<i>.pdf")}})));
     QVERIFY(detail.loadXml(
         packet({QStringLiteral("货号"), QStringLiteral("单价"), QStringLiteral("净重")},
-               {{QStringLiteral("<script>"), QStringLiteral("2"), QStringLiteral("3")},
+               {{QStringLiteral("<script>"), QStringLiteral("0.0333"), QStringLiteral("12.5")},
                 {QStringLiteral("B"), QStringLiteral("0.5"), QStringLiteral("4")}})));
     masterGrid.setCurrentIndex(masterGrid.model()->index(0, 0));
 
@@ -671,9 +671,9 @@ void ClientFormsTest::recordViewerEscapesAndTotals()
     QVERIFY(html.contains(QStringLiteral(
         "<a href=\"velmore-doc:a.doc\">a.doc</a>|&nbsp;<a href=\"velmore-doc:&lt;i&gt;.pdf\">")));
     QCOMPARE(viewer.attachmentFolder(), QStringLiteral("P9"));
-    // Weight 3 + 4, amount 3 x 2 + 4 x 0.5.
+    // Weight 12.5 + 4; amount 0.42 (12.5 x 0.0333 = 0.41625, to the fen as printed) + 2.
     QVERIFY(html.contains(
-        QStringLiteral("<td>合计重量：</td>\n<td>7</td>\n<td>合计金额：</td>\n<td>8</td>")));
+        QStringLiteral("<td>合计重量：</td>\n<td>16.5</td>\n<td>合计金额：</td>\n<td>2.42</td>")));
     QVERIFY(html.contains(QStringLiteral("记录总数：1,当前记录：1")));
     QVERIFY(!viewer.editButton()->isVisibleTo(&viewer));
 

@@ -127,6 +127,8 @@ private slots:
     void exitEndsTheProgramWithTheMainWindow();
     void lostSessionAsksForANewLogin_data() { kinds(); }
     void lostSessionAsksForANewLogin();
+    void forgottenLoginAsksForANewLogin_data() { kinds(); }
+    void forgottenLoginAsksForANewLogin();
     void loginBoxConnectsAgain_data() { kinds(); }
     void loginBoxConnectsAgain();
     void slowServerKeepsTheWindowsAlive_data() { kinds(); }
@@ -289,6 +291,39 @@ void ClientSessionTest::lostSessionAsksForANewLogin()
     QCOMPARE(customerCount(*session, QStringLiteral("丙")), 0);
     QCOMPARE(customerCount(*session, QStringLiteral("丁")), 1);
     QCOMPARE(customerCount(*session, QStringLiteral("戊")), 1);
+}
+
+// A session whose login the database no longer holds (its account's password is not the one it
+// logged in with, as after a restore) asks for a new login, never answers the no-right text; the
+// user logs in again and the command, which the server did not run, goes on once.
+void ClientSessionTest::forgottenLoginAsksForANewLogin()
+{
+    QFETCH(QString, kind);
+    Session *session = use(kind, seedWarehouseAndUnits);
+    QVERIFY(session);
+    MessageRecorder messages;
+    MainWindow window; // offers the new login
+    CustomerModel customers;
+    QString reply;
+    QVERIFY2(customers.add(customerDoc(QStringLiteral("庚")), reply), qPrintable(reply));
+
+    const QString select = QStringLiteral("SELECT passwd FROM system WHERE uid = 'system'");
+    const QString stored = scalar(session->connection, select).toString();
+    const QString update = QStringLiteral("UPDATE system SET passwd = ? WHERE uid = 'system'");
+    QVERIFY(exec(session->connection, update, {stored + QStringLiteral("x")}));
+    messages.clear();
+    {
+        DialogScript script;
+        script.add([&](QDialog *dialog) {
+            QVERIFY(exec(session->connection, update, {stored}));
+            logInAsSystem(dialog);
+        });
+        QVERIFY2(customers.add(customerDoc(QStringLiteral("辛")), reply), qPrintable(reply));
+        QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::LoginDialog")});
+    }
+    QCOMPARE(withoutPasswordNotice(messages), QStringList{Transport::sessionLostText()});
+    QVERIFY(!Transport::sessionLost());
+    QCOMPARE(customerCount(*session, QStringLiteral("辛")), 1);
 }
 
 // The login box connects again whenever the link is gone. Left open past the server's login

@@ -654,12 +654,12 @@ void OperationsServerTest::weighingBoard()
     QVERIFY(scale.write("ST,NT,+  12.45g\r\n"));
     QTRY_COMPARE(frames.size(), 4);
     QCOMPARE(weighedOn(board.lines(), QStringLiteral("P-1")), QStringLiteral("12.55"));
-    QCOMPARE(board.keptFrameCount(), 1);
+    QCOMPARE(board.pendingReadingCount(), 1);
     // ... and kept for the board, which weighs them once it is active again.
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
     QTRY_COMPARE(weighedOn(board.lines(), QStringLiteral("P-1")), QStringLiteral("12.45"));
-    QCOMPARE(board.keptFrameCount(), 0);
+    QCOMPARE(board.pendingReadingCount(), 0);
     QVERIFY(messages.texts().isEmpty());
 
     board.closePorts();

@@ -188,7 +188,9 @@ void ProductionOrdersTest::editKeepsLinesAndWeighings()
     ParamDoc::setParam(weighing, QStringLiteral("物料编号"), int(OperationsServer::P));
     ParamDoc::setParam(weighing, QStringLiteral("称重"), 12.5);
     QString reply;
-    QVERIFY2(ProductionModel().saveWeighing(weighing, reply), qPrintable(reply));
+    QVERIFY2(
+        ProductionModel().send(Common::Protocol::ProductionOp::RecordWeighing, weighing, reply),
+        qPrintable(reply));
     const auto weighed = [&] {
         return server
             ->scalar(QStringLiteral("select 称重 from 生产明细 where 生产单号='SC-E' and "

@@ -147,7 +147,8 @@ void ScaleTest::matchingLine_data()
     QTest::addColumn<QString>("frame");
     QTest::addColumn<int>("line");
 
-    // Lines: pigment 12.5, filler 500, filler 510, filler 15.
+    // Lines: pigment 12.5, filler 500, filler 510, filler 15, pigment 1, pigment 0.2; the
+    // empty drift 1 g.
     QTest::newRow("pigment low edge") << "ST,NT,+  12.45g" << 0;
     QTest::newRow("pigment high edge") << "ST,NT,+  12.55g" << 0;
     QTest::newRow("past the pigment, within 20 g of the small filler") << "ST,NT,+  12.65g" << 3;
@@ -159,8 +160,14 @@ void ScaleTest::matchingLine_data()
     // An empty scale matches nothing, however near a line's planned weight is to 0.
     QTest::newRow("not a number counts 0") << "ST,NT,+ ------g" << -1;
     QTest::newRow("empty scale") << "ST,NT,+  0.000kg" << -1;
-    QTest::newRow("empty scale's drift") << "ST,NT,+    1.0g" << -1;
+    QTest::newRow("empty scale's drift") << "ST,NT,+    0.8g" << -1;
     QTest::newRow("just above the drift") << "ST,NT,+    1.1g" << 3;
+    // A small pigment is weighed above half its planned weight, even within the drift.
+    QTest::newRow("1 g pigment, low edge") << "ST,NT,+    0.9g" << 4;
+    QTest::newRow("1 g pigment, at the drift") << "ST,NT,+    1.0g" << 4;
+    QTest::newRow("0.2 g pigment") << "ST,NT,+    0.2g" << 5;
+    QTest::newRow("0.2 g pigment, half of it is empty") << "ST,NT,+    0.1g" << -1;
+    QTest::newRow("drift of an empty scale") << "ST,NT,+    0.5g" << -1;
 }
 
 void ScaleTest::matchingLine()
@@ -175,6 +182,8 @@ void ScaleTest::matchingLine()
     packet.appendRow({2, QStringLiteral("填料"), 500.0});
     packet.appendRow({3, QStringLiteral("填料"), 510.0});
     packet.appendRow({4, QStringLiteral("填料"), 15.0});
+    packet.appendRow({5, QStringLiteral("颜料"), 1.0});
+    packet.appendRow({6, QStringLiteral("颜料"), 0.2});
     DataSetModel lines;
     lines.setPacket(packet);
     const ScaleReading reading = ScaleReading::parse(frame);

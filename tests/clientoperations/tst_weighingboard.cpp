@@ -72,6 +72,20 @@ QString weighed(OperationsServer *server, const QString &order, int material)
     return value.isNull() ? QString() : value.toString();
 }
 
+// How many weighings the server logged for an order.
+int savesOf(OperationsServer *server, const QString &order)
+{
+    return server
+        ->scalar(QStringLiteral("select count(*) from UserLogs where 描述=?"),
+                 {QStringLiteral("生产单称重:") + order})
+        .toInt();
+}
+
+QByteArray frameOf(double grams)
+{
+    return QStringLiteral("ST,NT,+%1g\r\n").arg(grams, 7, 'f', 2).toLatin1();
+}
+
 // The board's notice about its scale, or "<none>" when it has no place for one.
 QString scaleNotice(const WeighingBoard &board)
 {
@@ -106,6 +120,10 @@ private slots:
     void cleanup() { ScalePortTable::setConfiguredPaths({}); }
     void framesCountForTheirOrderWhileFresh_data() { kinds(); }
     void framesCountForTheirOrderWhileFresh();
+    void burstsCountForTheirOrder_data() { kinds(); }
+    void burstsCountForTheirOrder();
+    void streamLatestWeightWins_data() { kinds(); }
+    void streamLatestWeightWins();
     void strayByteWithoutLineEnds_data() { kinds(); }
     void strayByteWithoutLineEnds();
     void emptyScaleDrift_data() { kinds(); }
@@ -118,6 +136,8 @@ private slots:
     void quietScaleOfTheSettings();
     void orderReadAgainOnActivation_data() { kinds(); }
     void orderReadAgainOnActivation();
+    void longValuesReadable_data() { kinds(); }
+    void longValuesReadable();
     void linesFitTheBoard_data() { kinds(); }
     void linesFitTheBoard();
 
@@ -209,16 +229,123 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(scale.write("ST,NT,+  12.55g\r\n"));
     QTRY_COMPARE(frames->size(), 2);
-    QTest::qWait(WeighingBoard::FrameLifetime + 500);
+    QTest::qWait(WeighingBoard::ReadingLifetime + 500);
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
     settle();
     QCOMPARE(weighed(server, second, OperationsServer::P), QString());
-    QCOMPARE(board.keptFrameCount(), 0);
+    QCOMPARE(board.pendingReadingCount(), 0);
     // ... while a fresh one is weighed.
     QVERIFY(scale.write("ST,NT,+  12.55g\r\n"));
     QTRY_COMPARE(weighed(server, second, OperationsServer::P).toDouble(), 12.55);
     QVERIFY(messages.texts().isEmpty());
+}
+
+// Frames come in bursts of two, 5 ms apart, while the orders are switched: every weight is
+// stored for the order that was current when it was sent, or not at all, and the bursts sent
+// while one order stays current are all stored.
+void WeighingBoardTest::burstsCountForTheirOrder()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    const QStringList orders{
+        QStringLiteral("SC-B1"), QStringLiteral("SC-B2"), QStringLiteral("SC-B3")};
+    for (const QString &order : orders)
+        QVERIFY(server->addOrder(order));
+    Scale scale;
+    QVERIFY(scale.plug());
+    ScalePortTable::setConfiguredPaths({scale.path()});
+    DialogScript script;
+    WeighingBoard board;
+    QVERIFY(open(board, script, orders.first(), scale));
+    // Each order its own pigment and filler weight.
+    const auto pigment = [](int order) {
+        return 12.42 + 0.05 * order;
+    };
+    const auto filler = [](int order) {
+        return 490.0 + 7 * order;
+    };
+    const auto burst = [&](int order) {
+        QVERIFY(scale.write(frameOf(pigment(order))));
+        QTest::qWait(5);
+        QVERIFY(scale.write(frameOf(filler(order))));
+    };
+    for (int order = 0; order < orders.size(); ++order) {
+        QVERIFY(selectRowOf(&board, "生产单号", orders.at(order)));
+        burst(order);
+        QTRY_COMPARE(weighed(server, orders.at(order), OperationsServer::T).toDouble(),
+                     filler(order));
+        QCOMPARE(weighed(server, orders.at(order), OperationsServer::P).toDouble(), pigment(order));
+    }
+    // A burst whose second frame is sent just after the order is switched, and the other way
+    // round: each frame goes to its own order's line or nowhere.
+    for (int round = 0; round < 6; ++round) {
+        const int from = round % orders.size();
+        const int to = (round + 1) % orders.size();
+        QVERIFY(scale.write(frameOf(pigment(from) + 0.01 * (round % 2 + 1))));
+        QVERIFY(selectRowOf(&board, "生产单号", orders.at(to)));
+        QVERIFY(scale.write(frameOf(filler(to) + round + 1)));
+        QTest::qWait(5);
+    }
+    settle(1500);
+    for (int order = 0; order < orders.size(); ++order) {
+        const double p = weighed(server, orders.at(order), OperationsServer::P).toDouble();
+        const double t = weighed(server, orders.at(order), OperationsServer::T).toDouble();
+        QVERIFY2(std::abs(p - pigment(order)) < 0.025, qPrintable(QString::number(p)));
+        QVERIFY2(t >= filler(order) && t <= filler(order) + 6, qPrintable(QString::number(t)));
+    }
+}
+
+// A scale streaming 50 frames a second: the weight settles on the pigment's line while frames
+// of weights that match no line come between; the last stable weight is stored, one save per
+// stable weight and none for the frames that match no line.
+void WeighingBoardTest::streamLatestWeightWins()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    const QString order = QStringLiteral("SC-T1");
+    QVERIFY(server->addOrder(order));
+    Scale scale;
+    QVERIFY(scale.plug());
+    ScalePortTable::setConfiguredPaths({scale.path()});
+    DialogScript script;
+    WeighingBoard board;
+    QVERIFY(open(board, script, order, scale));
+    const int before = savesOf(server, order);
+    // Pouring: 2 s of weights on the way (none near a line), then each of five weights near the
+    // pigment's 12.5 g held for 20 frames, the last one 12.53.
+    QList<double> weights;
+    for (int frame = 0; frame < 100; ++frame)
+        weights << 100.0 + frame;
+    const double settled[] = {12.47, 12.49, 12.51, 12.52, 12.53};
+    for (double weight : settled) {
+        for (int frame = 0; frame < 20; ++frame)
+            weights << weight;
+    }
+    QTimer stream;
+    qsizetype next = 0;
+    QObject::connect(&stream, &QTimer::timeout, &stream, [&] {
+        if (next < weights.size())
+            scale.write(frameOf(weights.at(next++)));
+    });
+    stream.start(20);
+    QTRY_COMPARE_WITH_TIMEOUT(next, weights.size(), 10000);
+    stream.stop();
+    QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.53);
+    settle(500);
+    QCOMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.53);
+    const int saves = savesOf(server, order) - before;
+    QVERIFY2(saves >= 1 && saves <= 5, qPrintable(QString::number(saves)));
+    QCOMPARE(weighed(server, order, OperationsServer::T), QString());
+    QCOMPARE(board.pendingReadingCount(), 0);
+
+    // The same stable weight again and again: no further save.
+    for (int frame = 0; frame < 25; ++frame) {
+        QVERIFY(scale.write(frameOf(12.53)));
+        QTest::qWait(20);
+    }
+    settle(500);
+    QCOMPARE(savesOf(server, order) - before, saves);
 }
 
 // A scale that sends no line ends keeps its step after a stray byte, and a reading after one
@@ -344,9 +471,10 @@ void WeighingBoardTest::searchWhileUnplugged()
     QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
 }
 
-// A scale that sends only when its weight changes is silent during the search: a port of the
-// settings that opens is taken all the same. A search that finds nothing leaves
-// 重新搜索设备 enabled.
+// A board first shown while the scale of the settings is unplugged keeps its port and says so,
+// also when another device of the settings is there and silent; the scale plugged in, the first
+// weighing is stored without a search. A scale that sends only when its weight changes is silent
+// during a search: its port is taken all the same, and 重新搜索设备 stays enabled.
 void WeighingBoardTest::quietScaleOfTheSettings()
 {
     OperationsServer *server = use();
@@ -354,7 +482,8 @@ void WeighingBoardTest::quietScaleOfTheSettings()
     const QString order = QStringLiteral("SC-Q1");
     QVERIFY(server->addOrder(order));
     Scale scale; // not plugged in yet: the settings' path leads nowhere
-    ScalePortTable::setConfiguredPaths({scale.path()});
+    const PtyPair silent;
+    ScalePortTable::setConfiguredPaths({scale.path(), silent.slavePath});
     DialogScript script;
     const auto search = [](QDialog *dialog) {
         static_cast<PortSearchDialog *>(dialog)->searchPorts();
@@ -362,21 +491,30 @@ void WeighingBoardTest::quietScaleOfTheSettings()
     script.add(search);
     WeighingBoard board;
     QVERIFY(shown(&board));
-    QCOMPARE(board.openPortCount(), 0);
+    QCOMPARE(board.openPortCount(), 1);
+    QCOMPARE(board.findChild<ScalePort *>()->name(), QStringLiteral("COM2"));
+    QCOMPARE(scaleNotice(board), QStringLiteral("电子秤（COM2）已断开，重新连接后自动恢复"));
     auto *button = board.findChild<QPushButton *>(QStringLiteral("Button_Search"));
     QVERIFY(button && button->isEnabled());
 
     QVERIFY(scale.plug());
-    script.add(search);
-    button->click();
-    QCOMPARE(script.pendingSteps(), 0);
-    QCOMPARE(board.openPortCount(), 1);
-    QVERIFY(button->isEnabled());
+    QTRY_COMPARE(scaleNotice(board), QString());
     QVERIFY(selectRowOf(&board, "生产单号", order));
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
     QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
     QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+
+    script.add(search);
+    button->click();
+    QCOMPARE(script.pendingSteps(), 0);
+    QCOMPARE(board.openPortCount(), 1);
+    QCOMPARE(board.findChild<ScalePort *>()->name(), QStringLiteral("COM2"));
+    QVERIFY(button->isEnabled());
+    board.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&board));
+    QVERIFY(scale.write("ST,NT,+  0.505kg\r\n"));
+    QTRY_COMPARE(weighed(server, order, OperationsServer::T).toDouble(), 505.0);
 }
 
 // An order changed while the board is in the background (its batches and remark here) shows
@@ -543,6 +681,52 @@ void WeighingBoardTest::linesFitTheBoard()
                          qPrintable(text));
             }
         }
+    }
+}
+
+// A remark of 250 characters and a long customer name, at the board's own size and on a large
+// screen: cut with "…" where they do not fit, within their box, and whole in the tooltip.
+void WeighingBoardTest::longValuesReadable()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    const QString order = QStringLiteral("SC-V1");
+    QVERIFY(server->addOrder(order));
+    QString remark;
+    while (remark.size() < 250)
+        remark += QStringLiteral("先称颜料后称填料，称完复核一次；");
+    remark.truncate(250);
+    const QString customer = QStringLiteral("佛山市南海区恒彩塑胶制品有限公司户外用品分厂第二车间"
+                                            "配色组长期合作客户");
+    QVERIFY(server->sql(
+        {{QStringLiteral("insert into 客户资料(编号,名称) values(10200,?)"), {customer}},
+         {QStringLiteral("update 生产主表 set 客户=10200, 备注=? where 生产单号=?"),
+          {remark, order}}}));
+    Scale scale;
+    QVERIFY(scale.plug());
+    ScalePortTable::setConfiguredPaths({scale.path()});
+    DialogScript script;
+    WeighingBoard board;
+    QVERIFY(open(board, script, order, scale));
+    for (const QSize size : {QSize(1263, 686), QSize(1920, 1080)}) {
+        board.showNormal();
+        board.resize(size);
+        QTRY_COMPARE(board.size(), size);
+        QTest::qWait(100);
+        screenshot(&board, qPrintable(QStringLiteral("weighing-board-long-%1").arg(size.width())));
+        for (const auto &[name, value] :
+             {std::pair{"Edit_remark", remark}, std::pair{"Edit_customer", customer}}) {
+            const QLineEdit *box = board.field(name);
+            QCOMPARE(box->toolTip(), value);
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) + 8 <= box->width(), name);
+            QString shown = box->text();
+            if (shown != value) {
+                QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+                shown.chop(1);
+                QVERIFY(value.startsWith(shown) && shown.size() >= 10);
+            }
+        }
+        QVERIFY(board.field("Edit_remark")->text() != remark);
     }
 }
 

@@ -63,7 +63,12 @@ void FinanceAllocationTest::toFen_data()
     QTest::newRow("sum of tenths") << QVariant(0.1 + 0.2) << qint64(30);
     QTest::newRow("text") << QVariant(QStringLiteral("120.5")) << qint64(12050);
     QTest::newRow("rounded to the fen") << QVariant(QStringLiteral("3.456")) << qint64(346);
+    QTest::newRow("half a fen up, as written") << QVariant(QStringLiteral("1.005")) << qint64(101);
+    QTest::newRow("stored thousandths") << QVariant(20.415) << qint64(2042);
+    QTest::newRow("below half a fen") << QVariant(20.413) << qint64(2041);
     QTest::newRow("negative") << QVariant(-1.25) << qint64(-125);
+    QTest::newRow("negative half away from zero") << QVariant(-2.675) << qint64(-268);
+    QTest::newRow("product of price and weight") << QVariant(0.0333 * 12.5) << qint64(42);
     QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << qint64(0);
     QTest::newRow("empty") << QVariant(QString()) << qint64(0);
 }

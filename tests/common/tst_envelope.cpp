@@ -28,6 +28,8 @@ private slots:
     void writerInPiecesMatchesWholeBuffers_data();
     void writerInPiecesMatchesWholeBuffers();
     void writerGivenUpMidway();
+    void repliesAtFastestLevel_data();
+    void repliesAtFastestLevel();
     void base64Lines_data();
     void base64Lines();
     void unpackIgnoresLineBreaksAndBlanks();
@@ -214,6 +216,43 @@ void EnvelopeTest::writerGivenUpMidway()
     writer.write(piece);
     writer.write(piece);
     QCOMPARE(Envelope::unpack(writer.finish(), key), piece + piece);
+}
+
+void EnvelopeTest::repliesAtFastestLevel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pieceSize");
+    // Short enough for the thread's kept envelope, and a page of rows written in pieces.
+    QTest::newRow("short") << QStringLiteral("<Reply><result>1</result></Reply>") << 8;
+    QString page;
+    for (int i = 0; i < 24; ++i)
+        page += QStringLiteral("<ROW 编号=\"%1\" 名称=\"佛山华达塑料有限公司\"/>").arg(10000 + i);
+    QTest::newRow("page of rows") << page.repeated(40) << 1000;
+}
+
+// A reply is deflated at zlib's fastest level, whole or in pieces, and unpacks as any envelope;
+// the thread's kept envelope of a text is never handed out for the same text at another level.
+void EnvelopeTest::repliesAtFastestLevel()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pieceSize);
+    const QString key = Envelope::keyText();
+    const QString request = Envelope::pack(text, key);
+    const QString reply = Envelope::packReply(text);
+    QVERIFY(reply != request);
+    QCOMPARE(Envelope::unpack(reply, key), text);
+    // The zlib header's level field: 0 for the fastest level, 2 for the default one.
+    const auto level = [&key](const QString &envelope) {
+        return quint8(Envelope::decryptBase64(envelope, key).at(1)) >> 6;
+    };
+    QCOMPARE(level(reply), 0);
+    QCOMPARE(level(request), 2);
+    QCOMPARE(Envelope::pack(text, key), request);
+
+    EnvelopeWriter writer(key, Envelope::ReplyLevel);
+    for (qsizetype at = 0; at < text.size(); at += pieceSize)
+        writer.write(QStringView(text).mid(at, pieceSize));
+    QCOMPARE(writer.finish(), reply);
 }
 
 void EnvelopeTest::base64Lines_data()

@@ -81,6 +81,13 @@ void ProxyHeaderTest::headers_data()
     QTest::newRow("v1 port above 65535")
         << QByteArray("PROXY TCP4 192.0.2.1 198.51.100.2 65536 2\r\n") << Status::Malformed << 0
         << "";
+    QTest::newRow("v1 NUL inside the source address")
+        << QByteArray("PROXY TCP4 127.0.77.1\0junk 198.51.100.2 1 2\r\n", 45) << Status::Malformed
+        << 0 << "";
+    QTest::newRow("v1 tab for a space")
+        << QByteArray("PROXY TCP4 192.0.2.1\t198.51.100.2 1 2\r\n") << Status::Malformed << 0 << "";
+    QTest::newRow("v1 UNKNOWN with a control byte")
+        << QByteArray("PROXY UNKNOWN \x01\r\n") << Status::Malformed << 0 << "";
     QTest::newRow("v1 double space")
         << QByteArray("PROXY TCP4  192.0.2.1 198.51.100.2 1 2\r\n") << Status::Malformed << 0 << "";
     QTest::newRow("v1 missing port")
@@ -113,6 +120,14 @@ void ProxyHeaderTest::headers_data()
     QTest::newRow("v2 TCP6 block too short")
         << binary(0x21, 0x21, Inet4Block) << Status::Malformed << 0 << "";
     QTest::newRow("v2 UDP") << binary(0x21, 0x12, Inet4Block) << Status::Malformed << 0 << "";
+    QTest::newRow("v2 no family, an unknown transport")
+        << binary(0x21, 0x0D, Inet4Block) << Status::Malformed << 0 << "";
+    QTest::newRow("v2 no family, over a stream")
+        << binary(0x21, 0x01, {}) << Status::Malformed << 0 << "";
+    QTest::newRow("v2 UNIX stream")
+        << binary(0x21, 0x31, QByteArray(216, 'a')) << Status::Complete << 232 << "";
+    QTest::newRow("v2 UNIX, an unknown transport")
+        << binary(0x21, 0x3F, QByteArray(216, 'a')) << Status::Malformed << 0 << "";
     QTest::newRow("v2 unknown family")
         << binary(0x21, 0x41, Inet4Block) << Status::Malformed << 0 << "";
     QTest::newRow("v2 version 1") << binary(0x11, 0x11, Inet4Block) << Status::Malformed << 0 << "";

@@ -28,6 +28,8 @@ private slots:
     void strictNumberReaders_data();
     void strictNumberReaders();
     void booleans();
+    void fen_data();
+    void fen();
     void dates_data();
     void dates();
     void compactDates_data();
@@ -131,6 +133,30 @@ void TextsTest::booleans()
     QCOMPARE(NumberText::toBool(QStringLiteral("0"), true), false);
     QCOMPARE(NumberText::toBool(QStringLiteral("yes"), true), true);
     QCOMPARE(NumberText::toBool(QString(), false), false);
+}
+
+void TextsTest::fen_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<std::optional<qint64>>("fen");
+    QTest::newRow("whole") << 120.0 << std::optional<qint64>(12000);
+    QTest::newRow("half a fen, binary below") << 1.005 << std::optional<qint64>(101);
+    QTest::newRow("stored thousandths") << 20.415 << std::optional<qint64>(2042);
+    QTest::newRow("below half") << 20.4129 << std::optional<qint64>(2041);
+    QTest::newRow("line of grams") << 0.0333 * 12.5 << std::optional<qint64>(42);
+    QTest::newRow("negative away from zero") << -2.675 << std::optional<qint64>(-268);
+    QTest::newRow("tiny") << 1e-300 << std::optional<qint64>(0);
+    QTest::newRow("largest") << 999999999999999.9 << std::optional<qint64>(99999999999999990);
+    QTest::newRow("too large") << 1e15 << std::optional<qint64>();
+    QTest::newRow("nan") << std::nan("") << std::optional<qint64>();
+    QTest::newRow("infinite") << -HUGE_VAL << std::optional<qint64>();
+}
+
+void TextsTest::fen()
+{
+    QFETCH(double, value);
+    QFETCH(std::optional<qint64>, fen);
+    QCOMPARE(NumberText::toFen(value), fen);
 }
 
 void TextsTest::dates_data()

@@ -1,5 +1,7 @@
 #include "barcode.h"
+#include "crosstab.h"
 #include "designerwindow.h"
+#include "memolayout.h"
 #include "pageview.h"
 #include "propertytable.h"
 #include "reportdataset.h"
@@ -319,7 +321,27 @@ void TestDesignerEdit::insertTwiceAndSaveOver()
             .objects.at(ref.object)
             .rect;
     };
-    QCOMPARE(rect(second), rect(first).translated(8, 8));
+    // Each object takes a free spot in the band, a chart and a cross-tab too; the band grows to
+    // hold them, and the cross-tab's box holds the sample table the designer draws for it.
+    window.select(band);
+    const DesignRef chart = window.addObject(ReportObject::Chart);
+    window.select(band);
+    const DesignRef cross = window.addObject(ReportObject::CrossTab);
+    const QList<DesignRef> inserted{first, second, chart, cross};
+    const ReportBand &holder
+        = window.document()->report().pages().at(band.page).bands.at(band.band);
+    for (const DesignRef &a : inserted) {
+        QVERIFY(QRectF(0, 0, 10000, holder.height).contains(rect(a)));
+        for (const DesignRef &b : inserted) {
+            if (a.object != b.object)
+                QVERIFY2(!rect(a).intersects(rect(b)), qPrintable(QString::number(a.object)));
+        }
+    }
+    const ReportObject &table = holder.objects.at(cross.object);
+    QList<RenderedItem> sample;
+    const QSizeF drawn
+        = emitCrossTable(table, CrossTable::sample(table), TextFont::from(table.font), {}, &sample);
+    QVERIFY(table.rect.width() >= drawn.width() && table.rect.height() >= drawn.height());
 
     // Every bar type the engine draws is offered, and each previews.
     window.select(band);

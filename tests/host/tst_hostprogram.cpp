@@ -3,6 +3,7 @@
 #include "paramdoc.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
+#include "testdatabase.h"
 #include "testfiles.h"
 #include "textcodec.h"
 
@@ -43,9 +44,12 @@ private slots:
     void refusesUnusableFiles_data();
     void refusesUnusableFiles();
     void failedStartLeavesRegistration();
+    void unknownKeysAreWarnedOf();
     void logWrittenAsEventsHappen();
     void waitsForTheDatabase_data();
     void waitsForTheDatabase();
+    void outageIsOneLineEachWay();
+    void lockedDatabaseIsSaidAndWaitedFor();
     void runScriptStopsEverything_data();
     void runScriptStopsEverything();
 
@@ -278,6 +282,12 @@ void HostProgramTest::refusesUnusableFiles_data()
     QTest::newRow("ini of random bytes") << "ini"
                                          << "random"
                                          << "无法解析";
+    QTest::newRow("ini empty") << "ini"
+                               << "empty"
+                               << "为空";
+    QTest::newRow("ini of comments and blanks") << "ini"
+                                                << "comments"
+                                                << "为空";
     QTest::newRow("ini is a folder") << "ini"
                                      << "folder"
                                      << "不是文件";
@@ -290,6 +300,12 @@ void HostProgramTest::refusesUnusableFiles_data()
     QTest::newRow("database cut short") << "db"
                                         << "cut"
                                         << "不完整";
+    QTest::newRow("database read-only") << "db"
+                                        << "readonly"
+                                        << "无法写入";
+    QTest::newRow("database's shared memory read-only") << "db"
+                                                        << "readonly-shm"
+                                                        << "无法写入";
     QTest::newRow("database is a folder") << "db"
                                           << "folder"
                                           << "不是文件";
@@ -311,6 +327,10 @@ void HostProgramTest::refusesUnusableFiles()
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919) ^ (i >> 3) ^ 0x5a);
         QVERIFY(TestFiles::write(target, bytes));
+    } else if (damage == QLatin1String("empty")) {
+        QVERIFY(TestFiles::write(target, QByteArray()));
+    } else if (damage == QLatin1String("comments")) {
+        QVERIFY(TestFiles::write(target, "; Information\n\n[Information]\n   \n"));
     } else if (damage == QLatin1String("folder")) {
         QFile::remove(target);
         QVERIFY(QDir().mkpath(target));
@@ -318,6 +338,21 @@ void HostProgramTest::refusesUnusableFiles()
         if (::geteuid() == 0)
             QSKIP("root reads every file");
         QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
+    } else if (damage.startsWith(QLatin1String("readonly"))) {
+        if (::geteuid() == 0)
+            QSKIP("root writes every file");
+        {
+            Database db(QStringLiteral("Provider=SQLite;Data Source=") + m_database);
+            db.exec(QStringLiteral("create table filler (t text)"));
+        }
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (damage == QLatin1String("readonly")) {
+            QVERIFY(QFile::setPermissions(m_database, readOnly));
+        } else {
+            QVERIFY(TestFiles::write(m_database + QStringLiteral("-shm"), QByteArray()));
+            QVERIFY(QFile::setPermissions(m_database + QStringLiteral("-shm"), readOnly));
+        }
     } else {
         {
             Database db(QStringLiteral("Provider=SQLite;Data Source=") + m_database);
@@ -352,10 +387,41 @@ void HostProgramTest::refusesUnusableFiles()
     QCOMPARE(TestFiles::readText(webFolder + QStringLiteral("/TintoraSvr.ini")),
              QStringLiteral("untouched\n"));
     QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/config/TintoraSvr.reg.ini")));
-    if (broken == QLatin1String("ini"))
+    if (broken == QLatin1String("ini")) {
         QVERIFY(!QFile::exists(m_database) && !QFile::exists(m_bin + QStringLiteral("Orvane.db")));
-    else
+    } else {
         QCOMPARE(QFileInfo(target).lastModified(), before.lastModified());
+        QVERIFY(!QFile::exists(m_database + QStringLiteral("-wal")));
+        QCOMPARE(QFile::exists(m_database + QStringLiteral("-shm")), damage == u"readonly-shm");
+    }
+}
+
+// A key the server does not know (misspelt, or in another section) is named with its file at the
+// start, on the error output and in the log; the start goes on with the keys it knows.
+void HostProgramTest::unknownKeysAreWarnedOf()
+{
+    writeSettings({QStringLiteral("RpcPrt=1"),
+                   QStringLiteral("protected=0"),
+                   QStringLiteral("[Informaton]"),
+                   QStringLiteral("AutoNumber=1")});
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_program, {});
+    QVERIFY(process.waitForStarted());
+    RpcClient client;
+    connectClient(process, client);
+    QVERIFY(client.isConnected());
+    process.terminate();
+    QVERIFY(process.waitForFinished(30000));
+    const QString console = QString::fromUtf8(process.readAllStandardError());
+    const QString file = m_bin + QStringLiteral("corvesta.ini");
+    for (const QString &key :
+         {QStringLiteral("RpcPrt"), QStringLiteral("[Informaton] AutoNumber")}) {
+        const QString line = QStringLiteral("设置文件 %1 中的设置 %2 无法识别").arg(file, key);
+        QVERIFY2(console.count(line) == 1, qPrintable(console));
+        QVERIFY(TestFiles::readText(m_bin + QStringLiteral("system.log")).contains(line));
+    }
+    QCOMPARE(console.count(QStringLiteral("无法识别")), 2);
 }
 
 // A start that cannot listen (its port is taken) ends with the reason and writes no registration;
@@ -457,6 +523,76 @@ void HostProgramTest::waitsForTheDatabase()
         QVERIFY2(log.contains(QString::number(closedPort)), qPrintable(log));
     else
         QVERIFY(log.contains(QStringLiteral("数据库连接已恢复.")));
+}
+
+// PostgreSQL ends every connection (a restart): the console gets one line when the database goes
+// and one when it is back, none of the driver's warnings about statements it cannot free.
+void HostProgramTest::outageIsOneLineEachWay()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL is not available");
+    const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+    QVERIFY(TestFiles::writeText(m_bin + QStringLiteral("corvesta.ini"),
+                                 QStringLiteral("[Information]\nDataConnectStr=%1\nRpcPort=%2\n")
+                                     .arg(connection)
+                                     .arg(m_port)));
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_program, {});
+    QVERIFY(process.waitForStarted());
+    RpcClient client;
+    connectClient(process, client);
+    bool ok = false;
+    for (int i = 0; i < 3; ++i) {
+        const QString answer = login(client, QStringLiteral("system"), &ok);
+        QVERIFY2(ok, qPrintable(answer));
+    }
+    Database(connection)
+        .exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where "
+                             "datname=current_database() and pid<>pg_backend_pid()"));
+    QCOMPARE(login(client, QStringLiteral("system"), &ok),
+             QStringLiteral("数据库连接失败，请稍后再试！"));
+    const QString answer = login(client, QStringLiteral("system"), &ok);
+    QVERIFY2(ok, qPrintable(answer));
+    process.terminate();
+    QVERIFY(process.waitForFinished(30000));
+    const QString console = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(!console.contains(QStringLiteral("Unable to free statement")), qPrintable(console));
+    QCOMPARE(console.count(QStringLiteral("数据库连接失败：")), 1);
+    QCOMPARE(console.count(QStringLiteral("数据库连接已恢复.")), 1);
+}
+
+// Another program holds the SQLite file: the start says so at once, waits, says when the file is
+// free and then serves.
+void HostProgramTest::lockedDatabaseIsSaidAndWaitedFor()
+{
+    writeSettings({});
+    const QString connection = QStringLiteral("Provider=SQLite;Data Source=") + m_database;
+    auto holder = std::make_unique<Database>(connection);
+    holder->exec(QStringLiteral("create table held (t text)"));
+    holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    holder->exec(QStringLiteral("insert into held values ('x')"));
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setReadChannel(QProcess::StandardError);
+    process.start(m_program, {});
+    QVERIFY(process.waitForStarted());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QString::fromUtf8(process.peek(1 << 16)).contains(QStringLiteral("锁定")); },
+        20000));
+    QVERIFY(!ServerProcess::listensOn(process.processId(), m_port));
+    holder->exec(QStringLiteral("ROLLBACK"));
+    holder.reset();
+    RpcClient client;
+    connectClient(process, client);
+    bool ok = false;
+    const QString answer = login(client, QStringLiteral("system"), &ok);
+    QVERIFY2(ok, qPrintable(answer));
+    process.terminate();
+    QVERIFY(process.waitForFinished(30000));
+    const QString console = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(console.count(QStringLiteral("被其他程序锁定")), 1);
+    QCOMPARE(console.count(QStringLiteral("已释放")), 1);
 }
 
 void HostProgramTest::runScriptStopsEverything_data()

@@ -167,8 +167,14 @@ void ServerSettingsTest::roundTripOfEveryKey()
     s.builtInUser = QStringLiteral("owner");
     s.builtInPassword = QStringLiteral("secret");
     s.envelopeKey = QStringLiteral("another key text");
+    s.maxConnections = 10;
+    s.maxConnectionsPerAddress = 3;
+    s.trustedProxies = QStringLiteral("10.0.0.9");
+    s.attachmentPath = QStringLiteral("/srv/tintora/att/");
     QString error;
     QVERIFY2(ServerSettingsFile::save(s, m_ini, m_bin, &error), qPrintable(error));
+    // Every key written is one the start knows.
+    QCOMPARE(ServerSettingsFile::startWarnings(m_ini), QStringList());
     QCOMPARE(QFile::permissions(m_ini) & 0x7777,
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 

@@ -196,6 +196,8 @@ private slots:
     void slowCallDelaysNoOtherSession();
     void idleConnectionIsClosed();
     void clientTimesOut();
+    void asyncCallsBesideWaitingOnes_data();
+    void asyncCallsBesideWaitingOnes();
     void parseAddress_data();
     void parseAddress();
     void registration();
@@ -763,6 +765,78 @@ void TestRpc::clientTimesOut()
     client.setCallTimeout(5000);
     QVERIFY(client.process(QStringLiteral("after"), result));
     QCOMPARE(result, QStringLiteral("echo:after"));
+}
+
+// Asynchronous calls return at once and answer later from the event loop, in order with the
+// calls that wait on the same connection, whether the client waits blocking or through a wait
+// handler; a timeout, a refusal, an error and a closed connection each reach their completion.
+void TestRpc::asyncCallsBesideWaitingOnes_data()
+{
+    QTest::addColumn<bool>("handler");
+    QTest::newRow("blocking") << false;
+    QTest::newRow("wait handler") << true;
+}
+
+void TestRpc::asyncCallsBesideWaitingOnes()
+{
+    QFETCH(bool, handler);
+    startServer();
+    RpcClient client;
+    if (handler) {
+        client.setWaitHandler([](const std::function<bool()> &ready, QDeadlineTimer deadline) {
+            while (!ready() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            return true;
+        });
+    }
+    client.connectTo(QStringLiteral("127.0.0.1"), m_server->port());
+    QStringList answers;
+    const auto keep = [&answers](const QString &name) {
+        return [&answers, name](const RpcClient::AsyncResult &result) {
+            answers << QStringLiteral("%1 %2 %3 %4")
+                           .arg(name,
+                                result.ok ? QStringLiteral("ok") : QStringLiteral("no"),
+                                result.text,
+                                result.error ? result.error->message() : QString());
+        };
+    };
+    client.processAsync(QStringLiteral("sleep:100"), keep(QStringLiteral("a")));
+    client.requestAsync(QStringLiteral("refuse"), keep(QStringLiteral("b")));
+    QVERIFY(answers.isEmpty());
+    QCOMPARE(client.asyncCallCount(), 2);
+    // A waiting call meanwhile gets its own answer; the earlier ones follow from the loop.
+    QString result;
+    QVERIFY(client.process(QStringLiteral("sync"), result));
+    QCOMPARE(result, QStringLiteral("echo:sync"));
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(
+        answers,
+        (QStringList{QStringLiteral("a ok echo:sleep:100 "), QStringLiteral("b no rows:refuse ")}));
+    QCOMPARE(client.asyncCallCount(), 0);
+
+    client.processAsync(QStringLiteral("throw"), keep(QStringLiteral("c")));
+    QTRY_COMPARE(answers.size(), 3);
+    QCOMPARE(answers.last(), QStringLiteral("c no  数据库连接失败: boom"));
+
+    // Timed out: completed with the error; its late answer is skipped by the next call.
+    client.setCallTimeout(100);
+    client.processAsync(QStringLiteral("sleep:500"), keep(QStringLiteral("d")));
+    QTRY_COMPARE(answers.size(), 4);
+    QVERIFY2(answers.last().contains(QLatin1String("did not answer")), qPrintable(answers.last()));
+    client.setCallTimeout(5000);
+    QVERIFY(client.process(QStringLiteral("after"), result));
+    QCOMPARE(result, QStringLiteral("echo:after"));
+
+    // Closed while a call is under way.
+    client.processAsync(QStringLiteral("sleep:300"), keep(QStringLiteral("e")));
+    client.disconnectFromServer();
+    QCOMPARE(answers.size(), 4);
+    QTRY_COMPARE(answers.size(), 5);
+    QVERIFY2(answers.last().contains(QLatin1String("was closed")), qPrintable(answers.last()));
+    // Not connected: the completion is told so, later.
+    client.processAsync(QStringLiteral("x"), keep(QStringLiteral("f")));
+    QCOMPARE(answers.size(), 5);
+    QTRY_COMPARE(answers.last(), QStringLiteral("f no  Not connected to the server"));
 }
 
 void TestRpc::parseAddress_data()

@@ -3,6 +3,7 @@
 #include "requirement.h"
 #include "rpcclient.h"
 #include "rpcserver.h"
+#include "rpcsessionthreads.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace Rpc;
+using Common::Precedence;
 
 // The allocator's trim, counted instead of run: the server's calls resolve to this definition.
 namespace {
@@ -31,9 +33,12 @@ namespace {
 
 constexpr int SlowCallMs = 900;
 
+// Slow calls answered so far.
+std::atomic<int> slowCallsDone{0};
+
 // Logs in with "login" and "slow login"; answers "peer" with the peer it was created for; echoes
 // every other text. A text that begins with "slow" is answered after SlowCallMs, as a login waits
-// for its password check on a busy server.
+// for its password check on a busy server; every other call is quick.
 class EchoSession : public RpcSession
 {
 public:
@@ -47,8 +52,10 @@ public:
             result = m_peer;
             return true;
         }
-        if (params.startsWith(QLatin1String("slow")))
+        if (params.startsWith(QLatin1String("slow"))) {
             QThread::msleep(SlowCallMs);
+            ++slowCallsDone;
+        }
         m_loggedIn = m_loggedIn || params == QLatin1String("login")
                      || params == QLatin1String("slow login");
         result = QStringLiteral("echo:%1").arg(params.size());
@@ -59,6 +66,10 @@ public:
     bool sendAttachment(const QString &, const QByteArray &) override { return false; }
     bool getAttachment(const QString &, QByteArray &) override { return false; }
     bool acceptsLargeFrames(const QString &) const override { return m_loggedIn; }
+    bool quickBeforeLogin(const QString &params) const override
+    {
+        return !params.startsWith(QLatin1String("slow"));
+    }
 
 private:
     QString m_peer;
@@ -131,8 +142,10 @@ private slots:
     void proxyHeaders();
     void proxiedClientsCountByTheirOwnAddress();
     void connectionNotLoggedInByTheDeadlineIsClosed();
-    void callUnderWayAtTheLoginDeadlineIsAnswered_data();
-    void callUnderWayAtTheLoginDeadlineIsAnswered();
+    void serverTimeDoesNotCountToTheLoginDeadline_data();
+    void serverTimeDoesNotCountToTheLoginDeadline();
+    void crowdOfSlowCallsHoldsUpNoNewcomer_data();
+    void crowdOfSlowCallsHoldsUpNoNewcomer();
     void sessionEndsShareOnePeriodicTrim();
     void framesUnderWayShareOneBudget();
     void longFrameLeavesNoRoomBehind_data();
@@ -440,20 +453,21 @@ void TestRpcLimits::connectionNotLoggedInByTheDeadlineIsClosed()
     QTRY_COMPARE(m_server->sessionCount(), 1);
 }
 
-void TestRpcLimits::callUnderWayAtTheLoginDeadlineIsAnswered_data()
+void TestRpcLimits::serverTimeDoesNotCountToTheLoginDeadline_data()
 {
     QTest::addColumn<QString>("params");
-    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<bool>("logsIn");
     QTest::newRow("login") << QStringLiteral("slow login") << true;
     QTest::newRow("other call") << QStringLiteral("slow echo") << false;
 }
 
-// A call that runs past the login deadline gets its reply; a login made by it keeps the
-// connection, any other call closes it after the reply.
-void TestRpcLimits::callUnderWayAtTheLoginDeadlineIsAnswered()
+// A call that runs three times as long as the login deadline does not use it up: the client may
+// still call after its reply. A login made by it keeps the connection; without one the connection
+// is closed once the client's own time has passed the deadline.
+void TestRpcLimits::serverTimeDoesNotCountToTheLoginDeadline()
 {
     QFETCH(QString, params);
-    QFETCH(bool, staysOpen);
+    QFETCH(bool, logsIn);
     m_server->setLoginTimeout(SlowCallMs / 3);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     RawPeer peer;
@@ -462,14 +476,68 @@ void TestRpcLimits::callUnderWayAtTheLoginDeadlineIsAnswered()
     const QJsonObject reply = peer.call(2, "Process", QJsonObject{{"Params", params}});
     QCOMPARE(reply.value("result").toObject().value("sResult").toString(),
              QStringLiteral("echo:%1").arg(params.size()));
-    if (staysOpen) {
+    QVERIFY(echoes(peer, 3));
+    if (logsIn) {
         QTest::qWait(SlowCallMs);
-        QVERIFY(echoes(peer, 3));
+        QVERIFY(echoes(peer, 4));
         QCOMPARE(m_server->sessionCount(), 1);
     } else {
         QVERIFY(peer.waitClosed(3000));
         QTRY_COMPARE(m_server->sessionCount(), 0);
     }
+}
+
+void TestRpcLimits::crowdOfSlowCallsHoldsUpNoNewcomer_data()
+{
+    QTest::addColumn<bool>("crowdFailing");
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<int>("mostDoneBefore");
+    // Quick calls have threads of their own: none of the crowd's slow calls is done.
+    QTest::newRow("quick call beside slow ones") << false << QStringLiteral("x") << 0;
+    // Failing addresses hold part of the slow threads: the newcomer's slow call starts at once,
+    // beside the crowd's first ones.
+    QTest::newRow("slow call beside failing ones")
+        << true << QStringLiteral("slow login") << int(RpcSessionThreads::MaxLentFailing);
+}
+
+// 40 addresses each send a slow call, more than the threads lent at once; then a client from a
+// new address connects and calls. Its calls are answered while most of the crowd still waits.
+void TestRpcLimits::crowdOfSlowCallsHoldsUpNoNewcomer()
+{
+    QFETCH(bool, crowdFailing);
+    QFETCH(QString, params);
+    QFETCH(int, mostDoneBefore);
+    constexpr int Crowd = 40;
+    if (crowdFailing) {
+        m_server->setAddressPrecedence([](const QString &peer) {
+            return peer.startsWith(QLatin1String("127.0.1.")) ? Precedence::Failing
+                                                              : Precedence::New;
+        });
+    }
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<RawPeer>> crowd;
+    for (int i = 0; i < Crowd; ++i) {
+        auto peers = connectedPeers(
+            m_server->port(), 1, QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1)));
+        QCOMPARE(peers.size(), size_t(1));
+        crowd.push_back(std::move(peers.front()));
+    }
+    slowCallsDone = 0;
+    for (auto &peer : crowd)
+        peer->send(frame(callBody(3, "Process", QJsonObject{{"Params", "slow guess"}})));
+    QTest::qWait(50);
+
+    RawPeer newcomer;
+    QVERIFY(newcomer.open(m_server->port(), QHostAddress(QStringLiteral("127.0.2.1"))));
+    QVERIFY(connects(newcomer));
+    const QJsonObject reply
+        = newcomer.call(2, "Process", QJsonObject{{"Params", params}}).value("result").toObject();
+    const int done = slowCallsDone - (params.startsWith(QLatin1String("slow")) ? 1 : 0);
+    QCOMPARE(reply.value("sResult").toString(), QStringLiteral("echo:%1").arg(params.size()));
+    QVERIFY2(done <= mostDoneBefore,
+             qPrintable(QStringLiteral("%1 of the crowd's calls were done first").arg(done)));
+    for (auto &peer : crowd)
+        QVERIFY(!peer->reply(15000).isEmpty());
 }
 
 // Many sessions ending together hand their memory back by one periodic trim, not one each.

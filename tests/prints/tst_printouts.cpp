@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,21 +190,39 @@ QHash<QString, QStringList> templateFields(const QString &xml)
     return fields;
 }
 
-// The fields that a template shows as they are (or as a formatted date or number).
-QStringList shownFields(const QString &xml)
+// The fields that a template shows as they are (or as a formatted date or number), with the memo
+// that shows each.
+QList<QPair<QString, QString>> shownFields(const QString &xml)
 {
-    QString decoded = xml;
-    decoded.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    QStringList fields;
+    static const QRegularExpression memo(
+        QStringLiteral("<TfrxMemoView Name=\"([^\"]+)\"[^>]*Text=\"([^\"]*)\""));
     static const QRegularExpression ref(
         QStringLiteral("\\[\\s*(?:Format\\w+\\('[^']*',\\s*)?<?(?:masterdata|userdata)\\.\"([^\"]+)"
                        "\">?\\s*\\)?\\s*\\]"));
-    for (auto m = ref.globalMatch(decoded); m.hasNext();)
-        fields.append(m.next().captured(1));
-    fields.removeDuplicates();
+    QList<QPair<QString, QString>> fields;
+    for (auto m = memo.globalMatch(xml); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        QString text = hit.captured(2);
+        text.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        for (auto f = ref.globalMatch(text); f.hasNext();)
+            fields.append({hit.captured(1), f.next().captured(1)});
+    }
     return fields;
+}
+
+// The type size of each memo of a template, in pixels, by name.
+QHash<QString, int> templateSizes(const QString &xml)
+{
+    static const QRegularExpression memo(
+        QStringLiteral("<TfrxMemoView Name=\"([^\"]+)\"[^>]*Font\\.Height=\"-?([0-9]+)\""));
+    QHash<QString, int> sizes;
+    for (auto m = memo.globalMatch(xml); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        sizes.insert(hit.captured(1), hit.captured(2).toInt());
+    }
+    return sizes;
 }
 
 // Rows of total cells that leave a gap or overlap: the memos of each row of a footer band must
@@ -308,26 +327,28 @@ QStringList templateCaptions(const QString &xml)
     return captions;
 }
 
-TableDataset dataset(const QStringList &fields, int rows)
+// Rows of the longest samples; fields named in given take those values instead.
+TableDataset dataset(const QStringList &fields, int rows, const QVariantMap &given = {})
 {
     TableDataset data(fields);
     for (int row = 0; row < rows; ++row) {
         QVariantList values;
         for (const QString &field : fields)
-            values.append(sampleFor(field).value);
+            values.append(given.contains(field) ? given.value(field) : sampleFor(field).value);
         data.appendRow(values);
     }
     return data;
 }
 
-// The text of each memo as printed: the lines of one memo joined by "\n".
-QStringList memoTexts(const RenderedReport &report)
+// The text of each memo as printed: the lines of one memo joined by "\n"; the memos named in
+// skipped are left out.
+QStringList memoTexts(const RenderedReport &report, const QSet<QString> &skipped = {})
 {
     QStringList memos;
     for (const RenderedPage &page : report.pages) {
         QString object;
         for (const RenderedItem &item : page.items) {
-            if (item.kind != RenderedItem::Text) {
+            if (item.kind != RenderedItem::Text || skipped.contains(item.object)) {
                 if (item.object != object)
                     object.clear();
                 continue;
@@ -379,8 +400,13 @@ private slots:
     void layout_data();
     void layout();
     void pricesShowTheirDecimals();
+    void totalsAddUp_data();
+    void totalsAddUp();
 
 private:
+    // Printing to pdf, with the company's logo and header; messages collect what it says.
+    ReportPrinter::Settings settingsFor(const QString &pdf, QStringList *messages) const;
+
     QTemporaryDir m_dir;
     QString m_sysInfo;
 };
@@ -396,6 +422,28 @@ void PrintoutsTest::initTestCase()
                        QStringLiteral("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 "
                                       "\\'cb\\'ce\\'cc\\'e5;}}\\pard\\qc\\f0\\fs32\\b "
                                       "\\'e1\\'b0\\'d4\\'f3\\'c9\\'ab\\'b7\\'db\\par}"));
+}
+
+ReportPrinter::Settings PrintoutsTest::settingsFor(const QString &pdf, QStringList *messages) const
+{
+    ReportPrinter::Settings settings;
+    settings.printsDir = printsDir();
+    settings.loginUser = [] {
+        return QStringLiteral("欧阳建华");
+    };
+    settings.sysInfo = [this] {
+        return m_sysInfo;
+    };
+    settings.message = [messages](const QString &m) {
+        messages->append(m);
+    };
+    settings.warning = [](const QString &) {
+    };
+    settings.variables = {{QStringLiteral("开始日期"), QStringLiteral("2026-12-01")},
+                          {QStringLiteral("结束日期"), QStringLiteral("2026-12-14")}};
+    settings.target = ReportPrinter::Target::Pdf;
+    settings.pdfPath = pdf;
+    return settings;
 }
 
 void PrintoutsTest::layout_data()
@@ -429,24 +477,7 @@ void PrintoutsTest::layout()
 
     const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
     QStringList messages;
-    ReportPrinter::Settings settings;
-    settings.printsDir = printsDir();
-    settings.loginUser = [] {
-        return QStringLiteral("欧阳建华");
-    };
-    settings.sysInfo = [this] {
-        return m_sysInfo;
-    };
-    settings.message = [&messages](const QString &m) {
-        messages.append(m);
-    };
-    settings.warning = [](const QString &) {
-    };
-    settings.variables = {{QStringLiteral("开始日期"), QStringLiteral("2026-12-01")},
-                          {QStringLiteral("结束日期"), QStringLiteral("2026-12-14")}};
-    settings.target = ReportPrinter::Target::Pdf;
-    settings.pdfPath = pdf;
-    ReportPrinter printer(settings);
+    ReportPrinter printer(settingsFor(pdf, &messages));
     QCOMPARE(printer.printReport(master, &lines, name, false, QString()),
              ReportPrinter::Result::Printed);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
@@ -467,10 +498,31 @@ void PrintoutsTest::layout()
         QVERIFY2(difference.isEmpty(),
                  qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(difference)));
     }
-    const QStringList memos = memoTexts(report);
-    const QString joined = memos.join(QLatin1Char('\t'));
     const QString read = pdfText(pdf);
     QStringList faults = footerGaps(xml) + missingGrandTotals(xml);
+    // No text is smaller than half its memo's size. A value too long for its box at that size
+    // breaks between characters or is cut with a visible "…"; the checks of whole values below
+    // leave those memos out.
+    const QHash<QString, int> sizes = templateSizes(xml);
+    QSet<QString> smallest;
+    for (const RenderedPage &page : report.pages) {
+        for (const RenderedItem &item : page.items) {
+            if (item.kind != RenderedItem::Text || !sizes.contains(item.object))
+                continue;
+            const int half = (sizes.value(item.object) + 1) / 2;
+            if (item.font.pixelSize() < half)
+                faults.append(QStringLiteral("%1 at %2 px, half its size is %3 px")
+                                  .arg(item.object)
+                                  .arg(item.font.pixelSize())
+                                  .arg(half));
+            if (item.font.pixelSize() == half)
+                smallest.insert(item.object);
+            else if (item.text.contains(QChar(0x2026)))
+                faults.append(QStringLiteral("%1 cut at %2 px").arg(item.object).arg(half));
+        }
+    }
+    const QStringList memos = memoTexts(report, smallest);
+    const QString joined = memos.join(QLatin1Char('\t'));
     for (const RenderedPage &page : report.pages) {
         for (const RenderedItem &item : page.items) {
             if (item.kind == RenderedItem::Text && !item.clip.isNull())
@@ -494,7 +546,9 @@ void PrintoutsTest::layout()
     }
     QString flatJoined = joined + QLatin1Char('\t') + objectTexts(report).join(QLatin1Char('\t'));
     flatJoined.remove(QLatin1Char('\n'));
-    for (const QString &field : shownFields(xml)) {
+    for (const auto &[object, field] : shownFields(xml)) {
+        if (smallest.contains(object))
+            continue;
         const Sample sample = sampleFor(field);
         if (!flatJoined.contains(sample.shown))
             faults.append(QStringLiteral("%1 (%2) cut").arg(sample.shown, field));
@@ -591,6 +645,50 @@ void PrintoutsTest::pricesShowTheirDecimals()
     }
     QVERIFY(found >= 17);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// 35 lines of 12.5 g at 0.0333 per gram each print 0.42 (0.41625 rounded): 合计 and the
+// capitals say the sum of the printed figures, 14.70, not that of the products (14.57). The
+// statements get their amounts from the server; lines stored earlier with thousandths too.
+void PrintoutsTest::totalsAddUp_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("capitals");
+    QTest::newRow("送货单") << QStringLiteral("送货单") << true;
+    QTest::newRow("物料进仓单") << QStringLiteral("物料进仓单") << true;
+    QTest::newRow("物料退货") << QStringLiteral("物料退货") << true;
+    QTest::newRow("对帐单") << QStringLiteral("对帐单") << false;
+    QTest::newRow("进仓对帐单") << QStringLiteral("进仓对帐单") << false;
+}
+
+void PrintoutsTest::totalsAddUp()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, capitals);
+    QFile file(printsDir() + QLatin1Char('/') + name + QStringLiteral(".fr3"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QHash<QString, QStringList> fields = templateFields(QString::fromUtf8(file.readAll()));
+    const QVariantMap line = {{QStringLiteral("单价"), 0.0333},
+                              {QStringLiteral("报价"), 0.0333},
+                              {QStringLiteral("Price"), 1},
+                              {QStringLiteral("净重"), 12.5},
+                              {QStringLiteral("金额"), 0.41625}};
+    const bool statement = name.endsWith(QStringLiteral("对帐单"));
+    const TableDataset master
+        = dataset(fields.value(QStringLiteral("masterdata")), statement ? 35 : 1, line);
+    const TableDataset lines = dataset(fields.value(QStringLiteral("userdata")), 35, line);
+    const QString pdf = m_dir.filePath(name + QStringLiteral("-totals.pdf"));
+    QStringList messages;
+    ReportPrinter printer(settingsFor(pdf, &messages));
+    QCOMPARE(printer.printReport(master, &lines, name, false, QString()),
+             ReportPrinter::Result::Printed);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    const QString read = pdfText(pdf);
+    QCOMPARE(read.count(QStringLiteral("0.42")), 35);
+    QVERIFY2(read.contains(QStringLiteral("14.70")), qPrintable(read));
+    QVERIFY2(!read.contains(QStringLiteral("14.57")), qPrintable(read));
+    if (capitals)
+        QVERIFY2(read.contains(QStringLiteral("壹拾肆元柒角")), qPrintable(read));
 }
 
 QTEST_MAIN(PrintoutsTest)

@@ -22,6 +22,8 @@ private slots:
     void modifyShortageKeepsOrder();
     void weighing_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void weighing();
+    void weighingRefusals_data();
+    void weighingRefusals();
     void refusals_data();
     void refusals();
     void lists_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
@@ -209,17 +211,72 @@ void ProductionTest::weighing()
     QCOMPARE(f.count("select count(*) from 生产明细 where 称重 is not null"), 1);
     QCOMPARE(f.stockState(), before);
     QCOMPARE(f.count("select count(*) from 库存变动"), journal);
+}
 
-    // A material on two lines, or on none, is refused; a weight that is no number rolls back.
-    QVERIFY(!weigh(F::B, "1"));
-    QCOMPARE(msg, QStringLiteral("记录已经存在!"));
-    QVERIFY(!weigh(F::F, "1"));
-    QCOMPARE(msg, QStringLiteral("记录已经存在!"));
-    QVERIFY(!weigh(F::A, "abc"));
-    QCOMPARE(msg, QStringLiteral("生产单称重时更新错误!"));
-    QCOMPARE(
-        f.scalar("select 称重 from 生产明细 where 物料编号=:a", {{":a", int(F::A)}}).toDouble(),
-        3.125);
+void ProductionTest::weighingRefusals_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QVariant>("weight");
+    QTest::addColumn<QString>("message");
+    struct Case
+    {
+        const char *name;
+        const char *number;
+        int item;
+        QVariant weight;
+        const char *message;
+    };
+    const QList<Case> cases{
+        {"material on two lines", "SC1", F::B, "1", "记录已经存在!"},
+        {"material on no line", "SC1", F::F, "1", "生产单[SC1]没有物料[%1]的明细!"},
+        {"order missing", "SC9", F::A, "1", "生产单[SC9]没有物料[%1]的明细!"},
+        {"text", "SC1", F::A, "abc", "生产单的称重不是有效的数字!"},
+        {"empty", "SC1", F::A, "", "生产单的称重不能为空!"},
+        {"not a number", "SC1", F::A, "NaN", "生产单的称重不是有效的数字!"},
+        {"beyond reach", "SC1", F::A, "1e308", "生产单的称重超出范围!"},
+        {"negative", "SC1", F::A, "-1", "生产单的称重不能为负数!"},
+    };
+    for (const QString &kind : TestDatabases::kinds()) {
+        for (const Case &c : cases)
+            TestDatabases::newRow(kind, c.name) << QString::fromUtf8(c.number) << c.item << c.weight
+                                                << QString::fromUtf8(c.message).arg(c.item);
+    }
+}
+
+// A weighing refused leaves every line as it was.
+void ProductionTest::weighingRefusals()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, number);
+    QFETCH(int, item);
+    QFETCH(QVariant, weight);
+    QFETCH(QString, message);
+    F f(connection);
+    QVERIFY(f.order(200401,
+                    "SC1",
+                    F::W1,
+                    1,
+                    5,
+                    F::orderLines({{F::A, 3, "代料"}, {F::B, 1, "代料"}, {F::B, 1, "客供"}})));
+    QString msg;
+    QVERIFY(f.call(100019, 200406, {{"生产单号", "SC1"}, {"物料编号", F::A}, {"称重", "2"}}));
+    const auto weighings = [&] {
+        QStringList values;
+        SqlQuery query(f.db(), "select 称重,称重时间 from 生产明细 order by 物料编号,方式");
+        query.exec();
+        while (query.next())
+            values << query.value(0).toString() << query.value(1).toString();
+        return values;
+    };
+    const QStringList before = weighings();
+    const int log = f.count("select count(*) from UserLogs");
+    QVERIFY(!f.call(
+        100019, 200406, {{"生产单号", number}, {"物料编号", item}, {"称重", weight}}, &msg));
+    QCOMPARE(msg, message);
+    QCOMPARE(weighings(), before);
+    QCOMPARE(f.count("select count(*) from UserLogs"), log);
 }
 
 void ProductionTest::refusals_data()
@@ -245,6 +302,13 @@ void ProductionTest::refusals_data()
     };
     const QList<Case> cases{
         {"add: number used", 200401, "SC0", 1, one, "记录已经存在!"},
+        {"add: number empty", 200401, "", 1, one, "生产单号不能为空!"},
+        {"add: number longer than its column",
+         200401,
+         "1234567890123456789012345",
+         1,
+         one,
+         "生产单号不能超过24个字符!"},
         {"add: no lines wins", 200401, "SC0", 1, none, "没有明细记录!"},
         {"add: line weight no number", 200401, "SC2", 1, badWeight, "货号[A-1]的重量不能为空!"},
         {"add: batches no number", 200401, "SC2", "two", one, "生产单的打粉次数不是有效的数字!"},

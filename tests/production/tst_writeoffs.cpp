@@ -125,7 +125,8 @@ void WriteOffsTest::productionLossRefusals_data()
             {"modify: weight no number", 200402, "BS0", badWeight, "生产单号[SC1]的数量不能为空!"},
             {"delete: missing", 200403, "BS9", one, "记录不存在!"},
         }
-        + DocumentRefusals::BadLines::common({one, "BS2", "生产单号[SC1]", "净重", ""}));
+        + DocumentRefusals::BadLines::common({one, "BS2", "生产单号[SC1]", "净重", ""})
+        + DocumentRefusals::badNumbers(one, QStringLiteral("报损单号")));
 }
 
 void WriteOffsTest::productionLossRefusals()
@@ -236,7 +237,8 @@ void WriteOffsTest::storageLossRefusals_data()
              "货号[A-1]的数量必须大于0!"},
             {"delete: missing", 200403, "SL9", one, "记录不存在!"},
         }
-        + DocumentRefusals::BadLines::common({one, "SL2", "货号[A-1]"}));
+        + DocumentRefusals::BadLines::common({one, "SL2", "货号[A-1]"})
+        + DocumentRefusals::badNumbers(one, QStringLiteral("报损单号")));
 }
 
 void WriteOffsTest::storageLossRefusals()

@@ -69,7 +69,7 @@ struct MoneyKind
     void addRefusalRows() const
     {
         using F = PurchasingFixture;
-        const QList<DocumentRefusal> cases{
+        QList<DocumentRefusal> cases{
             {"add existing", 200401, stored, shares({{open, F::B, "1", ""}}), "记录已经存在!", "1"},
             {"add without lines", 200401, unused, shares({}), "没有明细记录!", "1"},
             {"modify without lines", 200402, stored, QString(), "没有明细记录!", "1"},
@@ -144,6 +144,11 @@ struct MoneyKind
              "1e16"},
             {"unknown operation", 200404, stored, QString(), "您没有使用这项功能的权限!", "1"},
         };
+        for (DocumentRefusal bad :
+             DocumentRefusals::badNumbers(shares({{open, F::B, "1", ""}}), elements.number)) {
+            bad.amount = QStringLiteral("1");
+            cases << bad;
+        }
         DocumentRefusals::addRows(cases, DocumentRefusals::Amount::With);
     }
 };

@@ -157,6 +157,58 @@ private slots:
         QCOMPARE(f.paidMismatches(), 0);
     }
 
+    // A line amount is rounded once, to the fen (333 at 0.0613 is 20.41, 12.5 at 0.0333 is 0.42).
+    // The payables say 20.83 and a receipt paid that, in two payments, is settled; so is a line
+    // stored earlier with thousandths (20.413).
+    void settledToTheFen_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<bool>("thousandths");
+        for (const QString &kind : TestDatabases::kinds()) {
+            TestDatabases::newRow(kind, "computed") << false;
+            TestDatabases::newRow(kind, "stored with thousandths") << true;
+        }
+    }
+    void settledToTheFen()
+    {
+        QFETCH(QString, connection);
+        QFETCH(bool, thousandths);
+        F f(connection);
+        QVERIFY(f.receipt(
+            200401,
+            "R1",
+            F::receiptLines({{F::A, 0.0613, 1, "kg", 333}, {F::B, 0.0333, 1, "kg", 12.5}})));
+        QCOMPARE(Money::fromValue(
+                     f.scalar("select 金额 from 物料进仓明细 where 物料编号=:i", {{":i", F::A}})),
+                 Money::fromMilli(20410));
+        if (thousandths)
+            f.exec(u"update 物料进仓明细 set 金额=20.413 where 物料编号=:i"_s, {{":i", F::A}});
+
+        const auto owed = [&f] {
+            const DataPacket payables = f.list(100028, 300402, {{"sKey", "%"}});
+            return Money::fromValue(payables.value(payables.rows().at(0), u"未付金额"_s));
+        };
+        QCOMPARE(owed(), Money::fromMilli(20830));
+        QString msg;
+        QVERIFY2(Payments.write(f, 200401, "FK1", "20", shares({{"R1", F::A, "20", ""}}), &msg),
+                 qPrintable(msg));
+        QCOMPARE(owed(), Money::fromMilli(830));
+        QVERIFY2(Payments.write(f,
+                                200401,
+                                "FK2",
+                                "0.83",
+                                shares({{"R1", F::A, "0.41", ""}, {"R1", F::B, "0.42", ""}}),
+                                &msg),
+                 qPrintable(msg));
+        QCOMPARE(f.paidState("R1"), u"已付款"_s);
+        QCOMPARE(f.paidMismatches(), 0);
+        QCOMPARE(f.list(100028, 300402, {{"sKey", "%"}}).rows().size(), 0);
+        QCOMPARE(f.list(100028, 300003, {{"供应商", F::Supplier}}).rows().size(), 0);
+        QVERIFY(
+            !Payments.write(f, 200401, "FK3", "0.01", shares({{"R1", F::A, "0.01", ""}}), &msg));
+        QCOMPARE(msg, u"付款金额超过未付金额!"_s);
+    }
+
     // Open lines, open receipts, payables and the payment list, against a worked fixture.
     void lists_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void lists()

@@ -211,11 +211,6 @@ private slots:
                  "R9",
                  F::receiptLines({{F::A, 2, 1, "kg", "1x"}}),
                  "货号[A-1]的净重不是有效的数字!"},
-                {"add number too long",
-                 200401,
-                 "R123456789012345678901234",
-                 one,
-                 "物料进仓单建立时更新错误!"},
                 {"modify missing", 200402, "R9", one, "记录不存在!"},
                 {"modify without lines", 200402, "R1", none, "没有明细记录!"},
                 {"modify price no number",
@@ -238,7 +233,8 @@ private slots:
                 {"unknown operation", 200405, "R1", one, "您没有使用这项功能的权限!"},
                 {"list code as command", 300001, "R1", one, "不能识别的操作标识！"},
             }
-            + DocumentRefusals::BadLines::common({one, "R9", "货号[A-1]"}));
+            + DocumentRefusals::BadLines::common({one, "R9", "货号[A-1]"})
+            + DocumentRefusals::badNumbers(one, u"进仓单号"_s));
     }
     void refusals()
     {

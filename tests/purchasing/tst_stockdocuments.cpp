@@ -301,8 +301,11 @@ private slots:
             for (const auto &[function, good] :
                  {std::pair{100023, returnLines({{F::A, "R1", 1, "kg", 1, 2}})},
                   std::pair{100013, transferLines({{F::A, 1, 1, "kg", 1}})}}) {
-                for (const DocumentRefusal &c : DocumentRefusals::BadLines::common(
-                         {good, function == 100023 ? "T2" : "Z2", "货号[A-1]"})) {
+                for (const DocumentRefusal &c :
+                     DocumentRefusals::BadLines::common(
+                         {good, function == 100023 ? "T2" : "Z2", "货号[A-1]"})
+                         + DocumentRefusals::badNumbers(
+                             good, function == 100023 ? u"退货单号"_s : u"转移单号"_s)) {
                     TestDatabases::newRow(
                         kind, (QString::number(function) + u' ' + c.name).toUtf8().constData())
                         << function << c.operation << c.number << c.lines << c.message;

@@ -127,7 +127,8 @@ private slots:
                 {"delete missing", 200403, "BJ2", QString(), "记录不存在!"},
             }
             + DocumentRefusals::BadLines::common(
-                {quoteLines({{F::A, 1, "kg"}}), "BJ2", "货号[A-1]", "单价", "物料编号", true}));
+                {quoteLines({{F::A, 1, "kg"}}), "BJ2", "货号[A-1]", "单价", "物料编号", true})
+            + DocumentRefusals::badNumbers(quoteLines({{F::A, 1, "kg"}}), u"报价单号"_s));
     }
     void refusals()
     {

@@ -575,12 +575,13 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
     if (!f.db().isSQLite())
         return;
     // A list over an alias (the formula lists) loses the alias with the narrowing when its
-    // search matches most rows.
-    f.db().exec("insert into 配方主表(物料编号,色粉编号) values(900000,'PF-001')");
+    // search matches most rows (a search that the trigram table does not find exactly: a letter
+    // beyond ASCII that it folds and LIKE does not).
+    f.db().exec("insert into 配方主表(物料编号,色粉编号) values(900000,'PÄ-001')");
     QVariantMap values;
     const QString condition = "a.色粉编号 like :k0";
     const QString search
-        = FullText::narrowed(f.db(), "配方主表", {"a.色粉编号"}, "%PF-001%", condition, values);
+        = FullText::narrowed(f.db(), "配方主表", {"a.色粉编号"}, "%PÄ-001%", condition, values);
     QVERIFY(values.contains(":ktext"));
     const QString list = "select a.色粉编号 from 配方主表 as a where %1";
     QCOMPARE(FullText::pageStatement(f.db(), list.arg(search), values, 100000, 0),
@@ -993,7 +994,8 @@ void TestPartners::sessionsSearchingAtOnceReadTheOrderOnce()
 // there (backslash, quote), characters beyond 16 bits, and pairs that only form across two
 // columns, a character at the end of a column or alone in it, runs of three characters and more
 // of Chinese and digits (which SQLite's trigram table finds exactly) or with letters whose case
-// the trigram table folds and LIKE does not (the Kelvin sign), and letters beyond ASCII whose case
+// the trigram table folds and LIKE does not (the Kelvin sign, the long s: ASCII letters are found
+// through the trigrams alone only where no row holds them), and letters beyond ASCII whose case
 // PostgreSQL folds (full-width, Greek; a pattern of uncased characters alone is compared there
 // with LIKE, any other with ILIKE). A pattern whose longest run has
 // one or two characters is looked up through the pairs, one with a longer run through the
@@ -1016,6 +1018,7 @@ void TestPartners::searchFindsWhatLikeFinds()
         {"色粉😀😀厂", nullptr, "Ab"},
         {"\u212Aelvin 华", "路12号", "厂"},
         {"ＡＢ色粉", "Σ街", nullptr},
+        {"Po\u017Ft Inks", "Poly Road", nullptr},
     };
     for (int i = 0; i < rows.size(); ++i) {
         SqlQuery(f.db(), "insert into " + k.table + "(编号,名称,地址,联系人) values(:n,:a,:b,:c)")
@@ -1040,7 +1043,8 @@ void TestPartners::searchFindsWhatLikeFinds()
           "_b%",        "%ä_",          "%😀%",     "%\\%",       "%厂%",      "%华东颜%",
           "%颜料厂%",   "%华东颜料厂%", "%12号%",  "%路12%",     "%kel%",     "%KELVIN%",
           "%elvin 华%", "%x%",          "%华%厂%", "%😀😀厂%",     "%Ä%",       "%ä%",
-          "%华东路1%",  "%东颜料%",     "%ａｂ%",  "%σ街%",      "%Ｂ色粉%"}) {
+          "%华东路1%",  "%东颜料%",     "%ａｂ%",  "%σ街%",      "%Ｂ色粉%",  "%post%",
+          "%POST I%",   "%inks%",       "%ink%",   "%poly%",     "%POLY R%"}) {
         const QString pattern = QString::fromUtf8(key);
         QStringList expected;
         SqlQuery query(f.db(), plain);
@@ -1069,7 +1073,10 @@ void TestPartners::searchFindsWhatLikeFinds()
         for (const QString &run : pattern.split(QRegularExpression("[%_]")))
             longest = qMax(longest, run.toUcs4().size());
         const QString ran = ranStatements().join('\n');
-        const bool pairs = ran.contains(k.table + "_bigram") || ran.contains("column_pairs(");
+        // (A look-up of single characters that the trigram table folds reads the pairs too.)
+        const QString bigram = k.table + "_bigram";
+        const bool pairs = ran.contains(bigram + " WHERE " + bigram + " MATCH :k")
+                           || ran.contains("column_pairs(");
         QVERIFY2(pairs == (longest == 1 || longest == 2), qPrintable(pattern));
         // PostgreSQL: the pairs find exactly the matches of one run of one or two characters
         // between "%" wildcards, and the columns are not compared: the search's condition rides

@@ -128,6 +128,8 @@ void TestRegisters::warehouses()
     const QString tooLong(17, QChar(0x5e93));
     QVERIFY(!f.process(call(Storehouses, 200401, {{Warehouse::Name, tooLong}}), &reply));
     QCOMPARE(reply, QStringLiteral("仓库名不能超过16个字符!"));
+    QVERIFY(!f.process(call(Storehouses, 200401, {{Warehouse::Name, ""}}), &reply));
+    QCOMPARE(reply, QStringLiteral("仓库名不能为空!"));
     QCOMPARE(f.count("select count(*) from 仓库资料"), 2);
     QCOMPARE(f.count("select count(*) from 物料仓库明细 where 仓库 not in ('一号库','二号库')"),
              before);
@@ -223,6 +225,14 @@ void TestRegisters::units()
     }
     QVERIFY(!f.process(call(Units, 200401, {{Unit::Name, "担"}, {Unit::Ratio, ""}}), &reply));
     QCOMPARE(reply, QStringLiteral("比率不能为空!"));
+    // A line in a unit converts by its ratio: one of 0 or below would leave its lines no weight.
+    for (const char *ratio : {"0", "-5"}) {
+        QVERIFY(
+            !f.process(call(Units, 200401, {{Unit::Name, "担"}, {Unit::Ratio, ratio}}), &reply));
+        QVERIFY2(reply == QStringLiteral("比率必须大于0!"), ratio);
+    }
+    QVERIFY(!f.process(call(Units, 200401, {{Unit::Name, ""}, {Unit::Ratio, "1"}}), &reply));
+    QCOMPARE(reply, QStringLiteral("名称不能为空!"));
     QVERIFY(!f.process(call(Units, 200401, {{Unit::Name, QString(17, 'u')}, {Unit::Ratio, "1"}}),
                        &reply));
     QCOMPARE(reply, QStringLiteral("名称不能超过16个字符!"));
@@ -460,8 +470,18 @@ void TestRegisters::accounts()
         call(Accounts, 200401, {{Element::UserId, "o'neil"}, {Account::NewPassword, digest}}),
         &reply));
     QCOMPARE(reply, QStringLiteral("帐号已经存在!"));
-    QVERIFY(!f.process(call(Accounts, 200401, {{Element::UserId, QString(33, 'a')}}), &reply));
-    QCOMPARE(reply, QStringLiteral("帐号建立时更新错误!"));
+    // An account name is refused by name when empty or longer than its column; none is added.
+    const QStringList accounts = rows(f, "select uid from system order by uid");
+    for (const auto &[uid, refusal] :
+         {std::pair(QString(33, 'a'), QStringLiteral("帐号不能超过32个字符!")),
+          std::pair(QString(), QStringLiteral("帐号不能为空!")),
+          std::pair(QStringLiteral(" "), QStringLiteral("帐号不能为空!"))}) {
+        QVERIFY(!f.process(
+            call(Accounts, 200401, {{Element::UserId, uid}, {Account::NewPassword, digest}}),
+            &reply));
+        QCOMPARE(reply, refusal);
+        QCOMPARE(rows(f, "select uid from system order by uid"), accounts);
+    }
 
     const QString rights = QStringLiteral("1111") + QString(124, '1');
     QVERIFY(f.process(

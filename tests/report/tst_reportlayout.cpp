@@ -85,22 +85,31 @@ void ReportLayoutTest::memoSplitsAcrossPages_data()
 {
     QTest::addColumn<QString>("bandAttributes");
     QTest::addColumn<bool>("titleFirst");
-    // A band too tall for any page splits wherever it starts; one that allows splitting starts
-    // on the page where the title left room.
-    QTest::newRow("stretched") << "Stretched=\"True\"" << false;
-    QTest::newRow("allow split below a title") << "Stretched=\"True\" AllowSplit=\"True\"" << true;
+    QTest::addColumn<bool>("columnHeaders");
+    // A band too tall for any page splits wherever it starts, below the column headers too (it
+    // does not leave them alone on a page); one that allows splitting starts on the page where
+    // the title left room.
+    QTest::newRow("stretched") << "Stretched=\"True\"" << false << false;
+    QTest::newRow("stretched below column headers") << "Stretched=\"True\"" << false << true;
+    QTest::newRow("below a title and column headers") << "Stretched=\"True\"" << true << true;
+    QTest::newRow("allow split below a title")
+        << "Stretched=\"True\" AllowSplit=\"True\"" << true << false;
 }
 
 void ReportLayoutTest::memoSplitsAcrossPages()
 {
     QFETCH(QString, bandAttributes);
     QFETCH(bool, titleFirst);
+    QFETCH(bool, columnHeaders);
     const QStringList lines = numberedLines(150);
     const QString title
         = titleFirst ? band("TfrxReportTitle", "RT", 0, 300, memo("T", 0, 0, 200, 20, "标题"))
                      : QString();
+    const QString headers
+        = columnHeaders ? band("TfrxHeader", "CH", 350, 20, memo("C", 0, 0, 200, 20, "货号"))
+                        : QString();
     const QByteArray xml = fr3(
-        title
+        title + headers
         + band(
             "TfrxMasterData",
             "MD",
@@ -134,6 +143,7 @@ void ReportLayoutTest::memoSplitsAcrossPages()
     }
     QCOMPARE(printed, lines);
     // The title leaves less room on the first page, so the band starts there and splits.
+    QCOMPARE(items.first().first, 0);
     QCOMPARE(items.first().second->rect.top() > 300, titleFirst);
     // The framed memo beside it is cut with it: its left side runs on every page, and the text
     // of the row prints once.
@@ -456,22 +466,30 @@ void ReportLayoutTest::barcodesDrawBarsAndText_data()
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("square");
+    QTest::addColumn<bool>("refused"); // text is then the notice printed inside the box
     QTest::newRow("code 128") << "TfrxBarCodeView"
                               << "bcCode128"
                               << "SM-00012"
-                              << "SM-00012" << false;
+                              << "SM-00012" << false << false;
     QTest::newRow("ean-13 adds its check digit") << "TfrxBarCodeView"
                                                  << "bcCodeEAN13"
                                                  << "690123456789"
-                                                 << "6901234567892" << false;
+                                                 << "6901234567892" << false << false;
     QTest::newRow("qr") << "TfrxBarcode2DView"
                         << "bcCodeQR"
                         << "SM-00012 大红"
-                        << "" << true;
+                        << "" << true << false;
     QTest::newRow("ean-13 refuses letters") << "TfrxBarCodeView"
                                             << "bcCodeEAN13"
                                             << "ABC"
-                                            << "" << false;
+                                            << "条码内容无效" << false << true;
+    QTest::newRow("too long for ean-13") << "TfrxBarCodeView"
+                                         << "bcCodeEAN13"
+                                         << "69012345678901234"
+                                         << "条码内容过长" << false << true;
+    QTest::newRow("too long for code 128")
+        << "TfrxBarCodeView"
+        << "bcCode128" << QString(400, QLatin1Char('7')) << "条码内容过长" << false << true;
 }
 
 void ReportLayoutTest::barcodesDrawBarsAndText()
@@ -481,6 +499,7 @@ void ReportLayoutTest::barcodesDrawBarsAndText()
     QFETCH(QString, data);
     QFETCH(QString, text);
     QFETCH(bool, square);
+    QFETCH(bool, refused);
     const QString object
         = QStringLiteral("<%1 Name=\"Code\" Left=\"10\" Top=\"0\" Width=\"300\" Height=\"120\" "
                          "BarType=\"%2\" Expression=\"&lt;masterdata.&quot;货号&quot;&gt;\" "
@@ -495,11 +514,14 @@ void ReportLayoutTest::barcodesDrawBarsAndText()
         qPrintable(error));
     const RenderedItem *bars = firstOf(r.pages.at(0), RenderedItem::Barcode, "Code");
     const auto texts = textsOf(r, "Code");
-    if (barType == QLatin1String("bcCodeEAN13") && data == QLatin1String("ABC")) {
-        // Refused data prints the reason in place of bars.
+    if (refused) {
+        // Refused data prints a short notice in place of bars, inside the box.
         QVERIFY(!bars);
         QCOMPARE(texts.size(), 1);
-        QVERIFY(!texts.first().second->text.isEmpty());
+        const RenderedItem *notice = texts.first().second;
+        QCOMPARE(notice->text, text);
+        QVERIFY(notice->clip.isNull());
+        QVERIFY(notice->box.contains(notice->rect));
         return;
     }
     QVERIFY(bars);

@@ -254,20 +254,25 @@ void ReportRenderTest::valueWiderThanItsBoxWrapsOrShrinks_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("lines");    // how many it prints on (-1: any)
     QTest::addColumn<bool>("smaller"); // in a smaller type
+    QTest::addColumn<bool>("cut");     // at half its type, ending in "…"
     const QString name = QStringLiteral("深圳市宝安区恒彩塑胶制品有限公司（户外用品分厂）");
     const QString code = QStringLiteral("SH20261214001SH20261214001SH2026");
     const QString noWrap = QStringLiteral("WordWrap=\"False\"");
-    QTest::newRow("one line, no wrap: shrinks") << noWrap << 20.0 << false << name << 1 << true;
-    QTest::newRow("room for three lines: wraps") << noWrap << 60.0 << false << name << 3 << false;
+    QTest::newRow("one line, no wrap: half the type, then cut")
+        << noWrap << 20.0 << false << name << 1 << true << true;
+    QTest::newRow("room for three lines: wraps")
+        << noWrap << 60.0 << false << name << 3 << false << false;
     QTest::newRow("wrapping memo, one line: shrinks")
-        << QString() << 20.0 << false << name << -1 << true;
-    QTest::newRow("growing memo: grows")
-        << QStringLiteral("StretchMode=\"smActualHeight\"") << 20.0 << true << name << 3 << false;
-    QTest::newRow("code: shrinks, never breaks") << QString() << 60.0 << true << code << 1 << true;
+        << QString() << 20.0 << false << name << -1 << true << false;
+    QTest::newRow("growing memo: grows") << QStringLiteral("StretchMode=\"smActualHeight\"") << 20.0
+                                         << true << name << 3 << false << false;
+    QTest::newRow("code: half the type, then breaks between characters")
+        << QString() << 60.0 << true << code << 2 << true << false;
 }
 
-// A value wider than its box is never cut: the box wraps where it has room (or grows where it
-// may), else its type shrinks until the value fits.
+// A value wider than its box wraps where the box has room (or grows where it may), else its type
+// shrinks, to half its size at most; there a code breaks between characters and what still does
+// not fit is cut with "…".
 void ReportRenderTest::valueWiderThanItsBoxWrapsOrShrinks()
 {
     QFETCH(QString, attributes);
@@ -276,6 +281,7 @@ void ReportRenderTest::valueWiderThanItsBoxWrapsOrShrinks()
     QFETCH(QString, value);
     QFETCH(int, lines);
     QFETCH(bool, smaller);
+    QFETCH(bool, cut);
     const QByteArray xml
         = fr3(band("TfrxMasterData",
                    "MasterData1",
@@ -294,8 +300,13 @@ void ReportRenderTest::valueWiderThanItsBoxWrapsOrShrinks()
         QVERIFY2(it->clip.isNull(), qPrintable(it->text));
         QVERIFY(it->box.contains(it->rect));
         QCOMPARE(it->font.pixelSize() < 13, smaller); // Font.Height -13 is 13 pixels
+        QVERIFY(it->font.pixelSize() >= 7);           // never below half
     }
-    QCOMPARE(joined, value);
+    if (cut)
+        QVERIFY2(joined.endsWith(QChar(0x2026)) && value.startsWith(joined.chopped(1)),
+                 qPrintable(joined));
+    else
+        QCOMPARE(joined, value);
     if (lines >= 0)
         QCOMPARE(int(items.size()), lines);
 }
@@ -348,8 +359,8 @@ void ReportRenderTest::longChineseMemoWrapsAndStretchesBand()
     }
     QVERIFY(frameBottom >= lines.at(firstRowLines - 1)->rect.bottom());
 
-    // A band that does not stretch keeps its height, rows stay 20 apart: the memo shows all of
-    // its text in a smaller type.
+    // A band that does not stretch keeps its height, rows stay 20 apart: the memo shows what
+    // its box holds at half its type, and the cut shows.
     QVERIFY(renderTemplate(QByteArray(xml).replace(" Stretched=\"True\"", ""), &data, nullptr, &r));
     const auto side = itemsOf(r.pages.at(0), "Side");
     QCOMPARE(side.size(), 2);
@@ -358,10 +369,10 @@ void ReportRenderTest::longChineseMemoWrapsAndStretchesBand()
     QString shown;
     for (const RenderedItem *it : fixed.mid(0, fixed.size() - 1)) {
         shown += it->text;
-        QVERIFY(it->font.pixelSize() < 13);
+        QCOMPARE(it->font.pixelSize(), 7); // half of 13, rounded up
         QVERIFY(it->rect.bottom() <= side.at(0)->rect.top() + 20);
     }
-    QCOMPARE(shown, text);
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1)), qPrintable(shown));
 }
 
 void ReportRenderTest::objectsBelowAGrowingMemoMoveDown()
@@ -431,11 +442,11 @@ void ReportRenderTest::memoAlignmentAndFrame()
     // Texts of older designers: UTF-8 bytes one per character, or plain text.
     QCOMPARE(itemsOf(page, "Old").first()->text, QStringLiteral("旧"));
     QCOMPARE(itemsOf(page, "Wide").first()->text, QStringLiteral("旧"));
-    // A line too wide for its memo shrinks into the memo's box, whole and unclipped.
+    // A line too wide for its memo at half its type is cut with "…" inside the box, unclipped.
     const RenderedItem *cut = itemsOf(page, "Cut").first();
-    QCOMPARE(cut->text, QStringLiteral("一二三四五六七八"));
+    QCOMPARE(cut->text, QStringLiteral("一二三四\u2026"));
     QVERIFY(cut->clip.isNull());
-    QVERIFY(cut->font.pixelSize() < 13);
+    QCOMPARE(cut->font.pixelSize(), 7);
     QVERIFY(QRectF(left + 600, top, 40, 20).contains(cut->rect));
     QVERIFY(l->clip.isNull());
     // Framed on all sides with a background: one outlined, filled rectangle behind the text.

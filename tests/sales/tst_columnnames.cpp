@@ -32,12 +32,36 @@ const LoggedInFixture::Values Filters{
     {Element::UserId, "system"},
 };
 
-QStringList fieldNames(const DataPacket &packet)
+// What a client reads of a list's reply besides its rows: the columns' names in order, the count
+// and whether the count is exact.
+struct Answer
 {
+    bool ok = false;
     QStringList names;
+    QString count;
+    QString exact;
+
+    bool operator==(const Answer &other) const = default;
+    QByteArray text() const
+    {
+        return (names.join(',') + " count=" + count + " exact=" + exact).toUtf8();
+    }
+};
+
+Answer answer(F &f, const QString &request)
+{
+    Answer a;
+    QString reply;
+    a.ok = f.request(request, &reply);
+    if (!a.ok)
+        return a;
+    a.count = ParamDoc::getParam(reply, Element::RecordCount);
+    a.exact = ParamDoc::getParam(reply, Element::RecordCountExact);
+    DataPacket packet;
+    packet.fromXml(ParamDoc::getParam(reply, Element::PageRows));
     for (const DataPacket::Field &field : packet.fields())
-        names << field.name;
-    return names;
+        a.names << field.name;
+    return a;
 }
 
 // A delivery and a receipt, so that lines and statements have a document to show.
@@ -50,7 +74,8 @@ void fill(F &f)
 } // namespace
 
 // Every list and query names its columns alike on SQLite and PostgreSQL, as the statements spell
-// them: a client that reads a column by its exact name finds it on both.
+// them: a client that reads a column by its exact name finds it on both. Their counts are alike
+// too, paged or not: the client shows the count under every list.
 class ColumnNamesTest : public QObject
 {
     Q_OBJECT
@@ -65,28 +90,24 @@ private slots:
         fill(sqlite);
         fill(postgres);
         int compared = 0;
+        int counted = 0;
         for (int function = Function::System; function <= Function::SupplierPayments; ++function) {
             const std::unique_ptr<Server::Model> model = Server::ModelRegistry::create(function);
             QVERIFY(model);
             for (const int operation : model->queryOperations()) {
                 const QString request = ClientRequest::document(function, operation, Filters);
-                bool sqliteOk = false;
-                bool postgresOk = false;
-                const QStringList sqliteNames
-                    = fieldNames(sqlite.list(request, nullptr, &sqliteOk));
-                const QStringList postgresNames
-                    = fieldNames(postgres.list(request, nullptr, &postgresOk));
+                const Answer onSqlite = answer(sqlite, request);
+                const Answer onPostgres = answer(postgres, request);
                 const QByteArray where
                     = QByteArray::number(function) + ' ' + QByteArray::number(operation);
-                QVERIFY2(sqliteOk == postgresOk, where.constData());
-                QVERIFY2(sqliteNames == postgresNames,
-                         (where + ": " + sqliteNames.join(',').toUtf8() + " | "
-                          + postgresNames.join(',').toUtf8())
-                             .constData());
-                compared += sqliteOk ? 1 : 0;
+                QVERIFY2(onSqlite == onPostgres,
+                         (where + ": " + onSqlite.text() + " | " + onPostgres.text()).constData());
+                compared += onSqlite.ok ? 1 : 0;
+                counted += onSqlite.count.toInt() > 0 ? 1 : 0;
             }
         }
         QVERIFY(compared > 50);
+        QVERIFY(counted > 20);
     }
 };
 

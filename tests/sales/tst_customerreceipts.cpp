@@ -183,6 +183,63 @@ private slots:
         QCOMPARE(msg, u"该送货单号已经被使用不能删除！"_s);
     }
 
+    // A line amount is rounded once, to the fen, where the server computes it (333 g at 61.3 per
+    // kg is 20.41, 12.5 g at 33.3 per kg is 0.42). The receivables say 20.83 and a note paid that,
+    // in two receipts, is settled; so is a line stored earlier with thousandths (20.413).
+    void settledToTheFen_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<bool>("thousandths");
+        for (const QString &kind : TestDatabases::kinds()) {
+            TestDatabases::newRow(kind, "computed") << false;
+            TestDatabases::newRow(kind, "stored with thousandths") << true;
+        }
+    }
+    void settledToTheFen()
+    {
+        QFETCH(QString, connection);
+        QFETCH(bool, thousandths);
+        F f(connection);
+        QVERIFY(f.delivery(
+            200401,
+            "SH1",
+            F::deliveryLines({F::kgLine(F::A, 61.3, 333), F::kgLine(F::B, 33.3, 12.5)})));
+        QCOMPARE(Money::fromValue(
+                     f.scalar("select 金额 from 送货明细 where 物料编号=:i", {{":i", F::A}})),
+                 Money::fromMilli(20410));
+        if (thousandths)
+            f.exec(u"update 送货明细 set 金额=20.413 where 物料编号=:i"_s, {{":i", F::A}});
+
+        const auto owed = [&f] {
+            return money(f.list(100027, 300402, {{"sKey", "%"}}), 0, u"未收金额"_s);
+        };
+        QCOMPARE(owed(), Money::fromMilli(20830));
+        const DataPacket open = f.list(100027, 300003, {{"客户", QString::number(F::Customer)}});
+        QCOMPARE(money(open, 0, u"未收金额"_s), Money::fromMilli(20410));
+
+        QString msg;
+        QVERIFY2(
+            CustomerReceipts.write(f, 200401, "SK1", "20", shares({{"SH1", F::A, "20", ""}}), &msg),
+            qPrintable(msg));
+        QCOMPARE(owed(), Money::fromMilli(830));
+        QVERIFY2(
+            CustomerReceipts.write(f,
+                                   200401,
+                                   "SK2",
+                                   "0.83",
+                                   shares({{"SH1", F::A, "0.41", ""}, {"SH1", F::B, "0.42", ""}}),
+                                   &msg),
+            qPrintable(msg));
+        QCOMPARE(f.receivedState("SH1"), u"已收款"_s);
+        QCOMPARE(f.receivedMismatches(), 0);
+        QCOMPARE(f.list(100027, 300402, {{"sKey", "%"}}).rows().size(), 0);
+        QCOMPARE(f.list(100027, 300003, {{"客户", QString::number(F::Customer)}}).rows().size(), 0);
+        // Nothing is left to pay: a further fen is more than is open.
+        QVERIFY(!CustomerReceipts.write(
+            f, 200401, "SK3", "0.01", shares({{"SH1", F::A, "0.01", ""}}), &msg));
+        QCOMPARE(msg, u"收款金额超过未收金额!"_s);
+    }
+
     // Receivables by note and by customer count only open lines of notes marked open.
     // A receipt dated by the date picker lists its date alone, as on PostgreSQL; one sent with a
     // time of day keeps it.

@@ -175,7 +175,9 @@ private slots:
                  "货号[A-1]的送货单号不能为空!"},
             }
             + DocumentRefusals::BadLines::common(
-                {F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back}}), "TH2", "货号[A-1]"}));
+                {F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back}}), "TH2", "货号[A-1]"})
+            + DocumentRefusals::badNumbers(
+                F::returnLines({{"SH1", F::A, 1, "kg", 1000, 0.01, Back}}), u"退货单号"_s));
     }
     void refusals()
     {

@@ -47,9 +47,9 @@ private slots:
                  qPrintable(msg));
         QCOMPARE(Money::fromValue(f.scalar("select 金额 from 送货明细 where 物料编号=10000")),
                  Money::fromMilli(50000));
-        // 2.5 / 3 is kept to three decimals.
+        // 2.5 / 3 is rounded once, to the fen.
         QCOMPARE(Money::fromValue(f.scalar("select 金额 from 送货明细 where 物料编号=10001")),
-                 Money::fromMilli(833));
+                 Money::fromMilli(830));
         QCOMPARE(f.stock(F::A, F::W1), -10000.0);
         QCOMPARE(f.stock(F::A, F::W2), 0.0);
         QCOMPARE(f.journalMismatches(), 0);
@@ -243,7 +243,8 @@ private slots:
                     << QString::fromUtf8(c.freight) << QString::fromUtf8(c.message);
             }
             for (const DocumentRefusal &c :
-                 DocumentRefusals::BadLines::common({one, "SH4", "货号[B-2]"})) {
+                 DocumentRefusals::BadLines::common({one, "SH4", "货号[B-2]"})
+                     + DocumentRefusals::badNumbers(one, u"送货单号"_s)) {
                 TestDatabases::newRow(kind, c.name.toUtf8().constData())
                     << c.operation << c.number << c.lines << u"0"_s << c.message;
             }

@@ -131,14 +131,16 @@ private slots:
         QCOMPARE(report(f, 300201, u"%'; drop table 送货主表; --"_s).rows().size(), 0);
         QCOMPARE(f.count("select count(*) from 送货主表"), 3);
 
-        // Amounts are answered as computed, delivery and return rows alike: 1.2345 × 1000 ÷ 1000
-        // and −(1.2345 × 300 ÷ 1000), not 1.235 (or 1.234) and −0.370.
-        f.exec("update 送货明细 set 报价=1.2345,Price=1000 where 送货单号='SH1' and 物料编号=:a",
+        // Amounts are answered to the fen, as they print and are owed, delivery and return rows
+        // alike: a line stored earlier with thousandths (1.235) and a return of 300 g at 1.2345
+        // per kg (−0.37035).
+        f.exec("update 送货明细 set 报价=1.2345,Price=1000,金额=1.235 where 送货单号='SH1' and "
+               "物料编号=:a",
                {{":a", int(F::A)}});
         const DataPacket exact = report(f, 300201, u"东%"_s, u"A-1"_s);
         QCOMPARE(F::column(exact, u"送货单号"_s), (QStringList{"SH1", "TH1"}));
-        QCOMPARE(exact.value(exact.rows().at(0), u"金额"_s).toDouble(), 1.2345);
-        QCOMPARE(exact.value(exact.rows().at(1), u"金额"_s).toDouble(), -0.37035);
+        QCOMPARE(exact.value(exact.rows().at(0), u"金额"_s).toDouble(), 1.24);
+        QCOMPARE(exact.value(exact.rows().at(1), u"金额"_s).toDouble(), -0.37);
     }
 
     // Profit per delivery line, net of its return; returned goods at cost.

@@ -132,7 +132,8 @@ private slots:
                 {"statistics as command", 300401, "BJ1", one, "不能识别的操作标识！"},
             }
             + DocumentRefusals::BadLines::common(
-                {one, "BJ2", "货号[A-1]", "单价", "物料编号", true}));
+                {one, "BJ2", "货号[A-1]", "单价", "物料编号", true})
+            + DocumentRefusals::badNumbers(one, u"报价单号"_s));
     }
     void refusals()
     {

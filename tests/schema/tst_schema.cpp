@@ -2,6 +2,7 @@
 #include "database.h"
 #include "earlierdatabase.h"
 #include "fulltext.h"
+#include "globals.h"
 #include "passwordhash.h"
 #include "schema.h"
 #include "schemadefs.h"
@@ -147,6 +148,8 @@ private slots:
     void searchedColumnsHaveTrigramIndexes_data();
     void searchedColumnsHaveTrigramIndexes();
     void searchesArePlannedForTheirPattern();
+    void searchRebuildSaysHowFar_data();
+    void searchRebuildSaysHowFar();
     void trigramIndexesComeThroughRestore_data();
     void trigramIndexesComeThroughRestore();
     void failingStepIsUndoneAloneAndRetried_data();
@@ -373,7 +376,8 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
         {"SELECT 金额 FROM 送货明细 WHERE 物料编号=10000", QVariant()},
         {"SELECT sum(已收金额)+sum(返利价) FROM 送货明细", 0},
         {"SELECT 收款 FROM 物料进仓主表", plain("未付款")},
-        {"SELECT 金额 FROM 物料进仓明细", 12.5},
+        // 1.005 to the fen, although the binary product lies below the half.
+        {"SELECT 金额 FROM 物料进仓明细", 1.01},
         {"SELECT 已付金额 FROM 物料进仓明细", 0},
         {"SELECT 历史 FROM 配方主表 WHERE 物料编号=10001", plain("否")},
         {"SELECT 历史 FROM 配方主表 WHERE 物料编号=10002", plain("是")},
@@ -636,6 +640,55 @@ void SchemaTest::trigramIndexesComeThroughRestore_data()
 {
     TestDatabases::addColumn();
     TestDatabases::addRows();
+}
+
+void SchemaTest::searchRebuildSaysHowFar_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// The search tables an upgrade builds again are announced with their number, each one as it
+// starts and the end, for the tables that hold rows only (an empty one takes no time).
+void SchemaTest::searchRebuildSaysHowFar()
+{
+    QFETCH(QString, connection);
+    Database db(connection);
+    create(db, QStringLiteral("system"));
+    db.exec(plain("INSERT INTO 开票资料(编号,名称) VALUES(1,'甲')"));
+    const QStringList tables = {plain("开票资料"), plain("供应商")};
+    QString rebuilt;
+    if (db.isSQLite()) {
+        for (const TextIndexDef &index : textIndexes()) {
+            if (!tables.contains(index.table))
+                continue;
+            for (const QString &trigger : index.triggerNames())
+                db.exec(QStringLiteral("DROP TRIGGER ") + trigger);
+            db.exec(QStringLiteral("DROP TABLE ") + index.name());
+            if (index.table == tables.first())
+                rebuilt = index.name();
+        }
+    } else {
+        for (const IndexDef &index : searchIndexes()) {
+            if (!tables.contains(index.table))
+                continue;
+            db.exec(QStringLiteral("DROP INDEX ") + index.name());
+            if (index.table == tables.first())
+                rebuilt = index.name();
+        }
+    }
+    QVERIFY(!rebuilt.isEmpty());
+    Globals::instance().clearLog();
+    upgrade(db);
+    const QString log = Globals::instance().logList().join(u'\n');
+    QVERIFY2(log.contains(QStringLiteral("正在重建搜索表（共 1 个）")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("正在重建搜索表 1/1：") + rebuilt), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("搜索表已重建.")));
+    QVERIFY(!companionsMissing(db, Shape::read(db)));
+
+    Globals::instance().clearLog();
+    upgrade(db);
+    QVERIFY(!Globals::instance().logList().join(u'\n').contains(QStringLiteral("搜索表")));
 }
 
 // A backup is restored with the trigram indexes of its searches (and PostgreSQL's extension) or

@@ -2,6 +2,7 @@
 #include "envelope.h"
 #include "paramdoc.h"
 #include "passwordguesser.h"
+#include "protocol.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
 #include "testdatabase.h"
@@ -39,12 +40,8 @@ private Q_SLOTS:
         TestDatabases::addRows();
     }
     void deletedAccountEndsSession();
-    void usualAddressLogsInAheadOfGuessers_data()
-    {
-        TestDatabases::addColumn();
-        TestDatabases::addRows();
-    }
-    void usualAddressLogsInAheadOfGuessers();
+    void loginsGoAheadOfGuessers_data();
+    void loginsGoAheadOfGuessers();
 
 private:
     static QString doc(std::initializer_list<std::pair<QString, QVariant>> values)
@@ -183,7 +180,8 @@ void TestRpcSessions::startGoesOnWhenItsPortIsTaken()
     QCOMPARE(login(client).size(), 32);
 }
 
-// A session whose account an administrator deletes over another connection gets nothing more.
+// A session whose account an administrator deletes over another connection gets nothing more
+// than the request to log in again.
 void TestRpcSessions::deletedAccountEndsSession()
 {
     QFETCH(QString, connection);
@@ -218,18 +216,36 @@ void TestRpcSessions::deletedAccountEndsSession()
     QVERIFY(firstField() != QStringLiteral("没有权限查看该列表"));
     QVERIFY(process(
         admin, doc({{"function", 100002}, {"operation", 200403}, {"uid", "clerk"}}), &reply));
-    QCOMPARE(firstField(), QStringLiteral("没有权限查看该列表"));
+    // The deleted account's session is asked to log in again, for lists and commands alike.
+    QString answer;
+    QVERIFY(!clerk.request(Envelope::pack(customers), answer));
+    QCOMPARE(answer, Common::Protocol::SessionLostText);
+    QCOMPARE(firstField(), QString());
     const QString serverDate = doc({{"function", 100001}, {"operation", 200201}});
     QVERIFY(!process(clerk, serverDate, &reply));
-    QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
+    QCOMPARE(reply, Common::Protocol::SessionLostText);
+}
+
+void TestRpcSessions::loginsGoAheadOfGuessers_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("address");
+    for (const QString &kind : TestDatabases::kinds()) {
+        QTest::addRow("%s, usual address", qPrintable(kind))
+            << TestDatabases::fresh(kind) << QStringLiteral("127.0.0.1");
+        QTest::addRow("%s, new address", qPrintable(kind))
+            << TestDatabases::fresh(kind) << QStringLiteral("127.0.3.1");
+    }
 }
 
 // While 40 other loopback addresses send wrong passwords (each as many as its free failures), a
-// login of "system" from the address that logged it in before takes its turn first: few guesses
-// are checked between its call and its answer, not the crowd that waits before it.
-void TestRpcSessions::usualAddressLogsInAheadOfGuessers()
+// login of "system" from the address that logged it in before, or from one never seen, takes its
+// turn ahead of them: few guesses are checked between its call and its answer, not the crowd that
+// waits before it.
+void TestRpcSessions::loginsGoAheadOfGuessers()
 {
     QFETCH(QString, connection);
+    QFETCH(QString, address);
     ServerProcess server;
     QVERIFY2(server.start(connection), qPrintable(server.error()));
     {
@@ -237,7 +253,6 @@ void TestRpcSessions::usualAddressLogsInAheadOfGuessers()
         first.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
         QVERIFY(!login(first).isEmpty());
     }
-
     constexpr int Addresses = 40;
     constexpr int Guesses = 5; // the free failures of one account from one address
     std::atomic<int> checked{0};
@@ -249,12 +264,13 @@ void TestRpcSessions::usualAddressLogsInAheadOfGuessers()
                                                           Guesses,
                                                           checked));
     }
-    // Every guesser has a guess on its way, and the first ones were checked: the crowd waits.
+    // Every guesser had a guess refused and has the next on its way: the crowd waits, and
+    // each of its addresses is one whose logins all failed.
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return checked >= 4 && std::all_of(crowd.begin(), crowd.end(), [](const auto &g) {
-                       return g->sent();
-                   });
+            return std::all_of(crowd.begin(), crowd.end(), [](const auto &g) {
+                return g->refused() && g->sent();
+            });
         },
         60000));
 
@@ -263,16 +279,14 @@ void TestRpcSessions::usualAddressLogsInAheadOfGuessers()
     int checkedAfter = 0;
     QString token;
     std::thread call([&, port = server.port()] {
-        try {
-            RpcClient user; // on the thread that uses it
-            user.setCallTimeout(60000);
-            user.connectTo(QStringLiteral("127.0.0.1"), port, 60000);
-            checkedBefore = checked;
-            token = login(user);
-            checkedAfter = checked;
-        } catch (const RpcError &error) {
-            token = error.message();
-        }
+        double ms = 0;
+        QString error;
+        checkedBefore = checked;
+        token = loginFrom(
+            address, port, QStringLiteral("system"), QStringLiteral("system"), &ms, &error);
+        checkedAfter = checked;
+        if (token.isEmpty())
+            token = error;
         done = true;
     });
     const bool answered = QTest::qWaitFor([&] { return done.load(); }, 120000);

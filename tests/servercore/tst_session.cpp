@@ -6,7 +6,6 @@
 #include "sqlquery.h"
 #include "tablemodel.h"
 #include "testdatabase.h"
-#include "textcodec.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -335,7 +334,7 @@ void TestSession::paging_data()
         QTest::newRow("postgres partial page") << "postgres" << 100099 << 30 << 24 << 6 << 25 << 30;
         QTest::newRow("postgres past the end") << "postgres" << 100099 << 30 << 48 << 6 << 25 << 30;
         QTest::newRow("postgres exact end") << "postgres" << 100099 << 48 << 48 << 0 << 0 << 48;
-        QTest::newRow("postgres unknown list") << "postgres" << 100097 << -1 << 0 << 1 << 0 << 0;
+        QTest::newRow("postgres unknown list") << "postgres" << 100097 << -1 << 0 << 1 << 0 << 1;
         QTest::newRow("postgres ordered sub-query")
             << "postgres" << 100096 << 50 << 24 << 6 << 26 << 30;
     }
@@ -807,7 +806,7 @@ void TestSession::wholeResultsAndTheirPages()
         Envelope::pack(SessionFixture::doc({{"function", 100095}, {"operation", 300001}})), reply));
     const QString key = Envelope::defaultKeyText();
     const QString xml = Envelope::unpack(reply, key);
-    QCOMPARE(reply, Envelope::encryptBase64(Envelope::compress(TextCodec::toAnsi(xml)), key));
+    QCOMPARE(reply, Envelope::packReply(xml));
     const DataPacket whole = packetOf(xml);
     QCOMPARE(whole.rows().size(), Rows);
     QCOMPARE(whole.toXml(), xml);
@@ -816,13 +815,14 @@ void TestSession::wholeResultsAndTheirPages()
              QStringLiteral("第一行\r\n第二行\t€"));
     QVERIFY(whole.value(whole.rows().at(9), "数量").isNull());
 
-    // SQLite counts and pages the kept rows (a page past the end shows the last one); PostgreSQL
-    // announces pages instead of counting, and shows the first.
+    // A list that is not paged is counted and paged from the kept rows on both databases: a page
+    // past the end shows the last one.
     QVERIFY(f.request(
         SessionFixture::doc({{"function", 100095}, {"operation", 300001}, {"RecNo", Rows + 7}}),
         &reply));
+    QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), Rows);
     const DataPacket page = packetOf(ParamDoc::getParam(reply, "RecordDetia"));
-    const int first = db.offsetPaging() ? 0 : Rows / 24 * 24;
+    const int first = Rows / 24 * 24;
     QCOMPARE(page.rows().size(), qMin(24, Rows - first));
     for (int i = 0; i < page.rows().size(); ++i)
         QCOMPARE(page.rows().at(i).values, whole.rows().at(first + i).values);

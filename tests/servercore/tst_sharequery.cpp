@@ -143,7 +143,7 @@ void TestShareQuery::wholeEnvelope()
         const QString expected = packet();
         QVERIFY(expected.contains(QStringLiteral("<ROW 编号=\"%1\"").arg(rows)));
         QCOMPARE(Envelope::unpack(envelope, key), expected);
-        QCOMPARE(envelope, Envelope::pack(expected, key));
+        QCOMPARE(envelope, Envelope::packReply(expected));
     }
 }
 

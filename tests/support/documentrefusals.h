@@ -172,6 +172,25 @@ inline QList<DocumentRefusal> common(const Kind &kind)
 
 } // namespace BadLines
 
+// The numbers every kind refuses for a new document with good lines: an empty one and one longer
+// than its column (column names both the element and the column).
+inline QList<DocumentRefusal> badNumbers(const QString &good, const QString &column)
+{
+    constexpr int Width = 24;
+    return {
+        {QStringLiteral("number: empty"),
+         200401,
+         QString(),
+         good,
+         column + QStringLiteral("不能为空!")},
+        {QStringLiteral("number: longer than its column"),
+         200401,
+         QString(Width + 1, QLatin1Char('9')),
+         good,
+         column + QStringLiteral("不能超过%1个字符!").arg(Width)},
+    };
+}
+
 enum class Amount { Without, With };
 
 // The data table of a refusals test: the columns connection, operation, number, lines and

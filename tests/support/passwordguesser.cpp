@@ -6,6 +6,7 @@
 #include "rpcprotocol.h"
 #include "textcodec.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -23,18 +24,74 @@ QByteArray callFrame(int id, const QString &method, const QJsonObject &params)
     return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-QString wrongLogin(const QString &uid)
+QString loginDocument(const QString &uid, const QString &password)
 {
     QString doc;
     ParamDoc::setParam(doc, Protocol::Element::Function, Protocol::Function::System);
     ParamDoc::setParam(doc, Protocol::Element::Operation, Protocol::SystemOp::Login);
     ParamDoc::setParam(doc, Protocol::Element::Version, "7.5");
     ParamDoc::setParam(doc, Protocol::Element::UserId, uid);
-    ParamDoc::setParam(doc, Protocol::Element::Password, md5Hex(QStringLiteral("wrong")));
+    ParamDoc::setParam(doc, Protocol::Element::Password, md5Hex(password));
     return Envelope::pack(doc);
 }
 
+QByteArray connectFrame()
+{
+    return callFrame(
+        1,
+        QStringLiteral("Connect"),
+        {{"ProgID", "TintoraSvr.Tintora"}, {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}});
+}
+
+// The next reply on socket, or an empty object when the connection closes first.
+QJsonObject nextReply(QTcpSocket &socket, Rpc::FrameReader &reader)
+{
+    QByteArray body;
+    for (;;) {
+        if (reader.next(body) == Rpc::FrameReader::Event::Frame)
+            return QJsonDocument::fromJson(body).object();
+        if (socket.state() != QAbstractSocket::ConnectedState || !socket.waitForReadyRead(120000))
+            return {};
+        reader.append(socket.readAll());
+    }
+}
+
 } // namespace
+
+QString loginFrom(const QString &address,
+                  quint16 port,
+                  const QString &uid,
+                  const QString &password,
+                  double *ms,
+                  QString *error)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTcpSocket socket;
+    Rpc::FrameReader reader;
+    socket.bind(QHostAddress(address));
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QString token;
+    QString refusal = QStringLiteral("no connection");
+    if (socket.waitForConnected(10000)) {
+        socket.write(connectFrame());
+        refusal = QStringLiteral("Connect not answered");
+        if (!nextReply(socket, reader).isEmpty()) {
+            socket.write(callFrame(
+                2, QStringLiteral("Process"), {{"Params", loginDocument(uid, password)}}));
+            const QJsonObject reply = nextReply(socket, reader);
+            const QJsonObject result = reply.value("result").toObject();
+            const QString text = result.value("sResult").toString();
+            if (result.value("bRet").toBool())
+                token = ParamDoc::getParam(Envelope::unpack(text), "sToken");
+            refusal = reply.isEmpty() ? QStringLiteral("login not answered") : text;
+        }
+    }
+    *ms = timer.nsecsElapsed() / 1e6;
+    if (error)
+        *error = token.isEmpty() ? refusal : QString();
+    return token;
+}
 
 PasswordGuesser::PasswordGuesser(const QString &address,
                                  quint16 port,
@@ -62,12 +119,8 @@ void PasswordGuesser::open()
     m_socket = std::make_unique<QTcpSocket>();
     m_reader = std::make_unique<Rpc::FrameReader>();
     QTcpSocket *socket = m_socket.get();
-    QObject::connect(socket, &QTcpSocket::connected, socket, [socket] {
-        socket->write(callFrame(1,
-                                QStringLiteral("Connect"),
-                                {{"ProgID", "TintoraSvr.Tintora"},
-                                 {"CLSID", "{17E3D801-C6CA-4EB3-89C1-C21F19BFDFDC}"}}));
-    });
+    QObject::connect(
+        socket, &QTcpSocket::connected, socket, [socket] { socket->write(connectFrame()); });
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { read(); });
     // The server closes a connection that has not logged in after its deadline.
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
@@ -93,9 +146,10 @@ void PasswordGuesser::read()
         if (done())
             continue;
         ++m_sent;
-        m_socket->write(
-            callFrame(1 + m_sent,
-                      QStringLiteral("Process"),
-                      {{"Params", wrongLogin(m_accounts.at(m_checkedHere / m_perAccount))}}));
+        m_socket->write(callFrame(1 + m_sent,
+                                  QStringLiteral("Process"),
+                                  {{"Params",
+                                    loginDocument(m_accounts.at(m_checkedHere / m_perAccount),
+                                                  QStringLiteral("wrong"))}}));
     }
 }

@@ -13,6 +13,16 @@ namespace Rpc {
 class FrameReader;
 }
 
+// Connects from address (a loopback address of its own) and logs uid in, blocking; the reply's
+// token (empty when refused or closed; the refusal or error then in *error) and the milliseconds
+// from the connection's start to the login's answer in *ms.
+QString loginFrom(const QString &address,
+                  quint16 port,
+                  const QString &uid,
+                  const QString &password,
+                  double *ms,
+                  QString *error = nullptr);
+
 // A client at a loopback address of its own (127.0.0.x) that guesses passwords as a crowd of
 // guessers does: wrong passwords, one after another, for each account in turn (perAccount each),
 // over a connection it opens again whenever the server closes it, until the server has checked
@@ -32,6 +42,8 @@ public:
 
     // A guess was sent.
     bool sent() const { return m_sent > 0; }
+    // A guess was checked: the server counts the address as failing.
+    bool refused() const { return m_checkedHere > 0; }
 
 private:
     void open();

@@ -34,8 +34,10 @@ bool WebHostProcess::start(const QStringList &serviceSettings,
     if (!QFile::copy(ServerProcess::binDir() + "/libTintoraWeb.so",
                      dir.filePath("libTintoraWeb.so")))
         return false;
-    if (!TestFiles::writeText(dir.filePath("TintoraSvr.ini"),
-                              "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
+    // Without settings the service has no file (an empty one stops the host).
+    if (!serviceSettings.isEmpty()
+        && !TestFiles::writeText(dir.filePath("TintoraSvr.ini"),
+                                 "[Information]\n" + serviceSettings.join(u'\n') + u'\n'))
         return false;
     if (!TestFiles::writeText(
             dir.filePath("webhost.ini"),
@@ -61,7 +63,8 @@ bool WebHostProcess::launch(const QString &hostIni, const QString &program)
     m_hostIni = hostIni;
     m_program = program;
     m_port = 0;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setProcessChannelMode(m_keepErrors ? QProcess::SeparateChannels
+                                                 : QProcess::ForwardedErrorChannel);
     m_process.setWorkingDirectory(QFileInfo(hostIni).absolutePath());
     m_process.start(program.isEmpty() ? ServerProcess::binDir() + "/webhost" : program, {hostIni});
     // Until the host says where it listens or ends; the deadline only catches a host that hangs.

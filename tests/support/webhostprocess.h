@@ -25,6 +25,10 @@ public:
     int port() const { return m_port; }
     void stop();
     QProcess &process() { return m_process; }
+    // Keeps what the next launch writes to its error output for errorOutput() instead of passing
+    // it on to the test's.
+    void keepErrorOutput() { m_keepErrors = true; }
+    QByteArray errorOutput() { return m_process.readAllStandardError(); }
     // "http://127.0.0.1:<port>/WebService/TintoraWeb.dll"
     QString serviceUrl() const;
     QString folder() const { return m_dir.path(); }
@@ -35,6 +39,7 @@ private:
     QString m_program;
     QProcess m_process;
     int m_port = 0;
+    bool m_keepErrors = false;
 };
 
 struct HttpReply

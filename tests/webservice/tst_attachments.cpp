@@ -248,6 +248,7 @@ private slots:
     void oneSizeLimitAndLongNames();
     void webHostRefusesUnusableFiles_data();
     void webHostRefusesUnusableFiles();
+    void webHostWarnsOfUnknownKeys();
     void restoreSeenByWebHost_data();
     void restoreSeenByWebHost();
 
@@ -441,6 +442,10 @@ void AttachmentsTest::webHostRefusesUnusableFiles_data()
                                                     << "无法解析";
     QTest::newRow("webhost.ini of random bytes") << "webhost.ini"
                                                  << "无法解析";
+    QTest::newRow("TintoraSvr.ini empty") << "TintoraSvr.ini"
+                                          << "为空";
+    QTest::newRow("webhost.ini empty") << "webhost.ini"
+                                       << "为空";
     QTest::newRow("TintoraSvr.ini is a folder") << "TintoraSvr.ini"
                                                 << "不是文件";
     QTest::newRow("database not SQLite") << "Orvane.db"
@@ -469,6 +474,8 @@ void AttachmentsTest::webHostRefusesUnusableFiles()
     if (reason == QStringLiteral("不是文件")) {
         QFile::remove(target);
         QVERIFY(dir.mkpath(file));
+    } else if (reason == QStringLiteral("为空")) {
+        QVERIFY(TestFiles::write(target, QByteArray()));
     } else {
         QByteArray bytes(2048, Qt::Uninitialized);
         for (qsizetype i = 0; i < bytes.size(); ++i)
@@ -489,6 +496,41 @@ void AttachmentsTest::webHostRefusesUnusableFiles()
     }
 }
 
+// Keys that neither the host nor the service reads are named with their file at the start; the
+// host starts on the keys it knows.
+void AttachmentsTest::webHostWarnsOfUnknownKeys()
+{
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    QVERIFY(QFile::copy(ServerProcess::binDir() + QStringLiteral("/libTintoraWeb.so"),
+                        dir.filePath(QStringLiteral("libTintoraWeb.so"))));
+    const QString service = dir.filePath(QStringLiteral("TintoraSvr.ini"));
+    const QString hostIni = dir.filePath(QStringLiteral("webhost.ini"));
+    QVERIFY(TestFiles::writeText(
+        service,
+        QStringLiteral("[Information]\nDataConnectStr=Provider=SQLite;Data Source=%1\nRpcPrt=1\n")
+            .arg(dir.filePath(QStringLiteral("Orvane.db")))));
+    QVERIFY(TestFiles::writeText(
+        hostIni,
+        QStringLiteral("[WebHost]\nAddress=127.0.0.1\nPort=0\nThread=4\nFolder=%1\n")
+            .arg(root.path())));
+    QProcess host;
+    host.start(ServerProcess::binDir() + QStringLiteral("/webhost"), {hostIni});
+    QVERIFY(host.waitForStarted());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return host.state() != QProcess::Running || host.peek(4096).contains("listening"); },
+        60000));
+    QVERIFY(host.readAllStandardOutput().contains("listening"));
+    host.kill();
+    QVERIFY(host.waitForFinished(30000));
+    const QString console = QString::fromUtf8(host.readAllStandardError());
+    for (const auto &[file, key] : {std::pair{service, QStringLiteral("RpcPrt")},
+                                    std::pair{hostIni, QStringLiteral("Thread")}}) {
+        const QString line = QStringLiteral("设置文件 %1 中的设置 %2 无法识别").arg(file, key);
+        QVERIFY2(console.count(line) == 1, qPrintable(console));
+    }
+}
+
 void AttachmentsTest::restoreSeenByWebHost_data()
 {
     QTest::addColumn<bool>("inPlace");
@@ -499,6 +541,8 @@ void AttachmentsTest::restoreSeenByWebHost_data()
 // A web host with several workers and the server's restore on one SQLite file: after the restore
 // every write over SOAP lands in the restored file, none in the file that was there before.
 // Replaced by hand (a copy renamed over it), the host opens the new file before its next call.
+// The backup is older than the login: the restored file no longer knows its token, and the
+// writes ask for a new login, never answer the no-right text, until the caller logs in again.
 void AttachmentsTest::restoreSeenByWebHost()
 {
     QFETCH(bool, inPlace);
@@ -507,18 +551,28 @@ void AttachmentsTest::restoreSeenByWebHost()
         Server::Database db(connection);
         Server::Schema::create(db, QStringLiteral("system"));
     }
+    QTemporaryDir backups;
+    Server::ServerSettings settings;
+    settings.dataConnectStr = connection;
+    settings.backupPath = backups.path() + u'/';
+    const QString backup = backups.filePath(QStringLiteral("backup.bak"));
+    QString error;
+    QVERIFY2(Server::DatabaseBackup(settings).writeBackup(backup, &error), qPrintable(error));
+
     WebHostProcess host;
     QVERIFY(host.start(
         {QStringLiteral("DataConnectStr=") + connection}, 0, {QStringLiteral("Threads=4")}));
-    const QString token = soapLogin(host.port());
+    QString token = soapLogin(host.port());
     QCOMPARE(token.size(), 32);
     const auto add = [&](const QString &name) {
-        return soapCall(host.port(),
-                        QStringLiteral("Process"),
-                        QStringLiteral("<sToken>%1</sToken><Params>%2</Params><sResult/>")
-                            .arg(token, ServiceCalls::addInvoiceData(name)))
-                   .value(QStringLiteral("return"))
-               == QLatin1String("true");
+        const Answer answer
+            = soapCall(host.port(),
+                       QStringLiteral("Process"),
+                       QStringLiteral("<sToken>%1</sToken><Params>%2</Params><sResult/>")
+                           .arg(token, ServiceCalls::addInvoiceData(name)));
+        return answer.value(QStringLiteral("return")) == QLatin1String("true")
+                   ? QString()
+                   : answer.value(QStringLiteral("sResult"), QStringLiteral("?"));
     };
     const auto count = [&](const QString &prefix) {
         Server::Database db(connection);
@@ -529,17 +583,7 @@ void AttachmentsTest::restoreSeenByWebHost()
             .toInt();
     };
     for (int i = 0; i < 8; ++i)
-        QVERIFY(add(QStringLiteral("前%1").arg(i)));
-
-    QTemporaryDir backups;
-    Server::ServerSettings settings;
-    settings.dataConnectStr = connection;
-    settings.backupPath = backups.path() + u'/';
-    const QString backup = backups.filePath(QStringLiteral("backup.bak"));
-    QString error;
-    QVERIFY2(Server::DatabaseBackup(settings).writeBackup(backup, &error), qPrintable(error));
-    for (int i = 0; i < 8; ++i)
-        QVERIFY(add(QStringLiteral("丢%1").arg(i)));
+        QCOMPARE(add(QStringLiteral("丢%1").arg(i)), QString());
     QCOMPARE(count(QStringLiteral("丢")), 8);
 
     const QString file = Server::ConnectionInfo::parse(connection).file;
@@ -554,10 +598,14 @@ void AttachmentsTest::restoreSeenByWebHost()
         QFile::remove(file + QStringLiteral("-shm"));
     }
     QCOMPARE(count(QStringLiteral("丢")), 0);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(add(QStringLiteral("旧%1").arg(i)), Common::Protocol::SessionLostText);
+    token = soapLogin(host.port());
+    QCOMPARE(token.size(), 32);
     for (int i = 0; i < 16; ++i)
-        QVERIFY(add(QStringLiteral("后%1").arg(i)));
+        QCOMPARE(add(QStringLiteral("后%1").arg(i)), QString());
     QCOMPARE(count(QStringLiteral("后")), 16);
-    QCOMPARE(count(QStringLiteral("前")), 8);
+    QCOMPARE(count(QStringLiteral("旧")), 0);
     QCOMPARE(count(QStringLiteral("丢")), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "crowd.h"
 #include "database.h"
+#include "passwordguesser.h"
+#include "requirement.h"
 #include "rpcclient.h"
 #include "rpcprotocol.h"
 #include "schema.h"
@@ -7,6 +9,7 @@
 #include "servicecalls.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
+#include "testfiles.h"
 #include "webhostprocess.h"
 
 #include <QDeadlineTimer>
@@ -14,7 +17,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Common;
@@ -72,10 +81,10 @@ bool soapTest(int port)
                   .contains("<return>OK</return>");
 }
 
-// The wrong password for "system", over RPC after a Connect, or as a SOAP Process call.
-QByteArray wrongLogin(bool soap)
+// A login of "system", over RPC after a Connect, or as a SOAP Process call.
+QByteArray loginCall(bool soap, const QString &password)
 {
-    const QString login = ServiceCalls::login(QStringLiteral("wrong"));
+    const QString login = ServiceCalls::login(password);
     if (soap) {
         QString escaped = login;
         escaped.replace(QLatin1Char('\r'), QStringLiteral("&#13;"));
@@ -126,6 +135,123 @@ int failuresFrom(const QString &connection, const QString &address)
     return query.bind(QStringLiteral(":a"), address).scalar().toInt();
 }
 
+int loginsFrom(const QString &connection, const QString &address)
+{
+    Database db(connection);
+    SqlQuery query(db, QStringLiteral("select count(*) from LoginAddresses where address=:a"));
+    return query.bind(QStringLiteral(":a"), address).scalar().toInt();
+}
+
+// HAProxy on the documented configuration (docs/haproxy.cfg), changed only where the test's
+// machine differs: it listens on free loopback ports, both servers of each backend are the one
+// program the test started, it checks them every 100 ms instead of every 2 s, and it answers
+// "show stat" on a socket of its own. Without httpChecks it checks the web hosts as it checks the
+// servers, by connection only.
+class Balancer
+{
+public:
+    ~Balancer()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    static QString program()
+    {
+        const QString onPath = QStandardPaths::findExecutable(QStringLiteral("haproxy"));
+        return !onPath.isEmpty() ? onPath
+                                 : QStandardPaths::findExecutable(QStringLiteral("haproxy"),
+                                                                  {QStringLiteral("/usr/sbin")});
+    }
+
+    // Empty when started, else what went wrong.
+    QString start(quint16 corvesta, quint16 webhost, bool httpChecks)
+    {
+        QFile documented(qEnvironmentVariable("TINTORA_SOURCE_DIR")
+                         + QStringLiteral("/docs/haproxy.cfg"));
+        if (!documented.open(QIODevice::ReadOnly))
+            return documented.errorString();
+        QString config = QString::fromUtf8(documented.readAll());
+        rpcPort = ServerProcess::freePort();
+        soapPort = ServerProcess::freePort();
+        QList<std::pair<QString, QString>> changes{
+            {QStringLiteral("^global\\n"),
+             QStringLiteral("global\n    stats socket %1\n").arg(socketPath())},
+            {QStringLiteral("bind :2110\\b"), QStringLiteral("bind 127.0.0.1:%1").arg(rpcPort)},
+            {QStringLiteral("bind :80\\b"), QStringLiteral("bind 127.0.0.1:%1").arg(soapPort)},
+            {QStringLiteral("10\\.0\\.0\\.1[12]:2110\\b"),
+             QStringLiteral("127.0.0.1:%1").arg(corvesta)},
+            {QStringLiteral("10\\.0\\.0\\.1[12]:8080\\b"),
+             QStringLiteral("127.0.0.1:%1").arg(webhost)},
+            {QStringLiteral("\\binter 2s\\b"), QStringLiteral("inter 100ms")},
+        };
+        if (!httpChecks)
+            changes.append({QStringLiteral("^ *(option httpchk|http-check) .*\\n"), QString()});
+        for (const auto &[pattern, replacement] : changes) {
+            const QRegularExpression expression(pattern, QRegularExpression::MultilineOption);
+            if (!config.contains(expression))
+                return QStringLiteral("docs/haproxy.cfg has no ") + pattern;
+            config.replace(expression, replacement);
+        }
+        const QString file = m_dir.filePath(QStringLiteral("haproxy.cfg"));
+        if (!TestFiles::writeText(file, config))
+            return QStringLiteral("cannot write ") + file;
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(program(), {QStringLiteral("-db"), QStringLiteral("-f"), file});
+        if (!m_process.waitForStarted(10000))
+            return m_process.errorString();
+        QDeadlineTimer deadline(30000);
+        while (!ServerProcess::listensOn(m_process.processId(), rpcPort)
+               || !ServerProcess::listensOn(m_process.processId(), soapPort)) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return QStringLiteral("haproxy did not start: ") + log();
+            QTest::qWait(50);
+        }
+        return {};
+    }
+
+    // The servers of "show stat" by backend/server, each with its fields by their names.
+    QMap<QString, QMap<QString, QString>> servers()
+    {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (!socket.waitForConnected(5000))
+            return {};
+        socket.write("show stat\n");
+        QByteArray answer;
+        while (socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        const QList<QByteArray> lines = answer.split('\n');
+        const QList<QByteArray> names = lines.value(0).mid(2).split(',');
+        QMap<QString, QMap<QString, QString>> servers;
+        for (const QByteArray &line : lines.mid(1)) {
+            const QList<QByteArray> values = line.split(',');
+            QMap<QString, QString> fields;
+            for (qsizetype i = 0; i < names.size() && i < values.size(); ++i)
+                fields[QString::fromUtf8(names[i])] = QString::fromUtf8(values[i]);
+            servers[fields.value("pxname") + u'/' + fields.value("svname")] = fields;
+        }
+        return servers;
+    }
+
+    QString log() { return QString::fromUtf8(m_process.readAll()); }
+
+    quint16 rpcPort = 0;
+    quint16 soapPort = 0;
+
+private:
+    QString socketPath() const { return m_dir.filePath(QStringLiteral("stats.sock")); }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
 } // namespace
 
 // The real server and web host under a crowd of connections that never log in, and behind a load
@@ -142,6 +268,8 @@ private slots:
     void soapTestGetsThroughACrowd();
     void proxyHeadersNameTheClient_data();
     void proxyHeadersNameTheClient();
+    void balancerChecksLeaveNoRefusals_data();
+    void balancerChecksLeaveNoRefusals();
 };
 
 // With every place before login taken by strangers that reopen what the server closes, logins
@@ -265,8 +393,9 @@ void CrowdsTest::proxyHeadersNameTheClient()
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));
     QVERIFY(socket.waitForConnected(5000));
-    const QByteArray answer = soap ? exchange(socket, header + wrongLogin(true))
-                                   : rpcExchange(socket, header + wrongLogin(false));
+    const QByteArray answer
+        = soap ? exchange(socket, header + loginCall(true, QStringLiteral("wrong")))
+               : rpcExchange(socket, header + loginCall(false, QStringLiteral("wrong")));
     const QString refusal = QStringLiteral("帐号不存在或密码错误！");
     if (!trusted) {
         QVERIFY2(answer.isEmpty(), answer.constData());
@@ -282,6 +411,76 @@ void CrowdsTest::proxyHeadersNameTheClient()
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("192.0.2.7")));
     }
+}
+
+void CrowdsTest::balancerChecksLeaveNoRefusals_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<bool>("httpChecks");
+    for (const QString &kind : TestDatabases::kinds())
+        TestDatabases::newRow(kind, "documented") << true;
+    TestDatabases::newRow("sqlite", "web hosts checked by connection") << false;
+}
+
+// HAProxy checks corvesta and webhost several times a second as the documented setup does (a PROXY
+// v2 LOCAL header, then a reset, or an HTTP request after it), or webhost too by connection only:
+// the checks count as good, the servers write no refusal for them, and clients through the
+// balancer still log in, each under its own address.
+void CrowdsTest::balancerChecksLeaveNoRefusals()
+{
+    QFETCH(QString, connection);
+    QFETCH(bool, httpChecks);
+    TINTORA_REQUIRE(!Balancer::program().isEmpty(), "haproxy");
+    const QString trusted = QStringLiteral("TrustedProxies=127.0.0.1");
+    ServerProcess server;
+    server.setExtraSettings({trusted});
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+    WebHostProcess host;
+    host.keepErrorOutput();
+    QVERIFY(host.start({"DataConnectStr=" + connection}, 1000000, {trusted}));
+    Balancer balancer;
+    const QString failure = balancer.start(server.port(), quint16(host.port()), httpChecks);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // About 25 checks of each server.
+    QTest::qWait(2500);
+    const auto servers = balancer.servers();
+    for (const QString &name : {QStringLiteral("corvesta/a"), QStringLiteral("webhost/a")}) {
+        const QMap<QString, QString> fields = servers.value(name);
+        QVERIFY2(fields.value("status") == QLatin1String("UP")
+                     && fields.value("check_status").endsWith(QLatin1String("OK"))
+                     && fields.value("chkfail") == QLatin1String("0"),
+                 qPrintable(name + u' ' + fields.value("status") + u' '
+                            + fields.value("check_status") + u' ' + fields.value("chkfail")));
+    }
+
+    double ms = 0;
+    QString error;
+    QVERIFY2(!loginFrom(QStringLiteral("127.0.77.5"),
+                        balancer.rpcPort,
+                        QStringLiteral("system"),
+                        QStringLiteral("system"),
+                        &ms,
+                        &error)
+                  .isEmpty(),
+             qPrintable(error));
+    QTcpSocket socket;
+    QVERIFY(socket.bind(QHostAddress(QStringLiteral("127.0.77.6"))));
+    socket.connectToHost(QHostAddress::LocalHost, balancer.soapPort);
+    QVERIFY(socket.waitForConnected(5000));
+    const QByteArray answer = exchange(socket, loginCall(true, QStringLiteral("system")));
+    QVERIFY2(answer.contains("<return>true</return>"), answer.constData());
+    QCOMPARE(loginsFrom(connection, QStringLiteral("127.0.77.5")), 1);
+    QCOMPARE(loginsFrom(connection, QStringLiteral("127.0.77.6")), 1);
+    QCOMPARE(loginsFrom(connection, QStringLiteral("127.0.0.1")), 0);
+
+    server.stop();
+    host.stop();
+    QFile log(server.folder() + QStringLiteral("/system.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString serverLog = QString::fromUtf8(log.readAll());
+    QVERIFY2(!serverLog.contains(QStringLiteral("PROXY 头不被接受")), qPrintable(serverLog));
+    const QString hostLog = QString::fromUtf8(host.errorOutput());
+    QVERIFY2(!hostLog.contains(QStringLiteral("PROXY header")), qPrintable(hostLog));
 }
 
 QTEST_GUILESS_MAIN(CrowdsTest)

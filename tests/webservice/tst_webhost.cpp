@@ -3,6 +3,7 @@
 #include "envelope.h"
 #include "listenbacklog.h"
 #include "passwordhash.h"
+#include "protocol.h"
 #include "requirement.h"
 #include "rpcclient.h"
 #include "schema.h"
@@ -11,7 +12,6 @@
 #include "servicecalls.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
-#include "textcodec.h"
 #include "transaction.h"
 #include "webhostprocess.h"
 
@@ -317,7 +317,7 @@ void WebHostTest::zeepCallsEveryOperation()
         QCOMPARE(recordCount, count);
     }
 
-    // An unknown token and one of an earlier day are both refused.
+    // An unknown token and one of an earlier day are both asked to log in again.
     const QString old = md5Hex(QStringLiteral("old"));
     {
         Database db(connection);
@@ -334,7 +334,7 @@ void WebHostTest::zeepCallsEveryOperation()
                            {"Params", ServiceCalls::addInvoiceData(QStringLiteral("拒绝"))},
                            {"sResult", ""}});
         QVERIFY(!part(reply, "return").toBool());
-        QCOMPARE(part(reply, "sResult").toString(), QStringLiteral("您没有使用这项功能的权限!"));
+        QCOMPARE(part(reply, "sResult").toString(), Common::Protocol::SessionLostText);
     }
 
     // Attachments: larger than the part of a body the host hands over at once.
@@ -423,13 +423,17 @@ void WebHostTest::tokenFollowsAccountOnEveryHost_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("value");
-    QTest::newRow("rights revoked") << 200402 << Authority::none();
-    QTest::newRow("account deleted") << 200403 << QString();
-    QTest::newRow("password reset") << 200104 << md5Hex(QStringLiteral("new"));
+    QTest::addColumn<QString>("answer");
+    const QString noRight = QStringLiteral("您没有使用这项功能的权限!");
+    QTest::newRow("rights revoked") << 200402 << Authority::none() << noRight;
+    QTest::newRow("account deleted") << 200403 << QString() << Common::Protocol::SessionLostText;
+    QTest::newRow("password reset")
+        << 200104 << md5Hex(QStringLiteral("new")) << Common::Protocol::SessionLostText;
 }
 
 // Two web hosts on one PostgreSQL database: the clerk's token from one of them is refused there
-// at its next call after the administrator changed the account over the other.
+// at its next call after the administrator changed the account over the other; a token that the
+// change ended asks for a new login.
 void WebHostTest::tokenFollowsAccountOnEveryHost()
 {
     if (!TestDatabases::postgresAvailable())
@@ -473,7 +477,8 @@ void WebHostTest::tokenFollowsAccountOnEveryHost()
 
     reply = process(drivers[0], clerk, ServiceCalls::addInvoiceData("乙"));
     QVERIFY(!part(reply, "return").toBool());
-    QCOMPARE(part(reply, "sResult").toString(), QStringLiteral("您没有使用这项功能的权限!"));
+    QFETCH(QString, answer);
+    QCOMPARE(part(reply, "sResult").toString(), answer);
     Database db(connection);
     QCOMPARE(SqlQuery(db, QStringLiteral("select count(*) from 开票资料")).scalar().toInt(), 1);
 }
@@ -534,7 +539,7 @@ void WebHostTest::wholeResultOverRpcAndSoap()
 
     const QString key = Envelope::defaultKeyText();
     const QString xml = Envelope::unpack(overRpc, key);
-    QCOMPARE(overRpc, Envelope::encryptBase64(Envelope::compress(TextCodec::toAnsi(xml)), key));
+    QCOMPARE(overRpc, Envelope::packReply(xml));
     DataPacket packet;
     QVERIFY(packet.fromXml(xml));
     QCOMPARE(packet.rows().size(), Rows);

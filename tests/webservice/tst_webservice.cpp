@@ -1,5 +1,6 @@
 #include "database.h"
 #include "globals.h"
+#include "protocol.h"
 #include "schema.h"
 #include "servicecalls.h"
 #include "soapmessage.h"
@@ -101,6 +102,7 @@ private slots:
     void dataSynchOnlyForListedPeers_data();
     void dataSynchOnlyForListedPeers();
     void unreachableDatabase();
+    void tokenOutlivesAConnectionLost();
     void freshSessionsOnAKeptConnection_data();
     void freshSessionsOnAKeptConnection();
     void concurrentCallers_data();
@@ -115,16 +117,17 @@ void WebServiceTest::tokens_data()
     QTest::addColumn<QString>("connection");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("lost"); // a token of the right length the database does not know
     for (const QString &db : TestDatabases::kinds()) {
-        const auto row = [&](const char *kind, bool accepted) {
+        const auto row = [&](const char *kind, bool accepted, bool lost) {
             QTest::addRow("%s %s", qPrintable(db), kind)
-                << TestDatabases::fresh(db) << QString::fromLatin1(kind) << accepted;
+                << TestDatabases::fresh(db) << QString::fromLatin1(kind) << accepted << lost;
         };
-        row("valid", true);
-        row("31 characters", false);
-        row("33 characters", false);
-        row("unknown", false);
-        row("yesterday's", false);
+        row("valid", true, false);
+        row("31 characters", false, false);
+        row("33 characters", false, false);
+        row("unknown", false, true);
+        row("yesterday's", false, true);
     }
 }
 
@@ -156,15 +159,23 @@ void WebServiceTest::tokens()
     }
 
     QFETCH(bool, accepted);
+    QFETCH(bool, lost);
     QString reply;
     QCOMPARE(service.process(token, ServiceCalls::addInvoiceData("甲公司"), reply, {}), accepted);
     if (!accepted)
-        QCOMPARE(reply, QStringLiteral("您没有使用这项功能的权限!"));
+        QCOMPARE(reply,
+                 lost ? Common::Protocol::SessionLostText
+                      : QStringLiteral("您没有使用这项功能的权限!"));
     QCOMPARE(invoiceRows(connection), accepted ? 1 : 0);
 
-    // A list that checks rights: the refused caller gets the one-column no-permission page.
+    // A list that checks rights: a lost login is asked to log in again; a caller without a token
+    // gets the one-column no-permission page.
     reply.clear();
-    QVERIFY(service.request(token, ServiceCalls::listInvoiceData(0), reply, {}));
+    QCOMPARE(service.request(token, ServiceCalls::listInvoiceData(0), reply, {}), !lost);
+    if (lost) {
+        QCOMPARE(reply, Common::Protocol::SessionLostText);
+        return;
+    }
     int count = -1;
     DataPacket page;
     QVERIFY(ServiceCalls::readPage(reply, &count, &page));
@@ -295,6 +306,31 @@ void WebServiceTest::unreachableDatabase()
     QVERIFY(!service.dataSynch(ServiceCalls::addInvoiceData("丙"), CallerInfo{"127.0.0.1"}));
     QVERIFY_THROWS_EXCEPTION(ServiceFault, service.sendAttachment(QString(), "a", "x"));
     QCOMPARE(Globals::instance().onlineCount(), 0);
+}
+
+// The server ends the thread's kept connection (as a PostgreSQL restart does): the next call with
+// a valid token opens a new one and runs with the token's user, not as a caller without rights.
+void WebServiceTest::tokenOutlivesAConnectionLost()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL is not available");
+    const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+    useDatabase(connection, m_dir.path());
+    TintoraWeb service;
+    const QString token = loginToken(service);
+    QString reply;
+    QVERIFY2(service.process(token, ServiceCalls::addInvoiceData("甲"), reply, {}),
+             qPrintable(reply));
+    {
+        Database admin(connection);
+        admin.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where "
+                                  "datname=current_database() and pid<>pg_backend_pid()"));
+    }
+    QVERIFY2(service.process(token, ServiceCalls::addInvoiceData("乙"), reply, {}),
+             qPrintable(reply));
+    reply.clear();
+    QVERIFY(service.request(token, ServiceCalls::listInvoiceData(0), reply, {}));
+    QCOMPARE(invoiceRows(connection), 2);
 }
 
 void WebServiceTest::freshSessionsOnAKeptConnection_data()

@@ -198,7 +198,11 @@ QString RecordViewer::buildHtml() const
                             || bothVisible(detail, "报价", "净重")
                             || bothVisible(detail, "货价", "重量");
         double weight = 0;
-        double amount = 0;
+        // Each line's amount to the fen, as the server stores it and the printouts show it.
+        qint64 fen = 0;
+        const auto add = [&fen](double amount) {
+            fen += NumberText::toFen(amount).value_or(0);
+        };
         for (int r = 0; r < detail->recordCount(); ++r) {
             lines.append(QStringLiteral("<tr align=center bgcolor=#ffffff>"));
             for (const QString &field : fields)
@@ -211,13 +215,13 @@ QString RecordViewer::buildHtml() const
                     weight += net;
                     // A line without a unit ratio adds its weight but no amount.
                     if (ratio != 0)
-                        amount += net * number(detail, r, "报价") / ratio;
+                        add(net * number(detail, r, "报价") / ratio);
                 } else if (detail->hasField(QStringLiteral("单价"))) {
                     weight += number(detail, r, "净重");
-                    amount += number(detail, r, "净重") * number(detail, r, "单价");
+                    add(number(detail, r, "净重") * number(detail, r, "单价"));
                 } else if (clientState().priceRight && detail->hasField(QStringLiteral("货价"))) {
                     weight += number(detail, r, "重量");
-                    amount += number(detail, r, "重量") * number(detail, r, "货价");
+                    add(number(detail, r, "重量") * number(detail, r, "货价"));
                 }
             }
             lines.append(QStringLiteral("</tr>"));
@@ -229,7 +233,9 @@ QString RecordViewer::buildHtml() const
             lines.append(QStringLiteral("<td>") + NumberText::general(weight)
                          + QStringLiteral("</td>"));
             lines.append(QStringLiteral("<td>合计金额：</td>"));
-            lines.append(QStringLiteral("<td>") + NumberText::general(amount)
+            lines.append(QStringLiteral("<td>")
+                         + QString::asprintf(
+                             "%s%lld.%02lld", fen < 0 ? "-" : "", qAbs(fen) / 100, qAbs(fen) % 100)
                          + QStringLiteral("</td>"));
             lines.append(QStringLiteral("</tr></table>"));
         }

@@ -14,4 +14,11 @@ bool CommandModel::send(int operation, QString document, QString &reply)
     return process(document, reply);
 }
 
+void CommandModel::sendAsync(int operation, QString document, Completion done)
+{
+    ParamDoc::setParam(document, Protocol::Element::Function, m_function);
+    ParamDoc::setParam(document, Protocol::Element::Operation, operation);
+    processAsync(document, std::move(done));
+}
+
 } // namespace Client

@@ -36,6 +36,8 @@ public:
     }
 
     bool send(int operation, QString document, QString &reply);
+    // send without waiting where the call can go at once (ClientModel::processAsync).
+    void sendAsync(int operation, QString document, Completion done);
 
 private:
     int m_function;

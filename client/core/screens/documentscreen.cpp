@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
@@ -247,6 +248,7 @@ void DocumentScreen::addPageFilters(QString &request) const
 void DocumentScreen::beforePageLoad()
 {
     m_lines->clear();
+    m_linesNumber.clear();
 }
 
 void DocumentScreen::loadDetails()
@@ -254,10 +256,42 @@ void DocumentScreen::loadDetails()
     const int row = GridModel::currentRow(grid());
     if (m_doc.linesNumberElement.isEmpty() || !isReady() || !dataset()->isActive() || row < 0)
         return;
-    if (model().requestInto(linesRequest(dataset()->text(row, m_doc.numberField)), *m_lines)) {
-        for (const QString &field : std::as_const(m_doc.hiddenLineFields))
-            hideField(field, m_lines);
+    const QString number = dataset()->text(row, m_doc.numberField);
+    QString data;
+    const bool ok = model().request(linesRequest(number), data);
+    // The request ran the event loop: another document may have become current meanwhile.
+    if (isCurrent(number))
+        showLines(number, ok, data);
+}
+
+void DocumentScreen::reloadLines(const QString &number, const std::function<void(bool)> &done)
+{
+    const QPointer<DocumentScreen> screen(this);
+    model().requestAsync(
+        linesRequest(number), [screen, number, done](bool ok, const QString &data) {
+            if (screen)
+                done(screen->isCurrent(number) && screen->showLines(number, ok, data));
+        });
+}
+
+bool DocumentScreen::isCurrent(const QString &number) const
+{
+    const int row = GridModel::currentRow(grid());
+    return isReady() && dataset()->isActive() && row >= 0
+           && dataset()->text(row, m_doc.numberField) == number;
+}
+
+bool DocumentScreen::showLines(const QString &number, bool ok, const QString &data)
+{
+    if (!ok || !m_lines->loadXml(data)) {
+        m_lines->clear();
+        m_linesNumber.clear();
+        return false;
     }
+    m_linesNumber = number;
+    for (const QString &field : std::as_const(m_doc.hiddenLineFields))
+        hideField(field, m_lines);
+    return true;
 }
 
 QString DocumentScreen::linesRequest(const QString &number) const

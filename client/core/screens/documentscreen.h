@@ -2,6 +2,8 @@
 
 #include "listscreen.h"
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -59,7 +61,15 @@ public:
     // Prints the header rows (the selected ones that filter names, or the whole page when it is
     // empty) under the report name, each document with its own lines.
     void printDocuments(const QString &reportName, const QList<int> &rows, const QString &filter);
+    // Reads the current document's lines; lines that come back after another document became
+    // current are not shown, and a failed read leaves no lines.
     void loadDetails();
+    // The number of the document whose lines stand in lines(); empty when none do.
+    const QString &linesNumber() const { return m_linesNumber; }
+    // Reads the lines of the document of that number again, without waiting where the call can go
+    // at once (ClientModel::requestAsync), and shows them when that document is still the
+    // current one; done then gets true. done is not called once the screen is gone.
+    void reloadLines(const QString &number, const std::function<void(bool)> &done);
 
     static const QColor &paidColour();
 
@@ -83,12 +93,17 @@ private:
     void fillFilters();
     void updateDateEnabled();
     QString linesRequest(const QString &number) const;
+    // Whether the document of that number is the current one.
+    bool isCurrent(const QString &number) const;
+    // Shows the lines of a packet text as the lines of the document; false when it is none.
+    bool showLines(const QString &number, bool ok, const QString &data);
     // The lines of the documents of these header rows in one dataset, each line carrying its
     // document's number; false when a request failed.
     bool loadPrintLines(const QList<int> &rows, DataSetModel &out);
 
     DocumentScreenConfig m_doc;
     DataSetModel *m_lines;
+    QString m_linesNumber;
     QTableView *m_linesGrid;
     QComboBox *m_warehouse = nullptr;
     QComboBox *m_paid = nullptr;

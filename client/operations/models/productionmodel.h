@@ -16,10 +16,11 @@ public:
         : CommandModel(FunctionCode)
     {}
 
-    // The document names 生产单号, 物料编号 and 称重 (grams).
-    bool saveWeighing(const QString &document, QString &reply)
+    // The document names 生产单号, 物料编号 and 称重 (grams); the answer comes to done, without
+    // waiting where the call can go at once (ClientModel::processAsync).
+    void saveWeighing(const QString &document, Completion done)
     {
-        return send(Common::Protocol::ProductionOp::RecordWeighing, document, reply);
+        sendAsync(Common::Protocol::ProductionOp::RecordWeighing, document, std::move(done));
     }
 };
 
