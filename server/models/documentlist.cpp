@@ -58,8 +58,7 @@ QString matchesOf(Database &db,
 
 } // namespace
 
-QString
-searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
+QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
 {
     const QString number = list.number.section(QLatin1Char('.'), -1);
     const QString lines

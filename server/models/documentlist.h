@@ -30,7 +30,6 @@ struct DocumentList
 // every pattern bound, the headers and items found through their search tables and the lines by
 // their items' index. A key of "%" alone gives "(1=1)", or the bare test that a line exists for a
 // list that lists only documents with lines.
-QString
-searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
+QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
 
 } // namespace Server
