@@ -95,15 +95,19 @@ QString reversedOrder(const QString &sql)
 }
 
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
-// filter names no column of b, counted as the rows of H whose c is a key of P: where k alone is
-// P's primary key a row of H meets at most one row of P, so the count is the same, and the
-// database tests c against P's key index instead of reading P's row for each row of H. Any other
-// statement is counted as it stands.
-QString countStatementOf(const QString &filtered)
+// filter names no column of b (its subqueries' own aliases aside), counted as the rows of H whose
+// c is a key of P: where k alone is P's primary key a row of H meets at most one row of P, so the
+// count is the same, and the database tests c against P's key index instead of reading P's row
+// for each row of H. Where the filter names columns of H, SQLite reads every row it tests and
+// would look each one's c up in P's index in the random order of H's rows: it counts instead the
+// rows that pass the filter, less those found beforehand by a walk of H's index of c in its order
+// whose c is not in P (few, or none). Any other statement is counted as it stands.
+QString countStatementOf(const QString &filtered, bool sqlite)
 {
     static const QRegularExpression joined(
-        QStringLiteral("^select .+? from (\\w+) as (\\w+) inner join (\\w+) as (\\w+) on "
-                       "(\\w+)\\.(\\w+)=(\\w+)\\.(\\w+) where (.*)$"),
+        QStringLiteral(
+            "^select (?:(?! from ).)+ from (\\w+) as (\\w+) inner join (\\w+) as (\\w+) on "
+            "(\\w+)\\.(\\w+)=(\\w+)\\.(\\w+) where (.*)$"),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = joined.match(filtered.trimmed());
@@ -127,9 +131,12 @@ QString countStatementOf(const QString &filtered)
         return plain;
     static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
                                               QRegularExpression::UseUnicodePropertiesOption);
+    bool headerColumns = false;
     for (auto it = anyColumn.globalMatch(filter); it.hasNext();) {
-        if (it.next().captured(1) != header)
+        const QString alias = it.next().captured(1);
+        if (alias.compare(party, Qt::CaseInsensitive) == 0)
             return plain;
+        headerColumns = headerColumns || alias == header;
     }
     const QString table = match.captured(3);
     const auto &all = Schema::tables();
@@ -139,6 +146,11 @@ QString countStatementOf(const QString &filtered)
     if (def == all.cend() || def->key.size() != 1
         || def->key.constFirst().compare(key, Qt::CaseInsensitive) != 0)
         return plain;
+    if (sqlite && headerColumns)
+        return QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
+                              "missing.rowid from %1 as missing where not exists (select 1 from %5 "
+                              "as party where party.%4=missing.%3)) and (%6)")
+            .arg(match.captured(1), header, column, key, table, filter);
     return QStringLiteral(
                "select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
         .arg(match.captured(1), header, column, key, table, filter);
@@ -486,7 +498,7 @@ void Model::openList(const Params &params,
     QString countSql = FullText::countStatement(filtered, countValues, limit);
     const bool limited = !countSql.isEmpty();
     if (!limited)
-        countSql = countStatementOf(filtered);
+        countSql = countStatementOf(filtered, db().isSQLite());
     const qint64 count = db().listCount(countSql, countValues);
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
