@@ -42,6 +42,8 @@ ReportHeadEditor::ReportHeadEditor(QWidget *parent)
     setWindowTitle(QStringLiteral("自定义表头"));
     m_editor->setObjectName(QStringLiteral("frmRichEdit"));
     m_editor->setAcceptRichText(true);
+    // Tab moves on to the next control, as from every other box; it types nothing.
+    m_editor->setTabChangesFocus(true);
     m_title->setObjectName(QStringLiteral("frmEdit"));
     m_title->setMaxLength(24);
     m_status->setObjectName(QStringLiteral("frmStatusBar"));

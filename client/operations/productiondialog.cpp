@@ -233,6 +233,7 @@ void ProductionDialog::initControls()
     unit->setCurrentIndex(0);
     if (!clientState().gramIsBase)
         selectText(unit, clientState().baseUnit);
+    m_unitWorkedOut = unit->currentText();
 }
 
 void ProductionDialog::applyTemplate(const QString &last)
@@ -260,6 +261,7 @@ void ProductionDialog::loadOrder(const QString &order)
     if (batches != 0)
         m_single->setText(NumberText::general(numberOf(m_total->text()) / batches));
     loadLines(edit(Number)->text());
+    m_unitWorkedOut = unitCombo()->currentText();
 }
 
 void ProductionDialog::loadFormula()

@@ -73,7 +73,7 @@ private:
     QLineEdit *m_packing;
     QLineEdit *m_single;
     QLineEdit *m_total;
-    QString m_unitWorkedOut; // the unit the totals were last worked out in
+    QString m_unitWorkedOut; // the unit the totals shown stand for
     QLabel *m_prompt;
     QLabel *m_quote;
     double m_price = 0;

@@ -291,6 +291,9 @@ void ClientShellTest::loginWithoutServer()
 
 void ClientShellTest::serverSettingsDialog()
 {
+    // 关闭 asks before the typed settings are thrown away.
+    MessageRecorder messages;
+    messages.queueAnswer(QMessageBox::Yes);
     DialogScript script;
     script.add([](QDialog *dialog) {
         auto *settings = static_cast<ServerSettingsDialog *>(dialog);
@@ -309,6 +312,7 @@ void ClientShellTest::serverSettingsDialog()
     QString host = QStringLiteral("old");
     int mode = 0;
     QVERIFY(!editServerSettings(host, mode));
+    QCOMPARE(messages.texts(), QStringList{QStringLiteral("输入的资料尚未保存，确定要放弃吗？")});
     QCOMPARE(host, QStringLiteral("old"));
     QCOMPARE(mode, 0);
     QVERIFY(editServerSettings(host, mode));

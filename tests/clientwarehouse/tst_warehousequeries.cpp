@@ -259,15 +259,22 @@ void WarehouseQueriesTest::stockQueries()
     screen.print();
     QCOMPARE(printing.last().report, QStringLiteral("进仓对帐单"));
     QVERIFY(printing.masterOnly());
-    // Exported under the same name.
+    // Exported under the same name, and the user is told where.
     {
         QTemporaryDir folder;
+        MessageRecorder messages;
         DialogScript script;
         script.addPath(folder.path() + QLatin1Char('/'));
         // The progress dialog closes itself once the workbook is written.
         script.add([](QDialog *dialog) { QTRY_VERIFY(!dialog->isVisible()); });
         screen.exportRows();
-        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("进仓对帐单_*.xlsx")}).size(), 1);
+        const QStringList files
+            = QDir(folder.path()).entryList({QStringLiteral("进仓对帐单_*.xlsx")});
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(
+            messages.texts(),
+            QStringList{QStringLiteral("已导出到：")
+                        + QDir::toNativeSeparators(QDir(folder.path()).filePath(files.first()))});
     }
 
     // A second showing starts from the first query again.
