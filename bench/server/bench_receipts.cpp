@@ -47,6 +47,7 @@ void fill(const QString &connection)
         "insert into bench_n(i) with recursive n(i) as (select 0 union all select i+1 from n "
         "where i < 49999) select i from n",
         "insert into 仓库资料(仓库名,isDefault) values('一仓',1)",
+        "insert into 计量单位(名称,比率,isDefault) values('kg',1000,0)",
         "insert into 供应商(编号,名称) values(10000,'华彩')",
         "insert into 物料仓库主表(物料编号,货号,类型,货价) select 10000+i,'R'||CAST(i AS "
         "varchar(8)),'原材料',1 from bench_n where i<200",

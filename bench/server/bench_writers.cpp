@@ -50,6 +50,7 @@ void fill(const QString &connection)
         "insert into bench_n(i) with recursive n(i) as (select 0 union all select i+1 from n "
         "where i < 49999) select i from n",
         "insert into 仓库资料(仓库名,isDefault) values('一仓',1)",
+        "insert into 计量单位(名称,比率,isDefault) values('kg',1000,0)",
         "insert into 供应商(编号,名称) values(10000,'华彩')",
         "insert into 客户资料(编号,名称,地址) select 10000+i,'老客户'||CAST(i AS varchar(8)),"
         "'佛山市南海区'||CAST(i AS varchar(8))||'号' from bench_n where i<10000",

@@ -74,6 +74,7 @@ private slots:
         Database db(connection);
         Schema::create(db, QStringLiteral("system"));
         db.exec("insert into 仓库资料(仓库名,isDefault) values('一仓',1)");
+        db.exec("insert into 计量单位(名称,比率,isDefault) values('kg',1000,0)");
         db.exec("insert into 供应商(编号,名称) values(10000,'华彩')");
         db.exec("insert into 物料仓库主表(物料编号,货号,类型,货价) values(10000,'A','原材料',1),"
                 "(10001,'B','原材料',1)");
