@@ -233,9 +233,9 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     QTest::qWait(WeighingBoard::ReadingLifetime + 500);
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
+    QTRY_COMPARE(board.pendingReadingCount(), 0);
     settle();
     QCOMPARE(weighed(server, second, OperationsServer::P), QString());
-    QCOMPARE(board.pendingReadingCount(), 0);
     // ... while a fresh one is weighed.
     QVERIFY(scale.write("ST,NT,+  12.55g\r\n"));
     QTRY_COMPARE(weighed(server, second, OperationsServer::P).toDouble(), 12.55);

@@ -256,13 +256,17 @@ bool waitForSteps(const DialogScript &script)
 
 void settle()
 {
-    // Posted last, the marker runs after every call queued before it.
-    bool reached = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    // Posted last, a marker runs after every call queued before it. A call queued by such a call
+    // lands behind the marker, so a few markers follow each other: a slow machine may stop one
+    // pass of the event loop right after a marker.
     const QDeadlineTimer deadline(10000);
-    while (!reached && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int generation = 0; generation < 3; ++generation) {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        while (!reached && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 }
 
 QStringList cutTexts(QWidget *window)

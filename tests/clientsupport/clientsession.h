@@ -122,8 +122,9 @@ bool printsPdf(const std::function<void()> &print, const QString &path);
 
 // Lets the event loop run until the queued dialogs of a script have all run.
 bool waitForSteps(const Client::DialogScript &script);
-// Runs what is already queued on the event loop (a continuous entry's next dialog, say), so a
-// check that nothing more happened waits for that instead of for a fixed time.
+// Runs what is already queued on the event loop (a continuous entry's next dialog, say) and what
+// that queues in turn, so a check that nothing more happened waits for that instead of for a fixed
+// time.
 void settle();
 
 // What a window at its present size does not show in full: labels narrower than their text,
