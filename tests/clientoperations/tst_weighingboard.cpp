@@ -104,6 +104,28 @@ bool showsWhole(QTableView *grid)
                       <= grid->viewport()->height());
 }
 
+// A board beside its scale: the scale's link named in the settings, the board's dialogs
+// answered by the script. Declared in this order, the board goes first.
+struct Station
+{
+    Scale scale;
+    DialogScript script;
+    WeighingBoard board;
+
+    // Plugs the scale in, names it (and otherPaths after it) in the settings and shows the
+    // board with order current.
+    bool open(const QString &order, const QStringList &otherPaths = {})
+    {
+        if (!scale.plug())
+            return false;
+        ScalePortTable::setConfiguredPaths(QStringList{scale.path()} + otherPaths);
+        return show(order);
+    }
+    // Shows the board with its search run, the scale's port open, the order current and the
+    // board the active window.
+    bool show(const QString &order);
+};
+
 // Lets the board take what the port has read: the frames reach it through the event loop.
 void settle(int ms = 300)
 {
@@ -148,10 +170,6 @@ private:
         QFETCH(QString, kind);
         return useOperations(kind);
     }
-    // Shows the board with its search run, the scale's port open, the order current and the
-    // board the active window.
-    static bool
-    open(WeighingBoard &board, DialogScript &script, const QString &order, const Scale &scale);
 };
 
 void WeighingBoardTest::initTestCase()
@@ -161,14 +179,11 @@ void WeighingBoardTest::initTestCase()
     ClientApp::startUp(QCoreApplication::applicationFilePath());
 }
 
-bool WeighingBoardTest::open(WeighingBoard &board,
-                             DialogScript &script,
-                             const QString &order,
-                             const Scale &scale)
+bool Station::show(const QString &order)
 {
     // While the search runs, the empty scale sends its zero readings.
     QTimer emptyScale;
-    QObject::connect(&emptyScale, &QTimer::timeout, &emptyScale, [&scale] {
+    QObject::connect(&emptyScale, &QTimer::timeout, &emptyScale, [this] {
         scale.write("ST,NT,+  0.000kg\r\n");
     });
     emptyScale.start(100);
@@ -191,12 +206,9 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     const QString second = QStringLiteral("SC-F2");
     QVERIFY(server->addOrder(first) && server->addOrder(second));
     MessageRecorder messages;
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, first, scale));
+    Station station;
+    QVERIFY(station.open(first));
+    auto &[scale, script, board] = station;
     auto frames
         = std::make_unique<QSignalSpy>(board.findChild<ScalePort *>(), &ScalePort::frameReceived);
 
@@ -204,7 +216,7 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     board.hide();
     QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
     QTRY_COMPARE(frames->size(), 1);
-    QVERIFY(open(board, script, first, scale));
+    QVERIFY(station.show(first));
     settle();
     QCOMPARE(weighed(server, first, OperationsServer::P), QString());
 
@@ -253,12 +265,9 @@ void WeighingBoardTest::burstsCountForTheirOrder()
         QStringLiteral("SC-B1"), QStringLiteral("SC-B2"), QStringLiteral("SC-B3")};
     for (const QString &order : orders)
         QVERIFY(server->addOrder(order));
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, orders.first(), scale));
+    Station station;
+    QVERIFY(station.open(orders.first()));
+    auto &[scale, script, board] = station;
     // Each order its own pigment and filler weight.
     const auto pigment = [](int order) {
         return 12.42 + 0.05 * order;
@@ -306,12 +315,9 @@ void WeighingBoardTest::streamLatestWeightWins()
     QVERIFY(server);
     const QString order = QStringLiteral("SC-T1");
     QVERIFY(server->addOrder(order));
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, order, scale));
+    Station station;
+    QVERIFY(station.open(order));
+    auto &[scale, script, board] = station;
     const int before = savesOf(server, order);
     // Pouring: 2 s of weights on the way (none near a line), then each of five weights near the
     // pigment's 12.5 g held for 20 frames, the last one 12.53.
@@ -356,12 +362,9 @@ void WeighingBoardTest::strayByteWithoutLineEnds()
     OperationsServer *server = use();
     QVERIFY(server);
     QVERIFY(server->addOrder(QStringLiteral("SC-S1")));
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, QStringLiteral("SC-S1"), scale));
+    Station station;
+    QVERIFY(station.open(QStringLiteral("SC-S1")));
+    auto &[scale, script, board] = station;
     QVERIFY(scale.write("\xffST,NT,+  0.400kgST,NT,+  0.450kgST,NT,+  0.505kg"));
     QTRY_COMPARE(weighed(server, QStringLiteral("SC-S1"), OperationsServer::T).toDouble(), 505.0);
     // A reading cut off, then a whole one (a scale that sends on a key press): the whole one
@@ -382,12 +385,9 @@ void WeighingBoardTest::emptyScaleDrift()
     QVERIFY(server->sql({{QStringLiteral("update 生产明细 set 净重=15 where 生产单号='SC-D1' and "
                                          "物料编号=?"),
                           {int(OperationsServer::T)}}}));
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, QStringLiteral("SC-D1"), scale));
+    Station station;
+    QVERIFY(station.open(QStringLiteral("SC-D1")));
+    auto &[scale, script, board] = station;
     auto *port = board.findChild<ScalePort *>();
     QSignalSpy frames(port, &ScalePort::frameReceived);
     QVERIFY(scale.write("ST,NT,+    1.0g\r\nST,NT,+  0.000kg\r\nST,NT,+   -0.8g\r\n"));
@@ -406,12 +406,9 @@ void WeighingBoardTest::scaleUnpluggedAndBack()
     QVERIFY(server);
     const QString order = QStringLiteral("SC-L1");
     QVERIFY(server->addOrder(order));
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, order, scale));
+    Station station;
+    QVERIFY(station.open(order));
+    auto &[scale, script, board] = station;
     QCOMPARE(scaleNotice(board), QString());
 
     scale.unplug();
@@ -441,13 +438,10 @@ void WeighingBoardTest::searchWhileUnplugged()
     QVERIFY(server);
     const QString order = QStringLiteral("SC-R1");
     QVERIFY(server->addOrder(order));
-    Scale scale;
-    QVERIFY(scale.plug());
     const PtyPair silent; // another device of the settings, which sends nothing
-    ScalePortTable::setConfiguredPaths({scale.path(), silent.slavePath});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, order, scale));
+    Station station;
+    QVERIFY(station.open(order, {silent.slavePath}));
+    auto &[scale, script, board] = station;
     QCOMPARE(board.findChild<ScalePort *>()->name(), QStringLiteral("COM2"));
 
     scale.unplug();
@@ -528,12 +522,9 @@ void WeighingBoardTest::orderReadAgainOnActivation()
     const QStringList orders{QStringLiteral("SC-H1"), QStringLiteral("SC-H2")};
     for (const QString &order : orders)
         QVERIFY(server->addOrder(order));
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, orders.first(), scale));
+    Station station;
+    QVERIFY(station.open(orders.first()));
+    auto &[scale, script, board] = station;
     QWidget other;
     other.show();
     QSet<int> rows;
@@ -612,13 +603,10 @@ void WeighingBoardTest::linesFitTheBoard()
     QVERIFY(server->sql({{QStringLiteral("update 生产主表 set 客户=10100, 备注=? where "
                                          "生产单号='SC-M1'"),
                           {remark}}}));
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
+    Station station;
+    auto &[scale, script, board] = station;
     const QSize designed = board.size();
-    QVERIFY(open(board, script, QStringLiteral("SC-M1"), scale));
+    QVERIFY(station.open(QStringLiteral("SC-M1")));
     const QRect area = board.screen()->availableGeometry();
     if (area.width() >= designed.width() && area.height() >= designed.height()
         && area.size() != designed) {
@@ -703,12 +691,9 @@ void WeighingBoardTest::longValuesReadable()
         {{QStringLiteral("insert into 客户资料(编号,名称) values(10200,?)"), {customer}},
          {QStringLiteral("update 生产主表 set 客户=10200, 备注=? where 生产单号=?"),
           {remark, order}}}));
-    Scale scale;
-    QVERIFY(scale.plug());
-    ScalePortTable::setConfiguredPaths({scale.path()});
-    DialogScript script;
-    WeighingBoard board;
-    QVERIFY(open(board, script, order, scale));
+    Station station;
+    QVERIFY(station.open(order));
+    auto &[scale, script, board] = station;
     for (const QSize size : {QSize(1263, 686), QSize(1920, 1080)}) {
         board.showNormal();
         board.resize(size);
@@ -742,7 +727,8 @@ void WeighingBoardTest::longValuesReadable()
         QVERIFY(list->fontMetrics().horizontalAdvance(customer) > list->visualRect(cell).width());
         const auto hover = [list](const QModelIndex &index) {
             QToolTip::hideText();
-            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QString();
             const QPoint at = list->visualRect(index).center();
             QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
             QApplication::sendEvent(list->viewport(), &help);
