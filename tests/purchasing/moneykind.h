@@ -3,8 +3,10 @@
 #include "documentfields.h"
 #include "documentrefusals.h"
 #include "purchasingfixture.h"
+#include "testdatabase.h"
 
 #include <QStringList>
+#include <QTest>
 
 // An amount of whole yuan.
 inline Server::Money yuan(qint64 whole)
@@ -63,6 +65,18 @@ struct MoneyKind
     QString shares(const QList<QVariantList> &rows) const
     {
         return LoggedInFixture::packet(shareFields, rows);
+    }
+
+    // The data table of a settled-to-the-fen test: on each database, a line amount as the server
+    // computes it and one stored earlier with thousandths.
+    static void addFenRows()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<bool>("thousandths");
+        for (const QString &kind : TestDatabases::kinds()) {
+            TestDatabases::newRow(kind, "computed") << false;
+            TestDatabases::newRow(kind, "stored with thousandths") << true;
+        }
     }
 
     // The writes both kinds refuse, as the data table of a refusals test (with the amount column).

@@ -160,15 +160,7 @@ private slots:
     // A line amount is rounded once, to the fen (333 at 0.0613 is 20.41, 12.5 at 0.0333 is 0.42).
     // The payables say 20.83 and a receipt paid that, in two payments, is settled; so is a line
     // stored earlier with thousandths (20.413).
-    void settledToTheFen_data()
-    {
-        QTest::addColumn<QString>("connection");
-        QTest::addColumn<bool>("thousandths");
-        for (const QString &kind : TestDatabases::kinds()) {
-            TestDatabases::newRow(kind, "computed") << false;
-            TestDatabases::newRow(kind, "stored with thousandths") << true;
-        }
-    }
+    void settledToTheFen_data() { MoneyKind::addFenRows(); }
     void settledToTheFen()
     {
         QFETCH(QString, connection);

@@ -186,15 +186,7 @@ private slots:
     // A line amount is rounded once, to the fen, where the server computes it (333 g at 61.3 per
     // kg is 20.41, 12.5 g at 33.3 per kg is 0.42). The receivables say 20.83 and a note paid that,
     // in two receipts, is settled; so is a line stored earlier with thousandths (20.413).
-    void settledToTheFen_data()
-    {
-        QTest::addColumn<QString>("connection");
-        QTest::addColumn<bool>("thousandths");
-        for (const QString &kind : TestDatabases::kinds()) {
-            TestDatabases::newRow(kind, "computed") << false;
-            TestDatabases::newRow(kind, "stored with thousandths") << true;
-        }
-    }
+    void settledToTheFen_data() { MoneyKind::addFenRows(); }
     void settledToTheFen()
     {
         QFETCH(QString, connection);
