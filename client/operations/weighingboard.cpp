@@ -461,10 +461,13 @@ void WeighingBoard::reloaded(bool shown)
     if (shown)
         showOrder();
     m_saving.reset();
-    // Readings kept meanwhile are matched again with the lines read now: a line may hold one's
-    // weight already.
-    for (const Reading &pending : std::exchange(m_pending, {}))
-        stamp(pending.grams, pending.readAt);
+    // Readings kept meanwhile are matched again with the lines read now (a line may hold one's
+    // weight already), those of an order no longer shown dropped: a reading counts only for the
+    // order it was read for.
+    for (const Reading &pending : std::exchange(m_pending, {})) {
+        if (pending.order == linesNumber())
+            stamp(pending.grams, pending.readAt);
+    }
     scheduleStore();
 }
 
@@ -574,7 +577,9 @@ void WeighingBoard::refreshOrder()
     }
     m_refreshed.clear();
     m_refreshing = false;
-    if (const auto deferred = std::exchange(m_deferred, std::nullopt))
+    // The weight was read for this order: it counts only if the order is still the one shown.
+    const auto deferred = std::exchange(m_deferred, std::nullopt);
+    if (deferred && currentOrder() == number)
         stamp(deferred->first, deferred->second);
 }
 

@@ -27,6 +27,7 @@
 #include <QToolTip>
 
 #include <memory>
+#include <signal.h>
 
 using namespace Client;
 
@@ -145,6 +146,8 @@ private slots:
     void framesCountForTheirOrderWhileFresh();
     void burstsCountForTheirOrder_data() { kinds(); }
     void burstsCountForTheirOrder();
+    void waitingReadingKeepsItsOrder_data() { kinds(); }
+    void waitingReadingKeepsItsOrder();
     void streamLatestWeightWins_data() { kinds(); }
     void streamLatestWeightWins();
     void strayByteWithoutLineEnds_data() { kinds(); }
@@ -304,6 +307,39 @@ void WeighingBoardTest::burstsCountForTheirOrder()
         QVERIFY2(std::abs(p - pigment(order)) < 0.025, qPrintable(QString::number(p)));
         QVERIFY2(t >= filler(order) && t <= filler(order) + 6, qPrintable(QString::number(t)));
     }
+}
+
+// A reading that waits while a save is under way is stored for its own order or not at all,
+// also when another order became current before the save came back.
+void WeighingBoardTest::waitingReadingKeepsItsOrder()
+{
+    OperationsServer *server = use();
+    QVERIFY(server);
+    const QString first = QStringLiteral("SC-K1");
+    const QString second = QStringLiteral("SC-K2");
+    QVERIFY(server->addOrder(first) && server->addOrder(second));
+    Station station;
+    QVERIFY(station.open(first));
+    auto &[scale, script, board] = station;
+    QSignalSpy frames(board.findChild<ScalePort *>(), &ScalePort::frameReceived);
+    // The server holds its answers: the pigment's save stays under way while the filler's
+    // reading waits for it.
+    const qint64 pid = server->server.process().processId();
+    QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+    QVERIFY(scale.write(frameOf(12.5)));
+    QTRY_COMPARE(frames.size(), 1);
+    settle();
+    QVERIFY(scale.write(frameOf(500)));
+    QTRY_COMPARE(frames.size(), 2);
+    QTRY_COMPARE(board.pendingReadingCount(), 1);
+    // The second order is chosen; the server answers again while its lines are asked for.
+    QTimer::singleShot(300, [pid] { ::kill(pid_t(pid), SIGCONT); });
+    QVERIFY(selectRowOf(&board, "生产单号", second));
+    QTRY_COMPARE(weighed(server, first, OperationsServer::P).toDouble(), 12.5);
+    QTRY_COMPARE(board.pendingReadingCount(), 0);
+    settle(500);
+    QCOMPARE(weighed(server, second, OperationsServer::T), QString());
+    QCOMPARE(weighed(server, second, OperationsServer::P), QString());
 }
 
 // A scale streaming 50 frames a second: the weight settles on the pigment's line while frames
