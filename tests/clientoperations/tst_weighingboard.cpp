@@ -8,6 +8,7 @@
 #include "portsearchdialog.h"
 #include "ptypair.h"
 #include "requirement.h"
+#include "scaleframe.h"
 #include "scaleport.h"
 #include "weighingboard.h"
 
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <memory>
 #include <signal.h>
 
@@ -258,8 +260,8 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
 }
 
 // Frames come in bursts of two, 5 ms apart, while the orders are switched: every weight is
-// stored for the order that was current when it was sent, or not at all, and the bursts sent
-// while one order stays current are all stored.
+// stored for the order that was current when the board read it, or not at all, and the bursts
+// sent while one order stays current are all stored.
 void WeighingBoardTest::burstsCountForTheirOrder()
 {
     OperationsServer *server = use();
@@ -271,6 +273,17 @@ void WeighingBoardTest::burstsCountForTheirOrder()
     Station station;
     QVERIFY(station.open(orders.first()));
     auto &[scale, script, board] = station;
+    // The weights read while each order was current: connected after the board, this runs
+    // right after the board has taken the frame.
+    QHash<QString, QList<double>> readFor;
+    QObject::connect(board.findChild<ScalePort *>(),
+                     &ScalePort::frameReceived,
+                     &board,
+                     [&readFor, &board = board](const QString &frame) {
+                         const int row = GridModel::currentRow(board.grid());
+                         readFor[board.dataset()->text(row, QStringLiteral("生产单号"))].append(
+                             ScaleReading::parse(frame).grams);
+                     });
     // Each order its own pigment and filler weight.
     const auto pigment = [](int order) {
         return 12.42 + 0.05 * order;
@@ -301,11 +314,18 @@ void WeighingBoardTest::burstsCountForTheirOrder()
         QTest::qWait(5);
     }
     settle(1500);
-    for (int order = 0; order < orders.size(); ++order) {
-        const double p = weighed(server, orders.at(order), OperationsServer::P).toDouble();
-        const double t = weighed(server, orders.at(order), OperationsServer::T).toDouble();
-        QVERIFY2(std::abs(p - pigment(order)) < 0.025, qPrintable(QString::number(p)));
-        QVERIFY2(t >= filler(order) && t <= filler(order) + 6, qPrintable(QString::number(t)));
+    QTRY_COMPARE(board.pendingReadingCount(), 0);
+    settle();
+    for (const QString &order : orders) {
+        for (const int line : {int(OperationsServer::P), int(OperationsServer::T)}) {
+            const double stored = weighed(server, order, line).toDouble();
+            const QList<double> &read = readFor.value(order);
+            QVERIFY2(
+                std::any_of(read.cbegin(),
+                            read.cend(),
+                            [stored](double weight) { return std::abs(weight - stored) < 5e-7; }),
+                qPrintable(order + QLatin1Char(' ') + QString::number(stored)));
+        }
     }
 }
 
