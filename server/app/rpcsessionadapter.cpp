@@ -29,7 +29,16 @@ RpcSessionAdapter::RpcSessionAdapter(const QString &peerAddress)
     }
 }
 
-RpcSessionAdapter::~RpcSessionAdapter() = default;
+// A logged-in session ends on its own thread, which goes back to the pool of session threads: its
+// PostgreSQL connection stays there for the next session. A new server process reads each table's
+// pages for the first time several times as slowly as one that has read them (140 against 20 ms
+// for a table of 2,000 pages), which a user met at every first search of a session.
+RpcSessionAdapter::~RpcSessionAdapter()
+{
+    if (m_module && m_module->userInfo().loggedIn() && m_module->database()
+        && m_module->database()->isPostgres())
+        m_module->parkConnection();
+}
 
 bool RpcSessionAdapter::process(const QString &params, QString &result)
 {

@@ -284,6 +284,11 @@ Database::Database(const QString &connectionString)
         // of 10,000 customers whole, comparing a search with eleven columns of every row
         // (30 ms), rather than read the columns' trigram indexes (0.5 ms).
         exec(QStringLiteral("SET random_page_cost = 1.1"));
+        // A list's count compares a search with every row, and the planner's cost of that passes
+        // the default thresholds of just-in-time compilation: compiling it (about 300 ms) cost
+        // as much as the count itself, again in every new session, for a statement of some
+        // hundred milliseconds at most.
+        exec(QStringLiteral("SET jit = off"));
         // The server's version, and the database's collation with its provider (PostgreSQL 15
         // and later; an ICU collation orders by its own rules whatever datcollate says).
         QSqlQuery facts(db);

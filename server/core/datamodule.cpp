@@ -170,9 +170,7 @@ bool DataModule::connected()
         return true;
     // Opened again after a release, and tried again after a failure. The first connection that
     // works is purged and brought up to date, at the session's first call: a connection that
-    // never calls, or only says Connect, costs the database nothing. The session then works on
-    // a fresh connection: one that ran the upgrade kept about 170 KiB more (SQLite) for as long
-    // as the session lasts.
+    // never calls, or only says Connect, costs the database nothing.
     connect();
     if (m_db && !m_prepared) {
         m_prepared = true;
@@ -182,8 +180,13 @@ bool DataModule::connected()
             Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
         }
         upgrade();
-        releaseConnection();
-        connect();
+        // On SQLite the session then works on a fresh connection: one that ran the upgrade kept
+        // about 170 KiB more for as long as the session lasts. A PostgreSQL connection is kept:
+        // often the one a session before left, whose server process has read the tables already.
+        if (!m_db || m_db->isSQLite()) {
+            releaseConnection();
+            connect();
+        }
     }
     return m_db != nullptr;
 }

@@ -1,6 +1,7 @@
 #include "documentlist.h"
 
 #include "fulltext.h"
+#include "listfilters.h"
 #include "registerhelpers.h"
 
 #include <QRegularExpression>
@@ -8,25 +9,6 @@
 namespace Server {
 
 namespace {
-
-// "c1 LIKE :<tag>0 or ...", the key bound once for each column; an empty column counts as empty
-// text for the empty key, the only one it can match.
-QString termsOf(const Database &db,
-                const QStringList &columns,
-                const QString &tag,
-                const QString &key,
-                QVariantMap &values)
-{
-    QStringList terms;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString placeholder = QStringLiteral(":%1%2").arg(tag).arg(i);
-        const QString column
-            = key.isEmpty() ? QStringLiteral("COALESCE(%1,'')").arg(columns.at(i)) : columns.at(i);
-        terms << db.likeTerm(column, placeholder, key);
-        values.insert(placeholder, key);
-    }
-    return terms.join(QStringLiteral(" or "));
-}
 
 // The rows of table (as alias) whose columns match key, read through the table's search tables
 // where they hold the columns (FullText::narrowed()). Its own placeholders are renamed with tag,
@@ -40,8 +22,7 @@ QString matchesOf(Database &db,
                   QVariantMap &values)
 {
     QVariantMap own;
-    const QString condition
-        = QLatin1Char('(') + termsOf(db, columns, tag, key, own) + QLatin1Char(')');
+    const QString condition = ListFilters::anyLike(db, columns, key, own, tag);
     QString sql = FullText::narrowed(db, table, columns, key, condition, own);
     for (auto it = own.cbegin(); it != own.cend(); ++it) {
         QString name = it.key();
@@ -70,8 +51,9 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     // A prefix (a number's) is held by most documents, and PostgreSQL finds them by walking the
     // list's order: both test the search on each header in turn.
     if (!db.isSQLite() || !key.startsWith(QLatin1Char('%'))) {
-        const QString items = termsOf(db, list.itemColumns, QStringLiteral("ki"), key, values);
-        const QString header = termsOf(db, list.columns, QStringLiteral("k"), key, values);
+        const QString items
+            = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("ki"));
+        const QString header = ListFilters::anyLike(db, list.columns, key, values);
         const QString matching = lines.chopped(1) + QStringLiteral(" and (%1))");
         if (list.linesRequired)
             return matching.arg(items + QStringLiteral(" or ") + header);
@@ -108,8 +90,8 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     QString search
         = QStringLiteral("%1 in (%2)").arg(list.number, found.join(QStringLiteral(" union ")));
     if (!party.isEmpty())
-        search = termsOf(db, party, QStringLiteral("kp"), key, values) + QStringLiteral(" or ")
-                 + search;
+        search = ListFilters::anyLike(db, party, key, values, QStringLiteral("kp"))
+                 + QStringLiteral(" or ") + search;
     search = QLatin1Char('(') + search + QLatin1Char(')');
     return list.linesRequired ? lines + QStringLiteral(" and ") + search : search;
 }

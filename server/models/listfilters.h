@@ -4,6 +4,7 @@
 #include "params.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace Server {
@@ -20,6 +21,15 @@ QString like(const Database &db,
              const QString &placeholder,
              const QString &pattern,
              QVariantMap &values);
+
+// "(c1 LIKE :<tag>0 or c2 LIKE :<tag>1 ...)": every column compared with the client's pattern,
+// which is bound under each placeholder (Database::likeTerm()); an empty column counts as empty
+// text. A pattern of "%" alone finds every record and gives "(1=1)" with nothing bound.
+QString anyLike(const Database &db,
+                const QStringList &columns,
+                const QString &pattern,
+                QVariantMap &values,
+                const QString &tag = QStringLiteral("k"));
 
 // "(column>=:<tag>1 and column<:<tag>2)" for the request's 开始日期 to 结束日期, both whole days
 // (a column may keep the time of day, so the last day ends before the next one begins).

@@ -1,9 +1,9 @@
 // The shared lookups of PublicModel: lists for drop-down boxes, single records, distinct column
 // values, the paged pickers and the price history. Every value is bound; the few column names and
 // type conditions that the client sends are accepted only from the sets below.
-#include "fulltext.h"
 #include "protocol.h"
 #include "publicmodel.h"
+#include "registerhelpers.h"
 #include "schemadefs.h"
 
 #include <initializer_list>
@@ -13,32 +13,6 @@ using namespace Common;
 namespace Server {
 
 namespace {
-
-// "a LIKE :k0 or b LIKE :k1 ...": every column compared with the client's pattern, bound as a
-// value; its "%" and "_" are the client's wildcards, nothing else in it is special. PostgreSQL
-// ignores case as the other database does, and takes a backslash literally.
-QString
-anyLike(const Database &db, const QStringList &columns, const QString &pattern, QVariantMap &values)
-{
-    QStringList terms;
-    for (const QString &column : columns) {
-        const QString placeholder = QStringLiteral(":k%1").arg(values.size());
-        terms << db.likeTerm(column, placeholder, pattern);
-        values.insert(placeholder, pattern);
-    }
-    return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
-}
-
-// anyLike(..) over columns of table, narrowed on SQLite to the rows its full-text table finds.
-QString anyLike(Database &db,
-                const QString &table,
-                const QStringList &columns,
-                const QString &pattern,
-                QVariantMap &values)
-{
-    const QString condition = anyLike(db, columns, pattern, values);
-    return FullText::narrowed(db, table, columns, pattern, condition, values);
-}
 
 // "c.货号 like :versions": the article numbers of an article's versions ("A@V001" ...), with
 // the wildcards of the article number itself taken literally.
@@ -165,12 +139,12 @@ void PublicModel::supplierByName(const Params &params, int &recordCount)
 void PublicModel::searchSuppliers(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString where
-        = anyLike(db(),
-                  QStringLiteral("供应商"),
-                  {"名称", "联系人", "地址", "电话", "传真", "付款", "币别", "备注"},
-                  Param::text(params, Protocol::Element::SearchKey),
-                  values);
+    const QString where = RegisterHelpers::searchCondition(
+        db(),
+        QStringLiteral("供应商"),
+        {"名称", "联系人", "地址", "电话", "传真", "付款", "币别", "备注"},
+        Param::text(params, Protocol::Element::SearchKey),
+        values);
     openList(params,
              recordCount,
              QStringLiteral("select 编号,名称,联系人,地址 from 供应商 where %1 "
@@ -216,11 +190,12 @@ void PublicModel::customerByName(const Params &params, int &recordCount)
 void PublicModel::searchCustomers(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString where = anyLike(db(),
-                                  QStringLiteral("客户资料"),
-                                  {"名称", "付款", "币别", "标记", "备注"},
-                                  Param::text(params, Protocol::Element::SearchKey),
-                                  values);
+    const QString where
+        = RegisterHelpers::searchCondition(db(),
+                                           QStringLiteral("客户资料"),
+                                           {"名称", "付款", "币别", "标记", "备注"},
+                                           Param::text(params, Protocol::Element::SearchKey),
+                                           values);
     openList(params,
              recordCount,
              QStringLiteral(
@@ -311,10 +286,11 @@ void PublicModel::pickMaterial(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":type"), Param::text(params, QStringLiteral("类型"))},
                        {QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
-    const QString search = anyLike(db(),
-                                   {"a.货号", "a.颜色", "d.名称", "a.分类", "a.备注"},
-                                   Param::text(params, Protocol::Element::SearchKey),
-                                   values);
+    const QString search
+        = RegisterHelpers::searchCondition(db(),
+                                           {"a.货号", "a.颜色", "d.名称", "a.分类", "a.备注"},
+                                           Param::text(params, Protocol::Element::SearchKey),
+                                           values);
     // Cost: the stock unit price, times the portion weight when the material is a formula.
     openList(params,
              recordCount,
@@ -381,17 +357,18 @@ void PublicModel::formulaLinesOf(const Params &params, int &recordCount)
 void PublicModel::pickFormula(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString search = anyLike(db(),
-                                   {"a.色粉编号",
-                                    "a.颜色",
-                                    "a.用料",
-                                    "b.名称",
-                                    "a.类别",
-                                    "a.国际色号",
-                                    "a.产品编号",
-                                    "a.产品名称"},
-                                   Param::text(params, Protocol::Element::SearchKey),
-                                   values);
+    const QString search
+        = RegisterHelpers::searchCondition(db(),
+                                           {"a.色粉编号",
+                                            "a.颜色",
+                                            "a.用料",
+                                            "b.名称",
+                                            "a.类别",
+                                            "a.国际色号",
+                                            "a.产品编号",
+                                            "a.产品名称"},
+                                           Param::text(params, Protocol::Element::SearchKey),
+                                           values);
     openList(params,
              recordCount,
              QStringLiteral("select b.名称 as 客户名称,a.* from 配方主表 as a "
@@ -406,10 +383,11 @@ void PublicModel::pickFormula(const Params &params, int &recordCount)
 void PublicModel::pickProduction(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString search = anyLike(db(),
-                                   {"b.货号", "b.颜色", "a.仓库"},
-                                   Param::text(params, Protocol::Element::SearchKey),
-                                   values);
+    const QString search
+        = RegisterHelpers::searchCondition(db(),
+                                           {"b.货号", "b.颜色", "a.仓库"},
+                                           Param::text(params, Protocol::Element::SearchKey),
+                                           values);
     openList(params,
              recordCount,
              QStringLiteral(
@@ -437,7 +415,7 @@ void PublicModel::customerProductions(const Params &params, int &recordCount)
     QVariantMap values{
         {QStringLiteral(":customer"), integerValue(Param::text(params, QStringLiteral("客户")))},
         {QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
-    const QString search = anyLike(
+    const QString search = RegisterHelpers::searchCondition(
         db(), {"b.货号", "b.颜色"}, Param::text(params, Protocol::Element::SearchKey), values);
     openList(
         params,
@@ -457,8 +435,8 @@ void PublicModel::quoteLines(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":article"), Param::text(params, QStringLiteral("货号"))},
                        {QStringLiteral(":warehouse"), Param::text(params, QStringLiteral("仓库"))}};
-    const QString search
-        = anyLike(db(), {"a.报价单号"}, Param::text(params, Protocol::Element::SearchKey), values);
+    const QString search = RegisterHelpers::searchCondition(
+        db(), {"a.报价单号"}, Param::text(params, Protocol::Element::SearchKey), values);
     openList(
         params,
         recordCount,
@@ -498,8 +476,8 @@ void PublicModel::latestQuote(const Params &params, int &recordCount)
 void PublicModel::supplierQuoteLines(const Params &params, int &recordCount)
 {
     QVariantMap values{{QStringLiteral(":article"), Param::text(params, QStringLiteral("货号"))}};
-    const QString search
-        = anyLike(db(), {"a.报价单号"}, Param::text(params, Protocol::Element::SearchKey), values);
+    const QString search = RegisterHelpers::searchCondition(
+        db(), {"a.报价单号"}, Param::text(params, Protocol::Element::SearchKey), values);
     openList(params,
              recordCount,
              QStringLiteral(
@@ -570,10 +548,11 @@ void PublicModel::latestPurchasePrice(const Params &params, int &recordCount)
 void PublicModel::pickDeliveryLine(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString search = anyLike(db(),
-                                   {"a.送货单号", "c.货号", "d.名称"},
-                                   Param::text(params, Protocol::Element::SearchKey),
-                                   values);
+    const QString search
+        = RegisterHelpers::searchCondition(db(),
+                                           {"a.送货单号", "c.货号", "d.名称"},
+                                           Param::text(params, Protocol::Element::SearchKey),
+                                           values);
     openList(params,
              recordCount,
              QStringLiteral(
@@ -615,10 +594,11 @@ void PublicModel::otherCustomerReturn(const Params &params, int &recordCount)
 void PublicModel::pickReceiptLine(const Params &params, int &recordCount)
 {
     QVariantMap values;
-    const QString search = anyLike(db(),
-                                   {"a.进仓单号", "c.货号", "d.名称", "c.原货号"},
-                                   Param::text(params, Protocol::Element::SearchKey),
-                                   values);
+    const QString search
+        = RegisterHelpers::searchCondition(db(),
+                                           {"a.进仓单号", "c.货号", "d.名称", "c.原货号"},
+                                           Param::text(params, Protocol::Element::SearchKey),
+                                           values);
     openList(params,
              recordCount,
              QStringLiteral(

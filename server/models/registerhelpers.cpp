@@ -1,6 +1,7 @@
 #include "registerhelpers.h"
 
 #include "fulltext.h"
+#include "listfilters.h"
 #include "model.h"
 #include "numbertext.h"
 #include "sqlquery.h"
@@ -53,26 +54,7 @@ QString searchCondition(const Database &db,
                         const QString &pattern,
                         QVariantMap &values)
 {
-    // A pattern of "%" alone matches every text, and an empty column counts as empty text: every
-    // record is found, so no column is compared (a list then walks its sort index and stops
-    // after the page).
-    if (findsEverything(pattern))
-        return QStringLiteral("(1=1)");
-    // A pattern that an empty text can match (only the empty pattern here) finds a record with an
-    // empty searched column. Any other pattern cannot match an empty column, so the bare column
-    // is compared: the same records, and PostgreSQL estimates the share of matches from the
-    // column's statistics where it cannot for an expression, and walks the sort index when many
-    // rows match instead of sorting them all.
-    const bool emptyMatches = pattern.isEmpty();
-    QStringList terms;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString placeholder = QStringLiteral(":k%1").arg(i);
-        const QString column
-            = emptyMatches ? QStringLiteral("COALESCE(%1,'')").arg(columns.at(i)) : columns.at(i);
-        terms << db.likeTerm(column, placeholder, pattern);
-        values.insert(placeholder, pattern);
-    }
-    return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return ListFilters::anyLike(db, columns, pattern, values);
 }
 
 QString searchCondition(Database &db,

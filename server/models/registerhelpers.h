@@ -33,10 +33,7 @@ qint64 nextNumber(Database &db, const QString &table, const QString &column);
 // True for a pattern of "%" alone, which every record matches.
 bool findsEverything(const QString &pattern);
 
-// "(c1 LIKE :k0 OR c2 LIKE :k1 ...)": every column compared with the client's pattern, which is
-// bound as a value (its "%" and "_" are the client's wildcards; no other character is special on
-// either database); an empty column counts as empty text. The placeholders are added to values.
-// A pattern of "%" alone finds every record and gives "(1=1)".
+// ListFilters::anyLike(..) under the placeholders :k0, :k1 ...
 QString searchCondition(const Database &db,
                         const QStringList &columns,
                         const QString &pattern,

@@ -454,6 +454,10 @@ void TestPublicLookups::searchKeyIsAValue_data()
         row("percent", "%100%%", {"100% 纯", "1000 号"});
         row("percent then text", "%100%纯%", {"100% 纯"});
         row("backslash", "%C:\\路径%", {"C:\\路径"});
+        // Every record matches "%", one whose searched columns are all empty too.
+        row("percent alone",
+            "%",
+            {"", "100% 纯", "1000 号", "C:\\路径", "O'Brien", "x' or '1'='1", "别家"});
     }
 }
 
@@ -467,12 +471,13 @@ void TestPublicLookups::searchKeyIsAValue()
     for (const char *name : {"O'Brien", "x' or '1'='1", "100% 纯", "1000 号", "C:\\路径", "别家"})
         f.exec("insert into 供应商(编号,名称) values(:n,:name)",
                {{":n", number++}, {":name", name}});
+    f.exec("insert into 供应商(编号) values(:n)", {{":n", number}});
     int count = 0;
     bool ok = false;
     const DataPacket packet = f.list(lookup(400004, {{"sKey", key}, {"RecNo", 0}}), &count, &ok);
     QVERIFY(ok);
     QCOMPARE(PublicFixture::column(packet, "名称"), expected);
-    QCOMPARE(f.count("select count(*) from 供应商"), 6);
+    QCOMPARE(f.count("select count(*) from 供应商"), 7);
 }
 
 void TestPublicLookups::refusedFragments_data()

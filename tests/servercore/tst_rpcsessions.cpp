@@ -1,3 +1,4 @@
+#include "database.h"
 #include "datapacket.h"
 #include "envelope.h"
 #include "paramdoc.h"
@@ -5,6 +6,7 @@
 #include "protocol.h"
 #include "rpcclient.h"
 #include "serverprocess.h"
+#include "sqlquery.h"
 #include "testdatabase.h"
 #include "textcodec.h"
 
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void deletedAccountEndsSession();
     void loginsGoAheadOfGuessers_data();
     void loginsGoAheadOfGuessers();
+    void nextSessionTakesTheConnectionLeft();
 
 private:
     static QString doc(std::initializer_list<std::pair<QString, QVariant>> values)
@@ -301,6 +304,46 @@ void TestRpcSessions::loginsGoAheadOfGuessers()
              qPrintable(QStringLiteral("%1 guesses checked while the user waited, %2 waiting")
                             .arg(checkedAfter - checkedBefore)
                             .arg(waiting)));
+}
+
+// A session that begins after a logged-in one has ended works on the PostgreSQL connection that
+// one left, not on a new server process, whose first statements read every page anew.
+void TestRpcSessions::nextSessionTakesTheConnectionLeft()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL only: a new SQLite connection costs little");
+    const QString connection = TestDatabases::fresh(QStringLiteral("postgres"));
+    ServerProcess server;
+    QVERIFY2(server.start(connection), qPrintable(server.error()));
+    Server::Database db(connection);
+    const auto backends = [&db] {
+        Server::SqlQuery query(
+            db,
+            QStringLiteral("select pid from pg_stat_activity where "
+                           "datname=current_database() and pid<>pg_backend_pid()"));
+        query.exec();
+        QSet<int> pids;
+        while (query.next())
+            pids.insert(query.value(0).toInt());
+        return pids;
+    };
+    const QString customers = doc({{"function", 100005}, {"operation", 300001}, {"RecNo", 0}});
+    QString result;
+    {
+        RpcClient first;
+        first.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+        QVERIFY(!login(first).isEmpty());
+        QVERIFY(first.request(Envelope::pack(customers), result));
+    }
+    QTest::qWait(500);
+    const QSet<int> left = backends();
+    RpcClient second;
+    second.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+    QVERIFY(!login(second).isEmpty());
+    QVERIFY(second.request(Envelope::pack(customers), result));
+    const QSet<int> working = backends();
+    QVERIFY(!working.isEmpty());
+    QVERIFY2(left.contains(working), qPrintable(QString::number(working.size())));
 }
 
 QTEST_GUILESS_MAIN(TestRpcSessions)
