@@ -77,6 +77,16 @@ std::unique_ptr<Database> takeParked(const QString &connectionString)
     std::unique_ptr<Database> db = std::move(parked.db);
     if (db && (parked.connectionString != connectionString || db->fileReplaced()))
         db.reset();
+    // A PostgreSQL server process that ended meanwhile (the database restarted) left the
+    // connection closed: its first statement, the next session's login, would fail. One round
+    // trip tells.
+    if (db && db->isPostgres()) {
+        try {
+            db->exec(QStringLiteral("select 1"));
+        } catch (const DbError &) {
+            db.reset();
+        }
+    }
     return db;
 }
 

@@ -337,13 +337,27 @@ void TestRpcSessions::nextSessionTakesTheConnectionLeft()
     }
     QTest::qWait(500);
     const QSet<int> left = backends();
-    RpcClient second;
-    second.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
-    QVERIFY(!login(second).isEmpty());
-    QVERIFY(second.request(Envelope::pack(customers), result));
-    const QSet<int> working = backends();
-    QVERIFY(!working.isEmpty());
-    QVERIFY2(left.contains(working), qPrintable(QString::number(working.size())));
+    {
+        RpcClient second;
+        second.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+        QVERIFY(!login(second).isEmpty());
+        QVERIFY(second.request(Envelope::pack(customers), result));
+        const QSet<int> working = backends();
+        QVERIFY(!working.isEmpty());
+        QVERIFY2(left.contains(working), qPrintable(QString::number(working.size())));
+    }
+    // The connections left end meanwhile, as at a restart of the database: the next session's
+    // login is answered on a new one.
+    QTest::qWait(500);
+    Server::SqlQuery(db,
+                     QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where "
+                                    "datname=current_database() and pid<>pg_backend_pid()"))
+        .exec();
+    QTRY_VERIFY(backends().isEmpty());
+    RpcClient third;
+    third.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
+    QVERIFY(!login(third).isEmpty());
+    QVERIFY(third.request(Envelope::pack(customers), result));
 }
 
 QTEST_GUILESS_MAIN(TestRpcSessions)
