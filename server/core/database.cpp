@@ -74,10 +74,10 @@ constexpr int CacheKiB = 128;
 constexpr qsizetype KeptCounts = 4;    // lists a session pages through side by side
 constexpr qsizetype SharedCounts = 64; // lists that the sessions of the process page
 
-// Counts of lists taken outside a write transaction under a mark of counted changes, for every
-// connection of the process to the same file: a user who opens a list that another has just
-// counted (or counted before in a session now ended) finds the count kept while none of its
-// tables has changed.
+// Counts of lists as they open, taken outside a write transaction under a mark of counted
+// changes, for every connection of the process to the same file: a user who opens a list that
+// another has just counted (or counted before in a session now ended) finds the count kept while
+// none of its tables has changed.
 struct SharedCount
 {
     std::pair<quint64, quint64> file;
@@ -454,9 +454,10 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
             break;
         }
     }
-    // A mark of counted changes means the same rows to every connection to the file, so such a
-    // count is kept for them all; a data_version mark is the connection's own.
-    const bool shared = mark.second == -1;
+    // A mark of counted changes means the same rows to every connection to the file, so the
+    // count of a list as it opens (no value bound: no search, no filter) is kept for them all; a
+    // search stays the session's, and a data_version mark is the connection's own.
+    const bool shared = mark.second == -1 && values.isEmpty();
     const auto same = [&](const SharedCount &kept) {
         return kept.file == m_fileIdentity && kept.mark == mark.first && kept.sql == countSql
                && kept.values == values;

@@ -766,9 +766,9 @@ void TestSession::listCountKeptForEveryConnection_data()
     QTest::newRow("counted again by another connection") << false;
 }
 
-// A count is kept for every connection to the file while its tables do not change; one taken
-// inside a write transaction is kept for none: its rollback takes the change back, and another
-// change brings the counts of changes to the same mark with other rows.
+// The count of a list as it opens is kept for every connection to the file while its tables do
+// not change; one taken inside a write transaction is kept for none: its rollback takes the
+// change back, and another change brings the counts of changes to the same mark with other rows.
 void TestSession::listCountKeptForEveryConnection()
 {
     QFETCH(bool, byWriter);
@@ -779,8 +779,8 @@ void TestSession::listCountKeptForEveryConnection()
     execSql(writer,
             "insert into 客户资料 (编号, 名称) with recursive n(i) as "
             "(select 1 union all select i+1 from n where i < 10) select i, '客户' || i from n");
-    const QString sql = QStringLiteral("select count(*) from 客户资料 where 名称 like :p");
-    const QVariantMap values{{":p", "客户%"}};
+    const QString sql = QStringLiteral("select count(*) from 客户资料");
+    const QVariantMap values;
     QCOMPARE(reader.listCount(sql, values), 10);
     QCOMPARE(writer.listCount(sql, values), 10);
     {
