@@ -3,11 +3,14 @@
 // set) PostgreSQL, asked over RPC of a real server as a user meets it: each call from a fresh
 // session (connected and logged in anew, not timed), medians of three.
 //
-// - The unsearched first page against a page of the customer list and against its bare SQL.
-// - Page 400 and the last page (a page past the end, which answers the last) against the first.
+// - The unsearched first page against a page of the customer list and against its bare SQL, as
+//   a user meets it while the deliveries do not change (the server keeps a list's count for every
+//   session) and just after a delivery changed (the count is taken anew).
+// - Page 400 and the last page (a page past the end, which answers the last) against the first,
+//   each just after a change.
 // - New searches (a number prefix every row holds, a remark word, a customer, an item code, a
-//   colour of the lines, a search that finds nothing), first page and last page, against the
-//   unsearched first page.
+//   colour of the lines, a search that finds nothing), first page and last page, each just after
+//   a change, against the unsearched first page just after a change.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_documents
 
@@ -91,8 +94,9 @@ QString request(int function, const QString &key, int recNo, const QString &cust
                                  {Protocol::Element::RecordOffset, recNo}});
 }
 
-// The median of three calls of text, each from a fresh session, in milliseconds.
-double freshMs(quint16 port, const QString &text)
+// The median of three calls of text, each from a fresh session (and after before, when given),
+// in milliseconds.
+double freshMs(quint16 port, const QString &text, const std::function<void()> &before = {})
 {
     std::vector<double> times;
     for (int turn = 0; turn < 3; ++turn) {
@@ -101,6 +105,8 @@ double freshMs(quint16 port, const QString &text)
         QString reply;
         if (!client.process(BenchCalls::login(), reply))
             throw std::runtime_error("login failed");
+        if (before)
+            before();
         QElapsedTimer clock;
         clock.start();
         if (!client.request(text, reply))
@@ -155,8 +161,21 @@ int main(int argc, char *argv[])
         const QString where = QStringLiteral("%1 deliveries, %2").arg(Deliveries).arg(kind);
         const double customers
             = freshMs(port, request(Protocol::Function::Customers, QStringLiteral("%"), 0));
-        const double first = freshMs(port, request(deliveries, QStringLiteral("%"), 0));
+        // A delivery changed by another user: every count of the deliveries is taken anew.
+        Database writer(connection);
+        const auto change = [&writer] {
+            writer.exec(QStringLiteral("update 送货主表 set 备注=备注 where 送货单号='SH1000000'"));
+        };
         BenchTable::row(QStringLiteral("delivery list, first page, %1, vs a page of %2 customers")
+                            .arg(where)
+                            .arg(Customers),
+                        freshMs(port, request(deliveries, QStringLiteral("%"), 0)),
+                        customers,
+                        QStringLiteral("ms"),
+                        QStringLiteral("<= 3"));
+        const double first = freshMs(port, request(deliveries, QStringLiteral("%"), 0), change);
+        BenchTable::row(QStringLiteral("delivery list, first page just after a change of the "
+                                       "deliveries, %1, vs a page of %2 customers")
                             .arg(where)
                             .arg(Customers),
                         first,
@@ -174,12 +193,13 @@ int main(int argc, char *argv[])
             int recNo;
         } depths[] = {{"page 400", 400 * PageSize}, {"last page", LastPage}};
         for (const auto &depth : depths) {
-            BenchTable::row(QStringLiteral("delivery list, %1, %2, vs its first page")
-                                .arg(QString::fromLatin1(depth.name), where),
-                            freshMs(port, request(deliveries, QStringLiteral("%"), depth.recNo)),
-                            first,
-                            QStringLiteral("ms"),
-                            QStringLiteral("<= 5"));
+            BenchTable::row(
+                QStringLiteral("delivery list, %1, %2, vs its first page")
+                    .arg(QString::fromLatin1(depth.name), where),
+                freshMs(port, request(deliveries, QStringLiteral("%"), depth.recNo), change),
+                first,
+                QStringLiteral("ms"),
+                QStringLiteral("<= 5"));
         }
         const struct
         {
@@ -203,7 +223,9 @@ int main(int argc, char *argv[])
                         .arg(QString::fromLatin1(search.name),
                              QString::fromLatin1(depth.first),
                              where),
-                    freshMs(port, request(deliveries, search.key, depth.second, search.customer)),
+                    freshMs(port,
+                            request(deliveries, search.key, depth.second, search.customer),
+                            change),
                     first,
                     QStringLiteral("ms"),
                     QStringLiteral("<= 5"));

@@ -194,6 +194,7 @@ bool DatabaseBackup::sqliteRestore(const QString &file, QString *error)
     // The database is restored in place: other programs on the file (a web host) keep their
     // connections and see the restored data at their next statement.
     const bool restored = restoreSqliteInPlace(part, target, error);
+    Database::forgetSharedCounts();
     QFile::remove(part);
     return restored;
 }

@@ -71,7 +71,36 @@ constexpr int ValuePlannedRuns = 5;
 // (the inner pages of the indexes it walks). With 512 KiB the searched pages of 100,000 customers
 // came no faster and 32 sessions paging held 12 MiB more; below 128 KiB they slow down.
 constexpr int CacheKiB = 128;
-constexpr qsizetype KeptCounts = 4; // lists a session pages through side by side
+constexpr qsizetype KeptCounts = 4;    // lists a session pages through side by side
+constexpr qsizetype SharedCounts = 64; // lists that the sessions of the process page
+
+// Counts of lists as they open, taken outside a write transaction under a mark of counted
+// changes, for every connection of the process to the same file: a user who opens a list that
+// another has just counted (or counted before in a session now ended) finds the count kept while
+// none of its tables has changed.
+struct SharedCount
+{
+    std::pair<quint64, quint64> file;
+    QString sql;
+    QVariantMap values;
+    qint64 mark = 0;
+    qint64 count = 0;
+};
+
+std::mutex sharedCountsMutex;
+QList<SharedCount> &sharedCounts() // newest last
+{
+    static QList<SharedCount> counts;
+    return counts;
+}
+
+sqlite3 *nativeSqlite(const QSqlDatabase &db)
+{
+    const QVariant raw = db.driver()->handle();
+    if (!raw.isValid() || qstrcmp(raw.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(raw.data());
+}
 
 // A statement that changes tables: prepared statements of the connection are then made anew.
 bool changesSchema(QStringView sql)
@@ -312,13 +341,9 @@ Database::~Database()
     // Closing the last connection to a file removes its write-ahead log and shared memory by
     // name; once the file was replaced, those names belong to the new file's connections.
     if (m_handle.isOpen() && fileReplaced()) {
-        const QVariant raw = m_handle.driver()->handle();
-        if (raw.isValid() && qstrcmp(raw.typeName(), "sqlite3*") == 0) {
+        if (sqlite3 *native = nativeSqlite(m_handle)) {
             int persist = 1;
-            sqlite3_file_control(*static_cast<sqlite3 *const *>(raw.data()),
-                                 "main",
-                                 SQLITE_FCNTL_PERSIST_WAL,
-                                 &persist);
+            sqlite3_file_control(native, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         }
     }
     if (m_handle.isOpen())
@@ -416,6 +441,11 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
     };
     if (!isSQLite())
         return count();
+    // A count inside a write transaction sees the transaction's own changes, which a rollback
+    // takes back while the counts of changes may reach the same mark again: it is not kept.
+    sqlite3 *native = nativeSqlite(m_handle);
+    if (!native || sqlite3_get_autocommit(native) == 0)
+        return count();
     // The mark is read before counting: a change committed meanwhile makes the next page count
     // again.
     const std::pair<qint64, qint64> mark = changeMark(countedTables(countSql));
@@ -429,10 +459,41 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
             break;
         }
     }
+    // A mark of counted changes means the same rows to every connection to the file, so the
+    // count of a list as it opens (no value bound: no search, no filter) is kept for them all; a
+    // search stays the session's, and a data_version mark is the connection's own.
+    const bool shared = mark.second == -1 && values.isEmpty();
+    const auto same = [&](const SharedCount &kept) {
+        return kept.file == m_fileIdentity && kept.mark == mark.first && kept.sql == countSql
+               && kept.values == values;
+    };
     if (m_counts.size() >= KeptCounts)
         m_counts.removeFirst();
+    if (shared) {
+        std::lock_guard lock(sharedCountsMutex);
+        const QList<SharedCount> &counts = sharedCounts();
+        const auto kept = std::find_if(counts.crbegin(), counts.crend(), same);
+        if (kept != counts.crend()) {
+            m_counts.append({countSql, values, mark, kept->count});
+            return kept->count;
+        }
+    }
     m_counts.append({countSql, values, mark, count()});
+    if (shared) {
+        std::lock_guard lock(sharedCountsMutex);
+        QList<SharedCount> &counts = sharedCounts();
+        counts.removeIf(same);
+        if (counts.size() >= SharedCounts)
+            counts.removeFirst();
+        counts.append({m_fileIdentity, countSql, values, mark.first, m_counts.last().count});
+    }
     return m_counts.last().count;
+}
+
+void Database::forgetSharedCounts()
+{
+    std::lock_guard lock(sharedCountsMutex);
+    sharedCounts().clear();
 }
 
 const QStringList &Database::countedTables(const QString &sql)

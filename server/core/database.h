@@ -173,7 +173,12 @@ public:
     // of changes), or, for a list that reads a table whose changes are not counted, while no
     // connection has committed a change (data_version) and this one has changed no row
     // (total_changes); other databases count anew.
+    // The count of a list as it opens (no value bound), taken outside a write transaction under
+    // counts of changes, is kept for every connection of the process to the same file.
     qint64 listCount(const QString &countSql, const QVariantMap &values);
+    // Drops the kept counts of every connection (a file restored in place starts its counts of
+    // changes anew).
+    static void forgetSharedCounts();
 
     bool tableExists(const QString &table) const;
 

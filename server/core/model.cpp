@@ -94,6 +94,34 @@ QString reversedOrder(const QString &sql)
     return filtered + QStringLiteral(" order by ") + keys.join(QLatin1Char(','));
 }
 
+// A document list's search of its own tables on SQLite ("a.n in (select header.n ... union select
+// line.n ...)", see searchOf) makes the set of its matches drive the statement: every match is read
+// and sorted for a page. When the matches are many, the walk of the list's order index that tests
+// each row against the set passes about (start + a page) * rows / count entries to its page's end,
+// each a fraction of a match read: the unary + keeps the set from driving the statement then.
+QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64 start)
+{
+    constexpr qint64 EntriesPerMatch = 5; // entries walked at the cost of one match read
+    static const QRegularExpression found(
+        QStringLiteral("(?<![+\\w.])\\w+\\.\\w+ in \\(select (?:header|line)\\."),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression first(QStringLiteral("^select .+? from (\\w+) as \\w+ "),
+                                          QRegularExpression::UseUnicodePropertiesOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch set = found.match(sql);
+    const QRegularExpressionMatch table = first.match(sql);
+    if (count <= 0 || !set.hasMatch() || !table.hasMatch())
+        return sql;
+    // The span of the table's rowids stands for its size, read at either end of it.
+    SqlQuery span(db,
+                  QStringLiteral("SELECT (SELECT max(rowid) FROM %1)-(SELECT min(rowid) FROM %1)+1")
+                      .arg(table.captured(1)));
+    const qint64 rows = span.scalar().toLongLong();
+    if ((start + Globals::PageSize) * rows > EntriesPerMatch * count * count)
+        return sql;
+    return QString(sql).insert(set.capturedStart(), u'+');
+}
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
 // filter names no column of b (its subqueries' own aliases aside), counted as the rows of H whose
 // c is a key of P: where k alone is P's primary key a row of H meets at most one row of P, so the
@@ -506,13 +534,18 @@ void Model::openList(const Params &params,
     // in the reverse order, so that the walk passes the rows after it instead of those before.
     if (fromEitherEnd && start > 0 && 2 * start >= count && !(limited && count >= limit)) {
         const qint64 rows = qMin<qint64>(Globals::PageSize, count - start);
-        shareQuery().openPageReversed(reversedOrder(sql), values, count - start - rows, int(rows));
+        QString reversed = reversedOrder(sql);
+        if (db().isSQLite())
+            reversed = walkedPastMatches(db(), reversed, count, count - start - rows);
+        shareQuery().openPageReversed(reversed, values, count - start - rows, int(rows));
         recordCount = int(qMin<qint64>(count, INT_MAX));
         return;
     }
     // A list without rows reads only its columns (LIMIT 0), not the table in its order.
     QVariantMap pageValues = values;
-    const QString pageSql = FullText::pageStatement(db(), sql, pageValues, count, start);
+    const QString walked
+        = fromEitherEnd && db().isSQLite() ? walkedPastMatches(db(), sql, count, start) : sql;
+    const QString pageSql = FullText::pageStatement(db(), walked, pageValues, count, start);
     shareQuery().openPage(pageSql, pageValues, start, count > 0 ? Globals::PageSize : 0);
     shareQuery().setCountIsLowerBound(limited && count >= limit);
     recordCount = int(qMin<qint64>(count, INT_MAX));

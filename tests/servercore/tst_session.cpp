@@ -197,6 +197,8 @@ private Q_SLOTS:
     void keptStatements();
     void listCountFollowsChanges_data();
     void listCountFollowsChanges();
+    void listCountKeptForEveryConnection_data();
+    void listCountKeptForEveryConnection();
     void pagingKeepsFewPagesInMemory();
     void wholeResultsAndTheirPages_data()
     {
@@ -755,6 +757,41 @@ void TestSession::listCountFollowsChanges()
         open.reset();
     QCOMPARE(countAt(24), count);
     QCOMPARE(countAt(0), count);
+}
+
+void TestSession::listCountKeptForEveryConnection_data()
+{
+    QTest::addColumn<bool>("byWriter");
+    QTest::newRow("counted again by the writer") << true;
+    QTest::newRow("counted again by another connection") << false;
+}
+
+// The count of a list as it opens is kept for every connection to the file while its tables do
+// not change; one taken inside a write transaction is kept for none: its rollback takes the
+// change back, and another change brings the counts of changes to the same mark with other rows.
+void TestSession::listCountKeptForEveryConnection()
+{
+    QFETCH(bool, byWriter);
+    const QString connection = TestDatabases::fresh("sqlite");
+    SessionFixture f(connection);
+    Database writer(connection);
+    Database reader(connection);
+    execSql(writer,
+            "insert into 客户资料 (编号, 名称) with recursive n(i) as "
+            "(select 1 union all select i+1 from n where i < 10) select i, '客户' || i from n");
+    const QString sql = QStringLiteral("select count(*) from 客户资料");
+    const QVariantMap values;
+    QCOMPARE(reader.listCount(sql, values), 10);
+    QCOMPARE(writer.listCount(sql, values), 10);
+    {
+        Transaction open(writer);
+        execSql(writer, "insert into 客户资料 (编号, 名称) values (11, '客户11')");
+        QCOMPARE(writer.listCount(sql, values), 11);
+        QCOMPARE(reader.listCount(sql, values), 10);
+    }
+    execSql(writer, "delete from 客户资料 where 编号 = 1");
+    QCOMPARE((byWriter ? writer : reader).listCount(sql, values), 9);
+    QCOMPARE(Database(connection).listCount(sql, values), 9);
 }
 
 // Every logged-in session holds a connection of its own: paging a list of 200,000 rows leaves it
