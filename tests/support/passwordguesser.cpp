@@ -115,13 +115,12 @@ public:
         const qsizetype headerEnd = m_http.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return false;
-        const QByteArray header = m_http.left(headerEnd).toLower();
-        const qsizetype field = header.indexOf("\r\ncontent-length:");
-        const qsizetype length
-            = field < 0 ? 0
-                        : header.mid(field + 17, header.indexOf('\r', field + 2) - field - 17)
-                              .trimmed()
-                              .toLongLong();
+        qsizetype length = 0;
+        for (const QByteArray &line : m_http.left(headerEnd).split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+                length = line.mid(colon + 1).trimmed().toLongLong();
+        }
         if (m_http.size() < headerEnd + 4 + length)
             return false;
         const QByteArray body = m_http.mid(headerEnd + 4, length);
