@@ -1,8 +1,10 @@
-// The exported entry points of libTintoraWeb.so. The host calls HttpExtensionProc from several
-// threads at a time; the web module and the service object keep no per-call state.
+// The exported entry points of libTintoraWeb.so. The host calls HttpExtensionProc and
+// GetAddressPrecedence from several threads at a time; the web module and the service object keep
+// no per-call state.
 
 #include "isapi.h"
 #include "isapibridge.h"
+#include "loginaddresses.h"
 #include "tintoraweb.h"
 #include "webmodule.h"
 #include "websettings.h"
@@ -53,6 +55,27 @@ __attribute__((visibility("default"))) DWORD HttpExtensionProc(EXTENSION_CONTROL
     } catch (...) {
         return HSE_STATUS_ERROR;
     }
+}
+
+// The standing that the password check gives the address, so that a host serves the requests of
+// usual and new addresses before those of addresses whose recent logins all failed.
+__attribute__((visibility("default"))) DWORD GetAddressPrecedence(LPCSTR address)
+{
+    if (!address)
+        return HSE_PRECEDENCE_NEW;
+    try {
+        switch (Server::LoginAddresses::precedence(QString::fromLatin1(address))) {
+        case Common::Precedence::Usual:
+            return HSE_PRECEDENCE_USUAL;
+        case Common::Precedence::Failing:
+            return HSE_PRECEDENCE_FAILING;
+        case Common::Precedence::New:
+            break;
+        }
+    } catch (...) {
+        // A standing that cannot be told counts as new.
+    }
+    return HSE_PRECEDENCE_NEW;
 }
 
 __attribute__((visibility("default"))) BOOL TerminateExtension(DWORD)

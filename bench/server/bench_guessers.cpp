@@ -1,10 +1,11 @@
 // A user's login from her usual address, and one from an address never seen, while 300 other
 // loopback addresses guess passwords, against a real `corvesta` on a database of 10,000
-// customers: each guessing address sends wrong passwords for four accounts, as many as its free
-// failures allow (20), over connections it opens again whenever the server closes them. The user
-// connects and logs in "system" from 127.0.0.1, which logged it in before, and from a new
-// address of 127.2.0.x each time; the baseline is the same login with nobody guessing. Median of
-// 5 each. Prints markdown table rows.
+// customers, then over SOAP against a real `webhost` (16 threads, as its settings' default) on
+// the same database: each guessing address sends wrong passwords for four accounts, as many as
+// its free failures allow (20), over connections it opens again whenever the server closes them.
+// The user connects and logs in "system" from 127.0.0.1, which logged it in before, and from a
+// new address each time; the baseline is the same login with nobody guessing. Median of 5 each.
+// Prints markdown table rows.
 //
 //   bench_guessers [rounds]
 
@@ -16,9 +17,9 @@
 #include "serverprocess.h"
 #include "testdatabase.h"
 #include "textcodec.h"
+#include "webhostprocess.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -52,34 +53,26 @@ QString loginOf(const QString &uid, const QString &password)
                                  {Protocol::Element::Password, md5Hex(password)}});
 }
 
-// Connects and logs "system" in from 127.0.0.1; the milliseconds, or -1 when refused.
-double userLoginMs(quint16 port)
-{
-    QElapsedTimer timer;
-    timer.start();
-    RpcClient client;
-    client.setCallTimeout(60000);
-    client.connectTo(QStringLiteral("127.0.0.1"), port, 60000);
-    QString reply;
-    if (!client.process(loginOf(QStringLiteral("system"), QStringLiteral("system")), reply))
-        return -1;
-    return timer.nsecsElapsed() / 1e6;
-}
-
-// Logs "system" in from an address never seen (127.<net>.0.<i + 1>); the milliseconds, or -1.
-double newAddressLoginMs(quint16 port, int net, int i)
+// Logs "system" in from address over wire; the milliseconds from the connection's start, or -1
+// when refused.
+double loginMs(const QString &address, quint16 port, Wire wire)
 {
     double ms = 0;
     QString error;
-    const QString token = loginFrom(QStringLiteral("127.%1.0.%2").arg(net).arg(i + 1),
-                                    port,
-                                    QStringLiteral("system"),
-                                    QStringLiteral("system"),
-                                    &ms,
-                                    &error);
+    const QString token = loginFrom(
+        address, port, QStringLiteral("system"), QStringLiteral("system"), &ms, &error, wire);
     if (token.isEmpty())
-        std::fprintf(stderr, "login from a new address refused: %s\n", qPrintable(error));
+        std::fprintf(stderr, "login from %s refused: %s\n", qPrintable(address), qPrintable(error));
     return token.isEmpty() ? -1 : ms;
+}
+
+// The user's address, which logged "system" in before.
+const QString UsualAddress = QStringLiteral("127.0.0.1");
+
+// An address never seen: 127.<net>.0.<i + 1>.
+QString newAddress(int net, int i)
+{
+    return QStringLiteral("127.%1.0.%2").arg(net).arg(i + 1);
 }
 
 bool addGuestAccounts(quint16 port)
@@ -101,6 +94,87 @@ bool addGuestAccounts(quint16 port)
     return true;
 }
 
+// The rows of the user's logins over wire ("RPC" or "SOAP" in over) to port: from her usual
+// address and from new ones of 127.<newNet + 1>.0.x alone, then while Addresses addresses of
+// 127.<guessNet>.x.y guess and from new ones of 127.<newNet>.0.x. False when a login was refused.
+bool measure(const QString &kind,
+             const QString &over,
+             quint16 port,
+             Wire wire,
+             int rounds,
+             int guessNet,
+             int newNet)
+{
+    // The user's address logs "system" in once before: from then on it is her usual one.
+    if (loginMs(UsualAddress, port, wire) < 0)
+        return false;
+    std::vector<double> alone;
+    std::vector<double> newAlone;
+    for (int i = 0; i < rounds; ++i) {
+        alone.push_back(loginMs(UsualAddress, port, wire));
+        newAlone.push_back(loginMs(newAddress(newNet + 1, i), port, wire));
+    }
+
+    std::atomic<int> checked{0};
+    QStringList guests;
+    for (int i = 0; i < Accounts; ++i)
+        guests << guestName(i);
+    std::vector<std::unique_ptr<PasswordGuesser>> crowd;
+    for (int i = 0; i < Addresses; ++i) {
+        crowd.push_back(std::make_unique<PasswordGuesser>(
+            QStringLiteral("127.%1.%2.%3").arg(guessNet).arg(i / 250).arg(i % 250 + 1),
+            port,
+            guests,
+            GuessesPerAccount,
+            checked,
+            wire));
+    }
+    QTest::qWaitFor([&] { return checked >= Addresses; }, 120000);
+    const int checkedBefore = checked;
+    std::vector<double> guessed;
+    std::vector<double> newGuessed;
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        for (int i = 0; i < rounds; ++i) {
+            guessed.push_back(loginMs(UsualAddress, port, wire));
+            newGuessed.push_back(loginMs(newAddress(newNet, i), port, wire));
+        }
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done.load(); }, 600000);
+    user.join();
+    const int checkedMeanwhile = checked - checkedBefore;
+    crowd.clear();
+    for (const std::vector<double> *times : {&alone, &newAlone, &guessed, &newGuessed}) {
+        if (std::find(times->begin(), times->end(), -1.0) != times->end()) {
+            std::fprintf(stderr, "a login of the user was refused on %s\n", qPrintable(kind));
+            return false;
+        }
+    }
+    BenchTable::row(QStringLiteral("%1login from the usual address while %2 addresses guess "
+                                   "(%3 guesses checked meanwhile), %4, %5 customers")
+                        .arg(over)
+                        .arg(Addresses)
+                        .arg(checkedMeanwhile)
+                        .arg(kind)
+                        .arg(Customers),
+                    BenchCalls::median(guessed),
+                    BenchCalls::median(alone),
+                    QStringLiteral("ms"),
+                    QStringLiteral("<= 1000 ms"));
+    BenchTable::row(QStringLiteral("%1login from a new address while %2 addresses guess, %3, "
+                                   "%4 customers")
+                        .arg(over)
+                        .arg(Addresses)
+                        .arg(kind)
+                        .arg(Customers),
+                    BenchCalls::median(newGuessed),
+                    BenchCalls::median(newAlone),
+                    QStringLiteral("ms"),
+                    QStringLiteral("<= 3000 ms"));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -112,76 +186,27 @@ int main(int argc, char *argv[])
 
     BenchTable::header();
     for (const QString &kind : TestDatabases::kinds()) {
+        const QString connection = BenchCalls::customerDatabase(kind, Customers);
         ServerProcess server;
-        if (!server.start(BenchCalls::customerDatabase(kind, Customers))) {
+        if (!server.start(connection)) {
             std::fprintf(stderr, "%s\n", qPrintable(server.error()));
             return 1;
         }
-        // The user's address logs "system" in once before: from then on it is her usual one.
-        if (!addGuestAccounts(server.port()) || userLoginMs(server.port()) < 0) {
-            std::fprintf(stderr, "cannot log in on %s\n", qPrintable(kind));
+        if (!addGuestAccounts(server.port())
+            || !measure(kind, QString(), server.port(), Wire::Rpc, rounds, 1, 2)) {
+            std::fprintf(stderr, "cannot log in over RPC on %s\n", qPrintable(kind));
             return 1;
         }
-        std::vector<double> alone;
-        std::vector<double> newAlone;
-        for (int i = 0; i < rounds; ++i) {
-            alone.push_back(userLoginMs(server.port()));
-            newAlone.push_back(newAddressLoginMs(server.port(), 3, i));
-        }
-
-        std::atomic<int> checked{0};
-        QStringList guests;
-        for (int i = 0; i < Accounts; ++i)
-            guests << guestName(i);
-        std::vector<std::unique_ptr<PasswordGuesser>> crowd;
-        for (int i = 0; i < Addresses; ++i) {
-            crowd.push_back(std::make_unique<PasswordGuesser>(
-                QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1),
-                server.port(),
-                guests,
-                GuessesPerAccount,
-                checked));
-        }
-        QTest::qWaitFor([&] { return checked >= Addresses; }, 120000);
-        const int checkedBefore = checked;
-        std::vector<double> guessed;
-        std::vector<double> newGuessed;
-        std::atomic<bool> done{false};
-        std::thread user([&, port = server.port()] {
-            for (int i = 0; i < rounds; ++i) {
-                guessed.push_back(userLoginMs(port));
-                newGuessed.push_back(newAddressLoginMs(port, 2, i));
-            }
-            done = true;
-        });
-        QTest::qWaitFor([&] { return done.load(); }, 600000);
-        user.join();
-        const int checkedMeanwhile = checked - checkedBefore;
-        crowd.clear();
-        if (std::find(guessed.begin(), guessed.end(), -1.0) != guessed.end()
-            || std::find(newGuessed.begin(), newGuessed.end(), -1.0) != newGuessed.end()) {
-            std::fprintf(stderr, "a login of the user was refused on %s\n", qPrintable(kind));
+        // The web host on the same database, with the threads of its default settings; its
+        // guessers and new addresses are others than those of the server, whose failures the
+        // database still counts.
+        WebHostProcess host;
+        if (!host.start({"DataConnectStr=" + connection}, 0, {QStringLiteral("Threads=16")})
+            || !measure(
+                kind, QStringLiteral("SOAP "), quint16(host.port()), Wire::Soap, rounds, 4, 5)) {
+            std::fprintf(stderr, "cannot log in over SOAP on %s\n", qPrintable(kind));
             return 1;
         }
-        BenchTable::row(QStringLiteral("login from the usual address while %1 addresses guess "
-                                       "(%2 guesses checked meanwhile), %3, %4 customers")
-                            .arg(Addresses)
-                            .arg(checkedMeanwhile)
-                            .arg(kind)
-                            .arg(Customers),
-                        BenchCalls::median(guessed),
-                        BenchCalls::median(alone),
-                        QStringLiteral("ms"),
-                        QStringLiteral("<= 1000 ms"));
-        BenchTable::row(QStringLiteral("login from a new address while %1 addresses guess, %2, "
-                                       "%3 customers")
-                            .arg(Addresses)
-                            .arg(kind)
-                            .arg(Customers),
-                        BenchCalls::median(newGuessed),
-                        BenchCalls::median(newAlone),
-                        QStringLiteral("ms"),
-                        QStringLiteral("<= 3000 ms"));
     }
     return 0;
 }

@@ -80,6 +80,8 @@ ExtensionRegistry::load(const QString &name, bool *missing, bool *notExtension, 
         = reinterpret_cast<PFN_HTTPEXTENSIONPROC>(dlsym(handle, "HttpExtensionProc"));
     ext->terminateExtension
         = reinterpret_cast<PFN_TERMINATEEXTENSION>(dlsym(handle, "TerminateExtension"));
+    ext->getAddressPrecedence
+        = reinterpret_cast<PFN_GETADDRESSPRECEDENCE>(dlsym(handle, "GetAddressPrecedence"));
     if (!ext->getExtensionVersion || !ext->httpExtensionProc) {
         dlclose(handle);
         *notExtension = true;
@@ -95,6 +97,27 @@ ExtensionRegistry::load(const QString &name, bool *missing, bool *notExtension, 
     const Extension *result = ext.get();
     m_loaded.emplace(name, std::move(ext));
     return result;
+}
+
+Common::Precedence ExtensionRegistry::precedence(const QString &name, const std::string &address)
+{
+    PFN_GETADDRESSPRECEDENCE ask = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_loaded.find(name);
+        if (found != m_loaded.end())
+            ask = found->second->getAddressPrecedence;
+    }
+    if (!ask)
+        return Common::Precedence::Usual;
+    switch (ask(address.c_str())) {
+    case HSE_PRECEDENCE_NEW:
+        return Common::Precedence::New;
+    case HSE_PRECEDENCE_FAILING:
+        return Common::Precedence::Failing;
+    default:
+        return Common::Precedence::Usual;
+    }
 }
 
 void ExtensionRegistry::unloadAll()

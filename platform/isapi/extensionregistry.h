@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fairorder.h"
 #include "isapi.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace Isapi {
 
@@ -18,6 +20,7 @@ struct Extension
     PFN_GETEXTENSIONVERSION getExtensionVersion = nullptr;
     PFN_HTTPEXTENSIONPROC httpExtensionProc = nullptr;
     PFN_TERMINATEEXTENSION terminateExtension = nullptr;
+    PFN_GETADDRESSPRECEDENCE getAddressPrecedence = nullptr; // optional
 };
 
 // The extensions of one folder: "Name" is served by lib<Name>.so of that folder, loaded at its
@@ -39,6 +42,10 @@ public:
     // entry points are not extensions and stay unloaded); false with the reason when one fails to
     // load or refuses to start.
     bool loadAll(QString *error);
+
+    // The standing the loaded extension "Name" gives address; usual when it is not loaded or
+    // gives none. Loads nothing.
+    Common::Precedence precedence(const QString &name, const std::string &address);
 
     // Calls TerminateExtension of every loaded extension and unloads them.
     void unloadAll();

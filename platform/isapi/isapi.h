@@ -96,6 +96,17 @@ typedef BOOL (*PFN_GETEXTENSIONVERSION)(HSE_VERSION_INFO *pVer);
 typedef DWORD (*PFN_HTTPEXTENSIONPROC)(EXTENSION_CONTROL_BLOCK *pECB);
 typedef BOOL (*PFN_TERMINATEEXTENSION)(DWORD dwFlags);
 
+// The standing of a client address, by which a host that asks serves the requests waiting for a
+// thread: usual addresses first, then new ones, then failing ones (whose recent logins all
+// failed), which may hold only part of the host's threads. An extension may export
+// GetAddressPrecedence; the host calls it from any thread, with the address as REMOTE_ADDR will
+// name it, before the request reaches HttpExtensionProc. Requests of an extension without it
+// count as usual ones.
+#define HSE_PRECEDENCE_USUAL 0
+#define HSE_PRECEDENCE_NEW 1
+#define HSE_PRECEDENCE_FAILING 2
+typedef DWORD (*PFN_GETADDRESSPRECEDENCE)(LPCSTR lpszAddress);
+
 #ifdef __cplusplus
 }
 #endif

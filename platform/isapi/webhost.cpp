@@ -1,6 +1,7 @@
 #include "webhost.h"
 
 #include "clientstream.h"
+#include "extensionpath.h"
 #include "requestgate.h"
 #include "workerpool.h"
 
@@ -95,14 +96,6 @@ struct Exchange
     httplib::Headers headers;
     std::string body;
 };
-
-bool equalIgnoringCase(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x))
-                      == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 Exchange *exchangeOf(HCONN connection)
 {
@@ -200,11 +193,6 @@ BOOL serverSupportFunction(HCONN connection, DWORD request, LPVOID buffer, LPDWO
     return 1;
 }
 
-bool startsWithIgnoringCase(const std::string &text, const std::string &prefix)
-{
-    return text.size() >= prefix.size() && equalIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 } // namespace
 
 WebHost::WebHost(const HostSettings &settings)
@@ -221,10 +209,17 @@ WebHost::WebHost(const HostSettings &settings)
     limits.trustedProxies = settings.trustedProxies.toStdString();
     m_gate = std::make_unique<RequestGate>(
         limits, [this](int socket, std::string readAhead, int served, std::string peer) {
+            // The request takes its turn by the standing that its extension gives the client's
+            // address, the one a trusted proxy named included.
+            const Common::Precedence precedence
+                = m_extensions.precedence(extensionOfRequest(readAhead), peer);
+            const QString address = QString::fromStdString(peer);
             m_workers->enqueue(
                 [this, socket, readAhead = std::move(readAhead), served, peer = std::move(peer)] {
                     serveConnection(socket, readAhead, served, peer);
-                });
+                },
+                address,
+                precedence);
         });
     m_gate->onProxyHeaderRefused([](const std::string &peer) {
         std::cerr << "webhost: closed a connection from " << peer
@@ -355,19 +350,9 @@ void WebHost::serve(const httplib::Request &request,
                     const std::string &body,
                     httplib::Response &response)
 {
-    // /WebService/<Name>.dll[/<path info>], the folder and the suffix in any letter case.
     const std::string folder = VirtualFolder;
     const std::string &path = request.path;
-    size_t dll = std::string::npos;
-    if (startsWithIgnoringCase(path, folder)) {
-        for (size_t at = folder.size(); at + 4 <= path.size(); ++at) {
-            if (equalIgnoringCase(path.substr(at, 4), ".dll")
-                && (at + 4 == path.size() || path[at + 4] == '/')) {
-                dll = at;
-                break;
-            }
-        }
-    }
+    const size_t dll = extensionSuffix(path);
     if (dll == std::string::npos) {
         response.status = 404;
         response.set_content("Not Found", "text/plain");

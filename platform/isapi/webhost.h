@@ -44,8 +44,6 @@ public:
     // Calls TerminateExtension of the loaded extensions and unloads them (after run() ended).
     void unloadExtensions();
 
-    static constexpr const char *VirtualFolder = "/WebService/";
-
 private:
     void
     serve(const httplib::Request &request, const std::string &body, httplib::Response &response);

@@ -4,8 +4,10 @@ namespace Isapi {
 
 WorkerPool::WorkerPool(size_t threads)
 {
+    const size_t count = std::max<size_t>(1, threads);
+    m_failingLimit = std::max<size_t>(1, count / 2);
     std::lock_guard lock(m_mutex);
-    for (size_t i = 0; i < std::max<size_t>(1, threads); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         m_workers.push_back(std::make_unique<Worker>());
         Worker *worker = m_workers.back().get();
         worker->thread = std::thread([this, worker] { run(*worker); });
@@ -17,16 +19,21 @@ WorkerPool::~WorkerPool()
     shutdown();
 }
 
-void WorkerPool::enqueue(std::function<void()> job)
+void WorkerPool::enqueue(std::function<void()> job,
+                         const QString &address,
+                         Common::Precedence precedence)
 {
+    const bool failing = precedence == Common::Precedence::Failing;
     std::lock_guard lock(m_mutex);
-    if (m_idle.empty()) {
-        m_queue.push_back(std::move(job));
+    if (m_idle.empty() || (failing && !failingAllowed())) {
+        m_queue.push(address, precedence, Job{std::move(job), failing});
         return;
     }
     Worker *worker = m_idle.back();
     m_idle.pop_back();
-    worker->job = std::move(job);
+    if (failing)
+        ++m_failingRunning;
+    worker->job = Job{std::move(job), failing};
     worker->wake.notify_one();
 }
 
@@ -44,29 +51,38 @@ void WorkerPool::shutdown()
     }
 }
 
+WorkerPool::Job WorkerPool::take()
+{
+    Job job = m_queue.pop();
+    if (job.failing)
+        ++m_failingRunning;
+    return job;
+}
+
 void WorkerPool::run(Worker &worker)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        std::function<void()> job;
-        if (worker.job) {
+        Job job;
+        if (worker.job.run) {
             job = std::move(worker.job);
-            worker.job = nullptr;
-        } else if (!m_queue.empty()) {
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
+            worker.job = {};
+        } else if (m_queue.ready(failingAllowed() || m_stopping)) {
+            job = take();
         } else if (m_stopping) {
             return;
         } else {
             m_idle.push_back(&worker);
-            worker.wake.wait(lock, [&] { return worker.job || m_stopping; });
-            if (!worker.job)
+            worker.wake.wait(lock, [&] { return worker.job.run || m_stopping; });
+            if (!worker.job.run)
                 std::erase(m_idle, &worker);
             continue;
         }
         lock.unlock();
-        job();
+        job.run();
         lock.lock();
+        if (job.failing)
+            --m_failingRunning;
     }
 }
 

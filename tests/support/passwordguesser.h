@@ -8,10 +8,12 @@
 #include <memory>
 
 class QTcpSocket;
+class ReplyReader;
 
-namespace Rpc {
-class FrameReader;
-}
+// How a client at a loopback address reaches its server: corvesta's RPC (a Connect, then
+// Process calls), or webhost's SOAP Process calls, from the address itself or through a trusted
+// proxy at 127.0.0.1 that names the address in a PROXY v1 header.
+enum class Wire { Rpc, Soap, SoapProxied };
 
 // Connects from address (a loopback address of its own) and logs uid in, blocking; the reply's
 // token (empty when refused or closed; the refusal or error then in *error) and the milliseconds
@@ -21,7 +23,8 @@ QString loginFrom(const QString &address,
                   const QString &uid,
                   const QString &password,
                   double *ms,
-                  QString *error = nullptr);
+                  QString *error = nullptr,
+                  Wire wire = Wire::Rpc);
 
 // A client at a loopback address of its own (127.0.0.x) that guesses passwords as a crowd of
 // guessers does: wrong passwords, one after another, for each account in turn (perAccount each),
@@ -35,7 +38,8 @@ public:
                     quint16 port,
                     const QStringList &accounts,
                     int perAccount,
-                    std::atomic<int> &checked);
+                    std::atomic<int> &checked,
+                    Wire wire = Wire::Rpc);
     ~PasswordGuesser();
     PasswordGuesser(const PasswordGuesser &) = delete;
     PasswordGuesser &operator=(const PasswordGuesser &) = delete;
@@ -48,6 +52,7 @@ public:
 private:
     void open();
     void read();
+    void guess();
     bool done() const;
 
     QString m_address;
@@ -55,9 +60,10 @@ private:
     QStringList m_accounts;
     int m_perAccount;
     std::atomic<int> &m_checked;
+    Wire m_wire;
     QObject m_life; // what the guesser queues for itself goes with it
     std::unique_ptr<QTcpSocket> m_socket;
-    std::unique_ptr<Rpc::FrameReader> m_reader;
+    std::unique_ptr<ReplyReader> m_reader;
     int m_sent = 0;
     int m_checkedHere = 0;
 };

@@ -26,6 +26,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 using namespace Common;
 using namespace Rpc;
 using namespace Server;
@@ -266,6 +271,8 @@ private slots:
     void connectsAnsweredWhileTheDatabaseIsBusy_data();
     void connectsAnsweredWhileTheDatabaseIsBusy();
     void soapTestGetsThroughACrowd();
+    void soapLoginGoesBeforeGuesses_data();
+    void soapLoginGoesBeforeGuesses();
     void proxyHeadersNameTheClient_data();
     void proxyHeadersNameTheClient();
     void balancerChecksLeaveNoRefusals_data();
@@ -339,6 +346,76 @@ void CrowdsTest::soapTestGetsThroughACrowd()
     for (int i = 0; i < 5; ++i)
         QVERIFY(soapTest(host.port()));
     QVERIFY(crowd.closedByServer() > 0);
+}
+
+void CrowdsTest::soapLoginGoesBeforeGuesses_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<bool>("proxied");
+    for (const QString &kind : TestDatabases::kinds())
+        TestDatabases::newRow(kind, "own addresses") << false;
+    TestDatabases::newRow("sqlite", "named by a trusted proxy") << true;
+}
+
+// 300 addresses log in over SOAP to an account that does not exist (a failure without a password
+// check), then guess the password of "system", so that about 300 password checks of failing
+// addresses wait for the host's workers at once. A login from an address never seen goes before
+// the guesses that came ahead of it, its password check too: it gets in while fewer than a third
+// of them are checked. Through a trusted proxy the address that the PROXY header names counts.
+void CrowdsTest::soapLoginGoesBeforeGuesses()
+{
+    QFETCH(QString, connection);
+    QFETCH(bool, proxied);
+    constexpr int Guessers = 300;
+    {
+        Database db(connection);
+        Schema::create(db, QStringLiteral("system"));
+    }
+    WebHostProcess host;
+    QVERIFY(host.start({"DataConnectStr=" + connection},
+                       1000000,
+                       proxied ? QStringList{QStringLiteral("TrustedProxies=127.0.0.1")}
+                               : QStringList()));
+    const quint16 port = quint16(host.port());
+    const Wire wire = proxied ? Wire::SoapProxied : Wire::Soap;
+    std::atomic<int> checked{0};
+    std::vector<std::unique_ptr<PasswordGuesser>> guessers;
+    for (int i = 0; i < Guessers; ++i) {
+        guessers.push_back(std::make_unique<PasswordGuesser>(
+            QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1),
+            port,
+            QStringList{QStringLiteral("nobody"), QStringLiteral("system")},
+            1,
+            checked,
+            wire));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return checked >= Guessers; }, 120000));
+    std::atomic<int> checkedMeanwhile{-1};
+    QString token;
+    QString error;
+    std::thread user([&] {
+        const int before = checked;
+        double ms = 0;
+        token = loginFrom(QStringLiteral("127.2.0.1"),
+                          port,
+                          QStringLiteral("system"),
+                          QStringLiteral("system"),
+                          &ms,
+                          &error,
+                          wire);
+        checkedMeanwhile = checked - before;
+    });
+    const bool answered = QTest::qWaitFor([&] { return checkedMeanwhile >= 0; }, 120000);
+    user.join();
+    QVERIFY(answered);
+    QVERIFY2(!token.isEmpty(), qPrintable(error));
+    QVERIFY2(
+        checkedMeanwhile < Guessers / 3,
+        qPrintable(QStringLiteral("%1 guesses checked before the login").arg(checkedMeanwhile)));
+    QCOMPARE(loginsFrom(connection, QStringLiteral("127.2.0.1")), 1);
+    // A host that stops serves the guesses still queued first; nothing here needs them.
+    host.process().kill();
+    host.process().waitForFinished();
 }
 
 void CrowdsTest::proxyHeadersNameTheClient_data()
