@@ -483,6 +483,35 @@ void setParam(QString &text, const QString &name, const QVariant &value)
     text = serialise(*document);
 }
 
+QString documentOf(const QList<std::pair<QString, QVariant>> &params)
+{
+    // As serialise writes the document that setParam builds.
+    QString out = QStringLiteral("<?xml version=\"1.0\"?>\n<Request");
+    bool empty = true;
+    for (const auto &[name, value] : params) {
+        const QString key = normaliseName(name);
+        if (!XmlText::isValidName(key))
+            continue;
+        if (empty)
+            out += QLatin1Char('>');
+        empty = false;
+        out += QLatin1Char('<');
+        out += key;
+        const QString text = valueText(value);
+        if (text.isEmpty()) {
+            out += QStringView(u"/>");
+            continue;
+        }
+        out += QLatin1Char('>');
+        XmlText::appendCharacters(out, text);
+        out += QStringView(u"</");
+        out += key;
+        out += QLatin1Char('>');
+    }
+    out += empty ? QStringView(u"/>\n") : QStringView(u"</Request>\n");
+    return out;
+}
+
 QString getParam(const QString &text, const QString &name)
 {
     return paramText(text, name).value_or(QString());

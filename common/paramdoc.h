@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <utility>
 
 namespace Common {
 
@@ -21,6 +24,9 @@ QString valueText(const QVariant &value);
 // Sets (creates or replaces) one parameter; text stays unchanged when the name is not a valid
 // XML element name or the text is not well-formed.
 void setParam(QString &text, const QString &name, const QVariant &value);
+// The text that setParam gives when it sets each of params in turn (names distinct) on an empty
+// text, written at once: for a reply whose values are long, without reading back what is written.
+QString documentOf(const QList<std::pair<QString, QVariant>> &params);
 QString getParam(const QString &text, const QString &name);
 bool hasParam(const QString &text, const QString &name);
 bool hasParamValue(const QString &text, const QString &name);

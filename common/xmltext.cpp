@@ -23,6 +23,49 @@ bool isNameChar(char32_t c)
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+// Appends text as the XML writer escapes it: <, >, &, " and CR as references, tab and LF too in
+// an attribute value (in text content they stay as they are); other control characters, U+FFFE
+// and U+FFFF left out.
+void appendEscaped(QString &out, QStringView text, bool attribute)
+{
+    qsizetype plain = 0; // start of the characters not yet appended
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool kept = (c >= 0x20 && c < 0xFFFE && c != '<' && c != '>' && c != '&' && c != '"')
+                          || (!attribute && (c == '\t' || c == '\n'));
+        if (kept)
+            continue;
+        out += text.mid(plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        default:
+            break; // not allowed in XML: the writer leaves it out too
+        }
+    }
+    out += text.mid(plain);
+}
+
 } // namespace
 
 namespace XmlText {
@@ -54,42 +97,13 @@ void appendAttribute(QString &out, QStringView name, QStringView value)
     out += QLatin1Char(' ');
     out += name;
     out += QStringView(u"=\"");
-    qsizetype plain = 0; // start of the characters not yet appended
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
-        const bool kept = c >= 0x20 && c < 0xFFFE && c != '<' && c != '>' && c != '&' && c != '"';
-        if (kept)
-            continue;
-        out += value.mid(plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\t':
-            out += QLatin1String("&#9;");
-            break;
-        case '\n':
-            out += QLatin1String("&#10;");
-            break;
-        case '\r':
-            out += QLatin1String("&#13;");
-            break;
-        default:
-            break; // not allowed in XML: the writer leaves it out too
-        }
-    }
-    out += value.mid(plain);
+    appendEscaped(out, value, true);
     out += QLatin1Char('"');
+}
+
+void appendCharacters(QString &out, QStringView text)
+{
+    appendEscaped(out, text, false);
 }
 
 bool isValidName(const QString &name)

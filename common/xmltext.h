@@ -18,6 +18,9 @@ void writeAttribute(QXmlStreamWriter &writer, const QString &name, const QString
 // LF, tab as references; other control characters, U+FFFE and U+FFFF left out. For rows written
 // by the thousand, without a writer's cost per call.
 void appendAttribute(QString &out, QStringView name, QStringView value);
+// Appends text content as writeCharacters writes it: <, >, &, " and CR as references; other
+// control characters but tab and LF, U+FFFE and U+FFFF left out.
+void appendCharacters(QString &out, QStringView text);
 // True when name is an XML 1.0 name (no namespace checks; ":" is a name character).
 bool isValidName(const QString &name);
 

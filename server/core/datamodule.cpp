@@ -389,13 +389,12 @@ bool DataModule::request(const QString &params, QString &result)
                 const int recNo = NumberText::toIntDef(document.value(Element::RecordOffset), 0);
                 start = qMax(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
             }
-            QString reply;
-            ParamDoc::setParam(reply, Element::RecordCount, count);
-            ParamDoc::setParam(
-                reply, Element::PageRows, m_query->page(start, Globals::PageSize).toXml());
+            QList<std::pair<QString, QVariant>> reply{
+                {Element::RecordCount, count},
+                {Element::PageRows, m_query->pageXml(start, Globals::PageSize)}};
             if (m_query->countIsLowerBound())
-                ParamDoc::setParam(reply, Element::RecordCountExact, false);
-            result = Envelope::packReply(reply);
+                reply.append({Element::RecordCountExact, false});
+            result = Envelope::packReply(ParamDoc::documentOf(reply));
         } else {
             // A whole result is written piece by piece, as its rows are read or read back.
             result = m_query->wholeEnvelope();

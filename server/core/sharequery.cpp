@@ -563,26 +563,25 @@ void ShareQuery::openPageReversed(const QString &sql,
     m_reversed = true;
 }
 
-DataPacket ShareQuery::page(int start, int count)
+QString ShareQuery::pageXml(int start, int count)
 {
-    DataPacket result;
-    for (const DataPacket::Field &field : std::as_const(m_fields))
-        result.addField(field.name, field.type, field.width);
+    DataPacketWriter writer(m_fields);
+    const auto writeRow = [&writer](const RowStore::Values &values) {
+        writer.beginRow();
+        for (int i = 0; i < writer.fields().size() && i < values.size(); ++i)
+            RowStore::writeValue(writer, i, values.at(i));
+        writer.endRow();
+    };
     if (!m_reversed) {
-        m_rows.read(qMax(0, start), count, [&result](const QVariantList &values) {
-            result.appendRow(values);
-        });
-        return result;
+        m_rows.readValues(qMax(0, start), count, writeRow);
+        return writer.finish();
     }
-    // Rows start .. of the list are the held rows counted from the last.
+    // Rows start .. of the list are the held rows counted from the last, read back one by one.
     const qsizetype held = m_rows.rowCount();
     const qsizetype first = qMax<qsizetype>(0, held - qMax(0, start) - count);
-    const qsizetype last = held - qMax(0, start);
-    QList<QVariantList> rows;
-    m_rows.read(first, last - first, [&rows](const QVariantList &values) { rows.append(values); });
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        result.appendRow(*it);
-    return result;
+    for (qsizetype row = held - qMax(0, start) - 1; row >= first; --row)
+        m_rows.readValues(row, 1, writeRow);
+    return writer.finish();
 }
 
 int ShareQuery::rowCount() const

@@ -42,8 +42,9 @@ public:
     QString wholeEnvelope();
 
     int rowCount() const;
-    // Rows start .. start+count-1 (fewer at the end), with the field definitions.
-    Common::DataPacket page(int start, int count);
+    // The data packet of rows start .. start+count-1 (fewer at the end) with the field
+    // definitions, its XML text written from the rows as they are kept.
+    QString pageXml(int start, int count);
     // Every row as one data packet, its XML text given to sink piece by piece; throws DbError.
     void writePacket(const Common::DataPacketWriter::Sink &sink);
 

@@ -9,6 +9,8 @@ using namespace Common;
 
 using namespace ParamDoc;
 
+using ParamList = QList<std::pair<QString, QVariant>>;
+
 class ParamDocTest : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ private slots:
     void parsedReadsAsText();
     void valuesAsDocumentHasThem_data();
     void valuesAsDocumentHasThem();
+    void documentAsSetParamWritesIt_data();
+    void documentAsSetParamWritesIt();
 };
 
 void ParamDocTest::setOnEmptyText()
@@ -364,6 +368,41 @@ void ParamDocTest::valuesAsDocumentHasThem()
     QCOMPARE(params.value(name), value);
     QCOMPARE(hasParam(text, name), has);
     QCOMPARE(getParam(text, name), value);
+}
+
+void ParamDocTest::documentAsSetParamWritesIt_data()
+{
+    QTest::addColumn<ParamList>("params");
+    // Every UTF-16 code unit, lone surrogates among them: the writer's escapes, and the characters
+    // it leaves out. Last, as setParam reads back what it wrote before (through UTF-8, which turns
+    // a lone surrogate into "?").
+    QString every;
+    for (int c = 0; c <= 0xFFFF; ++c)
+        every += QChar(char16_t(c));
+    const QString packet
+        = QStringLiteral("<DATAPACKET><ROW 名称=\"色粉&quot;A&quot;&lt;&amp;&gt;\" "
+                         "备注=\"a&#13;&#10;b\"/></DATAPACKET>");
+    QTest::newRow("a page's reply") << ParamList{{QStringLiteral("RecordCount"), 25},
+                                                 {QStringLiteral("RecordDetia"), packet},
+                                                 {QStringLiteral("RecordCountExact"), false}};
+    QTest::newRow("empty and null values, names normalised")
+        << ParamList{{QStringLiteral(" RecNo "), QString()},
+                     {QStringLiteral("x"), QVariant()},
+                     {QStringLiteral("Text"), QStringLiteral("a\r\nb\tc <&> \"q\" \U00020000")}};
+    QTest::newRow("an invalid name is left out")
+        << ParamList{{QStringLiteral("1st"), 1}, {QStringLiteral("ok"), 2}};
+    QTest::newRow("every code unit")
+        << ParamList{{QStringLiteral("n"), 1.5}, {QStringLiteral("every"), every}};
+}
+
+// A document written at once is the text that setParam gives for the same values in turn.
+void ParamDocTest::documentAsSetParamWritesIt()
+{
+    QFETCH(ParamList, params);
+    QString expected;
+    for (const auto &[name, value] : params)
+        setParam(expected, name, value);
+    QCOMPARE(documentOf(params), expected);
 }
 
 QTEST_GUILESS_MAIN(ParamDocTest)

@@ -17,6 +17,8 @@ private slots:
     void wholePacket();
     void wholeEnvelope_data();
     void wholeEnvelope();
+    void pagePacket_data();
+    void pagePacket();
 };
 
 void TestShareQuery::wholePacket_data()
@@ -145,6 +147,64 @@ void TestShareQuery::wholeEnvelope()
         QCOMPARE(Envelope::unpack(envelope, key), expected);
         QCOMPARE(envelope, Envelope::packReply(expected));
     }
+}
+
+void TestShareQuery::pagePacket_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "first rows") << 0 << 2;
+        TestDatabases::newRow(kind, "inner rows") << 1 << 2;
+        TestDatabases::newRow(kind, "past the end") << 2 << 5;
+    }
+}
+
+// The packet of a page is the page's rows of the result in its order, their values as the whole
+// packet writes them: cut from a whole result, cut by the statement, and read back last first.
+void TestShareQuery::pagePacket()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, start);
+    QFETCH(int, count);
+    Database db(connection);
+    db.exec(QStringLiteral("create table 种类(编号 integer, 名称 varchar(20), 数量 double "
+                           "precision, 日期 date, 大数 bigint)"));
+    db.exec(QStringLiteral(
+        "insert into 种类 values (1,'色粉\"A\"<&>',1.5,'2026-01-02',3000000000),(2,'a\r\nb\tc',2,"
+        "null,null),(3,null,null,'2026-12-31',-5),(4,'PB-10001',0.1,null,7)"));
+    const QString sql = QStringLiteral(
+        "select 编号,名称,数量,日期,大数,数量*2 as 金额 from 种类 where 编号>:from order by 编号");
+    const QVariantMap values{{QStringLiteral(":from"), 0}};
+    const auto packetOf = [&](const QString &statement) {
+        ShareQuery whole(db);
+        whole.open(statement, values);
+        QString text;
+        whole.writePacket([&text](QStringView piece) { text += piece; });
+        return text;
+    };
+    // The whole packet with the rows of the page only.
+    const QString whole = packetOf(sql);
+    const qsizetype rowsAt = whole.indexOf(QLatin1String("<ROW "));
+    const qsizetype rowsEnd = whole.indexOf(QLatin1String("</ROWDATA>"));
+    QStringList rows = whole.mid(rowsAt, rowsEnd - rowsAt).split(QLatin1String("/>"));
+    rows.removeLast();
+    QCOMPARE(rows.size(), 4);
+    const QString cut = whole.left(rowsAt) + rows.mid(start, count).join(QLatin1String("/>"))
+                        + QLatin1String("/>") + whole.mid(rowsEnd);
+    ShareQuery query(db);
+    query.open(sql, values);
+    QCOMPARE(query.pageXml(start, count), cut);
+
+    // A page cut by the statement has the fields of its own rows.
+    const QString page
+        = packetOf(sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(start));
+    query.openPage(sql, values, start, count);
+    QCOMPARE(query.pageXml(0, count), page);
+    const int held = qMin(count, 4 - start);
+    query.openPageReversed(sql + QStringLiteral(" desc"), values, 4 - start - held, held);
+    QCOMPARE(query.pageXml(0, count), page);
 }
 
 QTEST_GUILESS_MAIN(TestShareQuery)
