@@ -5,6 +5,7 @@
 #include "numbertext.h"
 
 #include <QDataStream>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -127,6 +128,45 @@ QStringView decimal(qint64 number, char16_t (&room)[24])
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
     const qsizetype size = written.ptr - digits;
     std::copy(digits, digits + size, room);
+    return QStringView(room, size);
+}
+
+// The packet's text of a date kept as SQLite keeps it, yyyy-MM-dd with " HH:mm:ss" (or
+// "THH:mm:ss") after it or not: yyyyMMdd, or yyyyMMddTHH:mm:ss000 in a date-and-time field, as
+// DataPacketWriter writes the date. Empty for any other text, which is converted as DataPacket
+// converts it.
+QStringView compactDate(QStringView text, bool withTime, char16_t (&room)[20])
+{
+    const auto digits = [text](qsizetype at, qsizetype count) {
+        int number = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            if (text[i] < u'0' || text[i] > u'9')
+                return -1;
+            number = number * 10 + (text[i].unicode() - u'0');
+        }
+        return number;
+    };
+    if ((text.size() != 10 && text.size() != 19) || text[4] != u'-' || text[7] != u'-')
+        return {};
+    const int year = digits(0, 4);
+    if (year <= 0 || !QDate::isValid(year, digits(5, 2), digits(8, 2)))
+        return {};
+    const bool timed = text.size() == 19;
+    if (timed
+        && ((text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':'
+            || !QTime::isValid(digits(11, 2), digits(14, 2), digits(17, 2))))
+        return {};
+    qsizetype size = 0;
+    for (const qsizetype at : {0, 1, 2, 3, 5, 6, 8, 9})
+        room[size++] = text[at].unicode();
+    if (!withTime)
+        return QStringView(room, size);
+    room[size++] = u'T';
+    const QStringView time = timed ? text.sliced(11) : QStringView(u"00:00:00");
+    for (const QChar c : time)
+        room[size++] = c.unicode();
+    for (int i = 0; i < 3; ++i)
+        room[size++] = u'0';
     return QStringView(room, size);
 }
 
@@ -357,12 +397,22 @@ void RowStore::writeValue(DataPacketWriter &writer, int field, const Value &valu
     const bool whole = value.kind == Value::Int || value.kind == Value::LongLong;
     const bool fraction
         = type == DataPacket::FieldType::Double || type == DataPacket::FieldType::Fixed;
+    // SQLite keeps dates as text.
+    char16_t compact[20];
+    const bool dated
+        = type == DataPacket::FieldType::Date || type == DataPacket::FieldType::DateTime;
+    const QStringView date
+        = dated && value.kind == Value::Text
+              ? compactDate(value.text(), type == DataPacket::FieldType::DateTime, compact)
+              : QStringView();
     // The kinds a result mostly holds are written straight from the kept bytes; the rest are
     // converted as DataPacket::fieldValue converts them.
     if (value.kind == Value::Null) {
         return;
     } else if (type == DataPacket::FieldType::String && value.kind == Value::Text) {
         writer.writeValue(field, value.text());
+    } else if (!date.isEmpty()) {
+        writer.writeValue(field, date);
     } else if (whole
                && (type == DataPacket::FieldType::Int64
                    || (type == DataPacket::FieldType::Int32

@@ -197,6 +197,8 @@ const QList<TableDef> &tables();
 // gives "Price"); any other name as it stands.
 QString declaredSpelling(const QString &name);
 const TableDef &table(const QString &name);
+// The definition of a table's column, null when the table or the column is none of the schema's.
+const ColumnDef *column(const QString &table, const QString &column);
 const QList<IndexDef> &indexes();
 // The trigram indexes of the columns that lists compare with a typed search text, one per table.
 const QList<IndexDef> &searchIndexes();

@@ -645,6 +645,18 @@ const TableDef &table(const QString &name)
     qFatal("Unknown table %s", qPrintable(name));
 }
 
+const ColumnDef *column(const QString &table, const QString &column)
+{
+    static const QHash<QString, const TableDef *> byName = [] {
+        QHash<QString, const TableDef *> map;
+        for (const TableDef &t : tables())
+            map.insert(t.name.toLower(), &t);
+        return map;
+    }();
+    const TableDef *found = byName.value(table.toLower());
+    return found ? found->column(column) : nullptr;
+}
+
 } // namespace Schema
 
 } // namespace Server

@@ -54,6 +54,64 @@ DataPacket::FieldType fieldType(const QSqlField &field)
     }
 }
 
+// The type and width (a varchar's length) PostgreSQL answers for a column of this definition.
+DataPacket::Field definedField(const Schema::ColumnDef &column)
+{
+    switch (column.type) {
+    case Schema::ColumnType::Integer:
+    case Schema::ColumnType::Identity:
+        return {{}, DataPacket::FieldType::Int32};
+    case Schema::ColumnType::BigIdentity:
+        return {{}, DataPacket::FieldType::Int64};
+    case Schema::ColumnType::Real:
+    case Schema::ColumnType::Numeric:
+        return {{}, DataPacket::FieldType::Double};
+    case Schema::ColumnType::VarChar:
+        return {{}, DataPacket::FieldType::String, column.length};
+    case Schema::ColumnType::Text:
+        return {{}, DataPacket::FieldType::String};
+    case Schema::ColumnType::Date:
+        return {{}, DataPacket::FieldType::Date};
+    case Schema::ColumnType::DateTime:
+        return {{}, DataPacket::FieldType::DateTime};
+    }
+    return {};
+}
+
+// The types PostgreSQL gives computed columns whose SQLite values cannot tell them: a number of days
+// (an integer, where SQLite's numbers would type it a double) and a unit taken from one of two
+// columns (text, where a column without values would be taken for a total).
+std::optional<DataPacket::FieldType> namedComputedType(const QString &name)
+{
+    static const QHash<QString, DataPacket::FieldType> types{
+        {QStringLiteral("超期天数"), DataPacket::FieldType::Int32},
+        {QStringLiteral("退货单位"), DataPacket::FieldType::String},
+    };
+    const auto found = types.constFind(name);
+    return found == types.cend() ? std::nullopt : std::optional(*found);
+}
+
+// The type of a computed column that holds no value (no rows, or nulls only): that of the
+// schema's columns of its name where they agree (a text when they do not), else a number, as
+// totals, amounts and quantities are.
+DataPacket::FieldType emptyComputedType(const QString &name)
+{
+    static const QHash<QString, DataPacket::FieldType> types = [] {
+        QHash<QString, DataPacket::FieldType> map;
+        for (const Schema::TableDef &table : Schema::tables()) {
+            for (const Schema::ColumnDef &column : table.columns) {
+                const DataPacket::FieldType type = definedField(column).type;
+                const auto known = map.constFind(column.name);
+                map.insert(column.name,
+                           known == map.cend() || *known == type ? type
+                                                                 : DataPacket::FieldType::String);
+            }
+        }
+        return map;
+    }();
+    return types.value(name, DataPacket::FieldType::Double);
+}
+
 // The kinds of values one result column holds.
 struct ValueKinds
 {
@@ -98,13 +156,16 @@ struct ValueKinds
 
     // A computed SQLite column has no declared type: one holding numbers is a floating-point
     // column whatever its values, so an amount that happens to be whole never types it integer.
-    DataPacket::FieldType computedType() const
+    // One holding no value is typed by its name.
+    DataPacket::FieldType computedType(const QString &name) const
     {
         if (text)
             return DataPacket::FieldType::String;
         if (bytes)
             return DataPacket::FieldType::Blob;
-        return number ? DataPacket::FieldType::Double : DataPacket::FieldType::String;
+        if (const std::optional<DataPacket::FieldType> named = namedComputedType(name))
+            return declaredType(*named);
+        return number ? DataPacket::FieldType::Double : emptyComputedType(name);
     }
 
     // SQLite stores whatever a column is given: a declared integer column that holds a fraction
@@ -365,27 +426,48 @@ void keepQtRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList<Value
     }
 }
 
-// The fields of a result from its columns and the values read.
+// The schema's definition of each column of an SQLite statement that answers a table's column,
+// null for a computed one or one of a table the schema does not hold. SQLite keeps dates as text
+// and declares no widths, so a table's column is typed by the definition its table was created
+// from, as PostgreSQL types it.
+QList<const Schema::ColumnDef *> sqliteColumns(sqlite3_stmt *statement)
+{
+    QList<const Schema::ColumnDef *> columns(sqlite3_column_count(statement), nullptr);
+    for (int i = 0; i < columns.size(); ++i) {
+        const char *table = sqlite3_column_table_name(statement, i);
+        const char *origin = sqlite3_column_origin_name(statement, i);
+        if (table && origin)
+            columns[i] = Schema::column(QString::fromUtf8(table), QString::fromUtf8(origin));
+    }
+    return columns;
+}
+
+// The fields of a result from its columns, the schema's definitions of its SQLite columns (none on
+// PostgreSQL) and the values read.
 QList<DataPacket::Field> resultFields(const Database &db,
                                       const QSqlRecord &record,
+                                      const QList<const Schema::ColumnDef *> &defined,
                                       const QList<int> &widths,
                                       const QList<ValueKinds> &kinds)
 {
     QList<DataPacket::Field> fields;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
+        const Schema::ColumnDef *definition = i < defined.size() ? defined.at(i) : nullptr;
         // PostgreSQL types every result column, computed ones too. SQLite declares the type of a
         // table's column only; for a computed column (no table) Qt would take the type of the
         // first row's value, so a sum of whole amounts became an integer column.
         const bool computed = !db.isPostgres() && field.tableName().isEmpty();
-        const DataPacket::FieldType type
-            = computed ? kinds.at(i).computedType() : kinds.at(i).declaredType(fieldType(field));
-        const int width = type == DataPacket::FieldType::String
-                              ? qMax(field.length() > 0 ? field.length() : 0, qMax(widths[i], 1))
-                              : 0;
+        const DataPacket::Field declared
+            = definition ? definedField(*definition)
+                         : DataPacket::Field{{}, fieldType(field), qMax(field.length(), 0)};
         // PostgreSQL folds unquoted names: a column answers as the schema spells it on both.
         const QString name
             = db.isPostgres() ? Schema::declaredSpelling(record.fieldName(i)) : record.fieldName(i);
+        const DataPacket::FieldType type
+            = computed ? kinds.at(i).computedType(name) : kinds.at(i).declaredType(declared.type);
+        const int width
+            = type == DataPacket::FieldType::String ? qMax(declared.width, qMax(widths[i], 1)) : 0;
         fields.append({name, type, width});
     }
     return fields;
@@ -501,6 +583,8 @@ bool ShareQuery::writeEnvelope(const QString &sql,
     if (!statement && !m_db.isPostgres())
         return false;
     const QSqlRecord record = query.raw().record();
+    const QList<const Schema::ColumnDef *> defined
+        = statement ? sqliteColumns(statement) : QList<const Schema::ColumnDef *>();
     QList<int> widths(record.count(), 0);
     QList<ValueKinds> kinds(record.count());
     EnvelopeWriter envelope(m_keyText, Envelope::ReplyLevel);
@@ -510,7 +594,7 @@ bool ShareQuery::writeEnvelope(const QString &sql,
         readSqliteRows(query, statement, rows, widths, kinds);
     else
         readPostgresRows(query, rows, widths, kinds);
-    if (!sameFields(resultFields(m_db, record, widths, kinds), fields))
+    if (!sameFields(resultFields(m_db, record, defined, widths, kinds), fields))
         return false;
     rows.finish();
     writer.finish();
@@ -532,13 +616,16 @@ void ShareQuery::keepRows(const QString &sql, const QVariantMap &values)
     QList<ValueKinds> kinds(record.count());
     m_fields.clear();
     m_rows.clear();
-    if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : query.sqliteStatement())
+    QList<const Schema::ColumnDef *> defined;
+    if (sqlite3_stmt *statement = m_db.isPostgres() ? nullptr : query.sqliteStatement()) {
+        defined = sqliteColumns(statement);
         readSqliteRows(query, statement, m_rows, widths, kinds);
-    else if (m_db.isPostgres())
+    } else if (m_db.isPostgres()) {
         readPostgresRows(query, m_rows, widths, kinds);
-    else
+    } else {
         keepQtRows(query, m_rows, widths, kinds);
-    m_fields = resultFields(m_db, record, widths, kinds);
+    }
+    m_fields = resultFields(m_db, record, defined, widths, kinds);
 }
 
 void ShareQuery::openPage(const QString &sql, const QVariantMap &values, qint64 start, int count)

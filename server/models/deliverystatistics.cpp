@@ -78,15 +78,18 @@ QString lineConditions(const Database &db,
 
 } // namespace
 
-// One row per delivery line delivered in the period and one per return line returned in it.
+// One row per delivery line delivered in the period and one per return line returned in it. The
+// return unit, taken from either, is answered as text, its width that of its values on both
+// databases.
 void DeliveryModel::statement(const Params &params, int &recordCount)
 {
     const Database &d = db();
     const QVariantMap values = lineFilters(params);
     const QString sql
         = u"select l.送货单号,n.名称 as 客户名称,l.送货日期,m.货号,m.颜色,m.分类,l.数量,l.单位,"
-          "l.退货数量,l.退货单位,l.报价,l.报价单位,l.金额,l.备注,n.付款,n.发票,n.币别,n.对帐日,"
-          "n.联系人,n.财务联系人,n.电话,n.传真,l.PoNo,l.收款,l.物料编号 from "
+          "l.退货数量,CAST(l.退货单位 AS text) as 退货单位,l.报价,l.报价单位,l.金额,l.备注,"
+          "n.付款,n.发票,n.币别,n.对帐日,n.联系人,n.财务联系人,n.电话,n.传真,l.PoNo,l.收款,"
+          "l.物料编号 from "
           "((select a.送货单号,a.PoNo,a.客户,a.送货日期,a.收款,b.物料编号,b.数量,b.单位,b.报价,"
           "b.报价单位,"_s
           + fenSql(d, u"b.金额"_s)

@@ -10,6 +10,7 @@
 #include "passwordhash.h"
 #include "protocol.h"
 #include "registerfields.h"
+#include "registerhelpers.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "textcodec.h"
@@ -265,15 +266,17 @@ bool OtherModel::deleteUserLog(const Params &params, QString &msg)
         return false;
     }
     msg = QStringLiteral("记录不存在！");
-    const qint64 id = Param::integer(params, "序号");
-    if (SqlQuery(db(), "select count(*) from UserLogs where 序号=:id")
-            .bind(":id", id)
-            .scalar()
-            .toInt()
-        != 1)
+    // A 序号 that is no whole number names no entry.
+    const std::optional<qint64> id = RegisterHelpers::integerParam(params, "序号");
+    if (!id
+        || SqlQuery(db(), "select count(*) from UserLogs where 序号=:id")
+                   .bind(":id", *id)
+                   .scalar()
+                   .toInt()
+               != 1)
         return false;
     return runWrite(msg, QStringLiteral("删除日志时更新错误!"), [&] {
-        execSql(db(), "Delete from UserLogs where 序号=:id", {{":id", id}});
+        execSql(db(), "Delete from UserLogs where 序号=:id", {{":id", *id}});
     });
 }
 

@@ -223,7 +223,9 @@ void StorageModel::alarm(const Params &params, int &recordCount)
 
 // Receipt lines (positive) and return lines (negative) of the period, each a row of its own
 // (UNION ALL: two equal lines are two purchases). A return line is priced at its receipt's lines
-// of that item taken together, so two lines of one item on a receipt do not count it twice.
+// of that item taken together, so two lines of one item on a receipt do not count it twice. A
+// return's unit column is narrower than a receipt's: the unit is answered as text, its width that of
+// its values on both databases.
 void StorageModel::supplierStatement(const Params &params, int &recordCount)
 {
     QVariantMap values;
@@ -247,7 +249,8 @@ void StorageModel::supplierStatement(const Params &params, int &recordCount)
           + ListFilters::period(params, u"d.退货日期"_s, values, u"rd"_s);
     const QString sql
         = u"select l.进仓单号,n.名称 as 供应商名称,l.进仓日期,m.货号,m.颜色,m.分类,l.数量,l.单位,"
-          "l.单价,l.退货数量,l.退货单位,l.金额,n.付款,n.发票,n.币别 from (("_s
+          "l.单价,l.退货数量,CAST(l.退货单位 AS text) as 退货单位,l.金额,n.付款,n.发票,"
+          "n.币别 from (("_s
           + receiptLines + u" union all "_s + returnLines
           + u") as l inner join 物料仓库主表 as m on m.物料编号=l.物料编号) "
             "inner join 供应商 as n on n.编号=l.供应商 where "_s

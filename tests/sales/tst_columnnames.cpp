@@ -32,19 +32,19 @@ const LoggedInFixture::Values Filters{
     {Element::UserId, "system"},
 };
 
-// What a client reads of a list's reply besides its rows: the columns' names in order, the count
-// and whether the count is exact.
+// What a client reads of a list's reply besides its rows: the columns' names, types and widths in
+// order, the count and whether the count is exact.
 struct Answer
 {
     bool ok = false;
-    QStringList names;
+    QStringList fields;
     QString count;
     QString exact;
 
     bool operator==(const Answer &other) const = default;
     QByteArray text() const
     {
-        return (names.join(',') + " count=" + count + " exact=" + exact).toUtf8();
+        return (fields.join(',') + " count=" + count + " exact=" + exact).toUtf8();
     }
 };
 
@@ -59,8 +59,11 @@ Answer answer(F &f, const QString &request)
     a.exact = ParamDoc::getParam(reply, Element::RecordCountExact);
     DataPacket packet;
     packet.fromXml(ParamDoc::getParam(reply, Element::PageRows));
-    for (const DataPacket::Field &field : packet.fields())
-        a.names << field.name;
+    for (const DataPacket::Field &field : packet.fields()) {
+        a.fields << field.name + ':' + DataPacket::typeName(field.type);
+        if (field.type == DataPacket::FieldType::String)
+            a.fields.last() += ':' + QString::number(field.width);
+    }
     return a;
 }
 
@@ -74,8 +77,10 @@ void fill(F &f)
 } // namespace
 
 // Every list and query names its columns alike on SQLite and PostgreSQL, as the statements spell
-// them: a client that reads a column by its exact name finds it on both. Their counts are alike
-// too, paged or not: the client shows the count under every list.
+// them: a client that reads a column by its exact name finds it on both. Each column has the same
+// type and width on both (a date a date, a computed amount a number even without rows, a text the
+// width of its column). Their counts are alike too, paged or not: the client shows the count
+// under every list.
 class ColumnNamesTest : public QObject
 {
     Q_OBJECT
@@ -91,6 +96,7 @@ private slots:
         fill(postgres);
         int compared = 0;
         int counted = 0;
+        int differing = 0;
         for (int function = Function::System; function <= Function::SupplierPayments; ++function) {
             const std::unique_ptr<Server::Model> model = Server::ModelRegistry::create(function);
             QVERIFY(model);
@@ -100,12 +106,18 @@ private slots:
                 const Answer onPostgres = answer(postgres, request);
                 const QByteArray where
                     = QByteArray::number(function) + ' ' + QByteArray::number(operation);
-                QVERIFY2(onSqlite == onPostgres,
-                         (where + ": " + onSqlite.text() + " | " + onPostgres.text()).constData());
+                if (onSqlite != onPostgres) {
+                    qWarning("%s: %s | %s",
+                             where.constData(),
+                             onSqlite.text().constData(),
+                             onPostgres.text().constData());
+                    ++differing;
+                }
                 compared += onSqlite.ok ? 1 : 0;
                 counted += onSqlite.count.toInt() > 0 ? 1 : 0;
             }
         }
+        QCOMPARE(differing, 0);
         QVERIFY(compared > 50);
         QVERIFY(counted > 20);
     }

@@ -8,6 +8,7 @@
 #include "sqlquery.h"
 #include "testdatabase.h"
 
+#include <QDateTime>
 #include <QTest>
 
 using namespace Common;
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void sessionFollowsAccount();
     void failedLoginsAreSlowed_data();
     void failedLoginsAreSlowed();
+    void userLogDeletion_data();
+    void userLogDeletion();
 };
 
 // Accounts added, reset and changed keep a salted hash of the digest: the digest logs in, the
@@ -234,6 +237,48 @@ void TestAccess::failedLoginsAreSlowed()
     const QStringList failures
         = Globals::instance().logList().filter(QStringLiteral("从地址 10.0.0.1 登录失败"));
     QCOMPARE(failures.size(), free + 1);
+}
+
+void TestAccess::userLogDeletion_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("number"); // the 序号 sent; "entry" for the entry's own
+    QTest::addColumn<bool>("deleted");
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "the entry") << QStringLiteral("entry") << true;
+        TestDatabases::newRow(kind, "no entry") << QStringLiteral("999999") << false;
+        TestDatabases::newRow(kind, "letters") << QStringLiteral("abc") << false;
+        TestDatabases::newRow(kind, "empty") << QString() << false;
+        TestDatabases::newRow(kind, "beyond a whole number") << QStringLiteral("1e308") << false;
+        TestDatabases::newRow(kind, "fraction") << QStringLiteral("1.5") << false;
+    }
+}
+
+// The administrator deletes one user log entry by its 序号; a 序号 that names none, a number or
+// not, is refused as a missing entry and deletes nothing.
+void TestAccess::userLogDeletion()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, number);
+    QFETCH(bool, deleted);
+    SessionFixture admin(connection);
+    QVERIFY(admin.login());
+    Database &db = *admin.session->database();
+    SqlQuery(db, QStringLiteral("insert into UserLogs(用户,描述,日期) values('system','x',:t)"))
+        .bind(":t", QDateTime::currentDateTime())
+        .exec();
+    const QVariant entry = SqlQuery(db, QStringLiteral("select max(序号) from UserLogs")).scalar();
+    const auto entries = [&db] {
+        return SqlQuery(db, QStringLiteral("select count(*) from UserLogs")).scalar().toInt();
+    };
+    const int before = entries();
+    QString reply;
+    const bool ok = admin.process(
+        call(100001, 200301, {{"序号", number == "entry" ? entry.toString() : number}}), &reply);
+    QCOMPARE(ok, deleted);
+    if (!deleted)
+        QCOMPARE(reply, QStringLiteral("记录不存在！"));
+    QCOMPARE(entries(), before - (deleted ? 1 : 0));
 }
 
 QTEST_GUILESS_MAIN(TestAccess)

@@ -84,6 +84,17 @@ void TestRowStore::packetOfKeptValues_data()
     row("fixed", FieldType::Fixed, 12.345);
     row("date", FieldType::Date, QDate(2026, 2, 28));
     row("date text", FieldType::Date, QStringLiteral("2026-02-28"));
+    row("date-time text as date", FieldType::Date, QStringLiteral("2026-02-28 23:59:58"));
+    row("date of no calendar", FieldType::Date, QStringLiteral("2026-02-30"));
+    row("date with letters", FieldType::Date, QStringLiteral("20x6-02-28"));
+    row("date of year 0", FieldType::Date, QStringLiteral("0000-02-28"));
+    row("slashed date", FieldType::Date, QStringLiteral("2026/02/28"));
+    row("empty date", FieldType::Date, QString(""));
+    row("date text as date-time", FieldType::DateTime, QStringLiteral("2026-02-28"));
+    row("date-time text", FieldType::DateTime, QStringLiteral("2026-02-28 13:05:09"));
+    row("date-time text with T", FieldType::DateTime, QStringLiteral("2026-02-28T13:05:09"));
+    row("date-time of no clock", FieldType::DateTime, QStringLiteral("2026-02-28 24:05:09"));
+    row("date-time with fraction", FieldType::DateTime, QStringLiteral("2026-02-28 13:05:09.5"));
     row("date-time", FieldType::DateTime, QDateTime(QDate(2026, 2, 28), QTime(13, 5, 9, 120)));
     row("boolean", FieldType::Boolean, true);
     row("number as boolean", FieldType::Boolean, 0);
