@@ -428,7 +428,7 @@ void WeighingBoard::storePending()
     // Stale readings, and those of an order no longer current, are dropped.
     const qint64 now = m_clock.elapsed();
     m_pending.removeIf([this, now](const Reading &reading) {
-        return now - reading.readAt > ReadingLifetime || reading.order != currentOrder()
+        return now - reading.readAt > m_readingLifetime || reading.order != currentOrder()
                || reading.order != linesNumber();
     });
     if (m_pending.isEmpty())

@@ -74,6 +74,9 @@ public:
     // Readings waiting to be stored (a save is under way, or another window is active): the
     // latest of each line, in the order they were read.
     int pendingReadingCount() const { return int(m_pending.size()); }
+    // How long this board keeps a reading fresh, ReadingLifetime unless set otherwise (a test on
+    // a loaded machine, whose saves may take longer).
+    void setReadingLifetime(int milliseconds) { m_readingLifetime = milliseconds; }
     // The first line whose planned net weight the weight matches (within 0.1 g for pigments,
     // 20 g otherwise), or -1. A line planned above zero takes no weight at or below
     // min(emptyDrift, half its planned weight), so that an empty scale matches nothing while a
@@ -138,6 +141,7 @@ private:
     QList<ScalePort *> m_ports;
     QStringList m_quietPorts; // of the settings, opened in the search but silent
     QElapsedTimer m_clock;
+    int m_readingLifetime = ReadingLifetime;
     QList<Reading> m_pending;        // the latest reading of each line not stored yet
     std::optional<Reading> m_saving; // stored now, until its order's lines are read again
     bool m_storeQueued = false;

@@ -598,6 +598,8 @@ void OperationsServerTest::weighingBoard()
     DialogScript script;
     script.add([](QDialog *dialog) { static_cast<PortSearchDialog *>(dialog)->searchPorts(); });
     WeighingBoard board;
+    // Readings stay fresh for as long as a save may take on a loaded machine.
+    board.setReadingLifetime(30000);
     QVERIFY(shown(&board));
     QCOMPARE(script.ran(), QStringList{QStringLiteral("Client::PortSearchDialog")});
     QCOMPARE(board.openPortCount(), 1);

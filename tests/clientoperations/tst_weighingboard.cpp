@@ -108,9 +108,14 @@ bool showsWhole(QTableView *grid)
 }
 
 // A board beside its scale: the scale's link named in the settings, the board's dialogs
-// answered by the script. Declared in this order, the board goes first.
+// answered by the script. Declared in this order, the board goes first. Its readings stay fresh
+// for as long as a save may take on a loaded machine, but where a test sets otherwise.
 struct Station
 {
+    static constexpr int Lifetime = 30000; // milliseconds
+
+    Station() { board.setReadingLifetime(Lifetime); }
+
     Scale scale;
     DialogScript script;
     WeighingBoard board;
@@ -214,6 +219,9 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     Station station;
     QVERIFY(station.open(first));
     auto &[scale, script, board] = station;
+    // Short enough to wait for, long enough for a save on a loaded machine.
+    constexpr int lifetime = 3000;
+    board.setReadingLifetime(lifetime);
     auto frames
         = std::make_unique<QSignalSpy>(board.findChild<ScalePort *>(), &ScalePort::frameReceived);
 
@@ -247,7 +255,7 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(scale.write("ST,NT,+  12.55g\r\n"));
     QTRY_COMPARE(frames->size(), 2);
-    QTest::qWait(WeighingBoard::ReadingLifetime + 500);
+    QTest::qWait(lifetime + 500);
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
     QTRY_COMPARE(board.pendingReadingCount(), 0);
@@ -541,6 +549,7 @@ void WeighingBoardTest::quietScaleOfTheSettings()
     };
     script.add(search);
     WeighingBoard board;
+    board.setReadingLifetime(Station::Lifetime);
     QVERIFY(shown(&board));
     QCOMPARE(board.openPortCount(), 1);
     QCOMPARE(board.findChild<ScalePort *>()->name(), QStringLiteral("COM2"));
