@@ -129,7 +129,12 @@ bool measure(const QString &kind,
             checked,
             wire));
     }
-    QTest::qWaitFor([&] { return checked >= Addresses; }, 120000);
+    if (!QTest::qWaitFor([&] { return checked >= Addresses; }, 120000))
+        std::fprintf(stderr,
+                     "%d of %d guessing addresses were answered within two minutes on %s\n",
+                     checked.load(),
+                     Addresses,
+                     qPrintable(kind));
     const int checkedBefore = checked;
     std::vector<double> guessed;
     std::vector<double> newGuessed;
@@ -141,8 +146,11 @@ bool measure(const QString &kind,
         }
         done = true;
     });
-    QTest::qWaitFor([&] { return done.load(); }, 600000);
+    const bool answered = QTest::qWaitFor([&] { return done.load(); }, 600000);
     user.join();
+    if (!answered)
+        std::fprintf(
+            stderr, "the user's logins took more than ten minutes on %s\n", qPrintable(kind));
     const int checkedMeanwhile = checked - checkedBefore;
     crowd.clear();
     for (const std::vector<double> *times : {&alone, &newAlone, &guessed, &newGuessed}) {

@@ -100,7 +100,7 @@ QList<IndexDef> searchedTableIndexes(IndexDef::Kind kind)
 {
     QList<IndexDef> l;
     for (const IndexDef &entry : searchedTables())
-        l.append({entry.table, entry.columns, kind});
+        l.append({entry.table, entry.columns, kind, {}, {}});
     return l;
 }
 
@@ -164,7 +164,11 @@ const QList<IndexDef> &sortKeyIndexes()
                                        ? definition.column(definition.key.constFirst())
                                        : nullptr;
             if (key && key->type == ColumnType::Integer)
-                l.append({index.table, {key->name, index.columns.constFirst()}});
+                l.append({index.table,
+                          {key->name, index.columns.constFirst()},
+                          IndexDef::Kind::Plain,
+                          {},
+                          {}});
         }
         return l;
     }();

@@ -557,7 +557,10 @@ QList<IndexDef> indexesOf(const IndexEntry *begin, const IndexEntry *end)
     QList<IndexDef> list;
     for (const IndexEntry *entry = begin; entry != end; ++entry) {
         list.append({QString::fromUtf8(entry->table),
-                     QString::fromUtf8(entry->columns).split(QLatin1Char(','))});
+                     QString::fromUtf8(entry->columns).split(QLatin1Char(',')),
+                     IndexDef::Kind::Plain,
+                     {},
+                     {}});
     }
     return list;
 }
@@ -594,7 +597,10 @@ const QList<IndexDef> &indexes()
         QList<IndexDef> all = indexesOf(std::begin(indexedColumns), std::end(indexedColumns));
         for (const auto &[table, date, number, numberDescending] : listOrders) {
             IndexDef index{QString::fromUtf8(table),
-                           {QString::fromUtf8(date), QString::fromUtf8(number)}};
+                           {QString::fromUtf8(date), QString::fromUtf8(number)},
+                           IndexDef::Kind::Plain,
+                           {},
+                           {}};
             index.descending << index.columns.constFirst();
             index.nullsLast << index.columns.constFirst();
             if (numberDescending)
