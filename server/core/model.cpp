@@ -29,14 +29,9 @@ namespace Server {
 
 namespace {
 
-// The statement without its last clause when that is an ORDER BY of the whole statement: the
-// count of a list does not depend on its order, and SQLite would otherwise walk the sort index
-// to count, with a look-up in the table for every row.
-QString withoutFinalOrder(const QString &sql)
+// Where the statement is outside quotes and brackets.
+QList<bool> topLevelOf(const QString &sql)
 {
-    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    // Where the statement is outside quotes and brackets.
     QList<bool> topLevel(sql.size(), false);
     int depth = 0;
     QChar quote;
@@ -55,6 +50,17 @@ QString withoutFinalOrder(const QString &sql)
             topLevel[i] = depth == 0;
         }
     }
+    return topLevel;
+}
+
+// The statement without its last clause when that is an ORDER BY of the whole statement: the
+// count of a list does not depend on its order, and SQLite would otherwise walk the sort index
+// to count, with a look-up in the table for every row.
+QString withoutFinalOrder(const QString &sql)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QList<bool> topLevel = topLevelOf(sql);
     qsizetype cut = -1;
     for (auto it = orderBy.globalMatch(sql); it.hasNext();) {
         const qsizetype at = it.next().capturedStart();
@@ -129,7 +135,9 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
 // for each row of H. Where the filter names columns of H, SQLite reads every row it tests and
 // would look each one's c up in P's index in the random order of H's rows: it counts instead the
 // rows that pass the filter, less those found beforehand by a walk of H's index of c in its order
-// whose c is not in P (few, or none). Any other statement is counted as it stands.
+// whose c is not in P (few, or none), except where the filter's set of a search's matches (a
+// union in brackets) drives the count: the walk would read the whole index for a few matches.
+// Any other statement is counted as it stands.
 QString countStatementOf(const QString &filtered, bool sqlite)
 {
     static const QRegularExpression joined(
@@ -155,8 +163,18 @@ QString countStatementOf(const QString &filtered, bool sqlite)
         QStringLiteral("^select\\s+distinct\\b|\\b(group|having|"
                        "union|limit)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    if (filtered.contains(grouped))
-        return plain;
+    // On SQLite a union within brackets (the numbers that a document list's search finds among
+    // its headers and its lines) is a condition on the header's row like any other, whose set of
+    // matches drives the count.
+    const QList<bool> topLevel = sqlite ? topLevelOf(filtered) : QList<bool>();
+    bool matchesFirst = false;
+    for (auto it = grouped.globalMatch(filtered); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        if (!sqlite || found.captured(1).compare(u"union", Qt::CaseInsensitive) != 0
+            || topLevel.at(found.capturedStart()))
+            return plain;
+        matchesFirst = true;
+    }
     static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
                                               QRegularExpression::UseUnicodePropertiesOption);
     bool headerColumns = false;
@@ -174,7 +192,7 @@ QString countStatementOf(const QString &filtered, bool sqlite)
     if (def == all.cend() || def->key.size() != 1
         || def->key.constFirst().compare(key, Qt::CaseInsensitive) != 0)
         return plain;
-    if (sqlite && headerColumns)
+    if (sqlite && headerColumns && !matchesFirst)
         return QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
                               "missing.rowid from %1 as missing where not exists (select 1 from %5 "
                               "as party where party.%4=missing.%3)) and (%6)")

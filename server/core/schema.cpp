@@ -318,6 +318,8 @@ QList<Companion> companions(const Database &db, const Shape &shape)
     }
     for (const IndexDef &index : sortKeyIndexes())
         list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
+    for (const IndexDef &index : lineItemIndexes())
+        list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
     list.append(Companion{{}, {}, {changesTable()}, changesTableSql()});
     for (const TableDef &t : tables()) {
         if (countsChanges(t))
