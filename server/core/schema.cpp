@@ -286,6 +286,10 @@ QList<Companion> companions(const Database &db, const Shape &shape)
         list.append(
             {index.table, index.columns, {index.name()}, {index.createSql(db.isPostgres())}});
     }
+    if (db.isPostgres()) {
+        for (const IndexDef &index : lineItemIndexes())
+            list.append({index.table, index.columns, {index.name()}, {index.createSql(true)}});
+    }
     if (db.isPostgres() && (shape.hasTrigrams() || shape.trigramsCreatable())) {
         for (const IndexDef &index : searchIndexes())
             list.append(

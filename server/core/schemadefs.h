@@ -200,6 +200,8 @@ const TableDef &table(const QString &name);
 // The definition of a table's column, null when the table or the column is none of the schema's.
 const ColumnDef *column(const QString &table, const QString &column);
 const QList<IndexDef> &indexes();
+// PostgreSQL: the indexes of the document lists' lines by item and number.
+const QList<IndexDef> &lineItemIndexes();
 // The trigram indexes of the columns that lists compare with a typed search text, one per table.
 const QList<IndexDef> &searchIndexes();
 // The indexes of pairs of the same columns, one per table.
