@@ -73,9 +73,10 @@ QString foundNumbers(Database &db,
     return found.join(joiner);
 }
 
-// PostgreSQL: whether the statement found yields fewer rows than a list reads faster by looking
-// each up by its number and sorting them than by walking its order and testing every document
-// it passes (a match every tenth of a percent of the documents is read within 25 pages).
+// PostgreSQL: whether the statement found yields fewer numbers than a list reads faster by
+// looking each up and sorting them than by walking its order: reading 2,000 documents by their
+// numbers costs about what a walk to the first page costs where one document in a hundred
+// matches, and a count or a deep page costs no more.
 bool fewFound(Database &db, const QString &found, const QVariantMap &values)
 {
     constexpr int Few = 2000;
