@@ -286,6 +286,9 @@ QList<Companion> companions(const Database &db, const Shape &shape)
         list.append(
             {index.table, index.columns, {index.name()}, {index.createSql(db.isPostgres())}});
     }
+    for (const IndexDef &index : lineItemIndexes())
+        list.append(
+            {index.table, index.columns, {index.name()}, {index.createSql(db.isPostgres())}});
     if (db.isPostgres() && (shape.hasTrigrams() || shape.trigramsCreatable())) {
         for (const IndexDef &index : searchIndexes())
             list.append(
@@ -317,8 +320,6 @@ QList<Companion> companions(const Database &db, const Shape &shape)
              true});
     }
     for (const IndexDef &index : sortKeyIndexes())
-        list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
-    for (const IndexDef &index : lineItemIndexes())
         list.append({index.table, index.columns, {index.name()}, {index.createSql()}});
     list.append(Companion{{}, {}, {changesTable()}, changesTableSql()});
     for (const TableDef &t : tables()) {

@@ -170,12 +170,6 @@ struct TextIndexDef
 // come first in their order are read from the table.
 const QList<IndexDef> &sortKeyIndexes();
 
-// SQLite: for the lines of each document list that a search of its lines' items reads, an index
-// of the item and the document's number: the numbers of the lines of the items found are read from
-// it alone, where the item's index gave each line's row read through the connection's small cache
-// (a colour held by 20,000 of 200,000 lines: 100 ms against 26).
-const QList<IndexDef> &lineItemIndexes();
-
 // SQLite: the table of the positions 1..n whose characters the pair tables' triggers take, and
 // the statements that create and fill it.
 const QString &textPositionsTable();
@@ -206,6 +200,8 @@ const TableDef &table(const QString &name);
 // The definition of a table's column, null when the table or the column is none of the schema's.
 const ColumnDef *column(const QString &table, const QString &column);
 const QList<IndexDef> &indexes();
+// The indexes of the document lists' lines by item and number.
+const QList<IndexDef> &lineItemIndexes();
 // The trigram indexes of the columns that lists compare with a typed search text, one per table.
 const QList<IndexDef> &searchIndexes();
 // The indexes of pairs of the same columns, one per table.

@@ -175,23 +175,6 @@ const QList<IndexDef> &sortKeyIndexes()
     return list;
 }
 
-const QList<IndexDef> &lineItemIndexes()
-{
-    static const QList<IndexDef> list = {
-        {QStringLiteral("送货明细"), {QStringLiteral("物料编号"), QStringLiteral("送货单号")}},
-        {QStringLiteral("退货明细"), {QStringLiteral("物料编号"), QStringLiteral("退货单号")}},
-        {QStringLiteral("报价明细"), {QStringLiteral("物料编号"), QStringLiteral("报价单号")}},
-        {QStringLiteral("物料进仓明细"), {QStringLiteral("物料编号"), QStringLiteral("进仓单号")}},
-        {QStringLiteral("物料退货明细"), {QStringLiteral("物料编号"), QStringLiteral("退货单号")}},
-        {QStringLiteral("物料转移明细"), {QStringLiteral("物料编号"), QStringLiteral("转移单号")}},
-        {QStringLiteral("物料报损明细"), {QStringLiteral("物料编号"), QStringLiteral("报损单号")}},
-        {QStringLiteral("供应商报价明细"),
-         {QStringLiteral("物料编号"), QStringLiteral("报价单号")}},
-        {QStringLiteral("生产明细"), {QStringLiteral("物料编号"), QStringLiteral("生产单号")}},
-    };
-    return list;
-}
-
 const TextIndexDef *textIndex(const QString &table)
 {
     for (const TextIndexDef &index : textIndexes()) {

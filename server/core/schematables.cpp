@@ -526,6 +526,22 @@ const IndexEntry indexedColumns[] = {
     {"authority", "ModuleName,FunctionName"},
 };
 
+// The lines of each searched document list by item, then the document's number, so that a search
+// of the lines' items reads the numbers of the matching lines from the index alone instead of a
+// table row for each (20,000 lines for a colour that a tenth of the items have, spread over the
+// table's pages: 100 ms against 26 on SQLite through a connection's small cache).
+const IndexEntry lineItemColumns[] = {
+    {"送货明细", "物料编号,送货单号"},
+    {"退货明细", "物料编号,退货单号"},
+    {"报价明细", "物料编号,报价单号"},
+    {"物料进仓明细", "物料编号,进仓单号"},
+    {"物料退货明细", "物料编号,退货单号"},
+    {"物料转移明细", "物料编号,转移单号"},
+    {"物料报损明细", "物料编号,报损单号"},
+    {"供应商报价明细", "物料编号,报价单号"},
+    {"生产明细", "物料编号,生产单号"},
+};
+
 // The order of each document list: its header's date, newest first, then its number, so that a page
 // of it, from either end, is a walk of the index.
 struct ListOrder
@@ -609,6 +625,13 @@ const QList<IndexDef> &indexes()
         }
         return all;
     }();
+    return list;
+}
+
+const QList<IndexDef> &lineItemIndexes()
+{
+    static const QList<IndexDef> list
+        = indexesOf(std::begin(lineItemColumns), std::end(lineItemColumns));
     return list;
 }
 

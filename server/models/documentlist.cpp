@@ -3,6 +3,7 @@
 #include "fulltext.h"
 #include "listfilters.h"
 #include "registerhelpers.h"
+#include "sqlquery.h"
 
 #include <QRegularExpression>
 
@@ -37,40 +38,22 @@ QString matchesOf(Database &db,
     return sql;
 }
 
-} // namespace
-
-QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
+// The numbers of the documents whose own columns (under the header's alias) match key and of
+// those with a line whose item matches, each read through its table's search tables and indexes:
+// one select each, joined by joiner.
+QString foundNumbers(Database &db,
+                     const DocumentList &list,
+                     const QStringList &own,
+                     const QString &key,
+                     const QString &joiner,
+                     QVariantMap &values)
 {
     const QString number = list.number.section(QLatin1Char('.'), -1);
-    const QString lines
-        = QStringLiteral("exists (select 1 from %1 as line inner join 物料仓库主表 as item on "
-                         "item.物料编号=line.物料编号 where line.%2=%3)")
-              .arg(list.lines, number, list.number);
-    if (RegisterHelpers::findsEverything(key))
-        return list.linesRequired ? lines : QStringLiteral("(1=1)");
-    // A prefix (a number's) is held by most documents, and PostgreSQL finds them by walking the
-    // list's order: both test the search on each header in turn.
-    if (!db.isSQLite() || !key.startsWith(QLatin1Char('%'))) {
-        const QString items
-            = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("ki"));
-        const QString header = ListFilters::anyLike(db, list.columns, key, values);
-        const QString matching = lines.chopped(1) + QStringLiteral(" and (%1))");
-        if (list.linesRequired)
-            return matching.arg(items + QStringLiteral(" or ") + header);
-        return QStringLiteral("(%1 or %2)").arg(header, matching.arg(items));
-    }
-    // On SQLite the documents found are the numbers of the headers that match and of the lines
-    // whose item matches, each read through its own search tables and indexes, so that a search
-    // that finds few documents reads them alone instead of testing every header.
     const QString alias = list.number.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
-    QStringList own;
-    QStringList party;
-    for (const QString &column : list.columns)
-        (column.startsWith(alias) ? own : party) << column;
     QStringList found;
     if (!own.isEmpty()) {
         QStringList columns;
-        for (const QString &column : std::as_const(own))
+        for (const QString &column : own)
             columns << QStringLiteral("header.") + column.mid(alias.size());
         found << QStringLiteral("select header.%1 from %2 as header where %3")
                      .arg(number,
@@ -87,13 +70,73 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
                                 QStringLiteral("ki"),
                                 key,
                                 values));
-    QString search
-        = QStringLiteral("%1 in (%2)").arg(list.number, found.join(QStringLiteral(" union ")));
+    return found.join(joiner);
+}
+
+// PostgreSQL: whether the statement found yields fewer numbers than a list reads faster by
+// looking each up and sorting them than by walking its order: reading 2,000 documents by their
+// numbers costs about what a walk to the first page costs where one document in a hundred
+// matches, and a count or a deep page costs no more.
+bool fewFound(Database &db, const QString &found, const QVariantMap &values)
+{
+    constexpr int Few = 2000;
+    SqlQuery probe(
+        db, QStringLiteral("select count(*) from (%1 LIMIT %2) as found").arg(found).arg(Few));
+    return probe.bind(values).scalar().toLongLong() < Few;
+}
+
+} // namespace
+
+QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
+{
+    const QString number = list.number.section(QLatin1Char('.'), -1);
+    const QString lines
+        = QStringLiteral("exists (select 1 from %1 as line inner join 物料仓库主表 as item on "
+                         "item.物料编号=line.物料编号 where line.%2=%3)")
+              .arg(list.lines, number, list.number);
+    if (RegisterHelpers::findsEverything(key))
+        return list.linesRequired ? lines : QStringLiteral("(1=1)");
+    const QString alias = list.number.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    QStringList own;
+    QStringList party;
+    for (const QString &column : list.columns)
+        (column.startsWith(alias) ? own : party) << column;
+    const QString required = list.linesRequired ? lines + QStringLiteral(" and ") : QString();
+    // PostgreSQL: a search that finds few documents (a word, an item) reads them by their
+    // numbers, where a walk of the list's order would test every document for its first page and
+    // a count would test them all.
+    if (db.isPostgres() && key.startsWith(QLatin1Char('%')) && party.isEmpty()) {
+        QVariantMap found;
+        const QString numbers
+            = foundNumbers(db, list, own, key, QStringLiteral(" union all "), found);
+        if (fewFound(db, numbers, found)) {
+            values.insert(found);
+            return required + QStringLiteral("%1 = ANY(array(%2))").arg(list.number, numbers);
+        }
+    }
+    // A prefix (a number's) is held by most documents, and PostgreSQL finds them, and the many
+    // documents of a common search, by walking the list's order: both test the search on each
+    // header in turn.
+    if (!db.isSQLite() || !key.startsWith(QLatin1Char('%'))) {
+        const QString items
+            = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("ki"));
+        const QString header = ListFilters::anyLike(db, list.columns, key, values);
+        const QString matching = lines.chopped(1) + QStringLiteral(" and (%1))");
+        if (list.linesRequired)
+            return matching.arg(items + QStringLiteral(" or ") + header);
+        return QStringLiteral("(%1 or %2)").arg(header, matching.arg(items));
+    }
+    // On SQLite the documents found are the numbers of the headers that match and of the lines
+    // whose item matches, each read through its own search tables and indexes, so that a search
+    // that finds few documents reads them alone instead of testing every header.
+    QString search = QStringLiteral("%1 in (%2)")
+                         .arg(list.number,
+                              foundNumbers(db, list, own, key, QStringLiteral(" union "), values));
     if (!party.isEmpty())
         search = ListFilters::anyLike(db, party, key, values, QStringLiteral("kp"))
                  + QStringLiteral(" or ") + search;
     search = QLatin1Char('(') + search + QLatin1Char(')');
-    return list.linesRequired ? lines + QStringLiteral(" and ") + search : search;
+    return required + search;
 }
 
 } // namespace Server

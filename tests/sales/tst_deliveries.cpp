@@ -339,9 +339,10 @@ private slots:
     }
     // Every page of the list, searched or not, at its start, deep in it, at its last page and
     // past its end, is what plain LIKE over the same rows in the same order gives (ILIKE on
-    // PostgreSQL), with its count on SQLite: 601 notes over 19 days (ties broken by the number),
-    // some without a date (last), some without a customer on file (not listed), each with one
-    // line whose item or colour a search may find.
+    // PostgreSQL), with its count (on PostgreSQL that of a page that is not full): 601 notes over
+    // 19 days (ties broken by the number), some without a date (last), some without a customer on
+    // file (not listed), each with one line whose item or colour a search may find. A search that
+    // finds few notes reads them by their numbers on PostgreSQL; a prefix walks the list's order.
     void pagesAsLike_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
     void pagesAsLike()
     {
@@ -392,7 +393,9 @@ private slots:
                     expected << plain.value(0).toString();
                 const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
                 QVERIFY2(F::column(page, u"送货单号"_s) == expected, qPrintable(where));
-                if (f.db().isSQLite())
+                // PostgreSQL counts a page that is not full (the last, or one past the end);
+                // a full one tells only that the list goes on.
+                if (f.db().isSQLite() || expected.size() < 24)
                     QVERIFY2(found == count, qPrintable(where));
             }
         }

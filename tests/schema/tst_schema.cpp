@@ -551,6 +551,8 @@ void SchemaTest::searchedColumnsHaveTrigramIndexes()
         // The indexes of pairs need no extension.
         for (const IndexDef &index : pairIndexes())
             QVERIFY2(shape.hasObject(index.name()) == db.isPostgres(), qPrintable(index.name()));
+        for (const IndexDef &index : lineItemIndexes())
+            QVERIFY2(shape.hasObject(index.name()), qPrintable(index.name()));
         QVERIFY(!companionsMissing(db, shape));
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM authority")),
                  rightsCatalogue().size());
