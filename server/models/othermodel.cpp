@@ -30,6 +30,9 @@ TINTORA_REGISTER_MODEL(Function::System, OtherModel)
 namespace {
 
 const QString SaveFailed = QStringLiteral("数据保存失败！");
+// The default least stock of new materials and premixes, a whole number as their dialogs read it.
+const NumberRule LeastStock{
+    QStringLiteral("默认最小库存"), NumberSign::Signed, true, Limits::Weight, true};
 
 } // namespace
 
@@ -226,11 +229,12 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
 bool OtherModel::saveOptions(const Params &params,
                              QString &msg,
                              const FieldList &options,
-                             const QString &logText)
+                             const QString &logText,
+                             const std::function<void()> &check)
 {
     if (!maySaveSettings(msg))
         return false;
-    const bool ok = runWrite(msg, {SaveFailed, logText}, [&] {
+    const bool ok = runWrite(msg, {SaveFailed, logText, check}, [&] {
         for (const Field &option : options)
             execSql(db(), "Delete from Company where Valname=:n", {{":n", option.name}});
         for (const Field &option : options) {
@@ -256,7 +260,9 @@ bool OtherModel::saveReportHead(const Params &params, QString &msg)
 
 bool OtherModel::saveOtherOptions(const Params &params, QString &msg)
 {
-    return saveOptions(params, msg, Option::Others, QStringLiteral("其它设置."));
+    return saveOptions(params, msg, Option::Others, QStringLiteral("其它设置."), [&] {
+        Refusal::raiseIf(checkNumber({}, LeastStock, Param::text(params, Option::LeastStock)));
+    });
 }
 
 bool OtherModel::deleteUserLog(const Params &params, QString &msg)
