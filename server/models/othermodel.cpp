@@ -34,6 +34,11 @@ const QString SaveFailed = QStringLiteral("数据保存失败！");
 const NumberRule LeastStock{
     QStringLiteral("默认最小库存"), NumberSign::Signed, true, Limits::Weight, true};
 
+void checkLeastStock(const Params &params)
+{
+    Refusal::raiseIf(checkNumber({}, LeastStock, Param::text(params, Option::LeastStock)));
+}
+
 } // namespace
 
 OtherModel::OtherModel()
@@ -199,7 +204,10 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
     const int count = ParamDoc::getChildCount(params.text(), "Request");
     if (count < 3)
         return false;
-    const bool ok = runWrite(msg, {SaveFailed, QStringLiteral("系统初始化.")}, [&] {
+    const auto check = [&] {
+        checkLeastStock(params);
+    };
+    const bool ok = runWrite(msg, {SaveFailed, QStringLiteral("系统初始化."), check}, [&] {
         QStringList conditions;
         QVariantMap values;
         // The company rows that hold system options stay.
@@ -260,9 +268,8 @@ bool OtherModel::saveReportHead(const Params &params, QString &msg)
 
 bool OtherModel::saveOtherOptions(const Params &params, QString &msg)
 {
-    return saveOptions(params, msg, Option::Others, QStringLiteral("其它设置."), [&] {
-        Refusal::raiseIf(checkNumber({}, LeastStock, Param::text(params, Option::LeastStock)));
-    });
+    return saveOptions(
+        params, msg, Option::Others, QStringLiteral("其它设置."), [&] { checkLeastStock(params); });
 }
 
 bool OtherModel::deleteUserLog(const Params &params, QString &msg)
