@@ -11,7 +11,6 @@
 #include "returnlimits.h"
 #include "sqlquery.h"
 
-#include <limits>
 #include <memory>
 
 using namespace Common;
@@ -57,21 +56,8 @@ const DocumentKind Kind{
     .stock = {.moves = true, .out = true},
 };
 
-// The 结帐日 of a request: a whole number of days from 0; otherwise a refusal says what is wrong.
-qint64 checkDayParam(const Params &params)
-{
-    const QString text = Param::text(params, u"结帐日"_s).trimmed();
-    if (text.isEmpty())
-        throw Refusal(u"结帐日不能为空!"_s);
-    const std::optional<qint64> days = integerParam(params, u"结帐日"_s);
-    if (!days)
-        throw Refusal(u"结帐日必须是整数天数!"_s);
-    if (*days < 0)
-        throw Refusal(u"结帐日不能为负数!"_s);
-    if (*days > std::numeric_limits<int>::max())
-        throw Refusal(u"结帐日超出范围!"_s);
-    return *days;
-}
+// A note's 结帐日: a whole number of days from 0.
+const NumberRule CheckDays{u"结帐日"_s, NumberSign::NotNegative, false, Limits::Count, true};
 
 int returnLines(Database &db, const QString &number)
 {
@@ -165,20 +151,22 @@ DocumentRules DeliveryModel::removeRules(const Params &params)
 bool DeliveryModel::setCheckDay(const Params &params, QString &msg)
 {
     const QString number = Param::text(params, Kind.number);
-    return documents().write(msg,
-                             number,
-                             Documents::Stored,
-                             nullptr,
-                             nullptr,
-                             u"送货单设置时更新错误!"_s,
-                             u"设置结帐日:"_s + number,
-                             {},
-                             [&] {
-                                 const qint64 days = checkDayParam(params);
-                                 execSql(db(),
-                                         u"update 送货主表 set 结帐日=:days where 送货单号=:n"_s,
-                                         {{":n", number}, {":days", days}});
-                             });
+    return documents().write(
+        msg,
+        number,
+        Documents::Stored,
+        nullptr,
+        nullptr,
+        u"送货单设置时更新错误!"_s,
+        u"设置结帐日:"_s + number,
+        {},
+        [&] {
+            Refusal::raiseIf(checkNumber({}, CheckDays, Param::text(params, CheckDays.field)));
+            const qint64 days = Param::integer(params, CheckDays.field);
+            execSql(db(),
+                    u"update 送货主表 set 结帐日=:days where 送货单号=:n"_s,
+                    {{":n", number}, {":days", days}});
+        });
 }
 
 // Notes newest first; sKey matches the number, the remark, or an article number or colour of a

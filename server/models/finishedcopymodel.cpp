@@ -60,7 +60,7 @@ bool FinishedCopyModel::restore(const Params &params, QString &msg)
         // Without its copy a restore would only make an empty formula.
         if (!copyExists(db(), copy))
             throw Refusal(Missing);
-        Refusal::raiseIf(checkKeyText({}, QStringLiteral("配方主表"), FormulaCopy::Code, code));
+        Refusal::raiseIf(FormulaRows::checkHeader(db(), params, false));
         if (ItemRows::codeCount(db(), code) != 0)
             throw Refusal(QStringLiteral("记录已经存在!"));
     };

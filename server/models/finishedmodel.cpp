@@ -32,36 +32,6 @@ const LineRules FormulaLines{
     .numbers = {{FormulaLine::Weight, NumberSign::NotNegative}},
     .table = QStringLiteral("配方明细"),
     .stored = {FormulaLine::Item, FormulaLine::Weight, FormulaLine::Mode, FormulaLine::Note}};
-// A portion weighs more than 0; the customer, when one is named, exists.
-const ValueRules FormulaHeader{
-    .numbers = {{Formula::PortionWeight},
-                {Formula::ActualWeight, NumberSign::NotNegative, true},
-                {Formula::QuotePrice, NumberSign::NotNegative, true, Limits::Price}},
-    .references = {{Formula::Customer, Register::Customer, true}}};
-
-// The refusal for a header that its columns (of the formula and of its item row) do not hold or
-// its rules refuse.
-QString checkHeader(Database &db, const Params &params)
-{
-    QString refusal = checkKeyText(
-        {}, QStringLiteral("配方主表"), Formula::Code, Param::text(params, Formula::Code));
-    if (!refusal.isEmpty())
-        return refusal;
-    refusal = checkValues(db,
-                          params,
-                          QStringLiteral("配方主表"),
-                          Formula::Header + FieldList{Formula::Date},
-                          FormulaHeader);
-    // 类别 and 分类 are also the item row's 适用范围 and 分类, which hold fewer characters.
-    for (const auto &[field, column] : {std::pair(Formula::Range, QStringLiteral("适用范围")),
-                                        std::pair(Formula::Category, QStringLiteral("分类"))}) {
-        if (refusal.isEmpty()) {
-            refusal = checkText(
-                {}, QStringLiteral("物料仓库主表"), column, Param::text(params, field), field);
-        }
-    }
-    return refusal;
-}
 // Quotes hold at most this many lines; a fuller one gets no automatic price line.
 constexpr int QuoteLines = 24;
 
@@ -107,7 +77,7 @@ bool FinishedModel::add(const Params &params, QString &msg)
         Refusal::raiseIf(checkLines(db(), packet, FormulaLines, true));
         if (packet.isEmpty())
             throw Refusal(NoLines);
-        Refusal::raiseIf(checkHeader(db(), params));
+        Refusal::raiseIf(FormulaRows::checkHeader(db(), params, true));
         if (ItemRows::codeCount(db(), code) != 0)
             throw Refusal(QStringLiteral("记录已经存在!"));
     };
@@ -137,7 +107,7 @@ bool FinishedModel::modify(const Params &params, QString &msg)
         Refusal::raiseIf(checkLines(db(), packet, FormulaLines, false));
         if (packet.isEmpty())
             throw Refusal(NoLines);
-        Refusal::raiseIf(checkHeader(db(), params));
+        Refusal::raiseIf(FormulaRows::checkHeader(db(), params, true));
         if (ItemRows::codeCount(db(), code, id ? QVariant(*id) : QVariant(-1)) != 0)
             throw Refusal(QStringLiteral("已经有相同的货号存在!"));
         if (!formulaExists(db(), id))

@@ -2,6 +2,7 @@
 
 #include "datetext.h"
 #include "formulafields.h"
+#include "linerules.h"
 #include "linespacket.h"
 #include "listfilters.h"
 #include "model.h"
@@ -58,7 +59,35 @@ QString headerColumns()
     return fieldNames(Formula::Header).join(QLatin1Char(','));
 }
 
+const ValueRules HeaderRules{
+    .numbers = {{Formula::PortionWeight},
+                {Formula::ActualWeight, NumberSign::NotNegative, true},
+                {Formula::QuotePrice, NumberSign::NotNegative, true, Limits::Price}},
+    .references = {{Formula::Customer, Register::Customer, true}}};
+
 } // namespace
+
+QString checkHeader(Database &db, const Params &params, bool dated)
+{
+    const QString table = QStringLiteral("配方主表");
+    QString refusal = checkKeyText({}, table, Formula::Code, Param::text(params, Formula::Code));
+    if (!refusal.isEmpty())
+        return refusal;
+    refusal = checkValues(db,
+                          params,
+                          table,
+                          dated ? Formula::Header + FieldList{Formula::Date} : Formula::Header,
+                          HeaderRules);
+    // 类别 and 分类 are also the item row's 适用范围 and 分类, which hold fewer characters.
+    for (const auto &[field, column] : {std::pair(Formula::Range, QStringLiteral("适用范围")),
+                                        std::pair(Formula::Category, QStringLiteral("分类"))}) {
+        if (refusal.isEmpty()) {
+            refusal = checkText(
+                {}, QStringLiteral("物料仓库主表"), column, Param::text(params, field), field);
+        }
+    }
+    return refusal;
+}
 
 QVariant optionalInteger(const Params &params, const QString &name)
 {

@@ -18,6 +18,11 @@ class LinesPacket;
 // DbError, so the caller rolls back with its update-error text.
 namespace FormulaRows {
 
+// The refusal for a header whose values the columns (of the formula and of its item row) do not
+// hold or a formula's rules refuse: a portion weighs more than 0, a named customer exists. dated:
+// the request's 配方日期 is stored and checked too.
+QString checkHeader(Database &db, const Common::Params &params, bool dated);
+
 // A whole-number request element; null for an empty or absent element, DbError for other text.
 QVariant optionalInteger(const Common::Params &params, const QString &name);
 

@@ -30,6 +30,14 @@ TINTORA_REGISTER_MODEL(Function::System, OtherModel)
 namespace {
 
 const QString SaveFailed = QStringLiteral("数据保存失败！");
+// The default least stock of new materials and premixes, a whole number as their dialogs read it.
+const NumberRule LeastStock{
+    QStringLiteral("默认最小库存"), NumberSign::Signed, true, Limits::Weight, true};
+
+void checkLeastStock(const Params &params)
+{
+    Refusal::raiseIf(checkNumber({}, LeastStock, Param::text(params, Option::LeastStock)));
+}
 
 } // namespace
 
@@ -196,7 +204,10 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
     const int count = ParamDoc::getChildCount(params.text(), "Request");
     if (count < 3)
         return false;
-    const bool ok = runWrite(msg, {SaveFailed, QStringLiteral("系统初始化.")}, [&] {
+    const auto check = [&] {
+        checkLeastStock(params);
+    };
+    const bool ok = runWrite(msg, {SaveFailed, QStringLiteral("系统初始化."), check}, [&] {
         QStringList conditions;
         QVariantMap values;
         // The company rows that hold system options stay.
@@ -226,11 +237,12 @@ bool OtherModel::saveCompanyInfo(const Params &params, QString &msg)
 bool OtherModel::saveOptions(const Params &params,
                              QString &msg,
                              const FieldList &options,
-                             const QString &logText)
+                             const QString &logText,
+                             const std::function<void()> &check)
 {
     if (!maySaveSettings(msg))
         return false;
-    const bool ok = runWrite(msg, {SaveFailed, logText}, [&] {
+    const bool ok = runWrite(msg, {SaveFailed, logText, check}, [&] {
         for (const Field &option : options)
             execSql(db(), "Delete from Company where Valname=:n", {{":n", option.name}});
         for (const Field &option : options) {
@@ -256,7 +268,8 @@ bool OtherModel::saveReportHead(const Params &params, QString &msg)
 
 bool OtherModel::saveOtherOptions(const Params &params, QString &msg)
 {
-    return saveOptions(params, msg, Option::Others, QStringLiteral("其它设置."));
+    return saveOptions(
+        params, msg, Option::Others, QStringLiteral("其它设置."), [&] { checkLeastStock(params); });
 }
 
 bool OtherModel::deleteUserLog(const Params &params, QString &msg)

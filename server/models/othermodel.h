@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fields.h"
+#include "linerules.h"
 #include "tablemodel.h"
 
 namespace Server {
@@ -30,10 +31,12 @@ private:
     // credential: the account's stored password hash, on success.
     bool checkLogin(const Common::Params &params, QString &msg, QString &credential);
     bool maySaveSettings(QString &msg);
+    // check runs first inside the write; a Refusal it throws answers the call.
     bool saveOptions(const Common::Params &params,
                      QString &msg,
                      const Common::FieldList &options,
-                     const QString &logText);
+                     const QString &logText,
+                     const std::function<void()> &check = {});
 };
 
 } // namespace Server

@@ -60,9 +60,11 @@ const DocumentKind Kind{
                      Doc::Packing,
                      Doc::Remark},
     .lineFields = Doc::Lines,
+    // A changed order's lines bring back their 称重, stored as sent: not negative when given.
     .lineRules = {.numbers = {{Doc::FormulaWeight, NumberSign::NotNegative},
                               {Doc::LinePrice, NumberSign::NotNegative, false, Limits::Price},
-                              {Doc::LineWeight, NumberSign::NotNegative}},
+                              {Doc::LineWeight, NumberSign::NotNegative},
+                              {Doc::Weighed, NumberSign::NotNegative, true}},
                   .newLinesOnly = false},
     // The product's 数量, 净重 and 打粉次数 above 0, its prices not negative.
     .headerRules = {.subject = u"生产单"_s,

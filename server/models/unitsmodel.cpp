@@ -69,7 +69,6 @@ bool UnitsModel::add(const Params &params, QString &msg)
             throw Refusal(QStringLiteral("记录已经存在！"));
     };
     const auto write = [&] {
-        // A ratio that is not a number fails here and rolls back with the add's error text.
         const double ratio = Param::number(params, Unit::Ratio);
         execSql(db(),
                 "insert into 计量单位(名称,比率,备注,isDefault) values(:n,:ratio,:r,0)",

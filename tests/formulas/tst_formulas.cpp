@@ -26,6 +26,8 @@ private slots:
     void quotes();
     void archiveAndRestore_data() { rows(); }
     void archiveAndRestore();
+    void restoreRefusals_data();
+    void restoreRefusals();
     void inUse_data();
     void inUse();
     void rights_data() { rows(); }
@@ -528,6 +530,50 @@ void FormulasTest::archiveAndRestore()
     QVERIFY(!call(200402, restore));
     QCOMPARE(reply, QStringLiteral("记录不存在!"));
     QCOMPARE(f.id("N1"), 0);
+}
+
+void FormulasTest::restoreRefusals_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<Elements>("more");
+    QTest::addColumn<QString>("expected");
+    const struct
+    {
+        const char *name;
+        Elements more;
+        const char *expected;
+    } cases[] = {
+        {"text portion", {{Formula::PortionWeight, "二十"}}, "份重不是有效的数字!"},
+        {"part of a customer", {{Formula::Customer, "1.5"}}, "客户必须是整数!"},
+        {"infinite weighed", {{Formula::ActualWeight, "inf"}}, "实际称重不是有效的数字!"},
+    };
+    for (const QString &kind : TestDatabases::kinds()) {
+        for (const auto &c : cases)
+            TestDatabases::newRow(kind, c.name) << c.more << QString::fromUtf8(c.expected);
+    }
+}
+
+// The header of a restored copy is checked as a new formula's is, before anything is written:
+// the copy stays and no formula is made.
+void FormulasTest::restoreRefusals()
+{
+    QFETCH(QString, connection);
+    QFETCH(Elements, more);
+    QFETCH(QString, expected);
+    FormulaFixture f(connection);
+    QVERIFY(f.addFormula("A101"));
+    QVERIFY(f.call(100016, 200403, {{Formula::Id, f.id("A101")}, {Formula::Code, "A101"}}));
+    QString text;
+    ParamDoc::setParam(text, "function", 100017);
+    ParamDoc::setParam(text, "operation", 200402);
+    ParamDoc::setParam(text, FormulaCopy::Id, 10000);
+    for (const auto &[name, value] : FormulaFixture::header("A101-R") + more)
+        ParamDoc::setParam(text, name, value);
+    const QString before = snapshot(f);
+    QString reply;
+    QVERIFY(!f.process(text, &reply));
+    QCOMPARE(reply, expected);
+    QCOMPARE(snapshot(f), before);
 }
 
 void FormulasTest::inUse_data()

@@ -381,6 +381,10 @@ void ProductionTest::refusals_data()
     const QString none = F::orderLines({});
     const QString badWeight = ProductionFixture::packet({"物料编号", "货号", "净重", "方式"},
                                                         {{int(F::A), "A-1", "1,5x", "代料"}});
+    // A changed order's lines come back with their weighings, which are stored as sent.
+    const QString weighedText = ProductionFixture::packet(
+        fieldNames(Docs::ProductionOrder::Lines + FieldList{Docs::ProductionOrder::Weighed}),
+        {{int(F::A), "A-1", 1, 1.5, 1, "代料", "", "abc"}});
     struct Case
     {
         const char *name;
@@ -427,6 +431,12 @@ void ProductionTest::refusals_data()
         {"modify: missing", 200402, "SC9", 1, one, "记录不存在!"},
         {"modify: no lines", 200402, "SC0", 1, none, "没有明细记录!"},
         {"modify: line weight no number", 200402, "SC0", 1, badWeight, "货号[A-1]的重量不能为空!"},
+        {"modify: weighing no number",
+         200402,
+         "SC0",
+         1,
+         weighedText,
+         "货号[A-1]的称重不是有效的数字!"},
         {"delete: missing", 200403, "SC9", 1, one, "记录不存在!"},
         {"delete: named by a write-off", 200403, "SC0", 1, one, "该生产单号已经被使用不能删除！"},
         {"unknown operation", 200404, "SC0", 1, one, "您没有使用这项功能的权限!"},

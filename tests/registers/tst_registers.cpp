@@ -85,6 +85,8 @@ private Q_SLOTS:
     void rights();
     void settingsWrites_data();
     void settingsWrites();
+    void settingsRefusals_data();
+    void settingsRefusals();
     void accounts_data()
     {
         TestDatabases::addColumn();
@@ -453,6 +455,49 @@ void TestRegisters::settingsWrites()
     QVERIFY2(f.process(document, &reply), qPrintable(reply));
     QVERIFY2(!reply.contains(QStringLiteral("失败")), qPrintable(reply));
     QCOMPARE(stored(), QStringList{value});
+}
+
+void TestRegisters::settingsRefusals_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    for (const QString &db : TestDatabases::kinds()) {
+        TestDatabases::newRow(db, "least stock text") << 200208 << "abc"
+                                                      << "默认最小库存不是有效的数字!";
+        TestDatabases::newRow(db, "part of a least stock") << 200208 << "1.5"
+                                                           << "默认最小库存必须是整数!";
+        TestDatabases::newRow(db, "least stock text with the company data")
+            << 200203 << "abc"
+            << "默认最小库存不是有效的数字!";
+    }
+}
+
+// The default least stock is a whole number, as the material dialogs read it: other text is
+// refused by name, whichever save sends it, and neither an option nor the company data changes.
+void TestRegisters::settingsRefusals()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, operation);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    RegisterFixture f(connection);
+    f.grantOnly({{"系统设置", "修改"}});
+    QString reply;
+    QVERIFY(
+        f.process(call(Other, 200203, {{Company::Name, "岚泽"}, {Company::Phone, "1"}}), &reply));
+    QVERIFY(f.process(call(Other, 200208, {{Option::LeastStock, 5}, {Option::TenPrefix, "T"}}),
+                      &reply));
+    const QString options = "select ValName,ValText from Company order by ValName,ValText";
+    const QStringList before = rows(f, options);
+    QVERIFY(!f.process(
+        call(Other,
+             operation,
+             {{Company::Name, "澜"}, {Option::LeastStock, value}, {Option::TenPrefix, "U"}}),
+        &reply));
+    QCOMPARE(reply, message);
+    QCOMPARE(rows(f, options), before);
 }
 
 void TestRegisters::accounts()

@@ -365,10 +365,11 @@ private slots:
         for (const auto &[note, days, refusal] :
              {std::tuple{"SH9", "5", "记录不存在!"},
               std::tuple{"SH1", "-1", "结帐日不能为负数!"},
-              std::tuple{"SH1", "x", "结帐日必须是整数天数!"},
-              std::tuple{"SH1", "2.5", "结帐日必须是整数天数!"},
+              std::tuple{"SH1", "x", "结帐日不是有效的数字!"},
+              std::tuple{"SH1", "2.5", "结帐日必须是整数!"},
               std::tuple{"SH1", "", "结帐日不能为空!"},
-              std::tuple{"SH1", "3000000000", "结帐日超出范围!"}}) {
+              std::tuple{"SH1", "3000000000", "结帐日超出范围!"},
+              std::tuple{"SH1", "1e308", "结帐日超出范围!"}}) {
             QVERIFY(!f.call(100021, 200407, {{"送货单号", note}, {"结帐日", days}}, &msg));
             QCOMPARE(msg, QString::fromUtf8(refusal));
         }
