@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -65,6 +66,37 @@ QString bigramQuery(const QStringList &runs, const QStringList &columns)
     }
     return QStringLiteral("{%1} : (%2)")
         .arg(columns.join(QLatin1Char(' ')), tokens.join(QStringLiteral(" AND ")));
+}
+
+// The runs of a pattern of several runs that the text table (a full-text table of table whose
+// query for a run is query(run)) finds in fewer than a quarter of the table's rows, or every run
+// when none is: a run that most rows hold (司 of 有限公司) narrows the search little, and reading
+// its list of rows cost several times what checking the rows that the rarer runs find costs. Each
+// run's rows are counted up to that share only; the span of the table's rowids stands for its size.
+// A single run is kept as it is.
+QStringList rarerRuns(Database &db,
+                      const QString &table,
+                      const QString &textTable,
+                      const QStringList &runs,
+                      const std::function<QString(const QStringList &)> &query)
+{
+    if (runs.size() < 2)
+        return runs;
+    SqlQuery span(db,
+                  QStringLiteral("SELECT (SELECT max(rowid) FROM %1)-(SELECT min(rowid) FROM %1)+1")
+                      .arg(table));
+    const qint64 common = qMax<qint64>(1, span.scalar().toLongLong() / 4);
+    SqlQuery probe(db,
+                   QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH :krun "
+                                  "LIMIT :kcommon)")
+                       .arg(textTable));
+    QStringList rarer;
+    for (const QString &run : runs) {
+        if (probe.bind(":krun", query({run})).bind(":kcommon", common).scalar().toLongLong()
+            < common)
+            rarer << run;
+    }
+    return rarer.isEmpty() ? runs : rarer;
 }
 
 // The run of a pattern that is one run of characters between "%" wildcards; empty otherwise.
@@ -792,16 +824,17 @@ QString narrowed(Database &db,
         pairs = runsOf(pattern, 1);
     if (pairs.isEmpty())
         return condition;
-    QString query
-        = trigrams.isEmpty() ? bigramQuery(pairs, searched) : trigramQuery(trigrams, searched);
+    const QString textTable = trigrams.isEmpty() ? index->bigramName() : index->name();
+    const auto queryOf = [&](const QStringList &runs) {
+        return trigrams.isEmpty() ? bigramQuery(runs, searched) : trigramQuery(runs, searched);
+    };
+    const QString query
+        = queryOf(rarerRuns(db, table, textTable, trigrams.isEmpty() ? pairs : trigrams, queryOf));
     const QString &placeholder
         = exactRun(db, *index, searched, pattern) ? ExactPlaceholder : TextPlaceholder;
     values.insert(placeholder, query);
     return QStringLiteral("(%1rowid IN (SELECT rowid FROM %2 WHERE %2 MATCH %3) and %4)")
-        .arg(alias,
-             trigrams.isEmpty() ? index->bigramName() : index->name(),
-             placeholder,
-             condition);
+        .arg(alias, textTable, placeholder, condition);
 }
 
 qint64 countLimit(qint64 start)

@@ -208,6 +208,8 @@ private Q_SLOTS:
     void searchOfAnyLengthPagesAsLike();
     void searchOfMoreMatchesThanCountedPagesAsLike_data();
     void searchOfMoreMatchesThanCountedPagesAsLike();
+    void searchOfSeveralRunsPagesAsLike_data();
+    void searchOfSeveralRunsPagesAsLike();
     void searchSortsUnderTheDatabasesCollation_data();
     void searchSortsUnderTheDatabasesCollation();
     void sessionsSearchingAtOnceReadTheOrderOnce();
@@ -873,6 +875,84 @@ void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
                 QVERIFY2(pages.constFirst().contains("+rowid IN") != walkedAlone,
                          qPrintable(where));
             }
+        }
+    }
+}
+
+void TestPartners::searchOfSeveralRunsPagesAsLike_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("narrowedBy"); // the runs that SQLite's text table looks up
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "one rare character, one in every row")
+            << QStringLiteral("%佛%司%") << QStringList{"佛"};
+        TestDatabases::newRow(kind, "a rare run of three, one in every row")
+            << QStringLiteral("%山100%限公司%") << QStringList{"山100"};
+        TestDatabases::newRow(kind, "every run in every row")
+            << QStringLiteral("%有%司%") << QStringList{"有", "司"};
+        TestDatabases::newRow(kind, "no row matches")
+            << QStringLiteral("%佛%岛%") << QStringList{"佛"};
+    }
+}
+
+// A search of several runs pages as plain LIKE does, with its count on SQLite, where SQLite's
+// text table looks up only the runs that fewer than a quarter of the rows hold (3,000 of
+// 12,000): a run in every name narrows little and reading its rows cost most of the search. When
+// every run is that common, all of them are looked up.
+void TestPartners::searchOfSeveralRunsPagesAsLike()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, key);
+    QFETCH(QStringList, narrowedBy);
+    const Kind &k = kinds().constFirst();
+    RegisterFixture f(connection);
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<11999) select 1+i,case when i<1500 then '佛山' else '青岛' end||"
+                  "CAST(100000+i AS varchar(8))||'有限公司','' from n");
+    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const int count
+        = f.scalar("select count(*) from " + k.table + " where 名称 " + like, {{":k", key}})
+              .toInt();
+    for (const int recNo : {0, 48, 12000}) {
+        const QString where = QStringLiteral("%1 at %2").arg(key).arg(recNo);
+        ranStatements().clear();
+        ranValues().clear();
+        SqlQuery::setObserver(recordStatement);
+        int found = 0;
+        const DataPacket page = f.list(
+            doc(k, 300001, {{Element::SearchKey, key}, {Element::RecordOffset, recNo}}), &found);
+        SqlQuery::setObserver(nullptr);
+        const int start = qMin(count / 24 * 24, recNo);
+        QStringList expected;
+        SqlQuery plain(f.db(),
+                       QStringLiteral("select 名称 from %1 where 名称 %2 order by 名称 limit 24 "
+                                      "offset %3")
+                           .arg(k.table, like)
+                           .arg(start));
+        plain.bind(":k", key).exec();
+        while (plain.next())
+            expected << plain.value(0).toString();
+        QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
+        if (!f.db().isSQLite())
+            continue;
+        QCOMPARE(found, count);
+        // The session keeps the search's count for its later pages, whose statements may walk
+        // the name order without the text table.
+        if (recNo != 0)
+            continue;
+        // The text table's query of the list's statements: each run as it is (a phrase of the
+        // trigram table) or as the hex of its UTF-8 bytes (a token of the table of pairs).
+        QString query;
+        for (const QVariantMap &values : std::as_const(ranValues())) {
+            if (values.contains(":ktext"))
+                query = values.value(":ktext").toString();
+        }
+        for (const QString &run : key.split('%', Qt::SkipEmptyParts)) {
+            const bool lookedUp = query.contains('"' + run + '"')
+                                  || query.contains('"' + run.toUtf8().toHex() + '"');
+            QVERIFY2(lookedUp == narrowedBy.contains(run), qPrintable(where + ": " + query));
         }
     }
 }
