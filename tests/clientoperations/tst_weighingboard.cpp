@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -39,6 +40,11 @@ using Fixture::selectRowOf;
 using Fixture::shown;
 
 namespace {
+
+// How long a check waits for what a loaded machine may delay (a frame read, a save, a reload);
+// it goes on as soon as the awaited state is there. Under sanitizers and a load of 30 a save and
+// the lines' reload took longer than the default five seconds.
+constexpr int Patience = 30000; // milliseconds
 
 // The scale: a pseudo-terminal whose end the board opens through a link of its own name.
 class Scale
@@ -228,7 +234,7 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     // Read while the board is closed: weighed for no order, also not after it opens again.
     board.hide();
     QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
-    QTRY_COMPARE(frames->size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(frames->size(), 1, Patience);
     QVERIFY(station.show(first));
     settle();
     QCOMPARE(weighed(server, first, OperationsServer::P), QString());
@@ -242,7 +248,7 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(scale.write("ST,NT,+  12.45g\r\n"));
-    QTRY_COMPARE(frames->size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(frames->size(), 1, Patience);
     QVERIFY(selectRowOf(&board, "生产单号", second));
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
@@ -254,16 +260,17 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(scale.write("ST,NT,+  12.55g\r\n"));
-    QTRY_COMPARE(frames->size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(frames->size(), 2, Patience);
     QTest::qWait(lifetime + 500);
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
-    QTRY_COMPARE(board.pendingReadingCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(board.pendingReadingCount(), 0, Patience);
     settle();
     QCOMPARE(weighed(server, second, OperationsServer::P), QString());
     // ... while a fresh one is weighed.
     QVERIFY(scale.write("ST,NT,+  12.55g\r\n"));
-    QTRY_COMPARE(weighed(server, second, OperationsServer::P).toDouble(), 12.55);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, second, OperationsServer::P).toDouble(), 12.55, Patience);
     QVERIFY(messages.texts().isEmpty());
 }
 
@@ -307,8 +314,9 @@ void WeighingBoardTest::burstsCountForTheirOrder()
     for (int order = 0; order < orders.size(); ++order) {
         QVERIFY(selectRowOf(&board, "生产单号", orders.at(order)));
         burst(order);
-        QTRY_COMPARE(weighed(server, orders.at(order), OperationsServer::T).toDouble(),
-                     filler(order));
+        QTRY_COMPARE_WITH_TIMEOUT(weighed(server, orders.at(order), OperationsServer::T).toDouble(),
+                                  filler(order),
+                                  Patience);
         QCOMPARE(weighed(server, orders.at(order), OperationsServer::P).toDouble(), pigment(order));
     }
     // A burst whose second frame is sent just after the order is switched, and the other way
@@ -322,7 +330,7 @@ void WeighingBoardTest::burstsCountForTheirOrder()
         QTest::qWait(5);
     }
     settle(1500);
-    QTRY_COMPARE(board.pendingReadingCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(board.pendingReadingCount(), 0, Patience);
     settle();
     for (const QString &order : orders) {
         for (const int line : {int(OperationsServer::P), int(OperationsServer::T)}) {
@@ -354,17 +362,20 @@ void WeighingBoardTest::waitingReadingKeepsItsOrder()
     // reading waits for it.
     const qint64 pid = server->server.process().processId();
     QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+    // A check that fails while the server is stopped must not leave it stopped for the tests after.
+    const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
     QVERIFY(scale.write(frameOf(12.5)));
-    QTRY_COMPARE(frames.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, Patience);
     settle();
     QVERIFY(scale.write(frameOf(500)));
-    QTRY_COMPARE(frames.size(), 2);
-    QTRY_COMPARE(board.pendingReadingCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 2, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(board.pendingReadingCount(), 1, Patience);
     // The second order is chosen; the server answers again while its lines are asked for.
     QTimer::singleShot(300, [pid] { ::kill(pid_t(pid), SIGCONT); });
     QVERIFY(selectRowOf(&board, "生产单号", second));
-    QTRY_COMPARE(weighed(server, first, OperationsServer::P).toDouble(), 12.5);
-    QTRY_COMPARE(board.pendingReadingCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, first, OperationsServer::P).toDouble(), 12.5, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(board.pendingReadingCount(), 0, Patience);
     settle(500);
     QCOMPARE(weighed(server, second, OperationsServer::T), QString());
     QCOMPARE(weighed(server, second, OperationsServer::P), QString());
@@ -400,9 +411,10 @@ void WeighingBoardTest::streamLatestWeightWins()
             scale.write(frameOf(weights.at(next++)));
     });
     stream.start(20);
-    QTRY_COMPARE_WITH_TIMEOUT(next, weights.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(next, weights.size(), Patience);
     stream.stop();
-    QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.53);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, order, OperationsServer::P).toDouble(), 12.53, Patience);
     settle(500);
     QCOMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.53);
     const int saves = savesOf(server, order) - before;
@@ -430,13 +442,15 @@ void WeighingBoardTest::strayByteWithoutLineEnds()
     QVERIFY(station.open(QStringLiteral("SC-S1")));
     auto &[scale, script, board] = station;
     QVERIFY(scale.write("\xffST,NT,+  0.400kgST,NT,+  0.450kgST,NT,+  0.505kg"));
-    QTRY_COMPARE(weighed(server, QStringLiteral("SC-S1"), OperationsServer::T).toDouble(), 505.0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, QStringLiteral("SC-S1"), OperationsServer::T).toDouble(), 505.0, Patience);
     // A reading cut off, then a whole one (a scale that sends on a key press): the whole one
     // is weighed.
     QVERIFY(scale.write("ST,NT,+  1"));
     QTest::qWait(50);
     QVERIFY(scale.write("ST,NT,+  12.50g \r\n"));
-    QTRY_COMPARE(weighed(server, QStringLiteral("SC-S1"), OperationsServer::P).toDouble(), 12.5);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, QStringLiteral("SC-S1"), OperationsServer::P).toDouble(), 12.5, Patience);
 }
 
 // Readings within the empty scale's drift weigh nothing, even where a line would take them.
@@ -455,11 +469,12 @@ void WeighingBoardTest::emptyScaleDrift()
     auto *port = board.findChild<ScalePort *>();
     QSignalSpy frames(port, &ScalePort::frameReceived);
     QVERIFY(scale.write("ST,NT,+    1.0g\r\nST,NT,+  0.000kg\r\nST,NT,+   -0.8g\r\n"));
-    QTRY_COMPARE(frames.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 3, Patience);
     settle();
     QCOMPARE(weighed(server, QStringLiteral("SC-D1"), OperationsServer::T), QString());
     QVERIFY(scale.write("ST,NT,+   14.0g\r\n"));
-    QTRY_COMPARE(weighed(server, QStringLiteral("SC-D1"), OperationsServer::T).toDouble(), 14.0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, QStringLiteral("SC-D1"), OperationsServer::T).toDouble(), 14.0, Patience);
 }
 
 // A scale unplugged is named on the board; plugged back (a new terminal under the same path) it
@@ -476,21 +491,23 @@ void WeighingBoardTest::scaleUnpluggedAndBack()
     QCOMPARE(scaleNotice(board), QString());
 
     scale.unplug();
-    QTRY_COMPARE(scaleNotice(board), QStringLiteral("电子秤（COM2）已断开，重新连接后自动恢复"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        scaleNotice(board), QStringLiteral("电子秤（COM2）已断开，重新连接后自动恢复"), Patience);
     screenshot(&board, "weighing-board-scale-lost");
     // Still lost a while later: the path leads nowhere.
     QTest::qWait(2 * ScalePort::WatchInterval);
     QVERIFY(!scaleNotice(board).isEmpty());
 
     QVERIFY(scale.plug());
-    QTRY_COMPARE(scaleNotice(board), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(scaleNotice(board), QString(), Patience);
     QCOMPARE(board.openPortCount(), 1);
     QCOMPARE(script.pendingSteps(), 0); // no search ran
     // Frames wait while another window is active; the board is the active one when it weighs.
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
     QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
-    QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, order, OperationsServer::P).toDouble(), 12.5, Patience);
 }
 
 // 重新搜索设备 while the scale is unplugged finds no port that sends: the board keeps its port
@@ -510,7 +527,7 @@ void WeighingBoardTest::searchWhileUnplugged()
 
     scale.unplug();
     const QString lost = QStringLiteral("电子秤（COM2）已断开，重新连接后自动恢复");
-    QTRY_COMPARE(scaleNotice(board), lost);
+    QTRY_COMPARE_WITH_TIMEOUT(scaleNotice(board), lost, Patience);
     script.add([](QDialog *dialog) {
         auto *search = static_cast<PortSearchDialog *>(dialog);
         search->searchPorts();
@@ -523,11 +540,12 @@ void WeighingBoardTest::searchWhileUnplugged()
     QCOMPARE(board.findChild<ScalePort *>()->name(), QStringLiteral("COM2"));
 
     QVERIFY(scale.plug());
-    QTRY_COMPARE(scaleNotice(board), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(scaleNotice(board), QString(), Patience);
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
     QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
-    QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, order, OperationsServer::P).toDouble(), 12.5, Patience);
 }
 
 // A board first shown while the scale of the settings is unplugged keeps its port and says so,
@@ -558,12 +576,13 @@ void WeighingBoardTest::quietScaleOfTheSettings()
     QVERIFY(button && button->isEnabled());
 
     QVERIFY(scale.plug());
-    QTRY_COMPARE(scaleNotice(board), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(scaleNotice(board), QString(), Patience);
     QVERIFY(selectRowOf(&board, "生产单号", order));
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
     QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
-    QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, order, OperationsServer::P).toDouble(), 12.5, Patience);
 
     script.add(search);
     button->click();
@@ -574,7 +593,8 @@ void WeighingBoardTest::quietScaleOfTheSettings()
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
     QVERIFY(scale.write("ST,NT,+  0.505kg\r\n"));
-    QTRY_COMPARE(weighed(server, order, OperationsServer::T).toDouble(), 505.0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        weighed(server, order, OperationsServer::T).toDouble(), 505.0, Patience);
 }
 
 // An order changed while the board is in the background (its batches and remark here) shows
@@ -605,8 +625,9 @@ void WeighingBoardTest::orderReadAgainOnActivation()
         board.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&board));
         QVERIFY(scale.write("ST,NT,+  12.50g\r\n"));
-        QTRY_COMPARE(board.field("Edit_cQt")->text(), QStringLiteral("4"));
-        QTRY_COMPARE(weighed(server, order, OperationsServer::P).toDouble(), 12.5);
+        QTRY_COMPARE_WITH_TIMEOUT(board.field("Edit_cQt")->text(), QStringLiteral("4"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            weighed(server, order, OperationsServer::P).toDouble(), 12.5, Patience);
         QCOMPARE(board.field("Edit_single")->text(), QStringLiteral("单次重量：250"));
         QCOMPARE(board.field("Edit_remark")->text(), QStringLiteral("加急"));
         QCOMPARE(board.field("Edit_total")->text(), QStringLiteral("1000"));
@@ -677,7 +698,7 @@ void WeighingBoardTest::linesFitTheBoard()
         && area.size() != designed) {
         QCOMPARE(board.frameGeometry().united(area), area);
         QVERIFY(board.width() * board.height() > designed.width() * designed.height());
-        QTRY_VERIFY(showsWhole(board.linesGrid()));
+        QTRY_VERIFY_WITH_TIMEOUT(showsWhole(board.linesGrid()), Patience);
         screenshot(&board, "weighing-board-lines");
     }
     // Two lines and ten, at the board's first size and taller, and ten with their weighing
@@ -704,7 +725,7 @@ void WeighingBoardTest::linesFitTheBoard()
     QTableView *grid = board.linesGrid();
     for (const Case &c : cases) {
         board.resize(c.size);
-        QTRY_COMPARE(board.size(), c.size);
+        QTRY_COMPARE_WITH_TIMEOUT(board.size(), c.size, Patience);
         board.dateBox()->setChecked(c.times);
         QVERIFY(selectRowOf(&board, "生产单号", c.order));
         QCOMPARE(board.lines()->recordCount(), c.lines);
@@ -762,7 +783,7 @@ void WeighingBoardTest::longValuesReadable()
     for (const QSize size : {QSize(1263, 686), QSize(1920, 1080)}) {
         board.showNormal();
         board.resize(size);
-        QTRY_COMPARE(board.size(), size);
+        QTRY_COMPARE_WITH_TIMEOUT(board.size(), size, Patience);
         QTest::qWait(100);
         screenshot(&board, qPrintable(QStringLiteral("weighing-board-long-%1").arg(size.width())));
         for (const auto &[name, value] :
