@@ -179,6 +179,29 @@ QString planOf(Database &db, QString statement, const QVariantMap &values)
     return plan;
 }
 
+// The names on the page at start of plain LIKE: "select 名称 <from> order by 名称", with key bound
+// as :k.
+QStringList likePage(RegisterFixture &f, const QString &from, const QString &key, int start)
+{
+    SqlQuery plain(
+        f.db(),
+        QStringLiteral("select 名称 %1 order by 名称 limit 24 offset %2").arg(from).arg(start));
+    plain.bind(":k", key).exec();
+    QStringList names;
+    while (plain.next())
+        names << plain.value(0).toString();
+    return names;
+}
+
+// 12,000 customers named by city: 1,500 from 佛山, the rest from 青岛, each a 有限公司.
+void addCityNames(RegisterFixture &f, const Kind &k)
+{
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<11999) select 1+i,case when i<1500 then '佛山' else '青岛' end||"
+                  "CAST(100000+i AS varchar(8))||'有限公司','' from n");
+}
+
 } // namespace
 
 class TestPartners : public QObject
@@ -645,16 +668,11 @@ void TestPartners::searchOfOnePairPagesAsLike()
                 SqlQuery::setObserver(nullptr);
                 // A RecNo past the last page shows the last page.
                 const int start = qMin(search.count / 24 * 24, recNo);
-                QStringList expected;
-                SqlQuery plain(
-                    f.db(),
-                    QStringLiteral("select 名称 from %1 where 名称 %2 or 地址 %2 order by "
-                                   "名称 limit 24 offset %3")
-                        .arg(k.table, like)
-                        .arg(start));
-                plain.bind(":k", search.key).exec();
-                while (plain.next())
-                    expected << plain.value(0).toString();
+                const QStringList expected
+                    = likePage(f,
+                               "from " + k.table + " where 名称 " + like + " or 地址 " + like,
+                               search.key,
+                               start);
                 QVERIFY2(RegisterFixture::column(page, "名称") == expected,
                          qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
                 if (!f.db().isSQLite())
@@ -799,14 +817,7 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
                     doc(k, 300001, {{Element::SearchKey, key}, {Element::RecordOffset, recNo}}),
                     &found);
                 const int start = qMin(count / 24 * 24, recNo);
-                QStringList expected;
-                SqlQuery plain(f.db(),
-                               QStringLiteral("select 名称 %1 order by 名称 limit 24 offset %2")
-                                   .arg(matches)
-                                   .arg(start));
-                plain.bind(":k", key).exec();
-                while (plain.next())
-                    expected << plain.value(0).toString();
+                const QStringList expected = likePage(f, matches, key, start);
                 const QString where = QStringLiteral("%1 at %2").arg(key).arg(recNo);
                 QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
                 if (f.db().isSQLite())
@@ -831,10 +842,7 @@ void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
     QFETCH(QString, connection);
     const Kind &k = kinds().constFirst();
     RegisterFixture f(connection);
-    f.db().exec("insert into " + k.table
-                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
-                  "where i<11999) select 1+i,case when i<1500 then '佛山' else '青岛' end||"
-                  "CAST(100000+i AS varchar(8))||'有限公司','' from n");
+    addCityNames(f, k);
     const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
     for (const auto &[key, walkedAlone] : {std::pair{"%公司%", true}, std::pair{"%青岛%", false}}) {
         const int count
@@ -850,16 +858,8 @@ void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
                 &reply));
             SqlQuery::setObserver(nullptr);
             const int start = qMin(count / 24 * 24, recNo);
-            QStringList expected;
-            SqlQuery plain(
-                f.db(),
-                QStringLiteral("select 名称 from %1 where 名称 %2 order by 名称 limit 24 "
-                               "offset %3")
-                    .arg(k.table, like)
-                    .arg(start));
-            plain.bind(":k", key).exec();
-            while (plain.next())
-                expected << plain.value(0).toString();
+            const QStringList expected
+                = likePage(f, "from " + k.table + " where 名称 " + like, key, start);
             DataPacket page;
             page.fromXml(ParamDoc::getParam(reply, "RecordDetia"));
             QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
@@ -907,10 +907,7 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
     QFETCH(QStringList, narrowedBy);
     const Kind &k = kinds().constFirst();
     RegisterFixture f(connection);
-    f.db().exec("insert into " + k.table
-                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
-                  "where i<11999) select 1+i,case when i<1500 then '佛山' else '青岛' end||"
-                  "CAST(100000+i AS varchar(8))||'有限公司','' from n");
+    addCityNames(f, k);
     const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
     const int count
         = f.scalar("select count(*) from " + k.table + " where 名称 " + like, {{":k", key}})
@@ -925,15 +922,8 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
             doc(k, 300001, {{Element::SearchKey, key}, {Element::RecordOffset, recNo}}), &found);
         SqlQuery::setObserver(nullptr);
         const int start = qMin(count / 24 * 24, recNo);
-        QStringList expected;
-        SqlQuery plain(f.db(),
-                       QStringLiteral("select 名称 from %1 where 名称 %2 order by 名称 limit 24 "
-                                      "offset %3")
-                           .arg(k.table, like)
-                           .arg(start));
-        plain.bind(":k", key).exec();
-        while (plain.next())
-            expected << plain.value(0).toString();
+        const QStringList expected
+            = likePage(f, "from " + k.table + " where 名称 " + like, key, start);
         QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
         if (!f.db().isSQLite())
             continue;
