@@ -129,12 +129,16 @@ bool measure(const QString &kind,
             checked,
             wire));
     }
-    if (!QTest::qWaitFor([&] { return checked >= Addresses; }, 120000))
+    // Every guesser is at work before the user's logins are timed, else the figure is not one
+    // taken beside that many.
+    if (!QTest::qWaitFor([&] { return checked >= Addresses; }, 120000)) {
         std::fprintf(stderr,
                      "%d of %d guessing addresses were answered within two minutes on %s\n",
                      checked.load(),
                      Addresses,
                      qPrintable(kind));
+        return false;
+    }
     const int checkedBefore = checked;
     std::vector<double> guessed;
     std::vector<double> newGuessed;
@@ -148,9 +152,11 @@ bool measure(const QString &kind,
     });
     const bool answered = QTest::qWaitFor([&] { return done.load(); }, 600000);
     user.join();
-    if (!answered)
+    if (!answered) {
         std::fprintf(
             stderr, "the user's logins took more than ten minutes on %s\n", qPrintable(kind));
+        return false;
+    }
     const int checkedMeanwhile = checked - checkedBefore;
     crowd.clear();
     for (const std::vector<double> *times : {&alone, &newAlone, &guessed, &newGuessed}) {
