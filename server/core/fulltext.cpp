@@ -82,10 +82,7 @@ QStringList rarerRuns(Database &db,
 {
     if (runs.size() < 2)
         return runs;
-    SqlQuery span(db,
-                  QStringLiteral("SELECT (SELECT max(rowid) FROM %1)-(SELECT min(rowid) FROM %1)+1")
-                      .arg(table));
-    const qint64 common = qMax<qint64>(1, span.scalar().toLongLong() / 4);
+    const qint64 common = qMax<qint64>(1, rowidSpan(db, table).rows / 4);
     SqlQuery probe(db,
                    QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH :krun "
                                   "LIMIT :kcommon)")
@@ -837,6 +834,17 @@ QString narrowed(Database &db,
         .arg(alias, textTable, placeholder, condition);
 }
 
+RowidSpan rowidSpan(Database &db, const QString &table)
+{
+    SqlQuery ends(db,
+                  QStringLiteral("SELECT (SELECT min(rowid) FROM %1),(SELECT max(rowid) FROM %1)")
+                      .arg(table));
+    ends.exec();
+    ends.next();
+    const qint64 low = ends.value(0).toLongLong();
+    return {low, ends.value(1).toLongLong() - low + 1};
+}
+
 qint64 countLimit(qint64 start)
 {
     constexpr qint64 Counted = 10000;
@@ -892,16 +900,10 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
         const QString walked = walkedFirst(db, sql, match, values, start);
         return !walked.isEmpty() ? walked : QString(sql).insert(match.capturedStart(), u'+');
     }
-    // The span of its rowids stands for the table's size (count(*) would read every row; numbers
-    // such as customers' begin at 10000); max and min each alone read one end of the table.
     const QString &table = match.captured(2);
-    SqlQuery ends(db,
-                  QStringLiteral("SELECT (SELECT min(rowid) FROM %1),(SELECT max(rowid) FROM %1)")
-                      .arg(table));
-    ends.exec();
-    ends.next();
-    const qint64 low = ends.value(0).toLongLong();
-    const double rows = double(ends.value(1).toLongLong() - low + 1);
+    const RowidSpan span = rowidSpan(db, table);
+    const qint64 low = span.low;
+    const double rows = double(span.rows);
     if (match.captured(4) == ExactPlaceholder) {
         // The text table finds exactly the matches, so walking the sort index with them as a
         // filter reads a table row only for the matches up to the page's end; an index entry

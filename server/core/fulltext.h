@@ -37,6 +37,15 @@ QString narrowed(Database &db,
                  const QString &condition,
                  QVariantMap &values);
 
+// SQLite: the span of a table's rowids, which stands for its size where count(*) would read every
+// row (numbers such as customers' begin at 10000); min and max each read one end of the table.
+struct RowidSpan
+{
+    qint64 low = 0;
+    qint64 rows = 0;
+};
+RowidSpan rowidSpan(Database &db, const QString &table);
+
 // The most matches of a search that countStatement() counts for the page from start: a search
 // with that many is said to hold at least that many (counting every match of a word that most rows
 // hold took several times its page's time), and its page is read from a walk of the sort index.

@@ -118,11 +118,7 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
     const QRegularExpressionMatch table = first.match(sql);
     if (count <= 0 || !set.hasMatch() || !table.hasMatch())
         return sql;
-    // The span of the table's rowids stands for its size, read at either end of it.
-    SqlQuery span(db,
-                  QStringLiteral("SELECT (SELECT max(rowid) FROM %1)-(SELECT min(rowid) FROM %1)+1")
-                      .arg(table.captured(1)));
-    const qint64 rows = span.scalar().toLongLong();
+    const qint64 rows = FullText::rowidSpan(db, table.captured(1)).rows;
     if ((start + Globals::PageSize) * rows > EntriesPerMatch * count * count)
         return sql;
     return QString(sql).insert(set.capturedStart(), u'+');
