@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -439,6 +440,19 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
     const auto count = [&] {
         return SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
     };
+    if (isPostgres()) {
+        // Without parallel workers: each is a new server process, which loads the catalog entries
+        // anew and reads the shared pages it meets for the first time several times as slowly as
+        // a process that has met them, so that a count of 200,000 deliveries took three to five
+        // times as long with two workers as without. After a failed count the setting is reset
+        // as well, unless the rollback of its transaction has taken it back.
+        exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+        const auto reset = qScopeGuard([this] {
+            if (!m_writeState.failed)
+                QSqlQuery(handle()).exec(QStringLiteral("RESET max_parallel_workers_per_gather"));
+        });
+        return count();
+    }
     if (!isSQLite())
         return count();
     // A count inside a write transaction sees the transaction's own changes, which a rollback

@@ -124,6 +124,17 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
     return QString(sql).insert(set.capturedStart(), u'+');
 }
 
+// Whether column alone is the primary key of table.
+bool isKeyOf(const QString &table, const QString &column)
+{
+    const auto &all = Schema::tables();
+    const auto def = std::find_if(all.cbegin(), all.cend(), [&](const Schema::TableDef &t) {
+        return t.name.compare(table, Qt::CaseInsensitive) == 0;
+    });
+    return def != all.cend() && def->key.size() == 1
+           && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
+}
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
 // filter names no column of b (its subqueries' own aliases aside), counted as the rows of H whose
 // c is a key of P: where k alone is P's primary key a row of H meets at most one row of P, so the
@@ -181,17 +192,20 @@ QString countStatementOf(const QString &filtered, bool sqlite)
         headerColumns = headerColumns || alias == header;
     }
     const QString table = match.captured(3);
-    const auto &all = Schema::tables();
-    const auto def = std::find_if(all.cbegin(), all.cend(), [&](const Schema::TableDef &t) {
-        return t.name.compare(table, Qt::CaseInsensitive) == 0;
-    });
-    if (def == all.cend() || def->key.size() != 1
-        || def->key.constFirst().compare(key, Qt::CaseInsensitive) != 0)
+    if (!isKeyOf(table, key))
         return plain;
     if (sqlite && headerColumns && !matchesFirst)
         return QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
                               "missing.rowid from %1 as missing where not exists (select 1 from %5 "
                               "as party where party.%4=missing.%3)) and (%6)")
+            .arg(match.captured(1), header, column, key, table, filter);
+    // PostgreSQL planned the test of P's key into the filter's scan: a search's estimate of many
+    // matches made it walk H in the order of c through the index of c and read every row at
+    // random. Behind OFFSET 0 the rows that pass the filter are found first, as the filter is best
+    // read, and only their c is tested.
+    if (!sqlite)
+        return QStringLiteral("select count(*) from (select %2.%3 from %1 as %2 where %6 OFFSET 0) "
+                              "as passed where passed.%3 in (select %4 from %5)")
             .arg(match.captured(1), header, column, key, table, filter);
     return QStringLiteral(
                "select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
@@ -201,6 +215,49 @@ QString countStatementOf(const QString &filtered, bool sqlite)
 // Lists read from their start up to this row by OFFSET; a page past it is found from the count,
 // and one in the back half of the list from its end.
 constexpr qint64 DeepRows = 10000;
+
+// PostgreSQL: the page of rows start.. of a list "select ... from H as a where <filter> order by
+// ..., a.K" (K H's key), or of H joined (inner or left) to one row of P by P's key, read as the keys
+// of its rows first, walked alone, and then its rows whole by their keys; sql otherwise. The walk
+// past the rows before the page reads from each only what the filter and the order name (the
+// order's index and the party's key index for an unsearched list), where a walk of the whole rows
+// read every row's party and columns (page 400 of 200,000 deliveries, 9,600 customers read at
+// random). The order ends with H's key, so the page's rows come back in the same order.
+QString keysFirst(const QString &sql, QVariantMap &values, qint64 start, int rows)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)(?: (?:inner|left) join "
+                       "(\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+))?) where "),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QString filtered = withoutFinalOrder(sql);
+    const QString order = sql.mid(filtered.size()).trimmed();
+    const QRegularExpressionMatch match = list.match(filtered);
+    if (!match.hasMatch() || order.isEmpty())
+        return sql;
+    const QString header = match.captured(3);
+    const QString lastKey = order.section(QLatin1Char(','), -1).simplified().section(u' ', 0, 0);
+    if (lastKey.section(QLatin1Char('.'), 0, 0) != header
+        || !isKeyOf(match.captured(2), lastKey.section(QLatin1Char('.'), 1)))
+        return sql;
+    if (!match.captured(4).isEmpty()) {
+        const QString party = match.captured(5);
+        const bool partyRight = match.captured(6) == header && match.captured(8) == party;
+        const bool partyLeft = match.captured(6) == party && match.captured(8) == header;
+        const QString key = partyRight ? match.captured(9) : match.captured(7);
+        if (!(partyRight || partyLeft) || !isKeyOf(match.captured(4), key))
+            return sql;
+    }
+    values.insert(QStringLiteral(":keyRows"), rows);
+    values.insert(QStringLiteral(":keyStart"), start);
+    return match.captured(0) + lastKey
+           + QStringLiteral(" = ANY(array(select %1 from %2 where %3 %4 LIMIT :keyRows OFFSET "
+                            ":keyStart)) %4")
+                 .arg(lastKey, match.captured(1), filtered.mid(match.capturedLength(0)), order);
+}
+
+// Pages from this row on are read by keysFirst.
+constexpr qint64 KeysFirstRows = 10 * Globals::PageSize;
 
 } // namespace
 
@@ -513,13 +570,25 @@ void Model::openList(const Params &params,
     }
     // A RecNo that is not a number fails the request.
     const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
+    const auto openPage =
+        [&](const QString &pageSql, QVariantMap pageValues, qint64 from, int rows, bool reversed) {
+            const QString keyed = db().isPostgres() && fromEitherEnd && from >= KeysFirstRows
+                                      ? keysFirst(pageSql, pageValues, from, rows)
+                                      : pageSql;
+            if (keyed != pageSql)
+                from = 0;
+            if (reversed)
+                shareQuery().openPageReversed(keyed, pageValues, from, rows);
+            else
+                shareQuery().openPage(keyed, pageValues, from, rows);
+        };
     if (db().offsetPaging() && !(fromEitherEnd && recNo >= DeepRows)) {
         // The database cuts the page. A page that is not full tells the exact count; a full one
         // tells only that the list goes on, so the count announces one page more and says that it
         // is a lower bound. An empty page past the end is counted below and shows the last page.
         QVariantMap pageValues = values;
         const QString pageSql = FullText::pageStatement(db(), sql, pageValues, -1, recNo);
-        shareQuery().openPage(pageSql, pageValues, recNo, Globals::PageSize);
+        openPage(pageSql, pageValues, recNo, Globals::PageSize, false);
         const int n = shareQuery().rowCount();
         if (n == Globals::PageSize) {
             recordCount
@@ -551,7 +620,7 @@ void Model::openList(const Params &params,
         QString reversed = reversedOrder(sql);
         if (db().isSQLite())
             reversed = walkedPastMatches(db(), reversed, count, count - start - rows);
-        shareQuery().openPageReversed(reversed, values, count - start - rows, int(rows));
+        openPage(reversed, values, count - start - rows, int(rows), true);
         recordCount = int(qMin<qint64>(count, INT_MAX));
         return;
     }
@@ -560,7 +629,7 @@ void Model::openList(const Params &params,
     const QString walked
         = fromEitherEnd && db().isSQLite() ? walkedPastMatches(db(), sql, count, start) : sql;
     const QString pageSql = FullText::pageStatement(db(), walked, pageValues, count, start);
-    shareQuery().openPage(pageSql, pageValues, start, count > 0 ? Globals::PageSize : 0);
+    openPage(pageSql, pageValues, start, count > 0 ? Globals::PageSize : 0, false);
     shareQuery().setCountIsLowerBound(limited && count >= limit);
     recordCount = int(qMin<qint64>(count, INT_MAX));
 }

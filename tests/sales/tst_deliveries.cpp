@@ -366,35 +366,83 @@ private slots:
                    "values(:n,:i,1,'kg',1000,1)",
                    {{":n", u"SH%1"_s.arg(1000 + i)}, {":i", i % 4 == 0 ? F::B : F::A}});
         }
-        const QString like = f.db().isPostgres() ? u"ILIKE :k ESCAPE ''"_s : u"LIKE :k"_s;
-        const QString matches = u"from 送货主表 as a inner join 客户资料 as b on a.客户=b.编号 "
-                                "where a.送货单号 %1 or a.备注 %1 or a.送货单号 in (select "
-                                "c.送货单号 from 送货明细 as c inner join 物料仓库主表 as d on "
-                                "c.物料编号=d.物料编号 where d.货号 %1 or d.颜色 %1)"_s.arg(like);
-        for (const char *key :
-             {"%", "SH11%", "%加急%", "%急%", "%H100%", "%红%", "%b-2%", "%无此%", "%普%件%"}) {
+        comparePagesWithLike(
+            f,
+            {"%", "SH11%", "%加急%", "%急%", "%H100%", "%红%", "%b-2%", "%无此%", "%普%件%"},
+            {0, 48, 288, 312, 576, 600, 5000, 20000});
+    }
+
+    // Pages past the rows read from the list's start (a page found from the count, one in the
+    // back half read from the end) of 11,000 notes, unsearched, searched and of one customer.
+    void deepPagesAsLike_data() { TestDatabases::addColumn(), TestDatabases::addRows(); }
+    void deepPagesAsLike()
+    {
+        QFETCH(QString, connection);
+        F f(connection);
+        const bool pg = f.db().isPostgres();
+        const QString numbers = u"with recursive n(i) as (select 0 union all select i+1 from n "
+                                "where i<10999) "_s;
+        const QString day
+            = pg ? u"DATE '2026-01-10'+i%19"_s : u"date('2026-01-10','+'||(i%19)||' days')"_s;
+        // Numbers and names of the fixture spliced in, not arg(): the statements hold i%n.
+        f.exec(numbers
+               + u"insert into 送货主表(送货单号,仓库,客户,送货日期,备注,收款) select "
+                 "'SH'||CAST(100000+i AS varchar(8)),'"_s
+               + F::W1 + u"',case when i%67=9 then null when i%41=5 then 999999 else "_s
+               + QString::number(F::Customer) + u"+i%3 end,case when i%53=7 then null else "_s + day
+               + u" end,case when i%10=3 then '加急件' else '普通' end,'未收款' from n"_s);
+        f.exec(numbers
+               + u"insert into 送货明细(送货单号,物料编号,数量,单位,净重,单价) select "
+                 "'SH'||CAST(100000+i AS varchar(8)),case when i%4=0 then "_s
+               + QString::number(F::B) + u" else "_s + QString::number(F::A)
+               + u" end,1,'kg',1000,1 from n"_s);
+        const QList<int> recNos = {0, 4800, 9840, 9960, 10080, 10224, 100000000};
+        comparePagesWithLike(f, {"%", "SH1%", "%红%", "%加急%"}, recNos);
+        comparePagesWithLike(f, {"%"}, recNos, u"%南%"_s);
+    }
+
+private:
+    // The delivery list's page of each key (and customer name) at each RecNo against plain LIKE
+    // over the same rows in the same order: the same notes, and the same count where the list
+    // tells it exactly (PostgreSQL counts a page that is not full, the last or one past the end; a
+    // full one tells only that the list goes on).
+    static void comparePagesWithLike(F &f,
+                                     const QList<const char *> &keys,
+                                     const QList<int> &recNos,
+                                     const QString &customer = u"%"_s)
+    {
+        const QString like = f.db().isPostgres() ? u"ILIKE %1 ESCAPE ''"_s : u"LIKE %1"_s;
+        const QString matches
+            = u"from 送货主表 as a inner join 客户资料 as b on a.客户=b.编号 "
+              "where (a.送货单号 %1 or a.备注 %1 or a.送货单号 in (select "
+              "c.送货单号 from 送货明细 as c inner join 物料仓库主表 as d on "
+              "c.物料编号=d.物料编号 where d.货号 %1 or d.颜色 %1))"_s.arg(like.arg(u":k"_s))
+              + (customer == u"%"_s ? QString() : u" and b.名称 "_s + like.arg(u":c"_s));
+        QVariantMap values{{":k", QString()}};
+        if (customer != u"%"_s)
+            values.insert(":c", customer);
+        for (const char *key : keys) {
+            values.insert(":k", QString::fromUtf8(key));
             SqlQuery counted(f.db(), "select count(*) " + matches);
-            const int count = counted.bind(":k", key).scalar().toInt();
-            for (const int recNo : {0, 48, 288, 312, 576, 600, 5000, 20000}) {
+            const int count = counted.bind(values).scalar().toInt();
+            for (const int recNo : recNos) {
                 int found = 0;
                 const DataPacket page
                     = f.list(100021,
                              300001,
-                             {{"RecNo", recNo}, {"sKey", key}, {"收款", "%"}, {"客户", "%"}},
+                             {{"RecNo", recNo}, {"sKey", key}, {"收款", "%"}, {"客户", customer}},
                              &found);
                 const int start = qMin(count / 24 * 24, recNo);
                 SqlQuery plain(f.db(),
                                u"select a.送货单号 %1 order by a.送货日期 desc NULLS LAST,"
                                "a.送货单号 desc limit 24 offset %2"_s.arg(matches)
                                    .arg(start));
-                plain.bind(":k", key).exec();
+                plain.bind(values).exec();
                 QStringList expected;
                 while (plain.next())
                     expected << plain.value(0).toString();
-                const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
+                const QString where = u"%1 %2 at %3"_s.arg(key, customer).arg(recNo);
                 QVERIFY2(F::column(page, u"送货单号"_s) == expected, qPrintable(where));
-                // PostgreSQL counts a page that is not full (the last, or one past the end);
-                // a full one tells only that the list goes on.
                 if (f.db().isSQLite() || expected.size() < 24)
                     QVERIFY2(found == count, qPrintable(where));
             }
