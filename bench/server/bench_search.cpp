@@ -11,7 +11,8 @@
 //   address), one (华, 恒, ...), a word in every name (公司, ...), Latin letters (poly, ...),
 //   several short runs (佛%塑%司, ...) and a prefix every row holds. Materials: a code prefix
 //   every row holds (PR-), a colour's character (红, ...), three characters, Latin letters and
-//   several short runs.
+//   several short runs. Besides, the unsearched list's last page (a page past the end answers
+//   the last), asked the same way, against the same page.
 // - 32 clients logging in at once, then paging at random depths up to page 400, each with one
 //   new search in seven calls (of every kind above, in turn): the server's peak memory against
 //   its idle memory, the slowest call against the mean, and the logins answered.
@@ -53,6 +54,7 @@ constexpr int Customers = 100000;
 constexpr int Materials = 22000;
 constexpr int PageSize = 24;
 constexpr int DeepestPage = 400;
+constexpr int LastPage = 100000000; // past the end: the server answers the last page
 
 const QStringList Cities{"佛山", "深圳", "东莞", "广州", "中山", "江门", "惠州",
                          "珠海", "汕头", "肇庆", "宁波", "温州", "台州", "苏州",
@@ -289,26 +291,46 @@ std::unique_ptr<RpcClient> loggedIn(ServerProcess &server)
     return client;
 }
 
-// Milliseconds of each kind's first searches against a page of the unsearched list: each word
-// asked three times, each time by a fresh session as its first call; the median of them.
+// Milliseconds of the first call of a fresh session that asks text.
+double firstCallMs(ServerProcess &server, const QString &text)
+{
+    const std::unique_ptr<RpcClient> client = loggedIn(server);
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    if (!client->request(text, reply))
+        throw std::runtime_error(reply.left(200).toStdString());
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Milliseconds of each kind's first searches, and of the unsearched list's last page, against a
+// page of the unsearched list: each word asked three times, each time by a fresh session as its
+// first call; the median of them.
 void firstSearches(ServerProcess &server, const QString &kind, const SearchedList &list, int calls)
 {
     const std::unique_ptr<RpcClient> pager = loggedIn(server);
     const double page = msPerCall(*pager, calls, [&list](int call) {
         return listRequest(QStringLiteral("%"), call % 10 * PageSize, list.function);
     });
+    std::vector<double> last;
+    for (int round = 0; round < 3; ++round)
+        last.push_back(
+            firstCallMs(server, listRequest(QStringLiteral("%"), LastPage, list.function)));
+    BenchTable::row(
+        QStringLiteral("last page of the unsearched list, first call of a fresh session, "
+                       "%1 %2, %3, over RPC vs a page of the list")
+            .arg(list.rows)
+            .arg(QString::fromLatin1(list.name), kind),
+        BenchCalls::median(last),
+        page,
+        QStringLiteral("ms"),
+        QStringLiteral("<= 5"));
     for (const SearchKind &search : list.kinds) {
         std::vector<double> times;
         for (int round = 0; round < 3; ++round) {
-            for (const QString &word : search.words) {
-                const std::unique_ptr<RpcClient> client = loggedIn(server);
-                QString reply;
-                QElapsedTimer clock;
-                clock.start();
-                if (!client->request(listRequest(search.pattern(word), 0, list.function), reply))
-                    throw std::runtime_error(reply.left(200).toStdString());
-                times.push_back(clock.nsecsElapsed() / 1e6);
-            }
+            for (const QString &word : search.words)
+                times.push_back(
+                    firstCallMs(server, listRequest(search.pattern(word), 0, list.function)));
         }
         BenchTable::row(QStringLiteral("first %1 search of a fresh session, first page, %2 %3, "
                                        "%4, over RPC vs a page of the list")
