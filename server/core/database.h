@@ -172,7 +172,7 @@ public:
     // while it cannot have changed. SQLite only: while no table it reads has changed (their counts
     // of changes), or, for a list that reads a table whose changes are not counted, while no
     // connection has committed a change (data_version) and this one has changed no row
-    // (total_changes); other databases count anew.
+    // (total_changes); PostgreSQL counts anew, without parallel workers.
     // The count of a list as it opens (no value bound), taken outside a write transaction under
     // counts of changes, is kept for every connection of the process to the same file.
     qint64 listCount(const QString &countSql, const QVariantMap &values);
