@@ -63,6 +63,9 @@ struct ListRun
     // A new search: its text is the prefix, the number of the search, the suffix.
     QString prefix;
     QString suffix;
+    // Of its pages over RPC against the bare SQL: an unsearched page, whose SQL is the cheapest,
+    // carries the reply's own cost (packet, envelope, transport) most plainly.
+    QString goal = QStringLiteral(">= 0.5");
 
     bool newSearch() const { return !prefix.isEmpty(); }
     QString textOf(int call) const { return prefix + QString::number(call % Pages) + suffix; }
@@ -79,7 +82,11 @@ struct ListRun
 };
 const ListRun Lists[]{
     {QStringLiteral("list page"), Search, {}, {}},
-    {QStringLiteral("unsearched list page"), QStringLiteral("%"), {}, {}},
+    {QStringLiteral("unsearched list page"),
+     QStringLiteral("%"),
+     {},
+     {},
+     QStringLiteral(">= 0.35")},
     {QStringLiteral("first page of a new search"), {}, QStringLiteral("华东路"), {}},
     {QStringLiteral("first page of a new search for ten customers"),
      {},
@@ -329,7 +336,7 @@ int main(int argc, char *argv[])
                                     rpc,
                                     bare,
                                     QStringLiteral("pages/s"),
-                                    QStringLiteral(">= 0.5"));
+                                    run.goal);
                     if (clients == 1) {
                         const double inProcess = rate(1, seconds, sessionCaller(run));
                         BenchTable::row(
