@@ -17,9 +17,9 @@
 #include "benchcalls.h"
 #include "benchtable.h"
 #include "database.h"
+#include "documentlists.h"
 #include "globals.h"
 #include "protocol.h"
-#include "rpcclient.h"
 #include "schema.h"
 #include "serverprocess.h"
 #include "sqlquery.h"
@@ -30,12 +30,9 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
-#include <functional>
-#include <stdexcept>
 #include <vector>
 
 using namespace Common;
-using namespace Rpc;
 using namespace Server;
 
 namespace {
@@ -54,15 +51,12 @@ void fill(const QString &connection)
     const QString numbers = QStringLiteral(
         "with recursive n(i) as (select 0 union all select i+1 from n where i<%1) ");
     Transaction transaction(db);
-    db.exec(numbers.arg(Customers - 1)
-            + QStringLiteral("insert into 客户资料(编号,名称,地址) select 10000+i,"
-                             "case i%20 when 0 then '佛山市' when 1 then '深圳市' else '东莞市' "
-                             "end||'华'||CAST(i AS varchar(8))||'塑料有限公司','工业路' from n"));
-    db.exec(numbers.arg(Materials - 1)
-            + QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,"
-                             "原货号,货价,最小库存) select 1+i,'PR-'||CAST(1000+i AS varchar(8)),"
-                             "case i%10 when 0 then '翠绿' when 1 then '大红' else '白' end,"
-                             "'原材料','通用','颜料','',1,0 from n"));
+    DocumentLists::fillParties(db,
+                               {.customers = Customers,
+                                .suppliers = 0,
+                                .materials = Materials,
+                                .formulas = 0,
+                                .premixes = 0});
     const QString day = pg ? QStringLiteral("DATE '2021-01-01'+i/110")
                            : QStringLiteral("date('2021-01-01','+'||(i/110)||' days')");
     db.exec(numbers.arg(Deliveries - 1)
@@ -92,28 +86,6 @@ QString request(int function, const QString &key, int recNo, const QString &cust
                                  {QStringLiteral("收款"), QStringLiteral("%")},
                                  {QStringLiteral("客户"), customer},
                                  {Protocol::Element::RecordOffset, recNo}});
-}
-
-// The median of three calls of text, each from a fresh session (and after before, when given),
-// in milliseconds.
-double freshMs(quint16 port, const QString &text, const std::function<void()> &before = {})
-{
-    std::vector<double> times;
-    for (int turn = 0; turn < 3; ++turn) {
-        RpcClient client;
-        client.connectTo(QStringLiteral("127.0.0.1"), port, 10000);
-        QString reply;
-        if (!client.process(BenchCalls::login(), reply))
-            throw std::runtime_error("login failed");
-        if (before)
-            before();
-        QElapsedTimer clock;
-        clock.start();
-        if (!client.request(text, reply))
-            throw std::runtime_error(reply.toStdString());
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    return BenchCalls::median(times);
 }
 
 // The bare SQL of the unsearched first page, read to its last value, median of three.
@@ -159,8 +131,8 @@ int main(int argc, char *argv[])
         }
         const quint16 port = server.port();
         const QString where = QStringLiteral("%1 deliveries, %2").arg(Deliveries).arg(kind);
-        const double customers
-            = freshMs(port, request(Protocol::Function::Customers, QStringLiteral("%"), 0));
+        const double customers = BenchCalls::freshMs(
+            port, request(Protocol::Function::Customers, QStringLiteral("%"), 0));
         // A delivery changed by another user: every count of the deliveries is taken anew.
         Database writer(connection);
         const auto change = [&writer] {
@@ -169,11 +141,12 @@ int main(int argc, char *argv[])
         BenchTable::row(QStringLiteral("delivery list, first page, %1, vs a page of %2 customers")
                             .arg(where)
                             .arg(Customers),
-                        freshMs(port, request(deliveries, QStringLiteral("%"), 0)),
+                        BenchCalls::freshMs(port, request(deliveries, QStringLiteral("%"), 0)),
                         customers,
                         QStringLiteral("ms"),
                         QStringLiteral("<= 3"));
-        const double first = freshMs(port, request(deliveries, QStringLiteral("%"), 0), change);
+        const double first
+            = BenchCalls::freshMs(port, request(deliveries, QStringLiteral("%"), 0), change);
         BenchTable::row(QStringLiteral("delivery list, first page just after a change of the "
                                        "deliveries, %1, vs a page of %2 customers")
                             .arg(where)
@@ -196,7 +169,8 @@ int main(int argc, char *argv[])
             BenchTable::row(
                 QStringLiteral("delivery list, %1, %2, vs its first page")
                     .arg(QString::fromLatin1(depth.name), where),
-                freshMs(port, request(deliveries, QStringLiteral("%"), depth.recNo), change),
+                BenchCalls::freshMs(
+                    port, request(deliveries, QStringLiteral("%"), depth.recNo), change),
                 first,
                 QStringLiteral("ms"),
                 QStringLiteral("<= 5"));
@@ -217,18 +191,18 @@ int main(int argc, char *argv[])
         for (const auto &search : searches) {
             for (const auto &depth :
                  {std::pair{"first page", 0}, std::pair{"last page", LastPage}}) {
-                BenchTable::row(
-                    QStringLiteral("delivery list, new search (%1), %2, %3, vs the "
-                                   "unsearched first page")
-                        .arg(QString::fromLatin1(search.name),
-                             QString::fromLatin1(depth.first),
-                             where),
-                    freshMs(port,
-                            request(deliveries, search.key, depth.second, search.customer),
-                            change),
-                    first,
-                    QStringLiteral("ms"),
-                    QStringLiteral("<= 5"));
+                BenchTable::row(QStringLiteral("delivery list, new search (%1), %2, %3, vs the "
+                                               "unsearched first page")
+                                    .arg(QString::fromLatin1(search.name),
+                                         QString::fromLatin1(depth.first),
+                                         where),
+                                BenchCalls::freshMs(
+                                    port,
+                                    request(deliveries, search.key, depth.second, search.customer),
+                                    change),
+                                first,
+                                QStringLiteral("ms"),
+                                QStringLiteral("<= 5"));
             }
         }
     }

@@ -4,18 +4,22 @@
 #include "envelope.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "rpcclient.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
 #include "textcodec.h"
 #include "transaction.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 using namespace Common;
+using namespace Rpc;
 using namespace Server;
 
 namespace BenchCalls {
@@ -112,6 +116,26 @@ QString stockDatabase(const QString &kind)
     if (db.isPostgres())
         db.exec(QStringLiteral("vacuum analyze"));
     return connection;
+}
+
+double freshMs(quint16 port, const QString &text, const std::function<void()> &before)
+{
+    std::vector<double> times;
+    for (int turn = 0; turn < 3; ++turn) {
+        RpcClient client;
+        client.connectTo(QStringLiteral("127.0.0.1"), port, 10000);
+        QString reply;
+        if (!client.process(login(), reply))
+            throw std::runtime_error("login failed");
+        if (before)
+            before();
+        QElapsedTimer clock;
+        clock.start();
+        if (!client.request(text, reply))
+            throw std::runtime_error(reply.toStdString());
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return median(times);
 }
 
 double median(std::vector<double> values)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -31,6 +32,11 @@ constexpr int StockMaterials = 6600;
 constexpr int StockWarehouses = 10;
 // A new database of the kind with that stock, its warehouses listed in 仓库资料.
 QString stockDatabase(const QString &kind);
+
+// The median of three calls of text (a request envelope) to the server on port, each from a
+// fresh session (connected and logged in anew, not timed) and after before, when given, in
+// milliseconds. A call that fails throws.
+double freshMs(quint16 port, const QString &text, const std::function<void()> &before = {});
 
 // The middle value of values (the upper one of the two middle values of an even count).
 double median(std::vector<double> values);

@@ -502,6 +502,10 @@ const IndexEntry indexedColumns[] = {
     {"配方主表", "客户"},
     {"配方主表", "配方日期"},
     {"副本主表", "配方日期"},
+    // Stocktakes and premix making list by their item's code, then their number: the rows of
+    // each item in the list's order, so that a page walks the items' index of codes.
+    {"库存盘点", "物料编号,序号"},
+    {"配粉明细", "物料编号,序号"},
     // Document headers: lists sort and range on the date, statements select by party.
     {"物料进仓主表", "进仓日期"},
     {"物料进仓主表", "供应商"},

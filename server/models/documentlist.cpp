@@ -85,6 +85,19 @@ bool fewFound(Database &db, const QString &found, const QVariantMap &values)
     return probe.bind(values).scalar().toLongLong() < Few;
 }
 
+// PostgreSQL: the addresses of the headers whose numbers the statement found yields, each read
+// from the primary key by a range of one number: the planner would look an equal number up in the
+// number's trigram index as well, where it costs a read of every row that shares the number's
+// common trigrams.
+QString rowsOf(const DocumentList &list, const QString &found)
+{
+    const QString number = list.number.section(QLatin1Char('.'), -1);
+    return QStringLiteral("array(select header.ctid from unnest(array(%1)) as found cross join "
+                          "lateral (select ctid from %2 as header where header.%3>=found and "
+                          "header.%3<=found limit 1) as header)")
+        .arg(found, list.table, number);
+}
+
 } // namespace
 
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
@@ -111,7 +124,9 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
             = foundNumbers(db, list, own, key, QStringLiteral(" union all "), found);
         if (fewFound(db, numbers, found)) {
             values.insert(found);
-            return required + QStringLiteral("%1 = ANY(array(%2))").arg(list.number, numbers);
+            return required
+                   + QStringLiteral("%1.ctid = ANY(%2)")
+                         .arg(alias.chopped(1), rowsOf(list, numbers));
         }
     }
     // A prefix (a number's) is held by most documents, and PostgreSQL finds them, and the many
