@@ -5,7 +5,9 @@
 //
 // - The unsearched first page against a page of the customer list and against its bare SQL, as
 //   a user meets it while the deliveries do not change (the server keeps a list's count for every
-//   session) and just after a delivery changed (the count is taken anew).
+//   session), just after a delivery's remark changed (the count of the list as it opens, which
+//   reads only the deliveries' customers, is kept) and just after a delivery's customer changed
+//   (it is taken anew).
 // - Page 400 and the last page (a page past the end, which answers the last) against the first,
 //   each just after a change.
 // - New searches (a number prefix every row holds, a remark word, a customer, an item code, a
@@ -133,10 +135,15 @@ int main(int argc, char *argv[])
         const QString where = QStringLiteral("%1 deliveries, %2").arg(Deliveries).arg(kind);
         const double customers = BenchCalls::freshMs(
             port, request(Protocol::Function::Customers, QStringLiteral("%"), 0));
-        // A delivery changed by another user: every count of the deliveries is taken anew.
+        // A delivery's remark changed by another user: every count of a search or a filter of the
+        // deliveries is taken anew. A change of a delivery's customer (as a saved edit of the
+        // whole delivery makes) also makes the unsearched list count anew.
         Database writer(connection);
         const auto change = [&writer] {
             writer.exec(QStringLiteral("update 送货主表 set 备注=备注 where 送货单号='SH1000000'"));
+        };
+        const auto customerChange = [&writer] {
+            writer.exec(QStringLiteral("update 送货主表 set 客户=客户 where 送货单号='SH1000000'"));
         };
         BenchTable::row(QStringLiteral("delivery list, first page, %1, vs a page of %2 customers")
                             .arg(where)
@@ -155,6 +162,15 @@ int main(int argc, char *argv[])
                         customers,
                         QStringLiteral("ms"),
                         QStringLiteral("<= 3"));
+        BenchTable::row(
+            QStringLiteral("delivery list, first page just after a change of a "
+                           "delivery's customer, %1, vs a page of %2 customers")
+                .arg(where)
+                .arg(Customers),
+            BenchCalls::freshMs(port, request(deliveries, QStringLiteral("%"), 0), customerChange),
+            customers,
+            QStringLiteral("ms"),
+            QStringLiteral("<= 3"));
         BenchTable::row(QStringLiteral("delivery list, first page, %1, vs its bare SQL").arg(where),
                         first,
                         bareMs(connection),

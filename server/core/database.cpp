@@ -435,7 +435,7 @@ void Database::forgetStatements()
     m_counts.clear();
 }
 
-qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
+qint64 Database::listCount(const QString &countSql, const QVariantMap &values, CountReads reads)
 {
     const auto count = [&] {
         return SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
@@ -462,7 +462,7 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values)
         return count();
     // The mark is read before counting: a change committed meanwhile makes the next page count
     // again.
-    const std::pair<qint64, qint64> mark = changeMark(countedTables(countSql));
+    const std::pair<qint64, qint64> mark = changeMark(countedTables(countSql), reads);
     for (qsizetype i = 0; i < m_counts.size(); ++i) {
         if (m_counts.at(i).sql == countSql && m_counts.at(i).values == values) {
             KeptCount kept = m_counts.takeAt(i);
@@ -549,14 +549,16 @@ const QStringList &Database::countedTables(const QString &sql)
     return *m_countedTables.insert(sql, tables);
 }
 
-std::pair<qint64, qint64> Database::changeMark(const QStringList &tables)
+std::pair<qint64, qint64> Database::changeMark(const QStringList &tables, CountReads reads)
 {
     if (!tables.isEmpty()) {
         QStringList placeholders;
         QVariantMap names;
         for (int i = 0; i < tables.size(); ++i) {
             placeholders << QStringLiteral(":t%1").arg(i);
-            names.insert(placeholders.last(), tables.at(i));
+            names.insert(placeholders.last(),
+                         reads == CountReads::KeysOnly ? Schema::keyChangesName(tables.at(i))
+                                                       : tables.at(i));
         }
         SqlQuery mark(
             *this,

@@ -175,7 +175,12 @@ public:
     // (total_changes); PostgreSQL counts anew, without parallel workers.
     // The count of a list as it opens (no value bound), taken outside a write transaction under
     // counts of changes, is kept for every connection of the process to the same file.
-    qint64 listCount(const QString &countSql, const QVariantMap &values);
+    // A count that reads only its tables' keys (Schema::keyChangeColumns) is kept while none of
+    // them changes (Schema::keyChangesName).
+    enum class CountReads { AnyColumn, KeysOnly };
+    qint64 listCount(const QString &countSql,
+                     const QVariantMap &values,
+                     CountReads reads = CountReads::AnyColumn);
     // Drops the kept counts of every connection (a file restored in place starts its counts of
     // changes anew).
     static void forgetSharedCounts();
@@ -207,7 +212,7 @@ private:
     // The tables of the schema that sql names, each of which counts its changes; empty when it
     // names one that does not.
     const QStringList &countedTables(const QString &sql);
-    std::pair<qint64, qint64> changeMark(const QStringList &tables);
+    std::pair<qint64, qint64> changeMark(const QStringList &tables, CountReads reads);
     QHash<QString, QStringList> m_countedTables;
     QList<KeptCount> m_counts; // newest last
     bool m_offsetPaging = false;

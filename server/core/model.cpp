@@ -124,14 +124,21 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
     return QString(sql).insert(set.capturedStart(), u'+');
 }
 
-// Whether column alone is the primary key of table.
-bool isKeyOf(const QString &table, const QString &column)
+// The schema's definition of table, or null.
+const Schema::TableDef *tableDefOf(const QString &table)
 {
     const auto &all = Schema::tables();
     const auto def = std::find_if(all.cbegin(), all.cend(), [&](const Schema::TableDef &t) {
         return t.name.compare(table, Qt::CaseInsensitive) == 0;
     });
-    return def != all.cend() && def->key.size() == 1
+    return def != all.cend() ? &*def : nullptr;
+}
+
+// Whether column alone is the primary key of table.
+bool isKeyOf(const QString &table, const QString &column)
+{
+    const Schema::TableDef *def = tableDefOf(table);
+    return def && def->key.size() == 1
            && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
 }
 
@@ -144,8 +151,16 @@ bool isKeyOf(const QString &table, const QString &column)
 // rows that pass the filter, less those found beforehand by a walk of H's index of c in its order
 // whose c is not in P (few, or none), except where the filter's set of a search's matches (a
 // union in brackets) drives the count: the walk would read the whole index for a few matches.
-// Any other statement is counted as it stands.
-QString countStatementOf(const QString &filtered, bool sqlite)
+// Any other statement is counted as it stands. A count of the first kind whose filter compares
+// no column at all reads only H's column c and P's key: it reads keys only when c is one of H's
+// columns whose changes are counted with its keys (Schema::keyChangeColumns).
+struct CountStatement
+{
+    QString sql;
+    Database::CountReads reads = Database::CountReads::AnyColumn;
+};
+
+CountStatement countStatementOf(const QString &filtered, bool sqlite)
 {
     static const QRegularExpression joined(
         QStringLiteral(
@@ -156,7 +171,7 @@ QString countStatementOf(const QString &filtered, bool sqlite)
     const QRegularExpressionMatch match = joined.match(filtered.trimmed());
     const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
     if (!match.hasMatch())
-        return plain;
+        return {plain};
     const QString header = match.captured(2);
     const QString party = match.captured(4);
     QString column = match.captured(6);
@@ -164,7 +179,7 @@ QString countStatementOf(const QString &filtered, bool sqlite)
     if (match.captured(5) == party && match.captured(7) == header)
         std::swap(column, key);
     else if (match.captured(5) != header || match.captured(7) != party)
-        return plain;
+        return {plain};
     const QString filter = match.captured(9);
     static const QRegularExpression grouped(
         QStringLiteral("^select\\s+distinct\\b|\\b(group|having|"
@@ -179,7 +194,7 @@ QString countStatementOf(const QString &filtered, bool sqlite)
         const QRegularExpressionMatch found = it.next();
         if (!sqlite || found.captured(1).compare(u"union", Qt::CaseInsensitive) != 0
             || topLevel.at(found.capturedStart()))
-            return plain;
+            return {plain};
         matchesFirst = true;
     }
     static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
@@ -188,28 +203,34 @@ QString countStatementOf(const QString &filtered, bool sqlite)
     for (auto it = anyColumn.globalMatch(filter); it.hasNext();) {
         const QString alias = it.next().captured(1);
         if (alias.compare(party, Qt::CaseInsensitive) == 0)
-            return plain;
+            return {plain};
         headerColumns = headerColumns || alias == header;
     }
     const QString table = match.captured(3);
     if (!isKeyOf(table, key))
-        return plain;
+        return {plain};
     if (sqlite && headerColumns && !matchesFirst)
-        return QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
-                              "missing.rowid from %1 as missing where not exists (select 1 from %5 "
-                              "as party where party.%4=missing.%3)) and (%6)")
-            .arg(match.captured(1), header, column, key, table, filter);
+        return {QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
+                               "missing.rowid from %1 as missing where not exists (select 1 from "
+                               "%5 as party where party.%4=missing.%3)) and (%6)")
+                    .arg(match.captured(1), header, column, key, table, filter)};
     // PostgreSQL planned the test of P's key into the filter's scan: a search's estimate of many
     // matches made it walk H in the order of c through the index of c and read every row at
     // random. Behind OFFSET 0 the rows that pass the filter are found first, as the filter is best
     // read, and only their c is tested.
     if (!sqlite)
-        return QStringLiteral("select count(*) from (select %2.%3 from %1 as %2 where %6 OFFSET 0) "
-                              "as passed where passed.%3 in (select %4 from %5)")
-            .arg(match.captured(1), header, column, key, table, filter);
-    return QStringLiteral(
-               "select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
-        .arg(match.captured(1), header, column, key, table, filter);
+        return {QStringLiteral("select count(*) from (select %2.%3 from %1 as %2 where %6 OFFSET "
+                               "0) as passed where passed.%3 in (select %4 from %5)")
+                    .arg(match.captured(1), header, column, key, table, filter)};
+    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    const Schema::TableDef *headerDef = tableDefOf(match.captured(1));
+    const bool keysOnly
+        = noComparison.match(filter).hasMatch() && headerDef
+          && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
+    return {
+        QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
+            .arg(match.captured(1), header, column, key, table, filter),
+        keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
 }
 
 // Lists read from their start up to this row by OFFSET; a page past it is found from the count,
@@ -606,11 +627,11 @@ void Model::openList(const Params &params,
     const QString filtered = withoutFinalOrder(sql);
     QVariantMap countValues = values;
     const qint64 limit = FullText::countLimit(recNo);
-    QString countSql = FullText::countStatement(filtered, countValues, limit);
-    const bool limited = !countSql.isEmpty();
+    CountStatement counted{FullText::countStatement(filtered, countValues, limit)};
+    const bool limited = !counted.sql.isEmpty();
     if (!limited)
-        countSql = countStatementOf(filtered, db().isSQLite());
-    const qint64 count = db().listCount(countSql, countValues);
+        counted = countStatementOf(filtered, db().isSQLite());
+    const qint64 count = db().listCount(counted.sql, countValues, counted.reads);
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
     // A page in the back half of a list whose order ties no two rows is read from the list's end,

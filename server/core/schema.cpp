@@ -330,6 +330,11 @@ QList<Companion> companions(const Database &db, const Shape &shape)
                          changeTriggerSql(t)});
     }
     for (const TableDef &t : tables()) {
+        if (countsChanges(t))
+            list.append(
+                {t.name, keyChangeColumns(t), keyChangeTriggerNames(t), keyChangeTriggerSql(t)});
+    }
+    for (const TableDef &t : tables()) {
         QStringList columns;
         QStringList assignments;
         for (const ColumnDef &c : t.columns) {

@@ -183,6 +183,15 @@ QStringList changesTableSql();
 bool countsChanges(const TableDef &table);
 QStringList changeTriggerNames(const TableDef &table);
 QStringList changeTriggerSql(const TableDef &table);
+// SQLite: a second count of each such table's changes in TableChanges (its row named by
+// keyChangesName), of those that can change which rows a join finds: rows added or removed, and
+// updates of its key or of its integer columns (the numbers by which a row names another table's
+// row). A count that reads no other column of its tables lasts across the other changes (an
+// edited remark, a payment's state).
+QString keyChangesName(const QString &table);
+QStringList keyChangeColumns(const TableDef &table);
+QStringList keyChangeTriggerNames(const TableDef &table);
+QStringList keyChangeTriggerSql(const TableDef &table);
 
 struct RightDef
 {

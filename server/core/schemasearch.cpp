@@ -376,6 +376,47 @@ QStringList changeTriggerSql(const TableDef &table)
             QStringLiteral("CREATE TRIGGER %1 AFTER DELETE").arg(triggers.at(2)) + body};
 }
 
+QString keyChangesName(const QString &table)
+{
+    return table + QStringLiteral(":keys");
+}
+
+QStringList keyChangeColumns(const TableDef &table)
+{
+    QStringList columns = table.key;
+    for (const ColumnDef &c : table.columns) {
+        const bool key = c.type == ColumnType::Integer || c.type == ColumnType::Identity
+                         || c.type == ColumnType::BigIdentity;
+        if (key && !columns.contains(c.name, Qt::CaseInsensitive))
+            columns << c.name;
+    }
+    return columns;
+}
+
+QStringList keyChangeTriggerNames(const TableDef &table)
+{
+    return {table.name + QStringLiteral("_keys_insert"),
+            table.name + QStringLiteral("_keys_delete"),
+            table.name + QStringLiteral("_keys_update")};
+}
+
+QStringList keyChangeTriggerSql(const TableDef &table)
+{
+    const QStringList triggers = keyChangeTriggerNames(table);
+    const QStringList columns = keyChangeColumns(table);
+    const QString name = keyChangesName(table.name);
+    const QString body = QStringLiteral(" ON %1 BEGIN UPDATE %2 SET changes=changes+1 "
+                                        "WHERE tablename='%3'; END")
+                             .arg(table.name, changesTable(), name);
+    return {QStringLiteral("INSERT OR IGNORE INTO %1(tablename,changes) VALUES('%2',0)")
+                .arg(changesTable(), name),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(triggers.at(0)) + body,
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE").arg(triggers.at(1)) + body,
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE").arg(triggers.at(2))
+                + (columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns.join(u','))
+                + body};
+}
+
 } // namespace Schema
 
 } // namespace Server

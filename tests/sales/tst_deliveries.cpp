@@ -448,6 +448,79 @@ private:
             }
         }
     }
+
+    // The unsearched list's count and first page right after another user changed its notes or
+    // their customers: the count kept from before serves only while the change alters no row the
+    // list shows. Ten notes of two customers on file and one note of a customer not on file.
+    void countAfterChange_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("change");
+        const struct
+        {
+            const char *name;
+            const char *change;
+        } cases[] = {
+            {"remark edited", "update 送货主表 set 备注='改' where 送货单号='SH1003'"},
+            {"note added",
+             "insert into 送货主表(送货单号,仓库,客户,送货日期) values('SH2000','一仓',10001,"
+             "'2026-02-01')"},
+            {"note of a customer not on file added",
+             "insert into 送货主表(送货单号,仓库,客户,送货日期) values('SH2000','一仓',999999,"
+             "'2026-02-01')"},
+            {"note deleted", "delete from 送货主表 where 送货单号='SH1002'"},
+            {"customer changed to one not on file",
+             "update 送货主表 set 客户=999999 where 送货单号='SH1004'"},
+            {"customer changed to one on file",
+             "update 送货主表 set 客户=10000 where 送货单号='SH1010'"},
+            {"customer deleted", "delete from 客户资料 where 编号=10001"},
+            {"missing customer added", "insert into 客户资料(编号,名称) values(999999,'北岭')"},
+            {"customer renumbered", "update 客户资料 set 编号=999999 where 编号=10000"},
+        };
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const auto &c : cases)
+                TestDatabases::newRow(kind, c.name) << QString::fromUtf8(c.change);
+        }
+    }
+    void countAfterChange()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, change);
+        F f(connection);
+        for (int i = 0; i <= 10; ++i) {
+            f.exec("insert into 送货主表(送货单号,仓库,客户,送货日期,备注,收款) "
+                   "values(:n,:w,:c,:d,'','未收款')",
+                   {{":n", u"SH%1"_s.arg(1000 + i)},
+                    {":w", F::W1},
+                    {":c", i == 10 ? 999999 : F::Customer + i % 2},
+                    {":d", u"2026-01-%1"_s.arg(10 + i)}});
+        }
+        const auto listed = [&f] {
+            int count = 0;
+            const DataPacket page
+                = f.list(100021,
+                         300001,
+                         {{"RecNo", 0}, {"sKey", "%"}, {"收款", "%"}, {"客户", "%"}},
+                         &count);
+            return std::pair{F::column(page, u"送货单号"_s), count};
+        };
+        const auto plain = [&f] {
+            SqlQuery plain(f.db(),
+                           "select a.送货单号 from 送货主表 as a inner join 客户资料 as b on "
+                           "a.客户=b.编号 order by a.送货日期 desc NULLS LAST,a.送货单号 desc");
+            plain.exec();
+            QStringList numbers;
+            while (plain.next())
+                numbers << plain.value(0).toString();
+            return std::pair{numbers, int(numbers.size())};
+        };
+        QCOMPARE(listed(), plain());
+        {
+            Database other(connection);
+            execSql(other, change);
+        }
+        QCOMPARE(listed(), plain());
+    }
 };
 
 QTEST_GUILESS_MAIN(DeliveriesTest)

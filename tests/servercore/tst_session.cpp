@@ -199,6 +199,8 @@ private Q_SLOTS:
     void listCountFollowsChanges();
     void listCountKeptForEveryConnection_data();
     void listCountKeptForEveryConnection();
+    void keyChangesCounted_data();
+    void keyChangesCounted();
     void pagingKeepsFewPagesInMemory();
     void wholeResultsAndTheirPages_data()
     {
@@ -792,6 +794,47 @@ void TestSession::listCountKeptForEveryConnection()
     execSql(writer, "delete from 客户资料 where 编号 = 1");
     QCOMPARE((byWriter ? writer : reader).listCount(sql, values), 9);
     QCOMPARE(Database(connection).listCount(sql, values), 9);
+}
+
+void TestSession::keyChangesCounted_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("a row added") << "insert into 送货主表(送货单号,客户) values('SH9',2)" << true;
+    QTest::newRow("a row removed") << "delete from 送货主表 where 送货单号='SH1'" << true;
+    QTest::newRow("its party changed") << "update 送货主表 set 客户=3 where 送货单号='SH1'" << true;
+    QTest::newRow("its key changed")
+        << "update 送货主表 set 送货单号='SH8' where 送货单号='SH1'" << true;
+    QTest::newRow("its party set to what it was")
+        << "update 送货主表 set 客户=客户 where 送货单号='SH1'" << true;
+    QTest::newRow("its remark changed")
+        << "update 送货主表 set 备注='改' where 送货单号='SH1'" << false;
+    QTest::newRow("its date and state changed")
+        << "update 送货主表 set 送货日期='2026-01-02',收款='已收' where 送货单号='SH1'" << false;
+}
+
+// SQLite counts a table's changes of its keys (rows added or removed, a key or a number naming
+// another row set) apart from its other changes: a count that reads only keys lasts across the
+// others.
+void TestSession::keyChangesCounted()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, counted);
+    const QString connection = TestDatabases::fresh("sqlite");
+    SessionFixture f(connection);
+    Database db(connection);
+    execSql(db, "insert into 送货主表(送货单号,客户,备注) values('SH1',1,'')");
+    const auto changes = [&db](const QString &row) {
+        return SqlQuery(db, "select changes from TableChanges where tablename=:t")
+            .bind(":t", row)
+            .scalar()
+            .toLongLong();
+    };
+    const qint64 keys = changes(QStringLiteral("送货主表:keys"));
+    const qint64 all = changes(QStringLiteral("送货主表"));
+    execSql(db, statement);
+    QCOMPARE(changes(QStringLiteral("送货主表:keys")) != keys, counted);
+    QVERIFY(changes(QStringLiteral("送货主表")) > all);
 }
 
 // Every logged-in session holds a connection of its own: paging a list of 200,000 rows leaves it
