@@ -109,9 +109,10 @@ const QStringList EveryRow{"公司", "有限公司", "有限公", "限公司", "
 
 const QStringList Latin{"poly", "plast", "chem", "master", "color"};
 const QStringList ShortRuns{"佛%塑%司", "深%胶%司", "东%金%司", "广%料%司", "宁%电%司"};
-const QStringList CustomerPrefix{"1", "10", "100", "101", "102"};
+// Prefixes that every customer holds: the currency of each (the numbers are not searched).
+const QStringList CustomerPrefix{"RMB", "RM", "R", "rmb", "Rm"};
 // Materials: codes PR-..., colours 大红 桃红 ..., grades of resins (PE, PP, ABS), Latin names.
-const QStringList MaterialPrefix{"PR-", "PR-1", "PR-2", "PR-3", "PR-4"};
+const QStringList MaterialPrefix{"PR-", "PR", "P", "pr-", "Pr"};
 const QStringList ColourCharacter{"红", "黄", "蓝", "绿", "紫"};
 const QStringList ColourThree{"柠檬黄", "酞菁蓝", "永固紫", "铁红色", "钛白粉"};
 const QStringList MaterialLatin{"pigment", "yellow", "blue", "abs", "fluor"};
