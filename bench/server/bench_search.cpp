@@ -19,6 +19,8 @@
 //   the list does not read (a receipt), against the same page without that commit.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_search [calls per figure]
+//
+// TINTORA_BENCH_DATABASE=postgres (or sqlite) runs that database alone.
 
 #include "benchcalls.h"
 #include "benchtable.h"
@@ -439,7 +441,10 @@ int main(int argc, char *argv[])
     const int calls = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
 
     BenchTable::header();
+    const QString only = qEnvironmentVariable("TINTORA_BENCH_DATABASE");
     for (const QString &kind : TestDatabases::kinds()) {
+        if (!only.isEmpty() && kind != only)
+            continue;
         const QString connection = TestDatabases::fresh(kind);
         fill(connection);
         ServerSettings settings;
