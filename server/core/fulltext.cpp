@@ -714,9 +714,15 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
                              .arg(rows)
                              .arg(end)
                              .arg(probed * probed);
-    const QString walk = QStringLiteral("(select array_agg(ctid) from (select ctid from walked "
-                                        "where hit LIMIT %1) as found where %2 having count(*) "
-                                        ">= %1)")
+    // The walk goes as far as the share says the page lies, with half as far again to spare: the
+    // names of a city gather at the start of the order, where every row of the first ones
+    // matched, and a page past their end walked the whole table.
+    const QString walk = QStringLiteral("(select array_agg(ctid) from (select ctid from (select "
+                                        "ctid, hit from walked LIMIT (select %1 / greatest(%2, 1) "
+                                        "+ 1)) as passed where hit LIMIT %3) as found where %4 "
+                                        "having count(*) >= %3)")
+                             .arg(3 * end * probed / 2)
+                             .arg(hits)
                              .arg(end)
                              .arg(near);
     // A row that several tests find is among the matches of each: the first end rows of the list
@@ -744,7 +750,11 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
 // Otherwise the condition stays the exact test. A pattern with a run of three characters or more
 // is found through the table's trigram index, column by column (matchesByColumn()): looked up
 // through the pairs beside its condition, the planner combined them with the trigram indexes,
-// whose rows are checked again, and computed each match's pairs anew, 3 s for a city's page.
+// whose rows are checked again, and computed each match's pairs anew, 3 s for a city's page. So
+// is a pattern that begins with a letter or digit before its first wildcard ("1%"): the trigram
+// index finds the columns whose text begins a word with it, where the pairs of a run held at a
+// column's start or anywhere else are the same (every address holds a 1), and the list walked its
+// order testing every row (2 s for 100,000 customers none of whom matched).
 //
 // The runs' pairs are computed in subqueries, values the planner does not see and takes each
 // to keep a hundredth of the rows: with the condition's own estimate it reads the matches
@@ -759,7 +769,7 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
                         const QString &condition,
                         QVariantMap &values)
 {
-    if (!runsOf(pattern, 3).isEmpty())
+    if (!runsOf(pattern, 3).isEmpty() || (!pattern.isEmpty() && pattern.front().isLetterOrNumber()))
         return matchesByColumn(index.table, alias, searched.size(), condition);
     QStringList runs = runsOf(pattern, 1);
     if (runs.isEmpty())

@@ -136,7 +136,7 @@ void ItemModelsTest::materials()
 
 // Every kind of search of the raw materials pages as plain LIKE over the same rows in the same
 // order does: a code prefix that every row holds, of premixes too (the list's own filter of the
-// kind comes after the search), one character, three, Latin letters and several runs; each at the
+// kind comes after the search), in either case, one character, three, Latin letters and several runs; each at the
 // first page, a later one, a deep one and past the last, before and after the table's statistics
 // are counted (on PostgreSQL a deep page then reads the matches of a search that a sixth of the
 // rows hold instead of walking the order). On SQLite the keys of the first matches of every kind
@@ -160,7 +160,8 @@ void ItemModelsTest::materialSearchesPageAsLike()
     for (const bool counted : {false, true}) {
         if (counted && f.db().isPostgres())
             f.db().exec("analyze 物料仓库主表");
-        for (const char *key : {"PR-%", "%红%", "%柠檬黄%", "%pigment%", "%大%红%1%", "%常用%"}) {
+        for (const char *key :
+             {"PR-%", "p%", "%红%", "%柠檬黄%", "%pigment%", "%大%红%1%", "%常用%"}) {
             const int count = f.count("select count(*) " + matches, {{":k", key}});
             for (const int recNo : {0, 48, 1800, 5000}) {
                 const QString where
