@@ -669,7 +669,7 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
     if (arms.size() < 2 || !arms.constFirst().startsWith(head + ConditionArm))
         return sql;
     const QString condition = arms.takeFirst().mid(head.size() + ConditionArm.size());
-    const QString ownFilter = own.isEmpty() ? QString() : QStringLiteral(" and ") + own;
+    const QString ownFilter = own.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(own);
     const QList<OrderKey> keys = orderKeys(order, name);
     const QString sorted = sortedColumns(keys, name);
     QStringList sortArms;
