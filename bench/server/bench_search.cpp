@@ -20,6 +20,8 @@
 //   the list does not read (a receipt), against the same page without that commit.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_search [calls per figure]
+//
+// TINTORA_BENCH_DATABASE=postgres (or sqlite) runs that database alone.
 
 #include "benchcalls.h"
 #include "benchtable.h"
@@ -41,6 +43,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -370,13 +373,21 @@ void mixedLoad(ServerProcess &server, const QString &kind)
     std::atomic<int> ready{0};
     std::atomic<int> answered{0}; // logins
     std::atomic<bool> failed{false};
-    std::atomic<qint64> slowest{0};
-    std::atomic<qint64> total{0};
-    std::atomic<long> calls{0};
-    const auto record = [&](qint64 took) {
+    std::mutex recording;
+    qint64 slowest = 0;
+    QString slowestCall; // what it asked, for the log
+    qint64 total = 0;
+    long calls = 0;
+    const auto record = [&](qint64 took, const Search &search, int page) {
+        std::lock_guard lock(recording);
         total += took;
         ++calls;
-        for (qint64 was = slowest; took > was && !slowest.compare_exchange_weak(was, took);) {
+        if (took > slowest) {
+            slowest = took;
+            slowestCall = QStringLiteral("%1 page %2 of %3")
+                              .arg(search.function)
+                              .arg(page)
+                              .arg(search.pattern);
         }
     };
     QElapsedTimer clock;
@@ -409,7 +420,7 @@ void mixedLoad(ServerProcess &server, const QString &kind)
                     if (!client.request(
                             listRequest(search.pattern, page * PageSize, search.function), reply))
                         throw std::runtime_error(reply.left(200).toStdString());
-                    record(call.elapsed());
+                    record(call.elapsed(), search, page);
                 }
             } catch (const std::exception &error) {
                 std::fprintf(stderr, "client: %s\n", error.what());
@@ -429,6 +440,11 @@ void mixedLoad(ServerProcess &server, const QString &kind)
         thread->wait();
         delete thread;
     }
+    std::fprintf(stderr,
+                 "slowest call, %s: %lld ms, function %s\n",
+                 qPrintable(kind),
+                 slowest,
+                 qPrintable(slowestCall));
     const QString where = QStringLiteral("32 clients logging in at once and paging to page %1 "
                                          "with one new search in seven, %2 customers and %3 "
                                          "materials, %4")
@@ -462,7 +478,10 @@ int main(int argc, char *argv[])
     const int calls = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
 
     BenchTable::header();
+    const QString only = qEnvironmentVariable("TINTORA_BENCH_DATABASE");
     for (const QString &kind : TestDatabases::kinds()) {
+        if (!only.isEmpty() && kind != only)
+            continue;
         const QString connection = TestDatabases::fresh(kind);
         fill(connection);
         ServerSettings settings;

@@ -486,6 +486,23 @@ bool oneGroup(const QString &text)
     return depth == 0 && text.startsWith(u'(');
 }
 
+// SQLite: sql (a list of one table) split into its table with its alias (1), its filter (2) and
+// its order (3), when its whole filter is the search that narrowing narrows: the narrowing and the
+// search's condition, one group of brackets. No match otherwise (the list filters its own columns
+// as well: the first rows of the matches need not be its first rows).
+QRegularExpressionMatch searchedAlone(const QString &sql, const QRegularExpressionMatch &narrowing)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^select .+? from (\\w+(?: as \\w+)?) where \\((.+)\\) (order by [^()]+)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = list.match(sql.trimmed());
+    if (!match.hasMatch() || !match.captured(2).startsWith(narrowing.captured(0))
+        || !oneGroup(match.captured(2).mid(narrowing.capturedLength())))
+        return {};
+    return match;
+}
+
 // SQLite: sql (a list of one table whose only filter is a search that the text table finds
 // exactly, through narrowing) without its narrowing, and values without its text, when the
 // search's condition holds for the rows up to the page from start among the first five pages'
@@ -497,16 +514,10 @@ QString walkedFirst(Database &db,
                     QVariantMap &values,
                     qint64 start)
 {
-    static const QRegularExpression list(
-        QStringLiteral("^select .+? from (\\w+(?: as \\w+)?) where \\((.+)\\) (order by [^()]+)$"),
-        QRegularExpression::UseUnicodePropertiesOption
-            | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = list.match(sql.trimmed());
-    if (!match.hasMatch() || !match.captured(2).startsWith(narrowing.captured(0)))
+    const QRegularExpressionMatch match = searchedAlone(sql, narrowing);
+    if (!match.hasMatch())
         return {};
     const QString condition = match.captured(2).mid(narrowing.capturedLength());
-    if (!oneGroup(condition))
-        return {};
     const qint64 end = start + Globals::PageSize;
     QVariantMap conditionValues = values;
     conditionValues.remove(ExactPlaceholder);
@@ -630,19 +641,19 @@ QString bytewiseOrder(const Database &db,
     return QStringLiteral("order by ") + sorted.join(QStringLiteral(", "));
 }
 
-// PostgreSQL: the page from start of a list of one table whose only filter is a search that
-// matchesOf() gave (sql otherwise). The rows up to the page's end are taken from a walk of the
-// list's order through its first five pages' worth of rows when that many match there (a word
-// that most rows hold), from a walk further on when a fair share of them did, or else from the
-// tests' matches, all read through their indexes and sorted by the list's order with only the row
-// addresses and sort values kept (the planner walked the sort index for a search whose matches
-// gather late in the order, and read every match of a word that most rows hold); the page's rows
-// alone are then read whole.
+// PostgreSQL: the page from start of a list of one table whose filter is a search that matchesOf()
+// gave, and of the list's own columns after it ("and 类型=:kind"; sql otherwise). The rows up to
+// the page's end are taken from a walk of the list's order when its first rows say that the page
+// lies near and that walking there costs less than reading every match (a word that most rows
+// hold), or else from the tests' matches, all read through their indexes and sorted by the list's
+// order with only the row addresses and sort values kept (the planner walked the sort index for a
+// search whose matches gather late in the order, and read every match of a word that most rows
+// hold); the page's rows alone are then read whole.
 QString matchesFirst(const Database &db, const QString &sql, qint64 start)
 {
     static const QRegularExpression list(
         QStringLiteral("^select ([^()]+?) from (\\w+)( as (\\w+))? where (\\w+)\\.ctid = "
-                       "ANY\\(array\\((select .+)\\)\\) (order by [^()]+)$"),
+                       "ANY\\(array\\((select .+)\\)\\)(?: and ([^()]+))? (order by [^()]+)$"),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption
             | QRegularExpression::CaseInsensitiveOption);
@@ -651,47 +662,69 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
     if (!match.hasMatch() || match.captured(5) != name)
         return sql;
     const QString from = match.captured(2) + match.captured(3);
-    const QString &order = match.captured(7);
+    const QString &own = match.captured(7);
+    const QString &order = match.captured(8);
     const QString head = QStringLiteral("select %1.ctid from %2 where ").arg(name, from);
     QStringList arms = match.captured(6).split(ArmSeparator);
     if (arms.size() < 2 || !arms.constFirst().startsWith(head + ConditionArm))
         return sql;
     const QString condition = arms.takeFirst().mid(head.size() + ConditionArm.size());
+    const QString ownFilter = own.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(own);
     const QList<OrderKey> keys = orderKeys(order, name);
     const QString sorted = sortedColumns(keys, name);
     QStringList sortArms;
     for (const QString &arm : std::as_const(arms)) {
         if (!arm.startsWith(head))
             return sql;
-        sortArms << QStringLiteral("select %1.ctid as row_address, %2 from %3 where %4")
-                        .arg(name, sorted, from, arm.mid(head.size()));
+        sortArms << QStringLiteral("select %1.ctid as row_address, %2 from %3 where (%4)%5")
+                        .arg(name, sorted, from, arm.mid(head.size()), ownFilter);
     }
     const qint64 end = start + Globals::PageSize;
-    // The list's order walked through as many rows as the further walk below may need, each with
-    // whether it matches: the walks read it only as far as they go.
-    const QString walked = QStringLiteral("(select %1.ctid, %2 as hit from %3 %4 LIMIT %5)")
-                               .arg(name, condition, from, order)
+    // The list's order walked through as far as the page may lie, each row with whether it
+    // matches: the walk reads it only as far as it goes.
+    const QString walked = QStringLiteral("(select %1.ctid, %2 as hit from %3 where true%4 %5 "
+                                          "LIMIT %6)")
+                               .arg(name, condition, from, ownFilter, order)
                                .arg(FurtherPages * end);
-    const QString firstWalk
-        = QStringLiteral("(select ctid, hit from walked LIMIT %1)").arg(WalkedPages * end);
-    // The first end rows of a walk that hit, when it has as many and the test when holds.
-    const auto firstHits = [end](const QString &walk, const QString &when) {
-        return QStringLiteral("(select array_agg(ctid) from (select ctid from %1 as passed where "
-                              "hit LIMIT %2) as found where %3 having count(*) >= %2)")
-            .arg(walk)
-            .arg(end)
-            .arg(when);
-    };
-    // A search whose first walk found a fair share of its page (matches spread thinly over the
-    // order) walks on, as far as that share says the page lies with half as far again to spare:
-    // a tenth of the rows matching finds its page there, where reading and sorting every match
-    // read ten times the rows. A search whose matches gather later in the order found too few.
-    const qint64 fairShare = (3 * WalkedPages * end + 2 * FurtherPages - 1) / (2 * FurtherPages);
-    const QString further
-        = firstHits(QStringLiteral("walked"),
-                    QStringLiteral("(select count(*) from %1 as first where hit) >= %2")
-                        .arg(firstWalk)
-                        .arg(fairShare));
+    // The matches among the first rows of the walk (five pages' worth up to the page's end, at
+    // most the reach of a walk for the first page) tell the share of rows that match. The walk
+    // is taken when the page lies within its reach at that share, with half as far again to
+    // spare: a tenth of the rows matching finds its first page there, where reading and sorting
+    // every match read ten times the rows. A search whose matches gather later in the order finds
+    // too few. Beyond the reach of a first page's walk, it is taken only when it passes fewer
+    // rows than there are matches (end / share against share * the table's rows as its
+    // statistics last counted them; a table not counted yet is taken as large): page 400 of a
+    // tenth of 100,000 customers walked the whole table testing every row (a second), where its
+    // matches are read in tens of milliseconds.
+    const qint64 reach = FurtherPages * Globals::PageSize;
+    const qint64 probed = qMin(WalkedPages * end, reach);
+    const qint64 fairShare = (3 * probed + 2 * FurtherPages - 1) / (2 * FurtherPages);
+    const QString hits = QStringLiteral("(select count(*) from (select hit from walked LIMIT %1) "
+                                        "as probe where hit)")
+                             .arg(probed);
+    const QString rows = QStringLiteral("(select nullif(greatest(reltuples, 0), 0) from pg_class "
+                                        "where oid = '\"%1\"'::regclass)")
+                             .arg(match.captured(2));
+    const QString near = QStringLiteral("%1 >= %2 and (%1 * %3 >= %4 or coalesce(%1 * %1 * %5 >= "
+                                        "%6::float8 * %7, true))")
+                             .arg(hits)
+                             .arg(fairShare)
+                             .arg(reach)
+                             .arg(end * probed)
+                             .arg(rows)
+                             .arg(end)
+                             .arg(probed * probed);
+    // The walk goes as far as the share says the page lies, with half as far again to spare: the
+    // names of a city gather at the start of the order, where every row of the first ones
+    // matched, and a page past their end walked the whole table.
+    const QString walk = QStringLiteral("(select array_agg(ctid) from (select ctid from (select "
+                                        "ctid, hit from walked LIMIT (select %1 / greatest(%2, 1) "
+                                        "+ 1)) as passed where hit LIMIT %3) as found where %4 "
+                                        "having count(*) >= %3)")
+                             .arg(3 * end * probed / 2)
+                             .arg(hits)
+                             .arg(end)
+                             .arg(near);
     // A row that several tests find is among the matches of each: the first end rows of the list
     // are among the first end * tests of them all. The matches are read apart from the list's
     // order, behind OFFSET 0, and then sorted: planned with it, the planner may walk the sort
@@ -705,9 +738,8 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
                    bytewiseOrder(db, order, keys, name, match.captured(2)))
               .arg(end * arms.size());
     return QStringLiteral("with walked as materialized %1 select %2 from %3 where %4.ctid = "
-                          "ANY(coalesce(%5, %6, %7)) %8")
-        .arg(walked, match.captured(1), from, name, firstHits(firstWalk, QStringLiteral("true")))
-        .arg(further, gathered, order);
+                          "ANY(coalesce(%5, %6))%7 %8")
+        .arg(walked, match.captured(1), from, name, walk, gathered, ownFilter, order);
 }
 
 // PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
@@ -718,7 +750,11 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
 // Otherwise the condition stays the exact test. A pattern with a run of three characters or more
 // is found through the table's trigram index, column by column (matchesByColumn()): looked up
 // through the pairs beside its condition, the planner combined them with the trigram indexes,
-// whose rows are checked again, and computed each match's pairs anew, 3 s for a city's page.
+// whose rows are checked again, and computed each match's pairs anew, 3 s for a city's page. So
+// is a pattern that begins with a letter or digit before its first wildcard ("1%"): the trigram
+// index finds the columns whose text begins a word with it, where the pairs of a run held at a
+// column's start or anywhere else are the same (every address holds a 1), and the list walked its
+// order testing every row (2 s for 100,000 customers none of whom matched).
 //
 // The runs' pairs are computed in subqueries, values the planner does not see and takes each
 // to keep a hundredth of the rows: with the condition's own estimate it reads the matches
@@ -733,7 +769,7 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
                         const QString &condition,
                         QVariantMap &values)
 {
-    if (!runsOf(pattern, 3).isEmpty())
+    if (!runsOf(pattern, 3).isEmpty() || (!pattern.isEmpty() && pattern.front().isLetterOrNumber()))
         return matchesByColumn(index.table, alias, searched.size(), condition);
     QStringList runs = runsOf(pattern, 1);
     if (runs.isEmpty())
@@ -926,12 +962,16 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
                                rows);
         };
         if (rows > 10.0 * double(count)) {
-            const QString placed = placedKeysFirst(db, sql, match, values, count, start);
+            // The keys of the first matches stand for the first rows only where the search is
+            // the list's whole filter.
+            const bool alone = searchedAlone(sql, match).hasMatch();
+            const QString placed
+                = alone ? placedKeysFirst(db, sql, match, values, count, start) : sql;
             if (placed != sql)
                 return placed;
             const double walked = share();
             if (walked < 0 || walked * rows > 5.0 * double(count))
-                return sortKeysFirst(sql, match, values, start);
+                return alone ? sortKeysFirst(sql, match, values, start) : sql;
             return QString(sql).insert(match.capturedStart(), QLatin1Char('+'));
         }
         // Many matches (a word that most names hold, a common character): the filter of the

@@ -24,9 +24,9 @@ namespace FullText {
 // trigram table matches within a column). On PostgreSQL, when the
 // pattern's longest text between wildcards has one or two characters (below the trigram indexes'
 // reach), condition and a test that the table's index of pairs answers (the pattern bound under
-// :kshort); when it has a run of three or more, the same rows as the row addresses of each
-// column's matches, which the table's trigram index finds ("alias.ctid = ANY(array(... union all
-// ...))").
+// :kshort); when it has a run of three or more, or begins with a letter or digit (a word's
+// start), the same rows as the row addresses of each column's matches, which the table's trigram
+// index finds ("alias.ctid = ANY(array(... union all ...))").
 // condition alone for other patterns and for columns the full-text tables do not hold. condition
 // is "(term or term ...)", one term for each column in turn. pattern is taken as LIKE takes it
 // without an escape character (ESCAPE '' on PostgreSQL).
@@ -63,7 +63,9 @@ QString countStatement(const QString &sql, QVariantMap &values, qint64 limit);
 // PostgreSQL, which does not count (count is -1), a search that the pairs find exactly, or whose
 // table's trigram index finds column by column, sorts its matches' row addresses and reads
 // only the rows up to the page's end; the latter takes the page from a walk of the list's order
-// instead when its first five pages' worth of rows hold it (a word that most rows hold).
+// instead when its first rows say that the page lies near and that the walk passes fewer rows than
+// there are matches (a word that most rows hold). The list may filter its own columns after the
+// search ("... and 类型=:kind order by ...").
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
 

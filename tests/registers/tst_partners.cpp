@@ -778,7 +778,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
 // Every kind of search pages as plain LIKE does, with its count on SQLite, whichever path it
 // takes: one character, rare or in every row, at the end of a column or alone in it; two; three
 // and more, exactly through the trigram table or not; a word that every row holds; a city whose
-// names gather at the end of the order. Each at the first page, a later one and past the last,
+// names gather at the end of the order; a prefix of a column's text, or of none. Each at the first page, a later one and past the last,
 // before and after the order of the names is kept.
 void TestPartners::searchOfAnyLengthPagesAsLike()
 {
@@ -806,7 +806,10 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
                             "%路3号%",
                             "%1000%",
                             "%华1002%",
-                            "%岛%有限%"}) {
+                            "%岛%有限%",
+                            "华1%",
+                            "路3%",
+                            "1%"}) {
         SqlQuery counted(f.db(), "select count(*) " + matches);
         const int count = counted.bind(":k", key).scalar().toInt();
         for (const int recNo : {0, 48, 5000}) {
@@ -1144,10 +1147,13 @@ void TestPartners::searchFindsWhatLikeFinds()
             longest = qMax(longest, run.toUcs4().size());
         const QString ran = ranStatements().join('\n');
         // (A look-up of single characters that the trigram table folds reads the pairs too.)
+        // PostgreSQL finds a pattern that begins with a letter or digit through the trigrams,
+        // from the words that begin with it.
         const QString bigram = k.table + "_bigram";
         const bool pairs = ran.contains(bigram + " WHERE " + bigram + " MATCH :k")
                            || ran.contains("column_pairs(");
-        QVERIFY2(pairs == (longest == 1 || longest == 2), qPrintable(pattern));
+        const bool wordStart = f.db().isPostgres() && pattern.front().isLetterOrNumber();
+        QVERIFY2(pairs == ((longest == 1 || longest == 2) && !wordStart), qPrintable(pattern));
         // PostgreSQL: the pairs find exactly the matches of one run of one or two characters
         // between "%" wildcards, and the columns are not compared: the search's condition rides
         // along only in the first arm, which PostgreSQL folds away.

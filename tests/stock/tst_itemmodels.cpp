@@ -19,6 +19,12 @@ private slots:
         TestDatabases::addRows();
     }
     void materials();
+    void materialSearchesPageAsLike_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void materialSearchesPageAsLike();
     void materialCostRollsUp_data()
     {
         TestDatabases::addColumn();
@@ -126,6 +132,55 @@ void ItemModelsTest::materials()
                      "from 物料仓库主表)"),
              0);
     QVERIFY(f.userLogs().contains(QStringLiteral("删除货号:X00")));
+}
+
+// Every kind of search of the raw materials pages as plain LIKE over the same rows in the same
+// order does: a code prefix that every row holds, of premixes too (the list's own filter of the
+// kind comes after the search), in either case, one character, three, Latin letters and several runs; each at the
+// first page, a later one, a deep one and past the last, before and after the table's statistics
+// are counted (on PostgreSQL a deep page then reads the matches of a search that a sixth of the
+// rows hold instead of walking the order). On SQLite the keys of the first matches of every kind
+// gave a short page.
+void ItemModelsTest::materialSearchesPageAsLike()
+{
+    QFETCH(QString, connection);
+    ModelFixture f(connection);
+    f.exec("insert into 物料仓库主表(物料编号,货号,颜色,类型,原货号,备注) with recursive n(i) as "
+           "(select 0 union all select i+1 from n where i<2999) select 20000+i,'PR-'||CAST(10000+"
+           "(i*7919)%3000 AS varchar(8)),case i%6 when 0 then '大红' when 1 then '柠檬黄' when 2 "
+           "then '酞菁蓝' else '铁红色' end||CAST(i%50 AS varchar(4)),case when i%4=3 then '色粉' "
+           "else '原材料' end,case when i%5=0 then 'Pigment Red' else 'Fluor' end||' '||"
+           "CAST(i%300 AS varchar(4)),case when i%7=0 then '常用料' else '' end from n");
+    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    QStringList terms;
+    for (const char *column : {"货号", "颜色", "原货号", "环保", "分类", "适用范围", "备注"})
+        terms << QString::fromUtf8(column) + QLatin1Char(' ') + like;
+    const QString matches
+        = "from 物料仓库主表 where (" + terms.join(" or ") + ") and 类型='原材料'";
+    for (const bool counted : {false, true}) {
+        if (counted && f.db().isPostgres())
+            f.db().exec("analyze 物料仓库主表");
+        for (const char *key :
+             {"PR-%", "p%", "%红%", "%柠檬黄%", "%pigment%", "%大%红%1%", "%常用%"}) {
+            const int count = f.count("select count(*) " + matches, {{":k", key}});
+            for (const int recNo : {0, 48, 1800, 5000}) {
+                const QString where
+                    = QStringLiteral("%1 at %2, counted %3").arg(key).arg(recNo).arg(counted);
+                const DataPacket page = f.list(SessionFixture::doc({{"function", 100007},
+                                                                    {"operation", 300001},
+                                                                    {"sKey", key},
+                                                                    {"RecNo", recNo}}));
+                SqlQuery plain(f.db(),
+                               "select 货号 " + matches + " order by 货号 limit 24 offset "
+                                   + QString::number(qMin(count / 24 * 24, recNo)));
+                plain.bind(":k", key).exec();
+                QStringList expected;
+                while (plain.next())
+                    expected << plain.value(0).toString();
+                QVERIFY2(RegisterFixture::column(page, "货号") == expected, qPrintable(where));
+            }
+        }
+    }
 }
 
 // A new cost reaches the premixes that use the material as main or second powder, every formula
