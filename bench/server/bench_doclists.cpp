@@ -20,7 +20,6 @@
 #include "database.h"
 #include "documentlists.h"
 #include "envelope.h"
-#include "globals.h"
 #include "protocol.h"
 #include "schema.h"
 #include "serverprocess.h"
@@ -152,14 +151,9 @@ int main(int argc, char *argv[])
     for (const QString &kind : TestDatabases::kinds()) {
         const QString connection = TestDatabases::fresh(kind);
         fill(connection, lists);
-        ServerSettings settings;
-        settings.dataConnectStr = connection;
-        Globals::instance().setSettings(settings);
         ServerProcess server;
-        if (!server.start(connection)) {
-            std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        if (!BenchCalls::serve(server, connection))
             return 1;
-        }
         const QString where = QStringLiteral("%1 documents, %2").arg(Documents).arg(kind);
         const double customers = BenchCalls::freshMs(
             server.port(),

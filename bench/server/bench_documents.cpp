@@ -20,7 +20,6 @@
 #include "benchtable.h"
 #include "database.h"
 #include "documentlists.h"
-#include "globals.h"
 #include "protocol.h"
 #include "schema.h"
 #include "serverprocess.h"
@@ -123,14 +122,9 @@ int main(int argc, char *argv[])
     for (const QString &kind : TestDatabases::kinds()) {
         const QString connection = TestDatabases::fresh(kind);
         fill(connection);
-        ServerSettings settings;
-        settings.dataConnectStr = connection;
-        Globals::instance().setSettings(settings);
         ServerProcess server;
-        if (!server.start(connection)) {
-            std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        if (!BenchCalls::serve(server, connection))
             return 1;
-        }
         const quint16 port = server.port();
         const QString where = QStringLiteral("%1 deliveries, %2").arg(Deliveries).arg(kind);
         const double customers = BenchCalls::freshMs(

@@ -23,7 +23,6 @@
 #include "benchtable.h"
 #include "database.h"
 #include "datamodule.h"
-#include "globals.h"
 #include "protocol.h"
 #include "rpcclient.h"
 #include "schema.h"
@@ -315,14 +314,9 @@ int main(int argc, char *argv[])
         for (const int rows : sizes) {
             const QString connection = TestDatabases::fresh(kind);
             fill(connection, rows);
-            ServerSettings settings;
-            settings.dataConnectStr = connection;
-            Globals::instance().setSettings(settings);
             ServerProcess server;
-            if (!server.start(connection)) {
-                std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+            if (!BenchCalls::serve(server, connection))
                 return 1;
-            }
             const QString where = QStringLiteral("%1, %2 rows").arg(kind).arg(rows);
             for (const ListRun &run : lists) {
                 const QString &list = run.name;

@@ -26,7 +26,6 @@
 #include "benchcalls.h"
 #include "benchtable.h"
 #include "database.h"
-#include "globals.h"
 #include "protocol.h"
 #include "rpcclient.h"
 #include "schema.h"
@@ -484,14 +483,9 @@ int main(int argc, char *argv[])
             continue;
         const QString connection = TestDatabases::fresh(kind);
         fill(connection);
-        ServerSettings settings;
-        settings.dataConnectStr = connection;
-        Globals::instance().setSettings(settings);
         ServerProcess server;
-        if (!server.start(connection)) {
-            std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        if (!BenchCalls::serve(server, connection))
             return 1;
-        }
         RpcClient client;
         client.connectTo(QStringLiteral("127.0.0.1"), server.port(), 10000);
         QString reply;

@@ -2,10 +2,13 @@
 
 #include "database.h"
 #include "envelope.h"
+#include "globals.h"
 #include "paramdoc.h"
 #include "protocol.h"
 #include "rpcclient.h"
 #include "schema.h"
+#include "serverprocess.h"
+#include "serversettings.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
 #include "textcodec.h"
@@ -142,6 +145,17 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+bool serve(ServerProcess &server, const QString &connection)
+{
+    ServerSettings settings;
+    settings.dataConnectStr = connection;
+    Globals::instance().setSettings(settings);
+    if (server.start(connection))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+    return false;
 }
 
 } // namespace BenchCalls

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class ServerProcess;
+
 // Requests as the client packs them, the database the benchmarks call and the memory of a
 // server process.
 namespace BenchCalls {
@@ -32,6 +34,10 @@ constexpr int StockMaterials = 6600;
 constexpr int StockWarehouses = 10;
 // A new database of the kind with that stock, its warehouses listed in 仓库资料.
 QString stockDatabase(const QString &kind);
+
+// Starts server on the database of connection, which the benchmark's own statements then reach
+// through the process's settings too; says why on standard error when it cannot.
+bool serve(ServerProcess &server, const QString &connection);
 
 // The median of three calls of text (a request envelope) to the server on port, each from a
 // fresh session (connected and logged in anew, not timed) and after before, when given, in
