@@ -363,17 +363,32 @@ QStringList changeTriggerNames(const TableDef &table)
             table.name + QStringLiteral("_changes_delete")};
 }
 
+namespace {
+
+// The row of counter in TableChanges and the triggers (names: after an insert, an update, a
+// delete) that count table's changes in it; updates only of columns where they are given.
+QStringList countingTriggerSql(const TableDef &table,
+                               const QStringList &triggers,
+                               const QString &counter,
+                               const QStringList &columns = {})
+{
+    const QString body = QStringLiteral(" ON %1 BEGIN UPDATE %2 SET changes=changes+1 "
+                                        "WHERE tablename='%3'; END")
+                             .arg(table.name, changesTable(), counter);
+    return {QStringLiteral("INSERT OR IGNORE INTO %1(tablename,changes) VALUES('%2',0)")
+                .arg(changesTable(), counter),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(triggers.at(0)) + body,
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE").arg(triggers.at(1))
+                + (columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns.join(u','))
+                + body,
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE").arg(triggers.at(2)) + body};
+}
+
+} // namespace
+
 QStringList changeTriggerSql(const TableDef &table)
 {
-    const QStringList triggers = changeTriggerNames(table);
-    const QString body = QStringLiteral(" ON %1 BEGIN UPDATE %2 SET changes=changes+1 "
-                                        "WHERE tablename='%1'; END")
-                             .arg(table.name, changesTable());
-    return {QStringLiteral("INSERT OR IGNORE INTO %1(tablename,changes) VALUES('%2',0)")
-                .arg(changesTable(), table.name),
-            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(triggers.at(0)) + body,
-            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE").arg(triggers.at(1)) + body,
-            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE").arg(triggers.at(2)) + body};
+    return countingTriggerSql(table, changeTriggerNames(table), table.name);
 }
 
 QString keyChangesName(const QString &table)
@@ -396,25 +411,14 @@ QStringList keyChangeColumns(const TableDef &table)
 QStringList keyChangeTriggerNames(const TableDef &table)
 {
     return {table.name + QStringLiteral("_keys_insert"),
-            table.name + QStringLiteral("_keys_delete"),
-            table.name + QStringLiteral("_keys_update")};
+            table.name + QStringLiteral("_keys_update"),
+            table.name + QStringLiteral("_keys_delete")};
 }
 
 QStringList keyChangeTriggerSql(const TableDef &table)
 {
-    const QStringList triggers = keyChangeTriggerNames(table);
-    const QStringList columns = keyChangeColumns(table);
-    const QString name = keyChangesName(table.name);
-    const QString body = QStringLiteral(" ON %1 BEGIN UPDATE %2 SET changes=changes+1 "
-                                        "WHERE tablename='%3'; END")
-                             .arg(table.name, changesTable(), name);
-    return {QStringLiteral("INSERT OR IGNORE INTO %1(tablename,changes) VALUES('%2',0)")
-                .arg(changesTable(), name),
-            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT").arg(triggers.at(0)) + body,
-            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE").arg(triggers.at(1)) + body,
-            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE").arg(triggers.at(2))
-                + (columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns.join(u','))
-                + body};
+    return countingTriggerSql(
+        table, keyChangeTriggerNames(table), keyChangesName(table.name), keyChangeColumns(table));
 }
 
 } // namespace Schema
