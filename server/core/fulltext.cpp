@@ -182,10 +182,19 @@ coveringTextIndex(const QString &table, const QStringList &columns, QString *ali
     return index;
 }
 
+// The table's key when it is one integer column (the rowid on SQLite, unless an earlier database
+// declared it otherwise); empty otherwise.
+QString integerKey(const QString &table)
+{
+    const Schema::TableDef &def = Schema::table(table);
+    const Schema::ColumnDef *key = def.key.size() == 1 ? def.column(def.key.constFirst()) : nullptr;
+    return key && key->type == Schema::ColumnType::Integer ? key->name : QString();
+}
+
 // The column that the list is ordered by when it is one column of the searched table (under
-// alias), alone or followed by the table's integer key: the key is the rowid on SQLite, which
-// orders the rows of one value in an index of the column and in the kept order of the column
-// (rowOrder()). Empty otherwise.
+// alias), alone or followed by the table's integer key, which orders the rows of one value as an
+// index of the column (its rowid after it) and the kept order of the column (rowOrder()) do.
+// Empty otherwise.
 QString sortColumn(const QString &sql, const QString &alias, const QString &table)
 {
     static const QRegularExpression order(
@@ -197,11 +206,9 @@ QString sortColumn(const QString &sql, const QString &alias, const QString &tabl
     const QString tie = sorted.captured(4);
     if (tie.isEmpty())
         return sorted.captured(2);
-    const Schema::TableDef &def = Schema::table(table);
-    const Schema::ColumnDef *key = def.key.size() == 1 ? def.column(def.key.constFirst()) : nullptr;
-    const bool rowid = key && key->type == Schema::ColumnType::Integer
-                       && key->name.compare(tie, Qt::CaseInsensitive) == 0;
-    return rowid && sorted.captured(3) == alias ? sorted.captured(2) : QString();
+    const bool keyed
+        = sorted.captured(3) == alias && integerKey(table).compare(tie, Qt::CaseInsensitive) == 0;
+    return keyed ? sorted.captured(2) : QString();
 }
 
 // The column that the list is ordered by when it is one column of the searched table (under
@@ -324,8 +331,9 @@ sqlite3_stmt *statementOf(const SqlQuery &query)
     throw DbError(QStringLiteral("No SQLite statement"));
 }
 
-// The places of a table's rows in the order of one column (ties in rowid order), read at one count
-// of the table's changes: the rowids ascending and the place of each.
+// The places of a table's rows in the order of one column (ties in the order of the table's
+// integer key, or of rowids), read at one count of the table's changes: the rowids ascending and
+// the place of each.
 struct RowOrder
 {
     qint64 mark = 0;
@@ -369,10 +377,12 @@ rowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
         QMutexLocker locker(&keptOrdersLock);
         keptOrders[key].reading = false;
     });
+    const QString integer = integerKey(table);
+    const QString tie = integer.isEmpty() ? QStringLiteral("rowid") : integer;
     SqlQuery read(db,
                   QStringLiteral("SELECT (SELECT changes FROM %1 WHERE tablename=:table),rowid "
-                                 "FROM %2 ORDER BY %3,rowid")
-                      .arg(Schema::changesTable(), table, column));
+                                 "FROM %2 ORDER BY %3,%4")
+                      .arg(Schema::changesTable(), table, column, tie));
     read.bind(":table", table).exec();
     sqlite3_stmt *statement = statementOf(read);
     std::vector<std::pair<qint64, qint32>> rows;

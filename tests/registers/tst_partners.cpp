@@ -1084,7 +1084,7 @@ void TestPartners::sessionsSearchingAtOnceReadTheOrderOnce()
     static std::atomic<int> orderReads;
     orderReads = 0;
     SqlQuery::setObserver([](Database &, const QString &sql, const QVariantMap &) {
-        if (sql.contains(" ORDER BY 名称,rowid"))
+        if (sql.contains(" ORDER BY 名称,编号"))
             ++orderReads;
     });
     constexpr int Sessions = 8;
