@@ -11,8 +11,8 @@
 //   address), one (华, 恒, ...), a word in every name (公司, ...), Latin letters (poly, ...),
 //   several short runs (佛%塑%司, ...) and a prefix every row holds. Materials: a code prefix
 //   every row holds (PR-), a colour's character (红, ...), three characters, Latin letters and
-//   several short runs. Besides, the unsearched list's last page (a page past the end answers
-//   the last), asked the same way, against the same page.
+//   several short runs. Besides, the unsearched list's page 400 and its last page (a page past
+//   the end answers the last), asked the same way, against the same page.
 // - 32 clients logging in at once, then paging at random depths up to page 400, each with one
 //   new search in seven calls (of every kind above, in turn): the server's peak memory against
 //   its idle memory, the slowest call against the mean, and the logins answered.
@@ -44,6 +44,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 using namespace Common;
@@ -315,19 +316,22 @@ void firstSearches(ServerProcess &server, const QString &kind, const SearchedLis
     const double page = msPerCall(*pager, calls, [&list](int call) {
         return listRequest(QStringLiteral("%"), call % 10 * PageSize, list.function);
     });
-    std::vector<double> last;
-    for (int round = 0; round < 3; ++round)
-        last.push_back(
-            firstCallMs(server, listRequest(QStringLiteral("%"), LastPage, list.function)));
-    BenchTable::row(
-        QStringLiteral("last page of the unsearched list, first call of a fresh session, "
-                       "%1 %2, %3, over RPC vs a page of the list")
-            .arg(list.rows)
-            .arg(QString::fromLatin1(list.name), kind),
-        BenchCalls::median(last),
-        page,
-        QStringLiteral("ms"),
-        QStringLiteral("<= 5"));
+    for (const auto &[name, recNo] :
+         {std::pair{"page 400", (DeepestPage - 1) * PageSize}, std::pair{"last page", LastPage}}) {
+        std::vector<double> deep;
+        for (int round = 0; round < 3; ++round)
+            deep.push_back(
+                firstCallMs(server, listRequest(QStringLiteral("%"), recNo, list.function)));
+        BenchTable::row(QStringLiteral("%1 of the unsearched list, first call of a fresh session, "
+                                       "%2 %3, %4, over RPC vs a page of the list")
+                            .arg(QString::fromLatin1(name))
+                            .arg(list.rows)
+                            .arg(QString::fromLatin1(list.name), kind),
+                        BenchCalls::median(deep),
+                        page,
+                        QStringLiteral("ms"),
+                        QStringLiteral("<= 5"));
+    }
     for (const SearchKind &search : list.kinds) {
         std::vector<double> times;
         for (int round = 0; round < 3; ++round) {

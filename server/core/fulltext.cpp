@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -181,22 +182,40 @@ coveringTextIndex(const QString &table, const QStringList &columns, QString *ali
     return index;
 }
 
-// The column that the list is ordered by when it is one column of the searched table (under
-// alias); empty otherwise.
-QString sortColumn(const QString &sql, const QString &alias)
+// The table's key when it is one integer column (the rowid on SQLite, unless an earlier database
+// declared it otherwise); empty otherwise.
+QString integerKey(const QString &table)
 {
-    static const QRegularExpression order(QStringLiteral("\\border by (\\w+\\.)?(\\w+)\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption
-                                              | QRegularExpression::UseUnicodePropertiesOption);
+    const Schema::TableDef &def = Schema::table(table);
+    const Schema::ColumnDef *key = def.key.size() == 1 ? def.column(def.key.constFirst()) : nullptr;
+    return key && key->type == Schema::ColumnType::Integer ? key->name : QString();
+}
+
+// The column that the list is ordered by when it is one column of the searched table (under
+// alias), alone or followed by the table's integer key, which orders the rows of one value as an
+// index of the column (its rowid after it) and the kept order of the column (rowOrder()) do.
+// Empty otherwise.
+QString sortColumn(const QString &sql, const QString &alias, const QString &table)
+{
+    static const QRegularExpression order(
+        QStringLiteral("\\border by (\\w+\\.)?(\\w+)(?:\\s*,\\s*(\\w+\\.)?(\\w+))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch sorted = order.match(sql);
-    return sorted.hasMatch() && sorted.captured(1) == alias ? sorted.captured(2) : QString();
+    if (!sorted.hasMatch() || sorted.captured(1) != alias)
+        return {};
+    const QString tie = sorted.captured(4);
+    if (tie.isEmpty())
+        return sorted.captured(2);
+    const bool keyed
+        = sorted.captured(3) == alias && integerKey(table).compare(tie, Qt::CaseInsensitive) == 0;
+    return keyed ? sorted.captured(2) : QString();
 }
 
 // The column that the list is ordered by when it is one column of the searched table (under
 // alias) that an index begins with; empty otherwise.
 QString indexedSortColumn(const QString &sql, const QString &alias, const QString &table)
 {
-    const QString column = sortColumn(sql, alias);
+    const QString column = sortColumn(sql, alias, table);
     const auto indexed = [&](const Schema::IndexDef &index) {
         return index.table == table
                && index.columns.constFirst().compare(column, Qt::CaseInsensitive) == 0;
@@ -274,21 +293,22 @@ const QString KeysPlaceholder = QStringLiteral(":kkeys");
 
 // A search of one pair whose matches are all read: when an index of the table's key and the
 // list's sort column is there, the matches' sort values are read from it rather than from their
-// rows, and only the keys up to the page's end narrow the list; sql otherwise.
+// rows, and only the keys up to the page's end (ties by key, as the list's index holds them)
+// narrow the list; sql otherwise.
 QString sortKeysFirst(const QString &sql,
                       const QRegularExpressionMatch &narrowing,
                       QVariantMap &values,
                       qint64 start)
 {
     const QString &table = narrowing.captured(2);
-    const QString column = sortColumn(sql, narrowing.captured(1));
+    const QString column = sortColumn(sql, narrowing.captured(1), table);
     for (const Schema::IndexDef &index : Schema::sortKeyIndexes()) {
         if (index.table != table || index.columns.at(1).compare(column, Qt::CaseInsensitive) != 0)
             continue;
         values.insert(KeysPlaceholder, start + Globals::PageSize);
         const QString keys
             = QStringLiteral("%1rowid IN (SELECT %2 FROM %3 INDEXED BY %4 WHERE %2 IN (SELECT "
-                             "rowid FROM %8 WHERE %8 MATCH %5) ORDER BY %6 LIMIT %7) and ")
+                             "rowid FROM %8 WHERE %8 MATCH %5) ORDER BY %6,%2 LIMIT %7) and ")
                   .arg(narrowing.captured(1),
                        index.columns.constFirst(),
                        table,
@@ -311,8 +331,9 @@ sqlite3_stmt *statementOf(const SqlQuery &query)
     throw DbError(QStringLiteral("No SQLite statement"));
 }
 
-// The places of a table's rows in the order of one column (ties in rowid order), read at one count
-// of the table's changes: the rowids ascending and the place of each.
+// The places of a table's rows in the order of one column (ties in the order of the table's
+// integer key, or of rowids), read at one count of the table's changes: the rowids ascending and
+// the place of each.
 struct RowOrder
 {
     qint64 mark = 0;
@@ -356,10 +377,12 @@ rowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
         QMutexLocker locker(&keptOrdersLock);
         keptOrders[key].reading = false;
     });
+    const QString integer = integerKey(table);
+    const QString tie = integer.isEmpty() ? QStringLiteral("rowid") : integer;
     SqlQuery read(db,
                   QStringLiteral("SELECT (SELECT changes FROM %1 WHERE tablename=:table),rowid "
-                                 "FROM %2 ORDER BY %3,rowid")
-                      .arg(Schema::changesTable(), table, column));
+                                 "FROM %2 ORDER BY %3,%4")
+                      .arg(Schema::changesTable(), table, column, tie));
     read.bind(":table", table).exec();
     sqlite3_stmt *statement = statementOf(read);
     std::vector<std::pair<qint64, qint32>> rows;
@@ -486,45 +509,53 @@ bool oneGroup(const QString &text)
     return depth == 0 && text.startsWith(u'(');
 }
 
-// SQLite: sql (a list of one table) split into its table with its alias (1), its filter (2) and
-// its order (3), when its whole filter is the search that narrowing narrows: the narrowing and the
-// search's condition, one group of brackets. No match otherwise (the list filters its own columns
-// as well: the first rows of the matches need not be its first rows).
-QRegularExpressionMatch searchedAlone(const QString &sql, const QRegularExpressionMatch &narrowing)
+// A list of one table whose only filter is a search, through narrowing: "select ... from <from>
+// where (<narrowing><condition>) <order>".
+struct SearchedList
+{
+    QString from;
+    QString condition;
+    QString order;
+};
+
+// sql as a SearchedList; nothing when its filter holds more than the search (the matches up to
+// a page's end are then not the list's rows up to it).
+std::optional<SearchedList> searchedList(const QString &sql,
+                                         const QRegularExpressionMatch &narrowing)
 {
     static const QRegularExpression list(
         QStringLiteral("^select .+? from (\\w+(?: as \\w+)?) where \\((.+)\\) (order by [^()]+)$"),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = list.match(sql.trimmed());
-    if (!match.hasMatch() || !match.captured(2).startsWith(narrowing.captured(0))
-        || !oneGroup(match.captured(2).mid(narrowing.capturedLength())))
-        return {};
-    return match;
+    if (!match.hasMatch() || !match.captured(2).startsWith(narrowing.captured(0)))
+        return std::nullopt;
+    const QString condition = match.captured(2).mid(narrowing.capturedLength());
+    if (!oneGroup(condition))
+        return std::nullopt;
+    return SearchedList{match.captured(1), condition, match.captured(3)};
 }
 
-// SQLite: sql (a list of one table whose only filter is a search that the text table finds
-// exactly, through narrowing) without its narrowing, and values without its text, when the
-// search's condition holds for the rows up to the page from start among the first five pages'
-// worth of rows of the list's order: the walk of the sort index then stops after the page. Empty
-// otherwise.
+// SQLite: sql (a SearchedList whose search the text table finds exactly, through narrowing)
+// without its narrowing, and values without its text, when the search's condition holds for the
+// rows up to the page from start among the first five pages' worth of rows of the list's order:
+// the walk of the sort index then stops after the page. Empty otherwise.
 QString walkedFirst(Database &db,
                     const QString &sql,
                     const QRegularExpressionMatch &narrowing,
                     QVariantMap &values,
                     qint64 start)
 {
-    const QRegularExpressionMatch match = searchedAlone(sql, narrowing);
-    if (!match.hasMatch())
+    const std::optional<SearchedList> list = searchedList(sql, narrowing);
+    if (!list)
         return {};
-    const QString condition = match.captured(2).mid(narrowing.capturedLength());
     const qint64 end = start + Globals::PageSize;
     QVariantMap conditionValues = values;
     conditionValues.remove(ExactPlaceholder);
     SqlQuery probe(db,
                    QStringLiteral("SELECT count(*) FROM (SELECT %1 AS hit FROM %2 %3 LIMIT "
                                   ":kwalked) WHERE hit")
-                       .arg(condition, match.captured(1), match.captured(3)));
+                       .arg(list->condition, list->from, list->order));
     if (probe.bind(conditionValues).bind(":kwalked", WalkedPages * end).scalar().toLongLong() < end)
         return {};
     values = conditionValues;
@@ -961,17 +992,17 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
                                low,
                                rows);
         };
+        // The keys of the matches up to the page's end stand for the page only where the search
+        // is the list's whole filter (materials of one kind keep the others' matches out after).
         if (rows > 10.0 * double(count)) {
-            // The keys of the first matches stand for the first rows only where the search is
-            // the list's whole filter.
-            const bool alone = searchedAlone(sql, match).hasMatch();
+            const bool wholeFilter = searchedList(sql, match).has_value();
             const QString placed
-                = alone ? placedKeysFirst(db, sql, match, values, count, start) : sql;
+                = wholeFilter ? placedKeysFirst(db, sql, match, values, count, start) : sql;
             if (placed != sql)
                 return placed;
             const double walked = share();
             if (walked < 0 || walked * rows > 5.0 * double(count))
-                return alone ? sortKeysFirst(sql, match, values, start) : sql;
+                return wholeFilter ? sortKeysFirst(sql, match, values, start) : sql;
             return QString(sql).insert(match.capturedStart(), QLatin1Char('+'));
         }
         // Many matches (a word that most names hold, a common character): the filter of the

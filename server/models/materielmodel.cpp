@@ -175,6 +175,7 @@ bool MaterielModel::refreshPrices(const Params &params, QString &)
 void MaterielModel::list(const Params &params, int &recordCount)
 {
     QVariantMap values{{":kind", Raw}};
+    const QString key = Param::text(params, Element::SearchKey);
     const QString search = searchCondition(db(),
                                            QStringLiteral("物料仓库主表"),
                                            {QStringLiteral("货号"),
@@ -184,15 +185,19 @@ void MaterielModel::list(const Params &params, int &recordCount)
                                             QStringLiteral("分类"),
                                             QStringLiteral("适用范围"),
                                             QStringLiteral("备注")},
-                                           Param::text(params, Element::SearchKey),
+                                           key,
                                            values);
+    // Item codes can repeat: the number after the code orders the list completely, so that a
+    // page in the back half of the unsearched list is read from its end.
     openList(
         params,
         recordCount,
         QStringLiteral("select 物料编号,货号,分类,颜色,环保,原货号,适用范围,货价,最小库存,备注 "
-                       "from 物料仓库主表 where %1 and 类型=:kind order by 货号")
+                       "from 物料仓库主表 where %1 and 类型=:kind order by 货号,物料编号")
             .arg(search),
-        values);
+        values,
+        true,
+        findsEverything(key));
 }
 
 } // namespace Server

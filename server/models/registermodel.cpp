@@ -188,12 +188,17 @@ void RegisterModel::list(const Params &params, int &recordCount)
               : QStringLiteral(" where ")
                     + searchCondition(
                         db(), QString::fromUtf8(m_def.table), m_def.searchColumns, key, values);
+    // Names can repeat (an import does not check them): the number after the name orders the
+    // list completely, so that a page in the back half of the unsearched list is read from its
+    // end. A search's pages are found by FullText::pageStatement, from the list's start.
     openList(
         params,
         recordCount,
-        QStringLiteral("select %1 from %2%3 order by 名称")
+        QStringLiteral("select %1 from %2%3 order by 名称,编号")
             .arg(m_def.listColumns.join(QLatin1Char(',')), QString::fromUtf8(m_def.table), where),
-        values);
+        values,
+        true,
+        where.isEmpty());
 }
 
 } // namespace Server

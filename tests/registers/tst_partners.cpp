@@ -233,6 +233,8 @@ private Q_SLOTS:
     void searchOfMoreMatchesThanCountedPagesAsLike();
     void searchOfSeveralRunsPagesAsLike_data();
     void searchOfSeveralRunsPagesAsLike();
+    void deepPagesOfTiedNamesPageAsLike_data() { addKindRows(); }
+    void deepPagesOfTiedNamesPageAsLike();
     void searchSortsUnderTheDatabasesCollation_data();
     void searchSortsUnderTheDatabasesCollation();
     void sessionsSearchingAtOnceReadTheOrderOnce();
@@ -743,8 +745,9 @@ void TestPartners::searchOfOnePairPagesAsLike()
             QVERIFY2(!plan.contains("Seq Scan"), shown);
             const QRegularExpression walk(
                 QStringLiteral("Index Scan using \"%1_名称\".* rows=(\\d+) loops").arg(k.table));
+            // The names' ties are sorted by number as the walk goes, 32 rows at a time.
             for (auto it = walk.globalMatch(plan); it.hasNext();)
-                QVERIFY2(it.next().captured(1).toInt() <= pages * 24 + 1, shown);
+                QVERIFY2(it.next().captured(1).toInt() <= pages * 24 + 32, shown);
             const QRegularExpression pairs(
                 QStringLiteral("Bitmap Index Scan on \"%1_column_pairs\"[^\n]*never executed")
                     .arg(k.table));
@@ -950,6 +953,71 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
     }
 }
 
+// Names repeat (an import does not check them) and the list orders by name and then number: a
+// deep page, a page in the back half (read from the list's end) and the last page of the list
+// and of its searches hold the rows plain LIKE gives in that order, nameless rows where the
+// database sorts them, each search twice (SQLite places the second by the kept order of the
+// names). The numbers fall as the rows are written, so the rows of one name lie in the table
+// against the order of their numbers.
+void TestPartners::deepPagesOfTiedNamesPageAsLike()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, kind);
+    const Kind &k = kinds().at(kind);
+    RegisterFixture f(connection);
+    constexpr int Rows = 10100;
+    f.db().exec(QStringLiteral(
+                    "insert into %1(编号,名称,地址) with recursive n(i) as (select 0 union all "
+                    "select i+1 from n where i<%2) select %3-i,case when i%20=7 then '佛山' else "
+                    "'青岛' end||CAST(100000+i/4 AS varchar(8)),'' from n")
+                    .arg(k.table)
+                    .arg(Rows - 1)
+                    .arg(Rows));
+    // Invoice data requires a name.
+    if (k.function != 100026)
+        f.db().exec("insert into " + k.table + "(编号,名称,地址) values(20001,null,'青岛'),"
+                    + "(20000,null,'佛山')");
+    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    struct Search
+    {
+        QString key;
+        QString where;
+    };
+    const QList<Search> searches{{"%", QString()},
+                                 {"%青岛%", " where 名称 " + like + " or 地址 " + like},
+                                 {"%佛山%", " where 名称 " + like + " or 地址 " + like}};
+    for (const Search &search : searches) {
+        const QVariantMap values
+            = search.where.isEmpty() ? QVariantMap() : QVariantMap{{":k", search.key}};
+        const int total
+            = f.scalar("select count(*) from " + k.table + search.where, values).toInt();
+        const int last = (total - 1) / 24 * 24;
+        for (const int recNo : {total / 4 / 24 * 24, total * 3 / 4 / 24 * 24, last, 100000000}) {
+            for (int time = 0; time < 2; ++time) {
+                int count = 0;
+                const DataPacket page = f.list(
+                    doc(k,
+                        300001,
+                        {{Element::SearchKey, search.key}, {Element::RecordOffset, recNo}}),
+                    &count);
+                SqlQuery plain(f.db(),
+                               QStringLiteral("select 编号 from %1%2 order by 名称,编号 limit 24 "
+                                              "offset %3")
+                                   .arg(k.table, search.where)
+                                   .arg(qMin(recNo, last)));
+                plain.bind(values).exec();
+                QStringList expected;
+                while (plain.next())
+                    expected << plain.value(0).toString();
+                const QString where = QStringLiteral("%1 at %2").arg(search.key).arg(recNo);
+                QVERIFY2(RegisterFixture::column(page, "编号") == expected, qPrintable(where));
+                if (recNo >= last)
+                    QVERIFY2(count == total, qPrintable(where));
+            }
+        }
+    }
+}
+
 void TestPartners::searchSortsUnderTheDatabasesCollation_data()
 {
     QTest::addColumn<QString>("clause");
@@ -1019,7 +1087,7 @@ void TestPartners::sessionsSearchingAtOnceReadTheOrderOnce()
     static std::atomic<int> orderReads;
     orderReads = 0;
     SqlQuery::setObserver([](Database &, const QString &sql, const QVariantMap &) {
-        if (sql.contains(" ORDER BY 名称,rowid"))
+        if (sql.contains(" ORDER BY 名称,编号"))
             ++orderReads;
     });
     constexpr int Sessions = 8;

@@ -25,6 +25,12 @@ private slots:
         TestDatabases::addRows();
     }
     void materialSearchesPageAsLike();
+    void materialsOfTiedCodesPageAsLike_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void materialsOfTiedCodesPageAsLike();
     void materialCostRollsUp_data()
     {
         TestDatabases::addColumn();
@@ -179,6 +185,53 @@ void ItemModelsTest::materialSearchesPageAsLike()
                     expected << plain.value(0).toString();
                 QVERIFY2(RegisterFixture::column(page, "货号") == expected, qPrintable(where));
             }
+        }
+    }
+}
+
+// Codes repeat among imported rows and the list orders by code and then number: a page in each
+// half and the last page of the list and of a search hold the raw materials plain LIKE gives in
+// that order, premixes left out. The numbers fall as the rows are written, against the order of
+// the rows of one code in the table.
+void ItemModelsTest::materialsOfTiedCodesPageAsLike()
+{
+    QFETCH(QString, connection);
+    ModelFixture f(connection);
+    constexpr int Rows = 3000;
+    f.db().exec(QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型) with recursive "
+                               "n(i) as (select 0 union all select i+1 from n where i<%1) select "
+                               "%2-i,'X'||CAST(10000+i/4 AS varchar(8)),case when i%9=2 then '红' "
+                               "else '蓝' end,case when i%7=3 then '预混' else '原材料' end from n")
+                    .arg(Rows - 1)
+                    .arg(Rows));
+    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    for (const QString &key : {QStringLiteral("%"), QStringLiteral("%红%")}) {
+        const QString where
+            = key == "%" ? QStringLiteral(" where 类型='原材料'")
+                         : " where 类型='原材料' and (货号 " + like + " or 颜色 " + like + ")";
+        const QVariantMap values = key == "%" ? QVariantMap() : QVariantMap{{":k", key}};
+        const int total = f.scalar("select count(*) from 物料仓库主表" + where, values).toInt();
+        const int last = (total - 1) / 24 * 24;
+        for (const int recNo : {total / 4 / 24 * 24, total * 3 / 4 / 24 * 24, last, 100000000}) {
+            int count = 0;
+            const DataPacket page = f.list(
+                SessionFixture::doc(
+                    {{"function", 100007}, {"operation", 300001}, {"sKey", key}, {"RecNo", recNo}}),
+                &count);
+            SqlQuery plain(
+                f.db(),
+                QStringLiteral("select 物料编号 from 物料仓库主表%1 order by 货号,物料编号 "
+                               "limit 24 offset %2")
+                    .arg(where)
+                    .arg(qMin(recNo, last)));
+            plain.bind(values).exec();
+            QStringList expected;
+            while (plain.next())
+                expected << plain.value(0).toString();
+            const QString at = QStringLiteral("%1 at %2").arg(key).arg(recNo);
+            QVERIFY2(RegisterFixture::column(page, "物料编号") == expected, qPrintable(at));
+            if (recNo >= last)
+                QVERIFY2(count == total, qPrintable(at));
         }
     }
 }
