@@ -1,6 +1,7 @@
 #include "fulltext.h"
 
 #include "database.h"
+#include "fulltextpostgres.h"
 #include "globals.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
@@ -23,19 +24,6 @@ namespace FullText {
 namespace {
 
 const QString TextPlaceholder = QStringLiteral(":ktext");
-
-// The runs of characters between the pattern's wildcards that have at least length characters
-// (the tokenizers count characters, not UTF-16 units), longest first.
-QStringList runsOf(const QString &pattern, int length)
-{
-    static const QRegularExpression wildcards(QStringLiteral("[%_]"));
-    QStringList runs;
-    for (const QString &run : pattern.split(wildcards, Qt::SkipEmptyParts)) {
-        if (run.toUcs4().size() >= length)
-            runs << run;
-    }
-    return runs;
-}
 
 // The full-text query that finds every row a LIKE pattern can match: each run of three or more
 // characters between the pattern's wildcards as a phrase, which the trigram table finds in any of
@@ -95,14 +83,6 @@ QStringList rarerRuns(Database &db,
             rarer << run;
     }
     return rarer.isEmpty() ? runs : rarer;
-}
-
-// The run of a pattern that is one run of characters between "%" wildcards; empty otherwise.
-QString loneRun(const QString &pattern)
-{
-    static const QRegularExpression shape(QStringLiteral("^%+([^%_]+)%+$"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    return shape.match(pattern).captured(1);
 }
 
 // The characters beyond ASCII that the trigram table folds to an ASCII letter of run (the Kelvin
@@ -489,14 +469,6 @@ QString placedKeysFirst(Database &db,
     return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keysFirst);
 }
 
-// The pages' worth of rows of a list's order that a search walks first for its page: the page is
-// found there when a fifth of the rows or more match (a word that most rows hold, a character of
-// brands), and the walk costs little beside reading the matches when it is not.
-constexpr qint64 WalkedPages = 5;
-// How far a walk goes on, in pages' worth of rows, where the first one found a fair share of its
-// page (PostgreSQL).
-constexpr qint64 FurtherPages = 25;
-
 // Whether text is one group of brackets: "(...)" with no bracket closed before its end.
 bool oneGroup(const QString &text)
 {
@@ -562,307 +534,28 @@ QString walkedFirst(Database &db,
     return QString(sql).remove(narrowing.capturedStart(), narrowing.capturedLength());
 }
 
-// The runs of a pattern under placeholders of their own (PostgreSQL).
-const QString ShortPlaceholder = QStringLiteral(":kshort%1");
-const QString ShownPlaceholder = QStringLiteral(":kshown");
-
-// How a search condition joins its columns' terms, and how matchesOf() joins its arms.
-const QString TermSeparator = QStringLiteral(" or ");
-const QString ArmSeparator = QStringLiteral(" union all ");
-// What the first arm of matchesOf() tests before the search's condition.
-const QString ConditionArm = QStringLiteral("false and ");
-
-// PostgreSQL: the rows that condition matches, found by tests (each a test of the table's rows
-// under alias that an index answers exactly, and their rows together exactly those of condition),
-// as their row addresses: "name.ctid = ANY(array(select name.ctid from table as name where false
-// and condition union all select name.ctid from table as name where test ...))". The condition
-// rides along in an arm that PostgreSQL folds away unread, for a walk of the list's order that
-// tests it on each row it passes (matchesFirst()): there it costs less than the indexes' tests.
-QString matchesOf(const QString &table,
-                  const QString &alias,
-                  const QString &condition,
-                  const QStringList &tests)
-{
-    const QString name = alias.isEmpty() ? table : alias.chopped(1);
-    const QString from = alias.isEmpty() ? table : table + QStringLiteral(" as ") + name;
-    const QString head = QStringLiteral("select %1.ctid from %2 where ").arg(name, from);
-    QStringList arms{head + ConditionArm + condition};
-    for (const QString &test : tests)
-        arms << head + test;
-    return QStringLiteral("%1.ctid = ANY(array(%2))").arg(name, arms.join(ArmSeparator));
-}
-
-// PostgreSQL: matchesOf() with each column's term of condition ("(term or term ...)", one term
-// for each of count searched columns) as its test, which the table's trigram index answers for
-// that column and only that column's term checks again, where the terms combined by "or" were
-// checked all for every row the index found (four times the time for a city's 5,000 customers).
-// The condition itself when it is not of that shape.
-QString matchesByColumn(const QString &table,
-                        const QString &alias,
-                        qsizetype count,
-                        const QString &condition)
-{
-    if (!condition.startsWith(QLatin1Char('(')) || !condition.endsWith(QLatin1Char(')')))
-        return condition;
-    const QStringList terms = condition.mid(1, condition.size() - 2).split(TermSeparator);
-    if (terms.size() != count)
-        return condition;
-    return matchesOf(table, alias, condition, terms);
-}
-
-// The keys of order ("order by key, ..."), each a column of name's table ("name.column" or
-// "column") with its direction; empty when one of them is not.
-struct OrderKey
-{
-    QString column;
-    QString direction; // " asc", " desc" or empty
-};
-QList<OrderKey> orderKeys(const QString &order, const QString &name)
-{
-    static const QRegularExpression key(QStringLiteral("^(?:(\\w+)\\.)?(\\w+)( (?:asc|desc))?$"),
-                                        QRegularExpression::UseUnicodePropertiesOption
-                                            | QRegularExpression::CaseInsensitiveOption);
-    QList<OrderKey> keys;
-    for (const QString &item : order.section(QLatin1Char(' '), 2).split(u',')) {
-        const QRegularExpressionMatch match = key.match(item.trimmed());
-        if (!match.hasMatch() || (match.hasCaptured(1) && match.captured(1) != name))
-            return {};
-        keys << OrderKey{match.captured(2), match.captured(3)};
-    }
-    return keys;
-}
-
-// The columns of keys (orderKeys()), each under name ("name.column, ..."); every column
-// ("name.*") when there are none.
-QString sortedColumns(const QList<OrderKey> &keys, const QString &name)
-{
-    if (keys.isEmpty())
-        return name + QStringLiteral(".*");
-    QStringList columns;
-    for (const OrderKey &key : keys)
-        columns << name + QLatin1Char('.') + key.column;
-    return columns.join(QStringLiteral(", "));
-}
-
-// order (of the rows of table under name, its keys parsed by orderKeys()) with each key that is
-// a text column compared byte by byte (COLLATE "C"), when the database's collation orders text
-// so (Database::collationIsBytewise()); order itself otherwise. The same order, sorted faster:
-// PostgreSQL compares text under a C library collation such as C.UTF-8 by copying both and
-// calling strcoll(), under "C" with memcmp() (a tenth of a search sorting a city's 5,000
-// matches). A walk of an index keeps order as it is: the index is built under the database's
-// collation.
-QString bytewiseOrder(const Database &db,
-                      const QString &order,
-                      const QList<OrderKey> &keys,
-                      const QString &name,
-                      const QString &table)
-{
-    if (!db.collationIsBytewise() || keys.isEmpty())
-        return order;
-    const Schema::TableDef &def = Schema::table(table);
-    QStringList sorted;
-    for (const OrderKey &key : keys) {
-        const Schema::ColumnDef *column = def.column(key.column);
-        const bool text = column
-                          && (column->type == Schema::ColumnType::VarChar
-                              || column->type == Schema::ColumnType::Text);
-        sorted << name + QLatin1Char('.') + key.column
-                      + (text ? QStringLiteral(" COLLATE \"C\"") : QString()) + key.direction;
-    }
-    return QStringLiteral("order by ") + sorted.join(QStringLiteral(", "));
-}
-
-// PostgreSQL: the page from start of a list of one table whose filter is a search that matchesOf()
-// gave, and of the list's own columns after it ("and 类型=:kind"; sql otherwise). The rows up to
-// the page's end are taken from a walk of the list's order when its first rows say that the page
-// lies near and that walking there costs less than reading every match (a word that most rows
-// hold), or else from the tests' matches, all read through their indexes and sorted by the list's
-// order with only the row addresses and sort values kept (the planner walked the sort index for a
-// search whose matches gather late in the order, and read every match of a word that most rows
-// hold); the page's rows alone are then read whole.
-QString matchesFirst(const Database &db, const QString &sql, qint64 start)
-{
-    static const QRegularExpression list(
-        QStringLiteral("^select ([^()]+?) from (\\w+)( as (\\w+))? where (\\w+)\\.ctid = "
-                       "ANY\\(array\\((select .+)\\)\\)(?: and ([^()]+))? (order by [^()]+)$"),
-        QRegularExpression::UseUnicodePropertiesOption
-            | QRegularExpression::DotMatchesEverythingOption
-            | QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = list.match(sql.trimmed());
-    const QString name = match.captured(4).isEmpty() ? match.captured(2) : match.captured(4);
-    if (!match.hasMatch() || match.captured(5) != name)
-        return sql;
-    const QString from = match.captured(2) + match.captured(3);
-    const QString &own = match.captured(7);
-    const QString &order = match.captured(8);
-    const QString head = QStringLiteral("select %1.ctid from %2 where ").arg(name, from);
-    QStringList arms = match.captured(6).split(ArmSeparator);
-    if (arms.size() < 2 || !arms.constFirst().startsWith(head + ConditionArm))
-        return sql;
-    const QString condition = arms.takeFirst().mid(head.size() + ConditionArm.size());
-    const QString ownFilter = own.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(own);
-    const QList<OrderKey> keys = orderKeys(order, name);
-    const QString sorted = sortedColumns(keys, name);
-    QStringList sortArms;
-    for (const QString &arm : std::as_const(arms)) {
-        if (!arm.startsWith(head))
-            return sql;
-        sortArms << QStringLiteral("select %1.ctid as row_address, %2 from %3 where (%4)%5")
-                        .arg(name, sorted, from, arm.mid(head.size()), ownFilter);
-    }
-    const qint64 end = start + Globals::PageSize;
-    // The list's order walked through as far as the page may lie, each row with whether it
-    // matches: the walk reads it only as far as it goes.
-    const QString walked = QStringLiteral("(select %1.ctid, %2 as hit from %3 where true%4 %5 "
-                                          "LIMIT %6)")
-                               .arg(name, condition, from, ownFilter, order)
-                               .arg(FurtherPages * end);
-    // The matches among the first rows of the walk (five pages' worth up to the page's end, at
-    // most the reach of a walk for the first page) tell the share of rows that match. The walk
-    // is taken when the page lies within its reach at that share, with half as far again to
-    // spare: a tenth of the rows matching finds its first page there, where reading and sorting
-    // every match read ten times the rows. A search whose matches gather later in the order finds
-    // too few. Beyond the reach of a first page's walk, it is taken only when it passes fewer
-    // rows than there are matches (end / share against share * the table's rows as its
-    // statistics last counted them; a table not counted yet is taken as large): page 400 of a
-    // tenth of 100,000 customers walked the whole table testing every row (a second), where its
-    // matches are read in tens of milliseconds.
-    const qint64 reach = FurtherPages * Globals::PageSize;
-    const qint64 probed = qMin(WalkedPages * end, reach);
-    const qint64 fairShare = (3 * probed + 2 * FurtherPages - 1) / (2 * FurtherPages);
-    const QString hits = QStringLiteral("(select count(*) from (select hit from walked LIMIT %1) "
-                                        "as probe where hit)")
-                             .arg(probed);
-    const QString rows = QStringLiteral("(select nullif(greatest(reltuples, 0), 0) from pg_class "
-                                        "where oid = '\"%1\"'::regclass)")
-                             .arg(match.captured(2));
-    const QString near = QStringLiteral("%1 >= %2 and (%1 * %3 >= %4 or coalesce(%1 * %1 * %5 >= "
-                                        "%6::float8 * %7, true))")
-                             .arg(hits)
-                             .arg(fairShare)
-                             .arg(reach)
-                             .arg(end * probed)
-                             .arg(rows)
-                             .arg(end)
-                             .arg(probed * probed);
-    // The walk goes as far as the share says the page lies, with half as far again to spare: the
-    // names of a city gather at the start of the order, where every row of the first ones
-    // matched, and a page past their end walked the whole table.
-    const QString walk = QStringLiteral("(select array_agg(ctid) from (select ctid from (select "
-                                        "ctid, hit from walked LIMIT (select %1 / greatest(%2, 1) "
-                                        "+ 1)) as passed where hit LIMIT %3) as found where %4 "
-                                        "having count(*) >= %3)")
-                             .arg(3 * end * probed / 2)
-                             .arg(hits)
-                             .arg(end)
-                             .arg(near);
-    // A row that several tests find is among the matches of each: the first end rows of the list
-    // are among the first end * tests of them all. The matches are read apart from the list's
-    // order, behind OFFSET 0, and then sorted: planned with it, the planner may walk the sort
-    // index through them (the trigram indexes' estimates of many matches), which reads most of
-    // the table when they gather late in the order. A materialized CTE kept them apart as well,
-    // at the cost of a copy of each match.
-    const QString gathered
-        = QStringLiteral("array(select %1.row_address from (%2 offset 0) as %1 %3 LIMIT %4)")
-              .arg(name,
-                   sortArms.join(ArmSeparator),
-                   bytewiseOrder(db, order, keys, name, match.captured(2)))
-              .arg(end * arms.size());
-    return QStringLiteral("with walked as materialized %1 select %2 from %3 where %4.ctid = "
-                          "ANY(coalesce(%5, %6))%7 %8")
-        .arg(walked, match.captured(1), from, name, walk, gathered, ownFilter, order);
-}
-
-// PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives
-// the trigram indexes nothing to look up. The table's index of tagged pairs finds the rows where
-// one of the searched columns holds each such run (Schema::patternPairsFunction()): exactly the
-// rows that the condition matches when the pattern is one run between "%" wildcards, which are
-// then the test of matchesOf() (comparing the columns of each match cost more than reading it).
-// Otherwise the condition stays the exact test. A pattern with a run of three characters or more
-// is found through the table's trigram index, column by column (matchesByColumn()): looked up
-// through the pairs beside its condition, the planner combined them with the trigram indexes,
-// whose rows are checked again, and computed each match's pairs anew, 3 s for a city's page. So
-// is a pattern that begins with a letter or digit before its first wildcard ("1%"): the trigram
-// index finds the columns whose text begins a word with it, where the pairs of a run held at a
-// column's start or anywhere else are the same (every address holds a 1), and the list walked its
-// order testing every row (2 s for 100,000 customers none of whom matched).
-//
-// The runs' pairs are computed in subqueries, values the planner does not see and takes each
-// to keep a hundredth of the rows: with the condition's own estimate it reads the matches
-// through the index and sorts them. An exact search asks for its run a second time with the
-// value in sight, which costs nothing (the index reads a run's rows once): the planner reads
-// the run's share of the rows from the statistics of the index, where a list that matchesFirst()
-// does not page leaves it the choice between the matches and a walk of the sort index.
-QString narrowedByPairs(const Schema::TextIndexDef &index,
-                        const QString &alias,
-                        const QStringList &searched,
-                        const QString &pattern,
-                        const QString &condition,
-                        QVariantMap &values)
-{
-    if (!runsOf(pattern, 3).isEmpty() || (!pattern.isEmpty() && pattern.front().isLetterOrNumber()))
-        return matchesByColumn(index.table, alias, searched.size(), condition);
-    QStringList runs = runsOf(pattern, 1);
-    if (runs.isEmpty())
-        return condition;
-    runs.removeDuplicates();
-    QStringList columns;
-    for (const QString &column : index.columns)
-        columns << alias + column;
-    QStringList places;
-    for (const QString &column : searched)
-        places << QString::number(index.columns.indexOf(column, Qt::CaseInsensitive) + 1);
-    // A run's pairs compared with those of the rows, hidden from the planner or in its sight.
-    const auto term = [&](const QString &run, const QString &placeholder, bool hidden) {
-        values.insert(placeholder, run);
-        const QString pairs
-            = QStringLiteral("%1(%2,'{%3}')")
-                  .arg(Schema::patternPairsFunction(), placeholder, places.join(QLatin1Char(',')));
-        return Schema::rowPairsOf(columns) + QStringLiteral(" && ")
-               + (hidden ? QStringLiteral("(select %1)").arg(pairs) : pairs);
-    };
-    QStringList terms;
-    for (const QString &run : runs)
-        terms << term(run, ShortPlaceholder.arg(terms.size()), true);
-    if (loneRun(pattern).isEmpty())
-        return QStringLiteral("(%1 and %2)").arg(condition, terms.join(QStringLiteral(" and ")));
-    return matchesOf(
-        index.table,
-        alias,
-        condition,
-        {QStringLiteral("%1 and %2")
-             .arg(terms.constFirst(), term(runs.constFirst(), ShownPlaceholder, false))});
-}
-
-// PostgreSQL: the page from start of a list whose search the pairs find exactly (sql otherwise,
-// and for a statement of another shape than columns of one table, a condition and an order). The
-// matches are sorted by their sort values and row addresses alone, and only the rows up to the
-// page's end are read whole: sorting the whole rows copied each match, a seventh of the statement
-// for a city's 5,000 customers.
-QString addressesFirst(const QString &sql, qint64 start)
-{
-    if (!sql.contains(ShownPlaceholder))
-        return sql;
-    static const QRegularExpression list(
-        QStringLiteral("^select ([^()]+?) from (\\w+)( as (\\w+))? where (.+) (order by [^()]+)$"),
-        QRegularExpression::UseUnicodePropertiesOption
-            | QRegularExpression::DotMatchesEverythingOption
-            | QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = list.match(sql.trimmed());
-    if (!match.hasMatch())
-        return sql;
-    const QString table = match.captured(2) + match.captured(3);
-    const QString address = (match.captured(4).isEmpty() ? match.captured(2) : match.captured(4))
-                            + QStringLiteral(".ctid");
-    const QString &order = match.captured(6);
-    return QStringLiteral("select ") + match.captured(1) + QStringLiteral(" from ") + table
-           + QStringLiteral(" where ") + address + QStringLiteral(" = ANY(array(select ") + address
-           + QStringLiteral(" from ") + table + QStringLiteral(" where ") + match.captured(5)
-           + QLatin1Char(' ') + order + QStringLiteral(" LIMIT ")
-           + QString::number(start + Globals::PageSize) + QStringLiteral(")) ") + order;
-}
-
 } // namespace
+
+// The runs of characters between the pattern's wildcards that have at least length characters
+// (the tokenizers count characters, not UTF-16 units), longest first.
+QStringList runsOf(const QString &pattern, int length)
+{
+    static const QRegularExpression wildcards(QStringLiteral("[%_]"));
+    QStringList runs;
+    for (const QString &run : pattern.split(wildcards, Qt::SkipEmptyParts)) {
+        if (run.toUcs4().size() >= length)
+            runs << run;
+    }
+    return runs;
+}
+
+// The run of a pattern that is one run of characters between "%" wildcards; empty otherwise.
+QString loneRun(const QString &pattern)
+{
+    static const QRegularExpression shape(QStringLiteral("^%+([^%_]+)%+$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    return shape.match(pattern).captured(1);
+}
 
 QString narrowed(Database &db,
                  const QString &table,
