@@ -48,8 +48,8 @@ QString foundNumbers(Database &db,
                      const QString &joiner,
                      QVariantMap &values)
 {
-    const QString number = list.number.section(QLatin1Char('.'), -1);
-    const QString alias = list.number.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    const QString number = list.numberColumn();
+    const QString alias = list.alias();
     QStringList found;
     if (!own.isEmpty()) {
         QStringList columns;
@@ -91,7 +91,7 @@ bool fewFound(Database &db, const QString &found, const QVariantMap &values)
 // common trigrams.
 QString rowsOf(const DocumentList &list, const QString &found)
 {
-    const QString number = list.number.section(QLatin1Char('.'), -1);
+    const QString number = list.numberColumn();
     return QStringLiteral("array(select header.ctid from unnest(array(%1)) as found cross join "
                           "lateral (select ctid from %2 as header where header.%3>=found and "
                           "header.%3<=found limit 1) as header)")
@@ -102,14 +102,14 @@ QString rowsOf(const DocumentList &list, const QString &found)
 
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
 {
-    const QString number = list.number.section(QLatin1Char('.'), -1);
+    const QString number = list.numberColumn();
     const QString lines
         = QStringLiteral("exists (select 1 from %1 as line inner join 物料仓库主表 as item on "
                          "item.物料编号=line.物料编号 where line.%2=%3)")
               .arg(list.lines, number, list.number);
     if (RegisterHelpers::findsEverything(key))
         return list.linesRequired ? lines : QStringLiteral("(1=1)");
-    const QString alias = list.number.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    const QString alias = list.alias();
     QStringList own;
     QStringList party;
     for (const QString &column : list.columns)

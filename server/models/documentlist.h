@@ -16,6 +16,9 @@ struct DocumentList
     // same name.
     QString table;
     QString number;
+    // The number's column under no alias ("送货单号"), and the header's alias with its dot ("a.").
+    QString numberColumn() const { return number.section(QLatin1Char('.'), -1); }
+    QString alias() const { return number.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.'); }
     // Columns of the header (under the number's alias) and of its party compared with the key.
     QStringList columns;
     // The lines table, searched through its items (物料仓库主表 as item) for the key.

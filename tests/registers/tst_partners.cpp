@@ -634,7 +634,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
           "CAST(100000+i AS varchar(8)),case when i%8=0 then '东莞大道' when i%50=1 then "
           "'华南大道' when i%12=5 then '华北大道' when i>=2790 then '西湖大道' else '大道' end "
           "from n");
-    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString like = TestDatabases::likeKey(f.db().isPostgres());
     const bool nameIndexed = std::any_of(
         Schema::indexes().cbegin(), Schema::indexes().cend(), [&k](const Schema::IndexDef &index) {
             return index.table == k.table && index.columns.constFirst() == "名称";
@@ -795,7 +795,7 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
                   "'佛山市' else '' end||'华'||CAST(100000+i AS varchar(8))||case when i%5=0 "
                   "then '色母' else '' end||'有限公司',case when i%7=0 then '厂' else '路'||"
                   "CAST(i%40 AS varchar(4))||'号' end from n");
-    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString like = TestDatabases::likeKey(f.db().isPostgres());
     const QString matches = QStringLiteral("from %1 where 名称 %2 or 地址 %2").arg(k.table, like);
     for (const char *key : {"%厂%",
                             "%司%",
@@ -849,7 +849,7 @@ void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
     const Kind &k = kinds().constFirst();
     RegisterFixture f(connection);
     addCityNames(f, k);
-    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString like = TestDatabases::likeKey(f.db().isPostgres());
     for (const auto &[key, walkedAlone] : {std::pair{"%公司%", true}, std::pair{"%青岛%", false}}) {
         const int count
             = f.scalar("select count(*) from " + k.table + " where 名称 " + like, {{":k", key}})
@@ -914,7 +914,7 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
     const Kind &k = kinds().constFirst();
     RegisterFixture f(connection);
     addCityNames(f, k);
-    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString like = TestDatabases::likeKey(f.db().isPostgres());
     const int count
         = f.scalar("select count(*) from " + k.table + " where 名称 " + like, {{":k", key}})
               .toInt();
@@ -977,7 +977,7 @@ void TestPartners::deepPagesOfTiedNamesPageAsLike()
     if (k.function != 100026)
         f.db().exec("insert into " + k.table + "(编号,名称,地址) values(20001,null,'青岛'),"
                     + "(20000,null,'佛山')");
-    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString like = TestDatabases::likeKey(f.db().isPostgres());
     struct Search
     {
         QString key;
@@ -1169,7 +1169,7 @@ void TestPartners::searchFindsWhatLikeFinds()
             .bind(":c", rows.at(i)[2] ? QVariant(QString::fromUtf8(rows.at(i)[2])) : QVariant())
             .exec();
     }
-    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString like = TestDatabases::likeKey(f.db().isPostgres());
     const QString plain
         = QStringLiteral("select 名称 from %1 where 名称 %2 or 地址 %2 or 联系人 %2 "
                          "order by 名称")

@@ -157,7 +157,7 @@ void ItemModelsTest::materialSearchesPageAsLike()
            "then '酞菁蓝' else '铁红色' end||CAST(i%50 AS varchar(4)),case when i%4=3 then '色粉' "
            "else '原材料' end,case when i%5=0 then 'Pigment Red' else 'Fluor' end||' '||"
            "CAST(i%300 AS varchar(4)),case when i%7=0 then '常用料' else '' end from n");
-    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString like = TestDatabases::likeKey(f.db().isPostgres());
     QStringList terms;
     for (const char *column : {"货号", "颜色", "原货号", "环保", "分类", "适用范围", "备注"})
         terms << QString::fromUtf8(column) + QLatin1Char(' ') + like;
@@ -204,7 +204,7 @@ void ItemModelsTest::materialsOfTiedCodesPageAsLike()
                                "else '蓝' end,case when i%7=3 then '预混' else '原材料' end from n")
                     .arg(Rows - 1)
                     .arg(Rows));
-    const QString like = f.db().isPostgres() ? "ILIKE :k ESCAPE ''" : "LIKE :k";
+    const QString like = TestDatabases::likeKey(f.db().isPostgres());
     for (const QString &key : {QStringLiteral("%"), QStringLiteral("%红%")}) {
         const QString where
             = key == "%" ? QStringLiteral(" where 类型='原材料'")

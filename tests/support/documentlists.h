@@ -3,6 +3,7 @@
 #include "database.h"
 #include "protocol.h"
 #include "sqlquery.h"
+#include "testdatabase.h"
 
 #include <QList>
 #include <QString>
@@ -422,7 +423,7 @@ inline QString plainOn(const Server::Database &db, const List &list)
     if (!db.isPostgres())
         return list.plain;
     return QString(list.plain)
-        .replace(QStringLiteral(" LIKE :k"), QStringLiteral(" ILIKE :k ESCAPE ''"));
+        .replace(QStringLiteral(" LIKE :k"), QLatin1Char(' ') + TestDatabases::likeKey(true));
 }
 
 } // namespace DocumentLists

@@ -191,4 +191,9 @@ bool setSchemaBuilder(std::function<void(const QString &connection)> build)
     return true;
 }
 
+QString likeKey(bool postgres)
+{
+    return postgres ? QStringLiteral("ILIKE :k ESCAPE ''") : QStringLiteral("LIKE :k");
+}
+
 } // namespace TestDatabases

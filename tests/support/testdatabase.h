@@ -18,6 +18,9 @@ void addColumn();    // QTest::addColumn<QString>("connection")
 void addRows();      // one row per available database, each a new empty database
 QStringList kinds(); // "sqlite", and "postgres" when available
 bool postgresAvailable();
+// A search key bound as :k compared as the lists compare it, written as plain LIKE: ILIKE on
+// PostgreSQL, where the lists compare without case ("ILIKE :k ESCAPE ''"), else "LIKE :k".
+QString likeKey(bool postgres);
 // A row of a data table whose first column is the connection, named "kind name", with a new
 // database of the kind filled in:  TestDatabases::newRow(kind, "add existing") << 200401 << ...
 QTestData &newRow(const QString &kind, const char *name);
