@@ -169,6 +169,12 @@ private Q_SLOTS:
         TestDatabases::addRows();
     }
     void damagedEnvelope();
+    void unusableDatabaseSaidInChinese_data()
+    {
+        TestDatabases::addColumn();
+        TestDatabases::addRows();
+    }
+    void unusableDatabaseSaidInChinese();
     void attachments_data()
     {
         TestDatabases::addColumn();
@@ -514,6 +520,30 @@ void TestSession::damagedEnvelope()
         QVERIFY(!f.session->request(params, result));
         QCOMPARE(result, QStringLiteral("请求不是有效的数据包!"));
     }
+}
+
+// A database that answers but takes no write (a read-only file, a read-only or full PostgreSQL)
+// is said in the users' words; the driver's own text goes to the log.
+void TestSession::unusableDatabaseSaidInChinese()
+{
+    QFETCH(QString, connection);
+    SessionFixture f(connection);
+    QVERIFY(f.login());
+    Database &db = *f.session->database();
+    const bool sqlite = db.isSQLite();
+    db.exec(sqlite ? QStringLiteral("PRAGMA query_only = 1")
+                   : QStringLiteral("SET default_transaction_read_only = on"));
+    const auto writable = qScopeGuard([&] {
+        db.exec(sqlite ? QStringLiteral("PRAGMA query_only = 0")
+                       : QStringLiteral("SET default_transaction_read_only = off"));
+    });
+    Globals::instance().clearLog();
+    QString reply;
+    QVERIFY(!f.login(QStringLiteral("system"), QStringLiteral("system"), &reply));
+    QCOMPARE(reply, QStringLiteral("数据库无法写入或已损坏，请通知管理员！"));
+    const QStringList log = Globals::instance().logList();
+    QVERIFY2(!log.isEmpty() && log.last().contains(sqlite ? "readonly" : "read-only"),
+             qPrintable(log.join(u'\n')));
 }
 
 void TestSession::attachments()
