@@ -10,6 +10,7 @@
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "readturns.h"
 #include "schema.h"
 #include "sqlquery.h"
 #include "textcodec.h"
@@ -360,6 +361,7 @@ bool DataModule::request(const QString &params, QString &result)
             result = Globals::databaseDownText();
             return false;
         }
+        const ReadTurn turn(*m_db);
         followAccount();
         m_query->reset();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
