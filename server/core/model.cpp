@@ -237,9 +237,9 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
 // and one in the back half of the list from its end.
 constexpr qint64 DeepRows = 10000;
 
-// Whether every row of table whose column is set meets a row of party by its key: the count of
-// those that meet none, kept while neither table's keys change (where column is among those whose
-// changes are counted with them), is nought. A null column meets none.
+// Whether every row of table meets a row of party by its column (a null meets none): the count of
+// the column's values that meet none, kept while neither table's keys change (where column is
+// among those whose changes are counted with them), is nought.
 bool everyPartyThere(Database &db,
                      const QString &table,
                      const QString &column,
