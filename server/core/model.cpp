@@ -237,17 +237,45 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
 // and one in the back half of the list from its end.
 constexpr qint64 DeepRows = 10000;
 
-// PostgreSQL: the page of rows start.. of a list "select ... from H as a where <filter> order by
-// ..., a.K" (K H's key), or of H joined (inner or left) to one row of P by P's key, read as the keys
-// of its rows first, walked alone, and then its rows whole by their keys; sql otherwise. The walk
-// past the rows before the page reads from each only what the filter and the order name (the
-// order's index and the party's key index for an unsearched list), where a walk of the whole rows
-// read every row's party and columns (page 400 of 200,000 deliveries, 9,600 customers read at
-// random). The order ends with H's key, so the page's rows come back in the same order.
-QString keysFirst(const QString &sql, QVariantMap &values, qint64 start, int rows)
+// Whether every row of table meets a row of party by its column (a null meets none): the count of
+// the column's values that meet none, kept while neither table's keys change (where column is
+// among those whose changes are counted with them), is nought.
+bool everyPartyThere(Database &db,
+                     const QString &table,
+                     const QString &column,
+                     const QString &party,
+                     const QString &key)
+{
+    const Schema::TableDef *def = tableDefOf(table);
+    const bool keysOnly
+        = def && Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
+    // Each value of the column looked up once, in its index's order.
+    const QString missing
+        = QStringLiteral("select count(*) from (select distinct %1 as c from %2) as used "
+                         "where not exists (select 1 from %3 as party where party.%4=used.c)")
+              .arg(column, table, party, key);
+    return db.listCount(missing,
+                        {},
+                        keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn)
+           == 0;
+}
+
+// The page of rows start.. of a list "select ... from H as a where <filter> order by ..., a.K" (K
+// H's key), or of H joined (inner or left) to one row of P by P's key, read as the keys of its rows
+// first, walked alone, and then its rows whole by their keys; sql otherwise. The walk past the
+// rows before the page reads from each only what the filter and the order name, where a walk of
+// the whole rows read every row's party and columns (page 400 of 200,000 deliveries, 9,600
+// customers read at random). The order ends with H's key, so the page's rows come back in the
+// same order.
+// PostgreSQL walks H joined to P (the order's index and the party's key index for an unsearched
+// list). SQLite reads P's rows themselves by their key, so its walk leaves P out where that
+// passes the same rows: the filter and the order name no column of P, and the join is a left one
+// or every row of H meets its party (else the page is read as sql reads it); an unsearched list
+// then walks its order's index alone.
+QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
-        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)(?: (?:inner|left) join "
+        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)(?: (inner|left) join "
                        "(\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+))?) where "),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
@@ -256,25 +284,43 @@ QString keysFirst(const QString &sql, QVariantMap &values, qint64 start, int row
     const QRegularExpressionMatch match = list.match(filtered);
     if (!match.hasMatch() || order.isEmpty())
         return sql;
+    const QString table = match.captured(2);
     const QString header = match.captured(3);
+    const QString filter = filtered.mid(match.capturedLength(0));
     const QString lastKey = order.section(QLatin1Char(','), -1).simplified().section(u' ', 0, 0);
     if (lastKey.section(QLatin1Char('.'), 0, 0) != header
-        || !isKeyOf(match.captured(2), lastKey.section(QLatin1Char('.'), 1)))
+        || !isKeyOf(table, lastKey.section(QLatin1Char('.'), 1)))
         return sql;
-    if (!match.captured(4).isEmpty()) {
-        const QString party = match.captured(5);
-        const bool partyRight = match.captured(6) == header && match.captured(8) == party;
-        const bool partyLeft = match.captured(6) == party && match.captured(8) == header;
-        const QString key = partyRight ? match.captured(9) : match.captured(7);
-        if (!(partyRight || partyLeft) || !isKeyOf(match.captured(4), key))
+    QString walked = match.captured(1);
+    if (!match.captured(5).isEmpty()) {
+        const QString party = match.captured(6);
+        const bool partyRight = match.captured(7) == header && match.captured(9) == party;
+        const bool partyLeft = match.captured(7) == party && match.captured(9) == header;
+        const QString key = partyRight ? match.captured(10) : match.captured(8);
+        const QString column = partyRight ? match.captured(8) : match.captured(10);
+        if (!(partyRight || partyLeft) || !isKeyOf(match.captured(5), key))
             return sql;
+        if (db.isSQLite()) {
+            const QRegularExpression partyColumn(
+                QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(party)),
+                QRegularExpression::UseUnicodePropertiesOption
+                    | QRegularExpression::CaseInsensitiveOption);
+            const bool inner = match.captured(4) == QLatin1String("inner");
+            if (partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch()
+                || (inner && !everyPartyThere(db, table, column, match.captured(5), key)))
+                return sql;
+            walked = table + QStringLiteral(" as ") + header;
+        }
     }
     values.insert(QStringLiteral(":keyRows"), rows);
     values.insert(QStringLiteral(":keyStart"), start);
+    const QString keys = QStringLiteral("select %1 from %2 where %3 %4 LIMIT :keyRows OFFSET "
+                                        ":keyStart")
+                             .arg(lastKey, walked, filter, order);
     return match.captured(0) + lastKey
-           + QStringLiteral(" = ANY(array(select %1 from %2 where %3 %4 LIMIT :keyRows OFFSET "
-                            ":keyStart)) %4")
-                 .arg(lastKey, match.captured(1), filtered.mid(match.capturedLength(0)), order);
+           + (db.isSQLite() ? QStringLiteral(" in (%1) %2")
+                            : QStringLiteral(" = ANY(array(%1)) %2"))
+                 .arg(keys, order);
 }
 
 // Pages from this row on are read by keysFirst.
@@ -593,8 +639,8 @@ void Model::openList(const Params &params,
     const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
     const auto openPage =
         [&](const QString &pageSql, QVariantMap pageValues, qint64 from, int rows, bool reversed) {
-            const QString keyed = db().isPostgres() && fromEitherEnd && from >= KeysFirstRows
-                                      ? keysFirst(pageSql, pageValues, from, rows)
+            const QString keyed = fromEitherEnd && from >= KeysFirstRows
+                                      ? keysFirst(db(), pageSql, pageValues, from, rows)
                                       : pageSql;
             if (keyed != pageSql)
                 from = 0;

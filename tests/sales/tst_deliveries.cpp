@@ -399,6 +399,13 @@ private slots:
         const QList<int> recNos = {0, 4800, 9840, 9960, 10080, 10224, 100000000};
         comparePagesWithLike(f, {"%", "SH1%", "%红%", "%加急%"}, recNos);
         comparePagesWithLike(f, {"%"}, recNos, u"%南%"_s);
+        // Every note's customer on file: SQLite then walks a deep page's numbers without the
+        // customers. A note of the newest day whose customer is gone again moves every page
+        // after it by one.
+        f.exec(u"update 送货主表 set 客户=%1 where 客户 is null or 客户=999999"_s.arg(F::Customer));
+        comparePagesWithLike(f, {"%", "SH1%", "%加急%"}, recNos);
+        f.exec(u"update 送货主表 set 客户=999999 where 送货单号='SH100018'"_s);
+        comparePagesWithLike(f, {"%", "%加急%"}, recNos);
     }
 
 private:
