@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -146,6 +147,12 @@ WeighingBoard::WeighingBoard(QWidget *parent)
     , m_status(new QLabel(this))
 {
     m_clock.start();
+    m_staleTimer = new QTimer(this);
+    m_staleTimer->setSingleShot(true);
+    connect(m_staleTimer, &QTimer::timeout, this, [this] {
+        dropStaleReadings();
+        watchStaleReadings();
+    });
     setObjectName(QStringLiteral("frmProductionLog"));
     m_dateBox->setObjectName(QStringLiteral("CheckBox_date"));
     m_search->setObjectName(QStringLiteral("Button_Search"));
@@ -408,6 +415,7 @@ void WeighingBoard::stamp(double grams, qint64 readAt)
         return;
     m_pending.append(reading);
     scheduleStore();
+    watchStaleReadings();
 }
 
 void WeighingBoard::scheduleStore()
@@ -422,15 +430,12 @@ void WeighingBoard::scheduleStore()
 void WeighingBoard::storePending()
 {
     m_storeQueued = false;
-    // Another window is active: the reading waits for the board, while it stays fresh.
-    if (m_saving || !isActiveWindow())
+    dropStaleReadings();
+    // A save under way, or another window active: the reading waits, while it stays fresh.
+    if (m_saving || !isActiveWindow()) {
+        watchStaleReadings();
         return;
-    // Stale readings, and those of an order no longer current, are dropped.
-    const qint64 now = m_clock.elapsed();
-    m_pending.removeIf([this, now](const Reading &reading) {
-        return now - reading.readAt > m_readingLifetime || reading.order != currentOrder()
-               || reading.order != linesNumber();
-    });
+    }
     if (m_pending.isEmpty())
         return;
     const Reading reading = m_pending.takeFirst();
@@ -445,6 +450,28 @@ void WeighingBoard::storePending()
         if (board)
             board->saved(reading);
     });
+}
+
+void WeighingBoard::dropStaleReadings()
+{
+    const qint64 now = m_clock.elapsed();
+    m_pending.removeIf([this, now](const Reading &reading) {
+        return now - reading.readAt > m_readingLifetime || reading.order != currentOrder()
+               || reading.order != linesNumber();
+    });
+}
+
+void WeighingBoard::watchStaleReadings()
+{
+    if (m_pending.isEmpty()) {
+        m_staleTimer->stop();
+        return;
+    }
+    qint64 oldest = m_pending.constFirst().readAt;
+    for (const Reading &reading : std::as_const(m_pending))
+        oldest = std::min(oldest, reading.readAt);
+    m_staleTimer->start(
+        int(std::max<qint64>(0, oldest + m_readingLifetime + 1 - m_clock.elapsed())));
 }
 
 void WeighingBoard::saved(const Reading &reading)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -114,6 +115,11 @@ private:
     void scheduleStore();
     // Stores the pending reading when the board is active, it is fresh and its order current.
     void storePending();
+    // Drops the readings that can no longer be stored: stale, or of an order no longer shown.
+    void dropStaleReadings();
+    // Wakes the board when the oldest waiting reading goes stale, so that a reading that could
+    // not be stored in its time (another window active, a slow save) is dropped then.
+    void watchStaleReadings();
     void saved(const Reading &reading);
     void reloaded(bool shown);
     // Takes a port opened by the search for the board's own: its frames, its loss and return.
@@ -145,6 +151,7 @@ private:
     QList<Reading> m_pending;        // the latest reading of each line not stored yet
     std::optional<Reading> m_saving; // stored now, until its order's lines are read again
     bool m_storeQueued = false;
+    QTimer *m_staleTimer = nullptr;
     // A weight read while the order is read again, stamped once its lines are back.
     std::optional<std::pair<double, qint64>> m_deferred;
     bool m_refreshing = false;

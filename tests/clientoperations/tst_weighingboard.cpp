@@ -261,10 +261,12 @@ void WeighingBoardTest::framesCountForTheirOrderWhileFresh()
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(scale.write("ST,NT,+  12.55g\r\n"));
     QTRY_COMPARE_WITH_TIMEOUT(frames->size(), 2, Patience);
-    QTest::qWait(lifetime + 500);
+    QCOMPARE(board.pendingReadingCount(), 1);
+    // It goes stale while the other window stays active, and is dropped then.
+    QTRY_COMPARE_WITH_TIMEOUT(board.pendingReadingCount(), 0, lifetime + Patience);
+    QVERIFY(other.isActiveWindow());
     board.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&board));
-    QTRY_COMPARE_WITH_TIMEOUT(board.pendingReadingCount(), 0, Patience);
     settle();
     QCOMPARE(weighed(server, second, OperationsServer::P), QString());
     // ... while a fresh one is weighed.
