@@ -301,6 +301,7 @@ Database::Database(const QString &connectionString)
     }
     m_handle = db;
     if (isSQLite()) {
+        m_offsetPaging = true;
         m_fileIdentity = fileIdentity(m_info.file);
         enableWal();
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));

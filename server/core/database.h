@@ -98,8 +98,8 @@ public:
     const ConnectionInfo &info() const { return m_info; }
     QSqlDatabase handle() const;
 
-    // Lists are cut by LIMIT/OFFSET in the statement itself (PostgreSQL 11 and later) instead of
-    // being counted whole; the paged replies then announce one page beyond a full one.
+    // Lists are cut by LIMIT/OFFSET in the statement itself (SQLite, PostgreSQL 11 and later)
+    // instead of being counted whole; the paged replies then announce one page beyond a full one.
     bool offsetPaging() const { return m_offsetPaging; }
     // PostgreSQL: the database's collation orders text as COLLATE "C" does, byte by byte (the C
     // library's C, POSIX and C.UTF-8), so that a sort may ask for "C" and get the same order.

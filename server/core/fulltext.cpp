@@ -508,30 +508,36 @@ std::optional<SearchedList> searchedList(const QString &sql,
     return SearchedList{match.captured(1), condition, match.captured(3)};
 }
 
-// SQLite: sql (a SearchedList whose search the text table finds exactly, through narrowing)
-// without its narrowing, and values without its text, when the search's condition holds for the
-// rows up to the page from start among the first five pages' worth of rows of the list's order:
-// the walk of the sort index then stops after the page. Empty otherwise.
+// SQLite: sql (a list of one table whose filter holds narrowing) without its narrowing, and values
+// without its text, when the filter holds for the rows up to the page from start among the first
+// five pages' worth of rows of the list's order: the walk of the sort index then stops after the
+// page. Empty otherwise.
 QString walkedFirst(Database &db,
                     const QString &sql,
                     const QRegularExpressionMatch &narrowing,
                     QVariantMap &values,
                     qint64 start)
 {
-    const std::optional<SearchedList> list = searchedList(sql, narrowing);
-    if (!list)
+    static const QRegularExpression list(
+        QStringLiteral("^select .+? from (\\w+(?: as \\w+)?) where (.+) (order by [^()]+)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QString walked
+        = QString(sql).remove(narrowing.capturedStart(), narrowing.capturedLength());
+    const QRegularExpressionMatch match = list.match(walked.trimmed());
+    if (!match.hasMatch())
         return {};
     const qint64 end = start + Globals::PageSize;
-    QVariantMap conditionValues = values;
-    conditionValues.remove(ExactPlaceholder);
+    QVariantMap filterValues = values;
+    filterValues.remove(narrowing.captured(4));
     SqlQuery probe(db,
-                   QStringLiteral("SELECT count(*) FROM (SELECT %1 AS hit FROM %2 %3 LIMIT "
+                   QStringLiteral("SELECT count(*) FROM (SELECT (%1) AS hit FROM %2 %3 LIMIT "
                                   ":kwalked) WHERE hit")
-                       .arg(list->condition, list->from, list->order));
-    if (probe.bind(conditionValues).bind(":kwalked", WalkedPages * end).scalar().toLongLong() < end)
+                       .arg(match.captured(2), match.captured(1), match.captured(3)));
+    if (probe.bind(filterValues).bind(":kwalked", WalkedPages * end).scalar().toLongLong() < end)
         return {};
-    values = conditionValues;
-    return QString(sql).remove(narrowing.capturedStart(), narrowing.capturedLength());
+    values = filterValues;
+    return walked;
 }
 
 } // namespace
@@ -635,6 +641,11 @@ QString countStatement(const QString &sql, QVariantMap &values, qint64 limit)
         .arg(limit);
 }
 
+bool choosesByCount(const QString &sql)
+{
+    return sql.contains(TextPlaceholder) || sql.contains(ExactPlaceholder);
+}
+
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
@@ -643,7 +654,7 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
         return found != sql ? found : addressesFirst(sql, start);
     }
     // Most lists have no narrowing; they are not searched for one.
-    if (!sql.contains(TextPlaceholder) && !sql.contains(ExactPlaceholder))
+    if (!choosesByCount(sql))
         return sql;
     static const QRegularExpression narrowing(
         QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+)_(trgm|bigram) WHERE "
@@ -653,6 +664,12 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
     const QRegularExpressionMatch match = narrowing.match(sql);
     if (!match.hasMatch())
         return sql;
+    // Without a count (a page that the database cuts), the walk with the filter alone when the
+    // first rows of the list's order hold the page; sql itself otherwise, for the caller to count.
+    if (count < 0) {
+        const QString walked = walkedFirst(db, sql, match, values, start);
+        return walked.isEmpty() ? sql : walked;
+    }
     // More matches than were counted (a word that most rows hold, a common character): the walk
     // of the sort index stops after the page, with the search's condition alone when the first
     // five pages' worth of rows hold the page, else with the matches' rowids as its filter.

@@ -56,6 +56,12 @@ qint64 countLimit(qint64 start);
 // exactly the rows it matches, with values cut to the query text; empty otherwise.
 QString countStatement(const QString &sql, QVariantMap &values, qint64 limit);
 
+// SQLite: whether pageStatement() chooses the statement of a page of sql by its count of matches
+// (sql holds a narrowing of its own table); it returns sql itself otherwise. Without a count it
+// takes the walk of the list's order with the filter alone when the first five pages' worth of
+// rows hold the page, and returns sql itself otherwise.
+bool choosesByCount(const QString &sql);
+
 // The statement that reads the page of a search of count rows from start: sql itself (the matches
 // read and sorted), or, when so many of the table's rows match that walking the list's sort index
 // reaches the page sooner, sql with its narrowing as a filter of that walk ("+rowid IN", which no

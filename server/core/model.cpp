@@ -101,20 +101,26 @@ QString reversedOrder(const QString &sql)
 }
 
 // A document list's search of its own tables on SQLite ("a.n in (select header.n ... union select
-// line.n ...)", see searchOf) makes the set of its matches drive the statement: every match is read
+// line.n ...)", see searchOf) in sql; no match when it has none.
+QRegularExpressionMatch setOfMatches(const QString &sql)
+{
+    static const QRegularExpression found(
+        QStringLiteral("(?<![+\\w.])\\w+\\.\\w+ in \\(select (?:header|line)\\."),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return found.match(sql);
+}
+
+// The set of a document list's matches (setOfMatches) drives the statement: every match is read
 // and sorted for a page. When the matches are many, the walk of the list's order index that tests
 // each row against the set passes about (start + a page) * rows / count entries to its page's end,
 // each a fraction of a match read: the unary + keeps the set from driving the statement then.
 QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64 start)
 {
     constexpr qint64 EntriesPerMatch = 5; // entries walked at the cost of one match read
-    static const QRegularExpression found(
-        QStringLiteral("(?<![+\\w.])\\w+\\.\\w+ in \\(select (?:header|line)\\."),
-        QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression first(QStringLiteral("^select .+? from (\\w+) as \\w+ "),
                                           QRegularExpression::UseUnicodePropertiesOption
                                               | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch set = found.match(sql);
+    const QRegularExpressionMatch set = setOfMatches(sql);
     const QRegularExpressionMatch table = first.match(sql);
     if (count <= 0 || !set.hasMatch() || !table.hasMatch())
         return sql;
@@ -649,12 +655,36 @@ void Model::openList(const Params &params,
             else
                 shareQuery().openPage(keyed, pageValues, from, rows);
         };
+    // The count of the same statement, without its order, up to the limit of a search's matches
+    // counted for the page (limited says whether it has one).
+    const QString filtered = withoutFinalOrder(sql);
+    const qint64 limit = FullText::countLimit(recNo);
+    bool limited = false;
+    const auto countList = [&] {
+        QVariantMap countValues = values;
+        CountStatement counted{FullText::countStatement(filtered, countValues, limit)};
+        limited = !counted.sql.isEmpty();
+        if (!limited)
+            counted = countStatementOf(filtered, db().isSQLite());
+        return db().listCount(counted.sql, countValues, counted.reads);
+    };
     if (db().offsetPaging() && !(fromEitherEnd && recNo >= DeepRows)) {
         // The database cuts the page. A page that is not full tells the exact count; a full one
         // tells only that the list goes on, so the count announces one page more and says that it
         // is a lower bound. An empty page past the end is counted below and shows the last page.
         QVariantMap pageValues = values;
-        const QString pageSql = FullText::pageStatement(db(), sql, pageValues, -1, recNo);
+        QString pageSql = FullText::pageStatement(db(), sql, pageValues, -1, recNo);
+        // SQLite chooses the statement of a page of a search through its text tables whose first
+        // rows do not hold the page, or of a document list's set of matches, by the count of the
+        // matches: that count is taken first, and the page answers as any other.
+        if (db().isSQLite() && pageSql == sql
+            && (FullText::choosesByCount(sql) || (fromEitherEnd && setOfMatches(sql).hasMatch()))) {
+            const qint64 matches = countList();
+            pageValues = values;
+            const QString walked
+                = fromEitherEnd ? walkedPastMatches(db(), sql, matches, recNo) : sql;
+            pageSql = FullText::pageStatement(db(), walked, pageValues, matches, recNo);
+        }
         openPage(pageSql, pageValues, recNo, Globals::PageSize, false);
         const int n = shareQuery().rowCount();
         if (n == Globals::PageSize) {
@@ -668,16 +698,8 @@ void Model::openList(const Params &params,
             return;
         }
     }
-    // The exact count of the same statement, without its order; a RecNo past the last page shows
-    // the last page.
-    const QString filtered = withoutFinalOrder(sql);
-    QVariantMap countValues = values;
-    const qint64 limit = FullText::countLimit(recNo);
-    CountStatement counted{FullText::countStatement(filtered, countValues, limit)};
-    const bool limited = !counted.sql.isEmpty();
-    if (!limited)
-        counted = countStatementOf(filtered, db().isSQLite());
-    const qint64 count = db().listCount(counted.sql, countValues, counted.reads);
+    // A RecNo past the last page shows the last page.
+    const qint64 count = countList();
     const qint64 start
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
     // A page in the back half of a list whose order ties no two rows is read from the list's end,

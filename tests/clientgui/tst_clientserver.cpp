@@ -249,18 +249,12 @@ void ClientServerTest::customersAddPageSearchEditDelete()
     QCOMPARE(screen.dataset()->recordCount(), 24);
     QVERIFY(!screen.dataset()->isFieldVisible(QStringLiteral("编号")));
     screenshot(&screen, "customers");
-    QFETCH(QString, kind);
-    if (kind == QLatin1String("postgres")) {
-        // PostgreSQL cuts the page: while pages are full the screen says only what it knows.
-        QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：24 条以上  当前页：1"));
-        screen.pageButton(3);
-        QCOMPARE(screen.currentPage(), 2);
-        QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：48 条以上  当前页：2"));
-        screen.pageButton(3);
-    } else {
-        QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：49 条  当前页/总页数：1/3"));
-        screen.pageButton(3);
-    }
+    // The database cuts the page: while pages are full the screen says only what it knows.
+    QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：24 条以上  当前页：1"));
+    screen.pageButton(3);
+    QCOMPARE(screen.currentPage(), 2);
+    QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：48 条以上  当前页：2"));
+    screen.pageButton(3);
     QCOMPARE(screen.currentPage(), 3);
     QCOMPARE(screen.dataset()->recordCount(), 1);
     QCOMPARE(screen.statusText(), QStringLiteral(" 总记录：49 条  当前页/总页数：3/3"));

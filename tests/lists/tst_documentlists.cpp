@@ -66,10 +66,10 @@ private slots:
                 const QString where = u"%1, %2 at %3"_s.arg(documents.name, key).arg(recNo);
                 QVERIFY2(LoggedInFixture::column(page, documents.number) == expected,
                          qPrintable(where));
-                // PostgreSQL counts a page that is not full (the last, or one past the end);
-                // a full one tells only that the list goes on.
-                if (f.db().isSQLite() || expected.size() < 24)
-                    QVERIFY2(found == count, qPrintable(where));
+                // A page that is not full (the last, or one past the end) and a deep page are
+                // counted; a full one tells only that the list goes on.
+                QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
+                         qPrintable(where));
             }
         }
     }

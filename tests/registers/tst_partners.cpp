@@ -540,8 +540,7 @@ void TestPartners::searchFollowsChanges()
             "名称");
         names.sort();
         QVERIFY2(names == expected, qPrintable(QString::fromUtf8(key) + " -> " + names.join(',')));
-        if (f.db().isSQLite())
-            QCOMPARE(count, expected.size());
+        QCOMPARE(count, expected.size());
     }
     if (f.db().isSQLite()) {
         QCOMPARE(f.count("select count(*) from " + k.table + "_trgm"),
@@ -592,9 +591,12 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
         while (plain.next())
             expected << plain.value(0).toString();
         QCOMPARE(RegisterFixture::column(page, "名称"), expected);
+        QCOMPARE(count,
+                 TestDatabases::pageCount(search.recNo,
+                                          expected.size(),
+                                          QString(search.key).contains("华东") ? 5 : 2995));
         if (!f.db().isSQLite())
             continue;
-        QCOMPARE(count, QString(search.key).contains("华东") ? 5 : 2995);
         const QStringList pages = pageStatements();
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages.constFirst().contains(" MATCH "), search.narrowed);
@@ -677,11 +679,11 @@ void TestPartners::searchOfOnePairPagesAsLike()
                                start);
                 QVERIFY2(RegisterFixture::column(page, "名称") == expected,
                          qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
+                QCOMPARE(count, TestDatabases::pageCount(recNo, expected.size(), search.count));
                 if (!f.db().isSQLite())
                     continue;
-                QCOMPARE(count, search.count);
                 const QStringList pages = pageStatements();
-                QCOMPARE(pages.size(), 1);
+                QCOMPARE(pages.size(), recNo >= search.count ? 2 : 1);
                 // Fewer matches than a tenth of the rows are placed by the kept order of the
                 // names once it is read. Without it, deep pages of the spread matches are read
                 // and sorted, and so are all of them in a register without an index of its names;
@@ -778,7 +780,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
     QCOMPARE(names.constFirst(), QStringLiteral("0华南"));
 }
 
-// Every kind of search pages as plain LIKE does, with its count on SQLite, whichever path it
+// Every kind of search pages as plain LIKE does, with its count, whichever path it
 // takes: one character, rare or in every row, at the end of a column or alone in it; two; three
 // and more, exactly through the trigram table or not; a word that every row holds; a city whose
 // names gather at the end of the order; a prefix of a column's text, or of none. Each at the first page, a later one and past the last,
@@ -826,8 +828,8 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
                 const QStringList expected = likePage(f, matches, key, start);
                 const QString where = QStringLiteral("%1 at %2").arg(key).arg(recNo);
                 QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
-                if (f.db().isSQLite())
-                    QVERIFY2(found == count, qPrintable(where));
+                QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
+                         qPrintable(where));
             }
         }
     }
@@ -839,10 +841,10 @@ void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike_data()
     TestDatabases::addRows();
 }
 
-// A search with more matches than are counted for its page (10,000 for the first pages) pages as
-// plain LIKE does and says on SQLite that it holds at least that many: a word in every name from
-// a walk of the name order with its condition alone, a city gathered at the end of that order
-// through its matches' rowids. A page further on, and one past the last, count exactly.
+// A search with more matches than SQLite counts for its page (10,000 for the first pages) pages as
+// plain LIKE does: a word in every name from a walk of the name order with its condition alone, a
+// city gathered at the end of that order through its matches' rowids. A full page says only that
+// the list goes on; a page from 10,000 rows on, and one past the last, count exactly.
 void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
 {
     QFETCH(QString, connection);
@@ -869,14 +871,15 @@ void TestPartners::searchOfMoreMatchesThanCountedPagesAsLike()
             DataPacket page;
             page.fromXml(ParamDoc::getParam(reply, "RecordDetia"));
             QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
+            const int answered = TestDatabases::pageCount(recNo, expected.size(), count);
+            QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), answered);
+            QCOMPARE(ParamDoc::hasParam(reply, Element::RecordCountExact), answered != count);
             if (!f.db().isSQLite())
                 continue;
-            const bool atLeast = recNo == 0;
-            QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), atLeast ? 10000 : count);
-            QCOMPARE(ParamDoc::hasParam(reply, Element::RecordCountExact), atLeast);
             const QStringList pages = pageStatements();
-            QCOMPARE(pages.size(), 1);
-            if (atLeast) {
+            // A page past the end reads its statement twice: cut, and then as the last page.
+            QVERIFY2(pages.size() == (recNo >= count ? 2 : 1), qPrintable(where));
+            if (recNo == 0) {
                 QVERIFY2(pages.constFirst().contains(" MATCH ") != walkedAlone, qPrintable(where));
                 QVERIFY2(pages.constFirst().contains("+rowid IN") != walkedAlone,
                          qPrintable(where));
@@ -902,7 +905,7 @@ void TestPartners::searchOfSeveralRunsPagesAsLike_data()
     }
 }
 
-// A search of several runs pages as plain LIKE does, with its count on SQLite, where SQLite's
+// A search of several runs pages as plain LIKE does, with its count, where SQLite's
 // text table looks up only the runs that fewer than a quarter of the rows hold (3,000 of
 // 12,000): a run in every name narrows little and reading its rows cost most of the search. When
 // every run is that common, all of them are looked up.
@@ -918,6 +921,7 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
     const int count
         = f.scalar("select count(*) from " + k.table + " where 名称 " + like, {{":k", key}})
               .toInt();
+    bool lookedUpOnce = false;
     for (const int recNo : {0, 48, 12000}) {
         const QString where = QStringLiteral("%1 at %2").arg(key).arg(recNo);
         ranStatements().clear();
@@ -931,26 +935,27 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
         const QStringList expected
             = likePage(f, "from " + k.table + " where 名称 " + like, key, start);
         QVERIFY2(RegisterFixture::column(page, "名称") == expected, qPrintable(where));
+        QCOMPARE(found, TestDatabases::pageCount(recNo, expected.size(), count));
         if (!f.db().isSQLite())
             continue;
-        QCOMPARE(found, count);
-        // The session keeps the search's count for its later pages, whose statements may walk
-        // the name order without the text table.
-        if (recNo != 0)
-            continue;
         // The text table's query of the list's statements: each run as it is (a phrase of the
-        // trigram table) or as the hex of its UTF-8 bytes (a token of the table of pairs).
+        // trigram table) or as the hex of its UTF-8 bytes (a token of the table of pairs). A page
+        // whose first rows of the name order hold it walks that order without the text table.
         QString query;
         for (const QVariantMap &values : std::as_const(ranValues())) {
             if (values.contains(":ktext"))
                 query = values.value(":ktext").toString();
         }
+        if (query.isEmpty())
+            continue;
+        lookedUpOnce = true;
         for (const QString &run : key.split('%', Qt::SkipEmptyParts)) {
             const bool lookedUp = query.contains('"' + run + '"')
                                   || query.contains('"' + run.toUtf8().toHex() + '"');
             QVERIFY2(lookedUp == narrowedBy.contains(run), qPrintable(where + ": " + query));
         }
     }
+    QVERIFY(lookedUpOnce || !f.db().isSQLite());
 }
 
 // Names repeat (an import does not check them) and the list orders by name and then number: a
@@ -1262,8 +1267,8 @@ void TestPartners::keptCountLastsAcrossOtherTables_data()
         << "update 客户资料 set 备注='x' where 编号=10000" << 30 << true;
 }
 
-// SQLite counts a searched list whole; the count of its first page serves the next pages until
-// a table the list reads changes. Commits of other connections to other tables keep it.
+// SQLite counts a searched list whole for a page past its end; that count serves the next such
+// page until a table the list reads changes. Commits of other connections to other tables keep it.
 void TestPartners::keptCountLastsAcrossOtherTables()
 {
     QFETCH(QString, statement);
@@ -1282,22 +1287,25 @@ void TestPartners::keptCountLastsAcrossOtherTables()
         f.list(doc(k, 300001, {{Element::SearchKey, "%华东%"}, {Element::RecordOffset, recNo}}),
                &found);
         SqlQuery::setObserver(nullptr);
-        *countedAgain = !ranStatements()
-                             .filter(QRegularExpression("^select count\\(\\*\\)",
-                                                        QRegularExpression::CaseInsensitiveOption))
-                             .isEmpty();
+        // A count, not the probe of the first rows of a walk ("... AS hit ...").
+        *countedAgain
+            = !ranStatements()
+                   .filter(QRegularExpression("^select count\\(\\*\\)(?!.* AS hit )",
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption))
+                   .isEmpty();
         return found;
     };
     bool countedAgain = false;
-    QCOMPARE(page(0, &countedAgain), 30);
+    QCOMPARE(page(48, &countedAgain), 30);
     QVERIFY(countedAgain);
     if (!statement.isEmpty()) {
         Database other(connection);
         other.exec(statement);
     }
-    QCOMPARE(page(24, &countedAgain), count);
+    QCOMPARE(page(72, &countedAgain), count);
     QCOMPARE(countedAgain, counted);
-    QCOMPARE(page(0, &countedAgain), count);
+    QCOMPARE(page(48, &countedAgain), count);
     QVERIFY(!countedAgain);
 }
 

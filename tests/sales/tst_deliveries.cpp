@@ -450,8 +450,8 @@ private:
                     expected << plain.value(0).toString();
                 const QString where = u"%1 %2 at %3"_s.arg(key, customer).arg(recNo);
                 QVERIFY2(F::column(page, u"送货单号"_s) == expected, qPrintable(where));
-                if (f.db().isSQLite() || expected.size() < 24)
-                    QVERIFY2(found == count, qPrintable(where));
+                QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
+                         qPrintable(where));
             }
         }
     }

@@ -328,25 +328,22 @@ void TestSession::paging_data()
     QTest::addColumn<int>("pageRows");
     QTest::addColumn<int>("firstValue");
     QTest::addColumn<int>("count");
-    // Counted paging: the whole list is read and the reply gives the exact count.
-    QTest::newRow("sqlite first page") << "sqlite" << 100099 << 50 << 0 << 24 << 1 << 50;
-    QTest::newRow("sqlite last page") << "sqlite" << 100099 << 50 << 48 << 2 << 49 << 50;
-    QTest::newRow("sqlite past the end") << "sqlite" << 100099 << 50 << 100 << 2 << 49 << 50;
-    QTest::newRow("sqlite negative") << "sqlite" << 100099 << 50 << -5 << 24 << 1 << 50;
-    QTest::newRow("sqlite exact end") << "sqlite" << 100099 << 48 << 48 << 0 << 0 << 48;
-    QTest::newRow("sqlite empty list") << "sqlite" << 100099 << 0 << 24 << 0 << 0 << 0;
-    QTest::newRow("sqlite unknown list") << "sqlite" << 100097 << -1 << 0 << 1 << 0 << 1;
-    QTest::newRow("sqlite ordered sub-query") << "sqlite" << 100096 << 50 << 24 << 6 << 26 << 30;
-    if (TestDatabases::postgresAvailable()) {
-        // OFFSET paging: a full page announces one page further and says its count is a lower
-        // bound; a partial page counts exactly; a page past the end is counted and shows the last.
-        QTest::newRow("postgres full page") << "postgres" << 100099 << 30 << 0 << 24 << 1 << 25;
-        QTest::newRow("postgres partial page") << "postgres" << 100099 << 30 << 24 << 6 << 25 << 30;
-        QTest::newRow("postgres past the end") << "postgres" << 100099 << 30 << 48 << 6 << 25 << 30;
-        QTest::newRow("postgres exact end") << "postgres" << 100099 << 48 << 48 << 0 << 0 << 48;
-        QTest::newRow("postgres unknown list") << "postgres" << 100097 << -1 << 0 << 1 << 0 << 1;
-        QTest::newRow("postgres ordered sub-query")
-            << "postgres" << 100096 << 50 << 24 << 6 << 26 << 30;
+    // Both databases cut the page: a full page announces one page further and says its count is
+    // a lower bound; a partial page counts exactly; a page past the end is counted and shows the
+    // last.
+    for (const QString &kind : TestDatabases::kinds()) {
+        const auto row = [&kind](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(kind + QLatin1Char(' ') + QLatin1String(name))) << kind;
+        };
+        row("full page") << 100099 << 50 << 0 << 24 << 1 << 25;
+        row("negative") << 100099 << 50 << -5 << 24 << 1 << 25;
+        row("last page") << 100099 << 50 << 48 << 2 << 49 << 50;
+        row("partial page") << 100099 << 30 << 24 << 6 << 25 << 30;
+        row("past the end") << 100099 << 50 << 100 << 2 << 49 << 50;
+        row("exact end") << 100099 << 48 << 48 << 0 << 0 << 48;
+        row("empty list") << 100099 << 0 << 24 << 0 << 0 << 0;
+        row("unknown list") << 100097 << -1 << 0 << 1 << 0 << 1;
+        row("ordered sub-query") << 100096 << 50 << 24 << 6 << 26 << 30;
     }
 }
 
@@ -369,7 +366,7 @@ void TestSession::paging()
         SessionFixture::doc({{"function", function}, {"operation", 300001}, {"RecNo", recNo}}),
         &reply));
     QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), count);
-    const bool lowerBound = kind == u"postgres" && pageRows == 24;
+    const bool lowerBound = pageRows == 24;
     QCOMPARE(ParamDoc::getParam(reply, "RecordCountExact"),
              lowerBound ? QStringLiteral("False") : QString());
     const DataPacket page = packetOf(ParamDoc::getParam(reply, "RecordDetia"));
@@ -745,7 +742,8 @@ void TestSession::listCountFollowsChanges_data()
     QTest::addColumn<Writer>("writer");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<int>("count");
-    // SQLite counts every list; the count of the first page serves the next while it holds.
+    // SQLite counts a page past the end (it shows the last page); the count taken for one serves
+    // the next while it holds.
     QTest::newRow("none") << Writer::Nobody << QString() << 50;
     QTest::newRow("another connection adds")
         << Writer::Other << "insert into 测试清单 values (51)" << 51;
@@ -776,8 +774,8 @@ void TestSession::listCountFollowsChanges()
             return -1;
         return ParamDoc::getParam(reply, "RecordCount").toInt();
     };
-    QCOMPARE(countAt(0), 50);
-    QCOMPARE(countAt(24), 50);
+    QCOMPARE(countAt(1000), 50);
+    QCOMPARE(countAt(2000), 50);
     const bool byOwn = writer == Writer::Own || writer == Writer::OwnRolledBack;
     Database other(connection);
     std::optional<Transaction> open;
@@ -787,8 +785,8 @@ void TestSession::listCountFollowsChanges()
         execSql(byOwn ? own : other, statement);
     if (writer == Writer::OwnRolledBack)
         open.reset();
-    QCOMPARE(countAt(24), count);
-    QCOMPARE(countAt(0), count);
+    QCOMPARE(countAt(2000), count);
+    QCOMPARE(countAt(1000), count);
 }
 
 void TestSession::listCountKeptForEveryConnection_data()
@@ -883,7 +881,8 @@ void TestSession::pagingKeepsFewPagesInMemory()
     QVERIFY(f.request(
         SessionFixture::doc({{"function", 100099}, {"operation", 300001}, {"RecNo", 100000}}),
         &reply));
-    QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), 200000);
+    QCOMPARE(ParamDoc::getParam(reply, "RecordCount").toInt(), 100025);
+    QCOMPARE(ParamDoc::getParam(reply, "RecordCountExact"), QStringLiteral("False"));
     sqlite3 *handle = *static_cast<sqlite3 *const *>(db.handle().driver()->handle().constData());
     int cached = 0;
     int highest = 0;

@@ -21,6 +21,10 @@ bool postgresAvailable();
 // A search key bound as :k compared as the lists compare it, written as plain LIKE: ILIKE on
 // PostgreSQL, where the lists compare without case ("ILIKE :k ESCAPE ''"), else "LIKE :k".
 QString likeKey(bool postgres);
+// The count that a paged list of count rows answers with its page from recNo of rows rows: while
+// pages are full, one row past the page (the list goes on), up to the depth from which a list read
+// from either end is counted (10,000 rows); the count itself otherwise.
+int pageCount(int recNo, qsizetype rows, int count);
 // A row of a data table whose first column is the connection, named "kind name", with a new
 // database of the kind filled in:  TestDatabases::newRow(kind, "add existing") << 200401 << ...
 QTestData &newRow(const QString &kind, const char *name);
