@@ -149,9 +149,10 @@ int loginsFrom(const QString &connection, const QString &address)
 
 // HAProxy on the documented configuration (docs/haproxy.cfg), changed only where the test's
 // machine differs: it listens on free loopback ports, both servers of each backend are the one
-// program the test started, it checks them every 100 ms instead of every 2 s, and it answers
-// "show stat" on a socket of its own. Without httpChecks it checks the web hosts as it checks the
-// servers, by connection only.
+// program the test started, it checks them every 100 ms instead of every 2 s (each check still
+// has the 2 s to answer that it has there: a loaded machine's slow answer is no failure), and it
+// answers "show stat" on a socket of its own. Without httpChecks it checks the web hosts as it
+// checks the servers, by connection only.
 class Balancer
 {
 public:
@@ -194,6 +195,8 @@ public:
             {QStringLiteral("10\\.0\\.0\\.1[12]:8080\\b"),
              QStringLiteral("127.0.0.1:%1").arg(webhost)},
             {QStringLiteral("\\binter 2s\\b"), QStringLiteral("inter 100ms")},
+            {QStringLiteral("\\btimeout connect 5s\\b"),
+             QStringLiteral("timeout connect 5s\n    timeout check 2s")},
         };
         if (!httpChecks)
             changes.append({QStringLiteral("^ *(option httpchk|http-check) .*\\n"), QString()});
