@@ -469,6 +469,8 @@ QList<TableDef> buildTables()
 
 const IndexEntry indexedColumns[] = {
     {"物料仓库主表", "货号"},
+    // The raw materials' list: one kind in code order.
+    {"物料仓库主表", "类型,货号"},
     {"库存变动", "物料编号"},
     {"库存变动", "日期"},
     {"物料进仓明细", "进仓单号"},

@@ -187,14 +187,20 @@ void MaterielModel::list(const Params &params, int &recordCount)
                                             QStringLiteral("备注")},
                                            key,
                                            values);
+    // The unsearched list walks the index of kind and code and reads only its own kind's rows.
+    // SQLite, without statistics, would walk that index for a search too, past every row of the
+    // kind, instead of reading the search's matches: a unary plus keeps a search off it.
+    const bool searched = !key.isEmpty() && !findsEverything(key);
+    const QString kind
+        = searched && db().isSQLite() ? QStringLiteral("+类型") : QStringLiteral("类型");
     // Item codes can repeat: the number after the code orders the list completely, so that a
     // page in the back half of the unsearched list is read from its end.
     openList(
         params,
         recordCount,
         QStringLiteral("select 物料编号,货号,分类,颜色,环保,原货号,适用范围,货价,最小库存,备注 "
-                       "from 物料仓库主表 where %1 and 类型=:kind order by 货号,物料编号")
-            .arg(search),
+                       "from 物料仓库主表 where %1 and %2=:kind order by 货号,物料编号")
+            .arg(search, kind),
         values,
         true,
         findsEverything(key));
