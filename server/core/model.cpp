@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -656,17 +657,28 @@ void Model::openList(const Params &params,
                 shareQuery().openPage(keyed, pageValues, from, rows);
         };
     // The count of the same statement, without its order, up to the limit of a search's matches
-    // counted for the page (limited says whether it has one).
+    // counted for the page (limited says whether it has one), taken once, when first needed.
     const QString filtered = withoutFinalOrder(sql);
     const qint64 limit = FullText::countLimit(recNo);
     bool limited = false;
+    std::optional<qint64> counted;
     const auto countList = [&] {
-        QVariantMap countValues = values;
-        CountStatement counted{FullText::countStatement(filtered, countValues, limit)};
-        limited = !counted.sql.isEmpty();
-        if (!limited)
-            counted = countStatementOf(filtered, db().isSQLite());
-        return db().listCount(counted.sql, countValues, counted.reads);
+        if (!counted) {
+            QVariantMap countValues = values;
+            CountStatement statement{FullText::countStatement(filtered, countValues, limit)};
+            limited = !statement.sql.isEmpty();
+            if (!limited)
+                statement = countStatementOf(filtered, db().isSQLite());
+            counted = db().listCount(statement.sql, countValues, statement.reads);
+        }
+        return *counted;
+    };
+    // The statement of the page from start of a list of count rows, with its values.
+    const auto countedPage = [&](qint64 count, qint64 start, QVariantMap &pageValues) {
+        pageValues = values;
+        const QString walked
+            = fromEitherEnd && db().isSQLite() ? walkedPastMatches(db(), sql, count, start) : sql;
+        return FullText::pageStatement(db(), walked, pageValues, count, start);
     };
     if (db().offsetPaging() && !(fromEitherEnd && recNo >= DeepRows)) {
         // The database cuts the page. A page that is not full tells the exact count; a full one
@@ -678,13 +690,8 @@ void Model::openList(const Params &params,
         // rows do not hold the page, or of a document list's set of matches, by the count of the
         // matches: that count is taken first, and the page answers as any other.
         if (db().isSQLite() && pageSql == sql
-            && (FullText::choosesByCount(sql) || (fromEitherEnd && setOfMatches(sql).hasMatch()))) {
-            const qint64 matches = countList();
-            pageValues = values;
-            const QString walked
-                = fromEitherEnd ? walkedPastMatches(db(), sql, matches, recNo) : sql;
-            pageSql = FullText::pageStatement(db(), walked, pageValues, matches, recNo);
-        }
+            && (FullText::choosesByCount(sql) || (fromEitherEnd && setOfMatches(sql).hasMatch())))
+            pageSql = countedPage(countList(), recNo, pageValues);
         openPage(pageSql, pageValues, recNo, Globals::PageSize, false);
         const int n = shareQuery().rowCount();
         if (n == Globals::PageSize) {
@@ -714,10 +721,8 @@ void Model::openList(const Params &params,
         return;
     }
     // A list without rows reads only its columns (LIMIT 0), not the table in its order.
-    QVariantMap pageValues = values;
-    const QString walked
-        = fromEitherEnd && db().isSQLite() ? walkedPastMatches(db(), sql, count, start) : sql;
-    const QString pageSql = FullText::pageStatement(db(), walked, pageValues, count, start);
+    QVariantMap pageValues;
+    const QString pageSql = countedPage(count, start, pageValues);
     openPage(pageSql, pageValues, start, count > 0 ? Globals::PageSize : 0, false);
     shareQuery().setCountIsLowerBound(limited && count >= limit);
     recordCount = int(qMin<qint64>(count, INT_MAX));
