@@ -149,6 +149,17 @@ bool isKeyOf(const QString &table, const QString &column)
            && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
 }
 
+// Whether one of the schema's plain indexes of table begins with column.
+bool leadsAnIndex(const QString &table, const QString &column)
+{
+    const QList<Schema::IndexDef> &all = Schema::indexes();
+    return std::any_of(all.cbegin(), all.cend(), [&](const Schema::IndexDef &index) {
+        return index.kind == Schema::IndexDef::Kind::Plain
+               && index.table.compare(table, Qt::CaseInsensitive) == 0
+               && index.columns.constFirst().compare(column, Qt::CaseInsensitive) == 0;
+    });
+}
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
 // filter names no column of b (its subqueries' own aliases aside), counted as the rows of H whose
 // c is a key of P: where k alone is P's primary key a row of H meets at most one row of P, so the
@@ -159,8 +170,9 @@ bool isKeyOf(const QString &table, const QString &column)
 // whose c is not in P (few, or none), except where the filter's set of a search's matches (a
 // union in brackets) drives the count: the walk would read the whole index for a few matches.
 // Any other statement is counted as it stands. A count of the first kind whose filter compares
-// no column at all reads only H's column c and P's key: it reads keys only when c is one of H's
-// columns whose changes are counted with its keys (Schema::keyChangeColumns).
+// no column at all reads only H's column c and P's key: on SQLite it reads keys only when c is one
+// of H's columns whose changes are counted with its keys (Schema::keyChangeColumns), on
+// PostgreSQL when an index of H begins with c.
 struct CountStatement
 {
     QString sql;
@@ -221,18 +233,26 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
                                "missing.rowid from %1 as missing where not exists (select 1 from "
                                "%5 as party where party.%4=missing.%3)) and (%6)")
                     .arg(match.captured(1), header, column, key, table, filter)};
+    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    const bool comparesNothing = noComparison.match(filter).hasMatch();
     // PostgreSQL planned the test of P's key into the filter's scan: a search's estimate of many
     // matches made it walk H in the order of c through the index of c and read every row at
     // random. Behind OFFSET 0 the rows that pass the filter are found first, as the filter is best
-    // read, and only their c is tested.
-    if (!sqlite)
+    // read, and only their c is tested. A filter that compares nothing counts the values of H's
+    // index of c that meet P's key index, both read in their order (Database::listCount()).
+    if (!sqlite) {
+        if (comparesNothing && leadsAnIndex(match.captured(1), column))
+            return {QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from "
+                                   "%5)")
+                        .arg(match.captured(1), header, column, key, table),
+                    Database::CountReads::KeysOnly};
         return {QStringLiteral("select count(*) from (select %2.%3 from %1 as %2 where %6 OFFSET "
                                "0) as passed where passed.%3 in (select %4 from %5)")
                     .arg(match.captured(1), header, column, key, table, filter)};
-    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    }
     const Schema::TableDef *headerDef = tableDefOf(match.captured(1));
     const bool keysOnly
-        = noComparison.match(filter).hasMatch() && headerDef
+        = comparesNothing && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
     return {
         QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
