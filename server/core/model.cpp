@@ -294,11 +294,14 @@ bool everyPartyThere(Database &db,
 // the whole rows read every row's party and columns (page 400 of 200,000 deliveries, 9,600
 // customers read at random). The order ends with H's key, so the page's rows come back in the
 // same order.
-// PostgreSQL walks H joined to P (the order's index and the party's key index for an unsearched
-// list). SQLite reads P's rows themselves by their key, so its walk leaves P out where that
-// passes the same rows: the filter and the order name no column of P, and the join is a left one
-// or every row of H meets its party (else the page is read as sql reads it); an unsearched list
-// then walks its order's index alone.
+// Where the filter and the order name no column of P, the walk leaves P out of a left join. SQLite
+// reads P's rows themselves by their key, so it leaves P out of an inner join too where every row
+// of H meets its party (else the page is read as sql reads it); an unsearched list then walks its
+// order's index alone. PostgreSQL walks H alone in the list's order and tests the party's key of
+// each row that passes the filter, after it: joined, each test went through a cache of the
+// parties met that missed for every row (page 400 of deliveries with a customer each, 9,600 such
+// tests, twice the time of one look-up each). Where the filter or the order names P, PostgreSQL
+// walks H joined to P.
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
@@ -319,6 +322,9 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         || !isKeyOf(table, lastKey.section(QLatin1Char('.'), 1)))
         return sql;
     QString walked = match.captured(1);
+    // PostgreSQL: H's column that meets P's key, where each passed row's party is tested.
+    QString testedColumn;
+    QString partyTest;
     if (!match.captured(5).isEmpty()) {
         const QString party = match.captured(6);
         const bool partyRight = match.captured(7) == header && match.captured(9) == party;
@@ -327,23 +333,45 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         const QString column = partyRight ? match.captured(8) : match.captured(10);
         if (!(partyRight || partyLeft) || !isKeyOf(match.captured(5), key))
             return sql;
+        const QRegularExpression partyColumn(
+            QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(party)),
+            QRegularExpression::UseUnicodePropertiesOption
+                | QRegularExpression::CaseInsensitiveOption);
+        const bool partyNamed = partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch();
+        const bool inner = match.captured(4) == QLatin1String("inner");
         if (db.isSQLite()) {
-            const QRegularExpression partyColumn(
-                QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(party)),
-                QRegularExpression::UseUnicodePropertiesOption
-                    | QRegularExpression::CaseInsensitiveOption);
-            const bool inner = match.captured(4) == QLatin1String("inner");
-            if (partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch()
+            if (partyNamed
                 || (inner && !everyPartyThere(db, table, column, match.captured(5), key)))
                 return sql;
             walked = table + QStringLiteral(" as ") + header;
+        } else if (!partyNamed) {
+            walked = table + QStringLiteral(" as ") + header;
+            if (inner) {
+                testedColumn = column;
+                partyTest = QStringLiteral("(select true from %1 as walked_party where "
+                                           "walked_party.%2=passed.%3)")
+                                .arg(match.captured(5), key, column);
+            }
         }
     }
     values.insert(QStringLiteral(":keyRows"), rows);
     values.insert(QStringLiteral(":keyStart"), start);
-    const QString keys = QStringLiteral("select %1 from %2 where %3 %4 LIMIT :keyRows OFFSET "
-                                        ":keyStart")
-                             .arg(lastKey, walked, filter, order);
+    QString keys
+        = QStringLiteral("select %1 from %2 where %3 %4").arg(lastKey, walked, filter, order);
+    // The rows that pass the filter, in the list's order, behind OFFSET 0: planned together, the
+    // party's test (the cheaper) came first, on every row the walk passes.
+    if (!partyTest.isEmpty())
+        keys = QStringLiteral("select passed.%1 from (select %2, %3.%4 from %5 where %6 %7 OFFSET "
+                              "0) as passed where %8")
+                   .arg(lastKey.section(QLatin1Char('.'), 1),
+                        lastKey,
+                        header,
+                        testedColumn,
+                        walked,
+                        filter,
+                        order,
+                        partyTest);
+    keys += QStringLiteral(" LIMIT :keyRows OFFSET :keyStart");
     return match.captured(0) + lastKey
            + (db.isSQLite() ? QStringLiteral(" in (%1) %2")
                             : QStringLiteral(" = ANY(array(%1)) %2"))
