@@ -297,11 +297,10 @@ bool everyPartyThere(Database &db,
 // Where the filter and the order name no column of P, the walk leaves P out of a left join. SQLite
 // reads P's rows themselves by their key, so it leaves P out of an inner join too where every row
 // of H meets its party (else the page is read as sql reads it); an unsearched list then walks its
-// order's index alone. PostgreSQL walks H alone in the list's order and tests the party's key of
-// each row that passes the filter, after it: joined, each test went through a cache of the
-// parties met that missed for every row (page 400 of deliveries with a customer each, 9,600 such
-// tests, twice the time of one look-up each). Where the filter or the order names P, PostgreSQL
-// walks H joined to P.
+// order's index alone. PostgreSQL walks H alone and looks up the party's key of each row that
+// passes the filter: joined, each went through a cache of the parties met that missed for every
+// row (page 400 of deliveries, a customer each: half the time in a new session). Where the
+// filter or the order names P, PostgreSQL walks H joined to P.
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
@@ -322,7 +321,7 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         || !isKeyOf(table, lastKey.section(QLatin1Char('.'), 1)))
         return sql;
     QString walked = match.captured(1);
-    // PostgreSQL: H's column that meets P's key, where each passed row's party is tested.
+    // PostgreSQL: the look-up of each passed row's party, by H's column that meets P's key.
     QString testedColumn;
     QString partyTest;
     if (!match.captured(5).isEmpty()) {
