@@ -15,6 +15,7 @@
 //   a change, against the unsearched first page just after a change.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_documents
+// TINTORA_BENCH_DATABASE=postgres (or sqlite) runs that database alone.
 
 #include "benchcalls.h"
 #include "benchtable.h"
@@ -119,7 +120,10 @@ int main(int argc, char *argv[])
     qputenv("TINTORA_BIN_DIR", TINTORA_BIN_DIR);
     BenchTable::header();
     const int deliveries = Protocol::Function::Deliveries;
+    const QString only = qEnvironmentVariable("TINTORA_BENCH_DATABASE");
     for (const QString &kind : TestDatabases::kinds()) {
+        if (!only.isEmpty() && kind != only)
+            continue;
         const QString connection = TestDatabases::fresh(kind);
         fill(connection);
         ServerProcess server;

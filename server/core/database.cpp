@@ -447,10 +447,19 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values, C
         // a process that has met them, so that a count of 200,000 deliveries took three to five
         // times as long with two workers as without. After a failed count the setting is reset
         // as well, unless the rollback of its transaction has taken it back.
+        // A count of keys alone merges the two indexes in their order: the planner hashed the
+        // party's keys, read from its whole rows, and looked each row's value up in them, three
+        // times the time for 200,000 deliveries and their customers.
+        const bool merged = reads == CountReads::KeysOnly;
         exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
-        const auto reset = qScopeGuard([this] {
-            if (!m_writeState.failed)
-                QSqlQuery(handle()).exec(QStringLiteral("RESET max_parallel_workers_per_gather"));
+        if (merged)
+            exec(QStringLiteral("SET enable_hashjoin = off"));
+        const auto reset = qScopeGuard([this, merged] {
+            if (m_writeState.failed)
+                return;
+            QSqlQuery(handle()).exec(QStringLiteral("RESET max_parallel_workers_per_gather"));
+            if (merged)
+                QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
         });
         return count();
     }

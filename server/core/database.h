@@ -176,7 +176,8 @@ public:
     // The count of a list as it opens (no value bound), taken outside a write transaction under
     // counts of changes, is kept for every connection of the process to the same file.
     // A count that reads only its tables' keys (Schema::keyChangeColumns) is kept while none of
-    // them changes (Schema::keyChangesName).
+    // them changes (Schema::keyChangesName); on PostgreSQL it merges their indexes instead of
+    // hashing one table's keys.
     enum class CountReads { AnyColumn, KeysOnly };
     qint64 listCount(const QString &countSql,
                      const QVariantMap &values,

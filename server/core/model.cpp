@@ -149,6 +149,17 @@ bool isKeyOf(const QString &table, const QString &column)
            && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
 }
 
+// Whether one of the schema's plain indexes of table begins with column.
+bool leadsAnIndex(const QString &table, const QString &column)
+{
+    const QList<Schema::IndexDef> &all = Schema::indexes();
+    return std::any_of(all.cbegin(), all.cend(), [&](const Schema::IndexDef &index) {
+        return index.kind == Schema::IndexDef::Kind::Plain
+               && index.table.compare(table, Qt::CaseInsensitive) == 0
+               && index.columns.constFirst().compare(column, Qt::CaseInsensitive) == 0;
+    });
+}
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
 // filter names no column of b (its subqueries' own aliases aside), counted as the rows of H whose
 // c is a key of P: where k alone is P's primary key a row of H meets at most one row of P, so the
@@ -159,8 +170,9 @@ bool isKeyOf(const QString &table, const QString &column)
 // whose c is not in P (few, or none), except where the filter's set of a search's matches (a
 // union in brackets) drives the count: the walk would read the whole index for a few matches.
 // Any other statement is counted as it stands. A count of the first kind whose filter compares
-// no column at all reads only H's column c and P's key: it reads keys only when c is one of H's
-// columns whose changes are counted with its keys (Schema::keyChangeColumns).
+// no column at all reads only H's column c and P's key: on SQLite it reads keys only when c is one
+// of H's columns whose changes are counted with its keys (Schema::keyChangeColumns), on
+// PostgreSQL when an index of H begins with c.
 struct CountStatement
 {
     QString sql;
@@ -221,18 +233,26 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
                                "missing.rowid from %1 as missing where not exists (select 1 from "
                                "%5 as party where party.%4=missing.%3)) and (%6)")
                     .arg(match.captured(1), header, column, key, table, filter)};
+    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    const bool comparesNothing = noComparison.match(filter).hasMatch();
     // PostgreSQL planned the test of P's key into the filter's scan: a search's estimate of many
     // matches made it walk H in the order of c through the index of c and read every row at
     // random. Behind OFFSET 0 the rows that pass the filter are found first, as the filter is best
-    // read, and only their c is tested.
-    if (!sqlite)
+    // read, and only their c is tested. A filter that compares nothing counts the values of H's
+    // index of c that meet P's key index, both read in their order (Database::listCount()).
+    if (!sqlite) {
+        if (comparesNothing && leadsAnIndex(match.captured(1), column))
+            return {QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from "
+                                   "%5)")
+                        .arg(match.captured(1), header, column, key, table),
+                    Database::CountReads::KeysOnly};
         return {QStringLiteral("select count(*) from (select %2.%3 from %1 as %2 where %6 OFFSET "
                                "0) as passed where passed.%3 in (select %4 from %5)")
                     .arg(match.captured(1), header, column, key, table, filter)};
-    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    }
     const Schema::TableDef *headerDef = tableDefOf(match.captured(1));
     const bool keysOnly
-        = noComparison.match(filter).hasMatch() && headerDef
+        = comparesNothing && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
     return {
         QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
@@ -274,11 +294,13 @@ bool everyPartyThere(Database &db,
 // the whole rows read every row's party and columns (page 400 of 200,000 deliveries, 9,600
 // customers read at random). The order ends with H's key, so the page's rows come back in the
 // same order.
-// PostgreSQL walks H joined to P (the order's index and the party's key index for an unsearched
-// list). SQLite reads P's rows themselves by their key, so its walk leaves P out where that
-// passes the same rows: the filter and the order name no column of P, and the join is a left one
-// or every row of H meets its party (else the page is read as sql reads it); an unsearched list
-// then walks its order's index alone.
+// Where the filter and the order name no column of P, the walk leaves P out of a left join. SQLite
+// reads P's rows themselves by their key, so it leaves P out of an inner join too where every row
+// of H meets its party (else the page is read as sql reads it); an unsearched list then walks its
+// order's index alone. PostgreSQL walks H alone and looks up the party's key of each row that
+// passes the filter: joined, each went through a cache of the parties met that missed for every
+// row (page 400 of deliveries, a customer each: half the time in a new session). Where the
+// filter or the order names P, PostgreSQL walks H joined to P.
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
@@ -299,6 +321,9 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         || !isKeyOf(table, lastKey.section(QLatin1Char('.'), 1)))
         return sql;
     QString walked = match.captured(1);
+    // PostgreSQL: the look-up of each passed row's party, by H's column that meets P's key.
+    QString testedColumn;
+    QString partyTest;
     if (!match.captured(5).isEmpty()) {
         const QString party = match.captured(6);
         const bool partyRight = match.captured(7) == header && match.captured(9) == party;
@@ -307,23 +332,45 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         const QString column = partyRight ? match.captured(8) : match.captured(10);
         if (!(partyRight || partyLeft) || !isKeyOf(match.captured(5), key))
             return sql;
+        const QRegularExpression partyColumn(
+            QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(party)),
+            QRegularExpression::UseUnicodePropertiesOption
+                | QRegularExpression::CaseInsensitiveOption);
+        const bool partyNamed = partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch();
+        const bool inner = match.captured(4) == QLatin1String("inner");
         if (db.isSQLite()) {
-            const QRegularExpression partyColumn(
-                QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(party)),
-                QRegularExpression::UseUnicodePropertiesOption
-                    | QRegularExpression::CaseInsensitiveOption);
-            const bool inner = match.captured(4) == QLatin1String("inner");
-            if (partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch()
+            if (partyNamed
                 || (inner && !everyPartyThere(db, table, column, match.captured(5), key)))
                 return sql;
             walked = table + QStringLiteral(" as ") + header;
+        } else if (!partyNamed) {
+            walked = table + QStringLiteral(" as ") + header;
+            if (inner) {
+                testedColumn = column;
+                partyTest = QStringLiteral("(select true from %1 as walked_party where "
+                                           "walked_party.%2=passed.%3)")
+                                .arg(match.captured(5), key, column);
+            }
         }
     }
     values.insert(QStringLiteral(":keyRows"), rows);
     values.insert(QStringLiteral(":keyStart"), start);
-    const QString keys = QStringLiteral("select %1 from %2 where %3 %4 LIMIT :keyRows OFFSET "
-                                        ":keyStart")
-                             .arg(lastKey, walked, filter, order);
+    QString keys
+        = QStringLiteral("select %1 from %2 where %3 %4").arg(lastKey, walked, filter, order);
+    // The rows that pass the filter, in the list's order, behind OFFSET 0: planned together, the
+    // party's test (the cheaper) came first, on every row the walk passes.
+    if (!partyTest.isEmpty())
+        keys = QStringLiteral("select passed.%1 from (select %2, %3.%4 from %5 where %6 %7 OFFSET "
+                              "0) as passed where %8")
+                   .arg(lastKey.section(QLatin1Char('.'), 1),
+                        lastKey,
+                        header,
+                        testedColumn,
+                        walked,
+                        filter,
+                        order,
+                        partyTest);
+    keys += QStringLiteral(" LIMIT :keyRows OFFSET :keyStart");
     return match.captured(0) + lastKey
            + (db.isSQLite() ? QStringLiteral(" in (%1) %2")
                             : QStringLiteral(" = ANY(array(%1)) %2"))
