@@ -1,0 +1,181 @@
+#include "fields.h"
+#include "loggedinfixture.h"
+#include "lookupreplies.h"
+#include "modelregistry.h"
+#include "testdatabase.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace Common;
+using namespace Common::Protocol;
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(ClientRequest::Values)
+Q_DECLARE_METATYPE(Common::FieldList)
+
+namespace {
+
+// One list, query or lookup of a model: its request and the reply columns the client reads.
+struct Reply
+{
+    const char *name;
+    int function;
+    int operation;
+    ClientRequest::Values values;
+    FieldList columns;
+};
+
+const QList<Reply> &replies()
+{
+    static const QList<Reply> all = [] {
+        namespace S = SharedOp;
+        const int Sh = Function::Shared;
+        const ClientRequest::Values article{{u"货号"_s, u"A"_s}};
+        return QList<Reply>{
+            {"units", Sh, S::AllUnits, {}, Lookups::Unit::Columns},
+            {"unit by name", Sh, S::UnitByName, {{u"名称"_s, u"克"_s}}, Lookups::Unit::Columns},
+            {"warehouse names", Sh, S::WarehouseNames, {}, Lookups::Warehouse::Columns},
+            {"suppliers", Sh, S::AllSuppliers, {}, Lookups::Supplier::Columns},
+            {"supplier by name", Sh, S::SupplierByName, {}, Lookups::Supplier::Columns},
+            {"search suppliers", Sh, S::SearchSuppliers, {}, Lookups::SupplierSearch::Columns},
+            {"customers", Sh, S::AllCustomers, {}, Lookups::Customer::Columns},
+            {"customers by use", Sh, S::AllCustomers, {{u"order"_s, true}}, Lookups::Customer::Columns},
+            {"customer by name", Sh, S::CustomerByName, {}, Lookups::Customer::Columns},
+            {"search customers", Sh, S::SearchCustomers, {}, Lookups::CustomerSearch::Columns},
+            {"material values", Sh, S::MaterialValues, {{u"字段"_s, u"分类"_s}}, {}},
+            {"formula values", Sh, S::FormulaValues, {{u"字段"_s, u"分类"_s}}, {}},
+            {"receipt values", Sh, S::ReceiptValues, {{u"字段"_s, u"收款人"_s}}, {}},
+            {"payment values", Sh, S::PaymentValues, {{u"字段"_s, u"付款人"_s}}, {}},
+            {"find material",
+             Sh,
+             S::FindMaterial,
+             {{u"condition"_s, u"1=1"_s}, {u"sField"_s, u"货号"_s}},
+             Lookups::Material::Columns},
+            {"find material in store",
+             Sh,
+             S::FindMaterialInStore,
+             {{u"condition"_s, u"1=1"_s}, {u"sField"_s, u"物料编号"_s}},
+             Lookups::Material::InStore},
+            {"material of article", Sh, S::MaterialOfArticle, {}, Lookups::Material::Columns},
+            {"pick material", Sh, S::PickMaterial, {}, Lookups::MaterialPick::Columns},
+            {"largest stock", Sh, S::LargestStock, {}, Lookups::LargestStock::Columns},
+            {"find formula",
+             Sh,
+             S::FindFormula,
+             {{u"sField"_s, u"色粉编号"_s}},
+             Lookups::Formula::Columns},
+            {"formula lines of", Sh, S::FormulaLinesOf, {{u"sField"_s, u"货号"_s}}, {}},
+            {"pick formula", Sh, S::PickFormula, {}, Lookups::Formula::Columns},
+            {"pick production", Sh, S::PickProduction, {}, Lookups::ProductionPick::Columns},
+            {"production with formula",
+             Sh,
+             S::ProductionWithFormula,
+             {},
+             Lookups::Production::Columns},
+            {"customer productions",
+             Sh,
+             S::CustomerProductions,
+             {},
+             Lookups::ProductionPick::Columns},
+            {"quote lines", Sh, S::QuoteLines, article, Lookups::QuotePick::Columns},
+            {"latest quote", Sh, S::LatestQuote, article, Lookups::LatestPrice::Columns},
+            {"supplier quote lines",
+             Sh,
+             S::SupplierQuoteLines,
+             article,
+             Lookups::QuotePick::Columns},
+            {"latest supplier quote",
+             Sh,
+             S::LatestSupplierQuote,
+             article,
+             Lookups::LatestPrice::Columns},
+            {"latest delivered price",
+             Sh,
+             S::LatestDeliveredPrice,
+             article,
+             Lookups::LatestPrice::Columns},
+            {"latest purchase price",
+             Sh,
+             S::LatestPurchasePrice,
+             article,
+             Lookups::LatestPrice::Columns},
+            {"pick delivery line", Sh, S::PickDeliveryLine, {}, Lookups::LinePick::Columns},
+            {"delivery lines", Sh, S::DeliveryLines, article, Lookups::DocumentLine::Columns},
+            {"other customer return", Sh, S::OtherCustomerReturn, {}, {}},
+            {"pick receipt line", Sh, S::PickReceiptLine, {}, Lookups::LinePick::Columns},
+            {"receipt lines", Sh, S::ReceiptLines, article, Lookups::DocumentLine::Columns},
+            {"other supplier return", Sh, S::OtherSupplierReturn, {}, {}},
+        };
+    }();
+    return all;
+}
+
+} // namespace
+
+class ReplyColumnsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every list, query and lookup of every model has its row below, so a new one is not left
+    // out of the check of its columns.
+    void everyQueryListed()
+    {
+        QSet<std::pair<int, int>> listed;
+        for (const Reply &reply : replies())
+            listed.insert({reply.function, reply.operation});
+        QStringList missing;
+        for (const int function : Server::ModelRegistry::functionCodes()) {
+            for (const int operation : Server::ModelRegistry::create(function)->queryOperations()) {
+                if (!listed.contains({function, operation}))
+                    missing << u"%1/%2"_s.arg(function).arg(operation);
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
+    }
+
+    // Each reply that the client reads by name answers, on either database, every column that
+    // the client's declaration of it names, so a column renamed in a statement fails here.
+    void columnsAnswered_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<int>("function");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<ClientRequest::Values>("values");
+        QTest::addColumn<FieldList>("columns");
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const Reply &reply : replies()) {
+                TestDatabases::newRow(kind, reply.name)
+                    << reply.function << reply.operation << reply.values << reply.columns;
+            }
+        }
+    }
+    void columnsAnswered()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, function);
+        QFETCH(int, operation);
+        QFETCH(ClientRequest::Values, values);
+        QFETCH(FieldList, columns);
+        LoggedInFixture f(connection);
+        // A paged list answers its first page; the others ignore the offset.
+        values.prepend({Element::RecordOffset, 0});
+        values.prepend({Element::SearchKey, u"%"_s});
+        bool ok = false;
+        const DataPacket reply
+            = f.list(ClientRequest::document(function, operation, values), nullptr, &ok);
+        QVERIFY(ok);
+        QVERIFY(!reply.fields().isEmpty());
+        QStringList missing;
+        for (const Field &column : columns) {
+            if (reply.fieldIndex(column) < 0)
+                missing << column.name;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
+    }
+};
+
+QTEST_GUILESS_MAIN(ReplyColumnsTest)
+#include "tst_replycolumns.moc"
