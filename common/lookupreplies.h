@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documentfields.h"
+#include "documentreplies.h"
 #include "formulafields.h"
 #include "registerfields.h"
 
@@ -82,8 +82,7 @@ namespace MaterialPick {
 using Material::Id;
 // The formula's customer's name; empty for other kinds.
 inline const Field Customer{QStringLiteral("客户")};
-// The stock unit price, times the portion weight for a formula.
-inline const Field Cost{QStringLiteral("成本"), Field::Number};
+using Docs::Prices::Cost;
 inline const FieldList Columns{Id, Customer, Cost};
 } // namespace MaterialPick
 

@@ -190,7 +190,7 @@ bool StorageLookups::findMateriel(const QString &key, Kinds kinds, bool byArticl
                      {{Protocol::Element::SearchKey, key},
                       {QStringLiteral("condition"), materielTypeCondition(kinds)},
                       {QStringLiteral("sField"),
-                       byArticleNo ? Lookups::Material::Code : Lookups::Material::Id}},
+                       byArticleNo ? Lookups::Material::Code.name : Lookups::Material::Id.name}},
                      row);
 }
 
@@ -211,7 +211,7 @@ bool StorageLookups::findFinished(const QString &key, bool byColourNo, QString &
     return rowLookup(SharedOp::FindFormula,
                      {{Protocol::Element::SearchKey, key},
                       {QStringLiteral("sField"),
-                       byColourNo ? Lookups::Formula::Code : Lookups::Formula::Id}},
+                       byColourNo ? Lookups::Formula::Code.name : Lookups::Formula::Id.name}},
                      row);
 }
 

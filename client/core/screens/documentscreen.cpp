@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "documentfields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,7 +87,7 @@ DocumentScreenConfig numberedDocuments(const QString &caption,
     config.numberField = number;
     config.headerFields = {number};
     config.linesNumberElement = number;
-    config.hiddenLineFields = {QStringLiteral("物料编号")};
+    config.hiddenLineFields = {Common::Docs::StockLine::Item};
     return config;
 }
 

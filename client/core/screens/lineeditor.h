@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fields.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 
@@ -25,6 +26,12 @@ inline double numberOf(const QString &text)
 inline QString param(const QString &row, const char *name)
 {
     return Common::ParamDoc::getParam(row, QString::fromUtf8(name));
+}
+
+// A column of a reply's row document (a lookup's record).
+inline QString param(const QString &row, const Common::Field &column)
+{
+    return Common::ParamDoc::getParam(row, column);
 }
 
 // A push button that is never the default button, so Enter in an edit does not press it.
