@@ -38,32 +38,33 @@ inline const FieldList Columns = FieldList{Number} + All;
 
 // The suppliers' picker (SearchSuppliers).
 namespace SupplierSearch {
-using Registers::Partner::Number;
 using Registers::Partner::Name;
+using Registers::Partner::Number;
 inline const FieldList Columns{Number, Name};
 } // namespace SupplierSearch
 
 // The customers' picker (SearchCustomers).
 namespace CustomerSearch {
-using Registers::Partner::Number;
 using Registers::Partner::Name;
+using Registers::Partner::Number;
 inline const FieldList Columns{Number, Name};
 } // namespace CustomerSearch
 
 // A material's record, the row of 物料仓库主表 (FindMaterial, MaterialOfArticle); in a
 // warehouse (FindMaterialInStore) with its stock's columns besides.
 namespace Material {
-using Registers::Materiel::Id;
+using Registers::Materiel::Category;
 using Registers::Materiel::Code;
 using Registers::Materiel::Colour;
+using Registers::Materiel::Id;
 using Registers::Materiel::OriginalCode;
-using Registers::Materiel::Range;
-using Registers::Materiel::Category;
-using Registers::Materiel::Protection;
 using Registers::Materiel::Price;
+using Registers::Materiel::Protection;
+using Registers::Materiel::Range;
 // 原材料, 配粉 or 配方.
 inline const Field Kind{QStringLiteral("类型")};
-inline const FieldList Columns{Id, Code, Colour, Kind, Range, Category, Protection, OriginalCode, Price};
+inline const FieldList Columns{
+    Id, Code, Colour, Kind, Range, Category, Protection, OriginalCode, Price};
 // The stock's unit price and quantity in the warehouse asked for.
 inline const Field &StockPrice = Docs::StockLine::Price;
 inline const Field Stock{QStringLiteral("仓存量"), Field::Number};
@@ -88,29 +89,30 @@ inline const FieldList Columns{Id, Customer, Cost};
 
 // A formula's record, the row of 配方主表 with its customer's name (FindFormula, PickFormula).
 namespace Formula {
-using Formulas::Formula::Id;
+using Formulas::Formula::Category;
 using Formulas::Formula::Code;
 using Formulas::Formula::Colour;
-using Formulas::Formula::CustomerName;
-using Formulas::Formula::PortionWeight;
-using Formulas::Formula::Use;
 using Formulas::Formula::Customer;
-using Formulas::Formula::Category;
+using Formulas::Formula::CustomerName;
+using Formulas::Formula::Id;
+using Formulas::Formula::PortionWeight;
 using Formulas::Formula::Remark;
+using Formulas::Formula::Use;
 inline const FieldList Columns{
     Id, Code, Colour, CustomerName, Customer, PortionWeight, Use, Category, Remark};
 } // namespace Formula
 
 // A production order with its formula (ProductionWithFormula).
 namespace Production {
+using Docs::ProductionOrder::FormulaCode;
 using Docs::ProductionOrder::Number;
+using Docs::ProductionOrder::Price;
 using Docs::ProductionOrder::Product;
 using Docs::ProductionOrder::Warehouse;
-using Docs::ProductionOrder::FormulaCode;
-using Docs::ProductionOrder::Price;
 using Formulas::Formula::Colour;
 using Formulas::Formula::PortionWeight;
-inline const FieldList Columns{Number, Product, Warehouse, FormulaCode, Colour, PortionWeight, Price};
+inline const FieldList Columns{
+    Number, Product, Warehouse, FormulaCode, Colour, PortionWeight, Price};
 } // namespace Production
 
 // The production orders' picker (PickProduction) and a customer's orders (CustomerProductions).

@@ -1,10 +1,10 @@
 #include "datasetmodel.h"
 
 #include "datetext.h"
+#include "documentreplies.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "valueformat.h"
-#include "documentreplies.h"
 
 using namespace Common;
 

@@ -3,12 +3,12 @@
 #include "clientstate.h"
 #include "clientutil.h"
 #include "datasetmodel.h"
+#include "documentreplies.h"
 #include "gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
 #include "progressdialog.h"
 #include "xlsxsheet.h"
-#include "documentreplies.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

@@ -4,10 +4,10 @@
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "documentreplies.h"
 #include "gridmodel.h"
 #include "models/othermodel.h"
 #include "numbertext.h"
-#include "documentreplies.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -196,9 +196,10 @@ QString RecordViewer::buildHtml() const
         for (const QString &field : fields)
             lines.append(QStringLiteral("<td >") + esc(shownName(field)) + QStringLiteral("</td>"));
         lines.append(QStringLiteral("</tr>"));
-        const bool totals = bothVisible(detail, Prices::Price, StockLine::Weight)
-                            || bothVisible(detail, Prices::QuotePrice, StockLine::Weight)
-                            || bothVisible(detail, Prices::ListPrice, Formulas::FormulaLine::Weight);
+        const bool totals
+            = bothVisible(detail, Prices::Price, StockLine::Weight)
+              || bothVisible(detail, Prices::QuotePrice, StockLine::Weight)
+              || bothVisible(detail, Prices::ListPrice, Formulas::FormulaLine::Weight);
         double weight = 0;
         // Each line's amount to the fen, as the server stores it and the printouts show it.
         qint64 fen = 0;
@@ -223,7 +224,8 @@ QString RecordViewer::buildHtml() const
                     add(number(detail, r, StockLine::Weight) * number(detail, r, Prices::Price));
                 } else if (clientState().priceRight && detail->hasField(Prices::ListPrice)) {
                     weight += number(detail, r, Formulas::FormulaLine::Weight);
-                    add(number(detail, r, Formulas::FormulaLine::Weight) * number(detail, r, Prices::ListPrice));
+                    add(number(detail, r, Formulas::FormulaLine::Weight)
+                        * number(detail, r, Prices::ListPrice));
                 }
             }
             lines.append(QStringLiteral("</tr>"));

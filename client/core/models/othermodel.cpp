@@ -2,13 +2,13 @@
 
 #include "clientapp.h"
 #include "clientstate.h"
+#include "lookupreplies.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
 #include "registerfields.h"
 #include "textcodec.h"
 #include "transport.h"
-#include "lookupreplies.h"
 
 using namespace Common;
 

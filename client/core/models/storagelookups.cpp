@@ -225,19 +225,19 @@ bool StorageLookups::findDeliveryLine(const QString &deliveryNo,
                                       const QString &articleNo,
                                       QString &row)
 {
-    return rowLookup(
-        SharedOp::DeliveryLines,
-        {{Doc::Delivery::Number, deliveryNo}, {Lookups::Material::Code, articleNo}},
-        row);
+    return rowLookup(SharedOp::DeliveryLines,
+                     {{Doc::Delivery::Number, deliveryNo}, {Lookups::Material::Code, articleNo}},
+                     row);
 }
 
 bool StorageLookups::findPurchaseLine(const QString &receiptNo,
                                       const QString &articleNo,
                                       QString &row)
 {
-    return rowLookup(SharedOp::ReceiptLines,
-                     {{Doc::PurchaseReceipt::Number, receiptNo}, {Lookups::Material::Code, articleNo}},
-                     row);
+    return rowLookup(
+        SharedOp::ReceiptLines,
+        {{Doc::PurchaseReceipt::Number, receiptNo}, {Lookups::Material::Code, articleNo}},
+        row);
 }
 
 bool StorageLookups::nextNumber(QString &doc, int functionCode, QString &number)
@@ -290,9 +290,10 @@ bool StorageLookups::findSupplierQuotePrice(const QString &articleNo,
                                             const QString &supplier,
                                             QString &row)
 {
-    return rowLookup(SharedOp::LatestSupplierQuote,
-                     {{Doc::SupplierQuote::Supplier, supplier}, {Lookups::Material::Code, articleNo}},
-                     row);
+    return rowLookup(
+        SharedOp::LatestSupplierQuote,
+        {{Doc::SupplierQuote::Supplier, supplier}, {Lookups::Material::Code, articleNo}},
+        row);
 }
 
 bool StorageLookups::findLastPurchasePrice(const QString &articleNo,
@@ -356,7 +357,8 @@ bool StorageLookups::getFinishedReturnHint(const QString &materialNo, QString &h
     if (!processOperation(Function::Shared, SharedOp::FindReturnForFormula, doc, reply))
         return false;
     QString formula;
-    if (findFinished(ParamDoc::getParam(reply, Lookups::ReturnForFormula::Formula), false, formula)) {
+    if (findFinished(
+            ParamDoc::getParam(reply, Lookups::ReturnForFormula::Formula), false, formula)) {
         hint = QStringLiteral("退货单号:%1 色粉编号:%2")
                    .arg(ParamDoc::getParam(reply, Lookups::ReturnForFormula::Return),
                         ParamDoc::getParam(formula, Lookups::Formula::Code));

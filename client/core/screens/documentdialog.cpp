@@ -7,12 +7,12 @@
 #include "entryregistry.h"
 #include "forms/gridmodel.h"
 #include "lineeditor.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
 #include "widgets/numberbox.h"
-#include "lookupreplies.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -332,7 +332,8 @@ bool DocumentDialog::refuseParty(const QString &element,
         box->clear();
         box->addItems(names);
     }
-    box->setCurrentIndex(box->findText(ParamDoc::getParam(party, Common::Registers::Partner::Name)));
+    box->setCurrentIndex(
+        box->findText(ParamDoc::getParam(party, Common::Registers::Partner::Name)));
     return false;
 }
 
@@ -483,8 +484,9 @@ QString DocumentDialog::readDocument()
             if (field.control == DocumentField::Party) {
                 QString row;
                 if (field.findParty && field.findParty(m_lookups, box->currentText(), row))
-                    ParamDoc::setParam(
-                        document, field.element, ParamDoc::getParam(row, Common::Registers::Partner::Number));
+                    ParamDoc::setParam(document,
+                                       field.element,
+                                       ParamDoc::getParam(row, Common::Registers::Partner::Number));
             } else {
                 ParamDoc::setParam(document,
                                    field.element,

@@ -3,12 +3,12 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "documentdialog.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "messages.h"
 #include "paramdoc.h"
 #include "protocol.h"
-#include "documentfields.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "lineeditor.h"
-#include "widgets/numberbox.h"
 #include "lookupreplies.h"
+#include "widgets/numberbox.h"
 
 #include <QApplication>
 #include <QComboBox>

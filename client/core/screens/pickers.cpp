@@ -7,11 +7,11 @@
 #include "documentdialog.h"
 #include "entryregistry.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
-#include "lookupreplies.h"
 
 #include <QApplication>
 #include <QComboBox>
