@@ -10,12 +10,24 @@
 namespace Common::Docs {
 
 // What the lines of the documents answer besides their request's columns: the material's
-// article number and colour, and the order of a formula's lines.
+// columns (a new line copies them from the material's record), and the order of a formula's lines.
 namespace LineRows {
+using Registers::Materiel::Category;
 using Registers::Materiel::Code;
 using Registers::Materiel::Colour;
+using Registers::Materiel::OriginalCode;
+using Registers::Materiel::Protection;
+using Registers::Materiel::Range;
+// 原材料, 配粉 or 配方.
+inline const Field Kind{QStringLiteral("类型")};
 inline const Field LineNumber{QStringLiteral("行号"), Field::Integer};
 } // namespace LineRows
+
+// The lists name a document's party by its name, where the request names it by number.
+namespace PartyNames {
+inline const Field Supplier{QStringLiteral("供应商名称")};
+using Formulas::Formula::CustomerName;
+} // namespace PartyNames
 
 // The columns of any reply that hold a price or a unit cost: the grids show them with their
 // decimals, and a user without the right to see prices does not see the costs.
@@ -35,5 +47,72 @@ inline const FieldList Decimals{Price, ListPrice, QuotePrice, Rebate, CostPrice,
 // The columns hidden from a user without the right to see prices.
 inline const FieldList Hidden{ListPrice, Price, Cost, StockPrice};
 } // namespace Prices
+
+// The columns of each kind's list (ListColumns) and lines (LineColumns) that the client reads:
+// the list's are copied into the document that an edit starts from.
+
+namespace PurchaseReceipt {
+inline const FieldList ListColumns = FieldList{Number} + Header;
+inline const FieldList LineColumns = Lines
+                                     + FieldList{LineRows::Code,
+                                                 LineRows::Colour,
+                                                 LineRows::OriginalCode,
+                                                 LineRows::Category,
+                                                 LineRows::Range,
+                                                 Prices::StockPrice};
+} // namespace PurchaseReceipt
+
+namespace SupplierReturn {
+inline const FieldList ListColumns{Number, PartyNames::Supplier, Remark, Date};
+inline const FieldList LineColumns = Lines
+                                     + FieldList{LineRows::Code,
+                                                 LineRows::Colour,
+                                                 LineRows::Kind,
+                                                 LineRows::OriginalCode,
+                                                 LineRows::Category};
+} // namespace SupplierReturn
+
+namespace StockLoss {
+inline const FieldList ListColumns = FieldList{Number} + Header;
+inline const FieldList LineColumns = Lines + FieldList{LineRows::Code};
+} // namespace StockLoss
+
+namespace StockTransfer {
+inline const FieldList ListColumns = FieldList{Number} + Header;
+inline const FieldList LineColumns = Lines + FieldList{LineRows::Code};
+} // namespace StockTransfer
+
+namespace SupplierQuote {
+inline const FieldList ListColumns{Number, Attn, From, PartyNames::Supplier, Remark, Date};
+inline const FieldList LineColumns
+    = Lines + FieldList{LineRows::Code, LineRows::Colour, LineRows::Range};
+} // namespace SupplierQuote
+
+namespace Quote {
+inline const FieldList ListColumns{Number, Attn, From, PartyNames::CustomerName, Remark, Date};
+// The columns of a formula that a line of a formula answers, which the lines do not show.
+inline const FieldList FormulaColumns{Formulas::Formula::ColourNumber,
+                                      Formulas::Formula::ProductNumber,
+                                      Formulas::Formula::ProductName,
+                                      Formulas::Formula::Use,
+                                      Formulas::Formula::PortionWeight,
+                                      Formulas::Formula::Range};
+inline const FieldList LineColumns = Lines
+                                     + FieldList{LineRows::Code,
+                                                 LineRows::Colour,
+                                                 LineRows::Kind,
+                                                 LineRows::Category,
+                                                 LineRows::Range,
+                                                 Prices::Cost}
+                                     + FormulaColumns;
+} // namespace Quote
+
+namespace Stocktake {
+inline const FieldList ListColumns{Number, StockLine::Item, LineRows::Code};
+} // namespace Stocktake
+
+namespace PremixMaking {
+inline const FieldList ListColumns{Number, StockLine::Price};
+} // namespace PremixMaking
 
 } // namespace Common::Docs

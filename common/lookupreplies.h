@@ -147,8 +147,8 @@ using Registers::Materiel::Code;
 inline const FieldList Columns{Item, Code};
 } // namespace LinePick
 
-// A line of a delivery (DeliveryLines) or of a receipt (ReceiptLines) with its material's
-// colour and kind, which a return copies.
+// A line of a delivery (DeliveryLines) or of a receipt (ReceiptLines) with its document's
+// warehouse and its material's colour and kind, which a return copies.
 namespace DocumentLine {
 using Docs::StockLine::Item;
 using Docs::StockLine::Price;
@@ -157,8 +157,16 @@ using Docs::StockLine::Unit;
 using Docs::StockLine::Weight;
 using Material::Colour;
 using Material::Kind;
-inline const FieldList Columns{Item, Price, Quantity, Unit, Weight, Colour, Kind};
+using Material::Warehouse;
+inline const FieldList Columns{Item, Price, Quantity, Unit, Weight, Colour, Kind, Warehouse};
 } // namespace DocumentLine
+
+// A receipt's line (ReceiptLines) answers the material's original article number besides.
+namespace ReceiptLine {
+using namespace DocumentLine;
+using Material::OriginalCode;
+inline const FieldList Columns = DocumentLine::Columns + FieldList{OriginalCode};
+} // namespace ReceiptLine
 
 // The customer return whose product uses only the materials of a formula (FindReturnForFormula, a
 // command): the request names the formula's material, the answer the return and the formula.

@@ -5,6 +5,7 @@
 #include "forms/basicform.h"
 #include "formulaattachments.h"
 #include "formulafields.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "models/storagelookups.h"
 #include "paramdoc.h"
@@ -339,7 +340,8 @@ void FormulaHeader::writeElement(QString &document, const QString &element) cons
     } else if (element == Formula::Customer.name) {
         QString row;
         if (m_lookups.findCustomer(customerName(), row))
-            ParamDoc::setParam(document, element, ParamDoc::getParam(row, QStringLiteral("编号")));
+            ParamDoc::setParam(
+                document, element, ParamDoc::getParam(row, Common::Lookups::Customer::Number));
     } else if (QWidget *box = this->box(element); box == m_date) {
         ParamDoc::setParam(document, element, m_date->date());
     } else {
