@@ -107,6 +107,66 @@ inline const FieldList LineColumns = Lines
                                      + FormulaColumns;
 } // namespace Quote
 
+namespace Delivery {
+inline const FieldList ListColumns{
+    Number, Warehouse, PartyNames::CustomerName, Paid, Order, Packing, Transport, Remark, Date};
+// The columns of a formula that a line answers, which the lines do not show.
+inline const FieldList FormulaColumns{Formulas::Formula::Use,
+                                      Formulas::Formula::ColourNumber,
+                                      Formulas::Formula::ProductNumber,
+                                      Formulas::Formula::ProductName,
+                                      Formulas::Formula::Range,
+                                      Formulas::Formula::PortionWeight,
+                                      Formulas::Formula::ActualWeight,
+                                      Formulas::Formula::Mixing,
+                                      LineRows::Category};
+inline const FieldList LineColumns
+    = Lines + FieldList{LineRows::Code, LineRows::Colour, LineRows::Protection} + FormulaColumns;
+} // namespace Delivery
+
+namespace CustomerReturn {
+inline const FieldList ListColumns{Number, PartyNames::CustomerName, Remark, Date};
+inline const FieldList LineColumns
+    = Lines + FieldList{LineRows::Code, LineRows::Colour, LineRows::Kind};
+} // namespace CustomerReturn
+
+namespace ProductionLoss {
+inline const FieldList ListColumns = FieldList{Number} + Header;
+// A line names its order's product, formula and warehouse besides.
+inline const FieldList LineColumns = Lines
+                                     + FieldList{StockLine::Item,
+                                                 ProductionOrder::FormulaCode,
+                                                 ProductionOrder::Warehouse,
+                                                 LineRows::Colour};
+} // namespace ProductionLoss
+
+namespace ProductionOrder {
+inline const FieldList ListColumns{Number,
+                                   FormulaCode,
+                                   PartyNames::CustomerName,
+                                   Quantity,
+                                   Unit,
+                                   Weight,
+                                   Price,
+                                   Batches,
+                                   Warehouse,
+                                   Packing,
+                                   Remark,
+                                   Date};
+// The formula's colour and portion weight, which the weighing board shows with an order.
+inline const FieldList BoardColumns{Formulas::Formula::Colour, Formulas::Formula::PortionWeight};
+inline const FieldList LineColumns = Lines
+                                     + FieldList{LineRows::Colour,
+                                                 LineRows::Protection,
+                                                 LineRows::Kind,
+                                                 LineRows::Range,
+                                                 LineRows::OriginalCode,
+                                                 LineRows::Category,
+                                                 LineRows::LineNumber,
+                                                 Weighed,
+                                                 WeighedAt};
+} // namespace ProductionOrder
+
 namespace Stocktake {
 inline const FieldList ListColumns{Number, StockLine::Item, LineRows::Code};
 } // namespace Stocktake

@@ -80,11 +80,12 @@ inline const FieldList Columns{Stock};
 
 // The materials' picker of a kind in a warehouse (PickMaterial).
 namespace MaterialPick {
+using Material::Code;
 using Material::Id;
 // The formula's customer's name; empty for other kinds.
 inline const Field Customer{QStringLiteral("客户")};
 using Docs::Prices::Cost;
-inline const FieldList Columns{Id, Customer, Cost};
+inline const FieldList Columns{Id, Code, Customer, Cost};
 } // namespace MaterialPick
 
 // A formula's record, the row of 配方主表 with its customer's name (FindFormula, PickFormula).
@@ -115,11 +116,19 @@ inline const FieldList Columns{
     Number, Product, Warehouse, FormulaCode, Colour, PortionWeight, Price};
 } // namespace Production
 
-// The production orders' picker (PickProduction) and a customer's orders (CustomerProductions).
+// The production orders' picker (PickProduction).
 namespace ProductionPick {
 using Docs::ProductionOrder::Number;
 inline const FieldList Columns{Number};
 } // namespace ProductionPick
+
+// A customer's production orders (CustomerProductions), which a delivery picks its product from.
+namespace CustomerProduction {
+using Docs::ProductionOrder::Number;
+using Docs::ProductionOrder::Quantity;
+using Material::Code;
+inline const FieldList Columns{Number, Code, Quantity};
+} // namespace CustomerProduction
 
 // A quoted or delivered price: the latest of a customer's quotes (LatestQuote) or deliveries
 // (LatestDeliveredPrice), of a supplier's quotes (LatestSupplierQuote) or receipts

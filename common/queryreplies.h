@@ -23,4 +23,22 @@ inline const Field Shortfall{QStringLiteral("差额"), Field::Number};
 inline const FieldList Columns{Code, Shortfall};
 } // namespace StockAlarm
 
+// The settlements: a customer's open delivery notes (OpenDocuments of CustomerReceipts), the open
+// receipts of suppliers (OpenDocuments of SupplierPayments) and the balances (Balances), each with
+// its amount, what is settled of it and what is open.
+namespace Settlements {
+inline const Field Amount{QStringLiteral("金额"), Field::Number};
+inline const Field Received{QStringLiteral("已收金额"), Field::Number};
+inline const Field Unreceived{QStringLiteral("未收金额"), Field::Number};
+inline const Field Paid{QStringLiteral("已付金额"), Field::Number};
+inline const Field Unpaid{QStringLiteral("未付金额"), Field::Number};
+// The days a note is open past its check day.
+inline const Field Overdue{QStringLiteral("超期天数"), Field::Integer};
+using Docs::Delivery::Date;
+using Docs::Delivery::Number;
+inline const FieldList Receivables{Amount, Received, Unreceived};
+inline const FieldList Payables{Amount, Paid, Unpaid};
+inline const FieldList OpenDeliveries = Receivables + FieldList{Number, Date, Overdue};
+} // namespace Settlements
+
 } // namespace Common::Queries

@@ -6,6 +6,7 @@
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "queryreplies.h"
 #include "screens/mainwindow.h"
 
 #include <QComboBox>
@@ -115,8 +116,8 @@ void FinanceSummaryScreen::query()
         request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(m_key->text()));
     if (!m_model->requestInto(request, *m_dataset))
         m_dataset->clear();
-    m_dataset->hideFields(
-        {QStringLiteral("金额"), QStringLiteral("已收金额"), QStringLiteral("已付金额")});
+    namespace Settlements = Common::Queries::Settlements;
+    m_dataset->hideFields({Settlements::Amount, Settlements::Received, Settlements::Paid});
     m_status->showMessage(FinanceStatisticsScreen::totalsText(*m_dataset, receivables()));
 }
 
