@@ -36,7 +36,7 @@ inline const Field Unpaid{QStringLiteral("未付金额"), Field::Number};
 inline const Field Overdue{QStringLiteral("超期天数"), Field::Integer};
 using Docs::Delivery::Date;
 using Docs::Delivery::Number;
-inline const FieldList Receivables{Amount, Received, Unreceived};
+inline const FieldList Receivables{Amount, Received, Unreceived, Docs::PartyNames::CustomerName};
 inline const FieldList Payables{Amount, Paid, Unpaid};
 inline const FieldList OpenDeliveries = Receivables + FieldList{Number, Date, Overdue};
 } // namespace Settlements

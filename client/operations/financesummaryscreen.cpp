@@ -2,6 +2,7 @@
 
 #include "clientutil.h"
 #include "datasetmodel.h"
+#include "documentreplies.h"
 #include "financestatisticsscreen.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
@@ -131,7 +132,7 @@ void FinanceSummaryScreen::print()
 void FinanceSummaryScreen::openDeliveries()
 {
     if (!m_dataset->isActive() || m_dataset->recordCount() == 0
-        || !m_dataset->hasField(QStringLiteral("客户名称")))
+        || !m_dataset->hasField(Common::Docs::PartyNames::CustomerName))
         return;
     if (MainWindow *main = MainWindow::instance())
         main->openScreen(ScreenRegistry::Deliveries);

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "models/storagelookups.h"
 #include "paramdoc.h"
+#include "registerfields.h"
 #include "widgets/numberbox.h"
 
 #include <QComboBox>
@@ -220,17 +221,17 @@ void FormulaHeader::init()
                                  QStringLiteral("客户现场修色")};
         const struct
         {
-            const char *element;
+            const Common::Field &element;
             QStringList builtIn;
             bool materiel;
-        } lists[] = {{"配料比例", {}, false},
-                     {"配色场地", places, false},
-                     {"配色师傅", {}, false},
-                     {"颜色", {}, false},
-                     {"用料", {}, false},
-                     {"环保", protectionMarks(), true}};
+        } lists[] = {{Formula::Mixing, {}, false},
+                     {Formula::Place, places, false},
+                     {Formula::Colourist, {}, false},
+                     {Formula::Colour, {}, false},
+                     {Formula::Use, {}, false},
+                     {Registers::Materiel::Protection, protectionMarks(), true}};
         for (const auto &list : lists) {
-            const QString element = QString::fromUtf8(list.element);
+            const QString &element = list.element;
             QStringList values = list.builtIn;
             QStringList stored;
             if (list.materiel)

@@ -23,11 +23,6 @@ inline double numberOf(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-inline QString param(const QString &row, const char *name)
-{
-    return Common::ParamDoc::getParam(row, QString::fromUtf8(name));
-}
-
 // A column of a reply's row document (a lookup's record).
 inline QString param(const QString &row, const Common::Field &column)
 {
