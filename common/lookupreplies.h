@@ -184,4 +184,9 @@ inline const Field &Return = Docs::CustomerReturn::Number;
 inline const Field &Formula = Formulas::Formula::Id;
 } // namespace ReturnForFormula
 
+// The next number of a document kind (NextSerialNumber, a command).
+namespace NextNumber {
+inline const Field Number{QStringLiteral("SerialNumber")};
+} // namespace NextNumber
+
 } // namespace Common::Lookups

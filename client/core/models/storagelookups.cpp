@@ -247,7 +247,7 @@ bool StorageLookups::nextNumber(QString &doc, int functionCode, QString &number)
     QString reply;
     if (!processOperation(Function::Shared, SharedOp::NextSerialNumber, doc, reply))
         return false;
-    number = ParamDoc::getParam(reply, QStringLiteral("SerialNumber"));
+    number = ParamDoc::getParam(reply, Lookups::NextNumber::Number);
     return true;
 }
 
