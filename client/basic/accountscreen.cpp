@@ -8,6 +8,7 @@
 #include "paramdoc.h"
 #include "protocol.h"
 #include "registerfields.h"
+#include "registerreplies.h"
 #include "screens/documentdialog.h"
 #include "textcodec.h"
 #include "widgets/rightstree.h"
@@ -235,12 +236,13 @@ void AccountScreen::loadCatalogue()
         return;
     QTreeWidgetItem *module = nullptr;
     for (int row = 0; row < m_dataset->recordCount(); ++row) {
-        const QString name = m_dataset->text(row, QStringLiteral("ModuleName"));
+        const QString name = m_dataset->text(row, Common::Registers::RightsCatalogue::Module);
         if (!module || module->text(0).compare(name, Qt::CaseInsensitive) != 0)
             module = findModuleNode(name);
-        QTreeWidgetItem *function
-            = m_rights->addNode(module, m_dataset->text(row, QStringLiteral("FunctionName")));
-        function->setData(0, IdRole, m_dataset->value(row, QStringLiteral("ID")).toInt());
+        QTreeWidgetItem *function = m_rights->addNode(
+            module, m_dataset->text(row, Common::Registers::RightsCatalogue::Function));
+        function->setData(
+            0, IdRole, m_dataset->value(row, Common::Registers::RightsCatalogue::Id).toInt());
     }
     m_rights->expandAll();
 }
@@ -276,7 +278,7 @@ void AccountScreen::accountChosen()
     if (!m_model.requestInto(request, *m_dataset) || m_dataset->recordCount() != 1)
         return;
     m_shownAccount = account;
-    applyAuthority(m_dataset->text(0, QStringLiteral("authority")));
+    applyAuthority(m_dataset->text(0, Common::Registers::AccountRights::Authority));
 }
 
 void AccountScreen::applyAuthority(const QString &authority)

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "registerreplies.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -142,10 +143,10 @@ void UserLogScreen::deleteLogs()
         == QMessageBox::Ok) {
         QStringList numbers;
         for (int row : rows)
-            numbers.append(m_dataset->text(row, QStringLiteral("序号")));
+            numbers.append(m_dataset->text(row, Common::Registers::UserLog::Number));
         for (const QString &number : std::as_const(numbers)) {
             QString doc;
-            ParamDoc::setParam(doc, QStringLiteral("序号"), number);
+            ParamDoc::setParam(doc, Common::Registers::UserLog::Number, number);
             QString reply;
             if (!m_model.deleteLog(doc, reply))
                 Messages::info(this, reply);

@@ -7,6 +7,7 @@
 #include "moneytext.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "registerfields.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -100,7 +101,7 @@ void pictureToBase64(const QImage &picture, QString &text)
 QImage loadCompanyLogo()
 {
     QImage image;
-    const QString icon = ParamDoc::getParam(clientState().sysInfo, QStringLiteral("Icon"));
+    const QString icon = ParamDoc::getParam(clientState().sysInfo, Registers::Company::Logo);
     if (icon.isEmpty())
         return image;
     const QByteArray bytes = decodeBase64Text(icon);
@@ -147,8 +148,8 @@ bool autoNumberChecked(int functionCode)
         return true;
     QString flags = QStringLiteral("0000000000");
     const QString &sysInfo = clientState().sysInfo;
-    if (ParamDoc::hasParam(sysInfo, QStringLiteral("AutoNumber")))
-        flags = ParamDoc::getParam(sysInfo, QStringLiteral("AutoNumber"));
+    if (ParamDoc::hasParam(sysInfo, Registers::Option::AutoNumber))
+        flags = ParamDoc::getParam(sysInfo, Registers::Option::AutoNumber);
     for (const Kind &kind : Kinds) {
         if (kind.functionCode == functionCode)
             return kind.position <= flags.size() && flags.at(kind.position - 1) == QLatin1Char('1');

@@ -1,6 +1,7 @@
 #include "datasetmodel.h"
 
 #include "datetext.h"
+#include "documentreplies.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "valueformat.h"
@@ -33,12 +34,12 @@ bool isNumeric(DataPacket::FieldType type)
 // the decimals they have, up to four, without trailing zeros; other figures show as stored.
 bool isPrice(const QString &field)
 {
-    static const QSet<QString> prices = {QStringLiteral("单价"),
-                                         QStringLiteral("货价"),
-                                         QStringLiteral("报价"),
-                                         QStringLiteral("返利价"),
-                                         QStringLiteral("成本单价"),
-                                         QStringLiteral("库存单价")};
+    static const QSet<QString> prices = [] {
+        QSet<QString> names;
+        for (const QString &name : Common::Docs::Prices::Decimals)
+            names.insert(key(name));
+        return names;
+    }();
     return prices.contains(key(field));
 }
 

@@ -4,6 +4,7 @@
 #include "deliveryfields.h"
 #include "deliverylinepicker.h"
 #include "documentfields.h"
+#include "lookupreplies.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,22 +34,23 @@ DocumentDialogConfig documentConfig()
 // portion of anything else is taken in the base unit.
 bool lineValues(PartyDocumentDialog &dialog, const QString &found, QVariantMap &values)
 {
-    const double quantity = numberOf(dialog.lineEdit(QStringLiteral("数量"))->text());
+    const double quantity = numberOf(dialog.lineEdit(Common::Docs::StockLine::Quantity)->text());
     QString unitName = dialog.unitCombo()->currentText();
     double net = quantity;
     if (unitName.compare(Portion, Qt::CaseInsensitive) == 0) {
         QString formula;
-        if (param(found, "类型") != QStringLiteral("配方"))
+        if (param(found, Common::Lookups::DocumentLine::Kind) != QStringLiteral("配方"))
             unitName = clientState().baseUnit;
         else if (dialog.lookups().findFinished(dialog.articleEdit()->text(), true, formula))
-            net = quantity * numberOf(param(formula, "份重"));
+            net = quantity * numberOf(param(formula, Common::Lookups::Formula::PortionWeight));
     } else {
         net = quantity * dialog.unitRatio(unitName, 1.0);
     }
     values.insert(Common::Docs::StockLine::Quantity, quantity);
     values.insert(Common::Docs::StockLine::Unit, unitName);
-    values.insert(Common::Docs::StockLine::Price, numberOf(param(found, "单价")));
-    values.insert(Doc::Action, dialog.lineCombo(QStringLiteral("操作"))->currentText());
+    values.insert(Common::Docs::StockLine::Price,
+                  numberOf(param(found, Common::Lookups::DocumentLine::Price)));
+    values.insert(Doc::Action, dialog.lineCombo(Doc::Action)->currentText());
     values.insert(Common::Docs::StockLine::Weight, net);
     return true;
 }
@@ -62,38 +64,38 @@ const PartyDocumentKind &CustomerReturnDialog::kind()
         .newCaption = QStringLiteral("新增退货单"),
         .editCaption = QStringLiteral("修改退货单"),
         .partyElement = Doc::Customer,
-        .partyNameElement = QStringLiteral("客户名称"),
+        .partyNameElement = Common::Docs::PartyNames::CustomerName,
         .partyMessage = QStringLiteral("客户名称不正确！"),
         .partyExists = &StorageLookups::customerExists,
         .hiddenColumns
-        = {QStringLiteral("物料编号"), QStringLiteral("送货单号"), QStringLiteral("单价")},
+        = {Common::Docs::StockLine::Item, Doc::Delivery, Common::Docs::StockLine::Price},
         .boxes = {{LineBox::Article,
-                   QStringLiteral("货号"),
+                   Common::Docs::LineRows::Code,
                    QStringLiteral("Edit_Number"),
                    QStringLiteral("货号：")},
                   {LineBox::Source,
-                   QStringLiteral("送货单号"),
+                   Doc::Delivery,
                    QStringLiteral("Edit_Quote"),
                    QStringLiteral("送货单号：")},
                   {LineBox::Quantity,
-                   QStringLiteral("数量"),
+                   Common::Docs::StockLine::Quantity,
                    QStringLiteral("Edit_Quantity"),
                    QStringLiteral("数量："),
                    true},
-                  {LineBox::Unit, QStringLiteral("单位"), QStringLiteral("Edit_Unit"), {}},
+                  {LineBox::Unit, Common::Docs::StockLine::Unit, QStringLiteral("Edit_Unit"), {}},
                   {LineBox::Choice,
-                   QStringLiteral("操作"),
+                   Doc::Action,
                    QStringLiteral("Edit_Select"),
                    QStringLiteral("操作："),
                    false,
                    {QStringLiteral("直接报废"), QStringLiteral("退回仓库")}}},
         .extraUnits = {Portion},
         .preferBaseUnit = true,
-        .sourceField = QStringLiteral("送货单号"),
-        .copiedFields = {QStringLiteral("物料编号"),
-                         QStringLiteral("颜色"),
-                         QStringLiteral("类型"),
-                         QStringLiteral("仓库")},
+        .sourceField = Doc::Delivery,
+        .copiedFields = {Common::Docs::StockLine::Item,
+                         Common::Docs::LineRows::Colour,
+                         Common::Docs::LineRows::Kind,
+                         Common::Lookups::DocumentLine::Warehouse},
         .pick = selectDelivery,
         .findLine =
             [](StorageLookups &model, const QString &source, const QString &article, QString &row) {

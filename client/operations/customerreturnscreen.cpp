@@ -2,6 +2,7 @@
 
 #include "customerreturndialog.h"
 #include "documentfields.h"
+#include "documentreplies.h"
 #include "paramdoc.h"
 #include "protocol.h"
 
@@ -24,8 +25,8 @@ DocumentScreenConfig customerReturnScreenConfig()
                                                     newCustomerReturn,
                                                     editCustomerReturn);
     config.list.size = QSize(754, 496);
-    config.headerFields += {QStringLiteral("客户名称"), Doc::Remark, Doc::Date};
-    config.hiddenLineFields += {QStringLiteral("送货单号"), QStringLiteral("单价")};
+    config.headerFields += {Common::Docs::PartyNames::CustomerName, Doc::Remark, Doc::Date};
+    config.hiddenLineFields += {Doc::Delivery, Common::Docs::StockLine::Price};
     config.warehouseFilter = false;
     return config;
 }

@@ -7,6 +7,7 @@
 #include "dialogrunner.h"
 #include "documentfields.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "screens/entryregistry.h"
 #include "screens/pickers.h"
 #include "widgets/numberbox.h"
@@ -138,25 +139,15 @@ void DeliveryDialog::prefill(const QString &templateDocument)
     for (const Field &field : {Doc::Order, Doc::Remark, Doc::Packing, Doc::Transport}) {
         edit(field)->setText(ParamDoc::getParam(templateDocument, field));
     }
-    const QString date = ParamDoc::getParam(templateDocument, QStringLiteral("送货日期"));
+    const QString date = ParamDoc::getParam(templateDocument, Common::Docs::Delivery::Date);
     if (!date.isEmpty())
-        dateEdit(QStringLiteral("送货日期"))->setDate(DateText::toDateOrToday(date));
+        dateEdit(Common::Docs::Delivery::Date)->setDate(DateText::toDateOrToday(date));
 }
 
 void DeliveryDialog::afterLinesLoaded()
 {
-    lines()->hideFields({QStringLiteral("物料编号"),
-                         QStringLiteral("单价"),
-                         QStringLiteral("用料"),
-                         QStringLiteral("国际色号"),
-                         QStringLiteral("产品编号"),
-                         QStringLiteral("产品名称"),
-                         QStringLiteral("类别"),
-                         QStringLiteral("份重"),
-                         QStringLiteral("实际称重"),
-                         QStringLiteral("配料比例"),
-                         QStringLiteral("分类"),
-                         QStringLiteral("Price")});
+    lines()->hideFields(QStringList{Common::Docs::StockLine::Item, Common::Docs::StockLine::Price}
+                        + fieldNames(Doc::FormulaColumns) + QStringList{Doc::BasePerQuoteUnit});
 }
 
 bool DeliveryDialog::eventFilter(QObject *watched, QEvent *event)
@@ -180,8 +171,8 @@ bool DeliveryDialog::eventFilter(QObject *watched, QEvent *event)
 
 void DeliveryDialog::applyQuote(const QString &row)
 {
-    m_price->setText(param(row, "单价"));
-    const QString unit = param(row, "单位");
+    m_price->setText(param(row, Common::Lookups::LatestPrice::Price));
+    const QString unit = param(row, Common::Lookups::LatestPrice::Unit);
     selectText(m_priceUnit, unit);
     selectText(m_unit, unit);
 }
@@ -210,7 +201,7 @@ void DeliveryDialog::pickQuote()
         || !lookups().customerExists(customer))
         return;
     QString quote;
-    ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
+    ParamDoc::setParam(quote, Common::Docs::LineRows::Code, m_article->text());
     ParamDoc::setParam(quote, Doc::Customer, customer);
     if (picker.routine(quote, nullptr))
         applyQuote(quote);
@@ -221,7 +212,7 @@ QString DeliveryDialog::customerNumber()
     QString row;
     if (!lookups().findCustomer(combo(Doc::Customer)->currentText(), row))
         return QString();
-    return param(row, "编号");
+    return param(row, Common::Lookups::Customer::Number);
 }
 
 void DeliveryDialog::pickArticle()
@@ -231,8 +222,8 @@ void DeliveryDialog::pickArticle()
     if (!picker.chosen())
         return;
     const QString row = picker.readChoice();
-    m_article->setText(param(row, "货号"));
-    m_quantity->setText(param(row, "数量"));
+    m_article->setText(param(row, Common::Lookups::CustomerProduction::Code));
+    m_quantity->setText(param(row, Common::Lookups::CustomerProduction::Quantity));
     proposePrice();
     m_article->setFocus();
 }
@@ -258,11 +249,12 @@ void DeliveryDialog::addLine(bool editing)
     if (!lineUnique(article, editing))
         return;
     // Base units in one 份: a formula's portion weight; other articles count 份 as base units.
-    const bool formulaArticle = param(article, "类型") == QStringLiteral("配方");
+    const bool formulaArticle
+        = param(article, Common::Lookups::Material::Kind) == QStringLiteral("配方");
     double portion = 1.0;
     QString formula;
     if (formulaArticle && lookups().findFinished(m_article->text(), true, formula))
-        portion = numberOf(param(formula, "份重"));
+        portion = numberOf(param(formula, Common::Lookups::Formula::PortionWeight));
     const auto baseUnitsPer = [&](const QString &unit, double &factor) {
         if (unit.compare(Portion, Qt::CaseInsensitive) != 0)
             return lineUnitRatio(unit, factor);
@@ -280,13 +272,13 @@ void DeliveryDialog::addLine(bool editing)
         return;
     const double quantity = numberOf(m_quantity->text());
     const QVariantMap values{
-        {Common::Docs::StockLine::Item, param(article, "物料编号")},
-        {QStringLiteral("货号"), m_article->text()},
-        {QStringLiteral("颜色"), param(article, "颜色")},
-        {QStringLiteral("环保"), param(article, "环保")},
+        {Common::Docs::StockLine::Item, param(article, Common::Lookups::Material::Id)},
+        {Common::Docs::LineRows::Code, m_article->text()},
+        {Common::Docs::LineRows::Colour, param(article, Common::Lookups::Material::Colour)},
+        {Common::Docs::LineRows::Protection, param(article, Common::Lookups::Material::Protection)},
         {Common::Docs::StockLine::Quantity, quantity},
         {Common::Docs::StockLine::Unit, m_unit->currentText()},
-        {Common::Docs::StockLine::Price, param(article, "单价")},
+        {Common::Docs::StockLine::Price, param(article, Common::Lookups::Material::StockPrice)},
         {Doc::QuotePrice, numberOf(m_price->text())},
         {Doc::QuoteUnit, priceUnit},
         {Doc::Rebate, m_rebate->text()},
@@ -302,12 +294,12 @@ void DeliveryDialog::lineSelected()
     const int row = singleSelectedLine();
     if (row < 0)
         return;
-    m_article->setText(lines()->text(row, QStringLiteral("货号")));
-    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
-    selectText(m_unit, lines()->text(row, QStringLiteral("单位")));
-    selectText(m_priceUnit, lines()->text(row, QStringLiteral("报价单位")));
-    m_price->setText(lines()->text(row, QStringLiteral("报价")));
-    m_remark->setText(lines()->text(row, QStringLiteral("备注")));
+    m_article->setText(lines()->text(row, Common::Docs::LineRows::Code));
+    m_quantity->setText(lines()->text(row, Common::Docs::StockLine::Quantity));
+    selectText(m_unit, lines()->text(row, Common::Docs::StockLine::Unit));
+    selectText(m_priceUnit, lines()->text(row, Common::Docs::Delivery::QuoteUnit));
+    m_price->setText(lines()->text(row, Common::Docs::Delivery::QuotePrice));
+    m_remark->setText(lines()->text(row, Common::Docs::Delivery::LineRemark));
 }
 
 bool DeliveryDialog::checkInput()
@@ -340,7 +332,7 @@ bool editDelivery(QString &document, DocumentSave *save)
 {
     DeliveryDialog dialog(QStringLiteral("修改送货单"), QApplication::activeWindow());
     return runDocumentDialogByPartyName(
-        dialog, document, Doc::Customer, QStringLiteral("客户名称"), save);
+        dialog, document, Doc::Customer, Common::Docs::PartyNames::CustomerName, save);
 }
 
 } // namespace Client

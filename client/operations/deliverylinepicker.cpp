@@ -1,5 +1,6 @@
 #include "deliverylinepicker.h"
 
+#include "documentreplies.h"
 #include "protocol.h"
 
 using namespace Common;
@@ -11,7 +12,7 @@ const DocumentLinePickerKind &deliveryLines()
     static const DocumentLinePickerKind kind{QStringLiteral("送货单"),
                                              QStringLiteral("frmDeliveryFind"),
                                              Protocol::SharedOp::PickDeliveryLine,
-                                             {QStringLiteral("物料编号")}};
+                                             {Common::Docs::StockLine::Item}};
     return kind;
 }
 

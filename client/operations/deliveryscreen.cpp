@@ -3,6 +3,7 @@
 #include "datasetmodel.h"
 #include "deliverydialog.h"
 #include "documentfields.h"
+#include "documentreplies.h"
 #include "paramdoc.h"
 #include "protocol.h"
 
@@ -33,14 +34,14 @@ DocumentScreenConfig deliveryScreenConfig()
                                                     editDelivery);
     config.list.size = QSize(800, 560);
     config.headerFields += {Doc::Warehouse,
-                            QStringLiteral("客户名称"),
+                            Common::Docs::PartyNames::CustomerName,
                             Doc::Paid,
                             Doc::Order,
                             Doc::Packing,
                             Doc::Transport,
                             Doc::Remark,
                             Doc::Date};
-    config.hiddenLineFields += QStringLiteral("Price");
+    config.hiddenLineFields += Doc::BasePerQuoteUnit;
     config.warehouseFilter = false;
     config.paidElement = Doc::Paid;
     config.paidValues = {QStringLiteral("已收款"), QStringLiteral("未收款")};

@@ -2,6 +2,7 @@
 
 #include "clientutil.h"
 #include "datasetmodel.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "paramdoc.h"
@@ -53,7 +54,7 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const DataSetModel *dataset = GridModel::datasetOf(m_grid);
-        const QString field = QStringLiteral("收款");
+        const QString &field = Common::Docs::Delivery::Paid;
         if (dataset && dataset->hasField(field)
             && dataset->text(GridModel::datasetRow(m_grid, index.row()), field)
                    == QStringLiteral("已收款")) {
@@ -223,8 +224,8 @@ void DeliveryStatisticsScreen::query()
     m_period = ClientUtil::periodVariables(request);
     if (!m_model->requestInto(request, *m_dataset))
         m_dataset->clear();
-    hideField(QStringLiteral("客户"), m_dataset);
-    hideField(QStringLiteral("物料编号"), m_dataset);
+    hideField(Common::Docs::Delivery::Customer, m_dataset);
+    hideField(Common::Docs::StockLine::Item, m_dataset);
     m_status->showMessage(QStringLiteral("记录总数：%1").arg(m_dataset->recordCount()));
 }
 

@@ -6,6 +6,7 @@
 #include "deliveryfields.h"
 #include "dialogrunner.h"
 #include "documentfields.h"
+#include "documentreplies.h"
 #include "financeallocation.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
@@ -271,7 +272,7 @@ void FinanceDialog::loadDocumentLines(const QString &number)
     ParamDoc::setParam(request, m_side.numberElement, number);
     if (m_model->requestInto(request, *m_lines)) {
         m_lines->setEditable(true);
-        hideField(QStringLiteral("物料编号"), m_lines);
+        hideField(Common::Docs::StockLine::Item, m_lines);
     }
     updateTotals();
 }
@@ -292,7 +293,7 @@ void FinanceDialog::afterOpenLoad()
     m_lines->setEditable(true);
     QApplication::processEvents();
     fitGridColumns(m_grid);
-    hideField(QStringLiteral("物料编号"), m_lines);
+    hideField(Common::Docs::StockLine::Item, m_lines);
 }
 
 void FinanceDialog::startFor(const QString &name)
@@ -301,7 +302,7 @@ void FinanceDialog::startFor(const QString &name)
     QString row;
     if (m_side.findParty && m_side.findParty(m_lookups, name, row)) {
         m_amount->setEnabled(true);
-        loadOpenLines(param(row, "编号"));
+        loadOpenLines(param(row, Common::Registers::Partner::Number));
         return;
     }
     loadDocumentLines(QStringLiteral("-1"));
@@ -334,8 +335,8 @@ void FinanceDialog::pickParty()
     QString row;
     if (!m_side.pickParty || !m_side.pickParty(row, m_party->text()))
         return;
-    ClientUtil::showFromStart(m_party, param(row, "名称"));
-    loadOpenLines(param(row, "编号"));
+    ClientUtil::showFromStart(m_party, param(row, Common::Registers::Partner::Name));
+    loadOpenLines(param(row, Common::Registers::Partner::Number));
     m_amount->setEnabled(true);
     // The amount shown is what the lines already hold: the first key typed replaces it.
     m_amount->setFocus();
@@ -468,7 +469,8 @@ QString FinanceDialog::readDocument()
     ParamDoc::setParam(document, m_side.amountElement, m_amount->text());
     QString row;
     if (m_side.findParty && m_side.findParty(m_lookups, m_party->text(), row))
-        ParamDoc::setParam(document, m_side.partyElement, param(row, "编号"));
+        ParamDoc::setParam(
+            document, m_side.partyElement, param(row, Common::Registers::Partner::Number));
     ParamDoc::setParam(document, m_side.remarkElement, m_remark->text());
     ParamDoc::setParam(document, m_side.dateElement, DateText::dateText(m_date->date()));
     return document;
@@ -509,8 +511,9 @@ bool newReceiptForSelected(const QString &party,
     QStringList numbers;
     for (int row : selected) {
         QString customer;
-        if (dialog.lookups().findCustomer(rows.text(row, QStringLiteral("客户名称")), customer))
-            numbers.append(param(customer, "编号"));
+        if (dialog.lookups().findCustomer(rows.text(row, Common::Docs::PartyNames::CustomerName),
+                                          customer))
+            numbers.append(param(customer, Common::Registers::Partner::Number));
     }
     dialog.loadOpenLines(numbers.join(QLatin1Char(',')));
     return run(dialog, document);

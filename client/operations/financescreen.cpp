@@ -4,11 +4,13 @@
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "datetext.h"
+#include "documentfields.h"
 #include "financemodel.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "registerfields.h"
 #include "screens/documentdialog.h"
 
 #include <QCheckBox>
@@ -58,7 +60,7 @@ ListScreenConfig financeListConfig(const FinanceSide &side)
     config.functionCode = side.functionCode;
     config.keyField = side.numberElement;
     config.nameField = side.numberElement;
-    config.hiddenFields = {QStringLiteral("编号")};
+    config.hiddenFields = {Common::Registers::Partner::Number};
     config.deleteFields = {side.numberElement};
     config.commands = false;
     config.size = QSize(780, 480);
@@ -135,7 +137,7 @@ bool FinanceScreen::eventFilter(QObject *watched, QEvent *event)
             if (watched == keyEdit())
                 loadPage(1);
             else if (m_side.pickParty && m_side.pickParty(row, m_party->text())) {
-                m_party->setText(ParamDoc::getParam(row, QStringLiteral("名称")));
+                m_party->setText(ParamDoc::getParam(row, Common::Registers::Partner::Name));
                 loadPage(1);
             }
             return true;
@@ -205,7 +207,7 @@ void FinanceScreen::editRecord()
                                  m_side.payeeElement,
                                  m_side.partyNameElement,
                                  m_side.dateElement,
-                                 QStringLiteral("备注")})
+                                 Common::Docs::CustomerReceipt::Remark.name})
         ParamDoc::setParam(document, field, dataset()->text(row, field));
     const auto modify = [this, number](QString document, QString &reply) {
         ParamDoc::setParam(document, m_side.numberElement, number);

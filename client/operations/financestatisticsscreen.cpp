@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "queryreplies.h"
 #include "screens/documentdialog.h"
 
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 using namespace Common;
+namespace Settlements = Common::Queries::Settlements;
 
 namespace Client {
 
@@ -66,7 +68,7 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const DataSetModel *dataset = GridModel::datasetOf(m_grid);
-        const QString field = QStringLiteral("超期天数");
+        const QString &field = Common::Queries::Settlements::Overdue;
         if (!dataset || !dataset->hasField(field))
             return;
         const int days = dataset->value(GridModel::datasetRow(m_grid, index.row()), field).toInt();
@@ -228,7 +230,7 @@ bool FinanceStatisticsScreen::eventFilter(QObject *watched, QEvent *event)
             if (watched == m_key) {
                 query();
             } else if (m_side.pickParty && m_side.pickParty(row, m_party->text())) {
-                m_party->setText(ParamDoc::getParam(row, QStringLiteral("名称")));
+                m_party->setText(ParamDoc::getParam(row, Common::Registers::Partner::Name));
                 query();
             }
             return true;
@@ -265,15 +267,15 @@ QString FinanceStatisticsScreen::queryRequest() const
 
 QString FinanceStatisticsScreen::totalsText(const DataSetModel &rows, bool receivables)
 {
-    const QString settled = receivables ? QStringLiteral("已收金额") : QStringLiteral("已付金额");
-    const QString open = receivables ? QStringLiteral("未收金额") : QStringLiteral("未付金额");
+    const QString &settled = receivables ? Settlements::Received : Settlements::Paid;
+    const QString &open = receivables ? Settlements::Unreceived : Settlements::Unpaid;
     const QString format
         = receivables ? QStringLiteral("合计应收款：%1、合计已收金额：%2、合计未收金额：%3")
                       : QStringLiteral("合计应付款：%1、合计已付金额：%2、合计未付金额：%3");
     const auto text = [&rows](const QString &field) {
         return QString::asprintf("%.2f", columnSum(rows, field));
     };
-    return format.arg(text(QStringLiteral("金额")), text(settled), text(open));
+    return format.arg(text(Settlements::Amount), text(settled), text(open));
 }
 
 void FinanceStatisticsScreen::query()
@@ -282,7 +284,7 @@ void FinanceStatisticsScreen::query()
         gridModel->clearSort();
     if (!m_model->requestInto(queryRequest(), *m_dataset))
         m_dataset->clear();
-    hideField(QStringLiteral("物料编号"), m_dataset);
+    hideField(Common::Docs::StockLine::Item, m_dataset);
     m_status->showMessage(totalsText(*m_dataset, receivables()));
 }
 
@@ -323,11 +325,9 @@ void FinanceStatisticsScreen::setCheckDay()
     QDate chosen;
     if (!selectDate(QStringLiteral("设置结帐日"), QStringLiteral("请输入结帐日期"), chosen))
         return;
-    const QDate delivered
-        = DateText::toDateOrToday(m_dataset->value(row, QStringLiteral("送货日期")));
+    const QDate delivered = DateText::toDateOrToday(m_dataset->value(row, Settlements::Date));
     QString document;
-    ParamDoc::setParam(
-        document, QStringLiteral("送货单号"), m_dataset->text(row, QStringLiteral("送货单号")));
+    ParamDoc::setParam(document, Settlements::Number, m_dataset->text(row, Settlements::Number));
     ParamDoc::setParam(document, QStringLiteral("结帐日"), std::abs(delivered.daysTo(chosen)));
     QString reply;
     if (FinanceModel::setCheckDay(document, reply))

@@ -2,10 +2,12 @@
 
 #include "clientutil.h"
 #include "datasetmodel.h"
+#include "documentreplies.h"
 #include "financestatisticsscreen.h"
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "queryreplies.h"
 #include "screens/mainwindow.h"
 
 #include <QComboBox>
@@ -115,8 +117,8 @@ void FinanceSummaryScreen::query()
         request, Protocol::Element::SearchKey, ClientUtil::makeLikePattern(m_key->text()));
     if (!m_model->requestInto(request, *m_dataset))
         m_dataset->clear();
-    m_dataset->hideFields(
-        {QStringLiteral("金额"), QStringLiteral("已收金额"), QStringLiteral("已付金额")});
+    namespace Settlements = Common::Queries::Settlements;
+    m_dataset->hideFields({Settlements::Amount, Settlements::Received, Settlements::Paid});
     m_status->showMessage(FinanceStatisticsScreen::totalsText(*m_dataset, receivables()));
 }
 
@@ -130,7 +132,7 @@ void FinanceSummaryScreen::print()
 void FinanceSummaryScreen::openDeliveries()
 {
     if (!m_dataset->isActive() || m_dataset->recordCount() == 0
-        || !m_dataset->hasField(QStringLiteral("客户名称")))
+        || !m_dataset->hasField(Common::Docs::PartyNames::CustomerName))
         return;
     if (MainWindow *main = MainWindow::instance())
         main->openScreen(ScreenRegistry::Deliveries);

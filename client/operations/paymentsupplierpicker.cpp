@@ -5,6 +5,7 @@
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "paramdoc.h"
 #include "protocol.h"
 
@@ -24,7 +25,7 @@ ListScreenConfig pickerConfig()
     ListScreenConfig config;
     config.caption = QStringLiteral("供应商资料");
     config.functionCode = Protocol::Function::Shared;
-    config.hiddenFields = {QStringLiteral("编号")};
+    config.hiddenFields = {Common::Lookups::SupplierSearch::Number};
     config.commands = false;
     config.size = QSize(640, 460);
     return config;

@@ -4,6 +4,7 @@
 #include "datasetmodel.h"
 #include "documentfields.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "models/productionmodel.h"
 #include "numbertext.h"
@@ -78,9 +79,9 @@ double numberOf(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-QString param(const QString &row, const char *name)
+QString param(const QString &row, const Field &column)
 {
-    return ParamDoc::getParam(row, QString::fromUtf8(name));
+    return ParamDoc::getParam(row, column);
 }
 
 void selectText(QComboBox *box, const QString &text)
@@ -254,7 +255,8 @@ void ProductionDialog::loadOrder(const QString &order)
     QString formula;
     if (lookups().findFinished(m_formula->text(), true, formula))
         showFormula(formula);
-    setComboText(customerCombo(), ParamDoc::getParam(order, QStringLiteral("客户名称")));
+    setComboText(customerCombo(),
+                 ParamDoc::getParam(order, Common::Docs::PartyNames::CustomerName));
     showQuotePrice();
     m_total->setText(ParamDoc::getParam(order, Doc::Weight));
     const int batches = NumberText::toIntDef(m_batches->text().trimmed(), 1);
@@ -272,20 +274,22 @@ void ProductionDialog::loadFormula()
         return;
     }
     showFormula(formula);
-    setComboText(customerCombo(), param(formula, "客户名称"));
+    setComboText(customerCombo(), param(formula, Common::Lookups::Formula::CustomerName));
     // The price quoted to the customer now shown, the formula's.
     showQuotePrice();
-    edit(Remark)->setText(param(formula, "备注"));
+    edit(Remark)->setText(param(formula, Common::Lookups::Formula::Remark));
     selectText(unitCombo(),
-               param(formula, "分类") == QStringLiteral("色粉") ? Portion : QStringLiteral("公斤"));
-    loadFormulaLines(param(formula, "物料编号"));
+               param(formula, Common::Lookups::Formula::Category) == QStringLiteral("色粉")
+                   ? Portion
+                   : QStringLiteral("公斤"));
+    loadFormulaLines(param(formula, Common::Lookups::Formula::Id));
     recalculate();
 }
 
 void ProductionDialog::showFormula(const QString &formula)
 {
-    const QString materialNo = param(formula, "物料编号");
-    const double portion = numberOf(param(formula, "份重"));
+    const QString materialNo = param(formula, Common::Lookups::Formula::Id);
+    const double portion = numberOf(param(formula, Common::Lookups::Formula::PortionWeight));
     double stock = 0;
     // A formula without a portion weight has no stock in portions to tell.
     if (clientState().showStock && portion != 0 && lookups().getFinishedStock(materialNo, stock)) {
@@ -296,9 +300,9 @@ void ProductionDialog::showFormula(const QString &formula)
     QString hint;
     if (clientState().scpfcwts && lookups().getFinishedReturnHint(materialNo, hint))
         Messages::info(this, hint, QStringLiteral("错粉提示"));
-    m_colour->setText(param(formula, "颜色"));
-    m_use->setText(param(formula, "用料"));
-    m_portion->setText(param(formula, "份重"));
+    m_colour->setText(param(formula, Common::Lookups::Formula::Colour));
+    m_use->setText(param(formula, Common::Lookups::Formula::Use));
+    m_portion->setText(param(formula, Common::Lookups::Formula::PortionWeight));
 }
 
 void ProductionDialog::loadFormulaLines(const QString &materialNo)
@@ -306,7 +310,7 @@ void ProductionDialog::loadFormulaLines(const QString &materialNo)
     QString request;
     ParamDoc::setParam(request, Protocol::Element::Function, ProductionModel::FunctionCode);
     ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::ProductionOp::FormulaLines);
-    ParamDoc::setParam(request, QStringLiteral("物料编号"), materialNo);
+    ParamDoc::setParam(request, Doc::Product, materialNo);
     ParamDoc::setParam(request, Warehouse, warehouseCombo()->currentText());
     if (model().requestInto(request, *lines())) {
         lines()->setEditable(true);
@@ -316,7 +320,7 @@ void ProductionDialog::loadFormulaLines(const QString &materialNo)
 
 void ProductionDialog::afterLinesLoaded()
 {
-    lines()->hideFields({Doc::Item, Doc::LinePrice, QStringLiteral("行号")});
+    lines()->hideFields({Doc::Item, Doc::LinePrice, Common::Docs::LineRows::LineNumber});
 }
 
 void ProductionDialog::recalculate()
@@ -331,7 +335,7 @@ void ProductionDialog::recalculate()
     } else {
         QString unit;
         if (lookups().findUnit(unitCombo()->currentText(), unit))
-            total = quantity * numberOf(param(unit, "比率"));
+            total = quantity * numberOf(param(unit, Common::Lookups::Unit::Ratio));
     }
     m_total->setText(NumberText::general(total));
     // No batches or no portion weight: the division has no value, and what was written stays.
@@ -358,8 +362,9 @@ void ProductionDialog::showQuotePrice()
     if (lookups().findQuotePrice(m_formula->text(), customer, row)
         || lookups().findLastDeliveryPrice(
             m_formula->text(), customer, warehouseCombo()->currentText(), row)) {
-        m_quote->setText(
-            QStringLiteral("配方报价：%1/%2").arg(param(row, "单价"), param(row, "单位")));
+        m_quote->setText(QStringLiteral("配方报价：%1/%2")
+                             .arg(param(row, Common::Lookups::LatestPrice::Price),
+                                  param(row, Common::Lookups::LatestPrice::Unit)));
         return;
     }
     m_quote->setText(QStringLiteral("配方报价：无"));
@@ -431,9 +436,9 @@ QString ProductionDialog::readDocument()
     ParamDoc::setParam(order, Formula, m_formula->text());
     QString row;
     if (lookups().findFinished(m_formula->text(), true, row))
-        ParamDoc::setParam(order, Doc::Product, param(row, "物料编号"));
+        ParamDoc::setParam(order, Doc::Product, param(row, Common::Lookups::Formula::Id));
     if (lookups().findCustomer(customerCombo()->currentText(), row))
-        ParamDoc::setParam(order, Customer, param(row, "编号"));
+        ParamDoc::setParam(order, Customer, param(row, Common::Lookups::Customer::Number));
     ParamDoc::setParam(order, Doc::Quantity, m_quantity->text());
     ParamDoc::setParam(order, Unit, unitCombo()->currentText());
     ParamDoc::setParam(order, Doc::Weight, m_total->text());

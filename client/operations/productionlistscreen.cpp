@@ -1,5 +1,6 @@
 #include "productionlistscreen.h"
 
+#include "documentreplies.h"
 #include "models/productionmodel.h"
 #include "paramdoc.h"
 
@@ -13,7 +14,7 @@ namespace Client {
 
 namespace {
 
-const QString Number = QStringLiteral("生产单号");
+const QString Number = Common::Docs::ProductionOrder::Number;
 
 QString filterValue(const QComboBox *combo)
 {
@@ -31,11 +32,12 @@ DocumentScreenConfig ProductionListScreen::baseConfig()
     config.list.keyField = Number;
     config.list.nameField = Number;
     config.list.deleteFields = {Number};
-    config.list.hiddenFields = {QStringLiteral("单价")};
+    config.list.hiddenFields = {Common::Docs::ProductionOrder::Price};
     config.numberField = Number;
     config.linesNumberElement = Number;
-    config.hiddenLineFields
-        = {QStringLiteral("物料编号"), QStringLiteral("单价"), QStringLiteral("行号")};
+    config.hiddenLineFields = {Common::Docs::ProductionOrder::Item,
+                               Common::Docs::ProductionOrder::LinePrice,
+                               Common::Docs::LineRows::LineNumber};
     return config;
 }
 

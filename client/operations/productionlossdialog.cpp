@@ -4,6 +4,7 @@
 #include "datasetmodel.h"
 #include "documentfields.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "models/productionmodel.h"
 #include "paramdoc.h"
 #include "productionpicker.h"
@@ -97,7 +98,7 @@ void ProductionLossDialog::initControls()
 
 void ProductionLossDialog::afterLinesLoaded()
 {
-    lines()->hideFields({QStringLiteral("物料编号"), QStringLiteral("单价")});
+    lines()->hideFields({Common::Docs::StockLine::Item, Common::Docs::StockLine::Price});
 }
 
 bool ProductionLossDialog::eventFilter(QObject *watched, QEvent *event)
@@ -130,7 +131,7 @@ void ProductionLossDialog::addLine(bool editing)
     const double quantity = numberOf(m_quantity->text());
     double net = 0;
     if (m_unit->currentText().compare(Portion, Qt::CaseInsensitive) == 0) {
-        net = quantity * numberOf(param(order, "份重"));
+        net = quantity * numberOf(param(order, Common::Lookups::Production::PortionWeight));
     } else {
         double ratio = 0;
         if (!lineUnitRatio(m_unit->currentText(), ratio))
@@ -139,13 +140,15 @@ void ProductionLossDialog::addLine(bool editing)
     }
     const QVariantMap values{
         {Doc::Order, m_order->text()},
-        {QStringLiteral("物料编号"), param(order, "物料编号")},
-        {QStringLiteral("色粉编号"), param(order, "色粉编号")},
-        {QStringLiteral("仓库"), param(order, "仓库")},
-        {QStringLiteral("颜色"), param(order, "颜色")},
+        {Common::Docs::StockLine::Item, param(order, Common::Lookups::Production::Product)},
+        {Common::Docs::ProductionOrder::FormulaCode,
+         param(order, Common::Lookups::Production::FormulaCode)},
+        {Common::Docs::ProductionOrder::Warehouse,
+         param(order, Common::Lookups::Production::Warehouse)},
+        {Common::Docs::LineRows::Colour, param(order, Common::Lookups::Production::Colour)},
         {Common::Docs::StockLine::Quantity, quantity},
         {Common::Docs::StockLine::Unit, m_unit->currentText()},
-        {Common::Docs::StockLine::Price, param(order, "单价")},
+        {Common::Docs::StockLine::Price, param(order, Common::Lookups::Production::Price)},
         {Common::Docs::StockLine::Weight, net},
     };
     storeLine(values, editing);
@@ -156,9 +159,9 @@ void ProductionLossDialog::lineSelected()
     const int row = singleSelectedLine();
     if (row < 0)
         return;
-    m_order->setText(lines()->text(row, QStringLiteral("生产单号")));
-    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
-    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
+    m_order->setText(lines()->text(row, Doc::Order));
+    m_quantity->setText(lines()->text(row, Common::Docs::StockLine::Quantity));
+    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, Common::Docs::StockLine::Unit)));
 }
 
 void ProductionLossDialog::pickProduction()
@@ -166,7 +169,7 @@ void ProductionLossDialog::pickProduction()
     QString row;
     if (!m_order->isEnabled() || !selectProduction(row))
         return;
-    m_order->setText(ParamDoc::getParam(row, QStringLiteral("生产单号")));
+    m_order->setText(ParamDoc::getParam(row, Doc::Order));
     m_quantity->setFocus();
 }
 

@@ -1,6 +1,7 @@
 #include "productionlossscreen.h"
 
 #include "documentfields.h"
+#include "documentreplies.h"
 #include "models/productionmodel.h"
 #include "productionlossdialog.h"
 
@@ -19,7 +20,7 @@ DocumentScreenConfig lossScreenConfig()
                                                     editProductionLoss);
     config.list.size = QSize(754, 493);
     config.headerFields += {Doc::Remark, Doc::Date};
-    config.hiddenLineFields += QStringLiteral("单价");
+    config.hiddenLineFields += Common::Docs::StockLine::Price;
     return config;
 }
 

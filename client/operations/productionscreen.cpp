@@ -3,6 +3,7 @@
 #include "clientapp.h"
 #include "clientstate.h"
 #include "datasetmodel.h"
+#include "documentreplies.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "productiondialog.h"
@@ -26,18 +27,18 @@ DocumentScreenConfig productionConfig()
     config.list.size = QSize(754, 494);
     config.list.newEntry = newProduction;
     config.list.editEntry = editProduction;
-    config.headerFields = {QStringLiteral("生产单号"),
-                           QStringLiteral("色粉编号"),
-                           QStringLiteral("客户名称"),
-                           QStringLiteral("数量"),
-                           QStringLiteral("单位"),
-                           QStringLiteral("净重"),
-                           QStringLiteral("单价"),
-                           QStringLiteral("打粉次数"),
-                           QStringLiteral("仓库"),
-                           QStringLiteral("包装规格"),
-                           QStringLiteral("备注"),
-                           QStringLiteral("生产日期")};
+    config.headerFields = {Common::Docs::ProductionOrder::Number,
+                           Common::Docs::ProductionOrder::FormulaCode,
+                           Common::Docs::PartyNames::CustomerName,
+                           Common::Docs::ProductionOrder::Quantity,
+                           Common::Docs::ProductionOrder::Unit,
+                           Common::Docs::ProductionOrder::Weight,
+                           Common::Docs::ProductionOrder::Price,
+                           Common::Docs::ProductionOrder::Batches,
+                           Common::Docs::ProductionOrder::Warehouse,
+                           Common::Docs::ProductionOrder::Packing,
+                           Common::Docs::ProductionOrder::Remark,
+                           Common::Docs::ProductionOrder::Date};
     return config;
 }
 
@@ -100,7 +101,7 @@ void ProductionScreen::printSelected(int tag)
         return;
     grid()->setEnabled(false);
     const auto enable = qScopeGuard([this] { grid()->setEnabled(true); });
-    const QString filter = selectedRowsFilter(grid(), QStringLiteral("生产单号"));
+    const QString filter = selectedRowsFilter(grid(), Common::Docs::ProductionOrder::Number);
     if (clientState().productButton && tag < m_printList->count())
         m_printList->setCurrentIndex(tag);
     printDocuments(m_printList->currentText(), rows, filter);

@@ -3,6 +3,7 @@
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "documentreplies.h"
 #include "forms/gridmodel.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -38,9 +39,11 @@ namespace Client {
 
 namespace {
 
+namespace Doc = Docs::ProductionOrder;
+namespace LineRows = Docs::LineRows;
+namespace PartyNames = Docs::PartyNames;
+
 const QString Pigment = QStringLiteral("颜料");
-const QString WeighTime = QStringLiteral("称重时间");
-const QString CustomerName = QStringLiteral("客户名称");
 
 DocumentScreenConfig boardConfig()
 {
@@ -49,17 +52,17 @@ DocumentScreenConfig boardConfig()
     config.list.commands = false;
     config.list.size = QSize(1263, 686);
     config.showLines = true;
-    config.hiddenLineFields = {QStringLiteral("物料编号"),
-                               QStringLiteral("单价"),
-                               QStringLiteral("颜色"),
-                               QStringLiteral("重量"),
-                               QStringLiteral("环保"),
-                               QStringLiteral("类型"),
-                               QStringLiteral("适用范围"),
-                               QStringLiteral("原货号"),
-                               QStringLiteral("方式"),
-                               QStringLiteral("说明"),
-                               QStringLiteral("行号")};
+    config.hiddenLineFields = {Doc::Item,
+                               Doc::LinePrice,
+                               LineRows::Colour,
+                               Doc::FormulaWeight,
+                               LineRows::Protection,
+                               LineRows::Kind,
+                               LineRows::Range,
+                               LineRows::OriginalCode,
+                               Doc::Way,
+                               Doc::Note,
+                               LineRows::LineNumber};
     return config;
 }
 
@@ -239,7 +242,7 @@ WeighingBoard::WeighingBoard(QWidget *parent)
             &QHeaderView::sectionResized,
             this,
             [this](int column, int, int width) {
-                if (!m_narrowing && column == dataset()->columnOfField(CustomerName)) {
+                if (!m_narrowing && column == dataset()->columnOfField(PartyNames::CustomerName)) {
                     m_customerWidth = width;
                     fitCustomerColumn();
                 }
@@ -368,8 +371,7 @@ QString WeighingBoard::currentOrder() const
     if (!m_refreshed.isEmpty())
         return m_refreshed;
     const int row = GridModel::currentRow(grid());
-    return dataset()->isActive() && row >= 0 ? dataset()->text(row, QStringLiteral("生产单号"))
-                                             : QString();
+    return dataset()->isActive() && row >= 0 ? dataset()->text(row, Doc::Number) : QString();
 }
 
 void WeighingBoard::frameReceived(const QString &frame)
@@ -401,7 +403,7 @@ void WeighingBoard::stamp(double grams, qint64 readAt)
     const int line = matchingLine(*lines(), grams, ScaleSettings::emptyDrift());
     if (line < 0)
         return;
-    const Reading reading{order, lines()->text(line, QStringLiteral("物料编号")), grams, readAt};
+    const Reading reading{order, lines()->text(line, Doc::Item), grams, readAt};
     const auto sameLine = [&reading](const Reading &other) {
         return other.order == reading.order && other.material == reading.material;
     };
@@ -409,7 +411,7 @@ void WeighingBoard::stamp(double grams, qint64 readAt)
     m_pending.removeIf(sameLine);
     // The scale shows again what is being stored, or what the line holds already (the numeric
     // column keeps six decimals): nothing to store.
-    const QString held = lines()->text(line, QStringLiteral("称重"));
+    const QString held = lines()->text(line, Doc::Weighed);
     if ((m_saving && sameLine(*m_saving) && std::abs(m_saving->grams - grams) < 5e-7)
         || (!held.isEmpty() && std::abs(numberOf(held) - grams) < 5e-7))
         return;
@@ -441,9 +443,9 @@ void WeighingBoard::storePending()
     const Reading reading = m_pending.takeFirst();
     m_saving = reading;
     QString document;
-    ParamDoc::setParam(document, QStringLiteral("生产单号"), reading.order);
-    ParamDoc::setParam(document, QStringLiteral("物料编号"), reading.material);
-    ParamDoc::setParam(document, QStringLiteral("称重"), reading.grams);
+    ParamDoc::setParam(document, Doc::Number, reading.order);
+    ParamDoc::setParam(document, Doc::Item, reading.material);
+    ParamDoc::setParam(document, Doc::Weighed, reading.grams);
     // A refused weight shows nothing: the lines read again simply lack it.
     const QPointer<WeighingBoard> board(this);
     m_production.saveWeighing(document, [board, reading](bool, const QString &) {
@@ -522,7 +524,7 @@ bool WeighingBoard::event(QEvent *event)
 
 void WeighingBoard::fitCustomerColumn()
 {
-    const int column = dataset()->columnOfField(CustomerName);
+    const int column = dataset()->columnOfField(PartyNames::CustomerName);
     if (column < 0 || m_customerWidth <= 0)
         return;
     int before = 0;
@@ -573,8 +575,8 @@ bool WeighingBoard::eventFilter(QObject *watched, QEvent *event)
 int WeighingBoard::matchingLine(const DataSetModel &lines, double grams, double emptyDrift)
 {
     for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row) {
-        const double tolerance = lines.text(row, QStringLiteral("分类")) == Pigment ? 0.1 : 20.0;
-        const double planned = numberOf(lines.text(row, QStringLiteral("净重")));
+        const double tolerance = lines.text(row, LineRows::Category) == Pigment ? 0.1 : 20.0;
+        const double planned = numberOf(lines.text(row, Doc::LineWeight));
         const double empty = planned > 0 ? std::min(emptyDrift, planned / 2) : emptyDrift;
         // A small allowance keeps the edge of the range inside despite binary fractions.
         if (grams > empty && std::abs(planned - grams) <= tolerance + 1e-9)
@@ -596,7 +598,7 @@ void WeighingBoard::refreshOrder()
     // stands on another.
     loadPage(currentPage());
     for (int row = 0; dataset()->isActive() && row < dataset()->recordCount(); ++row) {
-        if (dataset()->text(row, QStringLiteral("生产单号")) == number) {
+        if (dataset()->text(row, Doc::Number) == number) {
             if (GridModel::currentRow(grid()) != row)
                 grid()->selectRow(row);
             break;
@@ -615,23 +617,24 @@ void WeighingBoard::showOrder()
     const int row = GridModel::currentRow(grid());
     if (!isReady() || !dataset()->isActive() || row < 0)
         return;
-    auto text = [this, row](const char *name) {
-        return dataset()->text(row, QString::fromUtf8(name));
+    auto text = [this, row](const QString &name) {
+        return dataset()->text(row, name);
     };
     auto show = [this](const char *name, const QString &value) {
         showValue(field(name), value, m_orderType);
     };
-    show("Edit_customer", text("客户名称"));
-    show("Edit_number", text("色粉编号"));
-    show("Edit_Qt", text("数量") + text("单位"));
-    show("Edit_color", text("颜色"));
-    show("Edit_fQt", text("份重"));
-    show("Edit_cQt", text("打粉次数"));
-    show("Edit_remark", text("备注"));
-    show("Edit_total", text("净重"));
-    const double batches = numberOf(text("打粉次数"));
+    show("Edit_customer", text(PartyNames::CustomerName));
+    show("Edit_number", text(Doc::FormulaCode));
+    show("Edit_Qt", text(Doc::Quantity) + text(Doc::Unit));
+    show("Edit_color", text(Formulas::Formula::Colour));
+    show("Edit_fQt", text(Formulas::Formula::PortionWeight));
+    show("Edit_cQt", text(Doc::Batches));
+    show("Edit_remark", text(Doc::Remark));
+    show("Edit_total", text(Doc::Weight));
+    const double batches = numberOf(text(Doc::Batches));
     // An order without batches shows its whole weight rather than an infinite one.
-    const double single = batches != 0 ? numberOf(text("净重")) / batches : numberOf(text("净重"));
+    const double single
+        = batches != 0 ? numberOf(text(Doc::Weight)) / batches : numberOf(text(Doc::Weight));
     show("Edit_single", QStringLiteral("单次重量：") + NumberText::general(single));
     showWeighingTime(m_dateBox->isChecked());
     showTotals();
@@ -642,8 +645,8 @@ void WeighingBoard::showTotals()
     double sum = 0;
     DataSetModel *orderLines = lines();
     for (int row = 0; orderLines->isActive() && row < orderLines->recordCount(); ++row) {
-        const QString weighed = orderLines->text(row, QStringLiteral("称重"));
-        if (orderLines->text(row, QStringLiteral("分类")) == Pigment && !weighed.isEmpty())
+        const QString weighed = orderLines->text(row, Doc::Weighed);
+        if (orderLines->text(row, LineRows::Category) == Pigment && !weighed.isEmpty())
             sum += numberOf(weighed);
     }
     QLineEdit *log = field("Edit_log");
@@ -722,9 +725,9 @@ void WeighingBoard::showWeighingTime(bool shown)
     if (!lines()->isActive())
         return;
     if (shown)
-        showField(WeighTime, lines());
+        showField(Doc::WeighedAt, lines());
     else
-        hideField(WeighTime, lines());
+        hideField(Doc::WeighedAt, lines());
     fitLines();
 }
 

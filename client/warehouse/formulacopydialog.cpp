@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "documentreplies.h"
 #include "formulafields.h"
 #include "paramdoc.h"
 #include "protocol.h"
@@ -78,7 +79,7 @@ void FormulaCopyDialog::loadCopy(const QString &d)
     ParamDoc::setParam(request, Protocol::Element::Operation, Protocol::Op::Lines);
     ParamDoc::setParam(request, FormulaCopy::Id, ParamDoc::getParam(d, FormulaCopy::Id));
     if (m_model->requestInto(request, *m_lines))
-        hideField(QStringLiteral("物料编号"), m_lines);
+        hideField(Common::Docs::StockLine::Item, m_lines);
 }
 
 bool FormulaCopyDialog::checkInput()

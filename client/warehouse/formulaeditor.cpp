@@ -7,6 +7,7 @@
 #include "forms/inputdialog.h"
 #include "formulafields.h"
 #include "formulalines.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -42,9 +43,9 @@ using FormulaLines::numberOf;
 
 namespace {
 
-QString param(const QString &doc, const char *name)
+QString param(const QString &doc, const Field &column)
 {
-    return ParamDoc::getParam(doc, QString::fromUtf8(name));
+    return ParamDoc::getParam(doc, column);
 }
 
 } // namespace
@@ -293,8 +294,9 @@ void FormulaEditor::loadFormula(const QString &d)
 
     QString quote;
     if (m_lookups.findQuotePrice(m_header.number()->text(), m_header.customerName(), quote)) {
-        m_price->setText(param(quote, "单价"));
-        m_priceUnit->setCurrentIndex(m_priceUnit->findText(param(quote, "单位")));
+        m_price->setText(param(quote, Common::Lookups::LatestPrice::Price));
+        m_priceUnit->setCurrentIndex(
+            m_priceUnit->findText(param(quote, Common::Lookups::LatestPrice::Unit)));
         showSalePrice();
     }
 }
@@ -307,8 +309,9 @@ void FormulaEditor::loadLines(const QString &materialNo)
     ParamDoc::setParam(request, Formula::Id, materialNo);
     if (m_model->requestInto(request, *m_lines)) {
         m_lines->setEditable(true);
-        m_lines->hideFields(
-            {QStringLiteral("物料编号"), QStringLiteral("货价"), QStringLiteral("行号")});
+        m_lines->hideFields({Common::Formulas::FormulaLine::Item,
+                             Common::Docs::Prices::ListPrice,
+                             Common::Docs::LineRows::LineNumber});
     }
 }
 
@@ -334,7 +337,7 @@ void FormulaEditor::pickCustomer()
 {
     QString customer;
     if (selectCustomer(customer, m_header.customerName()))
-        m_header.setCustomerName(param(customer, "名称"));
+        m_header.setCustomerName(param(customer, Common::Lookups::Customer::Name));
 }
 
 bool FormulaEditor::refuse(QWidget *focus, const QString &message)
@@ -363,8 +366,8 @@ void FormulaEditor::addLine(bool editing)
         refuse(nullptr, QStringLiteral("货号[") + m_article->text() + QStringLiteral("]不存在！"));
         return;
     }
-    const QString key = QStringLiteral("物料编号");
-    const qint64 found = param(item, "物料编号").toLongLong();
+    const QString key = Common::Formulas::FormulaLine::Item;
+    const qint64 found = param(item, Common::Lookups::Material::Id).toLongLong();
     const int current = GridModel::currentRow(m_grid);
     const bool own = editing && current >= 0 && m_lines->value(current, key).toLongLong() == found;
     if (!own) {
@@ -377,17 +380,18 @@ void FormulaEditor::addLine(bool editing)
     }
     QVariantMap values{
         {key, found},
-        {QStringLiteral("货号"), m_article->text()},
-        {QStringLiteral("原货号"), param(item, "原货号")},
-        {QStringLiteral("分类"), param(item, "分类")},
-        {QStringLiteral("颜色"), param(item, "颜色")},
-        {QStringLiteral("环保"), param(item, "环保")},
-        {QStringLiteral("类型"), param(item, "类型")},
-        {QStringLiteral("适用范围"), param(item, "适用范围")},
-        {QStringLiteral("重量"), numberOf(m_quantity->text())},
-        {QStringLiteral("货价"), param(item, "货价")},
-        {QStringLiteral("方式"), m_wise->currentText()},
-        {QStringLiteral("说明"), m_other->currentText()},
+        {Common::Docs::LineRows::Code, m_article->text()},
+        {Common::Docs::LineRows::OriginalCode,
+         param(item, Common::Lookups::Material::OriginalCode)},
+        {Common::Docs::LineRows::Category, param(item, Common::Lookups::Material::Category)},
+        {Common::Docs::LineRows::Colour, param(item, Common::Lookups::Material::Colour)},
+        {Common::Docs::LineRows::Protection, param(item, Common::Lookups::Material::Protection)},
+        {Common::Docs::LineRows::Kind, param(item, Common::Lookups::Material::Kind)},
+        {Common::Docs::LineRows::Range, param(item, Common::Lookups::Material::Range)},
+        {Common::Formulas::FormulaLine::Weight, numberOf(m_quantity->text())},
+        {Common::Docs::Prices::ListPrice, param(item, Common::Lookups::Material::Price)},
+        {Common::Formulas::FormulaLine::Mode, m_wise->currentText()},
+        {Common::Formulas::FormulaLine::Note, m_other->currentText()},
     };
     if (editing) {
         if (current < 0)
@@ -397,8 +401,8 @@ void FormulaEditor::addLine(bool editing)
     } else {
         QList<QVariant> numbers;
         for (int r = 0; r < m_lines->recordCount(); ++r)
-            numbers.append(m_lines->value(r, QStringLiteral("行号")));
-        values.insert(QStringLiteral("行号"), FormulaLines::nextLineNumber(numbers));
+            numbers.append(m_lines->value(r, Common::Docs::LineRows::LineNumber));
+        values.insert(Common::Docs::LineRows::LineNumber, FormulaLines::nextLineNumber(numbers));
         m_lines->appendRecord(values);
     }
     recalcWeights();
@@ -424,9 +428,9 @@ void FormulaEditor::lineClicked()
     if (rows.size() != 1)
         return;
     const int row = rows.first();
-    m_article->setText(m_lines->text(row, QStringLiteral("货号")));
-    m_quantity->setText(m_lines->text(row, QStringLiteral("重量")));
-    const int wise = m_wise->findText(m_lines->text(row, QStringLiteral("方式")));
+    m_article->setText(m_lines->text(row, Common::Docs::LineRows::Code));
+    m_quantity->setText(m_lines->text(row, Common::Formulas::FormulaLine::Weight));
+    const int wise = m_wise->findText(m_lines->text(row, Common::Formulas::FormulaLine::Mode));
     if (wise >= 0)
         m_wise->setCurrentIndex(wise);
 }
@@ -436,7 +440,7 @@ void FormulaEditor::pickArticle()
     QString item;
     if (!selectMateriel(item, m_header.kind() == FormulaHeader::kinds().at(0) ? 2 : 3, false))
         return;
-    m_article->setText(param(item, "货号"));
+    m_article->setText(param(item, Common::Lookups::Material::Code));
     m_quantity->setFocus();
 }
 
@@ -444,8 +448,8 @@ static QList<FormulaLines::Line> lineFigures(const DataSetModel &lines)
 {
     QList<FormulaLines::Line> figures;
     for (int r = 0; r < lines.recordCount(); ++r)
-        figures.append({lines.value(r, QStringLiteral("重量")).toDouble(),
-                        lines.value(r, QStringLiteral("货价"))});
+        figures.append({lines.value(r, Common::Formulas::FormulaLine::Weight).toDouble(),
+                        lines.value(r, Common::Docs::Prices::ListPrice)});
     return figures;
 }
 
@@ -491,7 +495,7 @@ void FormulaEditor::showSalePrice()
                                 numberOf(m_header.portion()->text()),
                                 perPortion,
                                 found,
-                                numberOf(param(row, "比率")),
+                                numberOf(param(row, Common::Lookups::Unit::Ratio)),
                                 FormulaLines::baseUnitsPerKilogram(clientState().gramIsBase),
                                 text))
         m_converted->setText(text);
@@ -501,11 +505,11 @@ void FormulaEditor::rescaleLines(const QString &answer)
 {
     QList<double> weights;
     for (int r = 0; r < m_lines->recordCount(); ++r)
-        weights.append(m_lines->value(r, QStringLiteral("重量")).toDouble());
+        weights.append(m_lines->value(r, Common::Formulas::FormulaLine::Weight).toDouble());
     if (!FormulaLines::rescale(weights, numberOf(m_header.portion()->text()), numberOf(answer)))
         return;
     for (int r = 0; r < weights.size(); ++r)
-        m_lines->setValue(r, QStringLiteral("重量"), weights.at(r));
+        m_lines->setValue(r, Common::Formulas::FormulaLine::Weight, weights.at(r));
     recalcWeights();
     showCostTotals();
 }

@@ -5,9 +5,11 @@
 #include "forms/basicform.h"
 #include "formulaattachments.h"
 #include "formulafields.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "models/storagelookups.h"
 #include "paramdoc.h"
+#include "registerfields.h"
 #include "widgets/numberbox.h"
 
 #include <QComboBox>
@@ -219,17 +221,17 @@ void FormulaHeader::init()
                                  QStringLiteral("客户现场修色")};
         const struct
         {
-            const char *element;
+            const Common::Field &element;
             QStringList builtIn;
             bool materiel;
-        } lists[] = {{"配料比例", {}, false},
-                     {"配色场地", places, false},
-                     {"配色师傅", {}, false},
-                     {"颜色", {}, false},
-                     {"用料", {}, false},
-                     {"环保", protectionMarks(), true}};
+        } lists[] = {{Formula::Mixing, {}, false},
+                     {Formula::Place, places, false},
+                     {Formula::Colourist, {}, false},
+                     {Formula::Colour, {}, false},
+                     {Formula::Use, {}, false},
+                     {Registers::Materiel::Protection, protectionMarks(), true}};
         for (const auto &list : lists) {
-            const QString element = QString::fromUtf8(list.element);
+            const QString &element = list.element;
             QStringList values = list.builtIn;
             QStringList stored;
             if (list.materiel)
@@ -339,7 +341,8 @@ void FormulaHeader::writeElement(QString &document, const QString &element) cons
     } else if (element == Formula::Customer.name) {
         QString row;
         if (m_lookups.findCustomer(customerName(), row))
-            ParamDoc::setParam(document, element, ParamDoc::getParam(row, QStringLiteral("编号")));
+            ParamDoc::setParam(
+                document, element, ParamDoc::getParam(row, Common::Lookups::Customer::Number));
     } else if (QWidget *box = this->box(element); box == m_date) {
         ParamDoc::setParam(document, element, m_date->date());
     } else {

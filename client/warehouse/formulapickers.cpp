@@ -5,6 +5,7 @@
 #include "datasetmodel.h"
 #include "dialogrunner.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "paramdoc.h"
 #include "protocol.h"
 
@@ -60,7 +61,7 @@ QString rowDocument(const DataSetModel *dataset, int row)
 
 FormulaPicker::FormulaPicker(QWidget *parent)
     : ListScreen(pickerConfig(QStringLiteral("配方资料"),
-                              {QStringLiteral("物料编号"), QStringLiteral("客户")}),
+                              {Common::Lookups::Formula::Id, Common::Lookups::Formula::Customer}),
                  parent)
 {
     setObjectName(QStringLiteral("frmFinishedFind"));

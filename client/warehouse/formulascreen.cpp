@@ -5,6 +5,7 @@
 #include "formulaeditor.h"
 #include "formulafields.h"
 #include "formulaheader.h"
+#include "lookupreplies.h"
 #include "paramdoc.h"
 #include "protocol.h"
 #include "screens/pickers.h"
@@ -39,7 +40,7 @@ DocumentScreenConfig formulaScreenConfig(bool history)
     if (!history)
         list.newEntry = newFinished;
     list.editEntry = editFinished;
-    config.hiddenLineFields.append(QStringLiteral("行号"));
+    config.hiddenLineFields.append(Common::Docs::LineRows::LineNumber);
     return config;
 }
 
@@ -59,7 +60,7 @@ DocumentScreenConfig formulaRows(const QString &caption, int functionCode, const
     list.size = QSize(800, 520);
     config.numberField = key;
     config.linesNumberElement = key;
-    config.hiddenLineFields = {QStringLiteral("物料编号")};
+    config.hiddenLineFields = {Common::Formulas::FormulaLine::Item};
     config.warehouseFilter = false;
     return config;
 }
@@ -136,7 +137,8 @@ bool FormulaScreen::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             QString customer;
             if (selectCustomer(customer, m_customerEdit->text()))
-                m_customerEdit->setText(ParamDoc::getParam(customer, QStringLiteral("名称")));
+                m_customerEdit->setText(
+                    ParamDoc::getParam(customer, Common::Lookups::Customer::Name));
             return true;
         }
     }
@@ -181,7 +183,7 @@ void FormulaScreen::printFormulas()
     }
     // The selected formulas (the whole page when none is selected), each with its own lines.
     QList<int> rows = GridModel::selectedRows(grid());
-    const QString filter = selectedRowsFilter(grid(), QStringLiteral("色粉编号"));
+    const QString filter = selectedRowsFilter(grid(), Formula::Code);
     if (rows.isEmpty()) {
         for (int row = 0; row < dataset()->recordCount(); ++row)
             rows.append(row);

@@ -1,5 +1,6 @@
 #include "inventoryscreen.h"
 
+#include "documentreplies.h"
 #include "messages.h"
 #include "protocol.h"
 #include "screens/documentdialog.h"
@@ -16,15 +17,15 @@ namespace {
 
 DocumentScreenConfig inventoryScreenConfig()
 {
-    const QString number = QStringLiteral("序号");
+    const QString number = Common::Docs::Stocktake::Number;
     DocumentScreenConfig config;
     ListScreenConfig &list = config.list;
     list.caption = QStringLiteral("库存盘点");
     list.functionCode = InventoryScreen::FunctionCode;
     list.keyField = number;
     list.nameField = number;
-    list.hiddenFields = {QStringLiteral("物料编号")};
-    list.deleteFields = {number, QStringLiteral("货号")};
+    list.hiddenFields = {Common::Docs::StockLine::Item};
+    list.deleteFields = {number, Common::Docs::LineRows::Code};
     list.size = QSize(754, 494);
     list.newEntry = newInventory;
     config.numberField = number;

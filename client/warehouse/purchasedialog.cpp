@@ -4,8 +4,10 @@
 #include "datasetmodel.h"
 #include "documentfields.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "numbertext.h"
 #include "paramdoc.h"
+#include "queryreplies.h"
 #include "screens/entryregistry.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
@@ -99,11 +101,11 @@ PurchaseDialog::PurchaseDialog(const QString &caption, QWidget *parent)
 
 void PurchaseDialog::afterLinesLoaded()
 {
-    hideField(QStringLiteral("物料编号"), lines());
+    hideField(Common::Docs::StockLine::Item, lines());
     if (clientState().hintPrice)
-        showField(QStringLiteral("库存单价"), lines());
+        showField(Common::Docs::Prices::StockPrice, lines());
     else
-        hideField(QStringLiteral("库存单价"), lines());
+        hideField(Common::Docs::Prices::StockPrice, lines());
 }
 
 bool PurchaseDialog::eventFilter(QObject *watched, QEvent *event)
@@ -148,13 +150,14 @@ void PurchaseDialog::addLine(bool editing)
     const double quantity = numberOf(m_quantity->text());
     const double net = quantity * ratio;
     QVariantMap values{
-        {Common::Docs::StockLine::Item, param(article, "物料编号")},
-        {QStringLiteral("原货号"), param(article, "原货号")},
-        {QStringLiteral("颜色"), param(article, "颜色")},
-        {QStringLiteral("分类"), param(article, "分类")},
-        {QStringLiteral("适用范围"), param(article, "适用范围")},
-        {QStringLiteral("货号"), m_article->text()},
-        {QStringLiteral("库存单价"), param(article, "货价")},
+        {Common::Docs::StockLine::Item, param(article, Common::Lookups::Material::Id)},
+        {Common::Docs::LineRows::OriginalCode,
+         param(article, Common::Lookups::Material::OriginalCode)},
+        {Common::Docs::LineRows::Colour, param(article, Common::Lookups::Material::Colour)},
+        {Common::Docs::LineRows::Category, param(article, Common::Lookups::Material::Category)},
+        {Common::Docs::LineRows::Range, param(article, Common::Lookups::Material::Range)},
+        {Common::Docs::LineRows::Code, m_article->text()},
+        {Common::Docs::Prices::StockPrice, param(article, Common::Lookups::Material::Price)},
         {Common::Docs::StockLine::Quantity, quantity},
         {Common::Docs::StockLine::Unit, m_unit->currentText()},
         {Common::Docs::StockLine::Price, numberOf(m_price->text())},
@@ -168,10 +171,10 @@ void PurchaseDialog::lineSelected()
     const int row = singleSelectedLine();
     if (row < 0)
         return;
-    m_article->setText(lines()->text(row, QStringLiteral("货号")));
-    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
-    m_price->setText(lines()->text(row, QStringLiteral("单价")));
-    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
+    m_article->setText(lines()->text(row, Common::Docs::LineRows::Code));
+    m_quantity->setText(lines()->text(row, Common::Docs::StockLine::Quantity));
+    m_price->setText(lines()->text(row, Common::Docs::StockLine::Price));
+    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, Common::Docs::StockLine::Unit)));
 }
 
 void PurchaseDialog::proposePrice()
@@ -185,24 +188,27 @@ void PurchaseDialog::proposePrice()
     }
     // A receipt line's price is per base unit already, whatever unit its quantity has.
     if (lookups().findLastPurchasePrice(article, supplier, row)) {
-        m_price->setText(NumberText::general(numberOf(param(row, "单价"))));
+        m_price->setText(
+            NumberText::general(numberOf(param(row, Common::Lookups::LatestPrice::Price))));
         return;
     }
     // Without a quote or an earlier receipt the article's own price is proposed, not 0.
-    m_price->setText(lookups().findMateriel(article, StorageLookups::Kinds::RawMaterials, true, row)
-                         ? NumberText::general(numberOf(param(row, "货价")))
-                         : QStringLiteral("0"));
+    m_price->setText(
+        lookups().findMateriel(article, StorageLookups::Kinds::RawMaterials, true, row)
+            ? NumberText::general(numberOf(param(row, Common::Lookups::Material::Price)))
+            : QStringLiteral("0"));
 }
 
 void PurchaseDialog::applyPrice(const QString &row)
 {
     // A quote's price is per the quote's own unit; the receipt's price is per base unit.
-    const double ratio = unitRatio(param(row, "单位"), 0);
+    const double ratio = unitRatio(param(row, Common::Lookups::LatestPrice::Unit), 0);
     // An unknown unit or one without a ratio leaves the price as it is rather than dividing by
     // zero.
     if (ratio == 0)
         return;
-    m_price->setText(NumberText::general(numberOf(param(row, "单价")) / ratio));
+    m_price->setText(
+        NumberText::general(numberOf(param(row, Common::Lookups::LatestPrice::Price)) / ratio));
 }
 
 void PurchaseDialog::pickArticle()
@@ -210,7 +216,7 @@ void PurchaseDialog::pickArticle()
     QString materiel;
     if (!selectMateriel(materiel, 0, false))
         return;
-    m_article->setText(param(materiel, "货号"));
+    m_article->setText(param(materiel, Common::Lookups::Material::Code));
     proposePrice();
     m_article->setFocus();
 }
@@ -223,8 +229,8 @@ void PurchaseDialog::pickQuote()
         || !lookups().supplierExists(supplier))
         return;
     QString quote;
-    ParamDoc::setParam(quote, QStringLiteral("货号"), m_article->text());
-    ParamDoc::setParam(quote, QStringLiteral("供应商"), supplier);
+    ParamDoc::setParam(quote, Common::Docs::LineRows::Code, m_article->text());
+    ParamDoc::setParam(quote, Doc::Supplier, supplier);
     if (picker.routine(quote, nullptr))
         applyPrice(quote);
 }
@@ -250,26 +256,29 @@ void PurchaseDialog::fillFromAlarm(const DataSetModel &alarm, const QList<int> &
 {
     const QString warehouse = combo(Doc::Warehouse)->currentText();
     for (int row : rows) {
-        const QString article = alarm.text(row, QStringLiteral("货号"));
+        const QString article = alarm.text(row, Common::Docs::LineRows::Code);
         QString found;
         if (!lookups().findMaterielInStore(
                 article, warehouse, StorageLookups::Kinds::RawMaterials, true, found))
             continue;
-        const QVariant missing = alarm.value(row, QStringLiteral("差额"));
+        const QVariant missing = alarm.value(row, Common::Queries::StockAlarm::Shortfall);
         // A warehouse that holds no value of the article yet has no stock price: its own price.
-        const double stockPrice = numberOf(param(found, "单价"));
-        const double price = stockPrice != 0 ? stockPrice : numberOf(param(found, "货价"));
+        const double stockPrice = numberOf(param(found, Common::Lookups::Material::StockPrice));
+        const double price = stockPrice != 0
+                                 ? stockPrice
+                                 : numberOf(param(found, Common::Lookups::Material::Price));
         lines()->appendRecord({
-            {Common::Docs::StockLine::Item, param(found, "物料编号")},
-            {QStringLiteral("原货号"), param(found, "原货号")},
-            {QStringLiteral("颜色"), param(found, "颜色")},
-            {QStringLiteral("分类"), param(found, "分类")},
-            {QStringLiteral("适用范围"), param(found, "适用范围")},
-            {QStringLiteral("货号"), article},
+            {Common::Docs::StockLine::Item, param(found, Common::Lookups::Material::Id)},
+            {Common::Docs::LineRows::OriginalCode,
+             param(found, Common::Lookups::Material::OriginalCode)},
+            {Common::Docs::LineRows::Colour, param(found, Common::Lookups::Material::Colour)},
+            {Common::Docs::LineRows::Category, param(found, Common::Lookups::Material::Category)},
+            {Common::Docs::LineRows::Range, param(found, Common::Lookups::Material::Range)},
+            {Common::Docs::LineRows::Code, article},
             {Common::Docs::StockLine::Quantity, missing},
             {Common::Docs::StockLine::Unit, clientState().baseUnit},
             {Common::Docs::StockLine::Price, price},
-            {QStringLiteral("库存单价"), param(found, "单价")},
+            {Common::Docs::Prices::StockPrice, param(found, Common::Lookups::Material::StockPrice)},
             {Common::Docs::StockLine::Weight, missing},
         });
     }

@@ -4,6 +4,7 @@
 #include "datasetmodel.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
+#include "queryreplies.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -83,7 +84,7 @@ void QueryScreen::runQuery()
     const QString request = queryRequest();
     m_period = ClientUtil::periodVariables(request);
     if (m_model.requestInto(request, *m_dataset)) {
-        for (const QString &field : {QStringLiteral("供应商"), QStringLiteral("物料编号")}) {
+        for (const QString &field : Common::Queries::StockReports::Hidden) {
             if (m_dataset->hasField(field))
                 hideField(field, m_dataset);
         }

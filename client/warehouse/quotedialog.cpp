@@ -6,6 +6,7 @@
 #include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "formulalines.h"
+#include "lookupreplies.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "screens/lineeditor.h"
@@ -76,7 +77,7 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
         QString item;
         if (!selectMateriel(item, 3, true))
             return;
-        m_article->setText(param(item, "货号"));
+        m_article->setText(param(item, Common::Lookups::Material::Code));
         m_article->setFocus();
     });
     connect(linesGrid(), &QTableView::clicked, this, &QuoteDialog::lineClicked);
@@ -98,7 +99,7 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
     area->addWidget(remove, 1, 7);
     finishSetup();
 
-    edit(QStringLiteral("fm"))->setText(clientState().lastUser);
+    edit(Doc::From)->setText(clientState().lastUser);
     QStringList units = unitNames();
     units.prepend(QStringLiteral("份"));
     m_unit->addItems(units);
@@ -115,12 +116,12 @@ QuoteDialog::QuoteDialog(const QString &caption, QWidget *parent)
 
 void hideQuoteLineFields(DataSetModel *lines)
 {
-    for (const char *name :
-         {"物料编号", "国际色号", "产品编号", "产品名称", "用料", "份重", "类别"})
-        BasicDBForm::hideField(QString::fromUtf8(name), lines);
+    BasicDBForm::hideField(Common::Docs::StockLine::Item, lines);
+    for (const QString &name : Common::Docs::Quote::FormulaColumns)
+        BasicDBForm::hideField(name, lines);
     if (!clientState().priceRight) {
-        BasicDBForm::hideField(QStringLiteral("成本"), lines);
-        BasicDBForm::hideField(QStringLiteral("单价"), lines);
+        BasicDBForm::hideField(Common::Docs::Prices::Cost, lines);
+        BasicDBForm::hideField(Common::Docs::StockLine::Price, lines);
     }
 }
 
@@ -158,11 +159,10 @@ void QuoteDialog::prefill()
         customer->setEditText(QString());
     const QString t = state.quoteTemplate;
     if (!t.isEmpty()) {
-        edit(QStringLiteral("attn"))->setText(param(t, "attn"));
-        edit(QStringLiteral("fm"))->setText(param(t, "fm"));
-        edit(QStringLiteral("备注"))->setText(param(t, "备注"));
-        dateEdit(QStringLiteral("报价日期"))
-            ->setDate(DateText::toDateOrToday(param(t, "报价日期")));
+        edit(Doc::Attn)->setText(param(t, Doc::Attn));
+        edit(Doc::From)->setText(param(t, Doc::From));
+        edit(Doc::Remark)->setText(param(t, Doc::Remark));
+        dateEdit(Doc::Date)->setDate(DateText::toDateOrToday(param(t, Doc::Date)));
     }
     loadLines(QStringLiteral("-1"));
 }
@@ -174,13 +174,15 @@ void QuoteDialog::loadQuote(const QString &document)
     ParamDoc::setParam(quote, Doc::Warehouse, combo(Doc::Warehouse)->currentText());
     loadDocument(quote);
     QComboBox *customer = combo(Doc::Customer);
-    customer->setCurrentIndex(customer->findText(param(document, "客户名称")));
+    customer->setCurrentIndex(
+        customer->findText(param(document, Common::Docs::PartyNames::CustomerName)));
 }
 
 QString QuoteDialog::formulaUnit(const QString &formula)
 {
-    return param(formula, "分类") == QStringLiteral("色粉") ? QStringLiteral("份")
-                                                            : QStringLiteral("公斤");
+    return param(formula, Common::Lookups::Formula::Category) == QStringLiteral("色粉")
+               ? QStringLiteral("份")
+               : QStringLiteral("公斤");
 }
 
 void QuoteDialog::showCost()
@@ -196,13 +198,14 @@ void QuoteDialog::showCost()
     }
     if (!clientState().priceRight)
         return;
-    const double price = FormulaLines::numberOf(param(item, "单价"));
+    const double price = FormulaLines::numberOf(param(item, Common::Lookups::Material::StockPrice));
     QString formula;
     QString unit = clientState().baseUnit;
     double cost = price;
     if (lookups().findFinished(m_article->text(), true, formula)) {
         unit = formulaUnit(formula);
-        cost = price * FormulaLines::numberOf(param(formula, "份重"));
+        cost = price
+               * FormulaLines::numberOf(param(formula, Common::Lookups::Formula::PortionWeight));
     }
     m_cost->setText(NumberText::general(cost) + QLatin1Char('/') + unit);
     m_unit->setCurrentIndex(m_unit->findText(unit));
@@ -231,27 +234,29 @@ void QuoteDialog::addLine(bool editing)
     }
     if (!lineUnique(item, editing))
         return;
-    const double stockPrice = FormulaLines::numberOf(param(item, "单价"));
+    const double stockPrice
+        = FormulaLines::numberOf(param(item, Common::Lookups::Material::StockPrice));
     QString unit = m_unit->currentText();
-    if (unit == QStringLiteral("份") && param(item, "类型") != Formula)
+    if (unit == QStringLiteral("份") && param(item, Common::Lookups::Material::Kind) != Formula)
         unit = clientState().baseUnit; // only formulas are quoted per portion
     QVariantMap values{
-        {Common::Docs::StockLine::Item, param(item, "物料编号")},
-        {QStringLiteral("颜色"), param(item, "颜色")},
-        {QStringLiteral("类型"), param(item, "类型")},
-        {QStringLiteral("分类"), param(item, "分类")},
-        {QStringLiteral("适用范围"), param(item, "适用范围")},
-        {QStringLiteral("货号"), m_article->text()},
+        {Common::Docs::StockLine::Item, param(item, Common::Lookups::Material::Id)},
+        {Common::Docs::LineRows::Colour, param(item, Common::Lookups::Material::Colour)},
+        {Common::Docs::LineRows::Kind, param(item, Common::Lookups::Material::Kind)},
+        {Common::Docs::LineRows::Category, param(item, Common::Lookups::Material::Category)},
+        {Common::Docs::LineRows::Range, param(item, Common::Lookups::Material::Range)},
+        {Common::Docs::LineRows::Code, m_article->text()},
         {Common::Docs::StockLine::Price, FormulaLines::numberOf(m_price->text())},
         {Common::Docs::StockLine::Unit, unit},
         {Doc::LineRemark, m_lineRemark->text()},
-        {QStringLiteral("成本"), stockPrice},
+        {Common::Docs::Prices::Cost, stockPrice},
     };
     QString formula;
     if (lookups().findFinished(m_article->text(), true, formula)) {
-        const double portion = FormulaLines::numberOf(param(formula, "份重"));
-        values.insert(QStringLiteral("份重"), portion);
-        values.insert(QStringLiteral("成本"), stockPrice * portion);
+        const double portion
+            = FormulaLines::numberOf(param(formula, Common::Lookups::Formula::PortionWeight));
+        values.insert(Common::Formulas::Formula::PortionWeight, portion);
+        values.insert(Common::Docs::Prices::Cost, stockPrice * portion);
     }
     const int current = currentLine();
     if (!editing) {
@@ -270,17 +275,17 @@ void QuoteDialog::lineClicked()
     if (row < 0)
         return;
     DataSetModel *l = lines();
-    m_article->setText(l->text(row, QStringLiteral("货号")));
-    m_unit->setCurrentIndex(m_unit->findText(l->text(row, QStringLiteral("单位"))));
-    m_price->setText(l->text(row, QStringLiteral("单价")));
+    m_article->setText(l->text(row, Common::Docs::LineRows::Code));
+    m_unit->setCurrentIndex(m_unit->findText(l->text(row, Common::Docs::StockLine::Unit)));
+    m_price->setText(l->text(row, Common::Docs::StockLine::Price));
     QString unit = clientState().baseUnit;
-    if (l->text(row, QStringLiteral("类型")) == Formula) {
+    if (l->text(row, Common::Docs::LineRows::Kind) == Formula) {
         QString formula;
         lookups().findFinished(m_article->text(), true, formula);
         unit = formulaUnit(formula);
     }
-    m_cost->setText(l->text(row, QStringLiteral("成本")) + QLatin1Char('/') + unit);
-    m_lineRemark->setText(l->text(row, QStringLiteral("备注")));
+    m_cost->setText(l->text(row, Common::Docs::Prices::Cost) + QLatin1Char('/') + unit);
+    m_lineRemark->setText(l->text(row, Doc::Remark));
 }
 
 void QuoteDialog::customerChosen()
@@ -288,10 +293,11 @@ void QuoteDialog::customerChosen()
     QString row;
     if (!lookups().findCustomer(combo(Doc::Customer)->currentText(), row))
         return;
-    edit(QStringLiteral("attn"))->setText(param(row, "联系人"));
-    edit(QStringLiteral("备注"))
-        ->setText(QStringLiteral("付款:") + param(row, "付款") + QStringLiteral(" 发票:")
-                  + param(row, "发票") + QStringLiteral(" 币别:") + param(row, "币别"));
+    edit(Doc::Attn)->setText(param(row, Common::Lookups::Customer::Contact));
+    edit(Doc::Remark)
+        ->setText(QStringLiteral("付款:") + param(row, Common::Lookups::Customer::Payment)
+                  + QStringLiteral(" 发票:") + param(row, Common::Lookups::Customer::Invoice)
+                  + QStringLiteral(" 币别:") + param(row, Common::Lookups::Customer::Currency));
 }
 
 bool QuoteDialog::checkInput()

@@ -4,6 +4,7 @@
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "documentfields.h"
+#include "documentreplies.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "paramdoc.h"
@@ -36,9 +37,8 @@ DocumentScreenConfig quoteScreenConfig()
         QStringLiteral("报价管理"), QuoteDialog::FunctionCode, Doc::Number, newQuote, editQuote);
     config.list.size = QSize(800, 520);
     config.headerFields
-        += {Doc::Attn, Doc::From, QStringLiteral("客户名称"), Doc::Remark, Doc::Date};
-    for (const char *name : {"国际色号", "产品编号", "产品名称", "用料", "份重", "类别"})
-        config.hiddenLineFields.append(QString::fromUtf8(name));
+        += {Doc::Attn, Doc::From, Common::Docs::PartyNames::CustomerName, Doc::Remark, Doc::Date};
+    config.hiddenLineFields += fieldNames(Doc::FormulaColumns);
     config.reportName = QStringLiteral("配方报价");
     return config;
 }

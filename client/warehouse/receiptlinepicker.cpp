@@ -1,5 +1,6 @@
 #include "receiptlinepicker.h"
 
+#include "documentreplies.h"
 #include "protocol.h"
 
 using namespace Common;
@@ -11,7 +12,7 @@ const DocumentLinePickerKind &receiptLines()
     static const DocumentLinePickerKind kind{QStringLiteral("进仓单"),
                                              QStringLiteral("frmPurchaseFind"),
                                              Protocol::SharedOp::PickReceiptLine,
-                                             {QStringLiteral("物料编号")}};
+                                             {Common::Docs::StockLine::Item}};
     return kind;
 }
 

@@ -2,6 +2,7 @@
 
 #include "datasetmodel.h"
 #include "documentfields.h"
+#include "documentreplies.h"
 #include "forms/gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
@@ -27,7 +28,7 @@ DocumentScreenConfig semifinishedMakeScreenConfig()
     list.keyField = Doc::Number;
     list.nameField = Doc::Code;
     // The premix's unit price stays hidden whatever the user's rights.
-    list.hiddenFields = {Doc::Number, QStringLiteral("单价")};
+    list.hiddenFields = {Doc::Number, Common::Docs::StockLine::Price};
     list.deleteFields = {Doc::Number};
     list.size = QSize(754, 494);
     list.newEntry = newSemifinishedMake;

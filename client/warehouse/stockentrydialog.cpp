@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "dialogrunner.h"
 #include "documentfields.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "models/storagelookups.h"
 #include "numbertext.h"
@@ -161,7 +162,7 @@ void StockEntryDialog::showCurrentStock()
                                    StorageLookups::Kinds::RawMaterialsAndPremixes,
                                    true,
                                    row)) {
-        m_stock->setText(ParamDoc::getParam(row, QStringLiteral("仓存量")));
+        m_stock->setText(ParamDoc::getParam(row, Common::Lookups::Material::Stock));
     } else {
         m_stock->clear();
     }

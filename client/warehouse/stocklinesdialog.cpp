@@ -4,6 +4,7 @@
 #include "datasetmodel.h"
 #include "documentfields.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
 #include "widgets/numberbox.h"
@@ -70,7 +71,7 @@ StockLinesDialog::StockLinesDialog(const DocumentDialogConfig &config,
 
 void StockLinesDialog::afterLinesLoaded()
 {
-    hideField(QStringLiteral("物料编号"), lines());
+    hideField(Common::Docs::StockLine::Item, lines());
 }
 
 bool StockLinesDialog::eventFilter(QObject *watched, QEvent *event)
@@ -109,11 +110,11 @@ void StockLinesDialog::addLine(bool editing)
     const double quantity = numberOf(m_quantity->text());
     const double net = quantity * ratio;
     const QVariantMap values{
-        {Common::Docs::StockLine::Item, param(article, "物料编号")},
-        {QStringLiteral("货号"), m_article->text()},
-        {QStringLiteral("颜色"), param(article, "颜色")},
-        {QStringLiteral("适用范围"), param(article, "适用范围")},
-        {QStringLiteral("分类"), param(article, "分类")},
+        {Common::Docs::StockLine::Item, param(article, Common::Lookups::Material::Id)},
+        {Common::Docs::LineRows::Code, m_article->text()},
+        {Common::Docs::LineRows::Colour, param(article, Common::Lookups::Material::Colour)},
+        {Common::Docs::LineRows::Range, param(article, Common::Lookups::Material::Range)},
+        {Common::Docs::LineRows::Category, param(article, Common::Lookups::Material::Category)},
         {Common::Docs::StockLine::Quantity, quantity},
         {Common::Docs::StockLine::Unit, m_unit->currentText()},
         {Common::Docs::StockLine::Price, 0.0},
@@ -132,12 +133,14 @@ void StockLinesDialog::refreshLinePrices()
     linesGrid()->setUpdatesEnabled(false);
     for (int row = 0; row < rows->recordCount(); ++row) {
         QString found;
-        if (lookups().findMaterielInStore(rows->text(row, QStringLiteral("物料编号")),
+        if (lookups().findMaterielInStore(rows->text(row, Common::Docs::StockLine::Item),
                                           warehouse,
                                           StorageLookups::Kinds::RawMaterialsAndPremixes,
                                           false,
                                           found)) {
-            rows->setValue(row, QStringLiteral("单价"), numberOf(param(found, "单价")));
+            rows->setValue(row,
+                           Common::Docs::StockLine::Price,
+                           numberOf(param(found, Common::Lookups::Material::StockPrice)));
         }
     }
     linesGrid()->setUpdatesEnabled(true);
@@ -148,9 +151,9 @@ void StockLinesDialog::lineSelected()
     const int row = singleSelectedLine();
     if (row < 0)
         return;
-    m_article->setText(lines()->text(row, QStringLiteral("货号")));
-    m_quantity->setText(lines()->text(row, QStringLiteral("数量")));
-    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, QStringLiteral("单位"))));
+    m_article->setText(lines()->text(row, Common::Docs::LineRows::Code));
+    m_quantity->setText(lines()->text(row, Common::Docs::StockLine::Quantity));
+    m_unit->setCurrentIndex(m_unit->findText(lines()->text(row, Common::Docs::StockLine::Unit)));
 }
 
 void StockLinesDialog::pickArticle()
@@ -158,7 +161,7 @@ void StockLinesDialog::pickArticle()
     QString materiel;
     if (!selectMateriel(materiel, 2, false))
         return;
-    m_article->setText(param(materiel, "货号"));
+    m_article->setText(param(materiel, Common::Lookups::Material::Code));
     m_quantity->setFocus();
 }
 

@@ -6,6 +6,7 @@
 #include "forms/gridmodel.h"
 #include "paramdoc.h"
 #include "protocol.h"
+#include "queryreplies.h"
 #include "screens/documentscreen.h"
 #include "supplierfilter.h"
 
@@ -61,7 +62,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QString paid = QStringLiteral("收款");
+        const QString &paid = Common::Queries::StockReports::Paid;
         const DataSetModel *dataset = GridModel::datasetOf(m_grid);
         const int row = GridModel::datasetRow(m_grid, index.row());
         if (dataset && dataset->hasField(paid)

@@ -1,6 +1,7 @@
 #include "storeuntreaddialog.h"
 
 #include "documentfields.h"
+#include "lookupreplies.h"
 #include "receiptlinepicker.h"
 #include "screens/lineeditor.h"
 
@@ -34,10 +35,11 @@ bool lineValues(PartyDocumentDialog &dialog, const QString &found, QVariantMap &
     double ratio = 0;
     if (!dialog.lineUnitRatio(unitName, ratio))
         return false;
-    const double quantity = numberOf(dialog.lineEdit(QStringLiteral("数量"))->text());
+    const double quantity = numberOf(dialog.lineEdit(Common::Docs::StockLine::Quantity)->text());
     values.insert(Common::Docs::StockLine::Quantity, quantity);
     values.insert(Common::Docs::StockLine::Unit, unitName);
-    values.insert(Common::Docs::StockLine::Price, numberOf(param(found, "单价")));
+    values.insert(Common::Docs::StockLine::Price,
+                  numberOf(param(found, Common::Lookups::ReceiptLine::Price)));
     values.insert(Common::Docs::StockLine::Weight, quantity * ratio);
     return true;
 }
@@ -51,30 +53,30 @@ const PartyDocumentKind &StoreUntreadDialog::kind()
         .newCaption = QStringLiteral("新增退货单"),
         .editCaption = QStringLiteral("修改退货单"),
         .partyElement = Doc::Supplier,
-        .partyNameElement = QStringLiteral("供应商名称"),
+        .partyNameElement = Common::Docs::PartyNames::Supplier,
         .partyMessage = QStringLiteral("供应商名称不正确！"),
         .partyExists = &StorageLookups::supplierExists,
-        .hiddenColumns = {QStringLiteral("物料编号"),
-                          QStringLiteral("进仓单号"),
-                          QStringLiteral("单价"),
-                          QStringLiteral("分类")},
+        .hiddenColumns = {Common::Docs::StockLine::Item,
+                          Doc::Receipt,
+                          Common::Docs::StockLine::Price,
+                          Common::Docs::LineRows::Category},
         .boxes = {{LineBox::Article,
-                   QStringLiteral("货号"),
+                   Common::Docs::LineRows::Code,
                    QStringLiteral("Edit_Number"),
                    QStringLiteral("货号：")},
                   {LineBox::Quantity,
-                   QStringLiteral("数量"),
+                   Common::Docs::StockLine::Quantity,
                    QStringLiteral("Edit_Quantity"),
                    QStringLiteral("数量：")},
-                  {LineBox::Unit, QStringLiteral("单位"), QStringLiteral("Edit_Unit"), {}}},
+                  {LineBox::Unit, Common::Docs::StockLine::Unit, QStringLiteral("Edit_Unit"), {}}},
         .extraUnits = {},
         .preferBaseUnit = false,
-        .sourceField = QStringLiteral("进仓单号"),
-        .copiedFields = {QStringLiteral("物料编号"),
-                         QStringLiteral("颜色"),
-                         QStringLiteral("类型"),
-                         QStringLiteral("原货号"),
-                         QStringLiteral("仓库")},
+        .sourceField = Doc::Receipt,
+        .copiedFields = {Common::Docs::StockLine::Item,
+                         Common::Docs::LineRows::Colour,
+                         Common::Docs::LineRows::Kind,
+                         Common::Docs::LineRows::OriginalCode,
+                         Common::Lookups::ReceiptLine::Warehouse},
         .pick = selectPurchase,
         .findLine =
             [](StorageLookups &model, const QString &source, const QString &article, QString &row) {

@@ -1,6 +1,7 @@
 #include "storeuntreadscreen.h"
 
 #include "documentfields.h"
+#include "documentreplies.h"
 #include "storeuntreaddialog.h"
 
 namespace Client {
@@ -17,8 +18,8 @@ DocumentScreenConfig storeUntreadScreenConfig()
                                                     newStoreUntread,
                                                     editStoreUntread);
     config.list.size = QSize(754, 496);
-    config.headerFields += {QStringLiteral("供应商名称"), Doc::Remark, Doc::Date};
-    config.hiddenLineFields += {QStringLiteral("进仓单号"), QStringLiteral("分类")};
+    config.headerFields += {Common::Docs::PartyNames::Supplier, Doc::Remark, Doc::Date};
+    config.hiddenLineFields += {Doc::Receipt, Common::Docs::LineRows::Category};
     config.warehouseFilter = false;
     config.reportName = QStringLiteral("物料退货");
     return config;

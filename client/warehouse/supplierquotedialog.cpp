@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "documentfields.h"
+#include "lookupreplies.h"
 #include "screens/lineeditor.h"
 #include "screens/pickers.h"
 
@@ -35,8 +36,8 @@ using LineEditor::param;
 
 bool lineValues(PartyDocumentDialog &dialog, const QString &, QVariantMap &values)
 {
-    values.insert(QStringLiteral("单价"),
-                  numberOf(dialog.lineEdit(QStringLiteral("单价"))->text()));
+    values.insert(Common::Docs::StockLine::Price,
+                  numberOf(dialog.lineEdit(Common::Docs::StockLine::Price)->text()));
     values.insert(Common::Docs::StockLine::Unit, dialog.unitCombo()->currentText());
     return true;
 }
@@ -47,10 +48,12 @@ void supplierChosen(PartyDocumentDialog &dialog, const QString &name)
     QString supplier;
     if (!dialog.lookups().findSupplier(name, supplier))
         return;
-    dialog.edit(Doc::Attn)->setText(param(supplier, "联系人"));
+    dialog.edit(Doc::Attn)->setText(param(supplier, Common::Lookups::Supplier::Contact));
     dialog.edit(Doc::Remark)
-        ->setText(QStringLiteral("付款:") + param(supplier, "付款") + QStringLiteral(" 发票:")
-                  + param(supplier, "发票") + QStringLiteral(" 币别:") + param(supplier, "币别"));
+        ->setText(QStringLiteral("付款:") + param(supplier, Common::Lookups::Supplier::Payment)
+                  + QStringLiteral(" 发票:") + param(supplier, Common::Lookups::Supplier::Invoice)
+                  + QStringLiteral(" 币别:")
+                  + param(supplier, Common::Lookups::Supplier::Currency));
 }
 
 // The number button is called BtnAuto here; fm starts as the user; a chosen supplier fills attn
@@ -75,29 +78,29 @@ const PartyDocumentKind &SupplierQuoteDialog::kind()
         .newCaption = QStringLiteral("新增报价单"),
         .editCaption = QStringLiteral("修改报价单"),
         .partyElement = Doc::Supplier,
-        .partyNameElement = QStringLiteral("供应商名称"),
+        .partyNameElement = Common::Docs::PartyNames::Supplier,
         .partyMessage = QStringLiteral("供应商名称不正确！"),
         .partyExists = &StorageLookups::supplierExists,
-        .hiddenColumns = {QStringLiteral("物料编号")},
+        .hiddenColumns = {Common::Docs::StockLine::Item},
         .boxes = {{LineBox::Article,
-                   QStringLiteral("货号"),
+                   Common::Docs::LineRows::Code,
                    QStringLiteral("Edit_Number"),
                    QStringLiteral("货号：")},
                   {LineBox::Price,
-                   QStringLiteral("单价"),
+                   Common::Docs::StockLine::Price,
                    QStringLiteral("Edit_Price"),
                    QStringLiteral("单价：")},
                   {LineBox::Unit,
-                   QStringLiteral("单位"),
+                   Common::Docs::StockLine::Unit,
                    QStringLiteral("Edit_Other"),
                    QStringLiteral("单位：")}},
         .extraUnits = {},
         .preferBaseUnit = false,
         .sourceField = {},
-        .copiedFields = {QStringLiteral("物料编号"),
-                         QStringLiteral("颜色"),
-                         QStringLiteral("类型"),
-                         QStringLiteral("适用范围")},
+        .copiedFields = {Common::Docs::StockLine::Item,
+                         Common::Docs::LineRows::Colour,
+                         Common::Docs::LineRows::Kind,
+                         Common::Docs::LineRows::Range},
         .pick = [](QString &row) { return selectMateriel(row, 0, false); },
         .findLine =
             [](StorageLookups &model, const QString &, const QString &article, QString &row) {

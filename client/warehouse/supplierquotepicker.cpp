@@ -1,5 +1,6 @@
 #include "supplierquotepicker.h"
 
+#include "documentreplies.h"
 #include "paramdoc.h"
 #include "protocol.h"
 
@@ -19,8 +20,8 @@ const DocumentLinePickerKind &supplierQuoteLines()
 
 bool selectSupplierQuote(QString &document)
 {
-    const QString article = QStringLiteral("货号");
-    const QString supplier = QStringLiteral("供应商");
+    const QString &article = Docs::LineRows::Code;
+    const QString &supplier = Docs::SupplierQuote::Supplier;
     return pickDocumentLine(supplierQuoteLines(),
                             document,
                             {{article, ParamDoc::getParam(document, article)},

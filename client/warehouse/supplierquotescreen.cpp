@@ -1,6 +1,7 @@
 #include "supplierquotescreen.h"
 
 #include "documentfields.h"
+#include "documentreplies.h"
 #include "supplierquotedialog.h"
 #include "supplierquotequeryscreen.h"
 
@@ -21,7 +22,7 @@ DocumentScreenConfig supplierQuoteScreenConfig()
                                                     editSupplierQuote);
     config.list.size = QSize(754, 494);
     config.headerFields
-        += {Doc::Attn, Doc::From, QStringLiteral("供应商名称"), Doc::Remark, Doc::Date};
+        += {Doc::Attn, Doc::From, Common::Docs::PartyNames::Supplier, Doc::Remark, Doc::Date};
     config.warehouseFilter = false;
     config.reportName = QStringLiteral("供应商报价");
     return config;

@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "clientutil.h"
 #include "datasetmodel.h"
+#include "documentreplies.h"
 #include "gridmodel.h"
 #include "messages.h"
 #include "paramdoc.h"
@@ -25,7 +26,6 @@ namespace Client {
 
 namespace {
 
-const char *const PriceFields[] = {"货价", "单价", "成本", "库存单价"};
 constexpr int ColumnPadding = 12;
 
 // The widest of many texts in one font. Shaping a text costs far more than reading it, and a
@@ -147,8 +147,8 @@ void BasicDBForm::hidePriceFields(DataSetModel *dataset)
 {
     if (clientState().priceRight)
         return;
-    for (const char *name : PriceFields)
-        hideField(QString::fromUtf8(name), dataset);
+    for (const QString &name : Common::Docs::Prices::Hidden)
+        hideField(name, dataset);
 }
 
 void BasicDBForm::hideField(const QString &name, DataSetModel *dataset)

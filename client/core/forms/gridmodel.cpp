@@ -1,6 +1,7 @@
 #include "gridmodel.h"
 
 #include "datasetmodel.h"
+#include "formulafields.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -26,7 +27,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     const QVariant title = QSortFilterProxyModel::headerData(section, orientation, role);
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole
-        && title.toString().compare(QStringLiteral("色粉编号"), Qt::CaseInsensitive) == 0) {
+        && title.toString().compare(Common::Formulas::Formula::Code, Qt::CaseInsensitive) == 0) {
         return QStringLiteral("配方编号");
     }
     return title;

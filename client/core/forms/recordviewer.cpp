@@ -4,6 +4,7 @@
 #include "clientutil.h"
 #include "datasetmodel.h"
 #include "dialogrunner.h"
+#include "documentreplies.h"
 #include "gridmodel.h"
 #include "models/othermodel.h"
 #include "numbertext.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 using namespace Common;
+using namespace Common::Docs;
 
 namespace Client {
 
@@ -36,7 +38,7 @@ QString esc(const QString &text)
 
 bool isColourNo(const QString &name)
 {
-    return name.compare(QStringLiteral("色粉编号"), Qt::CaseInsensitive) == 0;
+    return name.compare(Formulas::Formula::Code, Qt::CaseInsensitive) == 0;
 }
 
 QString shownName(const QString &name)
@@ -52,16 +54,15 @@ QStringList visibleFields(const DataSetModel *dataset)
     return names;
 }
 
-bool bothVisible(const DataSetModel *dataset, const char *a, const char *b)
+bool bothVisible(const DataSetModel *dataset, const QString &a, const QString &b)
 {
-    return dataset->isFieldVisible(QString::fromUtf8(a)) && dataset->hasField(QString::fromUtf8(a))
-           && dataset->isFieldVisible(QString::fromUtf8(b))
-           && dataset->hasField(QString::fromUtf8(b));
+    return dataset->isFieldVisible(a) && dataset->hasField(a) && dataset->isFieldVisible(b)
+           && dataset->hasField(b);
 }
 
-double number(const DataSetModel *dataset, int row, const char *name)
+double number(const DataSetModel *dataset, int row, const QString &name)
 {
-    return dataset->value(row, QString::fromUtf8(name)).toDouble();
+    return dataset->value(row, name).toDouble();
 }
 
 } // namespace
@@ -162,7 +163,7 @@ QString RecordViewer::buildHtml() const
         QString value = esc(master->text(row, field));
         if (isColourNo(field))
             m_folder = master->text(row, field);
-        if (field.compare(QStringLiteral("多媒体"), Qt::CaseInsensitive) == 0)
+        if (field.compare(Formulas::Formula::Attachments, Qt::CaseInsensitive) == 0)
             value = attachmentLinks(master->text(row, field));
         names.append(esc(shownName(field)));
         values.append(value);
@@ -195,9 +196,10 @@ QString RecordViewer::buildHtml() const
         for (const QString &field : fields)
             lines.append(QStringLiteral("<td >") + esc(shownName(field)) + QStringLiteral("</td>"));
         lines.append(QStringLiteral("</tr>"));
-        const bool totals = bothVisible(detail, "单价", "净重")
-                            || bothVisible(detail, "报价", "净重")
-                            || bothVisible(detail, "货价", "重量");
+        const bool totals
+            = bothVisible(detail, Prices::Price, StockLine::Weight)
+              || bothVisible(detail, Prices::QuotePrice, StockLine::Weight)
+              || bothVisible(detail, Prices::ListPrice, Formulas::FormulaLine::Weight);
         double weight = 0;
         // Each line's amount to the fen, as the server stores it and the printouts show it.
         qint64 fen = 0;
@@ -210,19 +212,20 @@ QString RecordViewer::buildHtml() const
                 lines.append(QStringLiteral("<td>") + esc(detail->text(r, field))
                              + QStringLiteral("</td>"));
             if (totals) {
-                if (detail->hasField(QStringLiteral("报价"))) {
-                    const double net = number(detail, r, "净重");
-                    const double ratio = number(detail, r, "price");
+                if (detail->hasField(Prices::QuotePrice)) {
+                    const double net = number(detail, r, StockLine::Weight);
+                    const double ratio = number(detail, r, Delivery::BasePerQuoteUnit);
                     weight += net;
                     // A line without a unit ratio adds its weight but no amount.
                     if (ratio != 0)
-                        add(net * number(detail, r, "报价") / ratio);
-                } else if (detail->hasField(QStringLiteral("单价"))) {
-                    weight += number(detail, r, "净重");
-                    add(number(detail, r, "净重") * number(detail, r, "单价"));
-                } else if (clientState().priceRight && detail->hasField(QStringLiteral("货价"))) {
-                    weight += number(detail, r, "重量");
-                    add(number(detail, r, "重量") * number(detail, r, "货价"));
+                        add(net * number(detail, r, Prices::QuotePrice) / ratio);
+                } else if (detail->hasField(Prices::Price)) {
+                    weight += number(detail, r, StockLine::Weight);
+                    add(number(detail, r, StockLine::Weight) * number(detail, r, Prices::Price));
+                } else if (clientState().priceRight && detail->hasField(Prices::ListPrice)) {
+                    weight += number(detail, r, Formulas::FormulaLine::Weight);
+                    add(number(detail, r, Formulas::FormulaLine::Weight)
+                        * number(detail, r, Prices::ListPrice));
                 }
             }
             lines.append(QStringLiteral("</tr>"));

@@ -1,6 +1,7 @@
 #include "accountsmodel.h"
 
 #include "protocol.h"
+#include "registerreplies.h"
 
 using namespace Common;
 
@@ -32,7 +33,7 @@ bool AccountsModel::getAccountNames(QStringList &list)
 {
     QString doc;
     setOperation(doc, Function::Accounts, AccountsOp::AccountNames);
-    return getFieldValues(doc, QStringLiteral("UID"), list);
+    return getFieldValues(doc, Common::Registers::AccountNames::Name, list);
 }
 
 } // namespace Client

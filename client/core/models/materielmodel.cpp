@@ -2,6 +2,7 @@
 
 #include "paramdoc.h"
 #include "protocol.h"
+#include "registerfields.h"
 
 using namespace Common;
 
@@ -10,7 +11,7 @@ namespace Client {
 bool MaterielModel::refreshPrices(bool all, QString &reply)
 {
     QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("同步"), all);
+    ParamDoc::setParam(doc, Common::Registers::Materiel::Sync, all);
     return processOperation(FunctionCode, Protocol::RawMaterialOp::RefreshPrices, doc, reply);
 }
 

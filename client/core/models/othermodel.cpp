@@ -2,6 +2,7 @@
 
 #include "clientapp.h"
 #include "clientstate.h"
+#include "lookupreplies.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
@@ -45,9 +46,9 @@ bool OtherModel::loadBaseUnit()
 {
     QString doc;
     setOperation(doc, Function::Shared, SharedOp::UnitByName);
-    ParamDoc::setParam(doc, QStringLiteral("名称"), QStringLiteral("克"));
+    ParamDoc::setParam(doc, Lookups::Unit::Name, QStringLiteral("克"));
     QStringList ratios;
-    if (!getFieldValues(doc, QStringLiteral("比率"), ratios))
+    if (!getFieldValues(doc, Lookups::Unit::Ratio, ratios))
         return false;
     bool gramIsBase = false;
     for (const QString &ratio : std::as_const(ratios)) {

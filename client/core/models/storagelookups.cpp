@@ -2,6 +2,7 @@
 
 #include "clientstate.h"
 #include "clientutil.h"
+#include "lookupreplies.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 #include "protocol.h"
@@ -11,6 +12,7 @@ using namespace Common;
 namespace Client {
 
 using namespace Protocol;
+namespace Doc = Common::Docs;
 
 namespace {
 
@@ -87,12 +89,12 @@ bool StorageLookups::customerLookup(const QString &column, QStringList &list)
 
 bool StorageLookups::getStoreHouseNames(QStringList &list)
 {
-    return listLookup(SharedOp::WarehouseNames, QStringLiteral("仓库名"), list);
+    return listLookup(SharedOp::WarehouseNames, Lookups::Warehouse::Name, list);
 }
 
 bool StorageLookups::getUnitNames(QStringList &list)
 {
-    return listLookup(SharedOp::AllUnits, QStringLiteral("名称"), list);
+    return listLookup(SharedOp::AllUnits, Lookups::Unit::Name, list);
 }
 
 bool StorageLookups::getMaterielFieldValues(QStringList &list, const QString &field)
@@ -117,57 +119,57 @@ bool StorageLookups::getPaymentFieldValues(QStringList &list, const QString &fie
 
 bool StorageLookups::getSupplierNames(QStringList &list)
 {
-    return listLookup(SharedOp::AllSuppliers, QStringLiteral("名称"), list);
+    return listLookup(SharedOp::AllSuppliers, Lookups::Supplier::Name, list);
 }
 
 bool StorageLookups::getSupplierPaymentValues(QStringList &list)
 {
-    return listLookup(SharedOp::AllSuppliers, QStringLiteral("付款"), list);
+    return listLookup(SharedOp::AllSuppliers, Lookups::Supplier::Payment, list);
 }
 
 bool StorageLookups::getSupplierInvoiceValues(QStringList &list)
 {
-    return listLookup(SharedOp::AllSuppliers, QStringLiteral("发票"), list);
+    return listLookup(SharedOp::AllSuppliers, Lookups::Supplier::Invoice, list);
 }
 
 bool StorageLookups::getCustomerNames(QStringList &list)
 {
-    return customerLookup(QStringLiteral("名称"), list);
+    return customerLookup(Lookups::Customer::Name, list);
 }
 
 bool StorageLookups::getCustomerSalesmen(QStringList &list)
 {
-    return customerLookup(QStringLiteral("业务员"), list);
+    return customerLookup(Lookups::Customer::Salesman, list);
 }
 
 bool StorageLookups::getCustomerCheckDays(QStringList &list)
 {
-    return customerLookup(QStringLiteral("对帐日"), list);
+    return customerLookup(Lookups::Customer::CheckDay, list);
 }
 
 bool StorageLookups::getCustomerPaymentValues(QStringList &list)
 {
-    return customerLookup(QStringLiteral("付款"), list);
+    return customerLookup(Lookups::Customer::Payment, list);
 }
 
 bool StorageLookups::getCustomerInvoiceValues(QStringList &list)
 {
-    return customerLookup(QStringLiteral("发票"), list);
+    return customerLookup(Lookups::Customer::Invoice, list);
 }
 
 bool StorageLookups::findUnit(const QString &name, QString &row)
 {
-    return rowLookup(SharedOp::UnitByName, {{QStringLiteral("名称"), name}}, row);
+    return rowLookup(SharedOp::UnitByName, {{Lookups::Unit::Name, name}}, row);
 }
 
 bool StorageLookups::findSupplier(const QString &name, QString &row)
 {
-    return rowLookup(SharedOp::SupplierByName, {{QStringLiteral("名称"), name}}, row);
+    return rowLookup(SharedOp::SupplierByName, {{Lookups::Supplier::Name, name}}, row);
 }
 
 bool StorageLookups::findCustomer(const QString &name, QString &row)
 {
-    return rowLookup(SharedOp::CustomerByName, {{QStringLiteral("名称"), name}}, row);
+    return rowLookup(SharedOp::CustomerByName, {{Lookups::Customer::Name, name}}, row);
 }
 
 bool StorageLookups::supplierExists(const QString &name)
@@ -188,7 +190,7 @@ bool StorageLookups::findMateriel(const QString &key, Kinds kinds, bool byArticl
                      {{Protocol::Element::SearchKey, key},
                       {QStringLiteral("condition"), materielTypeCondition(kinds)},
                       {QStringLiteral("sField"),
-                       byArticleNo ? QStringLiteral("货号") : QStringLiteral("物料编号")}},
+                       byArticleNo ? Lookups::Material::Code.name : Lookups::Material::Id.name}},
                      row);
 }
 
@@ -199,8 +201,8 @@ bool StorageLookups::findMaterielInStore(
                      {{Protocol::Element::SearchKey, key},
                       {QStringLiteral("condition"), materielTypeCondition(kinds)},
                       {QStringLiteral("sField"),
-                       byArticleNo ? QStringLiteral("货号") : QStringLiteral("a.物料编号")},
-                      {QStringLiteral("仓库"), warehouse}},
+                       byArticleNo ? Lookups::Material::Code.name : QStringLiteral("a.物料编号")},
+                      {Lookups::Material::Warehouse, warehouse}},
                      row);
 }
 
@@ -209,7 +211,7 @@ bool StorageLookups::findFinished(const QString &key, bool byColourNo, QString &
     return rowLookup(SharedOp::FindFormula,
                      {{Protocol::Element::SearchKey, key},
                       {QStringLiteral("sField"),
-                       byColourNo ? QStringLiteral("色粉编号") : QStringLiteral("物料编号")}},
+                       byColourNo ? Lookups::Formula::Code.name : Lookups::Formula::Id.name}},
                      row);
 }
 
@@ -223,19 +225,19 @@ bool StorageLookups::findDeliveryLine(const QString &deliveryNo,
                                       const QString &articleNo,
                                       QString &row)
 {
-    return rowLookup(
-        SharedOp::DeliveryLines,
-        {{QStringLiteral("送货单号"), deliveryNo}, {QStringLiteral("货号"), articleNo}},
-        row);
+    return rowLookup(SharedOp::DeliveryLines,
+                     {{Doc::Delivery::Number, deliveryNo}, {Lookups::Material::Code, articleNo}},
+                     row);
 }
 
 bool StorageLookups::findPurchaseLine(const QString &receiptNo,
                                       const QString &articleNo,
                                       QString &row)
 {
-    return rowLookup(SharedOp::ReceiptLines,
-                     {{QStringLiteral("进仓单号"), receiptNo}, {QStringLiteral("货号"), articleNo}},
-                     row);
+    return rowLookup(
+        SharedOp::ReceiptLines,
+        {{Doc::PurchaseReceipt::Number, receiptNo}, {Lookups::Material::Code, articleNo}},
+        row);
 }
 
 bool StorageLookups::nextNumber(QString &doc, int functionCode, QString &number)
@@ -245,7 +247,7 @@ bool StorageLookups::nextNumber(QString &doc, int functionCode, QString &number)
     QString reply;
     if (!processOperation(Function::Shared, SharedOp::NextSerialNumber, doc, reply))
         return false;
-    number = ParamDoc::getParam(reply, QStringLiteral("SerialNumber"));
+    number = ParamDoc::getParam(reply, Lookups::NextNumber::Number);
     return true;
 }
 
@@ -267,7 +269,7 @@ bool StorageLookups::getCustomerAutoNumber(int functionCode,
 bool StorageLookups::findQuotePrice(const QString &articleNo, const QString &customer, QString &row)
 {
     return rowLookup(SharedOp::LatestQuote,
-                     {{QStringLiteral("客户"), customer}, {QStringLiteral("货号"), articleNo}},
+                     {{Doc::Quote::Customer, customer}, {Lookups::Material::Code, articleNo}},
                      row);
 }
 
@@ -278,9 +280,9 @@ bool StorageLookups::findLastDeliveryPrice(const QString &articleNo,
 {
     return rowLookup(SharedOp::LatestDeliveredPrice,
                      {{Protocol::Element::SearchKey, ClientUtil::makeLikePattern(QString())},
-                      {QStringLiteral("货号"), articleNo},
-                      {QStringLiteral("客户"), customer},
-                      {QStringLiteral("仓库"), warehouse}},
+                      {Lookups::Material::Code, articleNo},
+                      {Doc::Delivery::Customer, customer},
+                      {Doc::Delivery::Warehouse, warehouse}},
                      row);
 }
 
@@ -288,9 +290,10 @@ bool StorageLookups::findSupplierQuotePrice(const QString &articleNo,
                                             const QString &supplier,
                                             QString &row)
 {
-    return rowLookup(SharedOp::LatestSupplierQuote,
-                     {{QStringLiteral("供应商"), supplier}, {QStringLiteral("货号"), articleNo}},
-                     row);
+    return rowLookup(
+        SharedOp::LatestSupplierQuote,
+        {{Doc::SupplierQuote::Supplier, supplier}, {Lookups::Material::Code, articleNo}},
+        row);
 }
 
 bool StorageLookups::findLastPurchasePrice(const QString &articleNo,
@@ -299,8 +302,8 @@ bool StorageLookups::findLastPurchasePrice(const QString &articleNo,
 {
     return rowLookup(SharedOp::LatestPurchasePrice,
                      {{Protocol::Element::SearchKey, ClientUtil::makeLikePattern(QString())},
-                      {QStringLiteral("货号"), articleNo},
-                      {QStringLiteral("供应商"), supplier}},
+                      {Lookups::Material::Code, articleNo},
+                      {Doc::PurchaseReceipt::Supplier, supplier}},
                      row);
 }
 
@@ -316,9 +319,9 @@ bool StorageLookups::findReturnedPurchaseLine(const QString &line, const QString
     QString scratch;
     return rowLookup(
         SharedOp::OtherSupplierReturn,
-        {{QStringLiteral("退货单号"), returnNo},
-         {QStringLiteral("进仓单号"), ParamDoc::getParam(line, QStringLiteral("进仓单号"))},
-         {QStringLiteral("物料编号"), ParamDoc::getParam(line, QStringLiteral("物料编号"))}},
+        {{Doc::SupplierReturn::Number, returnNo},
+         {Doc::SupplierReturn::Receipt, ParamDoc::getParam(line, Doc::SupplierReturn::Receipt)},
+         {Doc::StockLine::Item, ParamDoc::getParam(line, Doc::StockLine::Item)}},
         scratch);
 }
 
@@ -327,20 +330,20 @@ bool StorageLookups::findReturnedDeliveryLine(const QString &line, const QString
     QString scratch;
     return rowLookup(
         SharedOp::OtherCustomerReturn,
-        {{QStringLiteral("退货单号"), returnNo},
-         {QStringLiteral("送货单号"), ParamDoc::getParam(line, QStringLiteral("送货单号"))},
-         {QStringLiteral("物料编号"), ParamDoc::getParam(line, QStringLiteral("物料编号"))}},
+        {{Doc::CustomerReturn::Number, returnNo},
+         {Doc::CustomerReturn::Delivery, ParamDoc::getParam(line, Doc::CustomerReturn::Delivery)},
+         {Doc::StockLine::Item, ParamDoc::getParam(line, Doc::StockLine::Item)}},
         scratch);
 }
 
 bool StorageLookups::getFinishedStock(const QString &materialNo, double &stock)
 {
     QString row;
-    if (!rowLookup(SharedOp::LargestStock, {{QStringLiteral("物料编号"), materialNo}}, row))
+    if (!rowLookup(SharedOp::LargestStock, {{Doc::StockLine::Item, materialNo}}, row))
         return false;
     bool ok = false;
     const double value
-        = NumberText::toDouble(ParamDoc::getParam(row, QStringLiteral("仓存量")), &ok);
+        = NumberText::toDouble(ParamDoc::getParam(row, Lookups::LargestStock::Stock), &ok);
     if (ok)
         stock = value;
     return true;
@@ -349,15 +352,16 @@ bool StorageLookups::getFinishedStock(const QString &materialNo, double &stock)
 bool StorageLookups::getFinishedReturnHint(const QString &materialNo, QString &hint)
 {
     QString doc;
-    ParamDoc::setParam(doc, QStringLiteral("物料编号"), materialNo);
+    ParamDoc::setParam(doc, Lookups::ReturnForFormula::Formula, materialNo);
     QString reply;
     if (!processOperation(Function::Shared, SharedOp::FindReturnForFormula, doc, reply))
         return false;
     QString formula;
-    if (findFinished(ParamDoc::getParam(reply, QStringLiteral("物料编号")), false, formula)) {
+    if (findFinished(
+            ParamDoc::getParam(reply, Lookups::ReturnForFormula::Formula), false, formula)) {
         hint = QStringLiteral("退货单号:%1 色粉编号:%2")
-                   .arg(ParamDoc::getParam(reply, QStringLiteral("退货单号")),
-                        ParamDoc::getParam(formula, QStringLiteral("色粉编号")));
+                   .arg(ParamDoc::getParam(reply, Lookups::ReturnForFormula::Return),
+                        ParamDoc::getParam(formula, Lookups::Formula::Code));
     }
     return true;
 }

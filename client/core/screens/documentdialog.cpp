@@ -7,6 +7,7 @@
 #include "entryregistry.h"
 #include "forms/gridmodel.h"
 #include "lineeditor.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -315,7 +316,7 @@ bool DocumentDialog::refuseParty(const QString &element,
         return false;
     // The new party starts with the name that was typed.
     QString party;
-    ParamDoc::setParam(party, QStringLiteral("名称"), box->currentText());
+    ParamDoc::setParam(party, Common::Registers::Partner::Name, box->currentText());
     CommandModel sender(entry.functionCode);
     const auto add = [&sender](const QString &document, QString &reply) {
         return sender.add(document, reply);
@@ -331,7 +332,8 @@ bool DocumentDialog::refuseParty(const QString &element,
         box->clear();
         box->addItems(names);
     }
-    box->setCurrentIndex(box->findText(ParamDoc::getParam(party, QStringLiteral("名称"))));
+    box->setCurrentIndex(
+        box->findText(ParamDoc::getParam(party, Common::Registers::Partner::Name)));
     return false;
 }
 
@@ -385,8 +387,8 @@ bool DocumentDialog::lineIsNew(const QString &row, bool editing) const
 {
     bool ok = false;
     const qint64 article
-        = NumberText::toInt64(ParamDoc::getParam(row, QStringLiteral("物料编号")), &ok);
-    const QString field = QStringLiteral("物料编号");
+        = NumberText::toInt64(ParamDoc::getParam(row, Common::Docs::StockLine::Item), &ok);
+    const QString &field = Common::Docs::StockLine::Item;
     const int current = currentLine();
     if (editing && current >= 0 && m_lines->value(current, field).toLongLong() == article)
         return true;
@@ -437,7 +439,7 @@ double DocumentDialog::unitRatio(const QString &unitName, double fallback)
 {
     QString unit;
     if (m_lookups.findUnit(unitName, unit))
-        return LineEditor::numberOf(LineEditor::param(unit, "比率"));
+        return LineEditor::numberOf(LineEditor::param(unit, Common::Lookups::Unit::Ratio));
     return !unitName.isEmpty() && unitName == clientState().baseUnit ? 1.0 : fallback;
 }
 
@@ -482,8 +484,9 @@ QString DocumentDialog::readDocument()
             if (field.control == DocumentField::Party) {
                 QString row;
                 if (field.findParty && field.findParty(m_lookups, box->currentText(), row))
-                    ParamDoc::setParam(
-                        document, field.element, ParamDoc::getParam(row, QStringLiteral("编号")));
+                    ParamDoc::setParam(document,
+                                       field.element,
+                                       ParamDoc::getParam(row, Common::Registers::Partner::Number));
             } else {
                 ParamDoc::setParam(document,
                                    field.element,

@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "documentdialog.h"
+#include "documentfields.h"
 #include "forms/gridmodel.h"
 #include "forms/recordviewer.h"
 #include "messages.h"
@@ -86,7 +87,7 @@ DocumentScreenConfig numberedDocuments(const QString &caption,
     config.numberField = number;
     config.headerFields = {number};
     config.linesNumberElement = number;
-    config.hiddenLineFields = {QStringLiteral("物料编号")};
+    config.hiddenLineFields = {Common::Docs::StockLine::Item};
     return config;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fields.h"
 #include "numbertext.h"
 #include "paramdoc.h"
 
@@ -22,9 +23,10 @@ inline double numberOf(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-inline QString param(const QString &row, const char *name)
+// A column of a reply's row document (a lookup's record).
+inline QString param(const QString &row, const Common::Field &column)
 {
-    return Common::ParamDoc::getParam(row, QString::fromUtf8(name));
+    return Common::ParamDoc::getParam(row, column);
 }
 
 // A push button that is never the default button, so Enter in an edit does not press it.

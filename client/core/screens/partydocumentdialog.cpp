@@ -3,6 +3,7 @@
 #include "clientstate.h"
 #include "datasetmodel.h"
 #include "lineeditor.h"
+#include "lookupreplies.h"
 #include "widgets/numberbox.h"
 
 #include <QApplication>
@@ -189,7 +190,7 @@ void PartyDocumentDialog::addLine(bool editing)
     QVariantMap values;
     if (!m_kind.sourceField.isEmpty())
         values.insert(m_kind.sourceField, m_source);
-    values.insert(QStringLiteral("货号"), m_article->text());
+    values.insert(Common::Docs::LineRows::Code, m_article->text());
     for (const QString &field : m_kind.copiedFields)
         values.insert(field, ParamDoc::getParam(found, field));
     if (!m_kind.lineValues(*this, found, values))
@@ -221,7 +222,7 @@ void PartyDocumentDialog::pickLine()
     QString row;
     if (!m_kind.pick(row))
         return;
-    m_article->setText(param(row, "货号"));
+    m_article->setText(param(row, Common::Lookups::LinePick::Code));
     if (m_kind.sourceField.isEmpty()) {
         m_article->setFocus();
         return;

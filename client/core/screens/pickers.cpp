@@ -7,6 +7,7 @@
 #include "documentdialog.h"
 #include "entryregistry.h"
 #include "forms/gridmodel.h"
+#include "lookupreplies.h"
 #include "messages.h"
 #include "numbertext.h"
 #include "paramdoc.h"
@@ -84,7 +85,7 @@ CustomerPicker::CustomerPicker(const QString &key, QWidget *parent)
     : ListScreen(pickerConfig(QStringLiteral("客户资料"),
                               Protocol::Function::Shared,
                               QSize(791, 493),
-                              {QStringLiteral("编号")}),
+                              {Common::Lookups::CustomerSearch::Number}),
                  parent)
 {
     grid()->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -152,7 +153,7 @@ MaterialPicker::MaterialPicker(int mode, bool showCost, int customerNo, QWidget 
     : ListScreen(pickerConfig(QStringLiteral("全部物料"),
                               Protocol::Function::Shared,
                               QSize(920, 498),
-                              {QStringLiteral("物料编号")}),
+                              {Common::Lookups::MaterialPick::Id}),
                  parent)
     , m_warehouse(new QComboBox(this))
     , m_add(new QPushButton(QStringLiteral("新增物料"), this))
@@ -275,13 +276,13 @@ QString MaterialPicker::pageRequest(int page) const
 void MaterialPicker::afterPageLoad()
 {
     if (m_radios[Formula]->isChecked())
-        showField(QStringLiteral("客户"), dataset());
+        showField(Common::Lookups::MaterialPick::Customer, dataset());
     else
-        hideField(QStringLiteral("客户"), dataset());
+        hideField(Common::Lookups::MaterialPick::Customer, dataset());
     if (m_showCost && clientState().priceRight)
-        showField(QStringLiteral("成本"), dataset());
+        showField(Common::Lookups::MaterialPick::Cost, dataset());
     else
-        hideField(QStringLiteral("成本"), dataset());
+        hideField(Common::Lookups::MaterialPick::Cost, dataset());
 }
 
 bool MaterialPicker::eventFilter(QObject *watched, QEvent *event)
