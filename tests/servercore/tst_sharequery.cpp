@@ -245,11 +245,11 @@ void TestShareQuery::postgresDates()
                            "(2,null,'1988-04-17 02:30:00'),(3,'1999-12-31','2026-07-01 "
                            "00:00:00.25'),(4,'2026-03-08',null)"));
     const QString sql = QStringLiteral("select 编号,日,时刻 from 时 order by 编号");
-    const QString rows = QStringLiteral(
-        "<ROWDATA><ROW 编号=\"1\" 日=\"20260102\" 时刻=\"20260102T03:04:05000\"/>"
-        "<ROW 编号=\"2\" 时刻=\"19880417T02:30:00000\"/>"
-        "<ROW 编号=\"3\" 日=\"19991231\" 时刻=\"20260701T00:00:00250\"/>"
-        "<ROW 编号=\"4\" 日=\"20260308\"/></ROWDATA>");
+    const QString rows
+        = QStringLiteral("<ROWDATA><ROW 编号=\"1\" 日=\"20260102\" 时刻=\"20260102T03:04:05000\"/>"
+                         "<ROW 编号=\"2\" 时刻=\"19880417T02:30:00000\"/>"
+                         "<ROW 编号=\"3\" 日=\"19991231\" 时刻=\"20260701T00:00:00250\"/>"
+                         "<ROW 编号=\"4\" 日=\"20260308\"/></ROWDATA>");
     ShareQuery query(db);
     query.openPage(sql, {}, 0, 4);
     QVERIFY2(query.pageXml(0, 4).contains(rows), qPrintable(query.pageXml(0, 4)));
