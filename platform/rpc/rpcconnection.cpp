@@ -115,6 +115,10 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     m_loginTimer.setSingleShot(true);
     connect(&m_loginTimer, &QTimer::timeout, this, &RpcConnection::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &RpcConnection::readFrames);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_moved && m_socket->bytesToWrite() == 0)
+            readFrames();
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, &RpcConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
@@ -221,9 +225,11 @@ void RpcConnection::closeWhenSent()
     m_socket->disconnectFromHost();
 }
 
+// On the session's own thread a reply still being written goes out before the next call runs,
+// which would hold it up.
 void RpcConnection::readFrames()
 {
-    if (m_finished || m_closing || m_busy)
+    if (m_finished || m_closing || m_busy || (m_moved && m_socket->bytesToWrite() > 0))
         return;
     QByteArray bytes = m_socket->readAll();
     if (!m_started && !takeStart(bytes))

@@ -24,10 +24,11 @@ struct RpcSessionSlot;
 // frames are read, each call runs on a thread lent for it, and the connection is closed when it
 // has not called Connect within the connect time-out or logged in within the login time-out (of
 // the client's time: the time its calls wait for the server does not count). From the login on,
-// the connection lives on the thread its session logged in on, where its calls run. A connection from a trusted proxy first reads the PROXY header that
-// names its client, whose address it then counts for and gives its session; any other that
-// begins with such a header is closed. The connection deletes itself once the socket is closed;
-// the session then ends.
+// the connection lives on the thread its session logged in on, where its calls run and their
+// replies are written, each before the next call. A connection from a trusted proxy first reads
+// the PROXY header that names its client, whose address it then counts for and gives its
+// session; any other that begins with such a header is closed. The connection deletes itself
+// once the socket is closed; the session then ends.
 class RpcConnection : public QObject
 {
     Q_OBJECT
