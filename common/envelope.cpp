@@ -294,17 +294,23 @@ QByteArray decompress(const QByteArray &data, qsizetype maxSize)
     int rc = Z_OK;
     do {
         const qsizetype done = out.size();
+        // A request unpacks to a few times its size: room for that first, not a whole chunk, and
+        // all input at once (Z_FINISH), so that zlib keeps no window of its own while the room
+        // holds the text. Taking and freeing both for every request made the heap hand them back
+        // and take them anew.
+        const qsizetype wanted = done == 0 ? qMin<qsizetype>(kChunk, 4 * data.size() + 64)
+                                           : qMax<qsizetype>(kChunk, done);
         // One byte of room beyond the limit tells a stream that passes it from one that fits.
-        const qsizetype room = qMin<qsizetype>(qMax<qsizetype>(kChunk, done), maxSize + 1 - done);
+        const qsizetype room = qMin<qsizetype>(wanted, maxSize + 1 - done);
         if (room <= 0)
             break;
         out.resize(done + room);
         zs.next_out = reinterpret_cast<Bytef *>(out.data() + done);
         zs.avail_out = uInt(out.size() - done);
-        rc = inflate(&zs, Z_NO_FLUSH);
+        rc = inflate(&zs, Z_FINISH);
         out.truncate(qsizetype(zs.total_out));
-        // With all input used and room left, another call can only report the stream as cut off.
-    } while (rc == Z_OK);
+        // Out of room the stream goes on; with all input used and room left, it was cut off.
+    } while (rc == Z_OK || (rc == Z_BUF_ERROR && zs.avail_out == 0));
     inflateEnd(&zs);
     if (out.size() > maxSize)
         throw EnvelopeError(
@@ -540,8 +546,11 @@ QString EnvelopeWriter::finish()
 
 void EnvelopeWriter::deflateBytes(const QByteArray &bytes, int flush)
 {
-    if (m_deflated.isEmpty())
-        m_deflated.resize(kChunk);
+    // Room for what the bytes can deflate to, up to a chunk: a page's reply needs a few KiB, and
+    // a chunk taken and freed again for every reply made the heap hand it back and take it anew.
+    const qsizetype room = qMin<qsizetype>(kChunk, deflateBound(m_stream, uLong(bytes.size())));
+    if (m_deflated.size() < room)
+        m_deflated.resize(room);
     m_stream->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
     m_stream->avail_in = uInt(bytes.size());
     int rc = Z_OK;

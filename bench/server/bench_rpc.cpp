@@ -18,6 +18,8 @@
 //   bash scripts/with-postgres.sh build/bin/bench_rpc [seconds per run] [memory]
 //
 // With "memory" only the 100,000-row table is filled and only the memory rows are measured.
+// TINTORA_BENCH_DATABASE=sqlite (or postgres) runs that database alone, TINTORA_BENCH_LIST=NAME
+// (a list's name, as "unsearched list page") that list alone, without the memory rows.
 
 #include "benchcalls.h"
 #include "benchtable.h"
@@ -253,16 +255,20 @@ QString listRequest(const ListRun &list, int call)
 }
 
 // A caller that logs in through `answerer` (an RpcClient or a session of this process) and asks
-// it for the pages of the list.
+// it for the pages of the list. The requests are packed before the calls: packing one cost the
+// client about a third of an unsearched page's SQL, which the measured calls should not hold.
 template <typename Answerer>
 std::function<void(int)> pageCaller(std::shared_ptr<Answerer> answerer, const ListRun &list)
 {
     QString result;
     if (!answerer->process(BenchCalls::login(), result))
         throw std::runtime_error("login failed");
-    return [answerer, list](int call) {
+    QStringList requests;
+    for (int call = 0; call < Pages; ++call)
+        requests << listRequest(list, call);
+    return [answerer, requests](int call) {
         QString reply;
-        if (!answerer->request(listRequest(list, call), reply))
+        if (!answerer->request(requests.at(call % Pages), reply))
             throw std::runtime_error(reply.toStdString());
     };
 }
@@ -304,11 +310,18 @@ int main(int argc, char *argv[])
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3;
     const bool memoryOnly = argc > 2 && QByteArray(argv[2]) == "memory";
     const QList<int> sizes = memoryOnly ? QList<int>{100000} : QList<int>{10000, 100000};
-    const QList<ListRun> lists
-        = memoryOnly ? QList<ListRun>{} : QList<ListRun>(std::begin(Lists), std::end(Lists));
+    const QString onlyKind = qEnvironmentVariable("TINTORA_BENCH_DATABASE");
+    const QString onlyList = qEnvironmentVariable("TINTORA_BENCH_LIST");
+    QList<ListRun> lists;
+    for (const ListRun &run : Lists) {
+        if (!memoryOnly && (onlyList.isEmpty() || run.name == onlyList))
+            lists << run;
+    }
 
     BenchTable::header();
     for (const QString &kind : TestDatabases::kinds()) {
+        if (!onlyKind.isEmpty() && kind != onlyKind)
+            continue;
         // Pages per second at 1 client per list and table size, for the growth rows.
         QMap<QString, QMap<int, double>> oneClient;
         for (const int rows : sizes) {
@@ -352,7 +365,7 @@ int main(int argc, char *argv[])
                     }
                 }
             }
-            if (rows == 100000) {
+            if (rows == 100000 && onlyList.isEmpty()) {
                 const qint64 pid = server.process().processId();
                 const double idle = rssMiB(pid);
                 // The logins' password hashes are measured apart from the paging.

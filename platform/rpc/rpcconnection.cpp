@@ -102,6 +102,9 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     , m_reader(MaxLoginFrameSize, &m_shared->budget)
 {
     m_socket->setParent(this);
+    // Children, so that they move with the connection to its session's thread.
+    for (QTimer *timer : {&m_idleTimer, &m_connectTimer, &m_loginTimer})
+        timer->setParent(this);
     m_socket->setReadBufferSize(ReadAheadBytes);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -112,6 +115,10 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
     m_loginTimer.setSingleShot(true);
     connect(&m_loginTimer, &QTimer::timeout, this, &RpcConnection::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &RpcConnection::readFrames);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_moved && m_socket->bytesToWrite() == 0)
+            readFrames();
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, &RpcConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
@@ -127,6 +134,8 @@ RpcConnection::RpcConnection(QTcpSocket *socket,
 RpcConnection::~RpcConnection()
 {
     endSession();
+    if (m_moved)
+        m_shared->removeMoved(this);
 }
 
 void RpcConnection::abort()
@@ -216,9 +225,11 @@ void RpcConnection::closeWhenSent()
     m_socket->disconnectFromHost();
 }
 
+// On the session's own thread a reply still being written goes out before the next call runs,
+// which would hold it up.
 void RpcConnection::readFrames()
 {
-    if (m_finished || m_closing || m_busy)
+    if (m_finished || m_closing || m_busy || (m_moved && m_socket->bytesToWrite() > 0))
         return;
     QByteArray bytes = m_socket->readAll();
     if (!m_started && !takeStart(bytes))
@@ -376,22 +387,22 @@ void RpcConnection::dispatch(const QByteArray &body)
     if (!beginCall())
         return;
     m_idleTimer.stop();
-    QObject *own = m_slot->ownThread();
-    if (!own) {
-        const auto lane = quickBeforeLogin(*m_slot->session, body) ? RpcSessionThreads::Lane::Quick
-                                                                   : RpcSessionThreads::Lane::Slow;
-        runLent(lane, [body, shared = m_shared, peer = m_peer](RpcSessionSlot &slot) {
-            return answerCall(*slot.session, body, peer, *shared);
-        });
+    if (m_moved) {
+        // On the session's own thread: answered here, and the next frame is read after it.
+        const QByteArray frame = answerCall(*m_slot->session, body, m_peer, *m_shared);
+        m_busy = false;
+        if (!frame.isEmpty())
+            send(frame);
+        m_reader.setMaxFrameSize(m_slot->session->acceptsLargeFrames(m_peer) ? MaxFrameSize
+                                                                             : MaxLoginFrameSize);
+        m_idleTimer.start(m_shared->idleTimeoutMs.load());
         return;
     }
-    QMetaObject::invokeMethod(
-        own,
-        [slot = m_slot, body, peer = m_peer, shared = m_shared] {
-            const QByteArray frame = answerCall(*slot->session, body, peer, *shared);
-            slot->deliver(frame, true, slot->session->acceptsLargeFrames(peer));
-        },
-        Qt::QueuedConnection);
+    const auto lane = quickBeforeLogin(*m_slot->session, body) ? RpcSessionThreads::Lane::Quick
+                                                               : RpcSessionThreads::Lane::Slow;
+    runLent(lane, [body, shared = m_shared, peer = m_peer](RpcSessionSlot &slot) {
+        return answerCall(*slot.session, body, peer, *shared);
+    });
 }
 
 // On the lent thread: the call (skipped when the connection went while it waited), then the
@@ -479,7 +490,26 @@ void RpcConnection::takeReply(const QByteArray &frame, bool sessionUp, bool larg
     }
     m_reader.setMaxFrameSize(largeFrames ? MaxFrameSize : MaxLoginFrameSize);
     m_idleTimer.start(m_shared->idleTimeoutMs.load());
+    if (QObject *own = m_loggedIn ? m_slot->ownThread() : nullptr) {
+        moveTo(own);
+        return;
+    }
     readFrames();
+}
+
+// The logged-in session's calls are answered on its own thread from now on, which therefore
+// reads and writes the connection too: a call no longer goes from this I/O thread to the
+// session's and its reply back, three threads woken where one is. The frames already read go on
+// there: the call to read them is queued before the move, which takes it along. Once moved, the
+// connection may be gone at any moment, so this thread touches it no more.
+void RpcConnection::moveTo(QObject *own)
+{
+    m_worker->handOver(m_id);
+    setParent(nullptr);
+    m_moved = true;
+    m_shared->addMoved(this);
+    QMetaObject::invokeMethod(this, &RpcConnection::readFrames, Qt::QueuedConnection);
+    moveToThread(own->thread());
 }
 
 } // namespace Rpc

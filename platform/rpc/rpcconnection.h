@@ -23,11 +23,12 @@ struct RpcSessionSlot;
 // runs, no further frame is read. Until the session accepts large frames (a login) only small
 // frames are read, each call runs on a thread lent for it, and the connection is closed when it
 // has not called Connect within the connect time-out or logged in within the login time-out (of
-// the client's time: the time its calls wait for the server does not count). From the login on, the session's calls run on the
-// thread it logged in on. A connection from a trusted proxy first reads the PROXY header that
-// names its client, whose address it then counts for and gives its session; any other that
-// begins with such a header is closed. The connection deletes itself once the socket is closed;
-// the session then ends.
+// the client's time: the time its calls wait for the server does not count). From the login on,
+// the connection lives on the thread its session logged in on, where its calls run and their
+// replies are written, each before the next call. A connection from a trusted proxy first reads
+// the PROXY header that names its client, whose address it then counts for and gives its
+// session; any other that begins with such a header is closed. The connection deletes itself
+// once the socket is closed; the session then ends.
 class RpcConnection : public QObject
 {
     Q_OBJECT
@@ -65,6 +66,7 @@ private:
     // Runs call on a thread lent in lane; its frame is the reply (none when empty).
     void runLent(RpcSessionThreads::Lane lane, std::function<QByteArray(RpcSessionSlot &)> call);
     void takeReply(const QByteArray &frame, bool sessionUp, bool largeFrames);
+    void moveTo(QObject *own);
 
     QTcpSocket *m_socket;
     quint64 m_id;
@@ -81,6 +83,7 @@ private:
     std::shared_ptr<RpcSessionSlot> m_slot;
     bool m_sessionUp = false;
     bool m_loggedIn = false; // the session accepted large frames and has a thread of its own
+    bool m_moved = false;    // the connection lives on that thread
     bool m_busy = false;     // a call is on the session's thread
     bool m_closing = false;  // answered a frame that ends the stream; closing
     bool m_finished = false;

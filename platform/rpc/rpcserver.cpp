@@ -251,6 +251,7 @@ void RpcServer::close()
             worker, [worker] { worker->closeAll(); }, Qt::BlockingQueuedConnection);
     }
     // Every session ends on its own thread, after the call under way there.
+    m_shared->closeMoved();
     m_shared->sessionThreads.shutdown();
     for (size_t i = 0; i < m_workers.size(); ++i) {
         RpcWorker *worker = m_workers[i];

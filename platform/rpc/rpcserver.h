@@ -32,9 +32,9 @@ struct RpcServerShared;
 // holds no thread: its creation and each call run on a thread lent for it (a few at a time, quick
 // calls apart from password checks), and a connection not logged in within the login time-out is
 // closed (the time its calls wait for the server does not count). The thread of the call that
-// logs in stays the session's own: all its further calls run there in order, and the session is
-// destroyed there when the connection is dropped, stays idle longer than the idle limit, or the
-// server closes. A slow call therefore holds up only its own session. A connection that has not
+// logs in stays the session's own: the connection moves there, its further calls run there in
+// order and their replies are written from there, and the session is destroyed there when the
+// connection is dropped, stays idle longer than the idle limit, or the server closes. A slow call therefore holds up only its own session. A connection that has not
 // called Connect within the connect time-out is closed. Freed memory goes back to the system by
 // one periodic trim, after sessions ended or large replies went out.
 //

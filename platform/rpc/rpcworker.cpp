@@ -164,6 +164,28 @@ void RpcServerShared::setTrustedProxies(const QString &addresses)
     m_trustedProxies = addresses;
 }
 
+void RpcServerShared::addMoved(RpcConnection *connection)
+{
+    std::lock_guard lock(m_movedMutex);
+    m_moved.insert(connection);
+}
+
+void RpcServerShared::removeMoved(RpcConnection *connection)
+{
+    std::lock_guard lock(m_movedMutex);
+    m_moved.erase(connection);
+}
+
+// Under the lock a counted connection still exists: it counts itself out in its destructor.
+void RpcServerShared::closeMoved()
+{
+    std::lock_guard lock(m_movedMutex);
+    for (RpcConnection *connection : m_moved) {
+        QMetaObject::invokeMethod(
+            connection, [connection] { connection->abort(); }, Qt::QueuedConnection);
+    }
+}
+
 RpcWorker::RpcWorker(std::shared_ptr<RpcServerShared> shared)
     : m_shared(std::move(shared))
 {}
@@ -204,6 +226,14 @@ void RpcWorker::evict(quint64 connectionId)
 {
     if (RpcConnection *connection = m_connections.value(connectionId))
         connection->abort();
+}
+
+void RpcWorker::handOver(quint64 connectionId)
+{
+    if (RpcConnection *connection = m_connections.take(connectionId)) {
+        disconnect(connection, &QObject::destroyed, this, nullptr);
+        --m_load;
+    }
 }
 
 } // namespace Rpc

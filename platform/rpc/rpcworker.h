@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace Rpc {
 
@@ -58,6 +59,13 @@ struct RpcServerShared
     bool trustedProxy(const QString &peer) const;
     void setTrustedProxies(const QString &addresses);
 
+    // Connections that moved to their session's thread at the login (no I/O thread holds them):
+    // each counts itself in once moved and out when destroyed; closeMoved() closes every one on
+    // its thread.
+    void addMoved(RpcConnection *connection);
+    void removeMoved(RpcConnection *connection);
+    void closeMoved();
+
     std::atomic<int> maxConnections{0};
     std::atomic<int> maxPerAddress{0};
     std::atomic<int> maxBeforeLogin{0};
@@ -84,10 +92,12 @@ private:
     QHash<QString, int> m_beforeLoginPerAddress;
     int m_beforeLogin = 0;
     QString m_trustedProxies;
+    std::mutex m_movedMutex;
+    std::set<RpcConnection *> m_moved;
 };
 
 // One I/O thread's share of the server: owns the connections handed to it and reads and writes
-// their frames; their calls run on the sessions' own threads.
+// their frames until their sessions log in; their calls run on the sessions' threads.
 class RpcWorker : public QObject
 {
     Q_OBJECT
@@ -110,6 +120,9 @@ public:
     void closeAll();
     // On the worker thread: closes the connection, counted out already to make room.
     void evict(quint64 connectionId);
+    // On the worker thread: the connection leaves for its session's thread; the worker no longer
+    // serves it.
+    void handOver(quint64 connectionId);
 
 signals:
     // Emitted from the session threads.

@@ -387,28 +387,49 @@ void addText(const PGresult *result,
     widths[column] = qMax(widths[column], int(length));
 }
 
+// The length of the text PostgreSQL gives for a date ("2026-01-01") or a timestamp without
+// fractions or zone ("2026-01-01 08:30:00") of a column of that type, 0 for any other column.
+int plainDateLength(const QSqlField &field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::QDate:
+        return 10;
+    case QMetaType::QDateTime:
+        return 19;
+    default:
+        return 0;
+    }
+}
+
 // Reads the rows of a PostgreSQL query into rows (a RowStore, or anything that takes values as it
 // does): texts decoded from the result's bytes straight into it, other values as Qt converts them.
-// The result holds every row, or (in the single-row mode of a forward-only query) only the current
-// one.
+// Plain dates and timestamps are kept as their text, as SQLite keeps them, and written into the
+// packet as they stand: Qt's conversion to a local date and time and back cost more than the
+// page's statement. The result holds every row, or (in the single-row mode of a forward-only
+// query) only the current one.
 template <typename Rows>
 void readPostgresRows(SqlQuery &query, Rows &rows, QList<int> &widths, QList<ValueKinds> &kinds)
 {
     const QSqlRecord record = query.raw().record();
     QList<bool> texts(record.count());
-    for (int i = 0; i < record.count(); ++i)
+    QList<int> dates(record.count());
+    for (int i = 0; i < record.count(); ++i) {
         texts[i] = record.field(i).metaType().id() == QMetaType::QString;
+        dates[i] = plainDateLength(record.field(i));
+    }
     while (query.next()) {
         PGresult *result = postgresResult(query.raw());
         const int at = result && PQntuples(result) > query.raw().at() ? query.raw().at() : 0;
         rows.beginRow();
         for (int i = 0; i < record.count(); ++i) {
-            if (!result || !texts.at(i))
-                addValue(query.value(i), i, rows, widths, kinds);
-            else if (PQgetisnull(result, at, i))
+            if (result && PQgetisnull(result, at, i) && (texts.at(i) || dates.at(i)))
                 rows.addNull();
-            else
+            else if (result && texts.at(i))
                 addText(result, at, i, rows, widths, kinds);
+            else if (result && dates.at(i) && PQgetlength(result, at, i) == dates.at(i))
+                rows.addUtf8(PQgetvalue(result, at, i), dates.at(i));
+            else
+                addValue(query.value(i), i, rows, widths, kinds);
         }
         rows.endRow();
     }

@@ -417,6 +417,32 @@ void TestRpc::framingOverSocket()
     QCOMPARE(second.value("id").toInt(), 3);
     QCOMPARE(second.value("result").toObject().value("sResult").toString(),
              QStringLiteral("echo:b"));
+
+    // The login and calls after it in one write: the connection goes over to the session's thread
+    // with the later frames read already, and they are answered there, in order, each once.
+    QByteArray calls = frame(callBody(4, "Process", QJsonObject{{"Params", "login"}}));
+    for (int id = 5; id <= 8; ++id) {
+        const char *params = id % 2 ? "sleep:50" : "whoami";
+        calls += frame(callBody(id, "Process", QJsonObject{{"Params", params}}));
+    }
+    peer.send(calls);
+    QStringList threads;
+    for (int id = 4; id <= 8; ++id) {
+        const QJsonObject reply = peer.reply();
+        QCOMPARE(reply.value("id").toInt(), id);
+        const QString result = reply.value("result").toObject().value("sResult").toString();
+        if (id % 2 == 0 && id > 4)
+            threads << result;
+    }
+    QCOMPARE(threads.size(), 2);
+    QCOMPARE(threads.at(0), threads.at(1));
+    QCOMPARE(peer.call(9, "Process", QJsonObject{{"Params", "whoami"}})
+                 .value("result")
+                 .toObject()
+                 .value("sResult")
+                 .toString(),
+             threads.at(0));
+    QVERIFY(!peer.waitClosed(100));
 }
 
 void TestRpc::frameHeaderRefusals()

@@ -3,7 +3,10 @@
 #include "sharequery.h"
 #include "testdatabase.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 using namespace Common;
 using namespace Server;
@@ -19,6 +22,8 @@ private slots:
     void wholeEnvelope();
     void pagePacket_data();
     void pagePacket();
+    void postgresDates_data();
+    void postgresDates();
 };
 
 void TestShareQuery::wholePacket_data()
@@ -205,6 +210,53 @@ void TestShareQuery::pagePacket()
     const int held = qMin(count, 4 - start);
     query.openPageReversed(sql + QStringLiteral(" desc"), values, 4 - start - held, held);
     QCOMPARE(query.pageXml(0, count), page);
+}
+
+void TestShareQuery::postgresDates_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<QString>("timeZone");
+    // SQLite keeps dates as text and writes them as they stand.
+    if (TestDatabases::kinds().contains(QStringLiteral("postgres"))) {
+        for (const char *zone : {"UTC", "Asia/Shanghai", "America/New_York"})
+            TestDatabases::newRow(QStringLiteral("postgres"), zone) << QString::fromLatin1(zone);
+    }
+}
+
+// PostgreSQL's dates and timestamps are written as they are stored, whatever the server's time
+// zone: 1988-04-17 02:30 is a time Shanghai's clocks skipped, which vanished from the packet.
+void TestShareQuery::postgresDates()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, timeZone);
+    const QByteArray zone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&zone] {
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    });
+    qputenv("TZ", timeZone.toLatin1());
+    tzset();
+    Database db(connection);
+    db.exec(QStringLiteral("create table 时(编号 integer, 日 date, 时刻 timestamp)"));
+    db.exec(QStringLiteral("insert into 时 values (1,'2026-01-02','2026-01-02 03:04:05'),"
+                           "(2,null,'1988-04-17 02:30:00'),(3,'1999-12-31','2026-07-01 "
+                           "00:00:00.25'),(4,'2026-03-08',null)"));
+    const QString sql = QStringLiteral("select 编号,日,时刻 from 时 order by 编号");
+    const QString rows
+        = QStringLiteral("<ROWDATA><ROW 编号=\"1\" 日=\"20260102\" 时刻=\"20260102T03:04:05000\"/>"
+                         "<ROW 编号=\"2\" 时刻=\"19880417T02:30:00000\"/>"
+                         "<ROW 编号=\"3\" 日=\"19991231\" 时刻=\"20260701T00:00:00250\"/>"
+                         "<ROW 编号=\"4\" 日=\"20260308\"/></ROWDATA>");
+    ShareQuery query(db);
+    query.openPage(sql, {}, 0, 4);
+    QVERIFY2(query.pageXml(0, 4).contains(rows), qPrintable(query.pageXml(0, 4)));
+    query.reset();
+    query.answerWhole(Envelope::keyText());
+    query.open(sql);
+    QVERIFY(Envelope::unpack(query.wholeEnvelope()).contains(rows));
 }
 
 QTEST_GUILESS_MAIN(TestShareQuery)
