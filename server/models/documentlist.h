@@ -29,12 +29,14 @@ struct DocumentList
     bool linesRequired = false;
 };
 
-// "(party LIKE :kp0 or ... or number in (headers that match union lines whose item matches))",
+// "(party LIKE :kp0 or ... or number in (headers that match union all lines whose item matches))",
 // every pattern bound, the headers and items found through their search tables and the lines by
-// their items' index. On PostgreSQL a search of a list without party columns that finds few
-// documents gives "alias.ctid = ANY(their headers)", and any other search tests each header
-// in the list's order. A key of "%" alone gives "(1=1)", or the bare test that a line exists for
-// a list that lists only documents with lines.
+// their items' index; on SQLite a list without party columns gives "(number in (...) and (header
+// LIKE :kw0 or ... or exists (a line whose item matches)))", the same documents found by each
+// header's own test as well (the paging splits them, Model::openList). On PostgreSQL a search of
+// a list without party columns that finds few documents gives "alias.ctid = ANY(their
+// headers)", and any other search tests each header in the list's order. A key of "%" alone gives
+// "(1=1)", or the bare test that a line exists for a list that lists only documents with lines.
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
 
 } // namespace Server
