@@ -103,11 +103,12 @@ QString reversedOrder(const QString &sql)
 }
 
 // A document list's search of its own tables on SQLite ("a.n in (select header.n ... union all
-// select line.n ...)", see searchOf) in sql, with n captured; no match when it has none.
+// select line.n ...)", see searchOf), or of its parties ("a.c in (select party.k as c ...)", see
+// namedParty), in sql, with n captured; no match when it has none.
 QRegularExpressionMatch setOfMatches(const QString &sql)
 {
     static const QRegularExpression found(
-        QStringLiteral("(?<![+\\w.])\\w+\\.(\\w+) in \\(select (?:header|line)\\."),
+        QStringLiteral("(?<![+\\w.])\\w+\\.(\\w+) in \\(select (?:header|line|party)\\."),
         QRegularExpression::UseUnicodePropertiesOption);
     return found.match(sql);
 }
@@ -137,10 +138,11 @@ QVariantMap boundIn(const QString &sql, const QVariantMap &values)
     return bound;
 }
 
-// A document list searched on SQLite as searchOf gives it where the list has no party's columns:
-// "(a.n in (numbers found) and (each header's test))". matched is the list with the numbers found
-// alone, walked the list with each header's test alone, found the numbers' statement and number
-// the column they name; all empty when sql holds no such search.
+// A document list searched on SQLite as searchOf gives it where the list has no party's columns,
+// or filtered by its party's name as namedParty gives it: "(a.n in (keys found) and (each
+// header's test))", the first such in sql. matched is the list with the keys found alone, walked
+// the list with each header's test alone, found the keys' statement and number the column they
+// name; all empty when sql holds no such search.
 struct SearchShapes
 {
     QString matched;

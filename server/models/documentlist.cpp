@@ -165,4 +165,27 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
                  .arg(found, header, lines.chopped(1) + QStringLiteral(" and %1)").arg(items));
 }
 
+QString
+namedParty(Database &db, const NamedParty &party, const QString &pattern, QVariantMap &values)
+{
+    if (!db.isSQLite() || pattern.isEmpty() || RegisterHelpers::findsEverything(pattern))
+        return ListFilters::like(db, party.listed, party.placeholder, pattern, values);
+    const QString column = party.column.section(QLatin1Char('.'), -1);
+    const QString found = QStringLiteral("select party.%1 as %2 from %3 as party where %4")
+                              .arg(party.key,
+                                   column,
+                                   party.table,
+                                   matchesOf(db,
+                                             party.table,
+                                             {QStringLiteral("party.") + party.name},
+                                             QStringLiteral("kn"),
+                                             pattern,
+                                             values));
+    const QString own = QStringLiteral("(select %1 from %2 where %3=%4)")
+                            .arg(party.name, party.table, party.key, party.column);
+    values.insert(party.placeholder, pattern);
+    return QStringLiteral("(%1 in (%2) and (%3))")
+        .arg(party.column, found, db.likeTerm(own, party.placeholder, pattern));
+}
+
 } // namespace Server
