@@ -336,6 +336,8 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
             return {plain};
         matchesFirst = true;
     }
+    // So does a set of the keys of the parties found by their name (namedParty).
+    matchesFirst = matchesFirst || (sqlite && setOfMatches(filter).hasMatch());
     static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
                                               QRegularExpression::UseUnicodePropertiesOption);
     bool headerColumns = false;
@@ -366,10 +368,18 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     const bool keysOnly
         = noComparison.match(filter).hasMatch() && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
-    return {
-        QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
-            .arg(match.captured(1), header, column, key, table, filter),
-        keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+    // A set of matches drives the count: the unary + keeps the test of P's keys (every key of P)
+    // from driving it instead.
+    return {QStringLiteral("select count(*) from %1 as %2 where %7%2.%3 in (select %4 from %5) "
+                           "and (%6)")
+                .arg(match.captured(1),
+                     header,
+                     column,
+                     key,
+                     table,
+                     filter,
+                     matchesFirst ? QStringLiteral("+") : QString()),
+            keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
 }
 
 // Lists read from their start up to this row by OFFSET; a page past it is found from the count,
