@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -643,7 +644,7 @@ QString countStatement(const QString &sql, QVariantMap &values, qint64 limit)
 
 bool choosesByCount(const QString &sql)
 {
-    return sql.contains(TextPlaceholder) || sql.contains(ExactPlaceholder);
+    return sql.contains(ExactPlaceholder);
 }
 
 QString
@@ -654,7 +655,7 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
         return found != sql ? found : addressesFirst(sql, start);
     }
     // Most lists have no narrowing; they are not searched for one.
-    if (!choosesByCount(sql))
+    if (!sql.contains(TextPlaceholder) && !sql.contains(ExactPlaceholder))
         return sql;
     static const QRegularExpression narrowing(
         QStringLiteral("(\\w+\\.)?rowid IN \\(SELECT rowid FROM (\\w+)_(trgm|bigram) WHERE "
@@ -665,10 +666,22 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
     if (!match.hasMatch())
         return sql;
     // Without a count (a page that the database cuts), the walk with the filter alone when the
-    // first rows of the list's order hold the page; sql itself otherwise, for the caller to count.
+    // first rows of the list's order hold the page. Otherwise a narrowing that finds exactly the
+    // matches gives sql itself, for the caller to count; one that finds more (several runs of
+    // characters) chooses below by its rows in the text table instead, counted only up to as
+    // many as make the walk the cheaper (counting the matches read each of them).
     if (count < 0) {
         const QString walked = walkedFirst(db, sql, match, values, start);
-        return walked.isEmpty() ? sql : walked;
+        if (!walked.isEmpty() || match.captured(4) == ExactPlaceholder)
+            return walked.isEmpty() ? sql : walked;
+        const double walkedRows = 32.0 * double(start + Globals::PageSize)
+                                  * double(rowidSpan(db, match.captured(2)).rows);
+        SqlQuery found(db,
+                       QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH %2 "
+                                      "LIMIT %3)")
+                           .arg(textTableOf(match), TextPlaceholder)
+                           .arg(qint64(std::sqrt(walkedRows)) + 1));
+        count = found.bind(TextPlaceholder, values.value(TextPlaceholder)).scalar().toLongLong();
     }
     // More matches than were counted (a word that most rows hold, a common character): the walk
     // of the sort index stops after the page, with the search's condition alone when the first

@@ -57,9 +57,10 @@ qint64 countLimit(qint64 start);
 QString countStatement(const QString &sql, QVariantMap &values, qint64 limit);
 
 // SQLite: whether pageStatement() chooses the statement of a page of sql by its count of matches
-// (sql holds a narrowing of its own table); it returns sql itself otherwise. Without a count it
+// (sql holds a narrowing of its own table that finds exactly its matches). Without a count it
 // takes the walk of the list's order with the filter alone when the first five pages' worth of
-// rows hold the page, and returns sql itself otherwise.
+// rows hold the page, and returns sql itself otherwise. A narrowing that finds more than its
+// matches (several runs) chooses without a count, by its rows in the text table.
 bool choosesByCount(const QString &sql);
 
 // The statement that reads the page of a search of count rows from start: sql itself (the matches

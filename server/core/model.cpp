@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -101,34 +102,165 @@ QString reversedOrder(const QString &sql)
     return filtered + QStringLiteral(" order by ") + keys.join(QLatin1Char(','));
 }
 
-// A document list's search of its own tables on SQLite ("a.n in (select header.n ... union select
-// line.n ...)", see searchOf) in sql; no match when it has none.
+// A document list's search of its own tables on SQLite ("a.n in (select header.n ... union all
+// select line.n ...)", see searchOf), or of its parties ("a.c in (select party.k as c ...)", see
+// namedParty), in sql, with n captured; no match when it has none.
 QRegularExpressionMatch setOfMatches(const QString &sql)
 {
     static const QRegularExpression found(
-        QStringLiteral("(?<![+\\w.])\\w+\\.\\w+ in \\(select (?:header|line)\\."),
+        QStringLiteral("(?<![+\\w.])\\w+\\.(\\w+) in \\(select (?:header|line|party)\\."),
         QRegularExpression::UseUnicodePropertiesOption);
     return found.match(sql);
 }
 
-// The set of a document list's matches (setOfMatches) drives the statement: every match is read
-// and sorted for a page. When the matches are many, the walk of the list's order index that tests
-// each row against the set passes about (start + a page) * rows / count entries to its page's end,
-// each a fraction of a match read: the unary + keeps the set from driving the statement then.
-QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64 start)
+// The place of the bracket that closes the one opened at open in sql; -1 when none does.
+qsizetype closingBracket(const QString &sql, qsizetype open)
 {
-    constexpr qint64 EntriesPerMatch = 5; // entries walked at the cost of one match read
+    int depth = 0;
+    for (qsizetype i = open; i < sql.size(); ++i) {
+        depth += sql.at(i) == u'(' ? 1 : sql.at(i) == u')' ? -1 : 0;
+        if (depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The values of the placeholders that sql holds.
+QVariantMap boundIn(const QString &sql, const QVariantMap &values)
+{
+    QVariantMap bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QRegularExpression placeholder(QRegularExpression::escape(it.key())
+                                             + QStringLiteral("(?!\\w)"));
+        if (placeholder.match(sql).hasMatch())
+            bound.insert(it.key(), it.value());
+    }
+    return bound;
+}
+
+// A document list searched on SQLite as searchOf gives it where the list has no party's columns,
+// or filtered by its party's name as namedParty gives it: "(a.n in (keys found) and (each
+// header's test))", the first such in sql. matched is the list with the keys found alone, walked
+// the list with each header's test alone, found the keys' statement and number the column they
+// name; all empty when sql holds no such search.
+struct SearchShapes
+{
+    QString matched;
+    QString walked;
+    QString found;
+    QString number;
+};
+
+SearchShapes searchShapes(const QString &sql)
+{
+    const QRegularExpressionMatch set = setOfMatches(sql);
+    const qsizetype start = set.capturedStart();
+    if (!set.hasMatch() || start == 0 || sql.at(start - 1) != u'(')
+        return {};
+    const qsizetype openSet = sql.indexOf(u'(', set.capturedEnd(1));
+    const qsizetype closeSet = closingBracket(sql, openSet);
+    const QString joiner = QStringLiteral(" and (");
+    if (closeSet < 0 || sql.mid(closeSet + 1, joiner.size()) != joiner)
+        return {};
+    const qsizetype openTest = closeSet + joiner.size();
+    const qsizetype closeTest = closingBracket(sql, openTest);
+    if (closeTest < 0 || closeTest + 1 >= sql.size() || sql.at(closeTest + 1) != u')')
+        return {};
+    return {sql.left(closeSet + 1) + sql.mid(closeTest + 1),
+            sql.left(start) + sql.mid(openTest),
+            sql.mid(openSet + 1, closeSet - openSet - 1),
+            set.captured(1)};
+}
+
+// Entries of a list's order index walked at the cost of one match of a set of matches read.
+constexpr qint64 EntriesPerMatch = 5;
+
+// The number of matches below which a document list's set of matches (setOfMatches) drives the
+// statement of the page from start of a table of rows: every match is read and sorted for a page.
+// When the matches are more, the walk of the list's order index that tests each row against the
+// set passes about (start + a page) * rows / count entries to its page's end, each a fraction of
+// a match read.
+qint64 drivingMatches(qint64 rows, qint64 start)
+{
+    return qint64(
+        std::ceil(std::sqrt(double((start + Globals::PageSize) * rows) / EntriesPerMatch)));
+}
+
+// The rows of sql's first table: the span of its rowids; -1 when sql does not begin with one.
+qint64 firstTableRows(Database &db, const QString &sql)
+{
     static const QRegularExpression first(QStringLiteral("^select .+? from (\\w+) as \\w+ "),
                                           QRegularExpression::UseUnicodePropertiesOption
                                               | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch set = setOfMatches(sql);
     const QRegularExpressionMatch table = first.match(sql);
-    if (count <= 0 || !set.hasMatch() || !table.hasMatch())
+    return table.hasMatch() ? FullText::rowidSpan(db, table.captured(1)).rows : -1;
+}
+
+// sql (holding a set of matches, setOfMatches) as it reads the page from start of count rows:
+// sql itself, where the set drives, or with a unary + that keeps the set from driving it
+// (drivingMatches).
+QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64 start)
+{
+    const QRegularExpressionMatch set = setOfMatches(sql);
+    if (count <= 0 || !set.hasMatch())
         return sql;
-    const qint64 rows = FullText::rowidSpan(db, table.captured(1)).rows;
-    if ((start + Globals::PageSize) * rows > EntriesPerMatch * count * count)
+    const qint64 rows = firstTableRows(db, sql);
+    if (rows < 0 || count < drivingMatches(rows, start))
         return sql;
     return QString(sql).insert(set.capturedStart(), u'+');
+}
+
+// SQLite: the statement of the page from start of a document list searched as shapes splits it,
+// without a count, with values cut to it: the walk of the list's order with each header's test
+// where the first five pages' worth of rows hold the page (a word that most documents hold, whose
+// set would be read whole); else the set of matches, where it holds fewer than drivingMatches
+// (counted up to that many); else that walk where the first twenty pages' worth of rows (or half
+// as many rows as that count, when fewer) hold the page; else the walk with the set as its filter.
+QString
+firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^select (?:(?! from ).)+ from (.+?) where "),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QString filtered = withoutFinalOrder(shapes.walked);
+    const QRegularExpressionMatch walk = list.match(filtered);
+    const QVariantMap walkedValues = boundIn(shapes.walked, values);
+    const qint64 end = start + Globals::PageSize;
+    // Whether the walk's first rows hold the page; it stops at the page's end.
+    const auto walkHolds = [&](qint64 rows) {
+        if (!walk.hasMatch())
+            return false;
+        SqlQuery probe(db,
+                       QStringLiteral("select count(*) from (select 1 from (select (%1) as hit "
+                                      "from %2 %3 limit %4) where hit limit %5)")
+                           .arg(filtered.mid(walk.capturedLength()),
+                                walk.captured(1),
+                                shapes.walked.mid(filtered.size()).trimmed())
+                           .arg(rows)
+                           .arg(end));
+        return probe.bind(walkedValues).scalar().toLongLong() >= end;
+    };
+    constexpr qint64 NearPages = 5;
+    constexpr qint64 WalkedPages = 20;
+    if (walkHolds(NearPages * end)) {
+        values = walkedValues;
+        return shapes.walked;
+    }
+    const qint64 rows = firstTableRows(db, shapes.matched);
+    const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
+    values = boundIn(shapes.matched, values);
+    SqlQuery found(db,
+                   QStringLiteral("select count(*) from (select distinct %1 from (%2) limit %3)")
+                       .arg(shapes.number, shapes.found)
+                       .arg(driving));
+    if (found.bind(boundIn(shapes.found, values)).scalar().toLongLong() < driving)
+        return shapes.matched;
+    if (walkHolds(qMin(WalkedPages * end, driving / 2))) {
+        values = walkedValues;
+        return shapes.walked;
+    }
+    return walkedPastMatches(db, shapes.matched, driving, start);
 }
 
 // The schema's definition of table, or null.
@@ -216,6 +348,8 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
             return {plain};
         matchesFirst = true;
     }
+    // So does a set of the keys of the parties found by their name (namedParty).
+    matchesFirst = matchesFirst || (sqlite && setOfMatches(filter).hasMatch());
     static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
                                               QRegularExpression::UseUnicodePropertiesOption);
     bool headerColumns = false;
@@ -254,10 +388,18 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     const bool keysOnly
         = comparesNothing && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
-    return {
-        QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from %5) and (%6)")
-            .arg(match.captured(1), header, column, key, table, filter),
-        keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+    // A set of matches drives the count: the unary + keeps the test of P's keys (every key of P)
+    // from driving it instead.
+    return {QStringLiteral("select count(*) from %1 as %2 where %7%2.%3 in (select %4 from %5) "
+                           "and (%6)")
+                .arg(match.captured(1),
+                     header,
+                     column,
+                     key,
+                     table,
+                     filter,
+                     matchesFirst ? QStringLiteral("+") : QString()),
+            keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
 }
 
 // Lists read from their start up to this row by OFFSET; a page past it is found from the count,
@@ -678,11 +820,18 @@ void Model::openDocumentList(const Params &params,
 
 void Model::openList(const Params &params,
                      int &recordCount,
-                     const QString &sql,
-                     const QVariantMap &values,
+                     const QString &listSql,
+                     const QVariantMap &listValues,
                      bool paged,
                      bool fromEitherEnd)
 {
+    // A document list's search on SQLite reads its set of matches, and its first pages may walk
+    // the list's order with each header's test instead.
+    const SearchShapes shapes
+        = fromEitherEnd && db().isSQLite() ? searchShapes(listSql) : SearchShapes{};
+    const bool split = !shapes.matched.isEmpty();
+    const QString &sql = split ? shapes.matched : listSql;
+    const QVariantMap values = split ? boundIn(sql, listValues) : listValues;
     // A list that is not paged answers every row (the session pages it when asked to).
     const QString &recNoName = Protocol::Element::RecordOffset;
     if (!paged || !params.has(recNoName)) {
@@ -735,9 +884,14 @@ void Model::openList(const Params &params,
         QString pageSql = FullText::pageStatement(db(), sql, pageValues, -1, recNo);
         // SQLite chooses the statement of a page of a search through its text tables whose first
         // rows do not hold the page, or of a document list's set of matches, by the count of the
-        // matches: that count is taken first, and the page answers as any other.
-        if (db().isSQLite() && pageSql == sql
-            && (FullText::choosesByCount(sql) || (fromEitherEnd && setOfMatches(sql).hasMatch())))
+        // matches: that count is taken first, and the page answers as any other. A document list
+        // whose search comes with each header's test chooses without that count.
+        if (split) {
+            pageValues = listValues;
+            pageSql = firstPageOfMatches(db(), shapes, pageValues, recNo);
+        } else if (db().isSQLite() && pageSql == sql
+                   && (FullText::choosesByCount(sql)
+                       || (fromEitherEnd && setOfMatches(sql).hasMatch())))
             pageSql = countedPage(countList(), recNo, pageValues);
         openPage(pageSql, pageValues, recNo, Globals::PageSize, false);
         const int n = shareQuery().rowCount();

@@ -185,8 +185,15 @@ void DeliveryModel::list(const Params &params, int &recordCount)
     }
     sql += ListFilters::like(db(), u"a.收款"_s, u":p"_s, Param::text(params, u"收款"_s), values)
            + u" and "_s
-           + ListFilters::like(
-               db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
+           + namedParty(db(),
+                        {.column = u"a.客户"_s,
+                         .table = u"客户资料"_s,
+                         .key = u"编号"_s,
+                         .name = u"名称"_s,
+                         .listed = u"b.名称"_s,
+                         .placeholder = u":name"_s},
+                        Param::text(params, u"客户"_s),
+                        values)
            + u" and "_s
            + searchOf(db(),
                       {.table = u"送货主表"_s,

@@ -144,14 +144,48 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     // On SQLite the documents found are the numbers of the headers that match and of the lines
     // whose item matches, each read through its own search tables and indexes, so that a search
     // that finds few documents reads them alone instead of testing every header.
-    QString search = QStringLiteral("%1 in (%2)")
-                         .arg(list.number,
-                              foundNumbers(db, list, own, key, QStringLiteral(" union "), values));
-    if (!party.isEmpty())
-        search = ListFilters::anyLike(db, party, key, values, QStringLiteral("kp"))
-                 + QStringLiteral(" or ") + search;
-    search = QLatin1Char('(') + search + QLatin1Char(')');
-    return required + search;
+    const QString found
+        = QStringLiteral("%1 in (%2)")
+              .arg(list.number,
+                   foundNumbers(db, list, own, key, QStringLiteral(" union all "), values));
+    if (!party.isEmpty()) {
+        return required
+               + QStringLiteral("(%1 or %2)")
+                     .arg(ListFilters::anyLike(db, party, key, values, QStringLiteral("kp")),
+                          found);
+    }
+    // The same test of each header in turn follows, for a walk of the list's order where many
+    // documents match: "(numbers found and (header or lines))", which the paging splits.
+    const QString header
+        = ListFilters::anyLike(db, list.columns, key, values, QStringLiteral("kw"));
+    const QString items
+        = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("kwi"));
+    return required
+           + QStringLiteral("(%1 and (%2 or %3))")
+                 .arg(found, header, lines.chopped(1) + QStringLiteral(" and %1)").arg(items));
+}
+
+QString
+namedParty(Database &db, const NamedParty &party, const QString &pattern, QVariantMap &values)
+{
+    if (!db.isSQLite() || pattern.isEmpty() || RegisterHelpers::findsEverything(pattern))
+        return ListFilters::like(db, party.listed, party.placeholder, pattern, values);
+    const QString column = party.column.section(QLatin1Char('.'), -1);
+    const QString found = QStringLiteral("select party.%1 as %2 from %3 as party where %4")
+                              .arg(party.key,
+                                   column,
+                                   party.table,
+                                   matchesOf(db,
+                                             party.table,
+                                             {QStringLiteral("party.") + party.name},
+                                             QStringLiteral("kn"),
+                                             pattern,
+                                             values));
+    const QString own = QStringLiteral("(select %1 from %2 where %3=%4)")
+                            .arg(party.name, party.table, party.key, party.column);
+    values.insert(party.placeholder, pattern);
+    return QStringLiteral("(%1 in (%2) and (%3))")
+        .arg(party.column, found, db.likeTerm(own, party.placeholder, pattern));
 }
 
 } // namespace Server

@@ -29,12 +29,37 @@ struct DocumentList
     bool linesRequired = false;
 };
 
-// "(party LIKE :kp0 or ... or number in (headers that match union lines whose item matches))",
+// "(party LIKE :kp0 or ... or number in (headers that match union all lines whose item matches))",
 // every pattern bound, the headers and items found through their search tables and the lines by
-// their items' index. On PostgreSQL a search of a list without party columns that finds few
-// documents gives "alias.ctid = ANY(their headers)", and any other search tests each header
-// in the list's order. A key of "%" alone gives "(1=1)", or the bare test that a line exists for
-// a list that lists only documents with lines.
+// their items' index; on SQLite a list without party columns gives "(number in (...) and (header
+// LIKE :kw0 or ... or exists (a line whose item matches)))", the same documents found by each
+// header's own test as well (the paging splits them, Model::openList). On PostgreSQL a search of
+// a list without party columns that finds few documents gives "alias.ctid = ANY(their
+// headers)", and any other search tests each header in the list's order. A key of "%" alone gives
+// "(1=1)", or the bare test that a line exists for a list that lists only documents with lines.
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
+
+// A document list's party found by its name: the document's column of the party's key
+// ("a.客户"), the party's table, key and name column, the name as the list shows it ("b.名称") and
+// the placeholder of the pattern.
+struct NamedParty
+{
+    QString column;
+    QString table;
+    QString key;
+    QString name;
+    QString listed;
+    QString placeholder;
+};
+
+// "listed LIKE placeholder" (ListFilters::like()); on SQLite, for a pattern that is neither empty
+// nor "%", "(column in (select party.key as <column> from table as party where <name matches,
+// read through the party's search tables>) and ((select name from table where key=column) LIKE
+// placeholder))": the documents of the parties found, and the same test of each document by its
+// party's row, which the paging splits (Model::openList) so that a rare name reads the documents
+// of its few parties and a common one walks the list's order (a test of the listed party's name
+// in the list's filter made SQLite test every party's name first).
+QString
+namedParty(Database &db, const NamedParty &party, const QString &pattern, QVariantMap &values);
 
 } // namespace Server

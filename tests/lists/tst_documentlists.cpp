@@ -19,7 +19,8 @@ private slots:
     // on PostgreSQL), with its count (on PostgreSQL that of a page that is not full). 10,600
     // documents (DocumentLists tells their days, parties and lines), so that the list and its
     // searches of many rows reach past DeepRows; searches of a number prefix every row holds, a
-    // remark word of most rows and of few, an item code and a colour of the lines, and nothing.
+    // remark word of most rows and of few, an item code, a run of numbers and item codes alike, a
+    // colour of the lines, and nothing.
     void pagesAsLike_data()
     {
         TestDatabases::addColumn();
@@ -43,7 +44,9 @@ private slots:
         // PostgreSQL plans from the statistics its autovacuum gathers after a bulk insert.
         if (f.db().isPostgres())
             f.db().exec(u"analyze"_s);
-        QStringList keys{"%", u"%按时%"_s, u"%加急%"_s, "%PR-107%", u"%翠绿%"_s, u"%无此单%"_s};
+        // %107% is held by numbers and by item codes both: a document may match twice.
+        QStringList keys{
+            "%", u"%按时%"_s, u"%加急%"_s, "%PR-107%", "%107%", u"%翠绿%"_s, u"%无此单%"_s};
         if (!documents.prefix.isEmpty())
             keys << documents.prefix + "10%";
         for (const QString &key : std::as_const(keys)) {

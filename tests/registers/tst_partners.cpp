@@ -783,8 +783,9 @@ void TestPartners::searchOfOnePairPagesAsLike()
 // Every kind of search pages as plain LIKE does, with its count, whichever path it
 // takes: one character, rare or in every row, at the end of a column or alone in it; two; three
 // and more, exactly through the trigram table or not; a word that every row holds; a city whose
-// names gather at the end of the order; a prefix of a column's text, or of none. Each at the first page, a later one and past the last,
-// before and after the order of the names is kept.
+// names gather at the end of the order; several runs, rare or held by most rows of the text table
+// (%0%号%, whose matches are fewer); a prefix of a column's text, or of none. Each at the first
+// page, a later one and past the last, before and after the order of the names is kept.
 void TestPartners::searchOfAnyLengthPagesAsLike()
 {
     QFETCH(QString, connection);
@@ -812,6 +813,7 @@ void TestPartners::searchOfAnyLengthPagesAsLike()
                             "%1000%",
                             "%华1002%",
                             "%岛%有限%",
+                            "%0%号%",
                             "华1%",
                             "路3%",
                             "1%"}) {

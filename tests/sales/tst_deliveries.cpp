@@ -370,6 +370,12 @@ private slots:
             f,
             {"%", "SH11%", "%加急%", "%急%", "%H100%", "%红%", "%b-2%", "%无此%", "%普%件%"},
             {0, 48, 288, 312, 576, 600, 5000, 20000});
+        // A customer of a third of the notes, whose notes a walk of the order finds, and one of
+        // a few, whose notes are read through the customers found.
+        f.exec(u"insert into 客户资料(编号,名称) values(10003,'北岭村')"_s);
+        f.exec(u"update 送货主表 set 客户=10003 where 送货单号 in ('SH1005','SH1200','SH1598')"_s);
+        for (const QString &customer : {u"%南%"_s, u"%北岭%"_s, u"%岭%村%"_s})
+            comparePagesWithLike(f, {"%", "%加急%", "%无此%"}, {0, 48, 600, 5000}, customer);
     }
 
     // Pages past the rows read from the list's start (a page found from the count, one in the
