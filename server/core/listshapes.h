@@ -1,0 +1,50 @@
+#pragma once
+
+#include "database.h"
+#include "globals.h"
+
+#include <QRegularExpressionMatch>
+#include <QString>
+#include <QVariantMap>
+
+// The statements of a list's pages and counts, made from the list's own statement: its order
+// reversed or left out, a document list's search split into its set of matches and each header's
+// test, the count that reads the fewest rows, and a deep page read as its keys first.
+namespace Server::ListShapes {
+
+// Lists read from their start up to this row by OFFSET; a page past it is found from the count,
+// and one in the back half of the list from its end.
+constexpr qint64 DeepRows = 10000;
+// Pages from this row on are read by keysFirst.
+constexpr qint64 KeysFirstRows = 10 * Globals::PageSize;
+
+// A document list's search on SQLite split as searchShapes finds it: matched is the list with the
+// keys found alone, walked the list with each header's test alone, found the keys' statement and
+// number the column they name; all empty when the list holds no such search.
+struct SearchShapes
+{
+    QString matched;
+    QString walked;
+    QString found;
+    QString number;
+};
+
+// A count's statement and what it reads.
+struct CountStatement
+{
+    QString sql;
+    Database::CountReads reads = Database::CountReads::AnyColumn;
+};
+
+QString withoutFinalOrder(const QString &sql);
+QString reversedOrder(const QString &sql);
+QRegularExpressionMatch setOfMatches(const QString &sql);
+QVariantMap boundIn(const QString &sql, const QVariantMap &values);
+SearchShapes searchShapes(const QString &sql);
+QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64 start);
+QString
+firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start);
+CountStatement countStatementOf(const QString &filtered, bool sqlite);
+QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows);
+
+} // namespace Server::ListShapes
