@@ -354,6 +354,18 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+void Database::leaveThread()
+{
+    if (QSqlDriver *driver = m_handle.driver())
+        driver->moveToThread(nullptr);
+}
+
+void Database::enterThread()
+{
+    if (QSqlDriver *driver = m_handle.driver())
+        driver->moveToThread(QThread::currentThread());
+}
+
 // Kept rather than looked up by name: that lookup takes a lock of every connection in the process.
 QString
 Database::likeTerm(const QString &operand, const QString &placeholder, const QString &pattern) const

@@ -93,6 +93,11 @@ public:
     // under it); a connection to it would read and write a file that is gone.
     bool fileReplaced() const;
 
+    // A connection handed from one thread to the next (ConnectionPool), as Qt moves its objects:
+    // the thread that used it last leaves it, then the thread that uses it next enters it.
+    void leaveThread();
+    void enterThread();
+
     bool isPostgres() const { return m_info.kind == ConnectionInfo::Kind::PostgreSQL; }
     bool isSQLite() const { return m_info.kind == ConnectionInfo::Kind::SQLite; }
     const ConnectionInfo &info() const { return m_info; }
