@@ -134,6 +134,7 @@ void DataModule::connect()
             m_ownDb = std::make_unique<Database>(connectionString);
         m_connectionString = connectionString;
         m_db = m_ownDb.get();
+        m_db->setCountOwner(m_countOwner);
         m_query = std::make_unique<ShareQuery>(*m_db);
         Globals::instance().databaseReached();
     } catch (const std::exception &error) {

@@ -100,6 +100,8 @@ private:
 
     std::unique_ptr<Database> m_ownDb; // the session's own connection, if it has one
     QString m_connectionString;        // of m_ownDb
+    // The session's searches' counts are its own on whichever connection it holds.
+    const quint64 m_countOwner = Database::newCountOwner();
     Database *m_db = nullptr;
     std::unique_ptr<ShareQuery> m_query;
     bool m_prepared = false; // purged and upgraded on a connection of its own

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void sessionsOnThreadsKeepTheirTransactionsApart_data();
     void sessionsOnThreadsKeepTheirTransactionsApart();
     void openTransactionIsNotKept();
+    void searchCountsFollowTheirSession();
 };
 
 void TestConnectionPool::sessionsTakeTurns_data()
@@ -247,6 +248,34 @@ void TestConnectionPool::openTransactionIsNotKept()
     QCOMPARE(pool.idleCount(), 1);
     QVERIFY(pool.take(TestDatabases::fresh(QStringLiteral("sqlite"))) == nullptr);
     QCOMPARE(pool.idleCount(), 0);
+}
+
+// A session takes another connection of the pool at each call: the count of its search is kept
+// for it on every connection, while another session's new search counts anew; the count of a list
+// as it opens is kept for all. (The count adds a random number, so a count taken anew differs.)
+void TestConnectionPool::searchCountsFollowTheirSession()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    SessionFixture f(connection);
+    Database first(connection);
+    Database second(connection);
+    execSql(first, "insert into 客户资料 (编号, 名称) values (1, '客户1'), (2, '客户2')");
+    const QString sql = QStringLiteral("select count(*) * 1000000000 + abs(random() % 1000000000) "
+                                       "from 客户资料 where 名称 like :p");
+    const QString all = QStringLiteral("select count(*) * 1000000000 + abs(random() % 1000000000) "
+                                       "from 客户资料");
+    const QVariantMap search{{":p", "%客户%"}};
+    const quint64 session = Database::newCountOwner();
+    first.setCountOwner(session);
+    const qint64 counted = first.listCount(sql, search);
+    QCOMPARE(counted / 1000000000, 2);
+    QCOMPARE(first.listCount(sql, search), counted);
+    second.setCountOwner(session);
+    QCOMPARE(second.listCount(sql, search), counted);
+    second.setCountOwner(Database::newCountOwner());
+    QVERIFY(second.listCount(sql, search) != counted);
+    const qint64 opened = first.listCount(all, {});
+    QCOMPARE(second.listCount(all, {}), opened);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionPool)
