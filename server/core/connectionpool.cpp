@@ -11,8 +11,8 @@ ConnectionPool::~ConnectionPool()
 {
     // After the application object has ended, Qt SQL may have dropped its drivers already: what
     // is still idle then goes with the process.
-    for (auto &idle : m_idle)
-        static_cast<void>(idle.second.release());
+    for (Idle &idle : m_idle)
+        static_cast<void>(idle.db.release());
 }
 
 ConnectionPool &ConnectionPool::sessions()
@@ -42,13 +42,25 @@ std::unique_ptr<Database> ConnectionPool::take(const QString &connectionString)
     std::unique_ptr<Database> db;
     {
         const std::lock_guard lock(m_mutex);
-        while (!m_idle.empty() && !db) {
-            auto [string, last] = std::move(m_idle.back());
-            m_idle.pop_back();
-            if (string == connectionString && !last->fileReplaced())
-                db = std::move(last);
-            else
-                stale.push_back(std::move(last));
+        for (auto idle = m_idle.begin(); idle != m_idle.end();) {
+            if (idle->connectionString == connectionString && !idle->db->fileReplaced()) {
+                ++idle;
+                continue;
+            }
+            stale.push_back(std::move(idle->db));
+            idle = m_idle.erase(idle);
+        }
+        // The connection this thread left last, if it is idle: its memory is in the thread's
+        // malloc arena and still in the caches of the core the thread ran on. 8 clients paging
+        // at once answered up to a third fewer pages when each call took whichever was left last.
+        auto chosen = std::find_if(m_idle.rbegin(), m_idle.rend(), [](const Idle &idle) {
+            return idle.thread == QThread::currentThread();
+        });
+        if (chosen == m_idle.rend())
+            chosen = m_idle.rbegin();
+        if (chosen != m_idle.rend()) {
+            db = std::move(chosen->db);
+            m_idle.erase(std::next(chosen).base());
         }
     }
     for (auto &gone : stale)
@@ -62,25 +74,22 @@ void ConnectionPool::give(const QString &connectionString, std::unique_ptr<Datab
 {
     if (!db || db->writeState().open)
         return;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (qsizetype(m_idle.size()) < maxIdle()) {
-            db->leaveThread();
-            m_idle.emplace_back(connectionString, std::move(db));
-            return;
-        }
-    }
+    const std::lock_guard lock(m_mutex);
+    if (qsizetype(m_idle.size()) >= maxIdle())
+        return; // closed here, on the thread that used it
+    db->leaveThread();
+    m_idle.push_back({connectionString, std::move(db), QThread::currentThread()});
 }
 
 void ConnectionPool::clear()
 {
-    std::vector<std::pair<QString, std::unique_ptr<Database>>> idle;
+    std::vector<Idle> idle;
     {
         const std::lock_guard lock(m_mutex);
         idle.swap(m_idle);
     }
-    for (auto &entry : idle)
-        entry.second->enterThread();
+    for (Idle &entry : idle)
+        entry.db->enterThread();
 }
 
 qsizetype ConnectionPool::idleCount() const

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+class QThread;
+
 namespace Server {
 
 // The SQLite connections that the sessions of the process take turns on. Each connection parses
@@ -30,8 +32,8 @@ public:
     // Whether connections to the database of connectionString are taken from a pool (SQLite).
     static bool pools(const QString &connectionString);
 
-    // A connection left idle for the database of connectionString, now the calling thread's, the
-    // one left last first (its pages are the warmest); null when none is idle. Idle connections
+    // A connection left idle for the database of connectionString, now the calling thread's: the
+    // one this thread left last, or else the one left last; null when none is idle. Idle connections
     // to a file that was replaced since, or to another database, are closed.
     std::unique_ptr<Database> take(const QString &connectionString);
     // Leaves a connection that the calling thread has finished with for the next call. One with a
@@ -47,7 +49,13 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<std::pair<QString, std::unique_ptr<Database>>> m_idle; // last left last
+    struct Idle
+    {
+        QString connectionString;
+        std::unique_ptr<Database> db;
+        const QThread *thread = nullptr; // that left it
+    };
+    std::vector<Idle> m_idle; // last left last
 };
 
 } // namespace Server
