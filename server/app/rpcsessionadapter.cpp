@@ -35,7 +35,7 @@ RpcSessionAdapter::RpcSessionAdapter(const QString &peerAddress)
 // for a table of 2,000 pages), which a user met at every first search of a session.
 RpcSessionAdapter::~RpcSessionAdapter()
 {
-    if (m_module && m_module->userInfo().loggedIn() && m_module->database()
+    if (m_module && m_module->userInfo().loggedIn() && m_module->isConnected()
         && m_module->database()->isPostgres())
         m_module->parkConnection();
 }

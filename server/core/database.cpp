@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -72,22 +73,24 @@ constexpr int ValuePlannedRuns = 5;
 // (the inner pages of the indexes it walks). With 512 KiB the searched pages of 100,000 customers
 // came no faster and 32 sessions paging held 12 MiB more; below 128 KiB they slow down.
 constexpr int CacheKiB = 128;
-constexpr qsizetype KeptCounts = 4;    // lists a session pages through side by side
-constexpr qsizetype SharedCounts = 64; // lists that the sessions of the process page
+constexpr qsizetype KeptCounts = 4;     // lists a session pages through side by side
+constexpr qsizetype SharedCounts = 128; // lists and searches that the sessions of the process page
 
-// Counts of lists as they open, taken outside a write transaction under a mark of counted
+// Counts of lists and searches, taken outside a write transaction under a mark of counted
 // changes, for every connection of the process to the same file: a user who opens a list that
-// another has just counted (or counted before in a session now ended) finds the count kept while
-// none of its tables has changed.
+// another has just counted (or counted before in a session now ended), or pages on through a
+// search, finds the count kept while none of its tables has changed.
 struct SharedCount
 {
     std::pair<quint64, quint64> file;
     QString sql;
     QVariantMap values;
+    quint64 owner = 0; // see Database::setCountOwner()
     qint64 mark = 0;
     qint64 count = 0;
 };
 
+std::atomic<quint64> countOwners{0};
 std::mutex sharedCountsMutex;
 QList<SharedCount> &sharedCounts() // newest last
 {
@@ -267,6 +270,7 @@ bool Database::fileReplaced() const
 Database::Database(const QString &connectionString)
     : m_info(ConnectionInfo::parse(connectionString))
     , m_name(QStringLiteral("tintora-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+    , m_countOwner(newCountOwner())
 {
     QSqlDatabase db;
     switch (m_info.kind) {
@@ -352,6 +356,18 @@ Database::~Database()
         m_handle.close();
     m_handle = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
+}
+
+void Database::leaveThread()
+{
+    if (QSqlDriver *driver = m_handle.driver())
+        driver->moveToThread(nullptr);
+}
+
+void Database::enterThread()
+{
+    if (QSqlDriver *driver = m_handle.driver())
+        driver->moveToThread(QThread::currentThread());
 }
 
 // Kept rather than looked up by name: that lookup takes a lock of every connection in the process.
@@ -473,8 +489,12 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values, C
     // The mark is read before counting: a change committed meanwhile makes the next page count
     // again.
     const std::pair<qint64, qint64> mark = changeMark(countedTables(countSql), reads);
+    // A search is kept for the session that counted it: another session's new search counts
+    // anew, as a user's first search does.
+    const quint64 owner = values.isEmpty() ? 0 : m_countOwner;
     for (qsizetype i = 0; i < m_counts.size(); ++i) {
-        if (m_counts.at(i).sql == countSql && m_counts.at(i).values == values) {
+        if (m_counts.at(i).sql == countSql && m_counts.at(i).values == values
+            && m_counts.at(i).owner == owner) {
             KeptCount kept = m_counts.takeAt(i);
             if (kept.mark == mark) {
                 m_counts.append(kept);
@@ -484,12 +504,13 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values, C
         }
     }
     // A mark of counted changes means the same rows to every connection to the file, so the
-    // count of a list as it opens (no value bound: no search, no filter) is kept for them all; a
-    // search stays the session's, and a data_version mark is the connection's own.
-    const bool shared = mark.second == -1 && values.isEmpty();
+    // count is kept for them all: the sessions on SQLite take turns on the connections, and the
+    // next page of a search seldom comes to the connection that counted it. A data_version mark
+    // is the connection's own.
+    const bool shared = mark.second == -1;
     const auto same = [&](const SharedCount &kept) {
         return kept.file == m_fileIdentity && kept.mark == mark.first && kept.sql == countSql
-               && kept.values == values;
+               && kept.values == values && kept.owner == owner;
     };
     if (m_counts.size() >= KeptCounts)
         m_counts.removeFirst();
@@ -498,20 +519,25 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values, C
         const QList<SharedCount> &counts = sharedCounts();
         const auto kept = std::find_if(counts.crbegin(), counts.crend(), same);
         if (kept != counts.crend()) {
-            m_counts.append({countSql, values, mark, kept->count});
+            m_counts.append({countSql, values, owner, mark, kept->count});
             return kept->count;
         }
     }
-    m_counts.append({countSql, values, mark, count()});
+    m_counts.append({countSql, values, owner, mark, count()});
     if (shared) {
         std::lock_guard lock(sharedCountsMutex);
         QList<SharedCount> &counts = sharedCounts();
         counts.removeIf(same);
         if (counts.size() >= SharedCounts)
             counts.removeFirst();
-        counts.append({m_fileIdentity, countSql, values, mark.first, m_counts.last().count});
+        counts.append({m_fileIdentity, countSql, values, owner, mark.first, m_counts.last().count});
     }
     return m_counts.last().count;
+}
+
+quint64 Database::newCountOwner()
+{
+    return ++countOwners;
 }
 
 void Database::forgetSharedCounts()

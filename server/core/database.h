@@ -93,6 +93,11 @@ public:
     // under it); a connection to it would read and write a file that is gone.
     bool fileReplaced() const;
 
+    // A connection handed from one thread to the next (ConnectionPool), as Qt moves its objects:
+    // the thread that used it last leaves it, then the thread that uses it next enters it.
+    void leaveThread();
+    void enterThread();
+
     bool isPostgres() const { return m_info.kind == ConnectionInfo::Kind::PostgreSQL; }
     bool isSQLite() const { return m_info.kind == ConnectionInfo::Kind::SQLite; }
     const ConnectionInfo &info() const { return m_info; }
@@ -173,8 +178,9 @@ public:
     // of changes), or, for a list that reads a table whose changes are not counted, while no
     // connection has committed a change (data_version) and this one has changed no row
     // (total_changes); PostgreSQL counts anew, without parallel workers.
-    // The count of a list as it opens (no value bound), taken outside a write transaction under
-    // counts of changes, is kept for every connection of the process to the same file.
+    // A count taken outside a write transaction under counts of changes is kept for every
+    // connection of the process to the same file; a search's count (a value bound) only for the
+    // owner that counted it (setCountOwner()).
     // A count that reads only its tables' keys (Schema::keyChangeColumns) is kept while none of
     // them changes (Schema::keyChangesName); on PostgreSQL it merges their indexes instead of
     // hashing one table's keys.
@@ -182,6 +188,11 @@ public:
     qint64 listCount(const QString &countSql,
                      const QVariantMap &values,
                      CountReads reads = CountReads::AnyColumn);
+    // Whose searches' counts the connection keeps and finds now: by default the connection's
+    // own, a session's while the session holds it (a session on SQLite has another connection of
+    // the pool at each call). The owners come from newCountOwner().
+    void setCountOwner(quint64 owner) { m_countOwner = owner; }
+    static quint64 newCountOwner();
     // Drops the kept counts of every connection (a file restored in place starts its counts of
     // changes anew).
     static void forgetSharedCounts();
@@ -207,6 +218,7 @@ private:
     {
         QString sql;
         QVariantMap values;
+        quint64 owner = 0;              // of a search
         std::pair<qint64, qint64> mark; // changeMark() when it was counted
         qint64 count = 0;
     };
@@ -216,6 +228,7 @@ private:
     std::pair<qint64, qint64> changeMark(const QStringList &tables, CountReads reads);
     QHash<QString, QStringList> m_countedTables;
     QList<KeptCount> m_counts; // newest last
+    quint64 m_countOwner = 0;
     bool m_offsetPaging = false;
     bool m_bytewiseCollation = false;
     WriteState m_writeState;

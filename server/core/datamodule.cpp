@@ -2,6 +2,7 @@
 
 #include "attachmentstore.h"
 #include "authority.h"
+#include "connectionpool.h"
 #include "envelope.h"
 #include "globals.h"
 #include "guid.h"
@@ -19,6 +20,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QThread>
 
 using namespace Common;
@@ -112,6 +114,7 @@ DataModule::DataModule(Database &connection)
 
 DataModule::~DataModule()
 {
+    endCall();
     m_owned.clear();
     m_query.reset();
     m_ownDb.reset();
@@ -124,10 +127,14 @@ void DataModule::connect()
 {
     try {
         const QString connectionString = Globals::instance().settings().connectionString();
-        m_ownDb = takeParked(connectionString);
+        m_ownDb = ConnectionPool::pools(connectionString)
+                      ? ConnectionPool::sessions().take(connectionString)
+                      : takeParked(connectionString);
         if (!m_ownDb)
             m_ownDb = std::make_unique<Database>(connectionString);
+        m_connectionString = connectionString;
         m_db = m_ownDb.get();
+        m_db->setCountOwner(m_countOwner);
         m_query = std::make_unique<ShareQuery>(*m_db);
         Globals::instance().databaseReached();
     } catch (const std::exception &error) {
@@ -150,15 +157,34 @@ void DataModule::releaseConnection()
 
 void DataModule::parkConnection()
 {
-    if (!m_ownDb)
+    if (!m_ownDb || m_ownDb->isSQLite()) {
+        endCall();
         return;
+    }
     m_models.clear();
     m_owned.clear();
     m_query.reset();
     ParkedConnection &parked = parkedConnection();
-    parked.connectionString = Globals::instance().settings().connectionString();
+    parked.connectionString = m_connectionString;
     parked.db = std::move(m_ownDb);
     m_db = nullptr;
+}
+
+void DataModule::endCall()
+{
+    if (!m_ownDb || !m_ownDb->isSQLite())
+        return;
+    m_models.clear();
+    m_owned.clear();
+    m_query.reset();
+    ConnectionPool::sessions().give(m_connectionString, std::move(m_ownDb));
+    m_db = nullptr;
+}
+
+Database *DataModule::database()
+{
+    connected();
+    return m_db;
 }
 
 bool DataModule::quickBeforeLogin(const QString &params)
@@ -312,6 +338,7 @@ void DataModule::followAccount()
 
 bool DataModule::process(const QString &params, QString &result)
 {
+    const auto callEnds = qScopeGuard([this] { endCall(); });
     try {
         if (!connected()) {
             result = Globals::databaseDownText();
@@ -356,12 +383,16 @@ bool DataModule::process(const QString &params, QString &result)
 
 bool DataModule::request(const QString &params, QString &result)
 {
+    // The turn comes first: a session that waits for it holds no connection of the pool.
+    const ReadTurn turn(
+        m_db ? m_db->isSQLite()
+             : ConnectionPool::pools(Globals::instance().settings().connectionString()));
+    const auto callEnds = qScopeGuard([this] { endCall(); });
     try {
         if (!connected()) {
             result = Globals::databaseDownText();
             return false;
         }
-        const ReadTurn turn(*m_db);
         followAccount();
         m_query->reset();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
@@ -418,6 +449,7 @@ bool DataModule::request(const QString &params, QString &result)
 
 bool DataModule::dataSynch(const QString &params)
 {
+    const auto callEnds = qScopeGuard([this] { endCall(); });
     if (!connected())
         return false;
     const UserLoginInfo previous = m_user;
@@ -474,12 +506,14 @@ bool DataModule::attachmentsAllowed()
 
 bool DataModule::sendAttachment(const QString &fileName, const QByteArray &data)
 {
+    const auto callEnds = qScopeGuard([this] { endCall(); });
     return data.size() <= MaxAttachmentBytes && attachmentsAllowed()
            && AttachmentStore(m_attachmentFolder).store(fileName, data);
 }
 
 bool DataModule::getAttachment(const QString &fileName, QByteArray &data)
 {
+    const auto callEnds = qScopeGuard([this] { endCall(); });
     return attachmentsAllowed() && AttachmentStore(m_attachmentFolder).fetch(fileName, data);
 }
 

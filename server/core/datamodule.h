@@ -13,8 +13,9 @@
 
 namespace Server {
 
-// One client session: its own database connection, the shared list query, the logged-in user and
-// the models, created on first use. Process, Request and DataSynch unpack the request envelope,
+// One client session: its database connection (on SQLite one of the process's pool for each call,
+// see ConnectionPool), the shared list query, the logged-in user and the models, created on first
+// use. Process, Request and DataSynch unpack the request envelope,
 // pick the model by the element "function" and pack the reply.
 class DataModule
 {
@@ -40,7 +41,8 @@ public:
     // Drops the models and leaves the session's own connection on this thread for the next
     // session's call here, which then opens none (a new PostgreSQL connection costs more than a
     // login's queries); a thread keeps one such connection until it ends. A session that has not
-    // logged in holds none between calls.
+    // logged in holds none between calls. On SQLite the connection goes back to the pool, as at
+    // the end of every call.
     void parkConnection();
     // Whether a call before the login (its envelope) checks no password: everything but the login
     // itself, which is refused or answered from a query or two.
@@ -62,14 +64,20 @@ public:
     void loginLost() { m_loginLost = true; }
     // The client's address, for the limits of failed logins.
     void setPeerAddress(const QString &address) { m_peerAddress = address; }
+    // Whether the session holds a connection now (on SQLite only during a call).
     bool isConnected() const { return m_db != nullptr; }
-    Database *database() { return m_db; }
+    // The session's connection, taken or opened when it holds none; null when the database cannot
+    // be reached. On SQLite it goes back to the pool at the end of the session's next call.
+    Database *database();
     // Empties the scratch tables and deletes the tokens of earlier days; throws DbError.
     static void purgeTempData(Database &db);
 
 private:
     Model *model(int functionCode);
     void connect();
+    // The end of a call on SQLite: the connection goes back to the pool, with the models and the
+    // shared query on it (they are made anew at the next call).
+    void endCall();
     // Opens the connection when it has none (again after releaseConnection()); false when it
     // cannot.
     bool connected();
@@ -91,6 +99,9 @@ private:
     void recordSynclog(const QString &envelope);
 
     std::unique_ptr<Database> m_ownDb; // the session's own connection, if it has one
+    QString m_connectionString;        // of m_ownDb
+    // The session's searches' counts are its own on whichever connection it holds.
+    const quint64 m_countOwner = Database::newCountOwner();
     Database *m_db = nullptr;
     std::unique_ptr<ShareQuery> m_query;
     bool m_prepared = false; // purged and upgraded on a connection of its own

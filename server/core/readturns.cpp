@@ -1,7 +1,5 @@
 #include "readturns.h"
 
-#include "database.h"
-
 #include <QThread>
 
 #include <algorithm>
@@ -40,8 +38,8 @@ ReadTurns &ReadTurns::sessions()
     return turns;
 }
 
-ReadTurn::ReadTurn(const Database &db)
-    : m_held(db.isSQLite())
+ReadTurn::ReadTurn(bool sqlite)
+    : m_held(sqlite)
 {
     if (m_held)
         ReadTurns::sessions().acquire();

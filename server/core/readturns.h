@@ -6,8 +6,6 @@
 
 namespace Server {
 
-class Database;
-
 // Places for the reads that run at once, given in the order the reads came. On SQLite every
 // session reads in the server's own process, and each statement that runs holds its temporary
 // b-trees and sorts (a search's matches, some hundred KiB) in the malloc arena of its thread:
@@ -42,7 +40,8 @@ private:
 class ReadTurn
 {
 public:
-    explicit ReadTurn(const Database &db);
+    // sqlite: the session reads on SQLite.
+    explicit ReadTurn(bool sqlite);
     ~ReadTurn();
     ReadTurn(const ReadTurn &) = delete;
     ReadTurn &operator=(const ReadTurn &) = delete;

@@ -792,16 +792,25 @@ void TestSession::listCountFollowsChanges()
 void TestSession::listCountKeptForEveryConnection_data()
 {
     QTest::addColumn<bool>("byWriter");
-    QTest::newRow("counted again by the writer") << true;
-    QTest::newRow("counted again by another connection") << false;
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QList<int>>("counts"); // at first, in the open write, after the delete
+    const QList<int> all{10, 11, 9};
+    const QList<int> ones{2, 3, 1}; // 客户1 and 客户10, then 客户11, then 客户1 deleted
+    QTest::newRow("counted again by the writer") << true << QString() << all;
+    QTest::newRow("counted again by another connection") << false << QString() << all;
+    QTest::newRow("search counted again by the writer") << true << "%户1%" << ones;
+    QTest::newRow("search counted again by another connection") << false << "%户1%" << ones;
 }
 
-// The count of a list as it opens is kept for every connection to the file while its tables do
-// not change; one taken inside a write transaction is kept for none: its rollback takes the
-// change back, and another change brings the counts of changes to the same mark with other rows.
+// The count of a list, searched or not, is kept for every connection to the file while its
+// tables do not change; one taken inside a write transaction is kept for none: its rollback takes
+// the change back, and another change brings the counts of changes to the same mark with other
+// rows.
 void TestSession::listCountKeptForEveryConnection()
 {
     QFETCH(bool, byWriter);
+    QFETCH(QString, search);
+    QFETCH(QList<int>, counts);
     const QString connection = TestDatabases::fresh("sqlite");
     SessionFixture f(connection);
     Database writer(connection);
@@ -809,19 +818,21 @@ void TestSession::listCountKeptForEveryConnection()
     execSql(writer,
             "insert into 客户资料 (编号, 名称) with recursive n(i) as "
             "(select 1 union all select i+1 from n where i < 10) select i, '客户' || i from n");
-    const QString sql = QStringLiteral("select count(*) from 客户资料");
-    const QVariantMap values;
-    QCOMPARE(reader.listCount(sql, values), 10);
-    QCOMPARE(writer.listCount(sql, values), 10);
+    const QString sql = search.isEmpty()
+                            ? QStringLiteral("select count(*) from 客户资料")
+                            : QStringLiteral("select count(*) from 客户资料 where 名称 like :p");
+    const QVariantMap values = search.isEmpty() ? QVariantMap() : QVariantMap{{":p", search}};
+    QCOMPARE(reader.listCount(sql, values), counts.at(0));
+    QCOMPARE(writer.listCount(sql, values), counts.at(0));
     {
         Transaction open(writer);
         execSql(writer, "insert into 客户资料 (编号, 名称) values (11, '客户11')");
-        QCOMPARE(writer.listCount(sql, values), 11);
-        QCOMPARE(reader.listCount(sql, values), 10);
+        QCOMPARE(writer.listCount(sql, values), counts.at(1));
+        QCOMPARE(reader.listCount(sql, values), counts.at(0));
     }
     execSql(writer, "delete from 客户资料 where 编号 = 1");
-    QCOMPARE((byWriter ? writer : reader).listCount(sql, values), 9);
-    QCOMPARE(Database(connection).listCount(sql, values), 9);
+    QCOMPARE((byWriter ? writer : reader).listCount(sql, values), counts.at(2));
+    QCOMPARE(Database(connection).listCount(sql, values), counts.at(2));
 }
 
 void TestSession::keyChangesCounted_data()

@@ -1,0 +1,101 @@
+#include "connectionpool.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+namespace Server {
+
+ConnectionPool::~ConnectionPool()
+{
+    // After the application object has ended, Qt SQL may have dropped its drivers already: what
+    // is still idle then goes with the process.
+    for (Idle &idle : m_idle)
+        static_cast<void>(idle.db.release());
+}
+
+ConnectionPool &ConnectionPool::sessions()
+{
+    static ConnectionPool pool;
+    static const bool closesWithApplication = [] {
+        qAddPostRoutine([] { sessions().clear(); });
+        return true;
+    }();
+    Q_UNUSED(closesWithApplication);
+    return pool;
+}
+
+bool ConnectionPool::pools(const QString &connectionString)
+{
+    return ConnectionInfo::parse(connectionString).kind == ConnectionInfo::Kind::SQLite;
+}
+
+qsizetype ConnectionPool::maxIdle()
+{
+    return std::max(4, QThread::idealThreadCount()) + 4;
+}
+
+std::unique_ptr<Database> ConnectionPool::take(const QString &connectionString)
+{
+    std::vector<std::unique_ptr<Database>> stale;
+    std::unique_ptr<Database> db;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto idle = m_idle.begin(); idle != m_idle.end();) {
+            if (idle->connectionString == connectionString && !idle->db->fileReplaced()) {
+                ++idle;
+                continue;
+            }
+            stale.push_back(std::move(idle->db));
+            idle = m_idle.erase(idle);
+        }
+        // The connection this thread left last, if it is idle: its memory is in the thread's
+        // malloc arena and still in the caches of the core the thread ran on. 8 clients paging
+        // at once answered up to a third fewer pages when each call took whichever was left last.
+        auto chosen = std::find_if(m_idle.rbegin(), m_idle.rend(), [](const Idle &idle) {
+            return idle.thread == QThread::currentThread();
+        });
+        if (chosen == m_idle.rend())
+            chosen = m_idle.rbegin();
+        if (chosen != m_idle.rend()) {
+            db = std::move(chosen->db);
+            m_idle.erase(std::next(chosen).base());
+        }
+    }
+    for (auto &gone : stale)
+        gone->enterThread();
+    if (db)
+        db->enterThread();
+    return db;
+}
+
+void ConnectionPool::give(const QString &connectionString, std::unique_ptr<Database> db)
+{
+    if (!db || db->writeState().open)
+        return;
+    const std::lock_guard lock(m_mutex);
+    if (qsizetype(m_idle.size()) >= maxIdle())
+        return; // closed here, on the thread that used it
+    db->leaveThread();
+    m_idle.push_back({connectionString, std::move(db), QThread::currentThread()});
+}
+
+void ConnectionPool::clear()
+{
+    std::vector<Idle> idle;
+    {
+        const std::lock_guard lock(m_mutex);
+        idle.swap(m_idle);
+    }
+    for (Idle &entry : idle)
+        entry.db->enterThread();
+}
+
+qsizetype ConnectionPool::idleCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return qsizetype(m_idle.size());
+}
+
+} // namespace Server

@@ -1,0 +1,282 @@
+#include "connectionpool.h"
+#include "modelregistry.h"
+#include "sessionfixture.h"
+#include "sqlquery.h"
+#include "tablemodel.h"
+#include "testdatabase.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using namespace Common;
+using namespace Server;
+
+// 100094 writes two rows of 测试写入 (编号 first, then 另一个) for session 会话 in one write: a
+// 另一个 that is there already fails the write after its first row went in.
+class TwoRowWriteModel : public TableModel<TwoRowWriteModel>
+{
+public:
+    TwoRowWriteModel()
+        : TableModel(QString(), {{200401, nullptr, nullptr, &TwoRowWriteModel::add}})
+    {}
+    bool add(const Params &params, QString &msg)
+    {
+        return runWrite(msg, WriteSteps(QStringLiteral("写入失败")), [&] {
+            for (const char *number : {"编号", "另一个"}) {
+                SqlQuery(db(), "insert into 测试写入 (编号, 会话) values (:n, :s)")
+                    .bind(":n", Param::text(params, QString::fromUtf8(number)).toInt())
+                    .bind(":s", Param::text(params, QStringLiteral("会话")).toInt())
+                    .exec();
+            }
+        });
+    }
+};
+TINTORA_REGISTER_MODEL(100094, TwoRowWriteModel)
+
+// 100093 pages the rows of 测试写入 of session 会话.
+class SessionRowsModel : public TableModel<SessionRowsModel>
+{
+public:
+    SessionRowsModel()
+        : TableModel(QString(), {{300001, nullptr, nullptr, nullptr, &SessionRowsModel::list}})
+    {}
+    void list(const Params &params, int &recordCount)
+    {
+        openList(params,
+                 recordCount,
+                 "select 编号 from 测试写入 where 会话=:s order by 编号",
+                 {{QStringLiteral(":s"), Param::text(params, QStringLiteral("会话")).toInt()}});
+    }
+};
+TINTORA_REGISTER_MODEL(100093, SessionRowsModel)
+
+namespace {
+
+struct Session
+{
+    explicit Session(const QString &connection)
+        : fixture(connection)
+    {}
+
+    bool write(int number, int other)
+    {
+        return fixture.process(SessionFixture::doc({{"function", 100094},
+                                                    {"operation", 200401},
+                                                    {"会话", id},
+                                                    {"编号", number},
+                                                    {"另一个", other}}));
+    }
+    // The count of the session's rows that its list answers (its first page holds all of them).
+    int rows()
+    {
+        QString reply;
+        if (!fixture.request(
+                SessionFixture::doc(
+                    {{"function", 100093}, {"operation", 300001}, {"会话", id}, {"RecNo", 0}}),
+                &reply))
+            return -1;
+        return ParamDoc::getParam(reply, "RecordCount").toInt();
+    }
+
+    SessionFixture fixture;
+    int id = 0;
+};
+
+int rowsOf(const QString &connection, const QString &where)
+{
+    Database db(connection);
+    return SqlQuery(db, QStringLiteral("select count(*) from 测试写入 where ") + where)
+        .scalar()
+        .toInt();
+}
+
+} // namespace
+
+class TestConnectionPool : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        // A connection handed between threads the wrong way only warns.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("moveToThread")));
+        ConnectionPool::sessions().clear();
+    }
+    void sessionsTakeTurns_data();
+    void sessionsTakeTurns();
+    void failedWriteLeavesNothingToTheNextSession_data();
+    void failedWriteLeavesNothingToTheNextSession();
+    void sessionsOnThreadsKeepTheirTransactionsApart_data();
+    void sessionsOnThreadsKeepTheirTransactionsApart();
+    void openTransactionIsNotKept();
+    void searchCountsFollowTheirSession();
+};
+
+void TestConnectionPool::sessionsTakeTurns_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// On SQLite a session holds a connection only during a call: sessions that call one after the
+// other, on one thread or on several, all work on one connection, each with its own login and
+// rows. On PostgreSQL each session keeps its own.
+void TestConnectionPool::sessionsTakeTurns()
+{
+    QFETCH(QString, connection);
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int id = 1; id <= 3; ++id) {
+        sessions.push_back(std::make_unique<Session>(connection));
+        sessions.back()->id = id;
+        QVERIFY(sessions.back()->fixture.login());
+    }
+    sessions.front()->fixture.session->database()->exec(
+        QStringLiteral("create table 测试写入 (编号 integer primary key, 会话 integer)"));
+    const bool pooled = ConnectionPool::pools(connection);
+    for (int round = 1; round <= 2; ++round) {
+        for (const auto &session : sessions) {
+            QVERIFY(session->write(session->id * 100 + round, session->id * 100 + round + 50));
+            QCOMPARE(session->fixture.session->isConnected(), !pooled);
+        }
+    }
+    for (const auto &session : sessions) {
+        int rows = -1;
+        std::unique_ptr<QThread> thread(QThread::create([&] { rows = session->rows(); }));
+        thread->start();
+        QVERIFY(thread->wait(30000));
+        QCOMPARE(rows, 4);
+    }
+    QCOMPARE(ConnectionPool::sessions().idleCount(), pooled ? 1 : 0);
+}
+
+void TestConnectionPool::failedWriteLeavesNothingToTheNextSession_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// A write that fails after its first row went in rolls that row back before its connection
+// serves the next session's call: the next session neither sees the row nor writes inside the
+// failed transaction.
+void TestConnectionPool::failedWriteLeavesNothingToTheNextSession()
+{
+    QFETCH(QString, connection);
+    Session failing(connection);
+    failing.id = 1;
+    Session next(connection);
+    next.id = 2;
+    QVERIFY(failing.fixture.login());
+    QVERIFY(next.fixture.login());
+    failing.fixture.session->database()->exec(
+        QStringLiteral("create table 测试写入 (编号 integer primary key, 会话 integer)"));
+    QVERIFY(failing.write(1, 2));
+    QVERIFY(!failing.write(3, 2));
+    QCOMPARE(next.rows(), 0);
+    QVERIFY(next.write(4, 5));
+    QCOMPARE(next.rows(), 2);
+    QCOMPARE(failing.rows(), 2);
+    QCOMPARE(rowsOf(connection, QStringLiteral("编号=3")), 0);
+    QCOMPARE(rowsOf(connection, QStringLiteral("会话=2")), 2);
+}
+
+void TestConnectionPool::sessionsOnThreadsKeepTheirTransactionsApart_data()
+{
+    TestDatabases::addColumn();
+    TestDatabases::addRows();
+}
+
+// Sessions calling at once on threads of their own never share a connection within a call: every
+// write that succeeds is there whole, every failed one left nothing, and each session's list
+// counts its own rows after each of its calls.
+void TestConnectionPool::sessionsOnThreadsKeepTheirTransactionsApart()
+{
+    QFETCH(QString, connection);
+    constexpr int Sessions = 6;
+    constexpr int Writes = 12;
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int id = 1; id <= Sessions; ++id) {
+        sessions.push_back(std::make_unique<Session>(connection));
+        sessions.back()->id = id;
+        QVERIFY(sessions.back()->fixture.login());
+    }
+    Database(connection)
+        .exec(QStringLiteral("create table 测试写入 (编号 integer primary key, 会话 integer)"));
+    std::atomic<int> wrong{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (const auto &session : sessions) {
+        threads.emplace_back(QThread::create([&wrong, s = session.get()] {
+            int rows = 0;
+            for (int n = 1; n <= Writes; ++n) {
+                const int number = s->id * 1000 + n;
+                // Every third write fails on its second row, which the session wrote before.
+                const bool fails = n % 3 == 0;
+                const int other = fails ? number - 1 + 500 : number + 500;
+                if (s->write(number, other) == fails)
+                    ++wrong;
+                rows += fails ? 0 : 2;
+                if (s->rows() != rows)
+                    ++wrong;
+            }
+        }));
+        threads.back()->start();
+    }
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait(120000));
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(rowsOf(connection, QStringLiteral("1=1")), Sessions * (Writes - Writes / 3) * 2);
+    QVERIFY(ConnectionPool::sessions().idleCount() <= ConnectionPool::maxIdle());
+}
+
+// A connection that comes back with its write transaction still open is closed, not kept: the
+// next call would otherwise write inside it.
+void TestConnectionPool::openTransactionIsNotKept()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    ConnectionPool pool;
+    auto open = std::make_unique<Database>(connection);
+    open->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    open->transactionBegun();
+    pool.give(connection, std::move(open));
+    QCOMPARE(pool.idleCount(), 0);
+    pool.give(connection, std::make_unique<Database>(connection));
+    QCOMPARE(pool.idleCount(), 1);
+    QVERIFY(pool.take(TestDatabases::fresh(QStringLiteral("sqlite"))) == nullptr);
+    QCOMPARE(pool.idleCount(), 0);
+}
+
+// A session takes another connection of the pool at each call: the count of its search is kept
+// for it on every connection, while another session's new search counts anew; the count of a list
+// as it opens is kept for all. (The count adds a random number, so a count taken anew differs.)
+void TestConnectionPool::searchCountsFollowTheirSession()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    SessionFixture f(connection);
+    Database first(connection);
+    Database second(connection);
+    execSql(first, "insert into 客户资料 (编号, 名称) values (1, '客户1'), (2, '客户2')");
+    const QString sql = QStringLiteral("select count(*) * 1000000000 + abs(random() % 1000000000) "
+                                       "from 客户资料 where 名称 like :p");
+    const QString all = QStringLiteral("select count(*) * 1000000000 + abs(random() % 1000000000) "
+                                       "from 客户资料");
+    const QVariantMap search{{":p", "%客户%"}};
+    const quint64 session = Database::newCountOwner();
+    first.setCountOwner(session);
+    const qint64 counted = first.listCount(sql, search);
+    QCOMPARE(counted / 1000000000, 2);
+    QCOMPARE(first.listCount(sql, search), counted);
+    second.setCountOwner(session);
+    QCOMPARE(second.listCount(sql, search), counted);
+    second.setCountOwner(Database::newCountOwner());
+    QVERIFY(second.listCount(sql, search) != counted);
+    const qint64 opened = first.listCount(all, {});
+    QCOMPARE(second.listCount(all, {}), opened);
+}
+
+QTEST_GUILESS_MAIN(TestConnectionPool)
+#include "tst_connectionpool.moc"
