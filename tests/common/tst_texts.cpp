@@ -4,11 +4,11 @@
 #include "inifile.h"
 #include "numbertext.h"
 #include "textcodec.h"
+#include "timezone.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -258,17 +258,11 @@ void TextsTest::dateOrToday()
 // and UTC-11 always differ).
 void TextsTest::todayFollowsTheZone()
 {
-    const QByteArray zone = qgetenv("TZ");
-    const auto restore = qScopeGuard([&zone] {
-        if (zone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zone);
-    });
-    qputenv("TZ", "Pacific/Kiritimati");
+    TimeZoneSwitch zone;
+    zone.set("Pacific/Kiritimati");
     QTRY_COMPARE_WITH_TIMEOUT(DateText::today(), QDate::currentDate(), 3000);
     const QDate east = DateText::today();
-    qputenv("TZ", "Pacific/Pago_Pago");
+    zone.set("Pacific/Pago_Pago");
     QTRY_COMPARE_WITH_TIMEOUT(DateText::today(), QDate::currentDate(), 3000);
     QVERIFY(DateText::today() < east);
 }

@@ -2,8 +2,8 @@
 #include "envelope.h"
 #include "sharequery.h"
 #include "testdatabase.h"
+#include "timezone.h"
 
-#include <QScopeGuard>
 #include <QTest>
 
 #include <ctime>
@@ -229,15 +229,8 @@ void TestShareQuery::postgresDates()
 {
     QFETCH(QString, connection);
     QFETCH(QString, timeZone);
-    const QByteArray zone = qgetenv("TZ");
-    const auto restore = qScopeGuard([&zone] {
-        if (zone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zone);
-        tzset();
-    });
-    qputenv("TZ", timeZone.toLatin1());
+    TimeZoneSwitch zone;
+    zone.set(timeZone.toLatin1());
     tzset();
     Database db(connection);
     db.exec(QStringLiteral("create table 时(编号 integer, 日 date, 时刻 timestamp)"));
