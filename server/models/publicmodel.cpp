@@ -2,6 +2,7 @@
 
 #include "documentnumbers.h"
 #include "globals.h"
+#include "lookupreplies.h"
 #include "modelregistry.h"
 #include "protocol.h"
 #include "sqlquery.h"
@@ -131,7 +132,7 @@ bool PublicModel::nextSerialNumber(const Params &params, QString &msg)
                                                     QDate::currentDate(),
                                                     Param::text(params, QStringLiteral("Custmer")));
     msg.clear();
-    ParamDoc::setParam(msg, QStringLiteral("SerialNumber"), number);
+    ParamDoc::setParam(msg, Lookups::NextNumber::Number, number);
     return true;
 }
 
@@ -196,8 +197,8 @@ bool PublicModel::findReturnForFormula(const Params &params, QString &msg)
     query.bind(":formula", formula).exec();
     if (!query.next())
         return false;
-    ParamDoc::setParam(msg, QStringLiteral("退货单号"), query.value(0));
-    ParamDoc::setParam(msg, QStringLiteral("物料编号"), query.value(1));
+    ParamDoc::setParam(msg, Lookups::ReturnForFormula::Return, query.value(0));
+    ParamDoc::setParam(msg, Lookups::ReturnForFormula::Formula, query.value(1));
     return true;
 }
 
