@@ -179,8 +179,8 @@ bool PublicModel::findReturnForFormula(const Params &params, QString &msg)
 {
     msg.clear();
     bool ok = false;
-    const qint64 formula
-        = NumberText::toInt64(Param::text(params, QStringLiteral("物料编号")).trimmed(), &ok);
+    const qint64 formula = NumberText::toInt64(
+        Param::text(params, Lookups::ReturnForFormula::Formula).trimmed(), &ok);
     if (!ok)
         return false;
     // Pairs (return, returned formula) whose every ingredient line finds its material among the
