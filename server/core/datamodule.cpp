@@ -123,10 +123,16 @@ DataModule::~DataModule()
                                   + QStringLiteral("已经与服务器断开."));
 }
 
+QString DataModule::databaseOfSession() const
+{
+    return m_connectionString.isEmpty() ? Globals::instance().settings().connectionString()
+                                        : m_connectionString;
+}
+
 void DataModule::connect()
 {
     try {
-        const QString connectionString = Globals::instance().settings().connectionString();
+        const QString connectionString = databaseOfSession();
         m_ownDb = ConnectionPool::pools(connectionString)
                       ? ConnectionPool::sessions().take(connectionString)
                       : takeParked(connectionString);
@@ -384,9 +390,7 @@ bool DataModule::process(const QString &params, QString &result)
 bool DataModule::request(const QString &params, QString &result)
 {
     // The turn comes first: a session that waits for it holds no connection of the pool.
-    const ReadTurn turn(
-        m_db ? m_db->isSQLite()
-             : ConnectionPool::pools(Globals::instance().settings().connectionString()));
+    const ReadTurn turn(m_db ? m_db->isSQLite() : ConnectionPool::pools(databaseOfSession()));
     const auto callEnds = qScopeGuard([this] { endCall(); });
     try {
         if (!connected()) {

@@ -97,9 +97,12 @@ private:
     bool attachmentsAllowed();
     qsizetype unpackLimit() const;
     void recordSynclog(const QString &envelope);
+    QString databaseOfSession() const;
 
     std::unique_ptr<Database> m_ownDb; // the session's own connection, if it has one
-    QString m_connectionString;        // of m_ownDb
+    // The database the session works on: the settings' when it first connected. A SQLite session
+    // takes a connection to it at every call, and keeps to it when the settings name another.
+    QString m_connectionString;
     // The session's searches' counts are its own on whichever connection it holds.
     const quint64 m_countOwner = Database::newCountOwner();
     Database *m_db = nullptr;

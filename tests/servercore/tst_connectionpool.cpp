@@ -115,6 +115,7 @@ private Q_SLOTS:
     void sessionsOnThreadsKeepTheirTransactionsApart_data();
     void sessionsOnThreadsKeepTheirTransactionsApart();
     void openTransactionIsNotKept();
+    void sessionsKeepTheirDatabase();
     void searchCountsFollowTheirSession();
 };
 
@@ -248,6 +249,30 @@ void TestConnectionPool::openTransactionIsNotKept()
     QCOMPARE(pool.idleCount(), 1);
     QVERIFY(pool.take(TestDatabases::fresh(QStringLiteral("sqlite"))) == nullptr);
     QCOMPARE(pool.idleCount(), 0);
+}
+
+// A session works on the database it first connected to, though it takes a connection at every
+// call and the settings name another database since (a session of another database started).
+void TestConnectionPool::sessionsKeepTheirDatabase()
+{
+    const QStringList files{TestDatabases::fresh(QStringLiteral("sqlite")),
+                            TestDatabases::fresh(QStringLiteral("sqlite"))};
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (const QString &file : files) {
+        sessions.push_back(std::make_unique<Session>(file));
+        sessions.back()->id = int(sessions.size());
+        QVERIFY(sessions.back()->fixture.login());
+        Database(file).exec(
+            QStringLiteral("create table 测试写入 (编号 integer primary key, 会话 integer)"));
+    }
+    for (const auto &session : sessions) {
+        QVERIFY(session->write(session->id * 10, session->id * 10 + 1));
+        QCOMPARE(session->rows(), 2);
+    }
+    QCOMPARE(rowsOf(files.at(0), QStringLiteral("会话=1")), 2);
+    QCOMPARE(rowsOf(files.at(1), QStringLiteral("会话=2")), 2);
+    QCOMPARE(
+        rowsOf(files.at(0), QStringLiteral("1=1")) + rowsOf(files.at(1), QStringLiteral("1=1")), 4);
 }
 
 // A session takes another connection of the pool at each call: the count of its search is kept
