@@ -6,7 +6,7 @@
 //
 // - The unsearched first page against a page of the customer list.
 // - New searches (a number, a remark word, an item code of the lines, a search that finds
-//   nothing) against the unsearched first page.
+//   nothing, texts of the parties' names and phones) against the unsearched first page.
 // - Page 400 and the last page (a page past the end, which answers the last) against the first.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_doclists [list name...]
@@ -113,6 +113,12 @@ void measure(quint16 port,
         {QStringLiteral("remark word"), QStringLiteral("%加急%")},
         {QStringLiteral("item code of a line"), QStringLiteral("%PR-1007%")},
         {QStringLiteral("nothing found"), QStringLiteral("%无此单%")},
+        // Found through the party's columns where the list searches them: the city of a
+        // twentieth of the parties in their names and phones, and one party's name and phone.
+        {QStringLiteral("city of parties"), QStringLiteral("%佛山%")},
+        {QStringLiteral("area code of parties"), QStringLiteral("%0757-%")},
+        {QStringLiteral("name of a party"), QStringLiteral("%华1234%")},
+        {QStringLiteral("phone of a party"), QStringLiteral("%80001234%")},
     };
     // A list without numbers of its own is not searched for one.
     if (!list.prefix.isEmpty())

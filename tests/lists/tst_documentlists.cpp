@@ -20,7 +20,7 @@ private slots:
     // documents (DocumentLists tells their days, parties and lines), so that the list and its
     // searches of many rows reach past DeepRows; searches of a number prefix every row holds, a
     // remark word of most rows and of few, an item code, a run of numbers and item codes alike, a
-    // colour of the lines, and nothing.
+    // colour of the lines, the parties' texts of many documents and of few, and nothing.
     void pagesAsLike_data()
     {
         TestDatabases::addColumn();
@@ -44,9 +44,20 @@ private slots:
         // PostgreSQL plans from the statistics its autovacuum gathers after a bulk insert.
         if (f.db().isPostgres())
             f.db().exec(u"analyze"_s);
-        // %107% is held by numbers and by item codes both: a document may match twice.
-        QStringList keys{
-            "%", u"%按时%"_s, u"%加急%"_s, "%PR-107%", "%107%", u"%翠绿%"_s, u"%无此单%"_s};
+        // %107% is held by numbers and by item codes both: a document may match twice. The
+        // city and area code of a twentieth of the parties and one party's name and phone are
+        // found through the party's columns where a list searches them.
+        QStringList keys{"%",
+                         u"%按时%"_s,
+                         u"%加急%"_s,
+                         "%PR-107%",
+                         "%107%",
+                         u"%翠绿%"_s,
+                         u"%无此单%"_s,
+                         u"%佛山%"_s,
+                         "%0757-%",
+                         u"%华123%"_s,
+                         "%80000123%"};
         if (!documents.prefix.isEmpty())
             keys << documents.prefix + "10%";
         for (const QString &key : std::as_const(keys)) {

@@ -19,7 +19,8 @@
 // last), the remark 加急 where i%997=0 and 按时送货 otherwise, and a party (a customer, a supplier,
 // an item) not on file where i%41=5, which the lists that join it leave out. It has one line, of
 // item 1+(i*31)%materials, except where i%61=13. Item j (from 0) is 1+j, PR-(1000+j), 翠绿 where
-// j%10=0, 大红 where 1 and 白 otherwise; customers and suppliers are gathered by city.
+// j%10=0, 大红 where 1 and 白 otherwise; customers and suppliers are gathered by city, in their
+// names and the area codes of their phones (party j's phone ends in 80000000+j).
 namespace DocumentLists {
 
 struct Sizes
@@ -360,14 +361,17 @@ inline void fillParties(Server::Database &db, const Sizes &sizes)
     };
     const QString city = QStringLiteral("case i%20 when 0 then '佛山市' when 1 then '深圳市' else "
                                         "'东莞市' end||'华'||CAST(i AS varchar(8))");
+    // The phone's area code follows the city: 0757 for 佛山, a twentieth of the parties.
+    const QString phone = QStringLiteral("case i%20 when 0 then '0757-' when 1 then '0755-' else "
+                                         "'0769-' end||CAST(80000000+i AS varchar(8))");
     fill(sizes.customers,
-         QStringLiteral("insert into 客户资料(编号,名称,地址) select 10000+i,%1||'塑料有限公司',"
-                        "'工业路' from n")
-             .arg(city));
+         QStringLiteral("insert into 客户资料(编号,名称,地址,电话) select 10000+i,"
+                        "%1||'塑料有限公司','工业路',%2 from n")
+             .arg(city, phone));
     fill(sizes.suppliers,
-         QStringLiteral("insert into 供应商(编号,名称,联系人,地址) select 10000+i,"
-                        "%1||'颜料厂','李四','工业路' from n")
-             .arg(city));
+         QStringLiteral("insert into 供应商(编号,名称,联系人,地址,电话) select 10000+i,"
+                        "%1||'颜料厂','李四','工业路',%2 from n")
+             .arg(city, phone));
     fill(sizes.materials,
          QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,"
                         "原货号,货价,最小库存) select 1+i,'PR-'||CAST(1000+i AS varchar(8)),"
