@@ -2,7 +2,10 @@
 #include "loggedinfixture.h"
 #include "testdatabase.h"
 
+#include <QSqlDriver>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace Server;
 
@@ -85,6 +88,68 @@ private slots:
                 QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
                          qPrintable(where));
             }
+        }
+    }
+
+    void newSearchOfPartiesReadsNoWholeList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("keys");
+        // A twentieth of the parties, by the city in their names or the area code of their
+        // phones, and one party, by its name or phone.
+        const QStringList names{u"%佛山%"_s, u"%华123%"_s};
+        const QStringList phones{"%0757-%", "%80000123%"};
+        QTest::newRow("purchase receipts") << u"purchase receipts"_s << names;
+        for (const char *name : {"customer receipts", "customer quotes", "supplier quotes"}) {
+            QTest::newRow(name) << QString::fromUtf8(name) << phones;
+        }
+    }
+    // On SQLite the first page of a new search of a list that searches its party's columns
+    // neither counts the list nor tests every document (10,600, about 35 or 520 of which
+    // match): the documents of the parties found through their search tables drive the page
+    // where they are few, and a walk of the list's order finds it where they are many. SQLite's
+    // instructions run for the call are counted: a pass over every document runs 12 to 30 each,
+    // the page about 1 to 2.5. (Payments, ordered by the supplier's name, which no index serves,
+    // sort every payment for any page and are searched by plain LIKE.)
+    void newSearchOfPartiesReadsNoWholeList()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, keys);
+        const auto list
+            = std::find_if(DocumentLists::lists().cbegin(),
+                           DocumentLists::lists().cend(),
+                           [&](const DocumentLists::List &l) { return l.name == name; });
+        QVERIFY(list != DocumentLists::lists().cend());
+        constexpr int Documents = 10600;
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        for (const QString &key : std::as_const(keys)) {
+            ClientRequest::Values values{{"RecNo", 0}, {"sKey", key}};
+            for (const QString &filter : list->filters)
+                values.append({filter, "%"});
+            // The call runs on the connection the session holds now.
+            sqlite3 *handle
+                = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
+            constexpr int Step = 100;
+            qint64 steps = 0;
+            sqlite3_progress_handler(
+                handle,
+                Step,
+                [](void *counted) {
+                    ++*static_cast<qint64 *>(counted);
+                    return 0;
+                },
+                &steps);
+            int found = 0;
+            const Common::DataPacket page
+                = f.list(list->function, Common::Protocol::Op::List, values, &found);
+            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+            QVERIFY2(page.rows().size() > 0, qPrintable(key));
+            QVERIFY2(steps * Step < 10 * Documents,
+                     qPrintable(u"%1: %2 instructions"_s.arg(key).arg(steps * Step)));
         }
     }
 };
