@@ -515,7 +515,7 @@ const IndexEntry indexedColumns[] = {
     {"物料转移主表", "转移日期"},
     {"物料报损主表", "报损日期"},
     {"供应商报价主表", "报价日期"},
-    {"供应商报价主表", "供应商"},
+    {"供应商报价主表", "供应商,报价单号"},
     {"付款主表", "付款日期"},
     {"生产主表", "生产日期"},
     {"报损主表", "报损日期"},
@@ -526,7 +526,7 @@ const IndexEntry indexedColumns[] = {
     {"退货主表", "退货日期"},
     {"退货主表", "客户"},
     {"收款主表", "收款日期"},
-    {"收款主表", "客户"},
+    {"收款主表", "客户,收款编号"},
     {"UserLogs", "日期"},
     // Every call of the web service finds its caller by the session token.
     {"TokenList", "sToken"},

@@ -143,7 +143,7 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     // PostgreSQL: a search that finds few documents (a word, an item) reads them by their
     // numbers, where a walk of the list's order would test every document for its first page and
     // a count would test them all.
-    if (db.isPostgres() && key.startsWith(QLatin1Char('%')) && party.isEmpty()) {
+    if (db.isPostgres() && key.startsWith(QLatin1Char('%'))) {
         QVariantMap found;
         const QString numbers
             = foundNumbers(db, list, own, party, key, QStringLiteral(" union all "), found);
