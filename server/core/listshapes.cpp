@@ -119,11 +119,11 @@ QVariantMap boundIn(const QString &sql, const QVariantMap &values)
     return bound;
 }
 
-// A document list searched on SQLite as searchOf gives it where the list has no party's columns,
-// or filtered by its party's name as namedParty gives it: "(a.n in (keys found) and (each
-// header's test))", the first such in sql. matched is the list with the keys found alone, walked
-// the list with each header's test alone, found the keys' statement and number the column they
-// name; all empty when sql holds no such search.
+// A document list searched on SQLite as searchOf gives it, or filtered by its party's name as
+// namedParty gives it: "(a.n in (keys found) and (each header's test))", the first such in sql.
+// matched is the list with the keys found alone, walked the list with each header's test alone,
+// found the keys' statement and number the column they name; all empty when sql holds no such
+// search.
 SearchShapes searchShapes(const QString &sql)
 {
     const QRegularExpressionMatch set = setOfMatches(sql);

@@ -40,10 +40,10 @@ struct DocumentList
 // exists (its party, whose columns match) or exists (a line whose item matches)))", every pattern
 // bound, the headers and parties found through their search tables and the lines by their
 // items' index, and the same documents found by each header's own test as well (the paging splits
-// them, Model::openList). On PostgreSQL a search of a list without party columns that finds few
-// documents gives "alias.ctid = ANY(their headers)"; any other search, and any other key, tests
-// each header, its party's columns and its lines in the list's order. A key of "%" alone gives
-// "(1=1)", or the bare test that a line exists for a list that lists only documents with lines.
+// them, Model::openList). On PostgreSQL such a key that finds few documents gives "alias.ctid =
+// ANY(their headers)", found the same way; any other search tests each header, its party's
+// columns and its lines in the list's order. A key of "%" alone gives "(1=1)", or the bare test
+// that a line exists for a list that lists only documents with lines.
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
 
 // A document list's party found by its name: the document's column of the party's key
