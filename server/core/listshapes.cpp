@@ -230,12 +230,14 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
     values = boundIn(shapes.matched, values);
     // The matches are documents: a set of parties found by their name (namedParty) counts the
-    // documents of its parties, which the header's index of the party's column reads, so that a
-    // few parties of many documents each walk the list's order instead of driving.
+    // documents of its parties, each party's read from the header's index of the party's column
+    // as the party is found (a test "in (parties)" would read every party first), so that a few
+    // parties of many documents each walk the list's order instead of driving.
     const QString table = firstTableOf(shapes.matched);
     const QString matches
         = shapes.found.startsWith(QStringLiteral("select party.")) && !table.isEmpty()
-              ? QStringLiteral("select 1 from %1 where %2 in (%3)")
+              ? QStringLiteral("select 1 from (%3) as found cross join %1 as document on "
+                               "document.%2=found.%2")
                     .arg(table, shapes.number, shapes.found)
               : QStringLiteral("select distinct %1 from (%2)").arg(shapes.number, shapes.found);
     SqlQuery found(db,
