@@ -65,7 +65,9 @@ struct NamedParty
 // placeholder))": the documents of the parties found, and the same test of each document by its
 // party's row, which the paging splits (Model::openList) so that a rare name reads the documents
 // of its few parties and a common one walks the list's order (a test of the listed party's name
-// in the list's filter made SQLite test every party's name first).
+// in the list's filter made SQLite test every party's name first). A document whose party is not
+// on file is left out, as LIKE leaves out the missing name of a list that joins its party on the
+// left.
 QString
 namedParty(Database &db, const NamedParty &party, const QString &pattern, QVariantMap &values);
 

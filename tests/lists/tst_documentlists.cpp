@@ -23,7 +23,10 @@ private slots:
     // documents (DocumentLists tells their days, parties and lines), so that the list and its
     // searches of many rows reach past DeepRows; searches of a number prefix every row holds, a
     // remark word of most rows and of few, an item code, a run of numbers and item codes alike, a
-    // colour of the lines, the parties' texts of many documents and of few, and nothing.
+    // colour of the lines, the parties' texts of many documents and of few, and nothing. A list
+    // filtered by its party's name is paged by a part of the name that every party holds, a city
+    // of most parties and one of few, a run with a wildcard of one character, a prefix, and
+    // nothing, each unsearched and with searches of most documents and of few.
     void pagesAsLike_data()
     {
         TestDatabases::addColumn();
@@ -63,24 +66,46 @@ private slots:
                          "%80000123%"};
         if (!documents.prefix.isEmpty())
             keys << documents.prefix + "10%";
-        for (const QString &key : std::as_const(keys)) {
-            SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), documents));
-            plain.bind(":k", key).exec();
+        // Each search, and the party's names each with a few searches.
+        QList<std::pair<QString, QString>> searches;
+        for (const QString &key : std::as_const(keys))
+            searches.append({key, "%"});
+        if (!documents.party.isEmpty()) {
+            for (const QString &name : {u"%市华%"_s,
+                                        u"%东莞市%"_s,
+                                        u"%佛山市%"_s,
+                                        u"%华12_%"_s,
+                                        u"东莞市华7%"_s,
+                                        u"%无此户%"_s}) {
+                for (const QString &key : {u"%"_s, u"%按时%"_s, u"%107%"_s})
+                    searches.append({key, name});
+            }
+        }
+        for (const auto &[key, name] : std::as_const(searches)) {
+            const bool named = name != "%";
+            SqlQuery plain(f.db(),
+                           named ? DocumentLists::plainNamedOn(f.db(), documents)
+                                 : DocumentLists::plainOn(f.db(), documents));
+            plain.bind(":k", key);
+            if (named)
+                plain.bind(":party", name);
+            plain.exec();
             QStringList all;
             while (plain.next())
                 all << plain.value(0).toString();
             const int count = int(all.size());
-            if (key == "%")
+            if (key == "%" && !named)
                 QVERIFY2(count > 10000 + 2 * 24, qPrintable(documents.name));
             for (const int recNo : {0, 48, 5040, 9984, 10008, 10200, 100000}) {
                 ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
                 for (const QString &filter : documents.filters)
-                    values.append({filter, "%"});
+                    values.append({filter, filter == documents.party ? name : u"%"_s});
                 int found = 0;
                 const Common::DataPacket page
                     = f.list(documents.function, Common::Protocol::Op::List, values, &found);
                 const QStringList expected = all.mid(qMin(count / 24 * 24, recNo), 24);
-                const QString where = u"%1, %2 at %3"_s.arg(documents.name, key).arg(recNo);
+                const QString where
+                    = u"%1, %2, party %3 at %4"_s.arg(documents.name, key, name).arg(recNo);
                 QVERIFY2(LoggedInFixture::column(page, documents.number) == expected,
                          qPrintable(where));
                 // A page that is not full (the last, or one past the end) and a deep page are
