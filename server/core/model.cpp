@@ -350,10 +350,13 @@ void Model::openList(const Params &params,
     const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
     const auto openPage =
         [&](const QString &pageSql, QVariantMap pageValues, qint64 from, int rows, bool reversed) {
+            // A list in the order of its party's column reads the page from one group of rows.
+            const QString grouped
+                = fromEitherEnd ? ofPartyGroup(db(), pageSql, pageValues, from, rows) : pageSql;
             const QString keyed = fromEitherEnd && from >= KeysFirstRows
-                                      ? keysFirst(db(), pageSql, pageValues, from, rows)
-                                      : pageSql;
-            if (keyed != pageSql)
+                                      ? keysFirst(db(), grouped, pageValues, from, rows)
+                                      : grouped;
+            if (keyed != grouped)
                 from = 0;
             if (reversed)
                 shareQuery().openPageReversed(keyed, pageValues, from, rows);

@@ -516,6 +516,8 @@ const IndexEntry indexedColumns[] = {
     {"物料报损主表", "报损日期"},
     {"供应商报价主表", "报价日期"},
     {"付款主表", "付款日期"},
+    // The payment list sorts by supplier name, then number: each supplier's payments in order.
+    {"付款主表", "供应商,付款编号"},
     {"生产主表", "生产日期"},
     {"报损主表", "报损日期"},
     {"报价主表", "报价日期"},

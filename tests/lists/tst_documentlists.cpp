@@ -2,7 +2,10 @@
 #include "loggedinfixture.h"
 #include "testdatabase.h"
 
+#include <QSqlDriver>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace Server;
 
@@ -15,7 +18,8 @@ class DocumentListsTest : public QObject
 private slots:
     // Every page of every document list, searched or not, at its start, in its middle, at the
     // last row read from its start (DeepRows), past it (read from the list's end), at its last
-    // page and past its end, is what plain LIKE over the same rows in the same order gives (ILIKE
+    // page and past its end, and across the end of the payments without a known supplier (first
+    // on SQLite, last on PostgreSQL), is what plain LIKE over the same rows in the same order gives (ILIKE
     // on PostgreSQL), with its count (on PostgreSQL that of a page that is not full). 10,600
     // documents (DocumentLists tells their days, parties and lines), so that the list and its
     // searches of many rows reach past DeepRows; searches of a number prefix every row holds, a
@@ -58,7 +62,7 @@ private slots:
             const int count = int(all.size());
             if (key == "%")
                 QVERIFY2(count > 10000 + 2 * 24, qPrintable(documents.name));
-            for (const int recNo : {0, 48, 5040, 9984, 10008, 10200, 100000}) {
+            for (const int recNo : {0, 48, 240, 5040, 9984, 10008, 10200, 10320, 100000}) {
                 ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
                 for (const QString &filter : documents.filters)
                     values.append({filter, "%"});
@@ -75,6 +79,56 @@ private slots:
                          qPrintable(where));
             }
         }
+    }
+
+    void pagesReadNoWholeList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("recNo");
+        // Payments in their suppliers' order: pages of those without a known supplier (a 41st,
+        // first on SQLite).
+        QTest::newRow("supplier payments, first page") << u"supplier payments"_s << 0;
+        QTest::newRow("supplier payments, page 3") << u"supplier payments"_s << 48;
+    }
+    // On SQLite an unsearched page of a list walks the list's order through indexes: it neither
+    // sorts nor tests every document (10,600) for a page near the start of the list.
+    void pagesReadNoWholeList()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, recNo);
+        const auto list
+            = std::find_if(DocumentLists::lists().cbegin(),
+                           DocumentLists::lists().cend(),
+                           [&name](const DocumentLists::List &l) { return l.name == name; });
+        QVERIFY(list != DocumentLists::lists().cend());
+        constexpr int Documents = 10600;
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        ClientRequest::Values values{{"RecNo", recNo}, {"sKey", "%"}};
+        for (const QString &filter : list->filters)
+            values.append({filter, "%"});
+        // The call runs on the connection the session holds now.
+        sqlite3 *handle
+            = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
+        constexpr int Step = 100;
+        qint64 steps = 0;
+        sqlite3_progress_handler(
+            handle,
+            Step,
+            [](void *counted) {
+                ++*static_cast<qint64 *>(counted);
+                return 0;
+            },
+            &steps);
+        int found = 0;
+        const Common::DataPacket page
+            = f.list(list->function, Common::Protocol::Op::List, values, &found);
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        QCOMPARE(page.rows().size(), 24);
+        QVERIFY2(steps * Step < 10 * Documents, qPrintable(u"%1 instructions"_s.arg(steps * Step)));
     }
 };
 
