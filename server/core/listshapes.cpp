@@ -274,16 +274,17 @@ bool leadsAnIndex(const QString &table, const QString &column)
 // rows that pass the filter, less those found beforehand by a walk of H's index of c in its order
 // whose c is not in P (few, or none), except where the filter's set of a search's matches (a
 // union in brackets) drives the count: the walk would read the whole index for a few matches.
-// Any other statement is counted as it stands. A count of the first kind whose filter compares
-// no column at all reads only H's column c and P's key: on SQLite it reads keys only when c is one
-// of H's columns whose changes are counted with its keys (Schema::keyChangeColumns), on
-// PostgreSQL when an index of H begins with c.
+// The same list with a left join in place of the inner join counts H's rows alone, those that
+// pass the filter. Any other statement is counted as it stands. A count of the first kind whose
+// filter compares no column at all reads only H's column c and P's key: on SQLite it reads keys
+// only when c is one of H's columns whose changes are counted with its keys
+// (Schema::keyChangeColumns), on PostgreSQL when an index of H begins with c.
 CountStatement countStatementOf(const QString &filtered, bool sqlite)
 {
     static const QRegularExpression joined(
         QStringLiteral(
-            "^select (?:(?! from ).)+ from (\\w+) as (\\w+) inner join (\\w+) as (\\w+) on "
-            "(\\w+)\\.(\\w+)=(\\w+)\\.(\\w+) where (.*)$"),
+            "^select (?:(?! from ).)+ from (\\w+) as (\\w+) (?:inner|left) join (\\w+) as (\\w+) "
+            "on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+) where (.*)$"),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = joined.match(filtered.trimmed());
@@ -329,13 +330,19 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     const QString table = match.captured(3);
     if (!isKeyOf(table, key))
         return {plain};
+    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    const bool comparesNothing = noComparison.match(filter).hasMatch();
+    // A left join adds no row and takes none away: H's rows are counted alone, from its smallest
+    // index (SQLite read every row of H whole and looked its party up).
+    if (filtered.contains(QStringLiteral(" as %1 left join ").arg(header)))
+        return {QStringLiteral("select count(*) from %1 as %2 where %3")
+                    .arg(match.captured(1), header, filter),
+                comparesNothing ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
     if (sqlite && headerColumns && !matchesFirst)
         return {QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
                                "missing.rowid from %1 as missing where not exists (select 1 from "
                                "%5 as party where party.%4=missing.%3)) and (%6)")
                     .arg(match.captured(1), header, column, key, table, filter)};
-    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
-    const bool comparesNothing = noComparison.match(filter).hasMatch();
     // PostgreSQL planned the test of P's key into the filter's scan: a search's estimate of many
     // matches made it walk H in the order of c through the index of c and read every row at
     // random. Behind OFFSET 0 the rows that pass the filter are found first, as the filter is best
@@ -441,32 +448,25 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
              || (match.captured(7) == header && match.captured(9) == party))
         || !isKeyOf(match.captured(4), partyKey))
         return {};
-    const QString tables = QStringLiteral("from %1 as %2 %4 join %3 as %5 on %6 where %7.%8 %9 ");
-    const QString filter = QStringLiteral("and (%1) ").arg(match.captured(11));
+    const auto tables = [&](const QString &join) {
+        return QStringLiteral("from %1 as %2 %3 join %4 as %5 on %6 where ")
+            .arg(match.captured(2), header, join, match.captured(4), party, match.captured(6));
+    };
+    const QString filter = QStringLiteral(" and (%1) ").arg(match.captured(11));
     const QString column = partyTerm.captured(2);
+    const QString partyColumn = match.captured(7) == party ? match.captured(10) : match.captured(8);
     const bool descending = partyTerm.captured(3).compare(u"desc", Qt::CaseInsensitive) == 0;
+    // The test of the party's column as a value of each row: PostgreSQL estimated one row without
+    // it from the column's statistics and sorted the whole list for the page.
+    const QString unnamed
+        = QStringLiteral("(select named.%1 from %2 as named where named.%3=%4.%5) is null")
+              .arg(column, match.captured(4), partyKey, header, partyColumn);
     return {match.captured(1),
             header + QLatin1Char('.') + keyTerm.captured(2),
-            tables.arg(match.captured(2),
-                       header,
-                       match.captured(4),
-                       QStringLiteral("inner"),
-                       party,
-                       match.captured(6),
-                       party,
-                       column,
-                       QStringLiteral("is not null"))
-                + filter + sql.mid(filtered.size()).trimmed(),
-            tables.arg(match.captured(2),
-                       header,
-                       match.captured(4),
-                       QStringLiteral("left"),
-                       party,
-                       match.captured(6),
-                       party,
-                       column,
-                       QStringLiteral("is null"))
-                + filter + QStringLiteral("order by ") + terms.last().trimmed(),
+            tables(QStringLiteral("inner")) + party + QLatin1Char('.') + column
+                + QStringLiteral(" is not null") + filter + sql.mid(filtered.size()).trimmed(),
+            tables(QStringLiteral("left")) + unnamed + filter + QStringLiteral("order by ")
+                + terms.last().trimmed(),
             sqlite != descending};
 }
 
@@ -474,9 +474,9 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
 
 // The statement of the page of rows rows from start of a list that partyGroupsOf splits, with
 // start moved to the group's own row: the group that holds the page, found by the count of the
-// first group's rows up to the page's end, which tells the rows before the second group where it
-// ends before; sql itself, with start as it is, where the page holds rows of both groups, and for
-// any other list.
+// first group's rows up to the page's end, in its order (it stops there), which tells the rows
+// before the second group where it ends before; sql itself, with start as it is, where the page holds rows of both
+// groups, and for any other list.
 QString
 ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64 &start, int rows)
 {

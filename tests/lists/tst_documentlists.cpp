@@ -85,17 +85,23 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("recNo");
+        // SQLite's instructions per document of the list that the page may run.
+        QTest::addColumn<int>("perDocument");
         // Payments in their suppliers' order: pages of those without a known supplier (a 41st,
         // first on SQLite).
-        QTest::newRow("supplier payments, first page") << u"supplier payments"_s << 0;
-        QTest::newRow("supplier payments, page 3") << u"supplier payments"_s << 48;
+        QTest::newRow("supplier payments, first page") << u"supplier payments"_s << 0 << 10;
+        QTest::newRow("supplier payments, page 3") << u"supplier payments"_s << 48 << 10;
+        // A list that joins its party (left) counts its documents alone for its last page.
+        QTest::newRow("customer receipts, last page") << u"customer receipts"_s << 100000 << 3;
     }
     // On SQLite an unsearched page of a list walks the list's order through indexes: it neither
-    // sorts nor tests every document (10,600) for a page near the start of the list.
+    // sorts nor tests every document (10,600) for a page near the start of the list, nor reads
+    // every document whole to count them for the last page.
     void pagesReadNoWholeList()
     {
         QFETCH(QString, name);
         QFETCH(int, recNo);
+        QFETCH(int, perDocument);
         const auto list
             = std::find_if(DocumentLists::lists().cbegin(),
                            DocumentLists::lists().cend(),
@@ -127,8 +133,9 @@ private slots:
         const Common::DataPacket page
             = f.list(list->function, Common::Protocol::Op::List, values, &found);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-        QCOMPARE(page.rows().size(), 24);
-        QVERIFY2(steps * Step < 10 * Documents, qPrintable(u"%1 instructions"_s.arg(steps * Step)));
+        QVERIFY(!page.rows().isEmpty());
+        QVERIFY2(steps * Step < perDocument * Documents,
+                 qPrintable(u"%1 instructions"_s.arg(steps * Step)));
     }
 };
 
