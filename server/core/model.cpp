@@ -356,12 +356,19 @@ void Model::openList(const Params &params,
             const QString keyed = fromEitherEnd && from >= KeysFirstRows
                                       ? keysFirst(db(), grouped, pageValues, from, rows)
                                       : grouped;
-            if (keyed != grouped)
-                from = 0;
-            if (reversed)
-                shareQuery().openPageReversed(keyed, pageValues, from, rows);
-            else
-                shareQuery().openPage(keyed, pageValues, from, rows);
+            const auto open = [&] {
+                if (reversed)
+                    shareQuery().openPageReversed(keyed, pageValues, from, rows);
+                else
+                    shareQuery().openPage(keyed, pageValues, from, rows);
+            };
+            if (keyed == grouped) {
+                open();
+                return;
+            }
+            // A walk of the keys as deep as this one is cheaper than a worker's start.
+            from = 0;
+            db().withoutParallelWorkers(open);
         };
     // The count of the same statement, without its order, up to the limit of a search's matches
     // counted for the page (limited says whether it has one), taken once, when first needed.

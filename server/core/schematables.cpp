@@ -477,8 +477,10 @@ const IndexEntry indexedColumns[] = {
     {"物料进仓明细", "物料编号"},
     {"物料退货明细", "退货单号"},
     {"物料退货明细", "进仓单号,物料编号"},
-    {"物料转移明细", "转移单号"},
-    {"物料报损明细", "报损单号"},
+    // Transfers and write-offs list only documents with a line of a known item: the test of each
+    // document reads its line's item from the index alone.
+    {"物料转移明细", "转移单号,物料编号"},
+    {"物料报损明细", "报损单号,物料编号"},
     {"供应商报价明细", "报价单号"},
     {"付款明细", "付款编号"},
     {"配方明细", "序号"},
