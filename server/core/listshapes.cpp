@@ -474,8 +474,8 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
 
 // The statement of the page of rows rows from start of a list that partyGroupsOf splits, with
 // start moved to the group's own row: the group that holds the page, found by the count of the
-// first group's rows up to the page's end, in its order (it stops there), which tells the rows
-// before the second group where it ends before; sql itself, with start as it is, where the page holds rows of both
+// first group's rows up to the page's end, in its order (it stops there), or of all of them (see
+// below), which tells the rows before the second group where it ends before; sql itself, with start as it is, where the page holds rows of both
 // groups, and for any other list.
 QString
 ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64 &start, int rows)
@@ -485,12 +485,23 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
         return sql;
     const QString &first = groups.unnamedFirst ? groups.unnamed : groups.named;
     const QString &second = groups.unnamedFirst ? groups.named : groups.unnamed;
-    SqlQuery counted(db,
-                     QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) as page")
-                         .arg(groups.key, first)
-                         .arg(start + rows));
-    const qint64 firstRows = counted.bind(boundIn(first, values)).scalar().toLongLong();
-    if (firstRows == start + rows)
+    const QVariantMap firstValues = boundIn(first, values);
+    // The rows without an X, first on SQLite, are few: past the first pages they are counted
+    // whole (kept while the tables do not change, Database::listCount()), where the walk to the
+    // page's end would read every row of H in the order of its key.
+    const qint64 firstRows
+        = groups.unnamedFirst && start >= KeysFirstRows
+              ? db.listCount(QStringLiteral("select count(*) from (select %1 %2) as listed")
+                                 .arg(groups.key, withoutFinalOrder(first)),
+                             firstValues)
+              : SqlQuery(db,
+                         QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) as page")
+                             .arg(groups.key, first)
+                             .arg(start + rows))
+                    .bind(firstValues)
+                    .scalar()
+                    .toLongLong();
+    if (firstRows >= start + rows)
         return QStringLiteral("select %1 %2").arg(groups.columns, first);
     if (firstRows > start)
         return sql;
