@@ -16,17 +16,18 @@ class DocumentListsTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Every page of every document list, searched or not, at its start, in its middle, at the
-    // last row read from its start (DeepRows), past it (read from the list's end), at its last
-    // page and past its end, is what plain LIKE over the same rows in the same order gives (ILIKE
-    // on PostgreSQL), with its count (on PostgreSQL that of a page that is not full). 10,600
-    // documents (DocumentLists tells their days, parties and lines), so that the list and its
-    // searches of many rows reach past DeepRows; searches of a number prefix every row holds, a
-    // remark word of most rows and of few, an item code, a run of numbers and item codes alike, a
-    // colour of the lines, the parties' texts of many documents and of few, and nothing. A list
-    // filtered by its party's name is paged by a part of the name that every party holds, a city
-    // of most parties and one of few, a run with a wildcard of one character, a prefix, and
-    // nothing, each unsearched and with searches of most documents and of few.
+    // Every page of every document list, searched or not, at its start, in its middle, at the last
+    // row read from its start (DeepRows), past it (read from the list's end), at its last page and
+    // past its end, and across the end of the payments without a known supplier (first on SQLite,
+    // last on PostgreSQL), is what plain LIKE over the same rows in the same order gives (ILIKE on
+    // PostgreSQL), with its count (on PostgreSQL that of a page that is not full). 10,600 documents
+    // (DocumentLists tells their days, parties and lines), so that the list and its searches of
+    // many rows reach past DeepRows; searches of a number prefix every row holds, a remark word of
+    // most rows and of few, an item code, a run of numbers and item codes alike, a colour of the
+    // lines, the parties' texts of many documents and of few, and nothing. A list filtered by its
+    // party's name is paged by a part of the name that every party holds, a city of most parties
+    // and one of few, a run with a wildcard of one character, a prefix, and nothing, each
+    // unsearched and with searches of most documents and of few.
     void pagesAsLike_data()
     {
         TestDatabases::addColumn();
@@ -96,7 +97,7 @@ private slots:
             const int count = int(all.size());
             if (key == "%" && !named)
                 QVERIFY2(count > 10000 + 2 * 24, qPrintable(documents.name));
-            for (const int recNo : {0, 48, 5040, 9984, 10008, 10200, 100000}) {
+            for (const int recNo : {0, 48, 240, 5040, 9984, 10008, 10200, 10320, 100000}) {
                 ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
                 for (const QString &filter : documents.filters)
                     values.append({filter, filter == documents.party ? name : u"%"_s});
@@ -116,34 +117,50 @@ private slots:
         }
     }
 
-    void newSearchOfPartiesReadsNoWholeList_data()
+    void pagesReadNoWholeList_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QStringList>("keys");
-        // A twentieth of the parties, by the city in their names or the area code of their
-        // phones, and one party, by its name or phone.
-        const QStringList names{u"%佛山%"_s, u"%华123%"_s};
-        const QStringList phones{"%0757-%", "%80000123%"};
-        QTest::newRow("purchase receipts") << u"purchase receipts"_s << names;
-        for (const char *name : {"customer receipts", "customer quotes", "supplier quotes"}) {
-            QTest::newRow(name) << QString::fromUtf8(name) << phones;
-        }
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("recNo");
+        // SQLite's instructions per document of the list that the page may run.
+        QTest::addColumn<int>("perDocument");
+        // New searches of the lists that search their party's columns, first pages: a twentieth
+        // of the parties, by the city in their names or the area code of their phones, and one
+        // party, by its name or phone.
+        const auto searches = [](const QString &name, const QStringList &keys) {
+            for (const QString &key : keys)
+                QTest::addRow("%s, %s", qPrintable(name), qPrintable(key))
+                    << name << key << 0 << 10;
+        };
+        searches(u"purchase receipts"_s, {u"%佛山%"_s, u"%华123%"_s});
+        for (const QString &name :
+             {u"customer receipts"_s, u"customer quotes"_s, u"supplier quotes"_s})
+            searches(name, {"%0757-%", "%80000123%"});
+        // Payments in their suppliers' order: pages of those without a known supplier (a 41st,
+        // first on SQLite).
+        QTest::newRow("supplier payments, first page") << u"supplier payments"_s << "%" << 0 << 10;
+        QTest::newRow("supplier payments, page 3") << u"supplier payments"_s << "%" << 48 << 10;
+        // A list that joins its party (left) counts its documents alone for its last page.
+        QTest::newRow("customer receipts, last page")
+            << u"customer receipts"_s << "%" << 100000 << 3;
     }
-    // On SQLite the first page of a new search of a list that searches its party's columns
-    // neither counts the list nor tests every document (10,600, about 35 or 520 of which
-    // match): the documents of the parties found through their search tables drive the page
-    // where they are few, and a walk of the list's order finds it where they are many. SQLite's
-    // instructions run for the call are counted: a pass over every document runs 12 to 30 each,
-    // the page about 1 to 2.5. (Payments, ordered by the supplier's name, which no index serves,
-    // sort every payment for any page and are searched by plain LIKE.)
-    void newSearchOfPartiesReadsNoWholeList()
+    // On SQLite a page of a list neither sorts nor tests every document (10,600) where the page
+    // needs few, nor reads every document whole to count them for the last page. The first page
+    // of a new search of a list that searches its party's columns (about 35 or 520 documents
+    // match) is driven by the documents of the parties found through their search tables where
+    // they are few, and found by a walk of the list's order where they are many; an unsearched
+    // page walks the list's order through indexes. SQLite's instructions run for the call are
+    // counted: a pass over every document runs 12 to 30 each, a page about 1 to 2.5.
+    void pagesReadNoWholeList()
     {
         QFETCH(QString, name);
-        QFETCH(QStringList, keys);
+        QFETCH(QString, key);
+        QFETCH(int, recNo);
+        QFETCH(int, perDocument);
         const auto list
             = std::find_if(DocumentLists::lists().cbegin(),
                            DocumentLists::lists().cend(),
-                           [&](const DocumentLists::List &l) { return l.name == name; });
+                           [&name](const DocumentLists::List &l) { return l.name == name; });
         QVERIFY(list != DocumentLists::lists().cend());
         constexpr int Documents = 10600;
         constexpr DocumentLists::Sizes sizes{
@@ -151,31 +168,29 @@ private slots:
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
         DocumentLists::fillParties(f.db(), sizes);
         DocumentLists::fillList(f.db(), *list, Documents, sizes);
-        for (const QString &key : std::as_const(keys)) {
-            ClientRequest::Values values{{"RecNo", 0}, {"sKey", key}};
-            for (const QString &filter : list->filters)
-                values.append({filter, "%"});
-            // The call runs on the connection the session holds now.
-            sqlite3 *handle
-                = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
-            constexpr int Step = 100;
-            qint64 steps = 0;
-            sqlite3_progress_handler(
-                handle,
-                Step,
-                [](void *counted) {
-                    ++*static_cast<qint64 *>(counted);
-                    return 0;
-                },
-                &steps);
-            int found = 0;
-            const Common::DataPacket page
-                = f.list(list->function, Common::Protocol::Op::List, values, &found);
-            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-            QVERIFY2(page.rows().size() > 0, qPrintable(key));
-            QVERIFY2(steps * Step < 10 * Documents,
-                     qPrintable(u"%1: %2 instructions"_s.arg(key).arg(steps * Step)));
-        }
+        ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+        for (const QString &filter : list->filters)
+            values.append({filter, "%"});
+        // The call runs on the connection the session holds now.
+        sqlite3 *handle
+            = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
+        constexpr int Step = 100;
+        qint64 steps = 0;
+        sqlite3_progress_handler(
+            handle,
+            Step,
+            [](void *counted) {
+                ++*static_cast<qint64 *>(counted);
+                return 0;
+            },
+            &steps);
+        int found = 0;
+        const Common::DataPacket page
+            = f.list(list->function, Common::Protocol::Op::List, values, &found);
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        QVERIFY(!page.rows().isEmpty());
+        QVERIFY2(steps * Step < perDocument * Documents,
+                 qPrintable(u"%1 instructions"_s.arg(steps * Step)));
     }
 };
 
