@@ -60,16 +60,18 @@ QString foundNumbers(Database &db,
                           list.table,
                           matchesOf(db, list.table, columns, QStringLiteral("kh"), key, values));
     }
-    found << QStringLiteral("select line.%1 from %2 as line where line.物料编号 in (select "
-                            "item.物料编号 from 物料仓库主表 as item where %3)")
-                 .arg(number,
-                      list.lines,
-                      matchesOf(db,
-                                QStringLiteral("物料仓库主表"),
-                                list.itemColumns,
-                                QStringLiteral("ki"),
-                                key,
-                                values));
+    if (!list.itemColumns.isEmpty()) {
+        found << QStringLiteral("select line.%1 from %2 as line where line.物料编号 in (select "
+                                "item.物料编号 from 物料仓库主表 as item where %3)")
+                     .arg(number,
+                          list.lines,
+                          matchesOf(db,
+                                    QStringLiteral("物料仓库主表"),
+                                    list.itemColumns,
+                                    QStringLiteral("ki"),
+                                    key,
+                                    values));
+    }
     return found.join(joiner);
 }
 
@@ -133,6 +135,8 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     // documents of a common search, by walking the list's order: both test the search on each
     // header in turn.
     if (!db.isSQLite() || !key.startsWith(QLatin1Char('%'))) {
+        if (list.itemColumns.isEmpty())
+            return required + ListFilters::anyLike(db, list.columns, key, values);
         const QString items
             = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("ki"));
         const QString header = ListFilters::anyLike(db, list.columns, key, values);
@@ -158,6 +162,8 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     // documents match: "(numbers found and (header or lines))", which the paging splits.
     const QString header
         = ListFilters::anyLike(db, list.columns, key, values, QStringLiteral("kw"));
+    if (list.itemColumns.isEmpty())
+        return required + QStringLiteral("(%1 and %2)").arg(found, header);
     const QString items
         = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("kwi"));
     return required

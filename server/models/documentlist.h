@@ -23,7 +23,8 @@ struct DocumentList
     QStringList columns;
     // The lines table, searched through its items (物料仓库主表 as item) for the key.
     QString lines;
-    // Columns of the lines' items ("item.货号", "item.颜色") compared with the search key.
+    // Columns of the lines' items ("item.货号", "item.颜色") compared with the search key; none
+    // where the list does not search its lines.
     QStringList itemColumns;
     // Only documents with a line are listed.
     bool linesRequired = false;

@@ -2,7 +2,10 @@
 #include "loggedinfixture.h"
 #include "testdatabase.h"
 
+#include <QSqlDriver>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace Server;
 
@@ -75,6 +78,62 @@ private slots:
                          qPrintable(where));
             }
         }
+    }
+
+    void newSearchReadsFewDocuments_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // Nothing, the remark word of one document in 997 and one item's code.
+        for (const char *name : {"stocktakes", "production write-offs"}) {
+            for (const char *key : {"%无此单%", "%加急%", "%PR-1007%"}) {
+                QTest::addRow("%s %s", name, key)
+                    << QString::fromUtf8(name) << QString::fromUtf8(key);
+            }
+        }
+    }
+    // On SQLite the first page of a new search of a list whose search finds few of its 10,600
+    // documents reads those through the search tables, without a count or a test of every
+    // document: SQLite's instructions run for the call are counted, 12 to 30 a document for a
+    // pass over them all (stocktakes, searched by their item's columns, and production
+    // write-offs, searched by plain LIKE, each walked every document to find none).
+    void newSearchReadsFewDocuments()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        const auto list
+            = std::find_if(DocumentLists::lists().cbegin(),
+                           DocumentLists::lists().cend(),
+                           [&](const DocumentLists::List &l) { return l.name == name; });
+        QVERIFY(list != DocumentLists::lists().cend());
+        constexpr int Documents = 10600;
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        // With the statistics of its tables, which let SQLite walk the stocktakes in the order of
+        // their items' codes instead of sorting them all.
+        f.db().exec(u"analyze"_s);
+        ClientRequest::Values values{{"RecNo", 0}, {"sKey", key}};
+        for (const QString &filter : list->filters)
+            values.append({filter, "%"});
+        // The call runs on the connection the session holds now.
+        sqlite3 *handle
+            = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
+        constexpr int Step = 100;
+        qint64 steps = 0;
+        sqlite3_progress_handler(
+            handle,
+            Step,
+            [](void *counted) {
+                ++*static_cast<qint64 *>(counted);
+                return 0;
+            },
+            &steps);
+        f.list(list->function, Common::Protocol::Op::List, values);
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        QVERIFY2(steps * Step < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(steps * Step)));
     }
 };
 
