@@ -94,29 +94,70 @@ private slots:
     }
     // On SQLite the first page of a new search of a list whose search finds few of its 10,600
     // documents reads those through the search tables, without a count or a test of every
-    // document: SQLite's instructions run for the call are counted, 12 to 30 a document for a
-    // pass over them all (stocktakes, searched by their item's columns, and production
-    // write-offs, searched by plain LIKE, each walked every document to find none).
+    // document: a pass over them all runs 12 to 30 instructions a document (stocktakes, searched
+    // by their item's columns, and production write-offs, searched by plain LIKE, each walked
+    // every document to find none).
     void newSearchReadsFewDocuments()
     {
         QFETCH(QString, name);
         QFETCH(QString, key);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        const qint64 run = instructionsOf(f, *list, key, 0);
+        QVERIFY2(run < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+    // On SQLite the count of production orders, joined to their formula and their customer, is
+    // kept while no key of theirs changes, as that of a list of one party is: the last page
+    // after another user changed an order's remark reads that page alone (it counted every order
+    // with its formula and customer again).
+    void lastPageKeepsItsCount()
+    {
+        const DocumentLists::List *list = listNamed(u"production orders"_s);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        constexpr int PastTheEnd = 100000000;
+        instructionsOf(f, *list, "%", PastTheEnd);
+        f.exec(
+            u"update 生产主表 set 备注=备注 where 生产单号=(select min(生产单号) from 生产主表)"_s);
+        const qint64 run = instructionsOf(f, *list, "%", PastTheEnd);
+        QVERIFY2(run < 2 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+private:
+    static constexpr int Documents = 10600;
+
+    static const DocumentLists::List *listNamed(const QString &name)
+    {
         const auto list
             = std::find_if(DocumentLists::lists().cbegin(),
                            DocumentLists::lists().cend(),
                            [&](const DocumentLists::List &l) { return l.name == name; });
-        QVERIFY(list != DocumentLists::lists().cend());
-        constexpr int Documents = 10600;
+        return list != DocumentLists::lists().cend() ? &*list : nullptr;
+    }
+
+    // Documents of the list with their parties, and the statistics of their tables, which let
+    // SQLite walk the stocktakes in the order of their items' codes instead of sorting them all.
+    static void fill(LoggedInFixture &f, const DocumentLists::List &list)
+    {
         constexpr DocumentLists::Sizes sizes{
             .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
-        LoggedInFixture f(TestDatabases::fresh("sqlite"));
         DocumentLists::fillParties(f.db(), sizes);
-        DocumentLists::fillList(f.db(), *list, Documents, sizes);
-        // With the statistics of its tables, which let SQLite walk the stocktakes in the order of
-        // their items' codes instead of sorting them all.
+        DocumentLists::fillList(f.db(), list, Documents, sizes);
         f.db().exec(u"analyze"_s);
-        ClientRequest::Values values{{"RecNo", 0}, {"sKey", key}};
-        for (const QString &filter : list->filters)
+    }
+
+    // The instructions SQLite runs for the page at recNo of the list searched for key.
+    static qint64 instructionsOf(LoggedInFixture &f,
+                                 const DocumentLists::List &list,
+                                 const QString &key,
+                                 int recNo)
+    {
+        ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+        for (const QString &filter : list.filters)
             values.append({filter, "%"});
         // The call runs on the connection the session holds now.
         sqlite3 *handle
@@ -131,9 +172,9 @@ private slots:
                 return 0;
             },
             &steps);
-        f.list(list->function, Common::Protocol::Op::List, values);
+        f.list(list.function, Common::Protocol::Op::List, values);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-        QVERIFY2(steps * Step < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(steps * Step)));
+        return steps * Step;
     }
 };
 
