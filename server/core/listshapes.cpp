@@ -286,17 +286,18 @@ bool comparesNothing(const QString &filter)
 }
 
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k inner join Q as c on
-// a.d=c.m ... where <filter>" of two parties or more, each met by its primary key, whose filter
-// names no party's column (nor groups or unites), counted as countStatementOf counts a list of
-// one party: the rows of H that pass the filter and whose columns are keys of their parties. On
-// SQLite a filter that compares nothing reads keys only where every such column's changes are
-// counted with H's keys, so that the count is kept while no key changes. Any other statement is
+// a.d=c.m ... where <filter>" of two parties or more, each met by its primary key, or of none,
+// whose filter names no party's column (nor groups or unites), counted as countStatementOf counts
+// a list of one party: the rows of H that pass the filter and whose columns are keys of their
+// parties. On SQLite a filter that compares nothing reads keys only where every such column's
+// changes are counted with H's keys (a list of H alone then counts H's rows, which only an insert
+// or a delete changes), so that the count is kept while no key changes. Any other statement is
 // counted as it stands.
 CountStatement partiesCountOf(const QString &filtered, bool sqlite)
 {
     static const QRegularExpression joined(
-        QStringLiteral("^select (?:(?! from ).)+ from (\\w+) as (\\w+) ((?:inner join \\w+ as "
-                       "\\w+ on \\w+\\.\\w+=\\w+\\.\\w+ )+)where (.*)$"),
+        QStringLiteral("^select (?:(?! from ).)+ from (\\w+) as (\\w+)\\s+((?:inner join \\w+ as "
+                       "\\w+ on \\w+\\.\\w+=\\w+\\.\\w+\\s+)*)where (.*)$"),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression join(
@@ -339,6 +340,12 @@ CountStatement partiesCountOf(const QString &filtered, bool sqlite)
                           column,
                           key,
                           party.captured(1));
+    }
+    if (tests.isEmpty()) {
+        if (!sqlite)
+            return {plain};
+        return {QStringLiteral("select count(*) from %1 as %2 where %3").arg(table, header, filter),
+                keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
     }
     // PostgreSQL finds the rows that pass the filter first (behind OFFSET 0), as countStatementOf
     // does for one party.

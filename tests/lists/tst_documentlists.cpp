@@ -109,22 +109,30 @@ private slots:
         QVERIFY2(run < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
-    // On SQLite the count of production orders, joined to their formula and their customer, is
-    // kept while no key of theirs changes, as that of a list of one party is: the last page
-    // after another user changed an order's remark reads that page alone (it counted every order
-    // with its formula and customer again).
+    void lastPageKeepsItsCount_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("production orders") << u"production orders"_s;
+        QTest::newRow("production write-offs") << u"production write-offs"_s;
+    }
+    // On SQLite the unsearched count of production orders, joined to their formula and their
+    // customer, and of production write-offs, a list of their headers alone, is kept while no
+    // key of theirs changes, as that of a list of one party is: the last page after another user
+    // changed a document's remark reads that page alone (it counted every document again, the
+    // orders with their formula and customer).
     void lastPageKeepsItsCount()
     {
-        const DocumentLists::List *list = listNamed(u"production orders"_s);
+        QFETCH(QString, name);
+        const DocumentLists::List *list = listNamed(name);
         QVERIFY(list);
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
         fill(f, *list);
         constexpr int PastTheEnd = 100000000;
         instructionsOf(f, *list, "%", PastTheEnd);
-        f.exec(
-            u"update 生产主表 set 备注=备注 where 生产单号=(select min(生产单号) from 生产主表)"_s);
+        f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
+                                                                                  list->number));
         const qint64 run = instructionsOf(f, *list, "%", PastTheEnd);
-        QVERIFY2(run < 2 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+        QVERIFY2(run < Documents / 2, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
 private:
