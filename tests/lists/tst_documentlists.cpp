@@ -23,7 +23,10 @@ private slots:
     // documents (DocumentLists tells their days, parties and lines), so that the list and its
     // searches of many rows reach past DeepRows; searches of a number prefix every row holds, a
     // remark word of most rows and of few, an item code, a run of numbers and item codes alike, a
-    // colour of the lines, and nothing.
+    // colour of the lines, the parties' texts of many documents and of few, and nothing. A list
+    // filtered by its party's name is paged by a part of the name that every party holds, a city
+    // of most parties and one of few, a run with a wildcard of one character, a prefix, and
+    // nothing, each unsearched and with searches of most documents and of few.
     void pagesAsLike_data()
     {
         TestDatabases::addColumn();
@@ -47,29 +50,62 @@ private slots:
         // PostgreSQL plans from the statistics its autovacuum gathers after a bulk insert.
         if (f.db().isPostgres())
             f.db().exec(u"analyze"_s);
-        // %107% is held by numbers and by item codes both: a document may match twice.
-        QStringList keys{
-            "%", u"%按时%"_s, u"%加急%"_s, "%PR-107%", "%107%", u"%翠绿%"_s, u"%无此单%"_s};
+        // %107% is held by numbers and by item codes both: a document may match twice. The
+        // city and area code of a twentieth of the parties and one party's name and phone are
+        // found through the party's columns where a list searches them.
+        QStringList keys{"%",
+                         u"%按时%"_s,
+                         u"%加急%"_s,
+                         "%PR-107%",
+                         "%107%",
+                         u"%翠绿%"_s,
+                         u"%无此单%"_s,
+                         u"%佛山%"_s,
+                         "%0757-%",
+                         u"%华123%"_s,
+                         "%80000123%"};
         if (!documents.prefix.isEmpty())
             keys << documents.prefix + "10%";
-        for (const QString &key : std::as_const(keys)) {
-            SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), documents));
-            plain.bind(":k", key).exec();
+        // Each search, and the party's names each with a few searches.
+        QList<std::pair<QString, QString>> searches;
+        for (const QString &key : std::as_const(keys))
+            searches.append({key, "%"});
+        if (!documents.party.isEmpty()) {
+            for (const QString &name : {u"%市华%"_s,
+                                        u"%东莞市%"_s,
+                                        u"%佛山市%"_s,
+                                        u"%华12_%"_s,
+                                        u"东莞市华7%"_s,
+                                        u"%无此户%"_s}) {
+                for (const QString &key : {u"%"_s, u"%按时%"_s, u"%107%"_s})
+                    searches.append({key, name});
+            }
+        }
+        for (const auto &[key, name] : std::as_const(searches)) {
+            const bool named = name != "%";
+            SqlQuery plain(f.db(),
+                           named ? DocumentLists::plainNamedOn(f.db(), documents)
+                                 : DocumentLists::plainOn(f.db(), documents));
+            plain.bind(":k", key);
+            if (named)
+                plain.bind(":party", name);
+            plain.exec();
             QStringList all;
             while (plain.next())
                 all << plain.value(0).toString();
             const int count = int(all.size());
-            if (key == "%")
+            if (key == "%" && !named)
                 QVERIFY2(count > 10000 + 2 * 24, qPrintable(documents.name));
             for (const int recNo : {0, 48, 5040, 9984, 10008, 10200, 100000}) {
                 ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
                 for (const QString &filter : documents.filters)
-                    values.append({filter, "%"});
+                    values.append({filter, filter == documents.party ? name : u"%"_s});
                 int found = 0;
                 const Common::DataPacket page
                     = f.list(documents.function, Common::Protocol::Op::List, values, &found);
                 const QStringList expected = all.mid(qMin(count / 24 * 24, recNo), 24);
-                const QString where = u"%1, %2 at %3"_s.arg(documents.name, key).arg(recNo);
+                const QString where
+                    = u"%1, %2, party %3 at %4"_s.arg(documents.name, key, name).arg(recNo);
                 QVERIFY2(LoggedInFixture::column(page, documents.number) == expected,
                          qPrintable(where));
                 // A page that is not full (the last, or one past the end) and a deep page are
@@ -77,6 +113,45 @@ private slots:
                 QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
                          qPrintable(where));
             }
+        }
+    }
+
+    void newSearchOfPartiesReadsNoWholeList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("keys");
+        // A twentieth of the parties, by the city in their names or the area code of their
+        // phones, and one party, by its name or phone.
+        const QStringList names{u"%佛山%"_s, u"%华123%"_s};
+        const QStringList phones{"%0757-%", "%80000123%"};
+        QTest::newRow("purchase receipts") << u"purchase receipts"_s << names;
+        for (const char *name : {"customer receipts", "customer quotes", "supplier quotes"}) {
+            QTest::newRow(name) << QString::fromUtf8(name) << phones;
+        }
+    }
+    // On SQLite the first page of a new search of a list that searches its party's columns
+    // neither counts the list nor tests every document (10,600, about 35 or 520 of which
+    // match): the documents of the parties found through their search tables drive the page
+    // where they are few, and a walk of the list's order finds it where they are many. SQLite's
+    // instructions run for the call are counted: a pass over every document runs 12 to 30 each,
+    // the page about 1 to 2.5. (Payments, ordered by the supplier's name, which no index serves,
+    // sort every payment for any page and are searched by plain LIKE.)
+    void newSearchOfPartiesReadsNoWholeList()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, keys);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        for (const QString &key : std::as_const(keys)) {
+            int rows = 0;
+            const qint64 run = instructionsOf(f, *list, key, 0, &rows);
+            QVERIFY2(rows > 0, qPrintable(key));
+            QVERIFY2(run < 10 * Documents, qPrintable(u"%1: %2 instructions"_s.arg(key).arg(run)));
         }
     }
 
@@ -158,11 +233,13 @@ private:
         f.db().exec(u"analyze"_s);
     }
 
-    // The instructions SQLite runs for the page at recNo of the list searched for key.
+    // The instructions SQLite runs for the page at recNo of the list searched for key, and the
+    // page's rows.
     static qint64 instructionsOf(LoggedInFixture &f,
                                  const DocumentLists::List &list,
                                  const QString &key,
-                                 int recNo)
+                                 int recNo,
+                                 int *rows = nullptr)
     {
         ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
         for (const QString &filter : list.filters)
@@ -180,8 +257,10 @@ private:
                 return 0;
             },
             &steps);
-        f.list(list.function, Common::Protocol::Op::List, values);
+        const Common::DataPacket page = f.list(list.function, Common::Protocol::Op::List, values);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        if (rows)
+            *rows = int(page.rows().size());
         return steps * Step;
     }
 };
