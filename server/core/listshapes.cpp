@@ -280,6 +280,90 @@ bool leadsAnIndex(const QString &table, const QString &column)
     });
 }
 
+// Whether a list's filter compares no column at all (every filter given "%").
+bool comparesNothing(const QString &filter)
+{
+    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    return noComparison.match(filter).hasMatch();
+}
+
+// The rows of a list "select ... from H as a inner join P as b on a.c=b.k inner join Q as c on
+// a.d=c.m ... where <filter>" of two parties or more, each met by its primary key, or of none,
+// whose filter names no party's column (nor groups or unites), counted as countStatementOf counts
+// a list of one party: the rows of H that pass the filter and whose columns are keys of their
+// parties. On SQLite a filter that compares nothing reads keys only where every such column's
+// changes are counted with H's keys (a list of H alone then counts H's rows, which only an insert
+// or a delete changes), so that the count is kept while no key changes. Any other statement is
+// counted as it stands.
+CountStatement partiesCountOf(const QString &filtered, bool sqlite)
+{
+    static const QRegularExpression joined(
+        QStringLiteral("^select (?:(?! from ).)+ from (\\w+) as (\\w+)\\s+((?:inner join \\w+ as "
+                       "\\w+ on \\w+\\.\\w+=\\w+\\.\\w+\\s+)*)where (.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression join(
+        QStringLiteral("inner join (\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression grouped(
+        QStringLiteral("^select\\s+distinct\\b|\\b(group|having|union|limit)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
+    const QRegularExpressionMatch match = joined.match(filtered.trimmed());
+    if (!match.hasMatch() || grouped.match(filtered).hasMatch())
+        return {plain};
+    const QString table = match.captured(1);
+    const QString header = match.captured(2);
+    const QString filter = match.captured(4);
+    QStringList aliases;
+    for (auto it = anyColumn.globalMatch(filter); it.hasNext();)
+        aliases << it.next().captured(1);
+    const Schema::TableDef *headerDef = tableDefOf(table);
+    bool keysOnly = sqlite && comparesNothing(filter) && headerDef;
+    QStringList columns;
+    QStringList tests;
+    for (auto it = join.globalMatch(match.captured(3)); it.hasNext();) {
+        const QRegularExpressionMatch party = it.next();
+        const QString alias = party.captured(2);
+        const bool partyLeft = party.captured(3) == alias && party.captured(5) == header;
+        if (!partyLeft && (party.captured(3) != header || party.captured(5) != alias))
+            return {plain};
+        const QString column = party.captured(partyLeft ? 6 : 4);
+        const QString key = party.captured(partyLeft ? 4 : 6);
+        if (!isKeyOf(party.captured(1), key) || aliases.contains(alias, Qt::CaseInsensitive))
+            return {plain};
+        keysOnly = keysOnly
+                   && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
+        columns << header + QLatin1Char('.') + column;
+        tests << QStringLiteral("%1.%2 in (select %3 from %4)")
+                     .arg(sqlite ? header : QStringLiteral("passed"),
+                          column,
+                          key,
+                          party.captured(1));
+    }
+    if (tests.isEmpty()) {
+        if (!sqlite)
+            return {plain};
+        return {QStringLiteral("select count(*) from %1 as %2 where %3").arg(table, header, filter),
+                keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+    }
+    // PostgreSQL finds the rows that pass the filter first (behind OFFSET 0), as countStatementOf
+    // does for one party.
+    if (!sqlite)
+        return {QStringLiteral("select count(*) from (select %1 from %2 as %3 where %4 OFFSET 0) "
+                               "as passed where %5")
+                    .arg(columns.join(QLatin1Char(',')),
+                         table,
+                         header,
+                         filter,
+                         tests.join(QStringLiteral(" and ")))};
+    return {QStringLiteral("select count(*) from %1 as %2 where %3 and (%4)")
+                .arg(table, header, tests.join(QStringLiteral(" and ")), filter),
+            keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+}
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
 // filter names no column of b (its subqueries' own aliases aside), counted as the rows of H whose
 // c is a key of P: where k alone is P's primary key a row of H meets at most one row of P, so the
@@ -305,7 +389,7 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     const QRegularExpressionMatch match = joined.match(filtered.trimmed());
     const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
     if (!match.hasMatch())
-        return {plain};
+        return partiesCountOf(filtered, sqlite);
     const QString header = match.captured(2);
     const QString party = match.captured(4);
     QString column = match.captured(6);
@@ -345,14 +429,13 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     const QString table = match.captured(3);
     if (!isKeyOf(table, key))
         return {plain};
-    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
-    const bool comparesNothing = noComparison.match(filter).hasMatch();
     // A left join adds no row and takes none away: H's rows are counted alone, from its smallest
     // index (SQLite read every row of H whole and looked its party up).
     if (filtered.contains(QStringLiteral(" as %1 left join ").arg(header)))
         return {QStringLiteral("select count(*) from %1 as %2 where %3")
                     .arg(match.captured(1), header, filter),
-                comparesNothing ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+                comparesNothing(filter) ? Database::CountReads::KeysOnly
+                                        : Database::CountReads::AnyColumn};
     if (sqlite && headerColumns && !matchesFirst)
         return {QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
                                "missing.rowid from %1 as missing where not exists (select 1 from "
@@ -364,7 +447,7 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     // read, and only their c is tested. A filter that compares nothing counts the values of H's
     // index of c that meet P's key index, both read in their order (Database::listCount()).
     if (!sqlite) {
-        if (comparesNothing && leadsAnIndex(match.captured(1), column))
+        if (comparesNothing(filter) && leadsAnIndex(match.captured(1), column))
             return {QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from "
                                    "%5)")
                         .arg(match.captured(1), header, column, key, table),
@@ -375,7 +458,7 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     }
     const Schema::TableDef *headerDef = tableDefOf(match.captured(1));
     const bool keysOnly
-        = comparesNothing && headerDef
+        = comparesNothing(filter) && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
     // A set of matches drives the count: the unary + keeps the test of P's keys (every key of P)
     // from driving it instead.

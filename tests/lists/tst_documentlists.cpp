@@ -157,19 +157,107 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, recNo);
         QFETCH(int, perDocument);
-        const auto list
-            = std::find_if(DocumentLists::lists().cbegin(),
-                           DocumentLists::lists().cend(),
-                           [&name](const DocumentLists::List &l) { return l.name == name; });
-        QVERIFY(list != DocumentLists::lists().cend());
-        constexpr int Documents = 10600;
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
         constexpr DocumentLists::Sizes sizes{
             .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
         DocumentLists::fillParties(f.db(), sizes);
         DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        int rows = 0;
+        const qint64 run = instructionsOf(f, *list, key, recNo, &rows);
+        QVERIFY(rows > 0);
+        QVERIFY2(run < perDocument * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+    void newSearchReadsFewDocuments_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // Nothing, the remark word of one document in 997 and one item's code.
+        for (const char *name : {"stocktakes", "production write-offs"}) {
+            for (const char *key : {"%无此单%", "%加急%", "%PR-1007%"}) {
+                QTest::addRow("%s %s", name, key)
+                    << QString::fromUtf8(name) << QString::fromUtf8(key);
+            }
+        }
+    }
+    // On SQLite the first page of a new search of a list whose search finds few of its 10,600
+    // documents reads those through the search tables, without a count or a test of every
+    // document: a pass over them all runs 12 to 30 instructions a document (stocktakes, searched
+    // by their item's columns, and production write-offs, searched by plain LIKE, each walked
+    // every document to find none).
+    void newSearchReadsFewDocuments()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        const qint64 run = instructionsOf(f, *list, key, 0);
+        QVERIFY2(run < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+    void lastPageKeepsItsCount_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("production orders") << u"production orders"_s;
+        QTest::newRow("production write-offs") << u"production write-offs"_s;
+    }
+    // On SQLite the unsearched count of production orders, joined to their formula and their
+    // customer, and of production write-offs, a list of their headers alone, is kept while no
+    // key of theirs changes, as that of a list of one party is: the last page after another user
+    // changed a document's remark reads that page alone (it counted every document again, the
+    // orders with their formula and customer).
+    void lastPageKeepsItsCount()
+    {
+        QFETCH(QString, name);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        constexpr int PastTheEnd = 100000000;
+        instructionsOf(f, *list, "%", PastTheEnd);
+        f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
+                                                                                  list->number));
+        const qint64 run = instructionsOf(f, *list, "%", PastTheEnd);
+        QVERIFY2(run < Documents / 2, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+private:
+    static constexpr int Documents = 10600;
+
+    static const DocumentLists::List *listNamed(const QString &name)
+    {
+        const auto list
+            = std::find_if(DocumentLists::lists().cbegin(),
+                           DocumentLists::lists().cend(),
+                           [&](const DocumentLists::List &l) { return l.name == name; });
+        return list != DocumentLists::lists().cend() ? &*list : nullptr;
+    }
+
+    // Documents of the list with their parties, and the statistics of their tables, which let
+    // SQLite walk the stocktakes in the order of their items' codes instead of sorting them all.
+    static void fill(LoggedInFixture &f, const DocumentLists::List &list)
+    {
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), list, Documents, sizes);
+        f.db().exec(u"analyze"_s);
+    }
+
+    // The instructions SQLite runs for the page at recNo of the list searched for key, and the
+    // page's rows.
+    static qint64 instructionsOf(LoggedInFixture &f,
+                                 const DocumentLists::List &list,
+                                 const QString &key,
+                                 int recNo,
+                                 int *rows = nullptr)
+    {
         ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
-        for (const QString &filter : list->filters)
+        for (const QString &filter : list.filters)
             values.append({filter, "%"});
         // The call runs on the connection the session holds now.
         sqlite3 *handle
@@ -184,13 +272,11 @@ private slots:
                 return 0;
             },
             &steps);
-        int found = 0;
-        const Common::DataPacket page
-            = f.list(list->function, Common::Protocol::Op::List, values, &found);
+        const Common::DataPacket page = f.list(list.function, Common::Protocol::Op::List, values);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-        QVERIFY(!page.rows().isEmpty());
-        QVERIFY2(steps * Step < perDocument * Documents,
-                 qPrintable(u"%1 instructions"_s.arg(steps * Step)));
+        if (rows)
+            *rows = int(page.rows().size());
+        return steps * Step;
     }
 };
 
