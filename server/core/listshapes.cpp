@@ -189,6 +189,11 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
     return QString(sql).insert(set.capturedStart(), u'+');
 }
 
+namespace {
+QString hitsOfWalk(
+    bool sqlite, const QString &tables, const QString &filter, const QString &order, qint64 rows);
+} // namespace
+
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,
 // without a count, with values cut to it: the walk of the list's order with each header's test
 // where the first five pages' worth of rows hold the page (a word that most documents hold, whose
@@ -210,14 +215,15 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     const auto walkHolds = [&](qint64 rows) {
         if (!walk.hasMatch())
             return false;
-        SqlQuery probe(db,
-                       QStringLiteral("select count(*) from (select 1 from (select (%1) as hit "
-                                      "from %2 %3 limit %4) where hit limit %5)")
-                           .arg(filtered.mid(walk.capturedLength()),
+        SqlQuery probe(
+            db,
+            QStringLiteral("select count(*) from (select 1 from (%1) where hit limit %2)")
+                .arg(hitsOfWalk(db.isSQLite(),
                                 walk.captured(1),
-                                shapes.walked.mid(filtered.size()).trimmed())
-                           .arg(rows)
-                           .arg(end));
+                                filtered.mid(walk.capturedLength()),
+                                shapes.walked.mid(filtered.size()).trimmed(),
+                                rows))
+                .arg(end));
         return probe.bind(walkedValues).scalar().toLongLong() >= end;
     };
     constexpr qint64 NearPages = 5;
@@ -513,6 +519,8 @@ struct PartyGroups
     QString named;
     QString unnamed;
     bool unnamedFirst = false;
+    // The named group with P walked first (SQLite keeps a cross join's order of its loops).
+    QString namedFromParty;
 };
 
 PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
@@ -559,13 +567,35 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
     const QString unnamed
         = QStringLiteral("(select named.%1 from %2 as named where named.%3=%4.%5) is null")
               .arg(column, match.captured(4), partyKey, header, partyColumn);
+    const QString named = party + QLatin1Char('.') + column + QStringLiteral(" is not null")
+                          + filter + sql.mid(filtered.size()).trimmed();
     return {match.captured(1),
             header + QLatin1Char('.') + keyTerm.captured(2),
-            tables(QStringLiteral("inner")) + party + QLatin1Char('.') + column
-                + QStringLiteral(" is not null") + filter + sql.mid(filtered.size()).trimmed(),
+            tables(QStringLiteral("inner")) + named,
             tables(QStringLiteral("left")) + unnamed + filter + QStringLiteral("order by ")
                 + terms.last().trimmed(),
-            sqlite != descending};
+            sqlite != descending,
+            QStringLiteral("from %1 as %2 cross join %3 as %4 on %5 where ")
+                    .arg(match.captured(4), party, match.captured(2), header, match.captured(6))
+                + named};
+}
+
+// The first rows of the walk of a list "select ... from tables where filter order" with each
+// one's hit, the filter as its value: "select (filter) as hit from tables order limit rows", or,
+// where partyGroupsOf splits the list, the walk of its group of rows whose party has a name from
+// the party's index of that name (the list's order serves no index: its walk sorted every row,
+// and so did SQLite's plan of that group from the documents without the tables' statistics). The
+// few rows of the other group are left out: the walk only chooses the page's statement.
+QString hitsOfWalk(
+    bool sqlite, const QString &tables, const QString &filter, const QString &order, qint64 rows)
+{
+    const QString hit = QStringLiteral("(%1) as hit").arg(filter);
+    const PartyGroups groups
+        = partyGroupsOf(sqlite, QStringLiteral("select 1 from %1 where 1=1 %2").arg(tables, order));
+    const QString walk = groups.named.isEmpty()
+                             ? QStringLiteral("select %1 from %2 %3").arg(hit, tables, order)
+                             : QStringLiteral("select %1 %2").arg(hit, groups.namedFromParty);
+    return walk + QStringLiteral(" limit %1").arg(rows);
 }
 
 } // namespace

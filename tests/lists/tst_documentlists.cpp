@@ -136,6 +136,8 @@ private slots:
         for (const QString &name :
              {u"customer receipts"_s, u"customer quotes"_s, u"supplier quotes"_s})
             searches(name, {"%0757-%", "%80000123%"});
+        // Payments, a rare party: the walk of their order goes through their suppliers' index.
+        searches(u"supplier payments"_s, {"%80000123%"});
         // Payments in their suppliers' order: pages of those without a known supplier (a 41st,
         // first on SQLite).
         QTest::newRow("supplier payments, first page") << u"supplier payments"_s << "%" << 0 << 10;
