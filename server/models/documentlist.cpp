@@ -115,10 +115,10 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     for (const QString &column : list.columns)
         (column.startsWith(alias) ? own : party) << column;
     const QString required = list.linesRequired ? lines + QStringLiteral(" and ") : QString();
-    // PostgreSQL: a search that finds few documents (a word, an item) reads them by their
-    // numbers, where a walk of the list's order would test every document for its first page and
-    // a count would test them all.
-    if (db.isPostgres() && key.startsWith(QLatin1Char('%')) && party.isEmpty()) {
+    // PostgreSQL: a search that finds few documents (a word, an item, a number's prefix) reads
+    // them by their numbers, where a walk of the list's order would test every document for its
+    // first page and a count would test them all.
+    if (db.isPostgres() && party.isEmpty()) {
         QVariantMap found;
         const QString numbers
             = foundNumbers(db, list, own, key, QStringLiteral(" union all "), found);
@@ -129,10 +129,9 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
                          .arg(alias.chopped(1), rowsOf(list, numbers));
         }
     }
-    // A prefix (a number's) is held by most documents, and PostgreSQL finds them, and the many
-    // documents of a common search, by walking the list's order: both test the search on each
-    // header in turn.
-    if (!db.isSQLite() || !key.startsWith(QLatin1Char('%'))) {
+    // PostgreSQL finds the many documents of a common search by walking the list's order, testing
+    // the search on each header in turn.
+    if (!db.isSQLite()) {
         const QString items
             = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("ki"));
         const QString header = ListFilters::anyLike(db, list.columns, key, values);

@@ -2,7 +2,10 @@
 #include "loggedinfixture.h"
 #include "testdatabase.h"
 
+#include <QSqlDriver>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace Server;
 
@@ -20,7 +23,8 @@ private slots:
     // documents (DocumentLists tells their days, parties and lines), so that the list and its
     // searches of many rows reach past DeepRows; searches of a number prefix every row holds, a
     // remark word of most rows and of few, an item code, a run of numbers and item codes alike, a
-    // colour of the lines, and nothing.
+    // colour of the lines, a number's prefix held by one document (in lower case) and by none,
+    // and nothing.
     void pagesAsLike_data()
     {
         TestDatabases::addColumn();
@@ -47,8 +51,10 @@ private slots:
         // %107% is held by numbers and by item codes both: a document may match twice.
         QStringList keys{
             "%", u"%按时%"_s, u"%加急%"_s, "%PR-107%", "%107%", u"%翠绿%"_s, u"%无此单%"_s};
-        if (!documents.prefix.isEmpty())
-            keys << documents.prefix + "10%";
+        if (!documents.prefix.isEmpty()) {
+            keys << documents.prefix + "10%" << documents.prefix.toLower() + "1005123%"
+                 << documents.prefix + "1020%";
+        }
         for (const QString &key : std::as_const(keys)) {
             SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), documents));
             plain.bind(":k", key).exec();
@@ -74,6 +80,64 @@ private slots:
                 QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
                          qPrintable(where));
             }
+        }
+    }
+
+    void newSearchOfANumberReadsNoWholeList_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name :
+             {"deliveries", "customer returns", "supplier returns", "transfers", "write-offs"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    // On SQLite the first page of a new search of a number's prefix held by one document, or by
+    // none, neither counts the list nor tests every document (10,600): the documents found
+    // through the search tables drive the page (lists that do not search their numbers find
+    // none). SQLite's instructions run for the call are
+    // counted: a pass over every document runs more than ten each.
+    void newSearchOfANumberReadsNoWholeList()
+    {
+        QFETCH(QString, name);
+        const auto list
+            = std::find_if(DocumentLists::lists().cbegin(),
+                           DocumentLists::lists().cend(),
+                           [&](const DocumentLists::List &l) { return l.name == name; });
+        QVERIFY(list != DocumentLists::lists().cend());
+        constexpr int Documents = 10600;
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        for (const QString &key : {list->prefix + "1005123%", list->prefix + "1020%"}) {
+            SqlQuery plain(f.db(), list->plain);
+            plain.bind(":k", key).exec();
+            int rows = 0;
+            while (plain.next())
+                ++rows;
+            ClientRequest::Values values{{"RecNo", 0}, {"sKey", key}};
+            for (const QString &filter : list->filters)
+                values.append({filter, "%"});
+            // The call runs on the connection the session holds now.
+            sqlite3 *handle
+                = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
+            constexpr int Step = 100;
+            qint64 steps = 0;
+            sqlite3_progress_handler(
+                handle,
+                Step,
+                [](void *counted) {
+                    ++*static_cast<qint64 *>(counted);
+                    return 0;
+                },
+                &steps);
+            int found = -1;
+            const Common::DataPacket page
+                = f.list(list->function, Common::Protocol::Op::List, values, &found);
+            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+            QVERIFY2(page.rows().size() == rows && found == rows, qPrintable(key));
+            QVERIFY2(steps * Step < 10 * Documents,
+                     qPrintable(u"%1: %2 instructions"_s.arg(key).arg(steps * Step)));
         }
     }
 };
