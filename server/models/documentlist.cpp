@@ -98,6 +98,52 @@ QString rowsOf(const DocumentList &list, const QString &found)
         .arg(found, list.table, number);
 }
 
+// Whether most of the list's headers (three in four) hold key in their own columns (under the
+// header's alias), as 64 headers spread over the table tell (on SQLite over its rowids, on PostgreSQL the first
+// row of as many pages): a number's prefix that the documents share, a word of most remarks.
+// Their documents found would be read whole for a count or a page past the first, each looked up
+// by its number, where a walk of the list's order passes each header once.
+bool mostHeadersHold(Database &db,
+                     const DocumentList &list,
+                     const QStringList &own,
+                     const QString &key)
+{
+    constexpr int Samples = 64;
+    if (own.isEmpty())
+        return false;
+    QVariantMap values;
+    const QString test = ListFilters::anyLike(db, own, key, values, QStringLiteral("ks"));
+    const QString header = list.alias().chopped(1);
+    QString spread;
+    if (db.isSQLite()) {
+        const FullText::RowidSpan span = FullText::rowidSpan(db, list.table);
+        spread = QStringLiteral("%1.rowid in (with recursive k(i) as (select 0 union all select "
+                                "i+1 from k where i<%2) select (select min(rowid) from %3 where "
+                                "rowid>=%4+%5*i/%6) from k)")
+                     .arg(header)
+                     .arg(Samples - 1)
+                     .arg(list.table)
+                     .arg(span.low)
+                     .arg(span.rows)
+                     .arg(Samples);
+    } else {
+        spread = QStringLiteral("%1.ctid = ANY(array(select format('(%s,1)', p * (pg_relation_size("
+                                "'\"%2\"') / current_setting('block_size')::bigint) / %3)::tid "
+                                "from generate_series(0, %4) as p))")
+                     .arg(header, list.table)
+                     .arg(Samples)
+                     .arg(Samples - 1);
+    }
+    SqlQuery probe(db,
+                   QStringLiteral("select count(*), coalesce(sum(case when %1 then 1 else 0 end), "
+                                  "0) from %2 as %3 where %4")
+                       .arg(test, list.table, header, spread));
+    probe.bind(values).exec();
+    probe.next();
+    const qint64 sampled = probe.value(0).toLongLong();
+    return sampled >= Samples / 4 && 4 * probe.value(1).toLongLong() >= 3 * sampled;
+}
+
 } // namespace
 
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
@@ -115,10 +161,12 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     for (const QString &column : list.columns)
         (column.startsWith(alias) ? own : party) << column;
     const QString required = list.linesRequired ? lines + QStringLiteral(" and ") : QString();
+    // A key that most headers hold is found by walking the list's order, testing each header.
+    const bool most = (db.isSQLite() || party.isEmpty()) && mostHeadersHold(db, list, own, key);
     // PostgreSQL: a search that finds few documents (a word, an item, a number's prefix) reads
     // them by their numbers, where a walk of the list's order would test every document for its
     // first page and a count would test them all.
-    if (db.isPostgres() && party.isEmpty()) {
+    if (db.isPostgres() && party.isEmpty() && !most) {
         QVariantMap found;
         const QString numbers
             = foundNumbers(db, list, own, key, QStringLiteral(" union all "), found);
@@ -129,9 +177,9 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
                          .arg(alias.chopped(1), rowsOf(list, numbers));
         }
     }
-    // PostgreSQL finds the many documents of a common search by walking the list's order, testing
-    // the search on each header in turn.
-    if (!db.isSQLite()) {
+    // PostgreSQL finds the many documents of a common search by walking the list's order as well,
+    // testing the search on each header in turn.
+    if (!db.isSQLite() || most) {
         const QString items
             = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("ki"));
         const QString header = ListFilters::anyLike(db, list.columns, key, values);

@@ -140,6 +140,68 @@ private slots:
                      qPrintable(u"%1: %2 instructions"_s.arg(key).arg(steps * Step)));
         }
     }
+
+    void searchOfMostDocumentsWalksTheList_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<QString>("name");
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const char *name : {"deliveries", "customer returns"})
+                TestDatabases::newRow(kind, name) << QString::fromUtf8(name);
+        }
+    }
+    // A search that most documents hold by their own columns (a remark word, the prefix every
+    // number shares) is paged and counted by walking the list's order and testing each document:
+    // no statement of its first or last page reads the documents found through the search tables
+    // (on SQLite every one of them was looked up for a count, ten times the walk's time; on
+    // PostgreSQL the probe of few documents read them all).
+    void searchOfMostDocumentsWalksTheList()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, name);
+        const auto list
+            = std::find_if(DocumentLists::lists().cbegin(),
+                           DocumentLists::lists().cend(),
+                           [&](const DocumentLists::List &l) { return l.name == name; });
+        QVERIFY(list != DocumentLists::lists().cend());
+        constexpr int Documents = 10600;
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        LoggedInFixture f(connection);
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        if (f.db().isPostgres())
+            f.db().exec(u"analyze"_s);
+        for (const QString &key : {u"%按时%"_s, list->prefix + "1%"}) {
+            for (const int recNo : {0, 100000}) {
+                ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+                for (const QString &filter : list->filters)
+                    values.append({filter, "%"});
+                ranStatements().clear();
+                SqlQuery::setObserver(recordStatement);
+                int found = 0;
+                const Common::DataPacket page
+                    = f.list(list->function, Common::Protocol::Op::List, values, &found);
+                SqlQuery::setObserver(nullptr);
+                const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
+                QVERIFY2(page.rows().size() > 0, qPrintable(where));
+                for (const QString &sql : std::as_const(ranStatements()))
+                    QVERIFY2(!sql.contains(" as header where "), qPrintable(where + ": " + sql));
+            }
+        }
+    }
+
+private:
+    // The statements run while recordStatement() is the observer.
+    static QStringList &ranStatements()
+    {
+        static QStringList statements;
+        return statements;
+    }
+    static void recordStatement(Database &, const QString &sql, const QVariantMap &)
+    {
+        ranStatements() << sql;
+    }
 };
 
 QTEST_GUILESS_MAIN(DocumentListsTest)
