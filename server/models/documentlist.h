@@ -35,7 +35,9 @@ struct DocumentList
 // LIKE :kw0 or ... or exists (a line whose item matches)))", the same documents found by each
 // header's own test as well (the paging splits them, Model::openList). On PostgreSQL a search of
 // a list without party columns that finds few documents gives "alias.ctid = ANY(their
-// headers)", and any other search tests each header in the list's order. A key of "%" alone gives
+// headers)", and any other search tests each header in the list's order. A key (a word, a
+// number's prefix) that three in four of 64 headers spread over the table hold in their own
+// columns tests each header in the list's order on either database. A key of "%" alone gives
 // "(1=1)", or the bare test that a line exists for a list that lists only documents with lines.
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
 
