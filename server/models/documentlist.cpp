@@ -99,10 +99,10 @@ QString rowsOf(const DocumentList &list, const QString &found)
 }
 
 // Whether most of the list's headers (three in four) hold key in their own columns (under the
-// header's alias), as 64 headers spread over the table tell (on SQLite over its rowids, on PostgreSQL the first
-// row of as many pages): a number's prefix that the documents share, a word of most remarks.
-// Their documents found would be read whole for a count or a page past the first, each looked up
-// by its number, where a walk of the list's order passes each header once.
+// header's alias), as 64 headers spread over the table tell (on SQLite over its rowids, on
+// PostgreSQL the first row of as many pages): a number's prefix that the documents share, a word
+// of most remarks. Their documents found would be read whole for a count or a page past the
+// first, each looked up by its number, where a walk of the list's order passes each header once.
 bool mostHeadersHold(Database &db,
                      const DocumentList &list,
                      const QStringList &own,
