@@ -114,30 +114,33 @@ bool mostHeadersHold(Database &db,
     QVariantMap values;
     const QString test = ListFilters::anyLike(db, own, key, values, QStringLiteral("ks"));
     const QString header = list.alias().chopped(1);
-    QString spread;
+    // The samples k.i, each the first header at or after its place, read by its address.
+    QString samples;
+    QString seek;
     if (db.isSQLite()) {
-        const FullText::RowidSpan span = FullText::rowidSpan(db, list.table);
-        spread = QStringLiteral("%1.rowid in (with recursive k(i) as (select 0 union all select "
-                                "i+1 from k where i<%2) select (select min(rowid) from %3 where "
-                                "rowid>=%4+%5*i/%6) from k)")
-                     .arg(header)
-                     .arg(Samples - 1)
-                     .arg(list.table)
-                     .arg(span.low)
-                     .arg(span.rows)
-                     .arg(Samples);
+        samples = QStringLiteral("(with recursive n(i) as (select 0 union all select i+1 from n "
+                                 "where i<%1) select i, (select min(rowid) from %2) as low, "
+                                 "(select max(rowid) from %2) as high from n) as k")
+                      .arg(Samples - 1)
+                      .arg(list.table);
+        seek = QStringLiteral("%1.rowid>=k.low+(k.high-k.low+1)*k.i/%2 order by %1.rowid limit 1")
+                   .arg(header)
+                   .arg(Samples);
     } else {
-        spread = QStringLiteral("%1.ctid = ANY(array(select format('(%s,1)', p * (pg_relation_size("
-                                "'\"%2\"') / current_setting('block_size')::bigint) / %3)::tid "
-                                "from generate_series(0, %4) as p))")
-                     .arg(header, list.table)
-                     .arg(Samples)
-                     .arg(Samples - 1);
+        samples = QStringLiteral("(select i, pg_relation_size('\"%1\"') / "
+                                 "current_setting('block_size')::bigint as pages from "
+                                 "generate_series(0, %2) as i) as k")
+                      .arg(list.table)
+                      .arg(Samples - 1);
+        seek = QStringLiteral("%1.ctid = format('(%s,1)', k.pages*k.i/%2)::tid")
+                   .arg(header)
+                   .arg(Samples);
     }
     SqlQuery probe(db,
-                   QStringLiteral("select count(*), coalesce(sum(case when %1 then 1 else 0 end), "
-                                  "0) from %2 as %3 where %4")
-                       .arg(test, list.table, header, spread));
+                   QStringLiteral("select count(hit), coalesce(sum(hit), 0) from (select (select "
+                                  "case when %1 then 1 else 0 end from %2 as %3 where %4) as hit "
+                                  "from %5) as sampled")
+                       .arg(test, list.table, header, seek, samples));
     probe.bind(values).exec();
     probe.next();
     const qint64 sampled = probe.value(0).toLongLong();
