@@ -119,11 +119,11 @@ QVariantMap boundIn(const QString &sql, const QVariantMap &values)
     return bound;
 }
 
-// A document list searched on SQLite as searchOf gives it where the list has no party's columns,
-// or filtered by its party's name as namedParty gives it: "(a.n in (keys found) and (each
-// header's test))", the first such in sql. matched is the list with the keys found alone, walked
-// the list with each header's test alone, found the keys' statement and number the column they
-// name; all empty when sql holds no such search.
+// A document list searched on SQLite as searchOf gives it, or filtered by its party's name as
+// namedParty gives it: "(a.n in (keys found) and (each header's test))", the first such in sql.
+// matched is the list with the keys found alone, walked the list with each header's test alone,
+// found the keys' statement and number the column they name; all empty when sql holds no such
+// search.
 SearchShapes searchShapes(const QString &sql)
 {
     const QRegularExpressionMatch set = setOfMatches(sql);
@@ -159,14 +159,20 @@ qint64 drivingMatches(qint64 rows, qint64 start)
         std::ceil(std::sqrt(double((start + Globals::PageSize) * rows) / EntriesPerMatch)));
 }
 
-// The rows of sql's first table: the span of its rowids; -1 when sql does not begin with one.
-qint64 firstTableRows(Database &db, const QString &sql)
+// sql's first table; empty when sql does not begin with one.
+QString firstTableOf(const QString &sql)
 {
     static const QRegularExpression first(QStringLiteral("^select .+? from (\\w+) as \\w+ "),
                                           QRegularExpression::UseUnicodePropertiesOption
                                               | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch table = first.match(sql);
-    return table.hasMatch() ? FullText::rowidSpan(db, table.captured(1)).rows : -1;
+    return first.match(sql).captured(1);
+}
+
+// The rows of sql's first table: the span of its rowids; -1 when sql does not begin with one.
+qint64 firstTableRows(Database &db, const QString &sql)
+{
+    const QString table = firstTableOf(sql);
+    return table.isEmpty() ? -1 : FullText::rowidSpan(db, table).rows;
 }
 
 // sql (holding a set of matches, setOfMatches) as it reads the page from start of count rows:
@@ -223,10 +229,19 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     const qint64 rows = firstTableRows(db, shapes.matched);
     const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
     values = boundIn(shapes.matched, values);
+    // The matches are documents: a set of parties found by their name (namedParty) counts the
+    // documents of its parties, each party's read from the header's index of the party's column
+    // as the party is found (a test "in (parties)" would read every party first), so that a few
+    // parties of many documents each walk the list's order instead of driving.
+    const QString table = firstTableOf(shapes.matched);
+    const QString matches
+        = shapes.found.startsWith(QStringLiteral("select party.")) && !table.isEmpty()
+              ? QStringLiteral("select 1 from (%3) as found cross join %1 as document on "
+                               "document.%2=found.%2")
+                    .arg(table, shapes.number, shapes.found)
+              : QStringLiteral("select distinct %1 from (%2)").arg(shapes.number, shapes.found);
     SqlQuery found(db,
-                   QStringLiteral("select count(*) from (select distinct %1 from (%2) limit %3)")
-                       .arg(shapes.number, shapes.found)
-                       .arg(driving));
+                   QStringLiteral("select count(*) from (%1 limit %2)").arg(matches).arg(driving));
     if (found.bind(boundIn(shapes.found, values)).scalar().toLongLong() < driving)
         return shapes.matched;
     if (walkHolds(qMin(WalkedPages * end, driving / 2))) {

@@ -508,14 +508,18 @@ const IndexEntry indexedColumns[] = {
     // each item in the list's order, so that a page walks the items' index of codes.
     {"库存盘点", "物料编号,序号"},
     {"配粉明细", "物料编号,序号"},
-    // Document headers: lists sort and range on the date, statements select by party.
+    // Document headers: lists sort and range on the date, statements select by party, and a
+    // list filtered by its party's name reads the documents of the parties found.
     {"物料进仓主表", "进仓日期"},
     {"物料进仓主表", "供应商"},
     {"物料退货主表", "退货日期"},
+    {"物料退货主表", "供应商"},
     {"物料转移主表", "转移日期"},
     {"物料报损主表", "报损日期"},
     {"供应商报价主表", "报价日期"},
+    {"供应商报价主表", "供应商,报价单号"},
     {"付款主表", "付款日期"},
+    {"付款主表", "供应商"},
     {"生产主表", "生产日期"},
     {"报损主表", "报损日期"},
     {"报价主表", "报价日期"},
@@ -525,6 +529,7 @@ const IndexEntry indexedColumns[] = {
     {"退货主表", "退货日期"},
     {"退货主表", "客户"},
     {"收款主表", "收款日期"},
+    {"收款主表", "客户,收款编号"},
     {"UserLogs", "日期"},
     // Every call of the web service finds its caller by the session token.
     {"TokenList", "sToken"},

@@ -38,12 +38,14 @@ QString matchesOf(Database &db,
     return sql;
 }
 
-// The numbers of the documents whose own columns (under the header's alias) match key and of
-// those with a line whose item matches, each read through its table's search tables and indexes:
-// one select each, joined by joiner.
+// The numbers of the documents whose own columns (under the header's alias) match key, of those
+// whose party's columns (party, under its own alias) match it and of those with a line whose item
+// matches, each read through its table's search tables and indexes: one select each, joined by
+// joiner.
 QString foundNumbers(Database &db,
                      const DocumentList &list,
                      const QStringList &own,
+                     const QStringList &party,
                      const QString &key,
                      const QString &joiner,
                      QVariantMap &values)
@@ -60,16 +62,32 @@ QString foundNumbers(Database &db,
                           list.table,
                           matchesOf(db, list.table, columns, QStringLiteral("kh"), key, values));
     }
-    found << QStringLiteral("select line.%1 from %2 as line where line.物料编号 in (select "
-                            "item.物料编号 from 物料仓库主表 as item where %3)")
-                 .arg(number,
-                      list.lines,
-                      matchesOf(db,
-                                QStringLiteral("物料仓库主表"),
-                                list.itemColumns,
-                                QStringLiteral("ki"),
-                                key,
-                                values));
+    if (!party.isEmpty()) {
+        QStringList columns;
+        for (const QString &column : party)
+            columns << QStringLiteral("party.") + column.section(QLatin1Char('.'), -1);
+        found << QStringLiteral("select header.%1 from %2 as header where header.%3 in (select "
+                                "party.%4 from %5 as party where %6)")
+                     .arg(number,
+                          list.table,
+                          list.partyColumn.section(QLatin1Char('.'), -1),
+                          list.partyKey,
+                          list.partyTable,
+                          matchesOf(
+                              db, list.partyTable, columns, QStringLiteral("kf"), key, values));
+    }
+    if (!list.itemColumns.isEmpty()) {
+        found << QStringLiteral("select line.%1 from %2 as line where line.物料编号 in (select "
+                                "item.物料编号 from 物料仓库主表 as item where %3)")
+                     .arg(number,
+                          list.lines,
+                          matchesOf(db,
+                                    QStringLiteral("物料仓库主表"),
+                                    list.itemColumns,
+                                    QStringLiteral("ki"),
+                                    key,
+                                    values));
+    }
     return found.join(joiner);
 }
 
@@ -163,16 +181,23 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     QStringList party;
     for (const QString &column : list.columns)
         (column.startsWith(alias) ? own : party) << column;
+    Q_ASSERT(party.isEmpty() || !list.partyTable.isEmpty());
     const QString required = list.linesRequired ? lines + QStringLiteral(" and ") : QString();
     // A key that most headers hold is found by walking the list's order, testing each header.
-    const bool most = (db.isSQLite() || party.isEmpty()) && mostHeadersHold(db, list, own, key);
+    const bool most = mostHeadersHold(db, list, own, key);
+    // The test that a line's item matches, with the items' columns bound under tag.
+    const auto matchingLines = [&](const QString &tag) {
+        return lines.chopped(1)
+               + QStringLiteral(" and %1)")
+                     .arg(ListFilters::anyLike(db, list.itemColumns, key, values, tag));
+    };
     // PostgreSQL: a search that finds few documents (a word, an item, a number's prefix) reads
     // them by their numbers, where a walk of the list's order would test every document for its
     // first page and a count would test them all.
-    if (db.isPostgres() && party.isEmpty() && !most) {
+    if (db.isPostgres() && !most) {
         QVariantMap found;
         const QString numbers
-            = foundNumbers(db, list, own, key, QStringLiteral(" union all "), found);
+            = foundNumbers(db, list, own, party, key, QStringLiteral(" union all "), found);
         if (fewFound(db, numbers, found)) {
             values.insert(found);
             return required
@@ -183,6 +208,8 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     // PostgreSQL finds the many documents of a common search by walking the list's order as well,
     // testing the search on each header in turn.
     if (!db.isSQLite() || most) {
+        if (list.itemColumns.isEmpty())
+            return required + ListFilters::anyLike(db, list.columns, key, values);
         const QString items
             = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("ki"));
         const QString header = ListFilters::anyLike(db, list.columns, key, values);
@@ -191,28 +218,34 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
             return matching.arg(items + QStringLiteral(" or ") + header);
         return QStringLiteral("(%1 or %2)").arg(header, matching.arg(items));
     }
-    // On SQLite the documents found are the numbers of the headers that match and of the lines
-    // whose item matches, each read through its own search tables and indexes, so that a search
-    // that finds few documents reads them alone instead of testing every header.
+    // On SQLite the documents found are the numbers of the headers that match, of the headers of
+    // the parties that match and of the lines whose item matches, each read through its own search
+    // tables and indexes, so that a search that finds few documents reads them alone instead of
+    // testing every header.
     const QString found
         = QStringLiteral("%1 in (%2)")
               .arg(list.number,
-                   foundNumbers(db, list, own, key, QStringLiteral(" union all "), values));
-    if (!party.isEmpty()) {
-        return required
-               + QStringLiteral("(%1 or %2)")
-                     .arg(ListFilters::anyLike(db, party, key, values, QStringLiteral("kp")),
-                          found);
-    }
+                   foundNumbers(db, list, own, party, key, QStringLiteral(" union all "), values));
     // The same test of each header in turn follows, for a walk of the list's order where many
-    // documents match: "(numbers found and (header or lines))", which the paging splits.
-    const QString header
-        = ListFilters::anyLike(db, list.columns, key, values, QStringLiteral("kw"));
-    const QString items
-        = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("kwi"));
+    // documents match: "(numbers found and (header or party or lines))", which the paging splits.
+    // The party is read by its key, as the count reads the header alone.
+    QStringList tests;
+    if (!own.isEmpty())
+        tests << ListFilters::anyLike(db, own, key, values, QStringLiteral("kw"));
+    if (!party.isEmpty()) {
+        QStringList columns;
+        for (const QString &column : party)
+            columns << QStringLiteral("party.") + column.section(QLatin1Char('.'), -1);
+        tests << QStringLiteral("exists (select 1 from %1 as party where party.%2=%3 and %4)")
+                     .arg(list.partyTable,
+                          list.partyKey,
+                          list.partyColumn,
+                          ListFilters::anyLike(db, columns, key, values, QStringLiteral("kwp")));
+    }
+    if (!list.itemColumns.isEmpty())
+        tests << matchingLines(QStringLiteral("kwi"));
     return required
-           + QStringLiteral("(%1 and (%2 or %3))")
-                 .arg(found, header, lines.chopped(1) + QStringLiteral(" and %1)").arg(items));
+           + QStringLiteral("(%1 and (%2))").arg(found, tests.join(QStringLiteral(" or ")));
 }
 
 QString

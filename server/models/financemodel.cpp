@@ -2,6 +2,7 @@
 
 #include "allocation.h"
 #include "documentfields.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "moneydocuments.h"
@@ -83,12 +84,25 @@ void FinanceModel::list(const Params &params, int &recordCount)
         = u"select a.收款编号,b.名称 as 客户名称,a.收款人,a.收款金额,a.收款日期,a.备注 "
           "from 收款主表 as a left join 客户资料 as b on a.客户=b.编号 where "_s
           + ListFilters::optionalPeriod(params, u"a.收款日期"_s, values)
-          + ListFilters::like(db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
+          + namedParty(db(),
+                       {.column = u"a.客户"_s,
+                        .table = u"客户资料"_s,
+                        .key = u"编号"_s,
+                        .name = u"名称"_s,
+                        .listed = u"b.名称"_s,
+                        .placeholder = u":name"_s},
+                       Param::text(params, u"客户"_s),
+                       values)
           + u" and "_s
-          + searchCondition(db(),
-                            customerColumns(u"b"_s, {u"a.备注"_s, u"a.收款人"_s}),
-                            Param::text(params, Element::SearchKey),
-                            values)
+          + searchOf(db(),
+                     {.table = u"收款主表"_s,
+                      .number = u"a.收款编号"_s,
+                      .columns = customerColumns(u"b"_s, {u"a.备注"_s, u"a.收款人"_s}),
+                      .partyTable = u"客户资料"_s,
+                      .partyKey = u"编号"_s,
+                      .partyColumn = u"a.客户"_s},
+                     Param::text(params, Element::SearchKey),
+                     values)
           + u" order by a.收款日期 desc NULLS LAST,a.收款编号 desc"_s;
     openDocumentList(params, recordCount, sql, values);
 }

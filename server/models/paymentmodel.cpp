@@ -2,6 +2,7 @@
 
 #include "allocation.h"
 #include "documentfields.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "moneydocuments.h"
@@ -39,15 +40,23 @@ const MoneyDocumentKind Payments{
     .overpaid = u"付款金额超过未付金额!"_s,
 };
 
-// The supplier and key filter shared by the payment list and the open receipts.
-QString supplierFilter(const Database &db,
+// The supplier and key filter shared by the payment list and the open receipts, each document
+// under the alias a and its supplier under the alias supplier.
+QString supplierFilter(Database &db,
                        const QString &supplier,
                        const QString &remark,
                        const Params &params,
                        QVariantMap &values)
 {
-    return ListFilters::like(
-               db, supplier + u".名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
+    return namedParty(db,
+                      {.column = u"a.供应商"_s,
+                       .table = u"供应商"_s,
+                       .key = u"编号"_s,
+                       .name = u"名称"_s,
+                       .listed = supplier + u".名称"_s,
+                       .placeholder = u":supplier"_s},
+                      Param::text(params, u"供应商"_s),
+                      values)
            + u" and "_s
            + searchCondition(db,
                              {supplier + u".邮箱"_s,

@@ -62,8 +62,15 @@ void SupplierQuoteModel::list(const Params &params, int &recordCount)
           "b.传真,b.付款,b.发票,b.币别 from 供应商报价主表 as c "
           "inner join 供应商 as b on c.供应商=b.编号 where "_s
           + ListFilters::optionalPeriod(params, u"c.报价日期"_s, values)
-          + ListFilters::like(
-              db(), u"b.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
+          + namedParty(db(),
+                       {.column = u"c.供应商"_s,
+                        .table = u"供应商"_s,
+                        .key = u"编号"_s,
+                        .name = u"名称"_s,
+                        .listed = u"b.名称"_s,
+                        .placeholder = u":supplier"_s},
+                       Param::text(params, u"供应商"_s),
+                       values)
           + u" and "_s
           + searchOf(db(),
                      {.table = u"供应商报价主表"_s,
@@ -75,6 +82,9 @@ void SupplierQuoteModel::list(const Params &params, int &recordCount)
                                   u"b.联系人"_s,
                                   u"b.电话"_s,
                                   u"b.传真"_s},
+                      .partyTable = u"供应商"_s,
+                      .partyKey = u"编号"_s,
+                      .partyColumn = u"c.供应商"_s,
                       .lines = u"供应商报价明细"_s,
                       .itemColumns = {u"item.货号"_s, u"item.颜色"_s}},
                      key,

@@ -19,7 +19,8 @@
 // last), the remark 加急 where i%997=0 and 按时送货 otherwise, and a party (a customer, a supplier,
 // an item) not on file where i%41=5, which the lists that join it leave out. It has one line, of
 // item 1+(i*31)%materials, except where i%61=13. Item j (from 0) is 1+j, PR-(1000+j), 翠绿 where
-// j%10=0, 大红 where 1 and 白 otherwise; customers and suppliers are gathered by city.
+// j%10=0, 大红 where 1 and 白 otherwise; customers and suppliers are gathered by city, in their
+// names and the area codes of their phones (party j's phone ends in 80000000+j).
 namespace DocumentLists {
 
 struct Sizes
@@ -41,6 +42,10 @@ struct List
     QString prefix;      // of its numbers; empty for an identity
     QStringList fill;    // statements over the numbers n(i), see fillList()
     QString plain;       // "select a.number from ... where <LIKE :k> order by ..."
+    // The filter of the party's name among filters ("客户") and that name in plain ("b.名称");
+    // both empty for a list without one.
+    QString party = {};
+    QString partyName = {};
 };
 
 namespace Detail {
@@ -98,7 +103,9 @@ inline const QList<List> &lists()
                             "a.客户=b.编号 where %1 or %2 order by a.送货日期 desc NULLS LAST,"
                             "a.送货单号 desc")
                  .arg(anyLike({QStringLiteral("a.送货单号"), QStringLiteral("a.备注")}),
-                      inLines(QStringLiteral("送货单号"), QStringLiteral("送货明细"), codeColour))},
+                      inLines(QStringLiteral("送货单号"), QStringLiteral("送货明细"), codeColour)),
+             QStringLiteral("客户"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("purchase receipts"),
              F::PurchaseReceipts,
              {QStringLiteral("仓库"), QStringLiteral("收款")},
@@ -139,7 +146,9 @@ inline const QList<List> &lists()
                                QStringLiteral("b.电话"),
                                QStringLiteral("b.手机"),
                                QStringLiteral("a.备注"),
-                               QStringLiteral("a.收款人")}))},
+                               QStringLiteral("a.收款人")})),
+             QStringLiteral("客户"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("supplier payments"),
              F::SupplierPayments,
              {QStringLiteral("供应商")},
@@ -158,7 +167,9 @@ inline const QList<List> &lists()
                                QStringLiteral("a.备注"),
                                QStringLiteral("b.联系人"),
                                QStringLiteral("b.电话"),
-                               QStringLiteral("b.手机")}))},
+                               QStringLiteral("b.手机")})),
+             QStringLiteral("供应商"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("customer returns"),
              F::CustomerReturns,
              {QStringLiteral("客户")},
@@ -174,7 +185,9 @@ inline const QList<List> &lists()
                             "a.客户=b.编号 where %1 or %2 order by a.退货日期 desc NULLS LAST,"
                             "a.退货单号")
                  .arg(anyLike({QStringLiteral("a.退货单号"), QStringLiteral("a.备注")}),
-                      inLines(QStringLiteral("退货单号"), QStringLiteral("退货明细"), codeColour))},
+                      inLines(QStringLiteral("退货单号"), QStringLiteral("退货明细"), codeColour)),
+             QStringLiteral("客户"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("supplier returns"),
              F::SupplierReturns,
              {QStringLiteral("供应商")},
@@ -192,7 +205,9 @@ inline const QList<List> &lists()
                  .arg(anyLike({QStringLiteral("a.备注")}),
                       inLines(QStringLiteral("退货单号"),
                               QStringLiteral("物料退货明细"),
-                              fourItemColumns))},
+                              fourItemColumns)),
+             QStringLiteral("供应商"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("transfers"),
              F::StockTransfers,
              {QStringLiteral("仓库")},
@@ -314,7 +329,9 @@ inline const QList<List> &lists()
                                QStringLiteral("b.联系人"),
                                QStringLiteral("b.电话"),
                                QStringLiteral("b.传真")}),
-                      inLines(QStringLiteral("报价单号"), QStringLiteral("报价明细"), codeColour))},
+                      inLines(QStringLiteral("报价单号"), QStringLiteral("报价明细"), codeColour)),
+             QStringLiteral("客户"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("supplier quotes"),
              F::SupplierQuotes,
              {QStringLiteral("供应商")},
@@ -337,7 +354,9 @@ inline const QList<List> &lists()
                                QStringLiteral("b.传真")}),
                       inLines(QStringLiteral("报价单号"),
                               QStringLiteral("供应商报价明细"),
-                              codeColour))},
+                              codeColour)),
+             QStringLiteral("供应商"),
+             QStringLiteral("b.名称")},
         };
     }();
     return all;
@@ -360,14 +379,17 @@ inline void fillParties(Server::Database &db, const Sizes &sizes)
     };
     const QString city = QStringLiteral("case i%20 when 0 then '佛山市' when 1 then '深圳市' else "
                                         "'东莞市' end||'华'||CAST(i AS varchar(8))");
+    // The phone's area code follows the city: 0757 for 佛山, a twentieth of the parties.
+    const QString phone = QStringLiteral("case i%20 when 0 then '0757-' when 1 then '0755-' else "
+                                         "'0769-' end||CAST(80000000+i AS varchar(8))");
     fill(sizes.customers,
-         QStringLiteral("insert into 客户资料(编号,名称,地址) select 10000+i,%1||'塑料有限公司',"
-                        "'工业路' from n")
-             .arg(city));
+         QStringLiteral("insert into 客户资料(编号,名称,地址,电话) select 10000+i,"
+                        "%1||'塑料有限公司','工业路',%2 from n")
+             .arg(city, phone));
     fill(sizes.suppliers,
-         QStringLiteral("insert into 供应商(编号,名称,联系人,地址) select 10000+i,"
-                        "%1||'颜料厂','李四','工业路' from n")
-             .arg(city));
+         QStringLiteral("insert into 供应商(编号,名称,联系人,地址,电话) select 10000+i,"
+                        "%1||'颜料厂','李四','工业路',%2 from n")
+             .arg(city, phone));
     fill(sizes.materials,
          QStringLiteral("insert into 物料仓库主表(物料编号,货号,颜色,类型,适用范围,分类,"
                         "原货号,货价,最小库存) select 1+i,'PR-'||CAST(1000+i AS varchar(8)),"
@@ -424,6 +446,23 @@ inline QString plainOn(const Server::Database &db, const List &list)
         return list.plain;
     return QString(list.plain)
         .replace(QStringLiteral(" LIKE :k"), QLatin1Char(' ') + TestDatabases::likeKey(true));
+}
+
+// plainOn(db, list) of a list with a party's name filter (List::party) that compares that name
+// with :party as well, as LIKE (ILIKE on PostgreSQL) does: a document whose party is not on
+// file, or has no name, is left out.
+inline QString plainNamedOn(const Server::Database &db, const List &list)
+{
+    Q_ASSERT(!list.party.isEmpty());
+    QString plain = plainOn(db, list);
+    const QString where = QStringLiteral(" where ");
+    const QString order = QStringLiteral(" order by ");
+    const qsizetype end = plain.lastIndexOf(order);
+    plain.insert(end, QLatin1Char(')'));
+    const QString named = QString(TestDatabases::likeKey(db.isPostgres()))
+                              .replace(QStringLiteral(":k"), QStringLiteral(":party"));
+    return plain.insert(plain.indexOf(where) + where.size(),
+                        QStringLiteral("%1 %2 and (").arg(list.partyName, named));
 }
 
 } // namespace DocumentLists
