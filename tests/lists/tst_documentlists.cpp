@@ -24,7 +24,8 @@ private slots:
     // (DocumentLists tells their days, parties and lines), so that the list and its searches of
     // many rows reach past DeepRows; searches of a number prefix every row holds, a remark word of
     // most rows and of few, an item code, a run of numbers and item codes alike, a colour of the
-    // lines, the parties' texts of many documents and of few, and nothing. A list filtered by its
+    // lines, the parties' texts of many documents and of few, a number's prefix held by one
+    // document (in lower case) and by none, and nothing. A list filtered by its
     // party's name is paged by a part of the name that every party holds, a city of most parties
     // and one of few, a run with a wildcard of one character, a prefix, and nothing, each
     // unsearched and with searches of most documents and of few.
@@ -65,8 +66,10 @@ private slots:
                          "%0757-%",
                          u"%华123%"_s,
                          "%80000123%"};
-        if (!documents.prefix.isEmpty())
-            keys << documents.prefix + "10%";
+        if (!documents.prefix.isEmpty()) {
+            keys << documents.prefix + "10%" << documents.prefix.toLower() + "1005123%"
+                 << documents.prefix + "1020%";
+        }
         // Each search, and the party's names each with a few searches.
         QList<std::pair<QString, QString>> searches;
         for (const QString &key : std::as_const(keys))
@@ -183,12 +186,28 @@ private slots:
                     << QString::fromUtf8(name) << QString::fromUtf8(key);
             }
         }
+        // A number's prefix held by one document, and by none (a list that does not search its
+        // numbers finds none).
+        for (const char *name : {"deliveries",
+                                 "purchase receipts",
+                                 "customer receipts",
+                                 "customer returns",
+                                 "supplier returns",
+                                 "transfers",
+                                 "write-offs",
+                                 "customer quotes",
+                                 "supplier quotes"}) {
+            const QString prefix = listNamed(QString::fromUtf8(name))->prefix;
+            for (const QString &key : {prefix + "1005123%", prefix + "1020%"})
+                QTest::addRow("%s %s", name, qPrintable(key)) << QString::fromUtf8(name) << key;
+        }
     }
     // On SQLite the first page of a new search of a list whose search finds few of its 10,600
     // documents reads those through the search tables, without a count or a test of every
     // document: a pass over them all runs 12 to 30 instructions a document (stocktakes, searched
     // by their item's columns, and production write-offs, searched by plain LIKE, each walked
-    // every document to find none).
+    // every document to find none; a number's prefix, which does not begin with "%", was tested
+    // on every document in the list's order).
     void newSearchReadsFewDocuments()
     {
         QFETCH(QString, name);
@@ -225,6 +244,47 @@ private slots:
                                                                                   list->number));
         const qint64 run = instructionsOf(f, *list, "%", PastTheEnd);
         QVERIFY2(run < Documents / 2, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+    void searchOfMostDocumentsWalksTheList_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<QString>("name");
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const char *name : {"deliveries", "customer returns"})
+                TestDatabases::newRow(kind, name) << QString::fromUtf8(name);
+        }
+    }
+    // A search that most documents hold by their own columns (a remark word, the prefix every
+    // number shares) is paged and counted by walking the list's order and testing each document:
+    // no statement of its first or last page reads the documents found through the search tables
+    // (on SQLite every one of them was looked up for a count, ten times the walk's time; on
+    // PostgreSQL the probe of few documents read them all).
+    void searchOfMostDocumentsWalksTheList()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, name);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(connection);
+        fill(f, *list);
+        for (const QString &key : {u"%按时%"_s, list->prefix + "1%"}) {
+            for (const int recNo : {0, 100000}) {
+                ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+                for (const QString &filter : list->filters)
+                    values.append({filter, "%"});
+                ranStatements().clear();
+                SqlQuery::setObserver(recordStatement);
+                int found = 0;
+                const Common::DataPacket page
+                    = f.list(list->function, Common::Protocol::Op::List, values, &found);
+                SqlQuery::setObserver(nullptr);
+                const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
+                QVERIFY2(page.rows().size() > 0, qPrintable(where));
+                for (const QString &sql : std::as_const(ranStatements()))
+                    QVERIFY2(!sql.contains(" as header where "), qPrintable(where + ": " + sql));
+            }
+        }
     }
 
 private:
@@ -279,6 +339,17 @@ private:
         if (rows)
             *rows = int(page.rows().size());
         return steps * Step;
+    }
+
+    // The statements run while recordStatement() is the observer.
+    static QStringList &ranStatements()
+    {
+        static QStringList statements;
+        return statements;
+    }
+    static void recordStatement(Database &, const QString &sql, const QVariantMap &)
+    {
+        ranStatements() << sql;
     }
 };
 
