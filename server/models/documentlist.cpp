@@ -248,6 +248,26 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
            + QStringLiteral("(%1 and (%2))").arg(found, tests.join(QStringLiteral(" or ")));
 }
 
+NamedParty customerParty(const QString &header, const QString &party)
+{
+    return {.column = header + QStringLiteral(".客户"),
+            .table = QStringLiteral("客户资料"),
+            .key = QStringLiteral("编号"),
+            .name = QStringLiteral("名称"),
+            .listed = party + QStringLiteral(".名称"),
+            .placeholder = QStringLiteral(":name")};
+}
+
+NamedParty supplierParty(const QString &header, const QString &party)
+{
+    return {.column = header + QStringLiteral(".供应商"),
+            .table = QStringLiteral("供应商"),
+            .key = QStringLiteral("编号"),
+            .name = QStringLiteral("名称"),
+            .listed = party + QStringLiteral(".名称"),
+            .placeholder = QStringLiteral(":supplier")};
+}
+
 QString
 namedParty(Database &db, const NamedParty &party, const QString &pattern, QVariantMap &values)
 {

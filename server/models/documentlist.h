@@ -61,6 +61,14 @@ struct NamedParty
     QString placeholder;
 };
 
+// A document's customer (客户资料) and supplier (供应商) as the lists name them: the header's
+// column "<header>.客户" or "<header>.供应商", the party's name listed as "<party>.名称", the
+// pattern bound as ":name" or ":supplier".
+NamedParty customerParty(const QString &header = QStringLiteral("a"),
+                         const QString &party = QStringLiteral("b"));
+NamedParty supplierParty(const QString &header = QStringLiteral("a"),
+                         const QString &party = QStringLiteral("b"));
+
 // "listed LIKE placeholder" (ListFilters::like()); on SQLite, for a pattern that is neither empty
 // nor "%", "(column in (select party.key as <column> from table as party where <name matches,
 // read through the party's search tables>) and ((select name from table where key=column) LIKE

@@ -60,15 +60,7 @@ QString supplierFilter(Database &db,
                        const Params &params,
                        QVariantMap &values)
 {
-    return namedParty(db,
-                      {.column = u"a.供应商"_s,
-                       .table = u"供应商"_s,
-                       .key = u"编号"_s,
-                       .name = u"名称"_s,
-                       .listed = supplier + u".名称"_s,
-                       .placeholder = u":supplier"_s},
-                      Param::text(params, u"供应商"_s),
-                      values)
+    return namedParty(db, supplierParty(u"a"_s, supplier), Param::text(params, u"供应商"_s), values)
            + u" and "_s + search;
 }
 
