@@ -248,24 +248,39 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
            + QStringLiteral("(%1 and (%2))").arg(found, tests.join(QStringLiteral(" or ")));
 }
 
-NamedParty customerParty(const QString &header, const QString &party)
+namespace {
+
+// A party whose key is 编号 and whose name is 名称, the header's column named as its table or
+// as column.
+NamedParty partyNamed(const QString &header,
+                      const QString &party,
+                      const QString &column,
+                      const QString &table,
+                      const QString &placeholder)
 {
-    return {.column = header + QStringLiteral(".客户"),
-            .table = QStringLiteral("客户资料"),
+    return {.column = header + QLatin1Char('.') + column,
+            .table = table,
             .key = QStringLiteral("编号"),
             .name = QStringLiteral("名称"),
             .listed = party + QStringLiteral(".名称"),
-            .placeholder = QStringLiteral(":name")};
+            .placeholder = placeholder};
+}
+
+} // namespace
+
+NamedParty customerParty(const QString &header, const QString &party)
+{
+    return partyNamed(
+        header, party, QStringLiteral("客户"), QStringLiteral("客户资料"), QStringLiteral(":name"));
 }
 
 NamedParty supplierParty(const QString &header, const QString &party)
 {
-    return {.column = header + QStringLiteral(".供应商"),
-            .table = QStringLiteral("供应商"),
-            .key = QStringLiteral("编号"),
-            .name = QStringLiteral("名称"),
-            .listed = party + QStringLiteral(".名称"),
-            .placeholder = QStringLiteral(":supplier")};
+    return partyNamed(header,
+                      party,
+                      QStringLiteral("供应商"),
+                      QStringLiteral("供应商"),
+                      QStringLiteral(":supplier"));
 }
 
 QString
