@@ -510,7 +510,7 @@ const IndexEntry indexedColumns[] = {
     {"配粉明细", "物料编号,序号"},
     // Document headers: lists sort and range on the date, statements select by party.
     {"物料进仓主表", "进仓日期"},
-    {"物料进仓主表", "供应商"},
+    {"物料进仓主表", "供应商,进仓单号"},
     {"物料退货主表", "退货日期"},
     {"物料转移主表", "转移日期"},
     {"物料报损主表", "报损日期"},
@@ -520,7 +520,7 @@ const IndexEntry indexedColumns[] = {
     {"生产主表", "生产日期"},
     {"报损主表", "报损日期"},
     {"报价主表", "报价日期"},
-    {"报价主表", "客户"},
+    {"报价主表", "客户,报价单号"},
     {"送货主表", "送货日期"},
     {"送货主表", "客户"},
     {"退货主表", "退货日期"},
@@ -634,6 +634,11 @@ const QList<IndexDef> &indexes()
         return all;
     }();
     return list;
+}
+
+QStringList retiredIndexes()
+{
+    return {QStringLiteral("报价主表_客户"), QStringLiteral("物料进仓主表_供应商")};
 }
 
 const QList<IndexDef> &lineItemIndexes()
