@@ -183,12 +183,28 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
     return QString(sql).insert(set.capturedStart(), u'+');
 }
 
+// Matches of a set of matches read at the cost of one header's test in a walk of a list's order
+// (its own columns, its party's and its lines' look-ups).
+constexpr qint64 MatchesPerHeaderTest = 3;
+
+// The rows of a walk of a list of rows with each header's test that cost as much as reading the
+// set of matches that such a walk foretells for the page from start: the walk of r rows to the
+// page's end foretells (start + a page) * rows / r matches.
+qint64 worthWalking(qint64 rows, qint64 start)
+{
+    return qint64(
+        std::ceil(std::sqrt(double((start + Globals::PageSize) * rows) / MatchesPerHeaderTest)));
+}
+
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,
-// without a count, with values cut to it: the walk of the list's order with each header's test
-// where the first five pages' worth of rows hold the page (a word that most documents hold, whose
-// set would be read whole); else the set of matches, where it holds fewer than drivingMatches
-// (counted up to that many); else that walk where the first twenty pages' worth of rows (or half
-// as many rows as that count, when fewer) hold the page; else the walk with the set as its filter.
+// without a count, with values cut to it. Where a walk of the list's order with each header's test
+// finds the page's rows (the first five pages' worth of rows hold them: a word that most documents
+// hold, whose set would be read whole; or their matches foretell the page within worthWalking rows
+// and that many rows hold it), the page reads the documents of the numbers it found, each with its
+// test, instead of walking again. Else the set of matches, where it holds fewer than
+// drivingMatches (counted up to that many); else that walk where the first twenty pages' worth of
+// rows (or half as many rows as that count, when fewer) hold the page; else the walk with the set
+// as its filter.
 QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start)
 {
@@ -198,29 +214,59 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
             | QRegularExpression::DotMatchesEverythingOption);
     const QString filtered = withoutFinalOrder(shapes.walked);
     const QRegularExpressionMatch walk = list.match(filtered);
+    const QRegularExpressionMatch set = setOfMatches(shapes.matched);
+    const qsizetype at = set.capturedStart();
+    const QString number = shapes.matched.mid(at, shapes.matched.indexOf(u' ', at) - at);
     const QVariantMap walkedValues = boundIn(shapes.walked, values);
     const qint64 end = start + Globals::PageSize;
-    // Whether the walk's first rows hold the page; it stops at the page's end.
-    const auto walkHolds = [&](qint64 rows) {
-        if (!walk.hasMatch())
-            return false;
+    // The numbers of the matches among the walk's first rows, up to the page's end, where it
+    // stops.
+    const auto walkFinds = [&](qint64 rows) {
+        QVariantList found;
+        if (!walk.hasMatch() || !set.hasMatch())
+            return found;
         SqlQuery probe(db,
-                       QStringLiteral("select count(*) from (select 1 from (select (%1) as hit "
-                                      "from %2 %3 limit %4) where hit limit %5)")
-                           .arg(filtered.mid(walk.capturedLength()),
+                       QStringLiteral("select n from (select %1 as n, (%2) as hit from %3 %4 "
+                                      "limit %5) where hit limit %6")
+                           .arg(number,
+                                filtered.mid(walk.capturedLength()),
                                 walk.captured(1),
                                 shapes.walked.mid(filtered.size()).trimmed())
                            .arg(rows)
                            .arg(end));
-        return probe.bind(walkedValues).scalar().toLongLong() >= end;
+        probe.bind(walkedValues).exec();
+        while (probe.next())
+            found << probe.value(0);
+        return found;
+    };
+    // The walk's statement read by the numbers it found: the page's rows, each with its test; a
+    // deeper page walks again rather than bind thousands of numbers.
+    const auto walkedBy = [&](const QVariantList &found) {
+        values = walkedValues;
+        if (found.size() > 10 * Globals::PageSize)
+            return shapes.walked;
+        QStringList names;
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            names << QStringLiteral(":wn%1").arg(i);
+            values.insert(names.constLast(), found.at(i));
+        }
+        return QString(shapes.walked)
+            .insert(at, QStringLiteral("%1 in (%2) and ").arg(number, names.join(u',')));
     };
     constexpr qint64 NearPages = 5;
     constexpr qint64 WalkedPages = 20;
-    if (walkHolds(NearPages * end)) {
-        values = walkedValues;
-        return shapes.walked;
-    }
+    const qint64 near = NearPages * end;
+    const QVariantList nearFound = walkFinds(near);
+    if (nearFound.size() >= end)
+        return walkedBy(nearFound);
     const qint64 rows = firstTableRows(db, shapes.matched);
+    const qint64 worth = rows < 0 ? 0 : worthWalking(rows, start);
+    const bool foretold = !nearFound.isEmpty() && near * end / nearFound.size() <= worth;
+    if (foretold) {
+        const QVariantList found = walkFinds(worth);
+        if (found.size() >= end)
+            return walkedBy(found);
+    }
     const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
     values = boundIn(shapes.matched, values);
     SqlQuery found(db,
@@ -229,9 +275,11 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
                        .arg(driving));
     if (found.bind(boundIn(shapes.found, values)).scalar().toLongLong() < driving)
         return shapes.matched;
-    if (walkHolds(qMin(WalkedPages * end, driving / 2))) {
-        values = walkedValues;
-        return shapes.walked;
+    const qint64 far = qMin(WalkedPages * end, driving / 2);
+    if (!foretold || far > worth) {
+        const QVariantList farFound = walkFinds(far);
+        if (farFound.size() >= end)
+            return walkedBy(farFound);
     }
     return walkedPastMatches(db, shapes.matched, driving, start);
 }

@@ -95,14 +95,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("documents");
+        QTest::addColumn<QStringList>("walked");
         // A twentieth of the parties, by the city in their names or the area code of their
         // phones, and one party, by its name or phone.
         const QStringList names{u"%佛山%"_s, u"%华123%"_s};
         const QStringList phones{"%0757-%", "%80000123%"};
-        QTest::newRow("purchase receipts") << u"purchase receipts"_s << names;
+        QTest::newRow("purchase receipts")
+            << u"purchase receipts"_s << names << 10600 << QStringList();
         for (const char *name : {"customer receipts", "customer quotes", "supplier quotes"}) {
-            QTest::newRow(name) << QString::fromUtf8(name) << phones;
+            QTest::newRow(name) << QString::fromUtf8(name) << phones << 10600 << QStringList();
         }
+        // On a longer list the set of a twentieth of the parties' documents costs more than a
+        // walk of the list's order to the page: the walk finds the page, which reads the
+        // documents it found, and no statement reads the set of matches.
+        QTest::newRow("customer receipts, longer")
+            << u"customer receipts"_s << phones << 60000 << QStringList{"%0757-%"};
     }
     // On SQLite the first page of a new search of a list that searches its party's columns
     // neither counts the list nor tests every document (10,600, about 35 or 520 of which
@@ -115,17 +123,18 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QStringList, keys);
+        QFETCH(int, documents);
+        QFETCH(QStringList, walked);
         const auto list
             = std::find_if(DocumentLists::lists().cbegin(),
                            DocumentLists::lists().cend(),
                            [&](const DocumentLists::List &l) { return l.name == name; });
         QVERIFY(list != DocumentLists::lists().cend());
-        constexpr int Documents = 10600;
         constexpr DocumentLists::Sizes sizes{
             .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
         DocumentLists::fillParties(f.db(), sizes);
-        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        DocumentLists::fillList(f.db(), *list, documents, sizes);
         for (const QString &key : std::as_const(keys)) {
             ClientRequest::Values values{{"RecNo", 0}, {"sKey", key}};
             for (const QString &filter : list->filters)
@@ -143,13 +152,28 @@ private slots:
                     return 0;
                 },
                 &steps);
+            QStringList statements;
+            sqlite3_trace_v2(
+                handle,
+                SQLITE_TRACE_STMT,
+                [](unsigned, void *run, void *statement, void *) {
+                    static_cast<QStringList *>(run)->append(
+                        QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
+                    return 0;
+                },
+                &statements);
             int found = 0;
             const Common::DataPacket page
                 = f.list(list->function, Common::Protocol::Op::List, values, &found);
             sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
             QVERIFY2(page.rows().size() > 0, qPrintable(key));
-            QVERIFY2(steps * Step < 10 * Documents,
+            QVERIFY2(steps * Step < 10 * documents,
                      qPrintable(u"%1: %2 instructions"_s.arg(key).arg(steps * Step)));
+            if (walked.contains(key)) {
+                for (const QString &statement : std::as_const(statements))
+                    QVERIFY2(!statement.contains(u"in (select header."_s), qPrintable(statement));
+            }
         }
     }
 };
