@@ -6,7 +6,8 @@
 //
 // - The unsearched first page against a page of the customer list.
 // - New searches (a number, a remark word, an item code of the lines, a search that finds
-//   nothing, texts of the parties' names and phones) against the unsearched first page.
+//   nothing, texts of the parties' names and phones, and a city and a rare name of the party
+//   where the list filters by it) against the unsearched first page.
 // - Page 400 and the last page (a page past the end, which answers the last) against the first.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_doclists [list name...]
@@ -42,13 +43,17 @@ constexpr DocumentLists::Sizes Parties{
 constexpr int PageSize = 24;
 constexpr int LastPage = 100000000; // past the end: the server answers the last page
 
-// The request of a page of the list: the search key, and every other filter of the list "%".
-QString request(const DocumentLists::List &list, const QString &key, int recNo)
+// The request of a page of the list: the search key, the party's name where given (the list's
+// filter of it), and every other filter of the list "%".
+QString request(const DocumentLists::List &list,
+                const QString &key,
+                int recNo,
+                const QString &partyName = QStringLiteral("%"))
 {
     ClientRequest::Values values{{Protocol::Element::SearchKey, key},
                                  {Protocol::Element::RecordOffset, recNo}};
     for (const QString &filter : list.filters)
-        values.append({filter, QStringLiteral("%")});
+        values.append({filter, filter == list.party ? partyName : QStringLiteral("%")});
     return Envelope::pack(ClientRequest::document(list.function, Protocol::Op::List, values));
 }
 
@@ -127,6 +132,20 @@ void measure(quint16 port,
         BenchTable::row(QStringLiteral("%1, new search (%2), %3, vs its unsearched first page")
                             .arg(list.name, name, where),
                         BenchCalls::freshMs(port, request(list, key, 0), change),
+                        first,
+                        QStringLiteral("ms"),
+                        QStringLiteral("<= 5"));
+    }
+    // The party's name: a city that one party in twenty holds, and a name that one supplier and
+    // eleven customers hold.
+    const QList<std::pair<QString, QString>> names{
+        {QStringLiteral("party's name"), QStringLiteral("%佛山市%")},
+        {QStringLiteral("a rare party's name"), QStringLiteral("%华4321%")},
+    };
+    for (const auto &[name, pattern] : list.party.isEmpty() ? decltype(names)() : names) {
+        BenchTable::row(QStringLiteral("%1, new search (%2), %3, vs its unsearched first page")
+                            .arg(list.name, name, where),
+                        BenchCalls::freshMs(port, request(list, all, 0, pattern), change),
                         first,
                         QStringLiteral("ms"),
                         QStringLiteral("<= 5"));

@@ -452,32 +452,46 @@ void Database::forgetStatements()
     m_counts.clear();
 }
 
+void Database::withoutParallelWorkers(const std::function<void()> &body)
+{
+    if (!isPostgres()) {
+        body();
+        return;
+    }
+    // Each worker is a new server process, which loads the catalog entries anew and reads the
+    // shared pages it meets for the first time several times as slowly as a process that has met
+    // them, so that a count of 200,000 deliveries took three to five times as long with two
+    // workers as without. After a failed statement the setting is reset as well, unless the
+    // rollback of its transaction has taken it back.
+    exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+    const auto reset = qScopeGuard([this] {
+        if (!m_writeState.failed)
+            QSqlQuery(handle()).exec(QStringLiteral("RESET max_parallel_workers_per_gather"));
+    });
+    body();
+}
+
 qint64 Database::listCount(const QString &countSql, const QVariantMap &values, CountReads reads)
 {
     const auto count = [&] {
         return SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
     };
     if (isPostgres()) {
-        // Without parallel workers: each is a new server process, which loads the catalog entries
-        // anew and reads the shared pages it meets for the first time several times as slowly as
-        // a process that has met them, so that a count of 200,000 deliveries took three to five
-        // times as long with two workers as without. After a failed count the setting is reset
-        // as well, unless the rollback of its transaction has taken it back.
         // A count of keys alone merges the two indexes in their order: the planner hashed the
         // party's keys, read from its whole rows, and looked each row's value up in them, three
         // times the time for 200,000 deliveries and their customers.
         const bool merged = reads == CountReads::KeysOnly;
-        exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
-        if (merged)
-            exec(QStringLiteral("SET enable_hashjoin = off"));
-        const auto reset = qScopeGuard([this, merged] {
-            if (m_writeState.failed)
-                return;
-            QSqlQuery(handle()).exec(QStringLiteral("RESET max_parallel_workers_per_gather"));
+        qint64 counted = 0;
+        withoutParallelWorkers([&] {
             if (merged)
-                QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
+                exec(QStringLiteral("SET enable_hashjoin = off"));
+            const auto reset = qScopeGuard([this, merged] {
+                if (merged && !m_writeState.failed)
+                    QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
+            });
+            counted = count();
         });
-        return count();
+        return counted;
     }
     if (!isSQLite())
         return count();

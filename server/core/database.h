@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -172,6 +173,10 @@ public:
     bool takeStatement(const QString &sql, QSqlQuery &query, int &runs);
     void keepStatement(const QString &sql, QSqlQuery &&query, const QStringList &bound, int runs);
     void forgetStatements();
+
+    // body run without parallel workers on PostgreSQL (a worker's start costs more than a list's
+    // count or deep page gains), as it is elsewhere.
+    void withoutParallelWorkers(const std::function<void()> &body);
 
     // The row count of a list (countSql counts its rows), kept for the next page of the same list
     // while it cannot have changed. SQLite only: while no table it reads has changed (their counts

@@ -159,14 +159,20 @@ qint64 drivingMatches(qint64 rows, qint64 start)
         std::ceil(std::sqrt(double((start + Globals::PageSize) * rows) / EntriesPerMatch)));
 }
 
-// The rows of sql's first table: the span of its rowids; -1 when sql does not begin with one.
-qint64 firstTableRows(Database &db, const QString &sql)
+// sql's first table; empty when sql does not begin with one.
+QString firstTableOf(const QString &sql)
 {
     static const QRegularExpression first(QStringLiteral("^select .+? from (\\w+) as \\w+ "),
                                           QRegularExpression::UseUnicodePropertiesOption
                                               | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch table = first.match(sql);
-    return table.hasMatch() ? FullText::rowidSpan(db, table.captured(1)).rows : -1;
+    return first.match(sql).captured(1);
+}
+
+// The rows of sql's first table: the span of its rowids; -1 when sql does not begin with one.
+qint64 firstTableRows(Database &db, const QString &sql)
+{
+    const QString table = firstTableOf(sql);
+    return table.isEmpty() ? -1 : FullText::rowidSpan(db, table).rows;
 }
 
 // sql (holding a set of matches, setOfMatches) as it reads the page from start of count rows:
@@ -182,6 +188,16 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
         return sql;
     return QString(sql).insert(set.capturedStart(), u'+');
 }
+
+namespace {
+QString hitsOfWalk(bool sqlite,
+                   const QString &tables,
+                   const QString &filter,
+                   const QString &order,
+                   qint64 rows,
+                   const QString &number);
+bool walksEveryRow(bool sqlite, const QString &tables, const QString &order);
+} // namespace
 
 // Matches of a set of matches read at the cost of one header's test in a walk of a list's order
 // (its own columns, its party's and its lines' look-ups).
@@ -226,28 +242,34 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
         if (!walk.hasMatch() || !set.hasMatch())
             return found;
         SqlQuery probe(db,
-                       QStringLiteral("select n from (select %1 as n, (%2) as hit from %3 %4 "
-                                      "limit %5) where hit limit %6")
-                           .arg(number,
-                                filtered.mid(walk.capturedLength()),
-                                walk.captured(1),
-                                shapes.walked.mid(filtered.size()).trimmed())
-                           .arg(rows)
+                       QStringLiteral("select n from (%1) where hit limit %2")
+                           .arg(hitsOfWalk(db.isSQLite(),
+                                           walk.captured(1),
+                                           filtered.mid(walk.capturedLength()),
+                                           shapes.walked.mid(filtered.size()).trimmed(),
+                                           rows,
+                                           number))
                            .arg(end));
         probe.bind(walkedValues).exec();
         while (probe.next())
             found << probe.value(0);
         return found;
     };
-    // The walk's statement read by the numbers it found: the page's rows, each with its test; a
-    // deeper page walks again rather than bind thousands of numbers.
+    // The walk's statement read by the numbers it found: the page's rows, each with its test (the
+    // numbers' placeholders of one width, none the start of another's name). A
+    // deeper page walks again rather than bind thousands of numbers, and so does a list whose
+    // walk leaves a group of rows out (hitsOfWalk).
+    const bool whole = walk.hasMatch()
+                       && walksEveryRow(db.isSQLite(),
+                                        walk.captured(1),
+                                        shapes.walked.mid(filtered.size()).trimmed());
     const auto walkedBy = [&](const QVariantList &found) {
         values = walkedValues;
-        if (found.size() > 10 * Globals::PageSize)
+        if (!whole || found.size() > 10 * Globals::PageSize)
             return shapes.walked;
         QStringList names;
         for (qsizetype i = 0; i < found.size(); ++i) {
-            names << QStringLiteral(":wn%1").arg(i);
+            names << QStringLiteral(":wn%1").arg(i, 3, 10, QLatin1Char('0'));
             values.insert(names.constLast(), found.at(i));
         }
         return QString(shapes.walked)
@@ -269,10 +291,19 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     }
     const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
     values = boundIn(shapes.matched, values);
+    // The matches are documents: a set of parties found by their name (namedParty) counts the
+    // documents of its parties, each party's read from the header's index of the party's column
+    // as the party is found (a test "in (parties)" would read every party first), so that a few
+    // parties of many documents each walk the list's order instead of driving.
+    const QString table = firstTableOf(shapes.matched);
+    const QString matches
+        = shapes.found.startsWith(QStringLiteral("select party.")) && !table.isEmpty()
+              ? QStringLiteral("select 1 from (%3) as found cross join %1 as document on "
+                               "document.%2=found.%2")
+                    .arg(table, shapes.number, shapes.found)
+              : QStringLiteral("select distinct %1 from (%2)").arg(shapes.number, shapes.found);
     SqlQuery found(db,
-                   QStringLiteral("select count(*) from (select distinct %1 from (%2) limit %3)")
-                       .arg(shapes.number, shapes.found)
-                       .arg(driving));
+                   QStringLiteral("select count(*) from (%1 limit %2)").arg(matches).arg(driving));
     if (found.bind(boundIn(shapes.found, values)).scalar().toLongLong() < driving)
         return shapes.matched;
     const qint64 far = qMin(WalkedPages * end, driving / 2);
@@ -313,6 +344,90 @@ bool leadsAnIndex(const QString &table, const QString &column)
     });
 }
 
+// Whether a list's filter compares no column at all (every filter given "%").
+bool comparesNothing(const QString &filter)
+{
+    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    return noComparison.match(filter).hasMatch();
+}
+
+// The rows of a list "select ... from H as a inner join P as b on a.c=b.k inner join Q as c on
+// a.d=c.m ... where <filter>" of two parties or more, each met by its primary key, or of none,
+// whose filter names no party's column (nor groups or unites), counted as countStatementOf counts
+// a list of one party: the rows of H that pass the filter and whose columns are keys of their
+// parties. On SQLite a filter that compares nothing reads keys only where every such column's
+// changes are counted with H's keys (a list of H alone then counts H's rows, which only an insert
+// or a delete changes), so that the count is kept while no key changes. Any other statement is
+// counted as it stands.
+CountStatement partiesCountOf(const QString &filtered, bool sqlite)
+{
+    static const QRegularExpression joined(
+        QStringLiteral("^select (?:(?! from ).)+ from (\\w+) as (\\w+)\\s+((?:inner join \\w+ as "
+                       "\\w+ on \\w+\\.\\w+=\\w+\\.\\w+\\s+)*)where (.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression join(
+        QStringLiteral("inner join (\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression grouped(
+        QStringLiteral("^select\\s+distinct\\b|\\b(group|having|union|limit)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
+    const QRegularExpressionMatch match = joined.match(filtered.trimmed());
+    if (!match.hasMatch() || grouped.match(filtered).hasMatch())
+        return {plain};
+    const QString table = match.captured(1);
+    const QString header = match.captured(2);
+    const QString filter = match.captured(4);
+    QStringList aliases;
+    for (auto it = anyColumn.globalMatch(filter); it.hasNext();)
+        aliases << it.next().captured(1);
+    const Schema::TableDef *headerDef = tableDefOf(table);
+    bool keysOnly = sqlite && comparesNothing(filter) && headerDef;
+    QStringList columns;
+    QStringList tests;
+    for (auto it = join.globalMatch(match.captured(3)); it.hasNext();) {
+        const QRegularExpressionMatch party = it.next();
+        const QString alias = party.captured(2);
+        const bool partyLeft = party.captured(3) == alias && party.captured(5) == header;
+        if (!partyLeft && (party.captured(3) != header || party.captured(5) != alias))
+            return {plain};
+        const QString column = party.captured(partyLeft ? 6 : 4);
+        const QString key = party.captured(partyLeft ? 4 : 6);
+        if (!isKeyOf(party.captured(1), key) || aliases.contains(alias, Qt::CaseInsensitive))
+            return {plain};
+        keysOnly = keysOnly
+                   && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
+        columns << header + QLatin1Char('.') + column;
+        tests << QStringLiteral("%1.%2 in (select %3 from %4)")
+                     .arg(sqlite ? header : QStringLiteral("passed"),
+                          column,
+                          key,
+                          party.captured(1));
+    }
+    if (tests.isEmpty()) {
+        if (!sqlite)
+            return {plain};
+        return {QStringLiteral("select count(*) from %1 as %2 where %3").arg(table, header, filter),
+                keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+    }
+    // PostgreSQL finds the rows that pass the filter first (behind OFFSET 0), as countStatementOf
+    // does for one party.
+    if (!sqlite)
+        return {QStringLiteral("select count(*) from (select %1 from %2 as %3 where %4 OFFSET 0) "
+                               "as passed where %5")
+                    .arg(columns.join(QLatin1Char(',')),
+                         table,
+                         header,
+                         filter,
+                         tests.join(QStringLiteral(" and ")))};
+    return {QStringLiteral("select count(*) from %1 as %2 where %3 and (%4)")
+                .arg(table, header, tests.join(QStringLiteral(" and ")), filter),
+            keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+}
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
 // filter names no column of b (its subqueries' own aliases aside), counted as the rows of H whose
 // c is a key of P: where k alone is P's primary key a row of H meets at most one row of P, so the
@@ -322,22 +437,23 @@ bool leadsAnIndex(const QString &table, const QString &column)
 // rows that pass the filter, less those found beforehand by a walk of H's index of c in its order
 // whose c is not in P (few, or none), except where the filter's set of a search's matches (a
 // union in brackets) drives the count: the walk would read the whole index for a few matches.
-// Any other statement is counted as it stands. A count of the first kind whose filter compares
-// no column at all reads only H's column c and P's key: on SQLite it reads keys only when c is one
-// of H's columns whose changes are counted with its keys (Schema::keyChangeColumns), on
-// PostgreSQL when an index of H begins with c.
+// The same list with a left join in place of the inner join counts H's rows alone, those that
+// pass the filter. Any other statement is counted as it stands. A count of the first kind whose
+// filter compares no column at all reads only H's column c and P's key: on SQLite it reads keys
+// only when c is one of H's columns whose changes are counted with its keys
+// (Schema::keyChangeColumns), on PostgreSQL when an index of H begins with c.
 CountStatement countStatementOf(const QString &filtered, bool sqlite)
 {
     static const QRegularExpression joined(
         QStringLiteral(
-            "^select (?:(?! from ).)+ from (\\w+) as (\\w+) inner join (\\w+) as (\\w+) on "
-            "(\\w+)\\.(\\w+)=(\\w+)\\.(\\w+) where (.*)$"),
+            "^select (?:(?! from ).)+ from (\\w+) as (\\w+) (?:inner|left) join (\\w+) as (\\w+) "
+            "on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+) where (.*)$"),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = joined.match(filtered.trimmed());
     const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
     if (!match.hasMatch())
-        return {plain};
+        return partiesCountOf(filtered, sqlite);
     const QString header = match.captured(2);
     const QString party = match.captured(4);
     QString column = match.captured(6);
@@ -377,20 +493,25 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     const QString table = match.captured(3);
     if (!isKeyOf(table, key))
         return {plain};
+    // A left join adds no row and takes none away: H's rows are counted alone, from its smallest
+    // index (SQLite read every row of H whole and looked its party up).
+    if (filtered.contains(QStringLiteral(" as %1 left join ").arg(header)))
+        return {QStringLiteral("select count(*) from %1 as %2 where %3")
+                    .arg(match.captured(1), header, filter),
+                comparesNothing(filter) ? Database::CountReads::KeysOnly
+                                        : Database::CountReads::AnyColumn};
     if (sqlite && headerColumns && !matchesFirst)
         return {QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
                                "missing.rowid from %1 as missing where not exists (select 1 from "
                                "%5 as party where party.%4=missing.%3)) and (%6)")
                     .arg(match.captured(1), header, column, key, table, filter)};
-    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
-    const bool comparesNothing = noComparison.match(filter).hasMatch();
     // PostgreSQL planned the test of P's key into the filter's scan: a search's estimate of many
     // matches made it walk H in the order of c through the index of c and read every row at
     // random. Behind OFFSET 0 the rows that pass the filter are found first, as the filter is best
     // read, and only their c is tested. A filter that compares nothing counts the values of H's
     // index of c that meet P's key index, both read in their order (Database::listCount()).
     if (!sqlite) {
-        if (comparesNothing && leadsAnIndex(match.captured(1), column))
+        if (comparesNothing(filter) && leadsAnIndex(match.captured(1), column))
             return {QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from "
                                    "%5)")
                         .arg(match.captured(1), header, column, key, table),
@@ -401,7 +522,7 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     }
     const Schema::TableDef *headerDef = tableDefOf(match.captured(1));
     const bool keysOnly
-        = comparesNothing && headerDef
+        = comparesNothing(filter) && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
     // A set of matches drives the count: the unary + keeps the test of P's keys (every key of P)
     // from driving it instead.
@@ -440,6 +561,152 @@ bool everyPartyThere(Database &db,
            == 0;
 }
 
+namespace {
+
+// A list "select ... from H as a left join P as b on a.c=b.k where <filter> order by b.X,
+// a.K" (k P's key, K H's key, each key ascending or descending) as two groups of its rows, each
+// a list of its own in the list's order: the rows whose party has an X, walked from P's index of
+// X and H's index of c and K, and the others (no party, or one without an X), walked in the
+// order of H's key, where the list sorts every row for each page. The others come first where
+// nulls come first: X ascending on SQLite, descending on PostgreSQL. Each group is the text after
+// its select list; all empty for any other list.
+struct PartyGroups
+{
+    QString columns;
+    QString key;
+    QString named;
+    QString unnamed;
+    bool unnamedFirst = false;
+    // The named group with P walked first (SQLite keeps a cross join's order of its loops).
+    QString namedFromParty;
+};
+
+PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^select ((?:(?! from ).)+) from (\\w+) as (\\w+) left join (\\w+) as "
+                       "(\\w+) on ((\\w+)\\.(\\w+)=(\\w+)\\.(\\w+)) where (.+)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression term(QStringLiteral("^(\\w+)\\.(\\w+)(?: (asc|desc))?$"),
+                                         QRegularExpression::UseUnicodePropertiesOption
+                                             | QRegularExpression::CaseInsensitiveOption);
+    const QString filtered = withoutFinalOrder(sql);
+    const QRegularExpressionMatch match = list.match(filtered);
+    const QStringList terms
+        = sql.mid(filtered.size())
+              .simplified()
+              .remove(QRegularExpression(QStringLiteral("^order by "),
+                                         QRegularExpression::CaseInsensitiveOption))
+              .split(QLatin1Char(','));
+    if (!match.hasMatch() || terms.size() != 2)
+        return {};
+    const QRegularExpressionMatch partyTerm = term.match(terms.first().trimmed());
+    const QRegularExpressionMatch keyTerm = term.match(terms.last().trimmed());
+    const QString header = match.captured(3);
+    const QString party = match.captured(5);
+    const QString partyKey = match.captured(7) == party ? match.captured(8) : match.captured(10);
+    if (!partyTerm.hasMatch() || !keyTerm.hasMatch() || partyTerm.captured(1) != party
+        || keyTerm.captured(1) != header || !isKeyOf(match.captured(2), keyTerm.captured(2))
+        || !((match.captured(7) == party && match.captured(9) == header)
+             || (match.captured(7) == header && match.captured(9) == party))
+        || !isKeyOf(match.captured(4), partyKey))
+        return {};
+    const auto tables = [&](const QString &join) {
+        return QStringLiteral("from %1 as %2 %3 join %4 as %5 on %6 where ")
+            .arg(match.captured(2), header, join, match.captured(4), party, match.captured(6));
+    };
+    const QString filter = QStringLiteral(" and (%1) ").arg(match.captured(11));
+    const QString column = partyTerm.captured(2);
+    const QString partyColumn = match.captured(7) == party ? match.captured(10) : match.captured(8);
+    const bool descending = partyTerm.captured(3).compare(u"desc", Qt::CaseInsensitive) == 0;
+    // The test of the party's column as a value of each row: PostgreSQL estimated one row without
+    // it from the column's statistics and sorted the whole list for the page.
+    const QString unnamed
+        = QStringLiteral("(select named.%1 from %2 as named where named.%3=%4.%5) is null")
+              .arg(column, match.captured(4), partyKey, header, partyColumn);
+    const QString named = party + QLatin1Char('.') + column + QStringLiteral(" is not null")
+                          + filter + sql.mid(filtered.size()).trimmed();
+    return {match.captured(1),
+            header + QLatin1Char('.') + keyTerm.captured(2),
+            tables(QStringLiteral("inner")) + named,
+            tables(QStringLiteral("left")) + unnamed + filter + QStringLiteral("order by ")
+                + terms.last().trimmed(),
+            sqlite != descending,
+            QStringLiteral("from %1 as %2 cross join %3 as %4 on %5 where ")
+                    .arg(match.captured(4), party, match.captured(2), header, match.captured(6))
+                + named};
+}
+
+// The first rows of the walk of a list "select ... from tables where filter order" with each
+// one's number n and hit, the filter as its value: "select number as n, (filter) as hit from
+// tables order limit rows", or,
+// where partyGroupsOf splits the list, the walk of its group of rows whose party has a name from
+// the party's index of that name (the list's order serves no index: its walk sorted every row,
+// and so did SQLite's plan of that group from the documents without the tables' statistics). The
+// few rows of the other group are left out: the walk only chooses the page's statement.
+QString hitsOfWalk(bool sqlite,
+                   const QString &tables,
+                   const QString &filter,
+                   const QString &order,
+                   qint64 rows,
+                   const QString &number)
+{
+    const QString hit = QStringLiteral("%1 as n, (%2) as hit").arg(number, filter);
+    const PartyGroups groups
+        = partyGroupsOf(sqlite, QStringLiteral("select 1 from %1 where 1=1 %2").arg(tables, order));
+    const QString walk = groups.named.isEmpty()
+                             ? QStringLiteral("select %1 from %2 %3").arg(hit, tables, order)
+                             : QStringLiteral("select %1 %2").arg(hit, groups.namedFromParty);
+    return walk + QStringLiteral(" limit %1").arg(rows);
+}
+
+// Whether hitsOfWalk walks every row of the list, none of a group left out.
+bool walksEveryRow(bool sqlite, const QString &tables, const QString &order)
+{
+    return partyGroupsOf(sqlite, QStringLiteral("select 1 from %1 where 1=1 %2").arg(tables, order))
+        .named.isEmpty();
+}
+
+} // namespace
+
+// The statement of the page of rows rows from start of a list that partyGroupsOf splits, with
+// start moved to the group's own row: the group that holds the page, found by the count of the
+// first group's rows up to the page's end, in its order (it stops there), or of all of them (see
+// below), which tells the rows before the second group where it ends before; sql itself, with start as it is, where the page holds rows of both
+// groups, and for any other list.
+QString
+ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64 &start, int rows)
+{
+    const PartyGroups groups = partyGroupsOf(db.isSQLite(), sql);
+    if (groups.named.isEmpty())
+        return sql;
+    const QString &first = groups.unnamedFirst ? groups.unnamed : groups.named;
+    const QString &second = groups.unnamedFirst ? groups.named : groups.unnamed;
+    const QVariantMap firstValues = boundIn(first, values);
+    // The rows without an X, first on SQLite, are few: past the first pages they are counted
+    // whole (kept while the tables do not change, Database::listCount()), where the walk to the
+    // page's end would read every row of H in the order of its key.
+    const qint64 firstRows
+        = groups.unnamedFirst && start >= KeysFirstRows
+              ? db.listCount(QStringLiteral("select count(*) from (select %1 %2) as listed")
+                                 .arg(groups.key, withoutFinalOrder(first)),
+                             firstValues)
+              : SqlQuery(db,
+                         QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) as page")
+                             .arg(groups.key, first)
+                             .arg(start + rows))
+                    .bind(firstValues)
+                    .scalar()
+                    .toLongLong();
+    if (firstRows >= start + rows)
+        return QStringLiteral("select %1 %2").arg(groups.columns, first);
+    if (firstRows > start)
+        return sql;
+    start -= firstRows;
+    return QStringLiteral("select %1 %2").arg(groups.columns, second);
+}
+
 // The page of rows start.. of a list "select ... from H as a where <filter> order by ..., a.K" (K
 // H's key), or of H joined (inner or left) to one row of P by P's key, read as the keys of its rows
 // first, walked alone, and then its rows whole by their keys; sql otherwise. The walk past the
@@ -453,7 +720,8 @@ bool everyPartyThere(Database &db,
 // order's index alone. PostgreSQL walks H alone and looks up the party's key of each row that
 // passes the filter: joined, each went through a cache of the parties met that missed for every
 // row (page 400 of deliveries, a customer each: half the time in a new session). Where the
-// filter or the order names P, PostgreSQL walks H joined to P.
+// filter or the order names P, PostgreSQL walks H joined to P; so does SQLite where the order
+// names P (the walk of P's index of its column).
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
@@ -492,10 +760,13 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         const bool partyNamed = partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch();
         const bool inner = match.captured(4) == QLatin1String("inner");
         if (db.isSQLite()) {
-            if (partyNamed
-                || (inner && !everyPartyThere(db, table, column, match.captured(5), key)))
-                return sql;
-            walked = table + QStringLiteral(" as ") + header;
+            // A list in the order of a party's column walks that order's indexes joined.
+            if (!partyColumn.match(order).hasMatch()) {
+                if (partyNamed
+                    || (inner && !everyPartyThere(db, table, column, match.captured(5), key)))
+                    return sql;
+                walked = table + QStringLiteral(" as ") + header;
+            }
         } else if (!partyNamed) {
             walked = table + QStringLiteral(" as ") + header;
             if (inner) {

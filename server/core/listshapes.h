@@ -46,5 +46,7 @@ QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start);
 CountStatement countStatementOf(const QString &filtered, bool sqlite);
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows);
+QString
+ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64 &start, int rows);
 
 } // namespace Server::ListShapes

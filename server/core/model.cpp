@@ -350,15 +350,25 @@ void Model::openList(const Params &params,
     const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
     const auto openPage =
         [&](const QString &pageSql, QVariantMap pageValues, qint64 from, int rows, bool reversed) {
+            // A list in the order of its party's column reads the page from one group of rows.
+            const QString grouped
+                = fromEitherEnd ? ofPartyGroup(db(), pageSql, pageValues, from, rows) : pageSql;
             const QString keyed = fromEitherEnd && from >= KeysFirstRows
-                                      ? keysFirst(db(), pageSql, pageValues, from, rows)
-                                      : pageSql;
-            if (keyed != pageSql)
-                from = 0;
-            if (reversed)
-                shareQuery().openPageReversed(keyed, pageValues, from, rows);
-            else
-                shareQuery().openPage(keyed, pageValues, from, rows);
+                                      ? keysFirst(db(), grouped, pageValues, from, rows)
+                                      : grouped;
+            const auto open = [&] {
+                if (reversed)
+                    shareQuery().openPageReversed(keyed, pageValues, from, rows);
+                else
+                    shareQuery().openPage(keyed, pageValues, from, rows);
+            };
+            if (keyed == grouped) {
+                open();
+                return;
+            }
+            // A walk of the keys as deep as this one is cheaper than a worker's start.
+            from = 0;
+            db().withoutParallelWorkers(open);
         };
     // The count of the same statement, without its order, up to the limit of a search's matches
     // counted for the page (limited says whether it has one), taken once, when first needed.

@@ -477,8 +477,10 @@ const IndexEntry indexedColumns[] = {
     {"物料进仓明细", "物料编号"},
     {"物料退货明细", "退货单号"},
     {"物料退货明细", "进仓单号,物料编号"},
-    {"物料转移明细", "转移单号"},
-    {"物料报损明细", "报损单号"},
+    // Transfers and write-offs list only documents with a line of a known item: the test of each
+    // document reads its line's item from the index alone.
+    {"物料转移明细", "转移单号,物料编号"},
+    {"物料报损明细", "报损单号,物料编号"},
     {"供应商报价明细", "报价单号"},
     {"付款明细", "付款编号"},
     {"配方明细", "序号"},
@@ -508,15 +510,19 @@ const IndexEntry indexedColumns[] = {
     // each item in the list's order, so that a page walks the items' index of codes.
     {"库存盘点", "物料编号,序号"},
     {"配粉明细", "物料编号,序号"},
-    // Document headers: lists sort and range on the date, statements select by party.
+    // Document headers: lists sort and range on the date, statements select by party, and a
+    // list filtered by its party's name reads the documents of the parties found.
     {"物料进仓主表", "进仓日期"},
     {"物料进仓主表", "供应商,进仓单号"},
     {"物料退货主表", "退货日期"},
+    {"物料退货主表", "供应商"},
     {"物料转移主表", "转移日期"},
     {"物料报损主表", "报损日期"},
     {"供应商报价主表", "报价日期"},
     {"供应商报价主表", "供应商,报价单号"},
     {"付款主表", "付款日期"},
+    // The payment list sorts by supplier name, then number: each supplier's payments in order.
+    {"付款主表", "供应商,付款编号"},
     {"生产主表", "生产日期"},
     {"报损主表", "报损日期"},
     {"报价主表", "报价日期"},

@@ -116,6 +116,55 @@ QString rowsOf(const DocumentList &list, const QString &found)
         .arg(found, list.table, number);
 }
 
+// Whether most of the list's headers (three in four) hold key in their own columns (under the
+// header's alias), as 64 headers spread over the table tell (on SQLite over its rowids, on
+// PostgreSQL the first row of as many pages): a number's prefix that the documents share, a word
+// of most remarks. Their documents found would be read whole for a count or a page past the
+// first, each looked up by its number, where a walk of the list's order passes each header once.
+bool mostHeadersHold(Database &db,
+                     const DocumentList &list,
+                     const QStringList &own,
+                     const QString &key)
+{
+    constexpr int Samples = 64;
+    if (own.isEmpty())
+        return false;
+    QVariantMap values;
+    const QString test = ListFilters::anyLike(db, own, key, values, QStringLiteral("ks"));
+    const QString header = list.alias().chopped(1);
+    // The samples k.i, each the first header at or after its place, read by its address.
+    QString samples;
+    QString seek;
+    if (db.isSQLite()) {
+        samples = QStringLiteral("(with recursive n(i) as (select 0 union all select i+1 from n "
+                                 "where i<%1) select i, (select min(rowid) from %2) as low, "
+                                 "(select max(rowid) from %2) as high from n) as k")
+                      .arg(Samples - 1)
+                      .arg(list.table);
+        seek = QStringLiteral("%1.rowid>=k.low+(k.high-k.low+1)*k.i/%2 order by %1.rowid limit 1")
+                   .arg(header)
+                   .arg(Samples);
+    } else {
+        samples = QStringLiteral("(select i, pg_relation_size('\"%1\"') / "
+                                 "current_setting('block_size')::bigint as pages from "
+                                 "generate_series(0, %2) as i) as k")
+                      .arg(list.table)
+                      .arg(Samples - 1);
+        seek = QStringLiteral("%1.ctid = format('(%s,1)', k.pages*k.i/%2)::tid")
+                   .arg(header)
+                   .arg(Samples);
+    }
+    SqlQuery probe(db,
+                   QStringLiteral("select count(hit), coalesce(sum(hit), 0) from (select (select "
+                                  "case when %1 then 1 else 0 end from %2 as %3 where %4) as hit "
+                                  "from %5) as sampled")
+                       .arg(test, list.table, header, seek, samples));
+    probe.bind(values).exec();
+    probe.next();
+    const qint64 sampled = probe.value(0).toLongLong();
+    return sampled >= Samples / 4 && 4 * probe.value(1).toLongLong() >= 3 * sampled;
+}
+
 } // namespace
 
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values)
@@ -134,16 +183,18 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
         (column.startsWith(alias) ? own : party) << column;
     Q_ASSERT(party.isEmpty() || !list.partyTable.isEmpty());
     const QString required = list.linesRequired ? lines + QStringLiteral(" and ") : QString();
+    // A key that most headers hold is found by walking the list's order, testing each header.
+    const bool most = mostHeadersHold(db, list, own, key);
     // The test that a line's item matches, with the items' columns bound under tag.
     const auto matchingLines = [&](const QString &tag) {
         return lines.chopped(1)
                + QStringLiteral(" and %1)")
                      .arg(ListFilters::anyLike(db, list.itemColumns, key, values, tag));
     };
-    // PostgreSQL: a search that finds few documents (a word, an item) reads them by their
-    // numbers, where a walk of the list's order would test every document for its first page and
-    // a count would test them all.
-    if (db.isPostgres() && key.startsWith(QLatin1Char('%'))) {
+    // PostgreSQL: a search that finds few documents (a word, an item, a number's prefix) reads
+    // them by their numbers, where a walk of the list's order would test every document for its
+    // first page and a count would test them all.
+    if (db.isPostgres() && !most) {
         QVariantMap found;
         const QString numbers
             = foundNumbers(db, list, own, party, key, QStringLiteral(" union all "), found);
@@ -154,10 +205,9 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
                          .arg(alias.chopped(1), rowsOf(list, numbers));
         }
     }
-    // A prefix (a number's) is held by most documents, and PostgreSQL finds them, and the many
-    // documents of a common search, by walking the list's order: both test the search on each
-    // header in turn.
-    if (!db.isSQLite() || !key.startsWith(QLatin1Char('%'))) {
+    // PostgreSQL finds the many documents of a common search by walking the list's order as well,
+    // testing the search on each header in turn.
+    if (!db.isSQLite() || most) {
         if (list.itemColumns.isEmpty())
             return required + ListFilters::anyLike(db, list.columns, key, values);
         const QString items

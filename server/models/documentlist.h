@@ -35,15 +35,17 @@ struct DocumentList
     bool linesRequired = false;
 };
 
-// On SQLite a key that begins with "%" gives "(number in (headers that match union all headers
+// On SQLite a key gives "(number in (headers that match union all headers
 // of the parties that match union all lines whose item matches) and (header LIKE :kw0 or ... or
 // exists (its party, whose columns match) or exists (a line whose item matches)))", every pattern
 // bound, the headers and parties found through their search tables and the lines by their
 // items' index, and the same documents found by each header's own test as well (the paging splits
 // them, Model::openList). On PostgreSQL such a key that finds few documents gives "alias.ctid =
 // ANY(their headers)", found the same way; any other search tests each header, its party's
-// columns and its lines in the list's order. A key of "%" alone gives "(1=1)", or the bare test
-// that a line exists for a list that lists only documents with lines.
+// columns and its lines in the list's order. A key (a word, a number's prefix) that three in four
+// of 64 headers spread over the table hold in their own columns tests each header in the list's
+// order on either database. A key of "%" alone gives "(1=1)", or the bare test that a line exists
+// for a list that lists only documents with lines.
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
 
 // A document list's party found by its name: the document's column of the party's key
@@ -65,7 +67,9 @@ struct NamedParty
 // placeholder))": the documents of the parties found, and the same test of each document by its
 // party's row, which the paging splits (Model::openList) so that a rare name reads the documents
 // of its few parties and a common one walks the list's order (a test of the listed party's name
-// in the list's filter made SQLite test every party's name first).
+// in the list's filter made SQLite test every party's name first). A document whose party is not
+// on file is left out, as LIKE leaves out the missing name of a list that joins its party on the
+// left.
 QString
 namedParty(Database &db, const NamedParty &party, const QString &pattern, QVariantMap &values);
 

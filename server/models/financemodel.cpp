@@ -84,7 +84,15 @@ void FinanceModel::list(const Params &params, int &recordCount)
         = u"select a.收款编号,b.名称 as 客户名称,a.收款人,a.收款金额,a.收款日期,a.备注 "
           "from 收款主表 as a left join 客户资料 as b on a.客户=b.编号 where "_s
           + ListFilters::optionalPeriod(params, u"a.收款日期"_s, values)
-          + ListFilters::like(db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
+          + namedParty(db(),
+                       {.column = u"a.客户"_s,
+                        .table = u"客户资料"_s,
+                        .key = u"编号"_s,
+                        .name = u"名称"_s,
+                        .listed = u"b.名称"_s,
+                        .placeholder = u":name"_s},
+                       Param::text(params, u"客户"_s),
+                       values)
           + u" and "_s
           + searchOf(db(),
                      {.table = u"收款主表"_s,

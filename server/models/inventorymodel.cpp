@@ -1,6 +1,7 @@
 #include "inventorymodel.h"
 
 #include "documentfields.h"
+#include "documentlist.h"
 #include "linerules.h"
 #include "listfilters.h"
 #include "modelregistry.h"
@@ -188,10 +189,14 @@ void InventoryModel::list(const Params &params, int &recordCount)
           + ListFilters::like(
               db(), u"c.盘点仓库"_s, u":w"_s, Param::text(params, u"仓库"_s), values)
           + u" and "_s
-          + searchCondition(db(),
-                            {u"a.货号"_s, u"a.颜色"_s, u"a.原货号"_s, u"c.备注"_s},
-                            Param::text(params, Element::SearchKey),
-                            values)
+          + searchOf(db(),
+                     {.table = u"库存盘点"_s,
+                      .number = u"c.序号"_s,
+                      .columns = {u"c.备注"_s},
+                      .lines = u"库存盘点"_s,
+                      .itemColumns = {u"item.货号"_s, u"item.颜色"_s, u"item.原货号"_s}},
+                     Param::text(params, Element::SearchKey),
+                     values)
           + u" order by a.货号,c.序号"_s;
     openDocumentList(params, recordCount, sql, values);
 }

@@ -2,6 +2,7 @@
 
 #include "allocation.h"
 #include "documentfields.h"
+#include "documentlist.h"
 #include "listfilters.h"
 #include "modelregistry.h"
 #include "moneydocuments.h"
@@ -39,26 +40,36 @@ const MoneyDocumentKind Payments{
     .overpaid = u"付款金额超过未付金额!"_s,
 };
 
-// The supplier and key filter shared by the payment list and the open receipts.
-QString supplierFilter(const Database &db,
+// The columns of the supplier (under its alias) and the remark that a search key is compared with.
+QStringList searchedColumns(const QString &supplier, const QString &remark)
+{
+    return {supplier + u".邮箱"_s,
+            supplier + u".传真"_s,
+            supplier + u".地址"_s,
+            remark,
+            supplier + u".联系人"_s,
+            supplier + u".电话"_s,
+            supplier + u".手机"_s};
+}
+
+// The supplier filter shared by the payment list and the open receipts, each document under the
+// alias a and its supplier under the alias supplier, and the key's search.
+QString supplierFilter(Database &db,
                        const QString &supplier,
-                       const QString &remark,
+                       const QString &search,
                        const Params &params,
                        QVariantMap &values)
 {
-    return ListFilters::like(
-               db, supplier + u".名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
-           + u" and "_s
-           + searchCondition(db,
-                             {supplier + u".邮箱"_s,
-                              supplier + u".传真"_s,
-                              supplier + u".地址"_s,
-                              remark,
-                              supplier + u".联系人"_s,
-                              supplier + u".电话"_s,
-                              supplier + u".手机"_s},
-                             Param::text(params, Element::SearchKey),
-                             values);
+    return namedParty(db,
+                      {.column = u"a.供应商"_s,
+                       .table = u"供应商"_s,
+                       .key = u"编号"_s,
+                       .name = u"名称"_s,
+                       .listed = supplier + u".名称"_s,
+                       .placeholder = u":supplier"_s},
+                      Param::text(params, u"供应商"_s),
+                      values)
+           + u" and "_s + search;
 }
 
 } // namespace
@@ -86,7 +97,19 @@ void PaymentModel::list(const Params &params, int &recordCount)
         = u"select a.付款编号,b.名称 as 供应商名称,a.付款人,a.付款金额,a.付款日期,a.备注 "
           "from 付款主表 as a left join 供应商 as b on a.供应商=b.编号 where "_s
           + ListFilters::optionalPeriod(params, u"a.付款日期"_s, values)
-          + supplierFilter(db(), u"b"_s, u"a.备注"_s, params, values)
+          + supplierFilter(db(),
+                           u"b"_s,
+                           searchOf(db(),
+                                    {.table = u"付款主表"_s,
+                                     .number = u"a.付款编号"_s,
+                                     .columns = searchedColumns(u"b"_s, u"a.备注"_s),
+                                     .partyTable = u"供应商"_s,
+                                     .partyKey = u"编号"_s,
+                                     .partyColumn = u"a.供应商"_s},
+                                    Param::text(params, Element::SearchKey),
+                                    values),
+                           params,
+                           values)
           + u" order by b.名称,a.付款编号"_s;
     openDocumentList(params, recordCount, sql, values);
 }
@@ -158,7 +181,14 @@ void PaymentModel::openReceipts(const Params &params, int &recordCount)
             "where "_s
           + open + u">0 and a.收款=:open and "_s
           + ListFilters::optionalPeriod(params, u"a.进仓日期"_s, values)
-          + supplierFilter(db(), u"d"_s, u"a.备注"_s, params, values)
+          + supplierFilter(db(),
+                           u"d"_s,
+                           searchCondition(db(),
+                                           searchedColumns(u"d"_s, u"a.备注"_s),
+                                           Param::text(params, Element::SearchKey),
+                                           values),
+                           params,
+                           values)
           + u" group by d.名称,a.进仓单号,a.进仓日期 order by a.进仓日期 desc NULLS LAST,a.进仓单号"_s;
     openList(params, recordCount, sql, values, false);
 }

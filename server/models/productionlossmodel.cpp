@@ -1,6 +1,7 @@
 #include "productionlossmodel.h"
 
 #include "documentkind.h"
+#include "documentlist.h"
 #include "modelregistry.h"
 #include "numbertext.h"
 #include "productionstatistics.h"
@@ -74,13 +75,21 @@ void ProductionLossModel::list(const Params &params, int &recordCount)
 {
     ListCriteria c(db());
     if (NumberText::toBool(Param::text(params, u"日期范围"_s), false))
-        c.dateRange(u"报损日期"_s, params);
-    c.like({u"报损单号"_s, u"备注"_s}, Param::text(params, Element::SearchKey));
+        c.dateRange(u"a.报损日期"_s, params);
+    QVariantMap values = c.values();
+    // The lines name production orders, not items: the search reads the headers alone.
+    const QString search = searchOf(db(),
+                                    {.table = u"报损主表"_s,
+                                     .number = u"a.报损单号"_s,
+                                     .columns = {u"a.报损单号"_s, u"a.备注"_s}},
+                                    Param::text(params, Element::SearchKey),
+                                    values);
     openDocumentList(params,
                      recordCount,
-                     u"select 报损单号,报损日期,备注 from 报损主表 "_s + c.where()
-                         + u" order by 报损日期 desc NULLS LAST,报损单号 desc"_s,
-                     c.values());
+                     u"select a.报损单号,a.报损日期,a.备注 from 报损主表 as a "_s + c.where()
+                         + (c.where().isEmpty() ? u" where "_s : u" and "_s) + search
+                         + u" order by a.报损日期 desc NULLS LAST,a.报损单号 desc"_s,
+                     values);
 }
 
 void ProductionLossModel::lines(const Params &params, int &recordCount)

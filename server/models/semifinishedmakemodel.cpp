@@ -2,6 +2,7 @@
 
 #include "datetext.h"
 #include "documentfields.h"
+#include "documentlist.h"
 #include "linerules.h"
 #include "listfilters.h"
 #include "modelregistry.h"
@@ -254,15 +255,18 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
         values.insert(QStringLiteral(":d2"),
                       DateText::toDateOrToday(Param::text(params, QStringLiteral("结束日期"))));
     }
-    where += searchCondition(db(),
-                             {QStringLiteral("b.货号"),
-                              QStringLiteral("b.颜色"),
-                              QStringLiteral("b.适用范围"),
-                              QStringLiteral("b.分类"),
-                              QStringLiteral("b.原货号"),
-                              QStringLiteral("a.备注")},
-                             Param::text(params, Element::SearchKey),
-                             values);
+    where += searchOf(db(),
+                      {.table = QStringLiteral("配粉明细"),
+                       .number = QStringLiteral("a.序号"),
+                       .columns = {QStringLiteral("a.备注")},
+                       .lines = QStringLiteral("配粉明细"),
+                       .itemColumns = {QStringLiteral("item.货号"),
+                                       QStringLiteral("item.颜色"),
+                                       QStringLiteral("item.适用范围"),
+                                       QStringLiteral("item.分类"),
+                                       QStringLiteral("item.原货号")}},
+                      Param::text(params, Element::SearchKey),
+                      values);
     openDocumentList(
         params,
         recordCount,

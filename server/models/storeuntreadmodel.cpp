@@ -77,8 +77,15 @@ void StoreUntreadModel::list(const Params &params, int &recordCount)
         = u"select a.退货单号,b.名称 as 供应商名称,b.币别,a.退货日期,a.备注,b.地址 "
           "from 物料退货主表 as a inner join 供应商 as b on a.供应商=b.编号 where "_s
           + ListFilters::optionalPeriod(params, u"a.退货日期"_s, values)
-          + ListFilters::like(
-              db(), u"b.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
+          + namedParty(db(),
+                       {.column = u"a.供应商"_s,
+                        .table = u"供应商"_s,
+                        .key = u"编号"_s,
+                        .name = u"名称"_s,
+                        .listed = u"b.名称"_s,
+                        .placeholder = u":supplier"_s},
+                       Param::text(params, u"供应商"_s),
+                       values)
           + u" and "_s
           + searchOf(
               db(),

@@ -62,8 +62,15 @@ void SupplierQuoteModel::list(const Params &params, int &recordCount)
           "b.传真,b.付款,b.发票,b.币别 from 供应商报价主表 as c "
           "inner join 供应商 as b on c.供应商=b.编号 where "_s
           + ListFilters::optionalPeriod(params, u"c.报价日期"_s, values)
-          + ListFilters::like(
-              db(), u"b.名称"_s, u":supplier"_s, Param::text(params, u"供应商"_s), values)
+          + namedParty(db(),
+                       {.column = u"c.供应商"_s,
+                        .table = u"供应商"_s,
+                        .key = u"编号"_s,
+                        .name = u"名称"_s,
+                        .listed = u"b.名称"_s,
+                        .placeholder = u":supplier"_s},
+                       Param::text(params, u"供应商"_s),
+                       values)
           + u" and "_s
           + searchOf(db(),
                      {.table = u"供应商报价主表"_s,

@@ -79,7 +79,15 @@ void UntreadModel::list(const Params &params, int &recordCount)
         values.insert(":d1", DateText::toDateOrToday(Param::text(params, u"开始日期"_s)));
         values.insert(":d2", DateText::toDateOrToday(Param::text(params, u"结束日期"_s)));
     }
-    sql += ListFilters::like(db(), u"b.名称"_s, u":name"_s, Param::text(params, u"客户"_s), values)
+    sql += namedParty(db(),
+                      {.column = u"a.客户"_s,
+                       .table = u"客户资料"_s,
+                       .key = u"编号"_s,
+                       .name = u"名称"_s,
+                       .listed = u"b.名称"_s,
+                       .placeholder = u":name"_s},
+                      Param::text(params, u"客户"_s),
+                      values)
            + u" and "_s
            + searchOf(db(),
                       {.table = u"退货主表"_s,

@@ -16,14 +16,19 @@ class DocumentListsTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Every page of every document list, searched or not, at its start, in its middle, at the
-    // last row read from its start (DeepRows), past it (read from the list's end), at its last
-    // page and past its end, is what plain LIKE over the same rows in the same order gives (ILIKE
-    // on PostgreSQL), with its count (on PostgreSQL that of a page that is not full). 10,600
-    // documents (DocumentLists tells their days, parties and lines), so that the list and its
-    // searches of many rows reach past DeepRows; searches of a number prefix every row holds, a
-    // remark word of most rows and of few, an item code, a run of numbers and item codes alike, a
-    // colour of the lines, the parties' texts of many documents and of few, and nothing.
+    // Every page of every document list, searched or not, at its start, in its middle, at the last
+    // row read from its start (DeepRows), past it (read from the list's end), at its last page and
+    // past its end, and across the end of the payments without a known supplier (first on SQLite,
+    // last on PostgreSQL), is what plain LIKE over the same rows in the same order gives (ILIKE on
+    // PostgreSQL), with its count (on PostgreSQL that of a page that is not full). 10,600 documents
+    // (DocumentLists tells their days, parties and lines), so that the list and its searches of
+    // many rows reach past DeepRows; searches of a number prefix every row holds, a remark word of
+    // most rows and of few, an item code, a run of numbers and item codes alike, a colour of the
+    // lines, the parties' texts of many documents and of few, a number's prefix held by one
+    // document (in lower case) and by none, and nothing. A list filtered by its
+    // party's name is paged by a part of the name that every party holds, a city of most parties
+    // and one of few, a run with a wildcard of one character, a prefix, and nothing, each
+    // unsearched and with searches of most documents and of few.
     void pagesAsLike_data()
     {
         TestDatabases::addColumn();
@@ -61,26 +66,50 @@ private slots:
                          "%0757-%",
                          u"%华123%"_s,
                          "%80000123%"};
-        if (!documents.prefix.isEmpty())
-            keys << documents.prefix + "10%";
-        for (const QString &key : std::as_const(keys)) {
-            SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), documents));
-            plain.bind(":k", key).exec();
+        if (!documents.prefix.isEmpty()) {
+            keys << documents.prefix + "10%" << documents.prefix.toLower() + "1005123%"
+                 << documents.prefix + "1020%";
+        }
+        // Each search, and the party's names each with a few searches.
+        QList<std::pair<QString, QString>> searches;
+        for (const QString &key : std::as_const(keys))
+            searches.append({key, "%"});
+        if (!documents.party.isEmpty()) {
+            for (const QString &name : {u"%市华%"_s,
+                                        u"%东莞市%"_s,
+                                        u"%佛山市%"_s,
+                                        u"%华12_%"_s,
+                                        u"东莞市华7%"_s,
+                                        u"%无此户%"_s}) {
+                for (const QString &key : {u"%"_s, u"%按时%"_s, u"%107%"_s})
+                    searches.append({key, name});
+            }
+        }
+        for (const auto &[key, name] : std::as_const(searches)) {
+            const bool named = name != "%";
+            SqlQuery plain(f.db(),
+                           named ? DocumentLists::plainNamedOn(f.db(), documents)
+                                 : DocumentLists::plainOn(f.db(), documents));
+            plain.bind(":k", key);
+            if (named)
+                plain.bind(":party", name);
+            plain.exec();
             QStringList all;
             while (plain.next())
                 all << plain.value(0).toString();
             const int count = int(all.size());
-            if (key == "%")
+            if (key == "%" && !named)
                 QVERIFY2(count > 10000 + 2 * 24, qPrintable(documents.name));
-            for (const int recNo : {0, 48, 5040, 9984, 10008, 10200, 100000}) {
+            for (const int recNo : {0, 48, 240, 5040, 9984, 10008, 10200, 10320, 100000}) {
                 ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
                 for (const QString &filter : documents.filters)
-                    values.append({filter, "%"});
+                    values.append({filter, filter == documents.party ? name : u"%"_s});
                 int found = 0;
                 const Common::DataPacket page
                     = f.list(documents.function, Common::Protocol::Op::List, values, &found);
                 const QStringList expected = all.mid(qMin(count / 24 * 24, recNo), 24);
-                const QString where = u"%1, %2 at %3"_s.arg(documents.name, key).arg(recNo);
+                const QString where
+                    = u"%1, %2, party %3 at %4"_s.arg(documents.name, key, name).arg(recNo);
                 QVERIFY2(LoggedInFixture::column(page, documents.number) == expected,
                          qPrintable(where));
                 // A page that is not full (the last, or one past the end) and a deep page are
@@ -91,90 +120,258 @@ private slots:
         }
     }
 
-    void newSearchOfPartiesReadsNoWholeList_data()
+    void pagesReadNoWholeList_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QStringList>("keys");
-        QTest::addColumn<int>("documents");
-        QTest::addColumn<QStringList>("walked");
-        // A twentieth of the parties, by the city in their names or the area code of their
-        // phones, and one party, by its name or phone.
-        const QStringList names{u"%佛山%"_s, u"%华123%"_s};
-        const QStringList phones{"%0757-%", "%80000123%"};
-        QTest::newRow("purchase receipts")
-            << u"purchase receipts"_s << names << 10600 << QStringList();
-        for (const char *name : {"customer receipts", "customer quotes", "supplier quotes"}) {
-            QTest::newRow(name) << QString::fromUtf8(name) << phones << 10600 << QStringList();
-        }
-        // On a longer list the set of a twentieth of the parties' documents costs more than a
-        // walk of the list's order to the page: the walk finds the page, which reads the
-        // documents it found, and no statement reads the set of matches.
-        QTest::newRow("customer receipts, longer")
-            << u"customer receipts"_s << phones << 60000 << QStringList{"%0757-%"};
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("recNo");
+        // SQLite's instructions per document of the list that the page may run.
+        QTest::addColumn<int>("perDocument");
+        // New searches of the lists that search their party's columns, first pages: a twentieth
+        // of the parties, by the city in their names or the area code of their phones, and one
+        // party, by its name or phone.
+        const auto searches = [](const QString &name, const QStringList &keys) {
+            for (const QString &key : keys)
+                QTest::addRow("%s, %s", qPrintable(name), qPrintable(key))
+                    << name << key << 0 << 10;
+        };
+        searches(u"purchase receipts"_s, {u"%佛山%"_s, u"%华123%"_s});
+        for (const QString &name :
+             {u"customer receipts"_s, u"customer quotes"_s, u"supplier quotes"_s})
+            searches(name, {"%0757-%", "%80000123%"});
+        // Payments, a rare party: the walk of their order goes through their suppliers' index.
+        searches(u"supplier payments"_s, {"%80000123%"});
+        // Payments in their suppliers' order: pages of those without a known supplier (a 41st,
+        // first on SQLite).
+        QTest::newRow("supplier payments, first page") << u"supplier payments"_s << "%" << 0 << 10;
+        QTest::newRow("supplier payments, page 3") << u"supplier payments"_s << "%" << 48 << 10;
+        // A list that joins its party (left) counts its documents alone for its last page.
+        QTest::newRow("customer receipts, last page")
+            << u"customer receipts"_s << "%" << 100000 << 3;
     }
-    // On SQLite the first page of a new search of a list that searches its party's columns
-    // neither counts the list nor tests every document (10,600, about 35 or 520 of which
-    // match): the documents of the parties found through their search tables drive the page
-    // where they are few, and a walk of the list's order finds it where they are many. SQLite's
-    // instructions run for the call are counted: a pass over every document runs 12 to 30 each,
-    // the page about 1 to 2.5. (Payments, ordered by the supplier's name, which no index serves,
-    // sort every payment for any page and are searched by plain LIKE.)
-    void newSearchOfPartiesReadsNoWholeList()
+    // On SQLite a page of a list neither sorts nor tests every document (10,600) where the page
+    // needs few, nor reads every document whole to count them for the last page. The first page
+    // of a new search of a list that searches its party's columns (about 35 or 520 documents
+    // match) is driven by the documents of the parties found through their search tables where
+    // they are few, and found by a walk of the list's order where they are many; an unsearched
+    // page walks the list's order through indexes. SQLite's instructions run for the call are
+    // counted: a pass over every document runs 12 to 30 each, a page about 1 to 2.5.
+    void pagesReadNoWholeList()
     {
         QFETCH(QString, name);
-        QFETCH(QStringList, keys);
-        QFETCH(int, documents);
-        QFETCH(QStringList, walked);
-        const auto list
-            = std::find_if(DocumentLists::lists().cbegin(),
-                           DocumentLists::lists().cend(),
-                           [&](const DocumentLists::List &l) { return l.name == name; });
-        QVERIFY(list != DocumentLists::lists().cend());
+        QFETCH(QString, key);
+        QFETCH(int, recNo);
+        QFETCH(int, perDocument);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
         constexpr DocumentLists::Sizes sizes{
             .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
         DocumentLists::fillParties(f.db(), sizes);
-        DocumentLists::fillList(f.db(), *list, documents, sizes);
-        for (const QString &key : std::as_const(keys)) {
-            ClientRequest::Values values{{"RecNo", 0}, {"sKey", key}};
-            for (const QString &filter : list->filters)
-                values.append({filter, "%"});
-            // The call runs on the connection the session holds now.
-            sqlite3 *handle
-                = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
-            constexpr int Step = 100;
-            qint64 steps = 0;
-            sqlite3_progress_handler(
-                handle,
-                Step,
-                [](void *counted) {
-                    ++*static_cast<qint64 *>(counted);
-                    return 0;
-                },
-                &steps);
-            QStringList statements;
-            sqlite3_trace_v2(
-                handle,
-                SQLITE_TRACE_STMT,
-                [](unsigned, void *run, void *statement, void *) {
-                    static_cast<QStringList *>(run)->append(
-                        QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
-                    return 0;
-                },
-                &statements);
-            int found = 0;
-            const Common::DataPacket page
-                = f.list(list->function, Common::Protocol::Op::List, values, &found);
-            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-            QVERIFY2(page.rows().size() > 0, qPrintable(key));
-            QVERIFY2(steps * Step < 10 * documents,
-                     qPrintable(u"%1: %2 instructions"_s.arg(key).arg(steps * Step)));
-            if (walked.contains(key)) {
-                for (const QString &statement : std::as_const(statements))
-                    QVERIFY2(!statement.contains(u"in (select header."_s), qPrintable(statement));
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        int rows = 0;
+        const qint64 run = instructionsOf(f, *list, key, recNo, &rows);
+        QVERIFY(rows > 0);
+        QVERIFY2(run < perDocument * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+    void newSearchReadsFewDocuments_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // Nothing, the remark word of one document in 997 and one item's code.
+        for (const char *name : {"stocktakes", "production write-offs"}) {
+            for (const char *key : {"%无此单%", "%加急%", "%PR-1007%"}) {
+                QTest::addRow("%s %s", name, key)
+                    << QString::fromUtf8(name) << QString::fromUtf8(key);
             }
         }
+        // A number's prefix held by one document, and by none (a list that does not search its
+        // numbers finds none).
+        for (const char *name : {"deliveries",
+                                 "purchase receipts",
+                                 "customer receipts",
+                                 "customer returns",
+                                 "supplier returns",
+                                 "transfers",
+                                 "write-offs",
+                                 "customer quotes",
+                                 "supplier quotes"}) {
+            const QString prefix = listNamed(QString::fromUtf8(name))->prefix;
+            for (const QString &key : {prefix + "1005123%", prefix + "1020%"})
+                QTest::addRow("%s %s", name, qPrintable(key)) << QString::fromUtf8(name) << key;
+        }
+    }
+    // On SQLite the first page of a new search of a list whose search finds few of its 10,600
+    // documents reads those through the search tables, without a count or a test of every
+    // document: a pass over them all runs 12 to 30 instructions a document (stocktakes, searched
+    // by their item's columns, and production write-offs, searched by plain LIKE, each walked
+    // every document to find none; a number's prefix, which does not begin with "%", was tested
+    // on every document in the list's order).
+    void newSearchReadsFewDocuments()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        const qint64 run = instructionsOf(f, *list, key, 0);
+        QVERIFY2(run < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+    // On a longer list (60,000 receipts of money) the set of the documents of a twentieth of the
+    // customers (an area code) costs more than a walk of the list's order to its first page: the
+    // walk finds the page, which reads the documents it found, and no statement reads the set.
+    void newSearchOfManyWalksToItsPage()
+    {
+        const DocumentLists::List *list = listNamed(u"customer receipts"_s);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, 60000, sizes);
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        int rows = 0;
+        instructionsOf(f, *list, u"%0757-%"_s, 0, &rows);
+        SqlQuery::setObserver(nullptr);
+        QVERIFY(rows > 0);
+        for (const QString &sql : std::as_const(ranStatements()))
+            QVERIFY2(!sql.contains(u"in (select header."_s), qPrintable(sql));
+    }
+
+    void lastPageKeepsItsCount_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("production orders") << u"production orders"_s;
+        QTest::newRow("production write-offs") << u"production write-offs"_s;
+    }
+    // On SQLite the unsearched count of production orders, joined to their formula and their
+    // customer, and of production write-offs, a list of their headers alone, is kept while no
+    // key of theirs changes, as that of a list of one party is: the last page after another user
+    // changed a document's remark reads that page alone (it counted every document again, the
+    // orders with their formula and customer).
+    void lastPageKeepsItsCount()
+    {
+        QFETCH(QString, name);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        constexpr int PastTheEnd = 100000000;
+        instructionsOf(f, *list, "%", PastTheEnd);
+        f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
+                                                                                  list->number));
+        const qint64 run = instructionsOf(f, *list, "%", PastTheEnd);
+        QVERIFY2(run < Documents / 2, qPrintable(u"%1 instructions"_s.arg(run)));
+    }
+
+    void searchOfMostDocumentsWalksTheList_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<QString>("name");
+        for (const QString &kind : TestDatabases::kinds()) {
+            for (const char *name : {"deliveries", "customer returns"})
+                TestDatabases::newRow(kind, name) << QString::fromUtf8(name);
+        }
+    }
+    // A search that most documents hold by their own columns (a remark word, the prefix every
+    // number shares) is paged and counted by walking the list's order and testing each document:
+    // no statement of its first or last page reads the documents found through the search tables
+    // (on SQLite every one of them was looked up for a count, ten times the walk's time; on
+    // PostgreSQL the probe of few documents read them all).
+    void searchOfMostDocumentsWalksTheList()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, name);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(connection);
+        fill(f, *list);
+        for (const QString &key : {u"%按时%"_s, list->prefix + "1%"}) {
+            for (const int recNo : {0, 100000}) {
+                ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+                for (const QString &filter : list->filters)
+                    values.append({filter, "%"});
+                ranStatements().clear();
+                SqlQuery::setObserver(recordStatement);
+                int found = 0;
+                const Common::DataPacket page
+                    = f.list(list->function, Common::Protocol::Op::List, values, &found);
+                SqlQuery::setObserver(nullptr);
+                const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
+                QVERIFY2(page.rows().size() > 0, qPrintable(where));
+                for (const QString &sql : std::as_const(ranStatements()))
+                    QVERIFY2(!sql.contains(" as header where "), qPrintable(where + ": " + sql));
+            }
+        }
+    }
+
+private:
+    static constexpr int Documents = 10600;
+
+    static const DocumentLists::List *listNamed(const QString &name)
+    {
+        const auto list
+            = std::find_if(DocumentLists::lists().cbegin(),
+                           DocumentLists::lists().cend(),
+                           [&](const DocumentLists::List &l) { return l.name == name; });
+        return list != DocumentLists::lists().cend() ? &*list : nullptr;
+    }
+
+    // Documents of the list with their parties, and the statistics of their tables, which let
+    // SQLite walk the stocktakes in the order of their items' codes instead of sorting them all.
+    static void fill(LoggedInFixture &f, const DocumentLists::List &list)
+    {
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), list, Documents, sizes);
+        f.db().exec(u"analyze"_s);
+    }
+
+    // The instructions SQLite runs for the page at recNo of the list searched for key, and the
+    // page's rows.
+    static qint64 instructionsOf(LoggedInFixture &f,
+                                 const DocumentLists::List &list,
+                                 const QString &key,
+                                 int recNo,
+                                 int *rows = nullptr)
+    {
+        ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+        for (const QString &filter : list.filters)
+            values.append({filter, "%"});
+        // The call runs on the connection the session holds now.
+        sqlite3 *handle
+            = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
+        constexpr int Step = 100;
+        qint64 steps = 0;
+        sqlite3_progress_handler(
+            handle,
+            Step,
+            [](void *counted) {
+                ++*static_cast<qint64 *>(counted);
+                return 0;
+            },
+            &steps);
+        const Common::DataPacket page = f.list(list.function, Common::Protocol::Op::List, values);
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        if (rows)
+            *rows = int(page.rows().size());
+        return steps * Step;
+    }
+
+    // The statements run while recordStatement() is the observer.
+    static QStringList &ranStatements()
+    {
+        static QStringList statements;
+        return statements;
+    }
+    static void recordStatement(Database &, const QString &sql, const QVariantMap &)
+    {
+        ranStatements() << sql;
     }
 };
 

@@ -42,6 +42,10 @@ struct List
     QString prefix;      // of its numbers; empty for an identity
     QStringList fill;    // statements over the numbers n(i), see fillList()
     QString plain;       // "select a.number from ... where <LIKE :k> order by ..."
+    // The filter of the party's name among filters ("客户") and that name in plain ("b.名称");
+    // both empty for a list without one.
+    QString party = {};
+    QString partyName = {};
 };
 
 namespace Detail {
@@ -99,7 +103,9 @@ inline const QList<List> &lists()
                             "a.客户=b.编号 where %1 or %2 order by a.送货日期 desc NULLS LAST,"
                             "a.送货单号 desc")
                  .arg(anyLike({QStringLiteral("a.送货单号"), QStringLiteral("a.备注")}),
-                      inLines(QStringLiteral("送货单号"), QStringLiteral("送货明细"), codeColour))},
+                      inLines(QStringLiteral("送货单号"), QStringLiteral("送货明细"), codeColour)),
+             QStringLiteral("客户"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("purchase receipts"),
              F::PurchaseReceipts,
              {QStringLiteral("仓库"), QStringLiteral("收款")},
@@ -140,7 +146,9 @@ inline const QList<List> &lists()
                                QStringLiteral("b.电话"),
                                QStringLiteral("b.手机"),
                                QStringLiteral("a.备注"),
-                               QStringLiteral("a.收款人")}))},
+                               QStringLiteral("a.收款人")})),
+             QStringLiteral("客户"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("supplier payments"),
              F::SupplierPayments,
              {QStringLiteral("供应商")},
@@ -159,7 +167,9 @@ inline const QList<List> &lists()
                                QStringLiteral("a.备注"),
                                QStringLiteral("b.联系人"),
                                QStringLiteral("b.电话"),
-                               QStringLiteral("b.手机")}))},
+                               QStringLiteral("b.手机")})),
+             QStringLiteral("供应商"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("customer returns"),
              F::CustomerReturns,
              {QStringLiteral("客户")},
@@ -175,7 +185,9 @@ inline const QList<List> &lists()
                             "a.客户=b.编号 where %1 or %2 order by a.退货日期 desc NULLS LAST,"
                             "a.退货单号")
                  .arg(anyLike({QStringLiteral("a.退货单号"), QStringLiteral("a.备注")}),
-                      inLines(QStringLiteral("退货单号"), QStringLiteral("退货明细"), codeColour))},
+                      inLines(QStringLiteral("退货单号"), QStringLiteral("退货明细"), codeColour)),
+             QStringLiteral("客户"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("supplier returns"),
              F::SupplierReturns,
              {QStringLiteral("供应商")},
@@ -193,7 +205,9 @@ inline const QList<List> &lists()
                  .arg(anyLike({QStringLiteral("a.备注")}),
                       inLines(QStringLiteral("退货单号"),
                               QStringLiteral("物料退货明细"),
-                              fourItemColumns))},
+                              fourItemColumns)),
+             QStringLiteral("供应商"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("transfers"),
              F::StockTransfers,
              {QStringLiteral("仓库")},
@@ -315,7 +329,9 @@ inline const QList<List> &lists()
                                QStringLiteral("b.联系人"),
                                QStringLiteral("b.电话"),
                                QStringLiteral("b.传真")}),
-                      inLines(QStringLiteral("报价单号"), QStringLiteral("报价明细"), codeColour))},
+                      inLines(QStringLiteral("报价单号"), QStringLiteral("报价明细"), codeColour)),
+             QStringLiteral("客户"),
+             QStringLiteral("b.名称")},
             {QStringLiteral("supplier quotes"),
              F::SupplierQuotes,
              {QStringLiteral("供应商")},
@@ -338,7 +354,9 @@ inline const QList<List> &lists()
                                QStringLiteral("b.传真")}),
                       inLines(QStringLiteral("报价单号"),
                               QStringLiteral("供应商报价明细"),
-                              codeColour))},
+                              codeColour)),
+             QStringLiteral("供应商"),
+             QStringLiteral("b.名称")},
         };
     }();
     return all;
@@ -428,6 +446,23 @@ inline QString plainOn(const Server::Database &db, const List &list)
         return list.plain;
     return QString(list.plain)
         .replace(QStringLiteral(" LIKE :k"), QLatin1Char(' ') + TestDatabases::likeKey(true));
+}
+
+// plainOn(db, list) of a list with a party's name filter (List::party) that compares that name
+// with :party as well, as LIKE (ILIKE on PostgreSQL) does: a document whose party is not on
+// file, or has no name, is left out.
+inline QString plainNamedOn(const Server::Database &db, const List &list)
+{
+    Q_ASSERT(!list.party.isEmpty());
+    QString plain = plainOn(db, list);
+    const QString where = QStringLiteral(" where ");
+    const QString order = QStringLiteral(" order by ");
+    const qsizetype end = plain.lastIndexOf(order);
+    plain.insert(end, QLatin1Char(')'));
+    const QString named = QString(TestDatabases::likeKey(db.isPostgres()))
+                              .replace(QStringLiteral(":k"), QStringLiteral(":party"));
+    return plain.insert(plain.indexOf(where) + where.size(),
+                        QStringLiteral("%1 %2 and (").arg(list.partyName, named));
 }
 
 } // namespace DocumentLists
