@@ -190,16 +190,37 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
 }
 
 namespace {
-QString hitsOfWalk(
-    bool sqlite, const QString &tables, const QString &filter, const QString &order, qint64 rows);
+QString hitsOfWalk(bool sqlite,
+                   const QString &tables,
+                   const QString &filter,
+                   const QString &order,
+                   qint64 rows,
+                   const QString &number);
+bool walksEveryRow(bool sqlite, const QString &tables, const QString &order);
 } // namespace
 
+// Matches of a set of matches read at the cost of one header's test in a walk of a list's order
+// (its own columns, its party's and its lines' look-ups).
+constexpr qint64 MatchesPerHeaderTest = 3;
+
+// The rows of a walk of a list of rows with each header's test that cost as much as reading the
+// set of matches that such a walk foretells for the page from start: the walk of r rows to the
+// page's end foretells (start + a page) * rows / r matches.
+qint64 worthWalking(qint64 rows, qint64 start)
+{
+    return qint64(
+        std::ceil(std::sqrt(double((start + Globals::PageSize) * rows) / MatchesPerHeaderTest)));
+}
+
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,
-// without a count, with values cut to it: the walk of the list's order with each header's test
-// where the first five pages' worth of rows hold the page (a word that most documents hold, whose
-// set would be read whole); else the set of matches, where it holds fewer than drivingMatches
-// (counted up to that many); else that walk where the first twenty pages' worth of rows (or half
-// as many rows as that count, when fewer) hold the page; else the walk with the set as its filter.
+// without a count, with values cut to it. Where a walk of the list's order with each header's test
+// finds the page's rows (the first five pages' worth of rows hold them: a word that most documents
+// hold, whose set would be read whole; or their matches foretell the page within worthWalking rows
+// and that many rows hold it), the page reads the documents of the numbers it found, each with its
+// test, instead of walking again. Else the set of matches, where it holds fewer than
+// drivingMatches (counted up to that many); else that walk where the first twenty pages' worth of
+// rows (or half as many rows as that count, when fewer) hold the page; else the walk with the set
+// as its filter.
 QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start)
 {
@@ -209,30 +230,65 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
             | QRegularExpression::DotMatchesEverythingOption);
     const QString filtered = withoutFinalOrder(shapes.walked);
     const QRegularExpressionMatch walk = list.match(filtered);
+    const QRegularExpressionMatch set = setOfMatches(shapes.matched);
+    const qsizetype at = set.capturedStart();
+    const QString number = shapes.matched.mid(at, shapes.matched.indexOf(u' ', at) - at);
     const QVariantMap walkedValues = boundIn(shapes.walked, values);
     const qint64 end = start + Globals::PageSize;
-    // Whether the walk's first rows hold the page; it stops at the page's end.
-    const auto walkHolds = [&](qint64 rows) {
-        if (!walk.hasMatch())
-            return false;
-        SqlQuery probe(
-            db,
-            QStringLiteral("select count(*) from (select 1 from (%1) where hit limit %2)")
-                .arg(hitsOfWalk(db.isSQLite(),
-                                walk.captured(1),
-                                filtered.mid(walk.capturedLength()),
-                                shapes.walked.mid(filtered.size()).trimmed(),
-                                rows))
-                .arg(end));
-        return probe.bind(walkedValues).scalar().toLongLong() >= end;
+    // The numbers of the matches among the walk's first rows, up to the page's end, where it
+    // stops.
+    const auto walkFinds = [&](qint64 rows) {
+        QVariantList found;
+        if (!walk.hasMatch() || !set.hasMatch())
+            return found;
+        SqlQuery probe(db,
+                       QStringLiteral("select n from (%1) where hit limit %2")
+                           .arg(hitsOfWalk(db.isSQLite(),
+                                           walk.captured(1),
+                                           filtered.mid(walk.capturedLength()),
+                                           shapes.walked.mid(filtered.size()).trimmed(),
+                                           rows,
+                                           number))
+                           .arg(end));
+        probe.bind(walkedValues).exec();
+        while (probe.next())
+            found << probe.value(0);
+        return found;
+    };
+    // The walk's statement read by the numbers it found: the page's rows, each with its test (the
+    // numbers' placeholders of one width, none the start of another's name). A
+    // deeper page walks again rather than bind thousands of numbers, and so does a list whose
+    // walk leaves a group of rows out (hitsOfWalk).
+    const bool whole = walk.hasMatch()
+                       && walksEveryRow(db.isSQLite(),
+                                        walk.captured(1),
+                                        shapes.walked.mid(filtered.size()).trimmed());
+    const auto walkedBy = [&](const QVariantList &found) {
+        values = walkedValues;
+        if (!whole || found.size() > 10 * Globals::PageSize)
+            return shapes.walked;
+        QStringList names;
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            names << QStringLiteral(":wn%1").arg(i, 3, 10, QLatin1Char('0'));
+            values.insert(names.constLast(), found.at(i));
+        }
+        return QString(shapes.walked)
+            .insert(at, QStringLiteral("%1 in (%2) and ").arg(number, names.join(u',')));
     };
     constexpr qint64 NearPages = 5;
     constexpr qint64 WalkedPages = 20;
-    if (walkHolds(NearPages * end)) {
-        values = walkedValues;
-        return shapes.walked;
-    }
+    const qint64 near = NearPages * end;
+    const QVariantList nearFound = walkFinds(near);
+    if (nearFound.size() >= end)
+        return walkedBy(nearFound);
     const qint64 rows = firstTableRows(db, shapes.matched);
+    const qint64 worth = rows < 0 ? 0 : worthWalking(rows, start);
+    const bool foretold = !nearFound.isEmpty() && near * end / nearFound.size() <= worth;
+    if (foretold) {
+        const QVariantList found = walkFinds(worth);
+        if (found.size() >= end)
+            return walkedBy(found);
+    }
     const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
     values = boundIn(shapes.matched, values);
     // The matches are documents: a set of parties found by their name (namedParty) counts the
@@ -250,9 +306,11 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
                    QStringLiteral("select count(*) from (%1 limit %2)").arg(matches).arg(driving));
     if (found.bind(boundIn(shapes.found, values)).scalar().toLongLong() < driving)
         return shapes.matched;
-    if (walkHolds(qMin(WalkedPages * end, driving / 2))) {
-        values = walkedValues;
-        return shapes.walked;
+    const qint64 far = qMin(WalkedPages * end, driving / 2);
+    if (!foretold || far > worth) {
+        const QVariantList farFound = walkFinds(far);
+        if (farFound.size() >= end)
+            return walkedBy(farFound);
     }
     return walkedPastMatches(db, shapes.matched, driving, start);
 }
@@ -581,21 +639,33 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
 }
 
 // The first rows of the walk of a list "select ... from tables where filter order" with each
-// one's hit, the filter as its value: "select (filter) as hit from tables order limit rows", or,
+// one's number n and hit, the filter as its value: "select number as n, (filter) as hit from
+// tables order limit rows", or,
 // where partyGroupsOf splits the list, the walk of its group of rows whose party has a name from
 // the party's index of that name (the list's order serves no index: its walk sorted every row,
 // and so did SQLite's plan of that group from the documents without the tables' statistics). The
 // few rows of the other group are left out: the walk only chooses the page's statement.
-QString hitsOfWalk(
-    bool sqlite, const QString &tables, const QString &filter, const QString &order, qint64 rows)
+QString hitsOfWalk(bool sqlite,
+                   const QString &tables,
+                   const QString &filter,
+                   const QString &order,
+                   qint64 rows,
+                   const QString &number)
 {
-    const QString hit = QStringLiteral("(%1) as hit").arg(filter);
+    const QString hit = QStringLiteral("%1 as n, (%2) as hit").arg(number, filter);
     const PartyGroups groups
         = partyGroupsOf(sqlite, QStringLiteral("select 1 from %1 where 1=1 %2").arg(tables, order));
     const QString walk = groups.named.isEmpty()
                              ? QStringLiteral("select %1 from %2 %3").arg(hit, tables, order)
                              : QStringLiteral("select %1 %2").arg(hit, groups.namedFromParty);
     return walk + QStringLiteral(" limit %1").arg(rows);
+}
+
+// Whether hitsOfWalk walks every row of the list, none of a group left out.
+bool walksEveryRow(bool sqlite, const QString &tables, const QString &order)
+{
+    return partyGroupsOf(sqlite, QStringLiteral("select 1 from %1 where 1=1 %2").arg(tables, order))
+        .named.isEmpty();
 }
 
 } // namespace

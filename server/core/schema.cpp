@@ -392,12 +392,16 @@ bool companionPresent(const Shape &shape, const Companion &companion)
     return true;
 }
 
-// PostgreSQL: the statements that drop the indexes of searched columns that the database still
-// has from an earlier release, and their functions: the index of trigrams and the index of
-// tagged pairs per table replace them.
+// The statements that drop the indexes that the database still has from an earlier release:
+// the plain indexes that wider ones replace, and on PostgreSQL the indexes of searched columns and
+// their functions, which the index of trigrams and the index of tagged pairs per table replace.
 QStringList retiredDrops(const Database &db, const Shape &shape)
 {
     QStringList drops;
+    for (const QString &name : retiredIndexes()) {
+        if (shape.hasObject(name))
+            drops << QStringLiteral("DROP INDEX %1").arg(name);
+    }
     if (!db.isPostgres())
         return drops;
     for (const QString &name : retiredSearchIndexes()) {

@@ -513,7 +513,7 @@ const IndexEntry indexedColumns[] = {
     // Document headers: lists sort and range on the date, statements select by party, and a
     // list filtered by its party's name reads the documents of the parties found.
     {"物料进仓主表", "进仓日期"},
-    {"物料进仓主表", "供应商"},
+    {"物料进仓主表", "供应商,进仓单号"},
     {"物料退货主表", "退货日期"},
     {"物料退货主表", "供应商"},
     {"物料转移主表", "转移日期"},
@@ -526,7 +526,7 @@ const IndexEntry indexedColumns[] = {
     {"生产主表", "生产日期"},
     {"报损主表", "报损日期"},
     {"报价主表", "报价日期"},
-    {"报价主表", "客户"},
+    {"报价主表", "客户,报价单号"},
     {"送货主表", "送货日期"},
     {"送货主表", "客户"},
     {"退货主表", "退货日期"},
@@ -640,6 +640,11 @@ const QList<IndexDef> &indexes()
         return all;
     }();
     return list;
+}
+
+QStringList retiredIndexes()
+{
+    return {QStringLiteral("报价主表_客户"), QStringLiteral("物料进仓主表_供应商")};
 }
 
 const QList<IndexDef> &lineItemIndexes()

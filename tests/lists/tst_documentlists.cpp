@@ -220,6 +220,28 @@ private slots:
         QVERIFY2(run < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
+    // On a longer list (60,000 receipts of money) the set of the documents of a twentieth of the
+    // customers (an area code) costs more than a walk of the list's order to its first page: the
+    // walk finds the page, which reads the documents it found, and no statement reads the set.
+    void newSearchOfManyWalksToItsPage()
+    {
+        const DocumentLists::List *list = listNamed(u"customer receipts"_s);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, 60000, sizes);
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        int rows = 0;
+        instructionsOf(f, *list, u"%0757-%"_s, 0, &rows);
+        SqlQuery::setObserver(nullptr);
+        QVERIFY(rows > 0);
+        for (const QString &sql : std::as_const(ranStatements()))
+            QVERIFY2(!sql.contains(u"in (select header."_s), qPrintable(sql));
+    }
+
     void lastPageKeepsItsCount_data()
     {
         QTest::addColumn<QString>("name");

@@ -350,6 +350,9 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
             db.exec(plain("CREATE INDEX 客户资料_%1_trgm ON 客户资料 USING gin(%1 gin_trgm_ops)")
                         .arg(plain(column)));
     }
+    // The indexes of headers by their party alone, which those by party and number replace.
+    db.exec(plain("CREATE INDEX 报价主表_客户 ON 报价主表(客户)"));
+    db.exec(plain("CREATE INDEX 物料进仓主表_供应商 ON 物料进仓主表(供应商)"));
     create(db, QStringLiteral("system"));
     upgrade(db);
 
@@ -453,6 +456,14 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
                  10000);
     }
 
+    // SQLite: the same indexes as a new database, the replaced ones gone.
+    if (db.isSQLite()) {
+        const QString indexes = plain("SELECT name FROM sqlite_master WHERE type='index' "
+                                      "ORDER BY 1");
+        const QStringList upgradedIndexes = rowsOf(db, indexes);
+        QVERIFY(!upgradedIndexes.contains(plain("报价主表_客户")));
+        QCOMPARE(upgradedIndexes, rowsOf(current, indexes));
+    }
     // PostgreSQL: the same indexes and functions as a new database, the replaced ones gone.
     if (db.isPostgres()) {
         const QString objects
@@ -465,6 +476,7 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
         QVERIFY(!upgradedObjects.contains(plain("客户资料_pairs")));
         QVERIFY(!upgradedObjects.contains(plain("row_pairs")));
         QVERIFY(!upgradedObjects.contains(plain("客户资料_地址_trgm")));
+        QVERIFY(!upgradedObjects.contains(plain("物料进仓主表_供应商")));
         QCOMPARE(upgradedObjects, rowsOf(current, objects));
     }
 
