@@ -398,9 +398,9 @@ bool companionPresent(const Shape &shape, const Companion &companion)
 QStringList retiredDrops(const Database &db, const Shape &shape)
 {
     QStringList drops;
-    for (const QString &name : retiredIndexes()) {
-        if (shape.hasObject(name))
-            drops << QStringLiteral("DROP INDEX %1").arg(name);
+    for (const IndexDef &index : retiredIndexes()) {
+        if (shape.hasObject(index.name()))
+            drops << QStringLiteral("DROP INDEX %1").arg(index.name());
     }
     if (!db.isPostgres())
         return drops;

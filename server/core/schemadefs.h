@@ -209,10 +209,11 @@ const TableDef &table(const QString &name);
 // The definition of a table's column, null when the table or the column is none of the schema's.
 const ColumnDef *column(const QString &table, const QString &column);
 const QList<IndexDef> &indexes();
-// The indexes of a header by its party alone that earlier databases have: the indexes by party
-// and number replace them (a party's documents' numbers read from the index alone); the upgrade
-// drops them.
-QStringList retiredIndexes();
+// Indexes that earlier databases have and wider ones replace: a header's by its party alone (its
+// index by party and number reads a party's documents' numbers from the index alone) and the lines'
+// by their document alone (by document and item, each document's test of its line's item reads the
+// index alone). The upgrade drops them.
+const QList<IndexDef> &retiredIndexes();
 // The indexes of the document lists' lines by item and number.
 const QList<IndexDef> &lineItemIndexes();
 // The trigram indexes of the columns that lists compare with a typed search text, one per table.

@@ -556,6 +556,16 @@ const IndexEntry lineItemColumns[] = {
     {"生产明细", "物料编号,生产单号"},
 };
 
+const IndexEntry retiredColumns[] = {
+    {"报价主表", "客户"},
+    {"物料进仓主表", "供应商"},
+    {"供应商报价主表", "供应商"},
+    {"收款主表", "客户"},
+    {"付款主表", "供应商"},
+    {"物料转移明细", "转移单号"},
+    {"物料报损明细", "报损单号"},
+};
+
 // The order of each document list: its header's date, newest first, then its number, so that a page
 // of it, from either end, is a walk of the index.
 struct ListOrder
@@ -642,9 +652,11 @@ const QList<IndexDef> &indexes()
     return list;
 }
 
-QStringList retiredIndexes()
+const QList<IndexDef> &retiredIndexes()
 {
-    return {QStringLiteral("报价主表_客户"), QStringLiteral("物料进仓主表_供应商")};
+    static const QList<IndexDef> list
+        = indexesOf(std::begin(retiredColumns), std::end(retiredColumns));
+    return list;
 }
 
 const QList<IndexDef> &lineItemIndexes()

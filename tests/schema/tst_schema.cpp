@@ -350,9 +350,14 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
             db.exec(plain("CREATE INDEX 客户资料_%1_trgm ON 客户资料 USING gin(%1 gin_trgm_ops)")
                         .arg(plain(column)));
     }
-    // The indexes of headers by their party alone, which those by party and number replace.
-    db.exec(plain("CREATE INDEX 报价主表_客户 ON 报价主表(客户)"));
-    db.exec(plain("CREATE INDEX 物料进仓主表_供应商 ON 物料进仓主表(供应商)"));
+    // The indexes of headers by their party alone and of lines by their document alone, which
+    // wider ones replace.
+    for (const char *index : {"报价主表_客户 ON 报价主表(客户)",
+                              "物料进仓主表_供应商 ON 物料进仓主表(供应商)",
+                              "供应商报价主表_供应商 ON 供应商报价主表(供应商)",
+                              "物料转移明细_转移单号 ON 物料转移明细(转移单号)",
+                              "物料报损明细_报损单号 ON 物料报损明细(报损单号)"})
+        db.exec(QStringLiteral("CREATE INDEX ") + plain(index));
     create(db, QStringLiteral("system"));
     upgrade(db);
 
