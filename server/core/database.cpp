@@ -502,7 +502,11 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values, C
         return count();
     // The mark is read before counting: a change committed meanwhile makes the next page count
     // again.
-    const std::pair<qint64, qint64> mark = changeMark(countedTables(countSql), reads);
+    static const QRegularExpression countedTable(
+        QStringLiteral("^select count\\(\\*\\) from (\\w+) as "),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const std::pair<qint64, qint64> mark
+        = changeMark(countedTables(countSql), reads, countedTable.match(countSql).captured(1));
     // A search is kept for the session that counted it: another session's new search counts
     // anew, as a user's first search does.
     const quint64 owner = values.isEmpty() ? 0 : m_countOwner;
@@ -599,16 +603,19 @@ const QStringList &Database::countedTables(const QString &sql)
     return *m_countedTables.insert(sql, tables);
 }
 
-std::pair<qint64, qint64> Database::changeMark(const QStringList &tables, CountReads reads)
+std::pair<qint64, qint64>
+Database::changeMark(const QStringList &tables, CountReads reads, const QString &counted)
 {
     if (!tables.isEmpty()) {
         QStringList placeholders;
         QVariantMap names;
         for (int i = 0; i < tables.size(); ++i) {
             placeholders << QStringLiteral(":t%1").arg(i);
+            const bool keys = reads == CountReads::KeysOnly
+                              || (reads == CountReads::CountedKeysOnly
+                                  && tables.at(i).compare(counted, Qt::CaseInsensitive) == 0);
             names.insert(placeholders.last(),
-                         reads == CountReads::KeysOnly ? Schema::keyChangesName(tables.at(i))
-                                                       : tables.at(i));
+                         keys ? Schema::keyChangesName(tables.at(i)) : tables.at(i));
         }
         SqlQuery mark(
             *this,

@@ -188,8 +188,10 @@ public:
     // owner that counted it (setCountOwner()).
     // A count that reads only its tables' keys (Schema::keyChangeColumns) is kept while none of
     // them changes (Schema::keyChangesName); on PostgreSQL it merges their indexes instead of
-    // hashing one table's keys.
-    enum class CountReads { AnyColumn, KeysOnly };
+    // hashing one table's keys. A count that reads only the keys of the table it counts ("select
+    // count(*) from H as ...") and any column of the others is kept while neither H's keys nor
+    // the others change.
+    enum class CountReads { AnyColumn, KeysOnly, CountedKeysOnly };
     qint64 listCount(const QString &countSql,
                      const QVariantMap &values,
                      CountReads reads = CountReads::AnyColumn);
@@ -230,7 +232,8 @@ private:
     // The tables of the schema that sql names, each of which counts its changes; empty when it
     // names one that does not.
     const QStringList &countedTables(const QString &sql);
-    std::pair<qint64, qint64> changeMark(const QStringList &tables, CountReads reads);
+    std::pair<qint64, qint64>
+    changeMark(const QStringList &tables, CountReads reads, const QString &counted);
     QHash<QString, QStringList> m_countedTables;
     QList<KeptCount> m_counts; // newest last
     quint64 m_countOwner = 0;

@@ -351,6 +351,24 @@ bool comparesNothing(const QString &filter)
     return noComparison.match(filter).hasMatch();
 }
 
+// Whether a list's filter compares nothing but that a row of H (under header) has a line of a known
+// item, by H's column key ("(1=1) and exists (select 1 from L as line inner join 物料仓库主表 as item
+// on ...)", the lines a list of documents with lines requires, see searchOf): a count of it reads
+// H's keys alone, and the lines' and items' rows.
+bool comparesOnlyLines(const QString &filter, const QString &header, QString &key)
+{
+    static const QRegularExpression lines(
+        QStringLiteral(
+            "^(.*) and exists \\(select 1 from \\w+ as line inner join 物料仓库主表 as "
+            "item on item\\.物料编号=line\\.物料编号 where line\\.(\\w+)=(\\w+)\\.(\\w+)\\)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = lines.match(filter);
+    key = match.captured(4);
+    return match.hasMatch() && match.captured(3) == header && match.captured(2) == key
+           && comparesNothing(match.captured(1));
+}
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k inner join Q as c on
 // a.d=c.m ... where <filter>" of two parties or more, each met by its primary key, or of none,
 // whose filter names no party's column (nor groups or unites), counted as countStatementOf counts
@@ -410,8 +428,14 @@ CountStatement partiesCountOf(const QString &filtered, bool sqlite)
     if (tests.isEmpty()) {
         if (!sqlite)
             return {plain};
+        QString key;
+        const bool linesOnly
+            = headerDef && comparesOnlyLines(filter, header, key)
+              && Schema::keyChangeColumns(*headerDef).contains(key, Qt::CaseInsensitive);
         return {QStringLiteral("select count(*) from %1 as %2 where %3").arg(table, header, filter),
-                keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+                keysOnly    ? Database::CountReads::KeysOnly
+                : linesOnly ? Database::CountReads::CountedKeysOnly
+                            : Database::CountReads::AnyColumn};
     }
     // PostgreSQL finds the rows that pass the filter first (behind OFFSET 0), as countStatementOf
     // does for one party.

@@ -50,11 +50,17 @@ void ShiftMoveModel::list(const Params &params, int &recordCount)
 {
     const QString warehouse = Param::text(params, u"仓库"_s);
     QVariantMap values;
+    // Every warehouse compares nothing, so that an unsearched count reads the transfers' keys.
+    const QString warehouses
+        = findsEverything(warehouse)
+              ? u"(1=1)"_s
+              : u"("_s + ListFilters::like(db(), u"a.原仓库"_s, u":w1"_s, warehouse, values)
+                    + u" or "_s
+                    + ListFilters::like(db(), u"a.目标仓库"_s, u":w2"_s, warehouse, values)
+                    + u")"_s;
     const QString sql
         = u"select a.转移单号,a.原仓库,a.目标仓库,a.转移日期,a.备注 from 物料转移主表 as a where "_s
-          + ListFilters::optionalPeriod(params, u"a.转移日期"_s, values) + u"("_s
-          + ListFilters::like(db(), u"a.原仓库"_s, u":w1"_s, warehouse, values) + u" or "_s
-          + ListFilters::like(db(), u"a.目标仓库"_s, u":w2"_s, warehouse, values) + u") and "_s
+          + ListFilters::optionalPeriod(params, u"a.转移日期"_s, values) + warehouses + u" and "_s
           + searchOf(db(),
                      {.table = u"物料转移主表"_s,
                       .number = u"a.转移单号"_s,

@@ -148,6 +148,10 @@ private slots:
         // A list that joins its party (left) counts its documents alone for its last page.
         QTest::newRow("customer receipts, last page")
             << u"customer receipts"_s << "%" << 100000 << 3;
+        // Premix making in their item's code order walks the items' index of codes: SQLite read
+        // the premixes first and sorted every making whole for a page.
+        QTest::newRow("premix making, first page") << u"premix making"_s << "%" << 0 << 3;
+        QTest::newRow("premix making, page 3") << u"premix making"_s << "%" << 48 << 3;
     }
     // On SQLite a page of a list neither sorts nor tests every document (10,600) where the page
     // needs few, nor reads every document whole to count them for the last page. The first page
@@ -247,12 +251,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("production orders") << u"production orders"_s;
         QTest::newRow("production write-offs") << u"production write-offs"_s;
+        QTest::newRow("transfers") << u"transfers"_s;
+        QTest::newRow("write-offs") << u"write-offs"_s;
     }
     // On SQLite the unsearched count of production orders, joined to their formula and their
-    // customer, and of production write-offs, a list of their headers alone, is kept while no
-    // key of theirs changes, as that of a list of one party is: the last page after another user
-    // changed a document's remark reads that page alone (it counted every document again, the
-    // orders with their formula and customer).
+    // customer, of production write-offs, a list of their headers alone, and of transfers and
+    // stock write-offs, which list only documents with a line of a known item, is kept while no
+    // key of theirs (nor any line or item) changes, as that of a list of one party is: the last
+    // page after another user changed a document's remark reads that page alone (it counted
+    // every document again, the orders with their formula and customer, the transfers each with
+    // its line and item).
     void lastPageKeepsItsCount()
     {
         QFETCH(QString, name);
