@@ -125,7 +125,7 @@ void ServerHost::prepareDatabase()
 void ServerHost::startStatisticsPass()
 {
     // Not while a restore replaces the database, nor beside a pass still running.
-    if (m_paused || (m_statisticsPass && !m_statisticsPass->wait(0)))
+    if (m_paused || (m_statisticsPass && m_statisticsPass->isRunning()))
         return;
     const QString connectionString = Globals::instance().settings().connectionString();
     if (ConnectionInfo::parse(connectionString).kind != ConnectionInfo::Kind::SQLite)
