@@ -84,7 +84,10 @@ void fill(const QString &connection, const QList<DocumentLists::List> &lists)
         DocumentLists::fillList(db, list, Documents, Parties);
         transaction.commit();
     }
-    db.exec(db.isPostgres() ? QStringLiteral("vacuum analyze") : QStringLiteral("analyze"));
+    // PostgreSQL's autovacuum gathers the statistics after a bulk insert; SQLite's are the
+    // server's own, gathered as it starts.
+    if (db.isPostgres())
+        db.exec(QStringLiteral("vacuum analyze"));
     std::fprintf(
         stderr,
         "%s: %lld documents in %lld lists filled in %.1f s\n",

@@ -72,7 +72,10 @@ void fill(const QString &connection)
                              "'SH'||CAST(1000000+i AS varchar(8)),1+(i*31)%%1,1,'kg',1000,1 from n")
                   .arg(Materials));
     transaction.commit();
-    db.exec(pg ? QStringLiteral("vacuum analyze") : QStringLiteral("analyze"));
+    // PostgreSQL's autovacuum gathers the statistics after a bulk insert; SQLite's are the
+    // server's own, gathered as it starts.
+    if (pg)
+        db.exec(QStringLiteral("vacuum analyze"));
 }
 
 QString request(int function, const QString &key, int recNo, const QString &customer = "%")

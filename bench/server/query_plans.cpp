@@ -11,6 +11,7 @@
 #include "envelope.h"
 #include "globals.h"
 #include "paramdoc.h"
+#include "plannerstatistics.h"
 #include "protocol.h"
 #include "schema.h"
 #include "schemadefs.h"
@@ -110,7 +111,11 @@ void fill(Database &db)
     transaction.commit();
     // On PostgreSQL the trigram indexes' pending lists are merged, as autovacuum keeps them in a
     // database in use; a plan would otherwise avoid indexes it must read through a long list.
-    db.exec(db.isPostgres() ? QStringLiteral("vacuum analyze") : QStringLiteral("analyze"));
+    // SQLite plans with the statistics the server gathers as it starts.
+    if (db.isPostgres())
+        db.exec(QStringLiteral("vacuum analyze"));
+    else
+        PlannerStatistics::refresh(db);
 }
 
 // The statement with its values written in, for EXPLAIN without a prepared statement.

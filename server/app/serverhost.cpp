@@ -5,11 +5,13 @@
 #include "database.h"
 #include "envelope.h"
 #include "loginaddresses.h"
+#include "plannerstatistics.h"
 #include "rpcserver.h"
 #include "rpcsessionadapter.h"
 #include "schema.h"
 #include "serversettings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -22,6 +24,30 @@ using namespace Common;
 using namespace Rpc;
 
 namespace Server {
+
+namespace {
+
+// Gathers the statistics that PlannerStatistics::refresh() finds missing or outdated; what it
+// did, and failures, go to the log.
+void keepStatistics(Database &db)
+{
+    try {
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList analysed = PlannerStatistics::refresh(db);
+        if (!analysed.isEmpty()) {
+            Globals::instance().appendLog(logStamp()
+                                          + QStringLiteral(":已更新 %1 个表的查询统计（%2 毫秒）")
+                                                .arg(analysed.size())
+                                                .arg(clock.elapsed()));
+        }
+    } catch (const std::exception &error) {
+        Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ")
+                                      + QString::fromStdString(error.what()));
+    }
+}
+
+} // namespace
 
 ServerHost::ServerHost(const QString &programFilePath, QObject *parent)
     : QObject(parent)
@@ -93,6 +119,27 @@ void ServerHost::prepareDatabase()
         Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ")
                                       + QString::fromStdString(error.what()));
     }
+    keepStatistics(*db);
+}
+
+void ServerHost::startStatisticsPass()
+{
+    // Not while a restore replaces the database, nor beside a pass still running.
+    if (m_paused || (m_statisticsPass && m_statisticsPass->isRunning()))
+        return;
+    const QString connectionString = Globals::instance().settings().connectionString();
+    if (ConnectionInfo::parse(connectionString).kind != ConnectionInfo::Kind::SQLite)
+        return;
+    m_statisticsPass.reset(QThread::create([connectionString] {
+        try {
+            Database db(connectionString);
+            keepStatistics(db);
+        } catch (const std::exception &error) {
+            Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ")
+                                          + QString::fromStdString(error.what()));
+        }
+    }));
+    m_statisticsPass->start(QThread::LowPriority);
 }
 
 void ServerHost::runScheduledBackup(const QDate &today)
@@ -130,8 +177,12 @@ bool ServerHost::listen(QString *error)
         m_server.reset();
         return false;
     }
-    if (m_server->listen(address, quint16(port)))
+    if (m_server->listen(address, quint16(port))) {
+        m_statisticsTimer = new QTimer(this);
+        connect(m_statisticsTimer, &QTimer::timeout, this, &ServerHost::startStatisticsPass);
+        m_statisticsTimer->start(StatisticsIntervalMs);
         return true;
+    }
     *error = QStringLiteral("端口 %1：%2").arg(port).arg(m_server->errorString());
     m_server.reset();
     return false;
@@ -144,6 +195,10 @@ QString ServerHost::pausedText()
 
 void ServerHost::stop()
 {
+    delete m_statisticsTimer;
+    m_statisticsTimer = nullptr;
+    if (m_statisticsPass)
+        m_statisticsPass->wait();
     if (!m_server)
         return;
     m_server->disconnect(this);

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -39,8 +41,9 @@ public:
     void prepareFiles();
 
     // Creates the tables of a new database (the embedded file on first start) and brings an older
-    // one up to date, so the database is complete before the first backup and the first client.
-    // Failures go to the log; sessions retry at every connection.
+    // one up to date, so the database is complete before the first backup and the first client,
+    // and gathers SQLite's planner statistics where they are missing or outdated
+    // (PlannerStatistics). Failures go to the log; sessions retry at every connection.
     void prepareDatabase();
 
     // The backup of the start-up (failures go to the log).
@@ -82,11 +85,20 @@ signals:
 
 private:
     void onSessionEnded();
+    // While the server listens, SQLite's planner statistics are checked every hour on a thread
+    // of their own, as the tables grow.
+    void startStatisticsPass();
+
+    // Every hour: a pass that finds nothing to do counts the rows of each table (some 30 ms at
+    // 200,000 documents of four lists), and a table is analysed once its rows have doubled.
+    static constexpr int StatisticsIntervalMs = 60 * 60 * 1000;
 
     QString m_programFolder;
     QString m_settingsPath;
     QString m_startProblem;
     std::unique_ptr<Rpc::RpcServer> m_server;
+    QTimer *m_statisticsTimer = nullptr;
+    std::unique_ptr<QThread> m_statisticsPass;
     bool m_endWithLastSession = false;
     std::atomic<bool> m_paused{false};
 };

@@ -43,7 +43,8 @@ std::unique_ptr<Database> ConnectionPool::take(const QString &connectionString)
     {
         const std::lock_guard lock(m_mutex);
         for (auto idle = m_idle.begin(); idle != m_idle.end();) {
-            if (idle->connectionString == connectionString && !idle->db->fileReplaced()) {
+            if (idle->connectionString == connectionString && !idle->db->fileReplaced()
+                && !idle->db->statisticsOutdated()) {
                 ++idle;
                 continue;
             }
@@ -72,7 +73,7 @@ std::unique_ptr<Database> ConnectionPool::take(const QString &connectionString)
 
 void ConnectionPool::give(const QString &connectionString, std::unique_ptr<Database> db)
 {
-    if (!db || db->writeState().open)
+    if (!db || db->writeState().open || db->statisticsOutdated())
         return;
     const std::lock_guard lock(m_mutex);
     if (qsizetype(m_idle.size()) >= maxIdle())

@@ -34,10 +34,12 @@ public:
 
     // A connection left idle for the database of connectionString, now the calling thread's: the
     // one this thread left last, or else the one left last; null when none is idle. Idle connections
-    // to a file that was replaced since, or to another database, are closed.
+    // to a file that was replaced since, or to another database, and those that plan with
+    // statistics that have changed since they opened, are closed.
     std::unique_ptr<Database> take(const QString &connectionString);
     // Leaves a connection that the calling thread has finished with for the next call. One with a
-    // write transaction still open, and one more than MaxIdle, is closed instead.
+    // write transaction still open, one whose statistics are outdated and one more than MaxIdle
+    // are closed instead.
     void give(const QString &connectionString, std::unique_ptr<Database> db);
     // Closes every idle connection.
     void clear();

@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "plannerstatistics.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 
@@ -267,10 +268,16 @@ bool Database::fileReplaced() const
     return isSQLite() && fileIdentity(m_info.file) != m_fileIdentity;
 }
 
+bool Database::statisticsOutdated() const
+{
+    return isSQLite() && m_statisticsGeneration != PlannerStatistics::generation();
+}
+
 Database::Database(const QString &connectionString)
     : m_info(ConnectionInfo::parse(connectionString))
     , m_name(QStringLiteral("tintora-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
     , m_countOwner(newCountOwner())
+    , m_statisticsGeneration(PlannerStatistics::generation())
 {
     QSqlDatabase db;
     switch (m_info.kind) {

@@ -93,6 +93,9 @@ public:
     // The SQLite file on disk is no longer the one this connection opened (replaced or removed
     // under it); a connection to it would read and write a file that is gone.
     bool fileReplaced() const;
+    // SQLite reads the planner statistics as the connection opens: a pass of
+    // PlannerStatistics::refresh() has changed them since (the pool closes such a connection).
+    bool statisticsOutdated() const;
 
     // A connection handed from one thread to the next (ConnectionPool), as Qt moves its objects:
     // the thread that used it last leaves it, then the thread that uses it next enters it.
@@ -240,6 +243,7 @@ private:
     bool m_offsetPaging = false;
     bool m_bytewiseCollation = false;
     WriteState m_writeState;
+    quint64 m_statisticsGeneration = 0; // PlannerStatistics::generation() as it opened
     // Device and inode of the SQLite file as opened.
     std::pair<quint64, quint64> m_fileIdentity{0, 0};
 };

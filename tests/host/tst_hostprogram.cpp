@@ -1,7 +1,9 @@
 #include "database.h"
+#include "documentlists.h"
 #include "envelope.h"
 #include "paramdoc.h"
 #include "rpcclient.h"
+#include "schema.h"
 #include "serverprocess.h"
 #include "testdatabase.h"
 #include "testfiles.h"
@@ -14,6 +16,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -37,6 +41,7 @@ private slots:
     void cleanup();
     void consoleDoesStartupWork_data();
     void consoleDoesStartupWork();
+    void startGathersPlannerStatistics();
     void registration();
     void servesLoginHeadless();
     void listensOnItsAddress();
@@ -159,6 +164,55 @@ void HostProgramTest::consoleDoesStartupWork()
     // Nobody was served.
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::Any, m_port));
+}
+
+// A database of documents that never had SQLite's planner statistics gets them as the server
+// starts: without them the first page of the stocktakes sorted every stocktake (a temporary
+// b-tree for the whole order), with them it walks the items in the order of their codes.
+void HostProgramTest::startGathersPlannerStatistics()
+{
+    const QString connection = QStringLiteral("Provider=SQLite;Data Source=") + m_database;
+    const QString page = QStringLiteral(
+        "explain query plan select c.序号 from 库存盘点 as c inner join 物料仓库主表 as a on "
+        "a.物料编号=c.物料编号 order by a.货号,c.序号 limit 24");
+    const auto planOfPage = [&](Database &db) {
+        QSqlQuery explain(db.handle());
+        QStringList steps;
+        if (!explain.exec(page))
+            return explain.lastError().text();
+        while (explain.next())
+            steps << explain.value(3).toString();
+        return steps.join(QLatin1Char('\n'));
+    };
+    {
+        Database db(connection);
+        Schema::create(db, QStringLiteral("system"));
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        DocumentLists::fillParties(db, sizes);
+        for (const DocumentLists::List &list : DocumentLists::lists()) {
+            if (list.name == QLatin1String("stocktakes"))
+                DocumentLists::fillList(db, list, 10600, sizes);
+        }
+        QVERIFY(!db.tableExists(QStringLiteral("sqlite_stat1")));
+        QVERIFY(planOfPage(db).contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY")));
+    }
+    writeSettings({});
+    QProcess process;
+    QVERIFY(start(process, {QStringLiteral("-CONSOLE")}));
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+
+    Database db(connection);
+    QVERIFY(db.tableExists(QStringLiteral("sqlite_stat1")));
+    SqlQuery analysed(db,
+                      QStringLiteral("select count(distinct tbl) from sqlite_stat1 where tbl in "
+                                     "('库存盘点','物料仓库主表')"));
+    QCOMPARE(analysed.scalar().toInt(), 2);
+    const QString plan = planOfPage(db);
+    QVERIFY2(!plan.contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY")), qPrintable(plan));
+    QVERIFY(TestFiles::readText(m_bin + QStringLiteral("system.log"))
+                .contains(QStringLiteral("查询统计")));
 }
 
 void HostProgramTest::registration()

@@ -1,5 +1,6 @@
 #include "documentlists.h"
 #include "loggedinfixture.h"
+#include "plannerstatistics.h"
 #include "testdatabase.h"
 
 #include <QSqlDriver>
@@ -330,14 +331,19 @@ private:
     }
 
     // Documents of the list with their parties, and the statistics of their tables, which let
-    // SQLite walk the stocktakes in the order of their items' codes instead of sorting them all.
+    // SQLite walk the stocktakes in the order of their items' codes instead of sorting them all:
+    // on SQLite those the server gathers as it starts, on PostgreSQL those its autovacuum
+    // gathers after a bulk insert.
     static void fill(LoggedInFixture &f, const DocumentLists::List &list)
     {
         constexpr DocumentLists::Sizes sizes{
             .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
         DocumentLists::fillParties(f.db(), sizes);
         DocumentLists::fillList(f.db(), list, Documents, sizes);
-        f.db().exec(u"analyze"_s);
+        if (f.db().isPostgres())
+            f.db().exec(u"analyze"_s);
+        else
+            QVERIFY(!PlannerStatistics::refresh(f.db()).isEmpty());
     }
 
     // The instructions SQLite runs for the page at recNo of the list searched for key, and the

@@ -1,11 +1,13 @@
 #include "connectionpool.h"
 #include "modelregistry.h"
+#include "plannerstatistics.h"
 #include "sessionfixture.h"
 #include "sqlquery.h"
 #include "tablemodel.h"
 #include "testdatabase.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QTest>
 #include <QThread>
 
@@ -117,6 +119,8 @@ private Q_SLOTS:
     void openTransactionIsNotKept();
     void sessionsKeepTheirDatabase();
     void searchCountsFollowTheirSession();
+    void statisticsFollowTheTables();
+    void connectionsPlanWithCurrentStatistics();
 };
 
 void TestConnectionPool::sessionsTakeTurns_data()
@@ -301,6 +305,93 @@ void TestConnectionPool::searchCountsFollowTheirSession()
     QVERIFY(second.listCount(sql, search) != counted);
     const qint64 opened = first.listCount(all, {});
     QCOMPARE(second.listCount(all, {}), opened);
+}
+
+// A pass analyses a table whose rows lack statistics or have drifted from those the statistics
+// counted, and leaves the others: an hourly pass that analysed every table would hold the write
+// lock for half a second at five years of documents.
+void TestConnectionPool::statisticsFollowTheTables()
+{
+    Database db(TestDatabases::fresh(QStringLiteral("sqlite")));
+    db.exec(QStringLiteral("create table 单据 (编号 integer primary key, 仓库 text)"));
+    db.exec(QStringLiteral("create index 单据_仓库 on 单据(仓库)"));
+    db.exec(QStringLiteral("create table 记录 (编号 integer, 内容 text)"));
+    db.exec(QStringLiteral("create table 空表 (编号 integer primary key, 名称 text unique)"));
+    const auto add = [&db](const QString &table, int rows) {
+        db.exec(QStringLiteral("insert into %1 select null, 'x' from (with recursive n(i) as "
+                               "(select 1 union all select i+1 from n where i<%2) select i from n)")
+                    .arg(table)
+                    .arg(rows));
+    };
+    const auto analysed = [&db] {
+        QStringList tables = PlannerStatistics::refresh(db);
+        tables.sort();
+        return tables;
+    };
+    add(QStringLiteral("单据"), 100);
+    add(QStringLiteral("记录"), 10);
+    QCOMPARE(analysed(), QStringList({QStringLiteral("单据"), QStringLiteral("记录")}));
+    const quint64 generation = PlannerStatistics::generation();
+    QCOMPARE(analysed(), QStringList());
+    QCOMPARE(PlannerStatistics::generation(), generation);
+    add(QStringLiteral("单据"), 100);
+    QCOMPARE(analysed(), QStringList());
+    add(QStringLiteral("单据"), 1);
+    add(QStringLiteral("记录"), 1);
+    QCOMPARE(analysed(), QStringList({QStringLiteral("单据")}));
+    QVERIFY(PlannerStatistics::generation() != generation);
+    // An index made since has no statistics; a table emptied keeps none.
+    db.exec(QStringLiteral("create index 记录_内容 on 记录(内容)"));
+    db.exec(QStringLiteral("delete from 单据"));
+    QCOMPARE(analysed(), QStringList({QStringLiteral("单据"), QStringLiteral("记录")}));
+    QCOMPARE(analysed(), QStringList());
+}
+
+// SQLite reads the statistics as a connection opens: after a pass has changed them, the pool
+// hands out no connection opened before it, which planned the grown table as the few rows of
+// one warehouse each it had (looked the warehouse up and sorted all it found instead of walking
+// the order).
+void TestConnectionPool::connectionsPlanWithCurrentStatistics()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    const QString fill
+        = QStringLiteral("insert into 单据(仓库,日期) select %1,i from (with recursive n(i) as "
+                         "(select 1 union all select i+1 from n where i<%2) select i from n)");
+    {
+        Database db(connection);
+        db.exec(QStringLiteral("create table 单据 (编号 integer primary key, 仓库 int, 日期 int)"));
+        db.exec(QStringLiteral("create index 单据_仓库 on 单据(仓库)"));
+        db.exec(QStringLiteral("create index 单据_日期 on 单据(日期)"));
+        db.exec(fill.arg(QStringLiteral("i"), QStringLiteral("4")));
+        QCOMPARE(PlannerStatistics::refresh(db).size(), 1);
+    }
+    const auto plan = [](Database &db) {
+        QSqlQuery explain(db.handle());
+        if (!explain.exec(QStringLiteral(
+                "explain query plan select 编号 from 单据 where 仓库=1 order by 日期 limit 5")))
+            return explain.lastError().text();
+        QStringList steps;
+        while (explain.next())
+            steps << explain.value(3).toString();
+        return steps.join(QLatin1Char('\n'));
+    };
+    ConnectionPool pool;
+    auto before = std::make_unique<Database>(connection);
+    QVERIFY2(plan(*before).contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY")),
+             qPrintable(plan(*before)));
+    pool.give(connection, std::move(before));
+    auto during = std::make_unique<Database>(connection);
+    {
+        Database db(connection);
+        db.exec(QStringLiteral("delete from 单据"));
+        db.exec(fill.arg(QStringLiteral("i%2"), QStringLiteral("2000")));
+        QCOMPARE(PlannerStatistics::refresh(db), QStringList{QStringLiteral("单据")});
+    }
+    pool.give(connection, std::move(during));
+    while (std::unique_ptr<Database> kept = pool.take(connection))
+        QVERIFY2(!plan(*kept).contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan(*kept)));
+    Database opened(connection);
+    QVERIFY2(!plan(opened).contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan(opened)));
 }
 
 QTEST_GUILESS_MAIN(TestConnectionPool)
