@@ -344,6 +344,9 @@ private:
             f.db().exec(u"analyze"_s);
         else
             QVERIFY(!PlannerStatistics::refresh(f.db()).isEmpty());
+        // SQLite reads statistics as a connection opens: the session's next call takes a new one,
+        // as the server's sessions do, instead of closing the old one under a measured call.
+        f.session->releaseConnection();
     }
 
     // The instructions SQLite runs for the page at recNo of the list searched for key, and the
