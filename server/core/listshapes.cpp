@@ -201,7 +201,7 @@ bool walksEveryRow(bool sqlite, const QString &tables, const QString &order);
 } // namespace
 
 // Matches of a set of matches read at the cost of one header's test in a walk of a list's order
-// (its own columns, its party's and its lines' look-ups).
+// (its own columns, its parties' and its lines' look-ups).
 constexpr qint64 MatchesPerHeaderTest = 3;
 
 // The rows of a walk of a list of rows with each header's test that cost as much as reading the
