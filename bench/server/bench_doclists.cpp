@@ -6,8 +6,9 @@
 //
 // - The unsearched first page against a page of the customer list.
 // - New searches (a number, a remark word, an item code of the lines, a search that finds
-//   nothing, texts of the parties' names and phones, and a city and a rare name of the party
-//   where the list filters by it) against the unsearched first page.
+//   nothing, texts of the parties' names and phones, a list's searches of its own columns, and a
+//   city and a rare name of the party where the list filters by it) against the unsearched first
+//   page.
 // - Page 400 and the last page (a page past the end, which answers the last) against the first.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_doclists [list name...]
@@ -131,6 +132,7 @@ void measure(quint16 port,
     // A list without numbers of its own is not searched for one.
     if (!list.prefix.isEmpty())
         searches.prepend({QStringLiteral("a number"), list.prefix + QStringLiteral("1123456%")});
+    searches << list.searches;
     for (const auto &[name, key] : std::as_const(searches)) {
         BenchTable::row(QStringLiteral("%1, new search (%2), %3, vs its unsearched first page")
                             .arg(list.name, name, where),

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Server::ListShapes {
 
@@ -200,7 +201,7 @@ bool walksEveryRow(bool sqlite, const QString &tables, const QString &order);
 } // namespace
 
 // Matches of a set of matches read at the cost of one header's test in a walk of a list's order
-// (its own columns, its party's and its lines' look-ups).
+// (its own columns, its parties' and its lines' look-ups).
 constexpr qint64 MatchesPerHeaderTest = 3;
 
 // The rows of a walk of a list of rows with each header's test that cost as much as reading the
@@ -369,11 +370,34 @@ bool comparesOnlyLines(const QString &filter, const QString &header, QString &ke
            && comparesNothing(match.captured(1));
 }
 
+// Whether the count of filtered (a list's statement without its order) is driven on SQLite by a
+// set of a search's matches: a union within brackets (the numbers that a document list's search
+// finds among its headers, its parties' and its lines) is a condition on the header's row like any
+// other, and so is a set of the keys of the parties found by their name (namedParty). Nothing
+// where the statement groups or unites its rows otherwise (on PostgreSQL at all): it is counted
+// as it stands.
+std::optional<bool> matchesFirstOf(const QString &filtered, bool sqlite)
+{
+    static const QRegularExpression grouped(
+        QStringLiteral("^select\\s+distinct\\b|\\b(group|having|union|limit)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QList<bool> topLevel = sqlite ? topLevelOf(filtered) : QList<bool>();
+    bool united = false;
+    for (auto it = grouped.globalMatch(filtered); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        if (!sqlite || found.captured(1).compare(u"union", Qt::CaseInsensitive) != 0
+            || topLevel.at(found.capturedStart()))
+            return std::nullopt;
+        united = true;
+    }
+    return united || (sqlite && setOfMatches(filtered).hasMatch());
+}
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k inner join Q as c on
 // a.d=c.m ... where <filter>" of two parties or more, each met by its primary key, or of none,
-// whose filter names no party's column (nor groups or unites), counted as countStatementOf counts
-// a list of one party: the rows of H that pass the filter and whose columns are keys of their
-// parties. On SQLite a filter that compares nothing reads keys only where every such column's
+// whose filter names no party's column (nor groups or unites, but for a search's set of matches on
+// SQLite, matchesFirstOf), counted as countStatementOf counts a list of one party: the rows of H
+// that pass the filter and whose columns are keys of their parties. On SQLite a filter that compares nothing reads keys only where every such column's
 // changes are counted with H's keys (a list of H alone then counts H's rows, which only an insert
 // or a delete changes), so that the count is kept while no key changes. Any other statement is
 // counted as it stands.
@@ -387,14 +411,12 @@ CountStatement partiesCountOf(const QString &filtered, bool sqlite)
     static const QRegularExpression join(
         QStringLiteral("inner join (\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+)"),
         QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression grouped(
-        QStringLiteral("^select\\s+distinct\\b|\\b(group|having|union|limit)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
                                               QRegularExpression::UseUnicodePropertiesOption);
     const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
     const QRegularExpressionMatch match = joined.match(filtered.trimmed());
-    if (!match.hasMatch() || grouped.match(filtered).hasMatch())
+    const std::optional<bool> matchesFirst = matchesFirstOf(filtered, sqlite);
+    if (!match.hasMatch() || !matchesFirst)
         return {plain};
     const QString table = match.captured(1);
     const QString header = match.captured(2);
@@ -419,8 +441,11 @@ CountStatement partiesCountOf(const QString &filtered, bool sqlite)
         keysOnly = keysOnly
                    && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
         columns << header + QLatin1Char('.') + column;
-        tests << QStringLiteral("%1.%2 in (select %3 from %4)")
-                     .arg(sqlite ? header : QStringLiteral("passed"),
+        // A set of matches drives the count: the unary + keeps the test of P's keys from
+        // driving it instead.
+        tests << QStringLiteral("%1%2.%3 in (select %4 from %5)")
+                     .arg(*matchesFirst ? QStringLiteral("+") : QString(),
+                          sqlite ? header : QStringLiteral("passed"),
                           column,
                           key,
                           party.captured(1));
@@ -487,24 +512,9 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     else if (match.captured(5) != header || match.captured(7) != party)
         return {plain};
     const QString filter = match.captured(9);
-    static const QRegularExpression grouped(
-        QStringLiteral("^select\\s+distinct\\b|\\b(group|having|"
-                       "union|limit)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    // On SQLite a union within brackets (the numbers that a document list's search finds among
-    // its headers and its lines) is a condition on the header's row like any other, whose set of
-    // matches drives the count.
-    const QList<bool> topLevel = sqlite ? topLevelOf(filtered) : QList<bool>();
-    bool matchesFirst = false;
-    for (auto it = grouped.globalMatch(filtered); it.hasNext();) {
-        const QRegularExpressionMatch found = it.next();
-        if (!sqlite || found.captured(1).compare(u"union", Qt::CaseInsensitive) != 0
-            || topLevel.at(found.capturedStart()))
-            return {plain};
-        matchesFirst = true;
-    }
-    // So does a set of the keys of the parties found by their name (namedParty).
-    matchesFirst = matchesFirst || (sqlite && setOfMatches(filter).hasMatch());
+    const std::optional<bool> matchesFirst = matchesFirstOf(filtered, sqlite);
+    if (!matchesFirst)
+        return {plain};
     static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
                                               QRegularExpression::UseUnicodePropertiesOption);
     bool headerColumns = false;
@@ -524,7 +534,7 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
                     .arg(match.captured(1), header, filter),
                 comparesNothing(filter) ? Database::CountReads::KeysOnly
                                         : Database::CountReads::AnyColumn};
-    if (sqlite && headerColumns && !matchesFirst)
+    if (sqlite && headerColumns && !*matchesFirst)
         return {QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
                                "missing.rowid from %1 as missing where not exists (select 1 from "
                                "%5 as party where party.%4=missing.%3)) and (%6)")
@@ -558,7 +568,7 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
                      key,
                      table,
                      filter,
-                     matchesFirst ? QStringLiteral("+") : QString()),
+                     *matchesFirst ? QStringLiteral("+") : QString()),
             keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
 }
 
@@ -732,27 +742,31 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
 }
 
 // The page of rows start.. of a list "select ... from H as a where <filter> order by ..., a.K" (K
-// H's key), or of H joined (inner or left) to one row of P by P's key, read as the keys of its rows
-// first, walked alone, and then its rows whole by their keys; sql otherwise. The walk past the
-// rows before the page reads from each only what the filter and the order name, where a walk of
-// the whole rows read every row's party and columns (page 400 of 200,000 deliveries, 9,600
-// customers read at random). The order ends with H's key, so the page's rows come back in the
-// same order.
+// H's key), or of H joined (inner or left) to one row of each of its parties P by P's key, read as
+// the keys of its rows first, walked alone, and then its rows whole by their keys; sql otherwise.
+// The walk past the rows before the page reads from each only what the filter and the order name,
+// where a walk of the whole rows read every row's parties and columns (page 400 of 200,000
+// deliveries, 9,600 customers read at random). The order ends with H's key, so the page's rows
+// come back in the same order.
 // Where the filter and the order name no column of P, the walk leaves P out of a left join. SQLite
 // reads P's rows themselves by their key, so it leaves P out of an inner join too where every row
-// of H meets its party (else the page is read as sql reads it); an unsearched list then walks its
-// order's index alone. PostgreSQL walks H alone and looks up the party's key of each row that
-// passes the filter: joined, each went through a cache of the parties met that missed for every
-// row (page 400 of deliveries, a customer each: half the time in a new session). Where the
-// filter or the order names P, PostgreSQL walks H joined to P; so does SQLite where the order
-// names P (the walk of P's index of its column).
+// of H meets its party (else it walks P joined, and where it walks every party joined the page is
+// read as sql reads it); an unsearched list then walks its order's index alone. PostgreSQL walks H
+// alone and looks up the party's key of each row that passes the filter: joined, each went through
+// a cache of the parties met that missed for every row (page 400 of deliveries, a customer each:
+// half the time in a new session). Where the filter or the order names P, PostgreSQL walks H
+// joined to P; SQLite walks every party joined where the order names one (the walk of P's index of
+// its column).
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
-        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)(?: (inner|left) join "
-                       "(\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+))?) where "),
+        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)((?: (?:inner|left) join "
+                       "\\w+ as \\w+ on \\w+\\.\\w+=\\w+\\.\\w+)*)) where "),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression join(
+        QStringLiteral(" (inner|left) join (\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+)"),
+        QRegularExpression::UseUnicodePropertiesOption);
     const QString filtered = withoutFinalOrder(sql);
     const QString order = sql.mid(filtered.size()).trimmed();
     const QRegularExpressionMatch match = list.match(filtered);
@@ -765,59 +779,66 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     if (lastKey.section(QLatin1Char('.'), 0, 0) != header
         || !isKeyOf(table, lastKey.section(QLatin1Char('.'), 1)))
         return sql;
-    QString walked = match.captured(1);
-    // PostgreSQL: the look-up of each passed row's party, by H's column that meets P's key.
-    QString testedColumn;
-    QString partyTest;
-    if (!match.captured(5).isEmpty()) {
-        const QString party = match.captured(6);
-        const bool partyRight = match.captured(7) == header && match.captured(9) == party;
-        const bool partyLeft = match.captured(7) == party && match.captured(9) == header;
-        const QString key = partyRight ? match.captured(10) : match.captured(8);
-        const QString column = partyRight ? match.captured(8) : match.captured(10);
-        if (!(partyRight || partyLeft) || !isKeyOf(match.captured(5), key))
+    // Whether text names a column of the party under alias.
+    const auto names = [](const QString &text, const QString &alias) {
+        return QRegularExpression(
+                   QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(alias)),
+                   QRegularExpression::UseUnicodePropertiesOption
+                       | QRegularExpression::CaseInsensitiveOption)
+            .match(text)
+            .hasMatch();
+    };
+    // Each party's join, and whether the walk keeps it; PostgreSQL looks up the party's key of
+    // each passed row, by H's column that meets P's key, where it leaves an inner join out.
+    QStringList joins;
+    QStringList kept;
+    QStringList testedColumns;
+    QStringList partyTests;
+    bool orderNamesParty = false;
+    for (auto it = join.globalMatch(match.captured(4)); it.hasNext();) {
+        const QRegularExpressionMatch party = it.next();
+        const QString alias = party.captured(3);
+        const bool partyRight = party.captured(4) == header && party.captured(6) == alias;
+        const bool partyLeft = party.captured(4) == alias && party.captured(6) == header;
+        const QString key = partyRight ? party.captured(7) : party.captured(5);
+        const QString column = partyRight ? party.captured(5) : party.captured(7);
+        if (!(partyRight || partyLeft) || !isKeyOf(party.captured(2), key))
             return sql;
-        const QRegularExpression partyColumn(
-            QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(party)),
-            QRegularExpression::UseUnicodePropertiesOption
-                | QRegularExpression::CaseInsensitiveOption);
-        const bool partyNamed = partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch();
-        const bool inner = match.captured(4) == QLatin1String("inner");
-        if (db.isSQLite()) {
-            // A list in the order of a party's column walks that order's indexes joined.
-            if (!partyColumn.match(order).hasMatch()) {
-                if (partyNamed
-                    || (inner && !everyPartyThere(db, table, column, match.captured(5), key)))
-                    return sql;
-                walked = table + QStringLiteral(" as ") + header;
-            }
-        } else if (!partyNamed) {
-            walked = table + QStringLiteral(" as ") + header;
-            if (inner) {
-                testedColumn = column;
-                partyTest = QStringLiteral("(select true from %1 as walked_party where "
-                                           "walked_party.%2=passed.%3)")
-                                .arg(match.captured(5), key, column);
-            }
+        const bool inner = party.captured(1) == QLatin1String("inner");
+        joins << party.captured(0);
+        orderNamesParty = orderNamesParty || names(order, alias);
+        if (names(filter + QLatin1Char(' ') + order, alias)
+            || (db.isSQLite() && inner
+                && !everyPartyThere(db, table, column, party.captured(2), key))) {
+            kept << party.captured(0);
+        } else if (inner && !db.isSQLite()) {
+            testedColumns << header + QLatin1Char('.') + column;
+            partyTests << QStringLiteral("(select true from %1 as walked_party where "
+                                         "walked_party.%2=passed.%3)")
+                              .arg(party.captured(2), key, column);
         }
     }
+    if (db.isSQLite() && orderNamesParty)
+        kept = joins;
+    else if (db.isSQLite() && !joins.isEmpty() && kept.size() == joins.size())
+        return sql;
+    const QString walked = table + QStringLiteral(" as ") + header + kept.join(QString());
     values.insert(QStringLiteral(":keyRows"), rows);
     values.insert(QStringLiteral(":keyStart"), start);
     QString keys
         = QStringLiteral("select %1 from %2 where %3 %4").arg(lastKey, walked, filter, order);
     // The rows that pass the filter, in the list's order, behind OFFSET 0: planned together, the
-    // party's test (the cheaper) came first, on every row the walk passes.
-    if (!partyTest.isEmpty())
-        keys = QStringLiteral("select passed.%1 from (select %2, %3.%4 from %5 where %6 %7 OFFSET "
-                              "0) as passed where %8")
+    // parties' tests (the cheaper) came first, on every row the walk passes.
+    if (!partyTests.isEmpty())
+        keys = QStringLiteral("select passed.%1 from (select %2, %3 from %4 where %5 %6 OFFSET 0) "
+                              "as passed where %7")
                    .arg(lastKey.section(QLatin1Char('.'), 1),
                         lastKey,
-                        header,
-                        testedColumn,
+                        testedColumns.join(QLatin1Char(',')),
                         walked,
                         filter,
                         order,
-                        partyTest);
+                        partyTests.join(QStringLiteral(" and ")));
     keys += QStringLiteral(" LIMIT :keyRows OFFSET :keyStart");
     return match.captured(0) + lastKey
            + (db.isSQLite() ? QStringLiteral(" in (%1) %2")

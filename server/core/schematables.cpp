@@ -524,6 +524,9 @@ const IndexEntry indexedColumns[] = {
     // The payment list sorts by supplier name, then number: each supplier's payments in order.
     {"付款主表", "供应商,付款编号"},
     {"生产主表", "生产日期"},
+    // A search of production orders reads the orders of the formulas and customers found.
+    {"生产主表", "物料编号,生产单号"},
+    {"生产主表", "客户,生产单号"},
     {"报损主表", "报损日期"},
     {"报价主表", "报价日期"},
     {"报价主表", "客户,报价单号"},

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace Server {
 
 namespace {
@@ -38,14 +40,42 @@ QString matchesOf(Database &db,
     return sql;
 }
 
+// A party of a list and those of its columns that the search compares, each under "party.".
+struct PartyColumns
+{
+    SearchedParty party;
+    QStringList columns;
+};
+
+// The tag of the placeholders of the list's party i: base and a letter of the party's own.
+QString partyTag(const QString &base, qsizetype i)
+{
+    return base + QChar(char16_t(u'a' + i));
+}
+
+// Each party of the list with its columns among the list's, each under "party.".
+QList<PartyColumns> partiesOf(const DocumentList &list)
+{
+    QList<PartyColumns> parties;
+    for (const SearchedParty &party : list.parties) {
+        QStringList own;
+        for (const QString &column : list.columns) {
+            if (column.section(QLatin1Char('.'), 0, 0) == party.alias)
+                own << QStringLiteral("party.") + column.section(QLatin1Char('.'), -1);
+        }
+        if (!own.isEmpty())
+            parties.append({party, own});
+    }
+    return parties;
+}
+
 // The numbers of the documents whose own columns (under the header's alias) match key, of those
-// whose party's columns (party, under its own alias) match it and of those with a line whose item
-// matches, each read through its table's search tables and indexes: one select each, joined by
-// joiner.
+// whose parties' columns match it and of those with a line whose item matches, each read through
+// its table's search tables and indexes: one select each, joined by joiner.
 QString foundNumbers(Database &db,
                      const DocumentList &list,
                      const QStringList &own,
-                     const QStringList &party,
+                     const QList<PartyColumns> &parties,
                      const QString &key,
                      const QString &joiner,
                      QVariantMap &values)
@@ -62,19 +92,21 @@ QString foundNumbers(Database &db,
                           list.table,
                           matchesOf(db, list.table, columns, QStringLiteral("kh"), key, values));
     }
-    if (!party.isEmpty()) {
-        QStringList columns;
-        for (const QString &column : party)
-            columns << QStringLiteral("party.") + column.section(QLatin1Char('.'), -1);
+    for (qsizetype i = 0; i < parties.size(); ++i) {
+        const SearchedParty &party = parties.at(i).party;
         found << QStringLiteral("select header.%1 from %2 as header where header.%3 in (select "
                                 "party.%4 from %5 as party where %6)")
                      .arg(number,
                           list.table,
-                          list.partyColumn.section(QLatin1Char('.'), -1),
-                          list.partyKey,
-                          list.partyTable,
-                          matchesOf(
-                              db, list.partyTable, columns, QStringLiteral("kf"), key, values));
+                          party.column.section(QLatin1Char('.'), -1),
+                          party.key,
+                          party.table,
+                          matchesOf(db,
+                                    party.table,
+                                    parties.at(i).columns,
+                                    partyTag(QStringLiteral("kf"), i),
+                                    key,
+                                    values));
     }
     if (!list.itemColumns.isEmpty()) {
         found << QStringLiteral("select line.%1 from %2 as line where line.物料编号 in (select "
@@ -177,11 +209,19 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     if (RegisterHelpers::findsEverything(key))
         return list.linesRequired ? lines : QStringLiteral("(1=1)");
     const QString alias = list.alias();
+    // Each column is the header's own or one of a party's.
     QStringList own;
-    QStringList party;
-    for (const QString &column : list.columns)
-        (column.startsWith(alias) ? own : party) << column;
-    Q_ASSERT(party.isEmpty() || !list.partyTable.isEmpty());
+    for (const QString &column : list.columns) {
+        if (column.startsWith(alias)) {
+            own << column;
+            continue;
+        }
+        Q_ASSERT(std::any_of(
+            list.parties.cbegin(), list.parties.cend(), [&](const SearchedParty &party) {
+                return column.section(QLatin1Char('.'), 0, 0) == party.alias;
+            }));
+    }
+    const QList<PartyColumns> parties = partiesOf(list);
     const QString required = list.linesRequired ? lines + QStringLiteral(" and ") : QString();
     // A key that most headers hold is found by walking the list's order, testing each header.
     const bool most = mostHeadersHold(db, list, own, key);
@@ -197,7 +237,7 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     if (db.isPostgres() && !most) {
         QVariantMap found;
         const QString numbers
-            = foundNumbers(db, list, own, party, key, QStringLiteral(" union all "), found);
+            = foundNumbers(db, list, own, parties, key, QStringLiteral(" union all "), found);
         if (fewFound(db, numbers, found)) {
             values.insert(found);
             return required
@@ -219,28 +259,31 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
         return QStringLiteral("(%1 or %2)").arg(header, matching.arg(items));
     }
     // On SQLite the documents found are the numbers of the headers that match, of the headers of
-    // the parties that match and of the lines whose item matches, each read through its own search
-    // tables and indexes, so that a search that finds few documents reads them alone instead of
-    // testing every header.
+    // each party's rows that match and of the lines whose item matches, each read through its own
+    // search tables and indexes, so that a search that finds few documents reads them alone
+    // instead of testing every header.
     const QString found
         = QStringLiteral("%1 in (%2)")
-              .arg(list.number,
-                   foundNumbers(db, list, own, party, key, QStringLiteral(" union all "), values));
+              .arg(
+                  list.number,
+                  foundNumbers(db, list, own, parties, key, QStringLiteral(" union all "), values));
     // The same test of each header in turn follows, for a walk of the list's order where many
-    // documents match: "(numbers found and (header or party or lines))", which the paging splits.
-    // The party is read by its key, as the count reads the header alone.
+    // documents match: "(numbers found and (header or parties or lines))", which the paging
+    // splits. Each party is read by its key, as the count reads the header alone.
     QStringList tests;
     if (!own.isEmpty())
         tests << ListFilters::anyLike(db, own, key, values, QStringLiteral("kw"));
-    if (!party.isEmpty()) {
-        QStringList columns;
-        for (const QString &column : party)
-            columns << QStringLiteral("party.") + column.section(QLatin1Char('.'), -1);
+    for (qsizetype i = 0; i < parties.size(); ++i) {
+        const SearchedParty &party = parties.at(i).party;
         tests << QStringLiteral("exists (select 1 from %1 as party where party.%2=%3 and %4)")
-                     .arg(list.partyTable,
-                          list.partyKey,
-                          list.partyColumn,
-                          ListFilters::anyLike(db, columns, key, values, QStringLiteral("kwp")));
+                     .arg(party.table,
+                          party.key,
+                          party.column,
+                          ListFilters::anyLike(db,
+                                               parties.at(i).columns,
+                                               key,
+                                               values,
+                                               partyTag(QStringLiteral("kwp"), i)));
     }
     if (!list.itemColumns.isEmpty())
         tests << matchingLines(QStringLiteral("kwi"));

@@ -2,13 +2,25 @@
 
 #include "database.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 namespace Server {
 
-// How a document list is searched: the header's own columns (and those of its party), and the
+// A party of a document list whose columns its search compares: its table, its key, the
+// header's column of that key ("a.供应商") and the party's alias in the list ("b"), under which
+// its columns are among the list's.
+struct SearchedParty
+{
+    QString table;
+    QString key;
+    QString column;
+    QString alias;
+};
+
+// How a document list is searched: the header's own columns (and those of its parties), and the
 // items of its lines. Each list declares one; searchOf() builds the condition.
 struct DocumentList
 {
@@ -19,13 +31,11 @@ struct DocumentList
     // The number's column under no alias ("送货单号"), and the header's alias with its dot ("a.").
     QString numberColumn() const { return number.section(QLatin1Char('.'), -1); }
     QString alias() const { return number.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.'); }
-    // Columns of the header (under the number's alias) and of its party compared with the key.
+    // Columns of the header (under the number's alias) and of its parties (each under its own)
+    // compared with the key.
     QStringList columns;
-    // The party whose columns are among them: its table, its key, and the header's column of that
-    // key ("a.供应商"); empty where the list searches no party's columns.
-    QString partyTable{};
-    QString partyKey{};
-    QString partyColumn{};
+    // The parties whose columns are among them; none where the list searches no party's columns.
+    QList<SearchedParty> parties{};
     // The lines table, searched through its items (物料仓库主表 as item) for the key.
     QString lines{};
     // Columns of the lines' items ("item.货号", "item.颜色") compared with the search key; none
@@ -35,13 +45,13 @@ struct DocumentList
     bool linesRequired = false;
 };
 
-// On SQLite a key gives "(number in (headers that match union all headers
-// of the parties that match union all lines whose item matches) and (header LIKE :kw0 or ... or
-// exists (its party, whose columns match) or exists (a line whose item matches)))", every pattern
+// On SQLite a key gives "(number in (headers that match union all headers of each party's rows
+// that match union all lines whose item matches) and (header LIKE :kw0 or ... or exists (its
+// party, whose columns match) or ... or exists (a line whose item matches)))", every pattern
 // bound, the headers and parties found through their search tables and the lines by their
 // items' index, and the same documents found by each header's own test as well (the paging splits
 // them, Model::openList). On PostgreSQL such a key that finds few documents gives "alias.ctid =
-// ANY(their headers)", found the same way; any other search tests each header, its party's
+// ANY(their headers)", found the same way; any other search tests each header, its parties'
 // columns and its lines in the list's order. A key (a word, a number's prefix) that three in four
 // of 64 headers spread over the table hold in their own columns tests each header in the list's
 // order on either database. A key of "%" alone gives "(1=1)", or the bare test that a line exists
@@ -59,6 +69,11 @@ struct NamedParty
     QString name;
     QString listed;
     QString placeholder;
+    // The same party as a document list's search compares its columns.
+    SearchedParty searched() const
+    {
+        return {table, key, column, listed.section(QLatin1Char('.'), 0, 0)};
+    }
 };
 
 // A document's customer (客户资料) and supplier (供应商) as the lists name them: the header's

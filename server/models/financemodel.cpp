@@ -89,9 +89,7 @@ void FinanceModel::list(const Params &params, int &recordCount)
                      {.table = u"收款主表"_s,
                       .number = u"a.收款编号"_s,
                       .columns = customerColumns(u"b"_s, {u"a.备注"_s, u"a.收款人"_s}),
-                      .partyTable = u"客户资料"_s,
-                      .partyKey = u"编号"_s,
-                      .partyColumn = u"a.客户"_s},
+                      .parties = {customerParty().searched()}},
                      Param::text(params, Element::SearchKey),
                      values)
           + u" order by a.收款日期 desc NULLS LAST,a.收款编号 desc"_s;

@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "documentfields.h"
 #include "documentkind.h"
+#include "documentlist.h"
 #include "globals.h"
 #include "modelregistry.h"
 #include "numbertext.h"
@@ -393,8 +394,19 @@ void ProductionModel::list(const Params &params, int &recordCount)
         c.dateRange(u"a.生产日期"_s, params);
     c.like({u"a.仓库"_s}, Param::text(params, u"仓库"_s));
     c.like({u"b.分类"_s}, Param::text(params, u"分类"_s));
-    c.like({u"b.色粉编号"_s, u"b.颜色"_s, u"c.名称"_s, u"a.备注"_s},
-           Param::text(params, Element::SearchKey));
+    QVariantMap values = c.values();
+    // The formula and the customer are the order's parties, each found through its search tables.
+    c.add(searchOf(db(),
+                   {.table = u"生产主表"_s,
+                    .number = u"a.生产单号"_s,
+                    .columns = {u"b.色粉编号"_s, u"b.颜色"_s, u"c.名称"_s, u"a.备注"_s},
+                    .parties = {{.table = u"配方主表"_s,
+                                 .key = u"物料编号"_s,
+                                 .column = u"a.物料编号"_s,
+                                 .alias = u"b"_s},
+                                customerParty(u"a"_s, u"c"_s).searched()}},
+                   Param::text(params, Element::SearchKey),
+                   values));
     openDocumentList(
         params,
         recordCount,
@@ -405,7 +417,7 @@ void ProductionModel::list(const Params &params, int &recordCount)
         "inner join 配方主表 as b on b.物料编号=a.物料编号 "
         "inner join 客户资料 as c on c.编号=a.客户 "_s
             + c.where() + u" order by a.生产日期 desc NULLS LAST,a.生产单号 desc"_s,
-        c.values());
+        values);
 }
 
 void ProductionModel::lines(const Params &params, int &recordCount)

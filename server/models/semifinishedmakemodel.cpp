@@ -263,16 +263,20 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
     const QString makings = db().isSQLite() && findsEverything(key)
                                 ? QStringLiteral("物料仓库主表 as b cross join 配粉明细 as a")
                                 : QStringLiteral("配粉明细 as a inner join 物料仓库主表 as b");
+    // The premix made is the making's party, read by its key.
     where += searchOf(db(),
                       {.table = QStringLiteral("配粉明细"),
                        .number = QStringLiteral("a.序号"),
-                       .columns = {QStringLiteral("a.备注")},
-                       .lines = QStringLiteral("配粉明细"),
-                       .itemColumns = {QStringLiteral("item.货号"),
-                                       QStringLiteral("item.颜色"),
-                                       QStringLiteral("item.适用范围"),
-                                       QStringLiteral("item.分类"),
-                                       QStringLiteral("item.原货号")}},
+                       .columns = {QStringLiteral("b.货号"),
+                                   QStringLiteral("b.颜色"),
+                                   QStringLiteral("b.适用范围"),
+                                   QStringLiteral("b.分类"),
+                                   QStringLiteral("b.原货号"),
+                                   QStringLiteral("a.备注")},
+                       .parties = {{.table = QStringLiteral("物料仓库主表"),
+                                    .key = QStringLiteral("物料编号"),
+                                    .column = QStringLiteral("a.物料编号"),
+                                    .alias = QStringLiteral("b")}}},
                       key,
                       values);
     openDocumentList(

@@ -71,6 +71,8 @@ private slots:
             keys << documents.prefix + "10%" << documents.prefix.toLower() + "1005123%"
                  << documents.prefix + "1020%";
         }
+        for (const auto &search : documents.searches)
+            keys << search.second;
         // Each search, and the party's names each with a few searches.
         QList<std::pair<QString, QString>> searches;
         for (const QString &key : std::as_const(keys))
@@ -184,13 +186,17 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        // Nothing, the remark word of one document in 997 and one item's code.
-        for (const char *name : {"stocktakes", "production write-offs"}) {
+        // Nothing, the remark word of one document in 997 and one item's code; for production
+        // orders, searched through their formula and their customer, one formula's code and one
+        // customer's name as well.
+        for (const char *name : {"stocktakes", "production write-offs", "production orders"}) {
             for (const char *key : {"%无此单%", "%加急%", "%PR-1007%"}) {
                 QTest::addRow("%s %s", name, key)
                     << QString::fromUtf8(name) << QString::fromUtf8(key);
             }
         }
+        for (const char *key : {"%SF-1007%", "%华123%"})
+            QTest::addRow("production orders %s", key) << u"production orders"_s << key;
         // A number's prefix held by one document, and by none (a list that does not search its
         // numbers finds none).
         for (const char *name : {"deliveries",
@@ -210,9 +216,9 @@ private slots:
     // On SQLite the first page of a new search of a list whose search finds few of its 10,600
     // documents reads those through the search tables, without a count or a test of every
     // document: a pass over them all runs 12 to 30 instructions a document (stocktakes, searched
-    // by their item's columns, and production write-offs, searched by plain LIKE, each walked
-    // every document to find none; a number's prefix, which does not begin with "%", was tested
-    // on every document in the list's order).
+    // by their item's columns, and production write-offs and production orders, searched by plain
+    // LIKE, each walked every document to find none; a number's prefix, which does not begin with
+    // "%", was tested on every document in the list's order).
     void newSearchReadsFewDocuments()
     {
         QFETCH(QString, name);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // The document lists the client pages, each with its request, a fill of its tables by bulk SQL
 // and the same list as plain LIKE over the same rows in the same order: for the tests that compare
 // a list's pages with plain LIKE and for the benchmarks (header only: its users link the server
@@ -46,6 +48,9 @@ struct List
     // both empty for a list without one.
     QString party = {};
     QString partyName = {};
+    // Searches of the list's own columns that the common keys of the tests and benchmarks leave
+    // out, each named.
+    QList<std::pair<QString, QString>> searches = {};
 };
 
 namespace Detail {
@@ -275,7 +280,13 @@ inline const QList<List> &lists()
                  .arg(anyLike({QStringLiteral("b.色粉编号"),
                                QStringLiteral("b.颜色"),
                                QStringLiteral("c.名称"),
-                               QStringLiteral("a.备注")}))},
+                               QStringLiteral("a.备注")})),
+             {},
+             {},
+             // One formula's code and one that many formulas hold; every customer's name.
+             {{QStringLiteral("formula code"), QStringLiteral("%SF-1007%")},
+              {QStringLiteral("a common formula code"), QStringLiteral("%SF-1%")},
+              {QStringLiteral("every customer's name"), QStringLiteral("%塑料%")}}},
             {QStringLiteral("production write-offs"),
              F::ProductionWriteOffs,
              {},
