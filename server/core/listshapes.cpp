@@ -325,12 +325,20 @@ const Schema::TableDef *tableDefOf(const QString &table)
     return def != all.cend() ? &*def : nullptr;
 }
 
-// Whether column alone is the primary key of table.
+// Whether column alone is the primary key of table: its declared key, or its identity column
+// (which carries the key itself, as stocktakes' and premix makings' numbers do).
 bool isKeyOf(const QString &table, const QString &column)
 {
     const Schema::TableDef *def = tableDefOf(table);
-    return def && def->key.size() == 1
-           && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
+    if (!def)
+        return false;
+    if (def->key.isEmpty()) {
+        const Schema::ColumnDef *key = def->column(column);
+        return key
+               && (key->type == Schema::ColumnType::Identity
+                   || key->type == Schema::ColumnType::BigIdentity);
+    }
+    return def->key.size() == 1 && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
 }
 
 // Whether one of the schema's plain indexes of table begins with column.
@@ -745,14 +753,20 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
 // passes the filter: joined, each went through a cache of the parties met that missed for every
 // row (page 400 of deliveries, a customer each: half the time in a new session). Where the
 // filter or the order names P, PostgreSQL walks H joined to P; so does SQLite where the order
-// names P (the walk of P's index of its column).
+// names P (the walk of P's index of its column). Further inner joins, each to one row by its
+// table's key, are walked as the list joins them.
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
-        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)(?: (inner|left) join "
-                       "(\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+))?) where "),
+        QStringLiteral(
+            "^select (?:(?! from ).)+ from ((\\w+) as (\\w+)(?: (inner|left) join "
+            "(\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+))?((?: inner join \\w+ as "
+            "\\w+ on \\w+\\.\\w+=\\w+\\.\\w+)*)) where "),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression further(
+        QStringLiteral(" inner join (\\w+) as (\\w+) on (\\w+)\\.(\\w+)=\\w+\\.\\w+"),
+        QRegularExpression::UseUnicodePropertiesOption);
     const QString filtered = withoutFinalOrder(sql);
     const QString order = sql.mid(filtered.size()).trimmed();
     const QRegularExpressionMatch match = list.match(filtered);
@@ -765,6 +779,15 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     if (lastKey.section(QLatin1Char('.'), 0, 0) != header
         || !isKeyOf(table, lastKey.section(QLatin1Char('.'), 1)))
         return sql;
+    // Further inner joins, each to one row of its table by that table's key, take rows away
+    // but add none: the walk keeps them all, joined as the list joins them (premix making, its
+    // premix's composition and the composition's items).
+    const QString furtherJoins = match.captured(11);
+    for (auto it = further.globalMatch(furtherJoins); it.hasNext();) {
+        const QRegularExpressionMatch join = it.next();
+        if (join.captured(3) != join.captured(2) || !isKeyOf(join.captured(1), join.captured(4)))
+            return sql;
+    }
     QString walked = match.captured(1);
     // PostgreSQL: the look-up of each passed row's party, by H's column that meets P's key.
     QString testedColumn;
@@ -781,7 +804,9 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
             QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(party)),
             QRegularExpression::UseUnicodePropertiesOption
                 | QRegularExpression::CaseInsensitiveOption);
-        const bool partyNamed = partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch();
+        // The further joins are walked with P, which they may name.
+        const bool partyNamed = !furtherJoins.isEmpty()
+                                || partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch();
         const bool inner = match.captured(4) == QLatin1String("inner");
         if (db.isSQLite()) {
             // A list in the order of a party's column walks that order's indexes joined.
