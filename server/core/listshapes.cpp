@@ -754,12 +754,13 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
 // row (page 400 of deliveries, a customer each: half the time in a new session). Where the
 // filter or the order names P, PostgreSQL walks H joined to P; so does SQLite where the order
 // names P (the walk of P's index of its column). Further inner joins, each to one row by its
-// table's key, are walked as the list joins them.
+// table's key, are walked as the list joins them. SQLite's "P as b cross join H as a on ...",
+// which walks P's index first, is walked so, and its page read as H inner join P.
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
         QStringLiteral(
-            "^select (?:(?! from ).)+ from ((\\w+) as (\\w+)(?: (inner|left) join "
+            "^select (?:(?! from ).)+ from ((\\w+) as (\\w+)(?: (inner|left|cross) join "
             "(\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+))?((?: inner join \\w+ as "
             "\\w+ on \\w+\\.\\w+=\\w+\\.\\w+)*)) where "),
         QRegularExpression::UseUnicodePropertiesOption
@@ -772,8 +773,12 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     const QRegularExpressionMatch match = list.match(filtered);
     if (!match.hasMatch() || order.isEmpty())
         return sql;
-    const QString table = match.captured(2);
-    const QString header = match.captured(3);
+    // SQLite: "P as b cross join H as a on ..." walks P first, and is the list of H inner join P.
+    const bool crossed = match.captured(4) == QLatin1String("cross");
+    const QString table = match.captured(crossed ? 5 : 2);
+    const QString header = match.captured(crossed ? 6 : 3);
+    const QString partyTable = match.captured(crossed ? 2 : 5);
+    const QString party = match.captured(crossed ? 3 : 6);
     const QString filter = filtered.mid(match.capturedLength(0));
     const QString lastKey = order.section(QLatin1Char(','), -1).simplified().section(u' ', 0, 0);
     if (lastKey.section(QLatin1Char('.'), 0, 0) != header
@@ -792,13 +797,12 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     // PostgreSQL: the look-up of each passed row's party, by H's column that meets P's key.
     QString testedColumn;
     QString partyTest;
-    if (!match.captured(5).isEmpty()) {
-        const QString party = match.captured(6);
+    if (!partyTable.isEmpty()) {
         const bool partyRight = match.captured(7) == header && match.captured(9) == party;
         const bool partyLeft = match.captured(7) == party && match.captured(9) == header;
         const QString key = partyRight ? match.captured(10) : match.captured(8);
         const QString column = partyRight ? match.captured(8) : match.captured(10);
-        if (!(partyRight || partyLeft) || !isKeyOf(match.captured(5), key))
+        if (!(partyRight || partyLeft) || !isKeyOf(partyTable, key))
             return sql;
         const QRegularExpression partyColumn(
             QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(party)),
@@ -807,12 +811,11 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         // The further joins are walked with P, which they may name.
         const bool partyNamed = !furtherJoins.isEmpty()
                                 || partyColumn.match(filter + QLatin1Char(' ') + order).hasMatch();
-        const bool inner = match.captured(4) == QLatin1String("inner");
+        const bool inner = match.captured(4) != QLatin1String("left");
         if (db.isSQLite()) {
             // A list in the order of a party's column walks that order's indexes joined.
             if (!partyColumn.match(order).hasMatch()) {
-                if (partyNamed
-                    || (inner && !everyPartyThere(db, table, column, match.captured(5), key)))
+                if (partyNamed || (inner && !everyPartyThere(db, table, column, partyTable, key)))
                     return sql;
                 walked = table + QStringLiteral(" as ") + header;
             }
@@ -822,7 +825,7 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
                 testedColumn = column;
                 partyTest = QStringLiteral("(select true from %1 as walked_party where "
                                            "walked_party.%2=passed.%3)")
-                                .arg(match.captured(5), key, column);
+                                .arg(partyTable, key, column);
             }
         }
     }
@@ -844,7 +847,23 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
                         order,
                         partyTest);
     keys += QStringLiteral(" LIMIT :keyRows OFFSET :keyStart");
-    return match.captured(0) + lastKey
+    // The page's rows are read from H's keys, H first: kept as a cross join, the page walked
+    // every premix of premix making and looked the keys up for each.
+    QString page = match.captured(0);
+    if (crossed)
+        page.replace(match.capturedStart(1),
+                     match.capturedLength(1),
+                     QStringLiteral("%1 as %2 inner join %3 as %4 on %5.%6=%7.%8%9")
+                         .arg(table,
+                              header,
+                              partyTable,
+                              party,
+                              match.captured(7),
+                              match.captured(8),
+                              match.captured(9),
+                              match.captured(10),
+                              furtherJoins));
+    return page + lastKey
            + (db.isSQLite() ? QStringLiteral(" in (%1) %2")
                             : QStringLiteral(" = ANY(array(%1)) %2"))
                  .arg(keys, order);
