@@ -326,12 +326,20 @@ const Schema::TableDef *tableDefOf(const QString &table)
     return def != all.cend() ? &*def : nullptr;
 }
 
-// Whether column alone is the primary key of table.
+// Whether column alone is the primary key of table: its declared key, or its identity column
+// (which carries the key itself, as stocktakes' and premix makings' numbers do).
 bool isKeyOf(const QString &table, const QString &column)
 {
     const Schema::TableDef *def = tableDefOf(table);
-    return def && def->key.size() == 1
-           && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
+    if (!def)
+        return false;
+    if (def->key.isEmpty()) {
+        const Schema::ColumnDef *key = def->column(column);
+        return key
+               && (key->type == Schema::ColumnType::Identity
+                   || key->type == Schema::ColumnType::BigIdentity);
+    }
+    return def->key.size() == 1 && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
 }
 
 // Whether one of the schema's plain indexes of table begins with column.
@@ -757,23 +765,60 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
 // half the time in a new session). Where the filter or the order names P, PostgreSQL walks H
 // joined to P; SQLite walks every party joined where the order names one (the walk of P's index of
 // its column).
+// Further inner joins, each to one row of its table by that table's key through a party's column,
+// take rows away but add none: the walk keeps them and every party, joined as the list joins them
+// (premix making, its premix's composition and the composition's items). SQLite's "P as b cross
+// join H as a on ...", which walks P's index first, is walked so, and its page read as H inner join
+// P.
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
-        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)((?: (?:inner|left) join "
-                       "\\w+ as \\w+ on \\w+\\.\\w+=\\w+\\.\\w+)*)) where "),
+        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)((?: (?:inner|left|cross) "
+                       "join \\w+ as \\w+ on \\w+\\.\\w+=\\w+\\.\\w+)*)) where "),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression join(
-        QStringLiteral(" (inner|left) join (\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+)"),
+        QStringLiteral(
+            " (inner|left|cross) join (\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+)"),
         QRegularExpression::UseUnicodePropertiesOption);
     const QString filtered = withoutFinalOrder(sql);
     const QString order = sql.mid(filtered.size()).trimmed();
     const QRegularExpressionMatch match = list.match(filtered);
     if (!match.hasMatch() || order.isEmpty())
         return sql;
-    const QString table = match.captured(2);
-    const QString header = match.captured(3);
+    // Each join as "kind, table, alias, and the columns it equates", the crossed P first.
+    struct Join
+    {
+        QString kind, table, alias, leftAlias, leftColumn, rightAlias, rightColumn;
+        QString text() const
+        {
+            return QStringLiteral(" %1 join %2 as %3 on %4.%5=%6.%7")
+                .arg(kind, table, alias, leftAlias, leftColumn, rightAlias, rightColumn);
+        }
+    };
+    QList<Join> joins;
+    for (auto it = join.globalMatch(match.captured(4)); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        joins.append({found.captured(1),
+                      found.captured(2),
+                      found.captured(3),
+                      found.captured(4),
+                      found.captured(5),
+                      found.captured(6),
+                      found.captured(7)});
+    }
+    const bool crossed = !joins.isEmpty() && joins.constFirst().kind == QLatin1String("cross");
+    QString table = match.captured(2);
+    QString header = match.captured(3);
+    if (crossed) {
+        std::swap(table, joins.first().table);
+        std::swap(header, joins.first().alias);
+        joins.first().kind = QStringLiteral("inner");
+    }
+    for (qsizetype i = crossed ? 1 : 0; i < joins.size(); ++i) {
+        if (joins.at(i).kind == QLatin1String("cross"))
+            return sql;
+    }
     const QString filter = filtered.mid(match.capturedLength(0));
     const QString lastKey = order.section(QLatin1Char(','), -1).simplified().section(u' ', 0, 0);
     if (lastKey.section(QLatin1Char('.'), 0, 0) != header
@@ -788,41 +833,51 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
             .match(text)
             .hasMatch();
     };
-    // Each party's join, and whether the walk keeps it; PostgreSQL looks up the party's key of
-    // each passed row, by H's column that meets P's key, where it leaves an inner join out.
-    QStringList joins;
+    // Whether the walk keeps each party's join; PostgreSQL looks up the party's key of each passed
+    // row, by H's column that meets P's key, where it leaves an inner join out.
+    QStringList all;
     QStringList kept;
     QStringList testedColumns;
     QStringList partyTests;
     bool orderNamesParty = false;
-    for (auto it = join.globalMatch(match.captured(4)); it.hasNext();) {
-        const QRegularExpressionMatch party = it.next();
-        const QString alias = party.captured(3);
-        const bool partyRight = party.captured(4) == header && party.captured(6) == alias;
-        const bool partyLeft = party.captured(4) == alias && party.captured(6) == header;
-        const QString key = partyRight ? party.captured(7) : party.captured(5);
-        const QString column = partyRight ? party.captured(5) : party.captured(7);
-        if (!(partyRight || partyLeft) || !isKeyOf(party.captured(2), key))
+    bool further = false;
+    for (const Join &party : std::as_const(joins)) {
+        all << party.text();
+        const bool partyRight = party.leftAlias == header && party.rightAlias == party.alias;
+        const bool partyLeft = party.leftAlias == party.alias && party.rightAlias == header;
+        const bool inner = party.kind == QLatin1String("inner");
+        if (!partyRight && !partyLeft) {
+            if (!inner || party.leftAlias != party.alias || !isKeyOf(party.table, party.leftColumn))
+                return sql;
+            further = true;
+            continue;
+        }
+        const QString key = partyRight ? party.rightColumn : party.leftColumn;
+        const QString column = partyRight ? party.leftColumn : party.rightColumn;
+        if (!isKeyOf(party.table, key))
             return sql;
-        const bool inner = party.captured(1) == QLatin1String("inner");
-        joins << party.captured(0);
-        orderNamesParty = orderNamesParty || names(order, alias);
-        if (names(filter + QLatin1Char(' ') + order, alias)
-            || (db.isSQLite() && inner
-                && !everyPartyThere(db, table, column, party.captured(2), key))) {
-            kept << party.captured(0);
+        orderNamesParty = orderNamesParty || names(order, party.alias);
+        if (names(filter + QLatin1Char(' ') + order, party.alias)
+            || (db.isSQLite() && inner && !everyPartyThere(db, table, column, party.table, key))) {
+            kept << party.text();
         } else if (inner && !db.isSQLite()) {
             testedColumns << header + QLatin1Char('.') + column;
             partyTests << QStringLiteral("(select true from %1 as walked_party where "
                                          "walked_party.%2=passed.%3)")
-                              .arg(party.captured(2), key, column);
+                              .arg(party.table, key, column);
         }
     }
-    if (db.isSQLite() && orderNamesParty)
-        kept = joins;
-    else if (db.isSQLite() && !joins.isEmpty() && kept.size() == joins.size())
+    // The further joins may name any party: all are walked joined.
+    if (further || (db.isSQLite() && orderNamesParty)) {
+        kept = all;
+        testedColumns.clear();
+        partyTests.clear();
+    }
+    if (db.isSQLite() && !orderNamesParty && !all.isEmpty() && kept.size() == all.size())
         return sql;
-    const QString walked = table + QStringLiteral(" as ") + header + kept.join(QString());
+    const QString alone = table + QStringLiteral(" as ") + header;
+    const QString walked
+        = crossed && kept.size() == all.size() ? match.captured(1) : alone + kept.join(QString());
     values.insert(QStringLiteral(":keyRows"), rows);
     values.insert(QStringLiteral(":keyStart"), start);
     QString keys
@@ -840,7 +895,12 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
                         order,
                         partyTests.join(QStringLiteral(" and ")));
     keys += QStringLiteral(" LIMIT :keyRows OFFSET :keyStart");
-    return match.captured(0) + lastKey
+    // The page's rows are read from H's keys, H first: kept as a cross join, the page walked
+    // every premix of premix making and looked the keys up for each.
+    QString page = match.captured(0);
+    if (crossed)
+        page.replace(match.capturedStart(1), match.capturedLength(1), alone + all.join(QString()));
+    return page + lastKey
            + (db.isSQLite() ? QStringLiteral(" in (%1) %2")
                             : QStringLiteral(" = ANY(array(%1)) %2"))
                  .arg(keys, order);

@@ -259,10 +259,16 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
     // SQLite read the 2,000 premixes first and sorted every making for each page (the last page
     // about a second at 200,000 makings); an unsearched list walks the items' index of codes
     // instead, each item's makings in their order. A search keeps the planner's choice, which
-    // lets its set of matches drive.
-    const QString makings = db().isSQLite() && findsEverything(key)
-                                ? QStringLiteral("物料仓库主表 as b cross join 配粉明细 as a")
-                                : QStringLiteral("配粉明细 as a inner join 物料仓库主表 as b");
+    // lets its set of matches drive. The item is joined by the making's column first: PostgreSQL
+    // estimates the join of the composition by the first column of the three it equates: by the
+    // item's key (22,000 values) it expected 18,182 of 200,000 makings, and sorted them all for
+    // page 400 (380 ms) instead of walking the items' codes.
+    const QString makings
+        = db().isSQLite() && findsEverything(key)
+              ? QStringLiteral(
+                  "物料仓库主表 as b cross join 配粉明细 as a on b.物料编号=a.物料编号")
+              : QStringLiteral(
+                  "配粉明细 as a inner join 物料仓库主表 as b on a.物料编号=b.物料编号");
     // The premix made is the making's party, read by its key.
     where += searchOf(db(),
                       {.table = QStringLiteral("配粉明细"),
@@ -284,8 +290,7 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
         recordCount,
         QStringLiteral("select a.序号,b.货号,b.颜色,b.适用范围,b.分类,d.货号 as 原粉货号,"
                        "e.货号 as 附粉货号,b.原货号,a.净重,a.单价,a.仓库,a.配粉日期,a.备注 "
-                       "from %1 on b.物料编号=a.物料编号 "
-                       "inner join 配粉主表 as c on c.物料编号=a.物料编号 "
+                       "from %1 inner join 配粉主表 as c on c.物料编号=a.物料编号 "
                        "inner join 物料仓库主表 as d on d.物料编号=c.原粉编号 "
                        "inner join 物料仓库主表 as e on e.物料编号=c.附粉编号 "
                        "where %2 order by b.货号,a.序号")

@@ -155,6 +155,12 @@ private slots:
         // the premixes first and sorted every making whole for a page.
         QTest::newRow("premix making, first page") << u"premix making"_s << "%" << 0 << 3;
         QTest::newRow("premix making, page 3") << u"premix making"_s << "%" << 48 << 3;
+        // Page 400 of stocktakes and of premix making, in their item's code order: the walk of
+        // the keys alone (indexes), where the walk of the whole rows before the page read each
+        // from the table (21 and 29 instructions a document against 12.5 and 15; at 200,000
+        // documents, through the session's small page cache, several times the time).
+        QTest::newRow("stocktakes, page 400") << u"stocktakes"_s << "%" << 9600 << 16;
+        QTest::newRow("premix making, page 400") << u"premix making"_s << "%" << 9600 << 20;
     }
     // On SQLite a page of a list neither sorts nor tests every document (10,600) where the page
     // needs few, nor reads every document whole to count them for the last page. The first page
