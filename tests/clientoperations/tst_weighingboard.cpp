@@ -209,7 +209,13 @@ bool Station::show(const QString &order)
     emptyScale.stop();
     settle();
     board.activateWindow();
-    return QTest::qWaitForWindowActive(&board);
+    if (!QTest::qWaitForWindowActive(&board))
+        return false;
+    // The board reads its order again when it is activated, queued: that read ends here, before
+    // a test holds the server (a read left for later waited for the stopped server, and every
+    // frame read meanwhile waited for the read).
+    QCoreApplication::sendPostedEvents(&board, QEvent::MetaCall);
+    return true;
 }
 
 // A frame counts only for the order that was current when it was read, while the board was
