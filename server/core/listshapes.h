@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "globals.h"
+#include "schemadefs.h"
 
 #include <QRegularExpressionMatch>
 #include <QString>
@@ -35,6 +36,12 @@ struct CountStatement
     QString sql;
     Database::CountReads reads = Database::CountReads::AnyColumn;
 };
+
+// Whether each character of sql is outside quotes and brackets.
+QList<bool> topLevelOf(const QString &sql);
+// The schema's definition of table, or null; whether column alone is table's primary key.
+const Schema::TableDef *tableDefOf(const QString &table);
+bool isKeyOf(const QString &table, const QString &column);
 
 QString withoutFinalOrder(const QString &sql);
 QString reversedOrder(const QString &sql);

@@ -1,0 +1,278 @@
+#include "listshapes.h"
+
+#include "schemadefs.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+// The counts of the lists: the statement that reads the fewest rows for a list's count, and what
+// it reads, so that Database::listCount keeps it while none of that changes.
+namespace Server::ListShapes {
+
+// The schema's definition of table, or null.
+const Schema::TableDef *tableDefOf(const QString &table)
+{
+    const auto &all = Schema::tables();
+    const auto def = std::find_if(all.cbegin(), all.cend(), [&](const Schema::TableDef &t) {
+        return t.name.compare(table, Qt::CaseInsensitive) == 0;
+    });
+    return def != all.cend() ? &*def : nullptr;
+}
+
+// Whether column alone is the primary key of table: its declared key, or its identity column
+// (which carries the key itself, as stocktakes' and premix makings' numbers do).
+bool isKeyOf(const QString &table, const QString &column)
+{
+    const Schema::TableDef *def = tableDefOf(table);
+    if (!def)
+        return false;
+    if (def->key.isEmpty()) {
+        const Schema::ColumnDef *key = def->column(column);
+        return key
+               && (key->type == Schema::ColumnType::Identity
+                   || key->type == Schema::ColumnType::BigIdentity);
+    }
+    return def->key.size() == 1 && def->key.constFirst().compare(column, Qt::CaseInsensitive) == 0;
+}
+
+// Whether one of the schema's plain indexes of table begins with column.
+bool leadsAnIndex(const QString &table, const QString &column)
+{
+    const QList<Schema::IndexDef> &all = Schema::indexes();
+    return std::any_of(all.cbegin(), all.cend(), [&](const Schema::IndexDef &index) {
+        return index.kind == Schema::IndexDef::Kind::Plain
+               && index.table.compare(table, Qt::CaseInsensitive) == 0
+               && index.columns.constFirst().compare(column, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Whether a list's filter compares no column at all (every filter given "%").
+bool comparesNothing(const QString &filter)
+{
+    static const QRegularExpression noComparison(QStringLiteral("^\\(1=1\\)(?: and \\(1=1\\))*$"));
+    return noComparison.match(filter).hasMatch();
+}
+
+// Whether a list's filter compares nothing but that a row of H (under header) has a line of a known
+// item, by H's column key ("(1=1) and exists (select 1 from L as line inner join 物料仓库主表 as item
+// on ...)", the lines a list of documents with lines requires, see searchOf): a count of it reads
+// H's keys alone, and the lines' and items' rows.
+bool comparesOnlyLines(const QString &filter, const QString &header, QString &key)
+{
+    static const QRegularExpression lines(
+        QStringLiteral(
+            "^(.*) and exists \\(select 1 from \\w+ as line inner join 物料仓库主表 as "
+            "item on item\\.物料编号=line\\.物料编号 where line\\.(\\w+)=(\\w+)\\.(\\w+)\\)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = lines.match(filter);
+    key = match.captured(4);
+    return match.hasMatch() && match.captured(3) == header && match.captured(2) == key
+           && comparesNothing(match.captured(1));
+}
+
+// Whether the count of filtered (a list's statement without its order) is driven on SQLite by a
+// set of a search's matches: a union within brackets (the numbers that a document list's search
+// finds among its headers, its parties' and its lines) is a condition on the header's row like any
+// other, and so is a set of the keys of the parties found by their name (namedParty). Nothing
+// where the statement groups or unites its rows otherwise (on PostgreSQL at all): it is counted
+// as it stands.
+std::optional<bool> matchesFirstOf(const QString &filtered, bool sqlite)
+{
+    static const QRegularExpression grouped(
+        QStringLiteral("^select\\s+distinct\\b|\\b(group|having|union|limit)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QList<bool> topLevel = sqlite ? topLevelOf(filtered) : QList<bool>();
+    bool united = false;
+    for (auto it = grouped.globalMatch(filtered); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        if (!sqlite || found.captured(1).compare(u"union", Qt::CaseInsensitive) != 0
+            || topLevel.at(found.capturedStart()))
+            return std::nullopt;
+        united = true;
+    }
+    return united || (sqlite && setOfMatches(filtered).hasMatch());
+}
+
+// The rows of a list "select ... from H as a inner join P as b on a.c=b.k inner join Q as c on
+// a.d=c.m ... where <filter>" of two parties or more, each met by its primary key, or of none,
+// whose filter names no party's column (nor groups or unites, but for a search's set of matches on
+// SQLite, matchesFirstOf), counted as countStatementOf counts a list of one party: the rows of H
+// that pass the filter and whose columns are keys of their parties. On SQLite a filter that compares nothing reads keys only where every such column's
+// changes are counted with H's keys (a list of H alone then counts H's rows, which only an insert
+// or a delete changes), so that the count is kept while no key changes. Any other statement is
+// counted as it stands.
+CountStatement partiesCountOf(const QString &filtered, bool sqlite)
+{
+    static const QRegularExpression joined(
+        QStringLiteral("^select (?:(?! from ).)+ from (\\w+) as (\\w+)\\s+((?:inner join \\w+ as "
+                       "\\w+ on \\w+\\.\\w+=\\w+\\.\\w+\\s+)*)where (.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression join(
+        QStringLiteral("inner join (\\w+) as (\\w+) on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
+    const QRegularExpressionMatch match = joined.match(filtered.trimmed());
+    const std::optional<bool> matchesFirst = matchesFirstOf(filtered, sqlite);
+    if (!match.hasMatch() || !matchesFirst)
+        return {plain};
+    const QString table = match.captured(1);
+    const QString header = match.captured(2);
+    const QString filter = match.captured(4);
+    QStringList aliases;
+    for (auto it = anyColumn.globalMatch(filter); it.hasNext();)
+        aliases << it.next().captured(1);
+    const Schema::TableDef *headerDef = tableDefOf(table);
+    bool keysOnly = sqlite && comparesNothing(filter) && headerDef;
+    QStringList columns;
+    QStringList tests;
+    for (auto it = join.globalMatch(match.captured(3)); it.hasNext();) {
+        const QRegularExpressionMatch party = it.next();
+        const QString alias = party.captured(2);
+        const bool partyLeft = party.captured(3) == alias && party.captured(5) == header;
+        if (!partyLeft && (party.captured(3) != header || party.captured(5) != alias))
+            return {plain};
+        const QString column = party.captured(partyLeft ? 6 : 4);
+        const QString key = party.captured(partyLeft ? 4 : 6);
+        if (!isKeyOf(party.captured(1), key) || aliases.contains(alias, Qt::CaseInsensitive))
+            return {plain};
+        keysOnly = keysOnly
+                   && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
+        columns << header + QLatin1Char('.') + column;
+        // A set of matches drives the count: the unary + keeps the test of P's keys from
+        // driving it instead.
+        tests << QStringLiteral("%1%2.%3 in (select %4 from %5)")
+                     .arg(*matchesFirst ? QStringLiteral("+") : QString(),
+                          sqlite ? header : QStringLiteral("passed"),
+                          column,
+                          key,
+                          party.captured(1));
+    }
+    if (tests.isEmpty()) {
+        if (!sqlite)
+            return {plain};
+        QString key;
+        const bool linesOnly
+            = headerDef && comparesOnlyLines(filter, header, key)
+              && Schema::keyChangeColumns(*headerDef).contains(key, Qt::CaseInsensitive);
+        return {QStringLiteral("select count(*) from %1 as %2 where %3").arg(table, header, filter),
+                keysOnly    ? Database::CountReads::KeysOnly
+                : linesOnly ? Database::CountReads::CountedKeysOnly
+                            : Database::CountReads::AnyColumn};
+    }
+    // PostgreSQL finds the rows that pass the filter first (behind OFFSET 0), as countStatementOf
+    // does for one party.
+    if (!sqlite)
+        return {QStringLiteral("select count(*) from (select %1 from %2 as %3 where %4 OFFSET 0) "
+                               "as passed where %5")
+                    .arg(columns.join(QLatin1Char(',')),
+                         table,
+                         header,
+                         filter,
+                         tests.join(QStringLiteral(" and ")))};
+    return {QStringLiteral("select count(*) from %1 as %2 where %3 and (%4)")
+                .arg(table, header, tests.join(QStringLiteral(" and ")), filter),
+            keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+}
+
+// The rows of a list "select ... from H as a inner join P as b on a.c=b.k where <filter>" whose
+// filter names no column of b (its subqueries' own aliases aside), counted as the rows of H whose
+// c is a key of P: where k alone is P's primary key a row of H meets at most one row of P, so the
+// count is the same, and the database tests c against P's key index instead of reading P's row
+// for each row of H. Where the filter names columns of H, SQLite reads every row it tests and
+// would look each one's c up in P's index in the random order of H's rows: it counts instead the
+// rows that pass the filter, less those found beforehand by a walk of H's index of c in its order
+// whose c is not in P (few, or none), except where the filter's set of a search's matches (a
+// union in brackets) drives the count: the walk would read the whole index for a few matches.
+// The same list with a left join in place of the inner join counts H's rows alone, those that
+// pass the filter. Any other statement is counted as it stands. A count of the first kind whose
+// filter compares no column at all reads only H's column c and P's key: on SQLite it reads keys
+// only when c is one of H's columns whose changes are counted with its keys
+// (Schema::keyChangeColumns), on PostgreSQL when an index of H begins with c.
+CountStatement countStatementOf(const QString &filtered, bool sqlite)
+{
+    static const QRegularExpression joined(
+        QStringLiteral(
+            "^select (?:(?! from ).)+ from (\\w+) as (\\w+) (?:inner|left) join (\\w+) as (\\w+) "
+            "on (\\w+)\\.(\\w+)=(\\w+)\\.(\\w+) where (.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = joined.match(filtered.trimmed());
+    const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
+    if (!match.hasMatch())
+        return partiesCountOf(filtered, sqlite);
+    const QString header = match.captured(2);
+    const QString party = match.captured(4);
+    QString column = match.captured(6);
+    QString key = match.captured(8);
+    if (match.captured(5) == party && match.captured(7) == header)
+        std::swap(column, key);
+    else if (match.captured(5) != header || match.captured(7) != party)
+        return {plain};
+    const QString filter = match.captured(9);
+    const std::optional<bool> matchesFirst = matchesFirstOf(filtered, sqlite);
+    if (!matchesFirst)
+        return {plain};
+    static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    bool headerColumns = false;
+    for (auto it = anyColumn.globalMatch(filter); it.hasNext();) {
+        const QString alias = it.next().captured(1);
+        if (alias.compare(party, Qt::CaseInsensitive) == 0)
+            return {plain};
+        headerColumns = headerColumns || alias == header;
+    }
+    const QString table = match.captured(3);
+    if (!isKeyOf(table, key))
+        return {plain};
+    // A left join adds no row and takes none away: H's rows are counted alone, from its smallest
+    // index (SQLite read every row of H whole and looked its party up).
+    if (filtered.contains(QStringLiteral(" as %1 left join ").arg(header)))
+        return {QStringLiteral("select count(*) from %1 as %2 where %3")
+                    .arg(match.captured(1), header, filter),
+                comparesNothing(filter) ? Database::CountReads::KeysOnly
+                                        : Database::CountReads::AnyColumn};
+    if (sqlite && headerColumns && !*matchesFirst)
+        return {QStringLiteral("select count(*) from %1 as %2 where %2.rowid not in (select "
+                               "missing.rowid from %1 as missing where not exists (select 1 from "
+                               "%5 as party where party.%4=missing.%3)) and (%6)")
+                    .arg(match.captured(1), header, column, key, table, filter)};
+    // PostgreSQL planned the test of P's key into the filter's scan: a search's estimate of many
+    // matches made it walk H in the order of c through the index of c and read every row at
+    // random. Behind OFFSET 0 the rows that pass the filter are found first, as the filter is best
+    // read, and only their c is tested. A filter that compares nothing counts the values of H's
+    // index of c that meet P's key index, both read in their order (Database::listCount()).
+    if (!sqlite) {
+        if (comparesNothing(filter) && leadsAnIndex(match.captured(1), column))
+            return {QStringLiteral("select count(*) from %1 as %2 where %2.%3 in (select %4 from "
+                                   "%5)")
+                        .arg(match.captured(1), header, column, key, table),
+                    Database::CountReads::KeysOnly};
+        return {QStringLiteral("select count(*) from (select %2.%3 from %1 as %2 where %6 OFFSET "
+                               "0) as passed where passed.%3 in (select %4 from %5)")
+                    .arg(match.captured(1), header, column, key, table, filter)};
+    }
+    const Schema::TableDef *headerDef = tableDefOf(match.captured(1));
+    const bool keysOnly
+        = comparesNothing(filter) && headerDef
+          && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
+    // A set of matches drives the count: the unary + keeps the test of P's keys (every key of P)
+    // from driving it instead.
+    return {QStringLiteral("select count(*) from %1 as %2 where %7%2.%3 in (select %4 from %5) "
+                           "and (%6)")
+                .arg(match.captured(1),
+                     header,
+                     column,
+                     key,
+                     table,
+                     filter,
+                     *matchesFirst ? QStringLiteral("+") : QString()),
+            keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+}
+
+} // namespace Server::ListShapes
