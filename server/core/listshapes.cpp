@@ -416,9 +416,44 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
                 + named};
 }
 
+// SQLite: tables "H as h inner join P as p on h.c=p.k ..." (k P's key) of a list whose order
+// begins with a column of P that leads one of P's indexes, as "P as p cross join H as h on
+// h.c=p.k ...", the same rows: a walk of the list's order then goes through P's index and each
+// party's rows of H in turn, where SQLite read every row of H with its party and sorted them all
+// for the walk's first rows (premix making, in its premix's code order). tables as they are
+// otherwise.
+QString partyIndexFirst(const QString &tables, const QString &order)
+{
+    static const QRegularExpression joined(
+        QStringLiteral("^(\\w+ as (\\w+)) inner join ((\\w+) as (\\w+)) on "
+                       "((\\w+)\\.(\\w+)=(\\w+)\\.(\\w+))(.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = joined.match(tables);
+    if (!match.hasMatch())
+        return tables;
+    const QString header = match.captured(2);
+    const QString party = match.captured(5);
+    const bool partyRight = match.captured(7) == header && match.captured(9) == party;
+    const bool partyLeft = match.captured(7) == party && match.captured(9) == header;
+    const QString key = match.captured(partyRight ? 10 : 8);
+    const QString first = QString(order)
+                              .remove(QRegularExpression(QStringLiteral("^order by "),
+                                                         QRegularExpression::CaseInsensitiveOption))
+                              .section(QLatin1Char(','), 0, 0)
+                              .simplified()
+                              .section(QLatin1Char(' '), 0, 0);
+    if ((!partyRight && !partyLeft) || !isKeyOf(match.captured(4), key)
+        || first.section(QLatin1Char('.'), 0, 0) != party
+        || !leadsAnIndex(match.captured(4), first.section(QLatin1Char('.'), 1)))
+        return tables;
+    return QStringLiteral("%1 cross join %2 on %3%4")
+        .arg(match.captured(3), match.captured(1), match.captured(6), match.captured(11));
+}
+
 // The first rows of the walk of a list "select ... from tables where filter order" with each
 // one's number n and hit, the filter as its value: "select number as n, (filter) as hit from
-// tables order limit rows", or,
+// tables order limit rows" (on SQLite through its party's index, partyIndexFirst), or,
 // where partyGroupsOf splits the list, the walk of its group of rows whose party has a name from
 // the party's index of that name (the list's order serves no index: its walk sorted every row,
 // and so did SQLite's plan of that group from the documents without the tables' statistics). The
@@ -433,9 +468,11 @@ QString hitsOfWalk(bool sqlite,
     const QString hit = QStringLiteral("%1 as n, (%2) as hit").arg(number, filter);
     const PartyGroups groups
         = partyGroupsOf(sqlite, QStringLiteral("select 1 from %1 where 1=1 %2").arg(tables, order));
-    const QString walk = groups.named.isEmpty()
-                             ? QStringLiteral("select %1 from %2 %3").arg(hit, tables, order)
-                             : QStringLiteral("select %1 %2").arg(hit, groups.namedFromParty);
+    const QString walk
+        = groups.named.isEmpty()
+              ? QStringLiteral("select %1 from %2 %3")
+                    .arg(hit, sqlite ? partyIndexFirst(tables, order) : tables, order)
+              : QStringLiteral("select %1 %2").arg(hit, groups.namedFromParty);
     return walk + QStringLiteral(" limit %1").arg(rows);
 }
 

@@ -259,10 +259,12 @@ void SemifinishedMakeModel::list(const Params &params, int &recordCount)
     // SQLite read the 2,000 premixes first and sorted every making for each page (the last page
     // about a second at 200,000 makings); an unsearched list walks the items' index of codes
     // instead, each item's makings in their order. A search keeps the planner's choice, which
-    // lets its set of matches drive. The item is joined by the making's column first: PostgreSQL
-    // estimates the join of the composition by the first column of the three it equates: by the
-    // item's key (22,000 values) it expected 18,182 of 200,000 makings, and sorted them all for
-    // page 400 (380 ms) instead of walking the items' codes.
+    // lets its set of matches drive; its walk of the list's order, which chooses the page's
+    // statement, goes through the items' index of codes all the same (firstPageOfMatches). The
+    // item is joined by the making's column first: PostgreSQL estimates the join of the
+    // composition by the first column of the three it equates: by the item's key (22,000 values)
+    // it expected 18,182 of 200,000 makings, and sorted them all for page 400 (380 ms) instead of
+    // walking the items' codes.
     const QString makings
         = db().isSQLite() && findsEverything(key)
               ? QStringLiteral(

@@ -194,8 +194,9 @@ private slots:
         QTest::addColumn<QString>("key");
         // Nothing, the remark word of one document in 997 and one item's code; for production
         // orders, searched through their formula and their customer, one formula's code and one
-        // customer's name as well.
-        for (const char *name : {"stocktakes", "production write-offs", "production orders"}) {
+        // customer's name as well; premix making is searched through its premix.
+        for (const char *name :
+             {"stocktakes", "production write-offs", "production orders", "premix making"}) {
             for (const char *key : {"%无此单%", "%加急%", "%PR-1007%"}) {
                 QTest::addRow("%s %s", name, key)
                     << QString::fromUtf8(name) << QString::fromUtf8(key);
@@ -224,7 +225,8 @@ private slots:
     // document: a pass over them all runs 12 to 30 instructions a document (stocktakes, searched
     // by their item's columns, and production write-offs and production orders, searched by plain
     // LIKE, each walked every document to find none; a number's prefix, which does not begin with
-    // "%", was tested on every document in the list's order).
+    // "%", was tested on every document in the list's order; premix making sorted every making
+    // for the walk of its premixes' code order that chooses the page's statement).
     void newSearchReadsFewDocuments()
     {
         QFETCH(QString, name);
