@@ -39,9 +39,11 @@ struct CountStatement
 
 // Whether each character of sql is outside quotes and brackets.
 QList<bool> topLevelOf(const QString &sql);
-// The schema's definition of table, or null; whether column alone is table's primary key.
+// The schema's definition of table, or null; whether column alone is table's primary key;
+// whether one of the schema's plain indexes of table begins with column.
 const Schema::TableDef *tableDefOf(const QString &table);
 bool isKeyOf(const QString &table, const QString &column);
+bool leadsAnIndex(const QString &table, const QString &column);
 
 QString withoutFinalOrder(const QString &sql);
 QString reversedOrder(const QString &sql);
