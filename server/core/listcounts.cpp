@@ -1,5 +1,4 @@
 #include "listshapes.h"
-
 #include "schemadefs.h"
 
 #include <QRegularExpression>
