@@ -85,8 +85,6 @@ SlowProxy::SlowProxy() = default;
 
 SlowProxy::~SlowProxy()
 {
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, &QObject::deleteLater);
     m_thread.quit();
     m_thread.wait();
 }
@@ -96,6 +94,9 @@ bool SlowProxy::start(quint16 targetPort)
     m_thread.start();
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
+    // Deleted as its thread ends, with the listener and the pipes: a deletion asked for from here
+    // just before the thread was told to quit could be left unrun, and the worker leaked.
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     QMetaObject::invokeMethod(
         m_worker,
         [this, targetPort] {
