@@ -437,9 +437,10 @@ QString partyIndexFirst(const QString &tables, const QString &order)
     const bool partyRight = match.captured(7) == header && match.captured(9) == party;
     const bool partyLeft = match.captured(7) == party && match.captured(9) == header;
     const QString key = match.captured(partyRight ? 10 : 8);
+    static const QRegularExpression orderBy(QStringLiteral("^order by "),
+                                            QRegularExpression::CaseInsensitiveOption);
     const QString first = QString(order)
-                              .remove(QRegularExpression(QStringLiteral("^order by "),
-                                                         QRegularExpression::CaseInsensitiveOption))
+                              .remove(orderBy)
                               .section(QLatin1Char(','), 0, 0)
                               .simplified()
                               .section(QLatin1Char(' '), 0, 0);
