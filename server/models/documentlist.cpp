@@ -170,8 +170,9 @@ QString rowsOf(const DocumentList &list, const QString &placeholder)
 // PostgreSQL the first row of as many pages): a number's prefix that the documents share, a word
 // of most remarks. Their documents found would be read whole for a count or a page past the
 // first, each looked up by its number, where a walk of the list's order passes each header once.
-// A quarter of the samples is read first: where none of those holds the key (a rare word, a
-// number), the rest are not read (each sample is a read of a page of the table at random).
+// A quarter of the samples is read first: where fewer than half of those hold the key (a rare
+// word, a number), the rest are not read (each sample is a read of a page of the table at random);
+// a key that three in four headers hold falls below half of 16 samples about once in a hundred.
 bool mostHeadersHold(Database &db,
                      const DocumentList &list,
                      const QStringList &own,
@@ -220,7 +221,7 @@ bool mostHeadersHold(Database &db,
         return std::pair{probe.value(0).toLongLong(), probe.value(1).toLongLong()};
     };
     const auto [first, firstHits] = sampled(FirstSamples);
-    if (first > 0 && firstHits == 0)
+    if (first > 0 && 2 * firstHits < first)
         return false;
     const auto [all, hits] = sampled(Samples);
     return all >= Samples / 4 && 4 * hits >= 3 * all;
