@@ -318,6 +318,20 @@ bool Model::runWrite(QString &msg, const WriteSteps &steps, const std::function<
     return true;
 }
 
+namespace {
+
+// PostgreSQL: sql with each test of a document's lines that its search reads row by row,
+// "exists (... OFFSET 0 ROWS)" (searchOf), left to the planner, which reads every line that
+// matches once and hashes them where a statement passes many documents: a count, a list read
+// whole, or a page past the first ten from either end, where that test row by row took several
+// times as long.
+QString linesLeftToPlanner(const QString &sql)
+{
+    return QString(sql).replace(QStringLiteral(" OFFSET 0 ROWS)"), QStringLiteral(")"));
+}
+
+} // namespace
+
 void Model::openDocumentList(const Params &params,
                              int &recordCount,
                              const QString &sql,
@@ -343,13 +357,14 @@ void Model::openList(const Params &params,
     // A list that is not paged answers every row (the session pages it when asked to).
     const QString &recNoName = Protocol::Element::RecordOffset;
     if (!paged || !params.has(recNoName)) {
-        shareQuery().open(sql, values);
+        shareQuery().open(linesLeftToPlanner(sql), values);
         return;
     }
     // A RecNo that is not a number fails the request.
     const qint64 recNo = qMax<qint64>(0, Param::integer(params, recNoName));
     const auto openPage =
-        [&](const QString &pageSql, QVariantMap pageValues, qint64 from, int rows, bool reversed) {
+        [&](const QString &nearSql, QVariantMap pageValues, qint64 from, int rows, bool reversed) {
+            const QString pageSql = from < KeysFirstRows ? nearSql : linesLeftToPlanner(nearSql);
             // A list in the order of its party's column reads the page from one group of rows.
             const QString grouped
                 = fromEitherEnd ? ofPartyGroup(db(), pageSql, pageValues, from, rows) : pageSql;
@@ -372,7 +387,7 @@ void Model::openList(const Params &params,
         };
     // The count of the same statement, without its order, up to the limit of a search's matches
     // counted for the page (limited says whether it has one), taken once, when first needed.
-    const QString filtered = withoutFinalOrder(sql);
+    const QString filtered = withoutFinalOrder(linesLeftToPlanner(sql));
     const qint64 limit = FullText::countLimit(recNo);
     bool limited = false;
     std::optional<qint64> counted;

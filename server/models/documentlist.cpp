@@ -2,6 +2,7 @@
 
 #include "fulltext.h"
 #include "listfilters.h"
+#include "listshapes.h"
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
@@ -123,29 +124,45 @@ QString foundNumbers(Database &db,
     return found.join(joiner);
 }
 
-// PostgreSQL: whether the statement found yields fewer numbers than a list reads faster by
-// looking each up and sorting them than by walking its order: reading 2,000 documents by their
-// numbers costs about what a walk to the first page costs where one document in a hundred
-// matches, and a count or a deep page costs no more.
-bool fewFound(Database &db, const QString &found, const QVariantMap &values)
+// PostgreSQL: the numbers that the statement found yields, as a JSON array, where they are fewer
+// than a list reads faster by looking each up and sorting them than by walking its order: reading
+// 2,000 documents by their numbers costs about what a walk to the first page costs where one
+// document in a hundred matches, and a count or a deep page costs no more. Empty where they are
+// more. The page binds them, so that the search tables are read once, by this statement.
+QString fewFound(Database &db, const QString &found, const QVariantMap &values)
 {
     constexpr int Few = 2000;
-    SqlQuery probe(
-        db, QStringLiteral("select count(*) from (%1 LIMIT %2) as found").arg(found).arg(Few));
-    return probe.bind(values).scalar().toLongLong() < Few;
+    SqlQuery probe(db,
+                   QStringLiteral("select count(*), coalesce(json_agg(n), '[]') from (%1 LIMIT %2) "
+                                  "as found(n)")
+                       .arg(found)
+                       .arg(Few));
+    probe.bind(values).exec();
+    probe.next();
+    return probe.value(0).toLongLong() < Few ? probe.value(1).toString() : QString();
 }
 
-// PostgreSQL: the addresses of the headers whose numbers the statement found yields, each read
-// from the primary key by a range of one number: the planner would look an equal number up in the
-// number's trigram index as well, where it costs a read of every row that shares the number's
-// common trigrams.
-QString rowsOf(const DocumentList &list, const QString &found)
+// PostgreSQL: the addresses of the headers whose numbers the JSON array bound as placeholder
+// holds, each read from the primary key by a range of one number: the planner would look an
+// equal number up in the number's trigram index as well, where it costs a read of every row that
+// shares the number's common trigrams.
+QString rowsOf(const DocumentList &list, const QString &placeholder)
 {
     const QString number = list.numberColumn();
-    return QStringLiteral("array(select header.ctid from unnest(array(%1)) as found cross join "
-                          "lateral (select ctid from %2 as header where header.%3>=found and "
-                          "header.%3<=found limit 1) as header)")
-        .arg(found, list.table, number);
+    const Schema::TableDef *def = ListShapes::tableDefOf(list.table);
+    const Schema::ColumnDef *column = def ? def->column(number) : nullptr;
+    const bool integral = column
+                          && (column->type == Schema::ColumnType::Integer
+                              || column->type == Schema::ColumnType::Identity
+                              || column->type == Schema::ColumnType::BigIdentity);
+    return QStringLiteral("array(select header.ctid from (select CAST(value AS %1) as found from "
+                          "json_array_elements_text(CAST(%2 AS json))) as found cross join "
+                          "lateral (select ctid from %3 as header where header.%4>=found.found "
+                          "and header.%4<=found.found limit 1) as header)")
+        .arg(integral ? QStringLiteral("bigint") : QStringLiteral("text"),
+             placeholder,
+             list.table,
+             number);
 }
 
 // Whether most of the list's headers (three in four) hold key in their own columns (under the
@@ -153,48 +170,61 @@ QString rowsOf(const DocumentList &list, const QString &found)
 // PostgreSQL the first row of as many pages): a number's prefix that the documents share, a word
 // of most remarks. Their documents found would be read whole for a count or a page past the
 // first, each looked up by its number, where a walk of the list's order passes each header once.
+// A quarter of the samples is read first: where fewer than half of those hold the key (a rare
+// word, a number), the rest are not read (each sample is a read of a page of the table at random);
+// a key that three in four headers hold falls below half of 16 samples about once in a hundred.
 bool mostHeadersHold(Database &db,
                      const DocumentList &list,
                      const QStringList &own,
                      const QString &key)
 {
     constexpr int Samples = 64;
+    constexpr int FirstSamples = Samples / 4;
     if (own.isEmpty())
         return false;
     QVariantMap values;
     const QString test = ListFilters::anyLike(db, own, key, values, QStringLiteral("ks"));
     const QString header = list.alias().chopped(1);
-    // The samples k.i, each the first header at or after its place, read by its address.
-    QString samples;
-    QString seek;
-    if (db.isSQLite()) {
-        samples = QStringLiteral("(with recursive n(i) as (select 0 union all select i+1 from n "
-                                 "where i<%1) select i, (select min(rowid) from %2) as low, "
-                                 "(select max(rowid) from %2) as high from n) as k")
-                      .arg(Samples - 1)
-                      .arg(list.table);
-        seek = QStringLiteral("%1.rowid>=k.low+(k.high-k.low+1)*k.i/%2 order by %1.rowid limit 1")
-                   .arg(header)
-                   .arg(Samples);
-    } else {
-        samples = QStringLiteral("(select i, pg_relation_size('\"%1\"') / "
-                                 "current_setting('block_size')::bigint as pages from "
-                                 "generate_series(0, %2) as i) as k")
-                      .arg(list.table)
-                      .arg(Samples - 1);
-        seek = QStringLiteral("%1.ctid = format('(%s,1)', k.pages*k.i/%2)::tid")
-                   .arg(header)
-                   .arg(Samples);
-    }
-    SqlQuery probe(db,
-                   QStringLiteral("select count(hit), coalesce(sum(hit), 0) from (select (select "
-                                  "case when %1 then 1 else 0 end from %2 as %3 where %4) as hit "
-                                  "from %5) as sampled")
-                       .arg(test, list.table, header, seek, samples));
-    probe.bind(values).exec();
-    probe.next();
-    const qint64 sampled = probe.value(0).toLongLong();
-    return sampled >= Samples / 4 && 4 * probe.value(1).toLongLong() >= 3 * sampled;
+    // The samples' count and hits, each sample the first header at or after its place k.i of
+    // samples, read by its address.
+    const auto sampled = [&](int samples) {
+        QString places;
+        QString seek;
+        if (db.isSQLite()) {
+            places = QStringLiteral("(with recursive n(i) as (select 0 union all select i+1 from "
+                                    "n where i<%1) select i, (select min(rowid) from %2) as low, "
+                                    "(select max(rowid) from %2) as high from n) as k")
+                         .arg(samples - 1)
+                         .arg(list.table);
+            seek = QStringLiteral(
+                       "%1.rowid>=k.low+(k.high-k.low+1)*k.i/%2 order by %1.rowid limit 1")
+                       .arg(header)
+                       .arg(samples);
+        } else {
+            places = QStringLiteral("(select i, pg_relation_size('\"%1\"') / "
+                                    "current_setting('block_size')::bigint as pages from "
+                                    "generate_series(0, %2) as i) as k")
+                         .arg(list.table)
+                         .arg(samples - 1);
+            seek = QStringLiteral("%1.ctid = format('(%s,1)', k.pages*k.i/%2)::tid")
+                       .arg(header)
+                       .arg(samples);
+        }
+        SqlQuery probe(
+            db,
+            QStringLiteral("select count(hit), coalesce(sum(hit), 0) from (select (select case "
+                           "when %1 then 1 else 0 end from %2 as %3 where %4) as hit from %5) as "
+                           "sampled")
+                .arg(test, list.table, header, seek, places));
+        probe.bind(values).exec();
+        probe.next();
+        return std::pair{probe.value(0).toLongLong(), probe.value(1).toLongLong()};
+    };
+    const auto [first, firstHits] = sampled(FirstSamples);
+    if (first > 0 && 2 * firstHits < first)
+        return false;
+    const auto [all, hits] = sampled(Samples);
+    return all >= Samples / 4 && 4 * hits >= 3 * all;
 }
 
 } // namespace
@@ -238,22 +268,29 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
         QVariantMap found;
         const QString numbers
             = foundNumbers(db, list, own, parties, key, QStringLiteral(" union all "), found);
-        if (fewFound(db, numbers, found)) {
-            values.insert(found);
+        const QString few = fewFound(db, numbers, found);
+        if (!few.isEmpty()) {
+            const QString placeholder = QStringLiteral(":kfound");
+            values.insert(placeholder, few);
             return required
                    + QStringLiteral("%1.ctid = ANY(%2)")
-                         .arg(alias.chopped(1), rowsOf(list, numbers));
+                         .arg(alias.chopped(1), rowsOf(list, placeholder));
         }
     }
     // PostgreSQL finds the many documents of a common search by walking the list's order as well,
-    // testing the search on each header in turn.
+    // testing the search on each header in turn. There the test of its lines is read row by row
+    // ("OFFSET 0 ROWS", which keeps the planner from reading every line that matches first and
+    // hashing them: a colour of a tenth of the items, 20,000 lines, for a first page that passes
+    // 300 documents); Model::openList lets the planner choose for a count and a deep page.
     if (!db.isSQLite() || most) {
         if (list.itemColumns.isEmpty())
             return required + ListFilters::anyLike(db, list.columns, key, values);
         const QString items
             = ListFilters::anyLike(db, list.itemColumns, key, values, QStringLiteral("ki"));
         const QString header = ListFilters::anyLike(db, list.columns, key, values);
-        const QString matching = lines.chopped(1) + QStringLiteral(" and (%1))");
+        const QString matching = lines.chopped(1)
+                                 + (db.isSQLite() ? QStringLiteral(" and (%1))")
+                                                  : QStringLiteral(" and (%1) OFFSET 0 ROWS)"));
         if (list.linesRequired)
             return matching.arg(items + QStringLiteral(" or ") + header);
         return QStringLiteral("(%1 or %2)").arg(header, matching.arg(items));

@@ -3,7 +3,10 @@
 #include "plannerstatistics.h"
 #include "testdatabase.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -24,8 +27,8 @@ private slots:
     // PostgreSQL), with its count (on PostgreSQL that of a page that is not full). 10,600 documents
     // (DocumentLists tells their days, parties and lines), so that the list and its searches of
     // many rows reach past DeepRows; searches of a number prefix every row holds, a remark word of
-    // most rows and of few, an item code, a run of numbers and item codes alike, a colour of the
-    // lines, the parties' texts of many documents and of few, a number's prefix held by one
+    // most rows and of few, an item code, a run of numbers and item codes alike, a colour of a
+    // tenth of the lines' items and one of most, the parties' texts of many documents and of few, a number's prefix held by one
     // document (in lower case) and by none, and nothing. A list filtered by its
     // party's name is paged by a part of the name that every party holds, a city of most parties
     // and one of few, a run with a wildcard of one character, a prefix, and nothing, each
@@ -62,6 +65,7 @@ private slots:
                          "%PR-107%",
                          "%107%",
                          u"%翠绿%"_s,
+                         u"%白%"_s,
                          u"%无此单%"_s,
                          u"%佛山%"_s,
                          "%0757-%",
@@ -332,8 +336,90 @@ private slots:
         }
     }
 
+    void postgresSearchPlans_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        for (const char *name : {"deliveries", "transfers"}) {
+            for (const char *key : {"%加急%", "%PR-107%", "%白%"}) {
+                QTest::addRow("%s %s", name, key)
+                    << QString::fromUtf8(name) << QString::fromUtf8(key);
+            }
+        }
+    }
+    // On PostgreSQL a new search that finds few documents (the remark word of one in 997, the
+    // items of one code) reads them through the search tables and the items' index once: the
+    // probe that tells they are few hands their numbers to the page, which read them all again.
+    // A search of a colour that four items in five hold finds more than the probe takes, and its
+    // first page walks the list's order testing the lines of each document it passes: the page's
+    // plan hashes no lines (the planner read every line that matches before the walk, 20,000 at
+    // 200,000 deliveries for a colour of a tenth of the items), while the count of its last page,
+    // which passes every document, still reads them once.
+    void postgresSearchPlans()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        const bool many = key == u"%白%"_s;
+        for (const int recNo : {0, 100000}) {
+            ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+            for (const QString &filter : list->filters)
+                values.append({filter, "%"});
+            ranWithValues().clear();
+            SqlQuery::setObserver(recordWithValues);
+            const Common::DataPacket page
+                = f.list(list->function, Common::Protocol::Op::List, values);
+            SqlQuery::setObserver(nullptr);
+            const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
+            QVERIFY2(recNo > 0 || page.rows().size() > 0, qPrintable(where));
+            qsizetype foundLines = 0;
+            for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+                foundLines += sql.count(u"as line where line.物料编号 in (select item."_s);
+                if (!many || !sql.contains(u" as line inner join 物料仓库主表 as item "_s))
+                    continue;
+                const bool counted = sql.startsWith(u"select count("_s);
+                QVERIFY2(recNo > 0 || !counted, qPrintable(where + ": " + sql));
+                static const QRegularExpression readOnce(
+                    u"hashed SubPlan|Hash Semi Join|Merge Semi Join"_s);
+                QVERIFY2(planOf(f, sql, bound).contains(readOnce) == counted,
+                         qPrintable(where + ": " + sql));
+            }
+            if (!many && recNo == 0)
+                QVERIFY2(foundLines == 1, qPrintable(where));
+        }
+    }
+
 private:
     static constexpr int Documents = 10600;
+
+    // PostgreSQL's plan of sql with its values written in as literals (a prepared statement
+    // cannot be explained).
+    static QString planOf(LoggedInFixture &f, QString sql, const QVariantMap &values)
+    {
+        QStringList names = values.keys();
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            return a.size() > b.size();
+        });
+        for (const QString &name : std::as_const(names)) {
+            const QVariant value = values.value(name);
+            const QString literal = value.typeId() == QMetaType::QString
+                                        ? u"'%1'"_s.arg(value.toString().replace(u"'"_s, u"''"_s))
+                                        : value.toString();
+            sql.replace(name, literal);
+        }
+        QSqlQuery plan(f.db().handle());
+        if (!plan.exec(u"explain "_s + sql))
+            return plan.lastError().text();
+        QString text;
+        while (plan.next())
+            text += plan.value(0).toString() + u'\n';
+        return text;
+    }
 
     static const DocumentLists::List *listNamed(const QString &name)
     {
@@ -403,6 +489,16 @@ private:
     static void recordStatement(Database &, const QString &sql, const QVariantMap &)
     {
         ranStatements() << sql;
+    }
+    // The statements run while recordWithValues() is the observer, each with its values.
+    static QList<std::pair<QString, QVariantMap>> &ranWithValues()
+    {
+        static QList<std::pair<QString, QVariantMap>> statements;
+        return statements;
+    }
+    static void recordWithValues(Database &, const QString &sql, const QVariantMap &values)
+    {
+        ranWithValues().append({sql, values});
     }
 };
 
