@@ -188,6 +188,59 @@ private slots:
         QVERIFY2(run < perDocument * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
+    void deepPageWalksKeysAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        // SQLite's instructions per document of the list that the page may run.
+        QTest::addColumn<int>("perDocument");
+        for (const char *name : {"deliveries",
+                                 "purchase receipts",
+                                 "customer returns",
+                                 "supplier returns",
+                                 "production orders",
+                                 "customer quotes",
+                                 "supplier quotes"})
+            QTest::newRow(name) << QString::fromUtf8(name) << 6;
+        // Transfers and write-offs list only documents with a line of a known item: each
+        // document passed was looked up in the lines' index and its line's item in the items'
+        // (15.7 instructions a document), now in the lines' index alone (11.1).
+        QTest::newRow("transfers") << u"transfers"_s << 13;
+        QTest::newRow("write-offs") << u"write-offs"_s << 13;
+    }
+    // On SQLite page 400 of a document list walks the documents' keys alone. A list joined (inner)
+    // to a party that some documents name but which is not on file (one in 41) tests each
+    // document's party column against the few values missing from the party, where each document
+    // passed was joined to its party, looked up at random among 20,000: a page of SQLite's small
+    // cache read from the file for almost every document (at 200,000 documents 25 to 75 ms against
+    // first pages of 1.5 to 2.5). The page is measured as a fresh session meets it after another
+    // user changed a remark; the missing values are kept while no key changes.
+    void deepPageWalksKeysAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, perDocument);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        constexpr DocumentLists::Sizes sizes{.customers = 20000,
+                                             .suppliers = 20000,
+                                             .materials = 700,
+                                             .formulas = 100,
+                                             .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        constexpr int Page400 = 9600;
+        instructionsOf(f, *list, "%", Page400);
+        f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
+                                                                                  list->number));
+        f.session->releaseConnection();
+        int rows = 0;
+        qint64 misses = 0;
+        const qint64 run = instructionsOf(f, *list, "%", Page400, &rows, &misses);
+        QCOMPARE(rows, 24);
+        QVERIFY2(run < perDocument * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+        QVERIFY2(misses < Documents / 10, qPrintable(u"%1 pages read"_s.arg(misses)));
+    }
+
     void newSearchReadsFewDocuments_data()
     {
         QTest::addColumn<QString>("name");
@@ -363,13 +416,14 @@ private:
         f.session->releaseConnection();
     }
 
-    // The instructions SQLite runs for the page at recNo of the list searched for key, and the
-    // page's rows.
+    // The instructions SQLite runs for the page at recNo of the list searched for key, the page's
+    // rows, and the pages SQLite read from the file for it (its cache's misses).
     static qint64 instructionsOf(LoggedInFixture &f,
                                  const DocumentLists::List &list,
                                  const QString &key,
                                  int recNo,
-                                 int *rows = nullptr)
+                                 int *rows = nullptr,
+                                 qint64 *misses = nullptr)
     {
         ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
         for (const QString &filter : list.filters)
@@ -387,8 +441,14 @@ private:
                 return 0;
             },
             &steps);
+        int missed = 0;
+        int highest = 0;
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 1);
         const Common::DataPacket page = f.list(list.function, Common::Protocol::Op::List, values);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 0);
+        if (misses)
+            *misses = missed;
         if (rows)
             *rows = int(page.rows().size());
         return steps * Step;
