@@ -390,6 +390,11 @@ struct PartyGroups
     bool unnamedFirst = false;
     // The named group with P walked first (SQLite keeps a cross join's order of its loops).
     QString namedFromParty;
+    // The count of the unnamed group's rows, and what it reads: on SQLite, where the filter
+    // compares nothing and c is among H's keys, H's rows alone with their party's X, kept while
+    // neither H's keys nor P change (the count of the whole group was taken anew after every
+    // change of a row of H).
+    CountStatement unnamedCount;
 };
 
 PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
@@ -438,6 +443,21 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
               .arg(column, match.captured(4), partyKey, header, partyColumn);
     const QString named = party + QLatin1Char('.') + column + QStringLiteral(" is not null")
                           + filter + sql.mid(filtered.size()).trimmed();
+    const Schema::TableDef *headerDef = tableDefOf(match.captured(2));
+    const bool keysOnly
+        = sqlite && comparesNothing(match.captured(11).trimmed()) && headerDef
+          && Schema::keyChangeColumns(*headerDef).contains(partyColumn, Qt::CaseInsensitive);
+    const CountStatement unnamedCount
+        = keysOnly ? CountStatement{QStringLiteral("select count(*) from %1 as %2 where %3%4")
+                                        .arg(match.captured(2), header, unnamed, filter),
+                                    Database::CountReads::CountedKeysOnly}
+                   : CountStatement{QStringLiteral("select count(*) from (select %1.%2 %3%4%5) "
+                                                   "as listed")
+                                        .arg(header,
+                                             keyTerm.captured(2),
+                                             tables(QStringLiteral("left")),
+                                             unnamed,
+                                             filter)};
     return {match.captured(1),
             header + QLatin1Char('.') + keyTerm.captured(2),
             tables(QStringLiteral("inner")) + named,
@@ -446,7 +466,8 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
             sqlite != descending,
             QStringLiteral("from %1 as %2 cross join %3 as %4 on %5 where ")
                     .arg(match.captured(4), party, match.captured(2), header, match.captured(6))
-                + named};
+                + named,
+            unnamedCount};
 }
 
 // SQLite: tables "H as h inner join P as p on h.c=p.k ..." (k P's key) of a list whose order
@@ -538,9 +559,9 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
     // page's end would read every row of H in the order of its key.
     const qint64 firstRows
         = groups.unnamedFirst && start >= KeysFirstRows
-              ? db.listCount(QStringLiteral("select count(*) from (select %1 %2) as listed")
-                                 .arg(groups.key, withoutFinalOrder(first)),
-                             firstValues)
+              ? db.listCount(groups.unnamedCount.sql,
+                             boundIn(groups.unnamedCount.sql, values),
+                             groups.unnamedCount.reads)
               : SqlQuery(db,
                          QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) as page")
                              .arg(groups.key, first)

@@ -191,7 +191,9 @@ private slots:
     void deepPageWalksKeysAlone_data()
     {
         QTest::addColumn<QString>("name");
-        // SQLite's instructions per document of the list that the page may run.
+        // The customers and the suppliers on file, and SQLite's instructions per document of the
+        // list that the page may run.
+        QTest::addColumn<int>("parties");
         QTest::addColumn<int>("perDocument");
         for (const char *name : {"deliveries",
                                  "purchase receipts",
@@ -200,12 +202,17 @@ private slots:
                                  "production orders",
                                  "customer quotes",
                                  "supplier quotes"})
-            QTest::newRow(name) << QString::fromUtf8(name) << 6;
+            QTest::newRow(name) << QString::fromUtf8(name) << 20000 << 6;
         // Transfers and write-offs list only documents with a line of a known item: each
         // document passed was looked up in the lines' index and its line's item in the items'
         // (15.7 instructions a document), now in the lines' index alone (11.1).
-        QTest::newRow("transfers") << u"transfers"_s << 13;
-        QTest::newRow("write-offs") << u"write-offs"_s << 13;
+        QTest::newRow("transfers") << u"transfers"_s << 300 << 13;
+        QTest::newRow("write-offs") << u"write-offs"_s << 300 << 13;
+        // Payments in their suppliers' order: the payments without a named supplier, which come
+        // first on SQLite, were counted anew after every change of a payment (23 instructions a
+        // document); their count reads only the payments' keys and the suppliers' names, and is
+        // kept while neither changes.
+        QTest::newRow("supplier payments") << u"supplier payments"_s << 300 << 16;
     }
     // On SQLite page 400 of a document list walks the documents' keys alone. A list joined (inner)
     // to a party that some documents name but which is not on file (one in 41) tests each
@@ -217,14 +224,15 @@ private slots:
     void deepPageWalksKeysAlone()
     {
         QFETCH(QString, name);
+        QFETCH(int, parties);
         QFETCH(int, perDocument);
         const DocumentLists::List *list = listNamed(name);
         QVERIFY(list);
-        constexpr DocumentLists::Sizes sizes{.customers = 20000,
-                                             .suppliers = 20000,
-                                             .materials = 700,
-                                             .formulas = 100,
-                                             .premixes = 100};
+        const DocumentLists::Sizes sizes{.customers = parties,
+                                         .suppliers = parties,
+                                         .materials = 700,
+                                         .formulas = 100,
+                                         .premixes = 100};
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
         DocumentLists::fillParties(f.db(), sizes);
         DocumentLists::fillList(f.db(), *list, Documents, sizes);
@@ -317,21 +325,29 @@ private slots:
     void lastPageKeepsItsCount_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("production orders") << u"production orders"_s;
-        QTest::newRow("production write-offs") << u"production write-offs"_s;
-        QTest::newRow("transfers") << u"transfers"_s;
-        QTest::newRow("write-offs") << u"write-offs"_s;
+        // SQLite's instructions that the last page may run.
+        QTest::addColumn<int>("instructions");
+        QTest::newRow("production orders") << u"production orders"_s << Documents / 2;
+        QTest::newRow("production write-offs") << u"production write-offs"_s << Documents / 2;
+        QTest::newRow("transfers") << u"transfers"_s << Documents / 2;
+        QTest::newRow("write-offs") << u"write-offs"_s << Documents / 2;
+        // Premix making joins its premix's composition and the composition's items (a walk of
+        // the items' index of codes for the page, 6,200 instructions; its count 101,500).
+        QTest::newRow("premix making") << u"premix making"_s << Documents;
     }
     // On SQLite the unsearched count of production orders, joined to their formula and their
     // customer, of production write-offs, a list of their headers alone, and of transfers and
-    // stock write-offs, which list only documents with a line of a known item, is kept while no
-    // key of theirs (nor any line or item) changes, as that of a list of one party is: the last
+    // stock write-offs, which list only documents with a line of a known item, and of premix
+    // making, joined to its premix's composition and the composition's items, is kept while no
+    // key of theirs (nor any line, item or other table joined) changes, as that of a list of one
+    // party is: the last
     // page after another user changed a document's remark reads that page alone (it counted
     // every document again, the orders with their formula and customer, the transfers each with
     // its line and item).
     void lastPageKeepsItsCount()
     {
         QFETCH(QString, name);
+        QFETCH(int, instructions);
         const DocumentLists::List *list = listNamed(name);
         QVERIFY(list);
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
@@ -341,7 +357,7 @@ private slots:
         f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
                                                                                   list->number));
         const qint64 run = instructionsOf(f, *list, "%", PastTheEnd);
-        QVERIFY2(run < Documents / 2, qPrintable(u"%1 instructions"_s.arg(run)));
+        QVERIFY2(run < instructions, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
     void searchOfMostDocumentsWalksTheList_data()
