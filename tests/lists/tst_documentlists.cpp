@@ -249,6 +249,47 @@ private slots:
         QVERIFY2(misses < Documents / 10, qPrintable(u"%1 pages read"_s.arg(misses)));
     }
 
+    void deepPageLeavesOutDocumentsOfNoParty_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<bool>("missing");
+        for (const QString &kind : TestDatabases::kinds()) {
+            TestDatabases::newRow(kind, "no customer or one not on file") << true;
+            TestDatabases::newRow(kind, "no customer") << false;
+        }
+    }
+    // A deep page of deliveries (past the tenth page, read as its keys first) leaves out the
+    // deliveries without a customer as well as those whose customer is not on file, as the join
+    // does: a null is among the values missing from the customers, which a test of NOT IN drops
+    // and a test of those values alone would keep.
+    void deepPageLeavesOutDocumentsOfNoParty()
+    {
+        QFETCH(QString, connection);
+        QFETCH(bool, missing);
+        const DocumentLists::List *list = listNamed(u"deliveries"_s);
+        QVERIFY(list);
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 0, .materials = 100, .formulas = 0, .premixes = 0};
+        LoggedInFixture f(connection);
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, 400, sizes);
+        f.exec(u"update 送货主表 set 客户=null where 送货单号 like '%3'"_s);
+        if (!missing)
+            f.exec(u"update 送货主表 set 客户=10000 where 客户=999999"_s);
+        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
+        plain.bind(":k", "%").exec();
+        QStringList all;
+        while (plain.next())
+            all << plain.value(0).toString();
+        constexpr int Deep = 264;
+        QVERIFY(all.size() > Deep + 24);
+        const Common::DataPacket page
+            = f.list(list->function,
+                     Common::Protocol::Op::List,
+                     {{"RecNo", Deep}, {"sKey", "%"}, {"收款", "%"}, {"客户", "%"}});
+        QCOMPARE(LoggedInFixture::column(page, list->number), all.mid(Deep, 24));
+    }
+
     void newSearchReadsFewDocuments_data()
     {
         QTest::addColumn<QString>("name");
