@@ -176,16 +176,16 @@ CountStatement partiesCountOf(const QString &filtered, bool sqlite)
                           key,
                           party.captured(1));
     }
-    // With further joins the rows of every table are counted joined: on SQLite, where the filter
-    // compares nothing and the header's columns are among its keys, kept while neither those keys
+    // With further joins the rows of every table are counted joined where the filter compares
+    // nothing and the header's columns are among its keys, kept on SQLite while neither those keys
     // nor the other tables change (premix making, its premix's composition and the composition's
-    // items: the last page counted the five tables anew after every change of a making's remark).
-    if (further && !sqlite)
-        return {plain};
+    // items: the last page counted the five tables anew after every change of a making's remark);
+    // any other such list is counted as it stands.
     if (further)
-        return {QStringLiteral("select count(*) from %1 as %2 %3where %4")
-                    .arg(table, header, match.captured(3), filter),
-                keysOnly ? Database::CountReads::CountedKeysOnly : Database::CountReads::AnyColumn};
+        return keysOnly ? CountStatement{QStringLiteral("select count(*) from %1 as %2 %3where %4")
+                                             .arg(table, header, match.captured(3), filter),
+                                         Database::CountReads::CountedKeysOnly}
+                        : CountStatement{plain};
     if (tests.isEmpty()) {
         if (!sqlite)
             return {plain};
