@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "backuptools.h"
+#include "missingkeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,7 @@ bool DatabaseBackup::sqliteRestore(const QString &file, QString *error)
     // connections and see the restored data at their next statement.
     const bool restored = restoreSqliteInPlace(part, target, error);
     Database::forgetSharedCounts();
+    ListShapes::forgetMissingKeys();
     QFile::remove(part);
     return restored;
 }

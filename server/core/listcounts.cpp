@@ -115,8 +115,21 @@ CountStatement partiesCountOf(const QString &filtered, bool sqlite)
         QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression anyColumn(QStringLiteral("(?<!\\w)(\\w+)\\."),
                                               QRegularExpression::UseUnicodePropertiesOption);
+    // SQLite's "P as b cross join H as a on ..." (a walk of P's index first, see partyIndexFirst)
+    // holds the same rows as H inner join P.
+    static const QRegularExpression crossed(
+        QStringLiteral(
+            "^(select (?:(?! from ).)+ from )(\\w+ as \\w+) cross join (\\w+ as \\w+) on "),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
     const QString plain = QStringLiteral("select count(*) from (%1) as listed").arg(filtered);
-    const QRegularExpressionMatch match = joined.match(filtered.trimmed());
+    QString joinedFirst = filtered.trimmed();
+    if (const QRegularExpressionMatch cross = crossed.match(joinedFirst); cross.hasMatch())
+        joinedFirst.replace(0,
+                            cross.capturedLength(),
+                            QStringLiteral("%1%2 inner join %3 on ")
+                                .arg(cross.captured(1), cross.captured(3), cross.captured(2)));
+    const QRegularExpressionMatch match = joined.match(joinedFirst);
     const std::optional<bool> matchesFirst = matchesFirstOf(filtered, sqlite);
     if (!match.hasMatch() || !matchesFirst)
         return {plain};
@@ -130,10 +143,21 @@ CountStatement partiesCountOf(const QString &filtered, bool sqlite)
     bool keysOnly = sqlite && comparesNothing(filter) && headerDef;
     QStringList columns;
     QStringList tests;
+    QStringList joinedAliases;
+    bool further = false;
     for (auto it = join.globalMatch(match.captured(3)); it.hasNext();) {
         const QRegularExpressionMatch party = it.next();
         const QString alias = party.captured(2);
         const bool partyLeft = party.captured(3) == alias && party.captured(5) == header;
+        // A further join, to one row of its table by that table's key through the columns of a
+        // party joined before it, takes rows away but adds none.
+        if (!partyLeft && party.captured(3) == alias && joinedAliases.contains(party.captured(5))
+            && isKeyOf(party.captured(1), party.captured(4))) {
+            further = true;
+            joinedAliases << alias;
+            continue;
+        }
+        joinedAliases << alias;
         if (!partyLeft && (party.captured(3) != header || party.captured(5) != alias))
             return {plain};
         const QString column = party.captured(partyLeft ? 6 : 4);
@@ -152,6 +176,16 @@ CountStatement partiesCountOf(const QString &filtered, bool sqlite)
                           key,
                           party.captured(1));
     }
+    // With further joins the rows of every table are counted joined where the filter compares
+    // nothing and the header's columns are among its keys, kept on SQLite while neither those keys
+    // nor the other tables change (premix making, its premix's composition and the composition's
+    // items: the last page counted the five tables anew after every change of a making's remark);
+    // any other such list is counted as it stands.
+    if (further)
+        return keysOnly ? CountStatement{QStringLiteral("select count(*) from %1 as %2 %3where %4")
+                                             .arg(table, header, match.captured(3), filter),
+                                         Database::CountReads::CountedKeysOnly}
+                        : CountStatement{plain};
     if (tests.isEmpty()) {
         if (!sqlite)
             return {plain};

@@ -2,6 +2,7 @@
 
 #include "fulltext.h"
 #include "globals.h"
+#include "missingkeys.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 
@@ -316,27 +317,59 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     return walkedPastMatches(db, shapes.matched, driving, start);
 }
 
-// Whether every row of table meets a row of party by its column (a null meets none): the count of
-// the column's values that meet none, kept while neither table's keys change (where column is
-// among those whose changes are counted with them), is nought.
-bool everyPartyThere(Database &db,
-                     const QString &table,
-                     const QString &column,
-                     const QString &party,
-                     const QString &key)
+// The test of a walk that drops the rows whose column ("a.客户") names a missing party (those of
+// missingKeys), each value bound under tag and its number (of one width, none the start of
+// another's name); empty where none is missing.
+QString notMissing(const QString &column,
+                   const QVariantList &missing,
+                   const QString &tag,
+                   QVariantMap &values)
 {
-    const Schema::TableDef *def = tableDefOf(table);
-    const bool keysOnly
-        = def && Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
-    // Each value of the column looked up once, in its index's order.
-    const QString missing
-        = QStringLiteral("select count(*) from (select distinct %1 as c from %2) as used "
-                         "where not exists (select 1 from %3 as party where party.%4=used.c)")
-              .arg(column, table, party, key);
-    return db.listCount(missing,
-                        {},
-                        keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn)
-           == 0;
+    QStringList names;
+    for (const QVariant &value : missing) {
+        if (value.isNull())
+            continue;
+        names << QStringLiteral(":%1%2").arg(tag).arg(names.size(), 3, 10, QLatin1Char('0'));
+        values.insert(names.constLast(), value);
+    }
+    // NOT IN drops a null as the join does.
+    if (!names.isEmpty())
+        return QStringLiteral("%1 not in (%2)").arg(column, names.join(QLatin1Char(',')));
+    return missing.isEmpty() ? QString() : column + QStringLiteral(" is not null");
+}
+
+// SQLite: filter with the test that a row of H (under header) has a line of a known item ("exists
+// (select 1 from L as line inner join 物料仓库主表 as item on ... where line.n=header.n)", see
+// searchOf) made the test that it has a line whose item is not among the missing (missingKeys):
+// one look-up in the lines' index for each row a walk passes instead of two, the items' at random.
+// filter as it is where it holds no such test or the missing items are many.
+QString
+linesWithoutItems(Database &db, const QString &filter, const QString &header, QVariantMap &values)
+{
+    static const QRegularExpression lines(
+        QStringLiteral("exists \\(select 1 from (\\w+) as line inner join 物料仓库主表 as item on "
+                       "item\\.物料编号=line\\.物料编号 where line\\.(\\w+)=(\\w+)\\.(\\w+)\\)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = lines.match(filter);
+    if (!match.hasMatch() || match.captured(3) != header || match.captured(2) != match.captured(4))
+        return filter;
+    const std::optional<QVariantList> missing = missingKeys(db,
+                                                            match.captured(1),
+                                                            QStringLiteral("物料编号"),
+                                                            QStringLiteral("物料仓库主表"),
+                                                            QStringLiteral("物料编号"));
+    if (!missing)
+        return filter;
+    const QString known
+        = notMissing(QStringLiteral("line.物料编号"), *missing, QStringLiteral("mkl"), values);
+    return QString(filter).replace(
+        match.capturedStart(),
+        match.capturedLength(),
+        QStringLiteral("exists (select 1 from %1 as line where line.%2=%3.%2%4)")
+            .arg(match.captured(1),
+                 match.captured(2),
+                 header,
+                 known.isEmpty() ? QString() : QStringLiteral(" and ") + known));
 }
 
 namespace {
@@ -357,6 +390,11 @@ struct PartyGroups
     bool unnamedFirst = false;
     // The named group with P walked first (SQLite keeps a cross join's order of its loops).
     QString namedFromParty;
+    // The count of the unnamed group's rows, and what it reads: on SQLite, where the filter
+    // compares nothing and c is among H's keys, H's rows alone with their party's X, kept while
+    // neither H's keys nor P change (the count of the whole group was taken anew after every
+    // change of a row of H).
+    CountStatement unnamedCount;
 };
 
 PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
@@ -405,6 +443,21 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
               .arg(column, match.captured(4), partyKey, header, partyColumn);
     const QString named = party + QLatin1Char('.') + column + QStringLiteral(" is not null")
                           + filter + sql.mid(filtered.size()).trimmed();
+    const Schema::TableDef *headerDef = tableDefOf(match.captured(2));
+    const bool keysOnly
+        = sqlite && comparesNothing(match.captured(11).trimmed()) && headerDef
+          && Schema::keyChangeColumns(*headerDef).contains(partyColumn, Qt::CaseInsensitive);
+    const CountStatement unnamedCount
+        = keysOnly ? CountStatement{QStringLiteral("select count(*) from %1 as %2 where %3%4")
+                                        .arg(match.captured(2), header, unnamed, filter),
+                                    Database::CountReads::CountedKeysOnly}
+                   : CountStatement{QStringLiteral("select count(*) from (select %1.%2 %3%4%5) "
+                                                   "as listed")
+                                        .arg(header,
+                                             keyTerm.captured(2),
+                                             tables(QStringLiteral("left")),
+                                             unnamed,
+                                             filter)};
     return {match.captured(1),
             header + QLatin1Char('.') + keyTerm.captured(2),
             tables(QStringLiteral("inner")) + named,
@@ -413,7 +466,8 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
             sqlite != descending,
             QStringLiteral("from %1 as %2 cross join %3 as %4 on %5 where ")
                     .arg(match.captured(4), party, match.captured(2), header, match.captured(6))
-                + named};
+                + named,
+            unnamedCount};
 }
 
 // SQLite: tables "H as h inner join P as p on h.c=p.k ..." (k P's key) of a list whose order
@@ -505,9 +559,9 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
     // page's end would read every row of H in the order of its key.
     const qint64 firstRows
         = groups.unnamedFirst && start >= KeysFirstRows
-              ? db.listCount(QStringLiteral("select count(*) from (select %1 %2) as listed")
-                                 .arg(groups.key, withoutFinalOrder(first)),
-                             firstValues)
+              ? db.listCount(groups.unnamedCount.sql,
+                             boundIn(groups.unnamedCount.sql, values),
+                             groups.unnamedCount.reads)
               : SqlQuery(db,
                          QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) as page")
                              .arg(groups.key, first)
@@ -531,9 +585,13 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
 // deliveries, 9,600 customers read at random). The order ends with H's key, so the page's rows
 // come back in the same order.
 // Where the filter and the order name no column of P, the walk leaves P out of a left join. SQLite
-// reads P's rows themselves by their key, so it leaves P out of an inner join too where every row
-// of H meets its party (else it walks P joined, and where it walks every party joined the page is
-// read as sql reads it); an unsearched list then walks its order's index alone. PostgreSQL walks H
+// leaves P out of an inner join too: where some rows of H name no party, it tests H's column
+// against the few values missing from P (missingKeys) instead of reading each row's party at
+// random (page 400 of deliveries among 100,000 customers, a page of the small cache read for
+// almost every row); where those values are many it walks P joined, and where it walks every party
+// joined the page is read as sql reads it. A list of documents with a line of a known item tests
+// each row's lines alone where no line's item is missing, or only a few (linesWithoutItems). An
+// unsearched list then walks its order's index alone, with H's column. PostgreSQL walks H
 // alone and looks up the party's key of each row that passes the filter: joined, each went through
 // a cache of the parties met that missed for every row (page 400 of deliveries, a customer each:
 // half the time in a new session). Where the filter or the order names P, PostgreSQL walks H
@@ -613,6 +671,13 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     QStringList kept;
     QStringList testedColumns;
     QStringList partyTests;
+    // SQLite: the inner joins that the walk leaves out where the values missing from their party
+    // are few, each as the header's column, the party, its key and the join's text.
+    struct Unnamed
+    {
+        QString column, table, key, text;
+    };
+    QList<Unnamed> unnamed;
     bool orderNamesParty = false;
     bool further = false;
     for (const Join &party : std::as_const(joins)) {
@@ -631,10 +696,11 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         if (!isKeyOf(party.table, key))
             return sql;
         orderNamesParty = orderNamesParty || names(order, party.alias);
-        if (names(filter + QLatin1Char(' ') + order, party.alias)
-            || (db.isSQLite() && inner && !everyPartyThere(db, table, column, party.table, key))) {
+        if (names(filter + QLatin1Char(' ') + order, party.alias)) {
             kept << party.text();
-        } else if (inner && !db.isSQLite()) {
+        } else if (inner && db.isSQLite()) {
+            unnamed.append({column, party.table, key, party.text()});
+        } else if (inner) {
             testedColumns << header + QLatin1Char('.') + column;
             partyTests << QStringLiteral("(select true from %1 as walked_party where "
                                          "walked_party.%2=passed.%3)")
@@ -646,16 +712,37 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         kept = all;
         testedColumns.clear();
         partyTests.clear();
+        unnamed.clear();
+    }
+    // The tests of the header's columns that drop the rows whose party is missing: a party whose
+    // missing values are many is walked joined.
+    QStringList missingTests;
+    QVariantMap missingValues;
+    for (const Unnamed &party : std::as_const(unnamed)) {
+        const std::optional<QVariantList> missing
+            = missingKeys(db, table, party.column, party.table, party.key);
+        if (!missing)
+            kept << party.text;
+        else if (!missing->isEmpty())
+            missingTests << notMissing(header + QLatin1Char('.') + party.column,
+                                       *missing,
+                                       QStringLiteral("mk%1_").arg(missingTests.size()),
+                                       missingValues);
     }
     if (db.isSQLite() && !orderNamesParty && !all.isEmpty() && kept.size() == all.size())
         return sql;
+    values.insert(missingValues);
+    QString walkFilter = db.isSQLite() ? linesWithoutItems(db, filter, header, values) : filter;
+    if (!missingTests.isEmpty())
+        walkFilter = QStringLiteral("(%1) and %2")
+                         .arg(walkFilter, missingTests.join(QStringLiteral(" and ")));
     const QString alone = table + QStringLiteral(" as ") + header;
     const QString walked
         = crossed && kept.size() == all.size() ? match.captured(1) : alone + kept.join(QString());
     values.insert(QStringLiteral(":keyRows"), rows);
     values.insert(QStringLiteral(":keyStart"), start);
     QString keys
-        = QStringLiteral("select %1 from %2 where %3 %4").arg(lastKey, walked, filter, order);
+        = QStringLiteral("select %1 from %2 where %3 %4").arg(lastKey, walked, walkFilter, order);
     // The rows that pass the filter, in the list's order, behind OFFSET 0: planned together, the
     // parties' tests (the cheaper) came first, on every row the walk passes.
     if (!partyTests.isEmpty())

@@ -44,6 +44,8 @@ QList<bool> topLevelOf(const QString &sql);
 const Schema::TableDef *tableDefOf(const QString &table);
 bool isKeyOf(const QString &table, const QString &column);
 bool leadsAnIndex(const QString &table, const QString &column);
+// Whether a list's filter compares no column at all (every filter given "%").
+bool comparesNothing(const QString &filter);
 
 QString withoutFinalOrder(const QString &sql);
 QString reversedOrder(const QString &sql);

@@ -192,6 +192,108 @@ private slots:
         QVERIFY2(run < perDocument * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
+    void deepPageWalksKeysAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        // The customers and the suppliers on file, and SQLite's instructions per document of the
+        // list that the page may run.
+        QTest::addColumn<int>("parties");
+        QTest::addColumn<int>("perDocument");
+        for (const char *name : {"deliveries",
+                                 "purchase receipts",
+                                 "customer returns",
+                                 "supplier returns",
+                                 "production orders",
+                                 "customer quotes",
+                                 "supplier quotes"})
+            QTest::newRow(name) << QString::fromUtf8(name) << 20000 << 6;
+        // Transfers and write-offs list only documents with a line of a known item: each
+        // document passed was looked up in the lines' index and its line's item in the items'
+        // (15.7 instructions a document), now in the lines' index alone (11.1).
+        QTest::newRow("transfers") << u"transfers"_s << 300 << 13;
+        QTest::newRow("write-offs") << u"write-offs"_s << 300 << 13;
+        // Payments in their suppliers' order: the payments without a named supplier, which come
+        // first on SQLite, were counted anew after every change of a payment (23 instructions a
+        // document); their count reads only the payments' keys and the suppliers' names, and is
+        // kept while neither changes.
+        QTest::newRow("supplier payments") << u"supplier payments"_s << 300 << 16;
+    }
+    // On SQLite page 400 of a document list walks the documents' keys alone. A list joined (inner)
+    // to a party that some documents name but which is not on file (one in 41) tests each
+    // document's party column against the few values missing from the party, where each document
+    // passed was joined to its party, looked up at random among 20,000: a page of SQLite's small
+    // cache read from the file for almost every document (at 200,000 documents 25 to 75 ms against
+    // first pages of 1.5 to 2.5). The page is measured as a fresh session meets it after another
+    // user changed a remark; the missing values are kept while no key changes.
+    void deepPageWalksKeysAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, parties);
+        QFETCH(int, perDocument);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        const DocumentLists::Sizes sizes{.customers = parties,
+                                         .suppliers = parties,
+                                         .materials = 700,
+                                         .formulas = 100,
+                                         .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        constexpr int Page400 = 9600;
+        instructionsOf(f, *list, "%", Page400);
+        f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
+                                                                                  list->number));
+        f.session->releaseConnection();
+        int rows = 0;
+        qint64 misses = 0;
+        const qint64 run = instructionsOf(f, *list, "%", Page400, &rows, &misses);
+        QCOMPARE(rows, 24);
+        QVERIFY2(run < perDocument * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+        QVERIFY2(misses < Documents / 10, qPrintable(u"%1 pages read"_s.arg(misses)));
+    }
+
+    void deepPageLeavesOutDocumentsOfNoParty_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<bool>("missing");
+        for (const QString &kind : TestDatabases::kinds()) {
+            TestDatabases::newRow(kind, "no customer or one not on file") << true;
+            TestDatabases::newRow(kind, "no customer") << false;
+        }
+    }
+    // A deep page of deliveries (past the tenth page, read as its keys first) leaves out the
+    // deliveries without a customer as well as those whose customer is not on file, as the join
+    // does: a null is among the values missing from the customers, which a test of NOT IN drops
+    // and a test of those values alone would keep.
+    void deepPageLeavesOutDocumentsOfNoParty()
+    {
+        QFETCH(QString, connection);
+        QFETCH(bool, missing);
+        const DocumentLists::List *list = listNamed(u"deliveries"_s);
+        QVERIFY(list);
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 0, .materials = 100, .formulas = 0, .premixes = 0};
+        LoggedInFixture f(connection);
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, 400, sizes);
+        f.exec(u"update 送货主表 set 客户=null where 送货单号 like '%3'"_s);
+        if (!missing)
+            f.exec(u"update 送货主表 set 客户=10000 where 客户=999999"_s);
+        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
+        plain.bind(":k", "%").exec();
+        QStringList all;
+        while (plain.next())
+            all << plain.value(0).toString();
+        constexpr int Deep = 264;
+        QVERIFY(all.size() > Deep + 24);
+        const Common::DataPacket page
+            = f.list(list->function,
+                     Common::Protocol::Op::List,
+                     {{"RecNo", Deep}, {"sKey", "%"}, {"收款", "%"}, {"客户", "%"}});
+        QCOMPARE(LoggedInFixture::column(page, list->number), all.mid(Deep, 24));
+    }
+
     void newSearchReadsFewDocuments_data()
     {
         QTest::addColumn<QString>("name");
@@ -268,21 +370,29 @@ private slots:
     void lastPageKeepsItsCount_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("production orders") << u"production orders"_s;
-        QTest::newRow("production write-offs") << u"production write-offs"_s;
-        QTest::newRow("transfers") << u"transfers"_s;
-        QTest::newRow("write-offs") << u"write-offs"_s;
+        // SQLite's instructions that the last page may run.
+        QTest::addColumn<int>("instructions");
+        QTest::newRow("production orders") << u"production orders"_s << Documents / 2;
+        QTest::newRow("production write-offs") << u"production write-offs"_s << Documents / 2;
+        QTest::newRow("transfers") << u"transfers"_s << Documents / 2;
+        QTest::newRow("write-offs") << u"write-offs"_s << Documents / 2;
+        // Premix making joins its premix's composition and the composition's items (a walk of
+        // the items' index of codes for the page, 6,200 instructions; its count 101,500).
+        QTest::newRow("premix making") << u"premix making"_s << Documents;
     }
     // On SQLite the unsearched count of production orders, joined to their formula and their
     // customer, of production write-offs, a list of their headers alone, and of transfers and
-    // stock write-offs, which list only documents with a line of a known item, is kept while no
-    // key of theirs (nor any line or item) changes, as that of a list of one party is: the last
+    // stock write-offs, which list only documents with a line of a known item, and of premix
+    // making, joined to its premix's composition and the composition's items, is kept while no
+    // key of theirs (nor any line, item or other table joined) changes, as that of a list of one
+    // party is: the last
     // page after another user changed a document's remark reads that page alone (it counted
     // every document again, the orders with their formula and customer, the transfers each with
     // its line and item).
     void lastPageKeepsItsCount()
     {
         QFETCH(QString, name);
+        QFETCH(int, instructions);
         const DocumentLists::List *list = listNamed(name);
         QVERIFY(list);
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
@@ -292,7 +402,7 @@ private slots:
         f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
                                                                                   list->number));
         const qint64 run = instructionsOf(f, *list, "%", PastTheEnd);
-        QVERIFY2(run < Documents / 2, qPrintable(u"%1 instructions"_s.arg(run)));
+        QVERIFY2(run < instructions, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
     void searchOfMostDocumentsWalksTheList_data()
@@ -449,13 +559,14 @@ private:
         f.session->releaseConnection();
     }
 
-    // The instructions SQLite runs for the page at recNo of the list searched for key, and the
-    // page's rows.
+    // The instructions SQLite runs for the page at recNo of the list searched for key, the page's
+    // rows, and the pages SQLite read from the file for it (its cache's misses).
     static qint64 instructionsOf(LoggedInFixture &f,
                                  const DocumentLists::List &list,
                                  const QString &key,
                                  int recNo,
-                                 int *rows = nullptr)
+                                 int *rows = nullptr,
+                                 qint64 *misses = nullptr)
     {
         ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
         for (const QString &filter : list.filters)
@@ -473,8 +584,14 @@ private:
                 return 0;
             },
             &steps);
+        int missed = 0;
+        int highest = 0;
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 1);
         const Common::DataPacket page = f.list(list.function, Common::Protocol::Op::List, values);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 0);
+        if (misses)
+            *misses = missed;
         if (rows)
             *rows = int(page.rows().size());
         return steps * Step;

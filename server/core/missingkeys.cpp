@@ -1,0 +1,113 @@
+#include "missingkeys.h"
+
+#include "listshapes.h"
+#include "schemadefs.h"
+#include "sqlquery.h"
+
+#include <QSqlDriver>
+
+#include <mutex>
+#include <sqlite3.h>
+
+namespace Server::ListShapes {
+
+namespace {
+
+// More values than this are not named in a walk's test.
+constexpr int MostMissing = 64;
+
+struct KeptMissing
+{
+    QString file;
+    QString table, column, party, key;
+    qint64 mark = 0;
+    std::optional<QVariantList> values;
+};
+
+std::mutex keptMutex;
+
+QList<KeptMissing> &kept()
+{
+    static QList<KeptMissing> all;
+    return all;
+}
+
+// The sum of the counts of changes that can change the values (see missingKeys); nullopt where
+// one of the tables does not count them, or inside a write transaction, whose own changes a
+// rollback takes back while the counts may reach the same sum again.
+std::optional<qint64>
+changeMark(Database &db, const QString &table, const QString &column, const QString &party)
+{
+    const QVariant raw = db.handle().driver()->handle();
+    if (!db.isSQLite() || qstrcmp(raw.typeName(), "sqlite3*") != 0
+        || sqlite3_get_autocommit(*static_cast<sqlite3 *const *>(raw.constData())) == 0)
+        return std::nullopt;
+    const Schema::TableDef *def = tableDefOf(table);
+    const bool keys = def && Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
+    SqlQuery mark(db,
+                  QStringLiteral("select sum(changes), count(*) from %1 where tablename in "
+                                 "(:changedTable,:changedParty)")
+                      .arg(Schema::changesTable()));
+    mark.bind(QStringLiteral(":changedTable"), keys ? Schema::keyChangesName(table) : table)
+        .bind(QStringLiteral(":changedParty"), Schema::keyChangesName(party))
+        .exec();
+    if (!mark.next() || mark.value(1).toLongLong() != 2)
+        return std::nullopt;
+    return mark.value(0).toLongLong();
+}
+
+} // namespace
+
+std::optional<QVariantList> missingKeys(Database &db,
+                                        const QString &table,
+                                        const QString &column,
+                                        const QString &party,
+                                        const QString &key)
+{
+    // The mark is read before the values: a change committed meanwhile makes the next call read
+    // them again.
+    const std::optional<qint64> mark = changeMark(db, table, column, party);
+    const QString file = db.info().file;
+    const auto same = [&](const KeptMissing &k) {
+        return k.file == file && k.table == table && k.column == column && k.party == party
+               && k.key == key;
+    };
+    if (mark) {
+        std::lock_guard lock(keptMutex);
+        for (const KeptMissing &k : std::as_const(kept())) {
+            if (same(k) && k.mark == *mark)
+                return k.values;
+        }
+    }
+    // Each value of the column once, in its index's order, so that the party's rows are read in
+    // the order of their keys.
+    SqlQuery missing(db,
+                     QStringLiteral("select used.c from (select distinct %1 as c from %2) as used "
+                                    "where not exists (select 1 from %3 as party where "
+                                    "party.%4=used.c) limit %5")
+                         .arg(column, table, party, key)
+                         .arg(MostMissing + 1));
+    missing.exec();
+    std::optional<QVariantList> values{QVariantList()};
+    while (missing.next())
+        values->append(missing.value(0));
+    if (values->size() > MostMissing)
+        values.reset();
+    if (mark) {
+        std::lock_guard lock(keptMutex);
+        constexpr int MostKept = 64;
+        kept().removeIf(same);
+        if (kept().size() >= MostKept)
+            kept().removeFirst();
+        kept().append({file, table, column, party, key, *mark, values});
+    }
+    return values;
+}
+
+void forgetMissingKeys()
+{
+    std::lock_guard lock(keptMutex);
+    kept().clear();
+}
+
+} // namespace Server::ListShapes

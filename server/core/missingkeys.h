@@ -1,0 +1,26 @@
+#pragma once
+
+#include "database.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+namespace Server::ListShapes {
+
+// The values of table's column that meet no row of party by its key (a null meets none and is
+// among them as a null value), each once: the rows that an inner join of table to party drops.
+// On SQLite they are kept for every connection of the process to the same file while neither
+// table's keys change (nor table's rows, where the column's changes are not counted with its
+// keys); nullopt where they are more than a walk's test should name (the join then tests each
+// row).
+std::optional<QVariantList> missingKeys(Database &db,
+                                        const QString &table,
+                                        const QString &column,
+                                        const QString &party,
+                                        const QString &key);
+// Drops the kept values (a file restored in place starts its counts of changes anew).
+void forgetMissingKeys();
+
+} // namespace Server::ListShapes
