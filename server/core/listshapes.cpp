@@ -395,6 +395,10 @@ struct PartyGroups
     // neither H's keys nor P change (the count of the whole group was taken anew after every
     // change of a row of H).
     CountStatement unnamedCount;
+    // The test of the unnamed group's rows (a look-up of each row's party), and H, its column c
+    // ("a.c"), P, k and X, by which unnamedByValues() tests them instead.
+    QString unnamedTest;
+    QString table, column, party, partyKey, partyColumn;
 };
 
 PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
@@ -441,8 +445,18 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
     const QString unnamed
         = QStringLiteral("(select named.%1 from %2 as named where named.%3=%4.%5) is null")
               .arg(column, match.captured(4), partyKey, header, partyColumn);
-    const QString named = party + QLatin1Char('.') + column + QStringLiteral(" is not null")
-                          + filter + sql.mid(filtered.size()).trimmed();
+    // In the named group H's column is P's key: a test of its value ("+a.c in (parties found)")
+    // made a test of P's runs where the walk reaches each party, before its rows of H, where it
+    // read every row of H of each party the test leaves out (the parties of one city, after nine
+    // tenths of the payments in their suppliers' order).
+    const QString named
+        = party + QLatin1Char('.') + column + QStringLiteral(" is not null")
+          + QString(filter).replace(
+              QRegularExpression(QStringLiteral("(?<![\\w.])%1\\.%2 in \\(")
+                                     .arg(header, QRegularExpression::escape(partyColumn)),
+                                 QRegularExpression::UseUnicodePropertiesOption),
+              QStringLiteral("%1.%2 in (").arg(party, partyKey))
+          + sql.mid(filtered.size()).trimmed();
     const Schema::TableDef *headerDef = tableDefOf(match.captured(2));
     const bool keysOnly
         = sqlite && comparesNothing(match.captured(11).trimmed()) && headerDef
@@ -467,7 +481,47 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
             QStringLiteral("from %1 as %2 cross join %3 as %4 on %5 where ")
                     .arg(match.captured(4), party, match.captured(2), header, match.captured(6))
                 + named,
-            unnamedCount};
+            unnamedCount,
+            unnamed,
+            match.captured(2),
+            header + QLatin1Char('.') + partyColumn,
+            match.captured(4),
+            partyKey,
+            column};
+}
+
+// SQLite: text (a statement of groups) with the test of the unnamed group's rows made a test of
+// H's column against the few values that name no party or one without an X (missingKeys), each
+// bound in values: the group is then read from H's index of its column, where the walk looked
+// up each row's party in the order of H's key and so read every row of H to count a group that
+// a search leaves few rows in (the first page of a search of 200,000 payments). text as it is
+// where those values are many.
+QString
+unnamedByValues(Database &db, const PartyGroups &groups, const QString &text, QVariantMap &values)
+{
+    if (!db.isSQLite())
+        return text;
+    const std::optional<QVariantList> unnamed
+        = missingKeys(db,
+                      groups.table,
+                      groups.column.section(QLatin1Char('.'), 1),
+                      groups.party,
+                      groups.partyKey,
+                      groups.partyColumn);
+    if (!unnamed)
+        return text;
+    QStringList names;
+    for (const QVariant &value : *unnamed) {
+        if (value.isNull())
+            continue;
+        names << QStringLiteral(":ug%1").arg(names.size(), 3, 10, QLatin1Char('0'));
+        values.insert(names.constLast(), value);
+    }
+    // A row without a party's value joins none.
+    const QString test = names.isEmpty() ? QStringLiteral("%1 is null").arg(groups.column)
+                                         : QStringLiteral("(%1 is null or %1 in (%2))")
+                                               .arg(groups.column, names.join(QLatin1Char(',')));
+    return QString(text).replace(groups.unnamedTest, test);
 }
 
 // SQLite: tables "H as h inner join P as p on h.c=p.k ..." (k P's key) of a list whose order
@@ -545,28 +599,33 @@ bool walksEveryRow(bool sqlite, const QString &tables, const QString &order)
 // first group's rows up to the page's end, in its order (it stops there), or of all of them (see
 // below), which tells the rows before the second group where it ends before; sql itself, with start as it is, where the page holds rows of both
 // groups, and for any other list.
-QString
-ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64 &start, int rows)
+QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint64 &start, int rows)
 {
     const PartyGroups groups = partyGroupsOf(db.isSQLite(), sql);
     if (groups.named.isEmpty())
         return sql;
-    const QString &first = groups.unnamedFirst ? groups.unnamed : groups.named;
-    const QString &second = groups.unnamedFirst ? groups.named : groups.unnamed;
-    const QVariantMap firstValues = boundIn(first, values);
+    const QString unnamed = unnamedByValues(db, groups, groups.unnamed, values);
+    // SQLite reads the named group from P's index of X, as its walks do, unless a set of matches
+    // drives it: its plan read every row of H from H's index of c and sorted those that passed.
+    const QString &named = db.isSQLite() && !setOfMatches(groups.named).hasMatch()
+                               ? groups.namedFromParty
+                               : groups.named;
+    const QString &first = groups.unnamedFirst ? unnamed : named;
+    const QString &second = groups.unnamedFirst ? named : unnamed;
+    const QString unnamedCount = unnamedByValues(db, groups, groups.unnamedCount.sql, values);
     // The rows without an X, first on SQLite, are few: past the first pages they are counted
     // whole (kept while the tables do not change, Database::listCount()), where the walk to the
-    // page's end would read every row of H in the order of its key.
+    // page's end would read every row of H in the order of its key. The count of the first rows
+    // up to the page's end holds as many in any order: read without it, the group's index drives.
     const qint64 firstRows
         = groups.unnamedFirst && start >= KeysFirstRows
-              ? db.listCount(groups.unnamedCount.sql,
-                             boundIn(groups.unnamedCount.sql, values),
-                             groups.unnamedCount.reads)
-              : SqlQuery(db,
-                         QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) as page")
-                             .arg(groups.key, first)
-                             .arg(start + rows))
-                    .bind(firstValues)
+              ? db.listCount(unnamedCount, boundIn(unnamedCount, values), groups.unnamedCount.reads)
+              : SqlQuery(
+                    db,
+                    QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) as page")
+                        .arg(groups.key, groups.unnamedFirst ? withoutFinalOrder(first) : first)
+                        .arg(start + rows))
+                    .bind(boundIn(first, values))
                     .scalar()
                     .toLongLong();
     if (firstRows >= start + rows)

@@ -58,6 +58,6 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
 CountStatement countStatementOf(const QString &filtered, bool sqlite);
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows);
 QString
-ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64 &start, int rows);
+ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint64 &start, int rows);
 
 } // namespace Server::ListShapes

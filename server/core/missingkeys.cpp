@@ -19,7 +19,7 @@ constexpr int MostMissing = 64;
 struct KeptMissing
 {
     QString file;
-    QString table, column, party, key;
+    QString table, column, party, key, named;
     qint64 mark = 0;
     std::optional<QVariantList> values;
 };
@@ -32,11 +32,15 @@ QList<KeptMissing> &kept()
     return all;
 }
 
-// The sum of the counts of changes that can change the values (see missingKeys); nullopt where
-// one of the tables does not count them, or inside a write transaction, whose own changes a
-// rollback takes back while the counts may reach the same sum again.
-std::optional<qint64>
-changeMark(Database &db, const QString &table, const QString &column, const QString &party)
+// The sum of the counts of changes that can change the values (see missingKeys): of party's keys,
+// or of any of its columns where a named column of it counts; nullopt where one of the tables
+// does not count them, or inside a write transaction, whose own changes a rollback takes back
+// while the counts may reach the same sum again.
+std::optional<qint64> changeMark(Database &db,
+                                 const QString &table,
+                                 const QString &column,
+                                 const QString &party,
+                                 bool partyKeysOnly)
 {
     const QVariant raw = db.handle().driver()->handle();
     if (!db.isSQLite() || qstrcmp(raw.typeName(), "sqlite3*") != 0
@@ -49,7 +53,8 @@ changeMark(Database &db, const QString &table, const QString &column, const QStr
                                  "(:changedTable,:changedParty)")
                       .arg(Schema::changesTable()));
     mark.bind(QStringLiteral(":changedTable"), keys ? Schema::keyChangesName(table) : table)
-        .bind(QStringLiteral(":changedParty"), Schema::keyChangesName(party))
+        .bind(QStringLiteral(":changedParty"),
+              partyKeysOnly ? Schema::keyChangesName(party) : party)
         .exec();
     if (!mark.next() || mark.value(1).toLongLong() != 2)
         return std::nullopt;
@@ -62,15 +67,16 @@ std::optional<QVariantList> missingKeys(Database &db,
                                         const QString &table,
                                         const QString &column,
                                         const QString &party,
-                                        const QString &key)
+                                        const QString &key,
+                                        const QString &named)
 {
     // The mark is read before the values: a change committed meanwhile makes the next call read
     // them again.
-    const std::optional<qint64> mark = changeMark(db, table, column, party);
+    const std::optional<qint64> mark = changeMark(db, table, column, party, named.isEmpty());
     const QString file = db.info().file;
     const auto same = [&](const KeptMissing &k) {
         return k.file == file && k.table == table && k.column == column && k.party == party
-               && k.key == key;
+               && k.key == key && k.named == named;
     };
     if (mark) {
         std::lock_guard lock(keptMutex);
@@ -81,11 +87,13 @@ std::optional<QVariantList> missingKeys(Database &db,
     }
     // Each value of the column once, in its index's order, so that the party's rows are read in
     // the order of their keys.
+    const QString withName
+        = named.isEmpty() ? QString() : QStringLiteral(" and party.%1 is not null").arg(named);
     SqlQuery missing(db,
                      QStringLiteral("select used.c from (select distinct %1 as c from %2) as used "
                                     "where not exists (select 1 from %3 as party where "
-                                    "party.%4=used.c) limit %5")
-                         .arg(column, table, party, key)
+                                    "party.%4=used.c%5) limit %6")
+                         .arg(column, table, party, key, withName)
                          .arg(MostMissing + 1));
     missing.exec();
     std::optional<QVariantList> values{QVariantList()};
@@ -99,7 +107,7 @@ std::optional<QVariantList> missingKeys(Database &db,
         kept().removeIf(same);
         if (kept().size() >= MostKept)
             kept().removeFirst();
-        kept().append({file, table, column, party, key, *mark, values});
+        kept().append({file, table, column, party, key, named, *mark, values});
     }
     return values;
 }

@@ -14,12 +14,14 @@ namespace Server::ListShapes {
 // On SQLite they are kept for every connection of the process to the same file while neither
 // table's keys change (nor table's rows, where the column's changes are not counted with its
 // keys); nullopt where they are more than a walk's test should name (the join then tests each
-// row).
+// row). Where named is given, also the values whose party's column named is null (kept while
+// none of party's columns change).
 std::optional<QVariantList> missingKeys(Database &db,
                                         const QString &table,
                                         const QString &column,
                                         const QString &party,
-                                        const QString &key);
+                                        const QString &key,
+                                        const QString &named = {});
 // Drops the kept values (a file restored in place starts its counts of changes anew).
 void forgetMissingKeys();
 

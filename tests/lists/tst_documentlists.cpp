@@ -134,13 +134,15 @@ private slots:
         QTest::addColumn<int>("recNo");
         // SQLite's instructions per document of the list that the page may run.
         QTest::addColumn<int>("perDocument");
+        // The value of the list's party filter.
+        QTest::addColumn<QString>("party");
         // New searches of the lists that search their party's columns, first pages: a twentieth
         // of the parties, by the city in their names or the area code of their phones, and one
         // party, by its name or phone.
         const auto searches = [](const QString &name, const QStringList &keys) {
             for (const QString &key : keys)
                 QTest::addRow("%s, %s", qPrintable(name), qPrintable(key))
-                    << name << key << 0 << 10;
+                    << name << key << 0 << 10 << u"%"_s;
         };
         searches(u"purchase receipts"_s, {u"%佛山%"_s, u"%华123%"_s});
         for (const QString &name :
@@ -150,21 +152,30 @@ private slots:
         searches(u"supplier payments"_s, {"%80000123%"});
         // Payments in their suppliers' order: pages of those without a known supplier (a 41st,
         // first on SQLite).
-        QTest::newRow("supplier payments, first page") << u"supplier payments"_s << "%" << 0 << 10;
-        QTest::newRow("supplier payments, page 3") << u"supplier payments"_s << "%" << 48 << 10;
+        QTest::newRow("supplier payments, first page")
+            << u"supplier payments"_s << "%" << 0 << 10 << u"%"_s;
+        QTest::newRow("supplier payments, page 3")
+            << u"supplier payments"_s << "%" << 48 << 10 << u"%"_s;
+        // Payments of the suppliers of one city by their name (a twentieth, in the middle of the
+        // suppliers' order): the count of the payments without a known supplier read every
+        // payment's supplier, and the walk of the named payments every payment of the suppliers
+        // before them.
+        QTest::newRow("supplier payments, a city's suppliers")
+            << u"supplier payments"_s << "%" << 0 << 10 << u"%佛山市%"_s;
         // A list that joins its party (left) counts its documents alone for its last page.
         QTest::newRow("customer receipts, last page")
-            << u"customer receipts"_s << "%" << 100000 << 3;
+            << u"customer receipts"_s << "%" << 100000 << 3 << u"%"_s;
         // Premix making in their item's code order walks the items' index of codes: SQLite read
         // the premixes first and sorted every making whole for a page.
-        QTest::newRow("premix making, first page") << u"premix making"_s << "%" << 0 << 3;
-        QTest::newRow("premix making, page 3") << u"premix making"_s << "%" << 48 << 3;
+        QTest::newRow("premix making, first page") << u"premix making"_s << "%" << 0 << 3 << u"%"_s;
+        QTest::newRow("premix making, page 3") << u"premix making"_s << "%" << 48 << 3 << u"%"_s;
         // Page 400 of stocktakes and of premix making, in their item's code order: the walk of
         // the keys alone (indexes), where the walk of the whole rows before the page read each
         // from the table (21 and 29 instructions a document against 12.5 and 15; at 200,000
         // documents, through the session's small page cache, several times the time).
-        QTest::newRow("stocktakes, page 400") << u"stocktakes"_s << "%" << 9600 << 16;
-        QTest::newRow("premix making, page 400") << u"premix making"_s << "%" << 9600 << 20;
+        QTest::newRow("stocktakes, page 400") << u"stocktakes"_s << "%" << 9600 << 16 << u"%"_s;
+        QTest::newRow("premix making, page 400")
+            << u"premix making"_s << "%" << 9600 << 20 << u"%"_s;
     }
     // On SQLite a page of a list neither sorts nor tests every document (10,600) where the page
     // needs few, nor reads every document whole to count them for the last page. The first page
@@ -179,6 +190,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, recNo);
         QFETCH(int, perDocument);
+        QFETCH(QString, party);
         const DocumentLists::List *list = listNamed(name);
         QVERIFY(list);
         constexpr DocumentLists::Sizes sizes{
@@ -187,7 +199,10 @@ private slots:
         DocumentLists::fillParties(f.db(), sizes);
         DocumentLists::fillList(f.db(), *list, Documents, sizes);
         int rows = 0;
-        const qint64 run = instructionsOf(f, *list, key, recNo, &rows);
+        // A party filter is given to a list the user has open.
+        if (party != u"%"_s)
+            instructionsOf(f, *list, u"%"_s, 0);
+        const qint64 run = instructionsOf(f, *list, key, recNo, &rows, nullptr, party);
         QVERIFY(rows > 0);
         QVERIFY2(run < perDocument * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
     }
@@ -559,18 +574,20 @@ private:
         f.session->releaseConnection();
     }
 
-    // The instructions SQLite runs for the page at recNo of the list searched for key, the page's
-    // rows, and the pages SQLite read from the file for it (its cache's misses).
+    // The instructions SQLite runs for the page at recNo of the list searched for key (its filters
+    // given party), the page's rows, and the pages SQLite read from the file for it (its cache's
+    // misses).
     static qint64 instructionsOf(LoggedInFixture &f,
                                  const DocumentLists::List &list,
                                  const QString &key,
                                  int recNo,
                                  int *rows = nullptr,
-                                 qint64 *misses = nullptr)
+                                 qint64 *misses = nullptr,
+                                 const QString &party = u"%"_s)
     {
         ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
         for (const QString &filter : list.filters)
-            values.append({filter, "%"});
+            values.append({filter, party});
         // The call runs on the connection the session holds now.
         sqlite3 *handle
             = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
