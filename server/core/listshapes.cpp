@@ -390,6 +390,8 @@ struct PartyGroups
     bool unnamedFirst = false;
     // The named group with P walked first (SQLite keeps a cross join's order of its loops).
     QString namedFromParty;
+    // What both named statements hold after their tables: "where" and the order.
+    QString namedTail;
     // The count of the unnamed group's rows, and what it reads: on SQLite, where the filter
     // compares nothing and c is among H's keys, H's rows alone with their party's X, kept while
     // neither H's keys nor P change (the count of the whole group was taken anew after every
@@ -399,6 +401,8 @@ struct PartyGroups
     // ("a.c"), P, k and X, by which unnamedByValues() tests them instead.
     QString unnamedTest;
     QString table, column, party, partyKey, partyColumn;
+    // P's key under its alias ("b.k").
+    QString keyOfParty;
 };
 
 PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
@@ -481,13 +485,15 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
             QStringLiteral("from %1 as %2 cross join %3 as %4 on %5 where ")
                     .arg(match.captured(4), party, match.captured(2), header, match.captured(6))
                 + named,
+            named,
             unnamedCount,
             unnamed,
             match.captured(2),
             header + QLatin1Char('.') + partyColumn,
             match.captured(4),
             partyKey,
-            column};
+            column,
+            party + QLatin1Char('.') + partyKey};
 }
 
 // SQLite: text (a statement of groups) with the test of the unnamed group's rows made a test of
@@ -592,6 +598,87 @@ bool walksEveryRow(bool sqlite, const QString &tables, const QString &order)
         .named.isEmpty();
 }
 
+// The position (from 1) in columns (a select list) of each term of order ("order by b.X, a.K
+// desc"), for the order of a compound statement; empty where a term is not among the columns.
+QString orderByPositions(const QString &columns, const QString &order)
+{
+    QStringList listed;
+    const QList<bool> topLevel = topLevelOf(columns);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= columns.size(); ++i) {
+        if (i == columns.size() || (columns.at(i) == u',' && topLevel.at(i))) {
+            listed << columns.mid(from, i - from).trimmed().section(QLatin1Char(' '), 0, 0);
+            from = i + 1;
+        }
+    }
+    QStringList positions;
+    for (const QString &term : QString(order).remove(0, 9).split(QLatin1Char(','))) {
+        const QStringList words = term.simplified().split(QLatin1Char(' '));
+        const qsizetype at = listed.indexOf(words.constFirst());
+        if (at < 0)
+            return {};
+        positions << QString::number(at + 1) + (words.size() > 1 ? u' ' + words.at(1) : QString());
+    }
+    return QStringLiteral("order by ") + positions.join(QLatin1Char(','));
+}
+
+// SQLite: the named group's page of a search walked with its set of matches as a filter
+// ("+a.N in (... union all select header.N from H as header where header.c in (select party.k
+// from P ...))"), as two statements in the list's order merged: the rows of the parties found,
+// from P's index of X where the walk passes over the others, and those found by their own
+// columns (their set drives). The walk tested every row of H of each party before the ones found
+// (a twentieth of the suppliers by their phones' area code, after nine tenths of the payments in
+// their suppliers' order). Empty for any other statement.
+QString mergedStreams(const PartyGroups &groups)
+{
+    static const QRegularExpression walked(
+        QStringLiteral("\\+(\\w+)\\.(\\w+) in \\(select header\\."),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression partyBranch(
+        QStringLiteral(" union all select header\\.(\\w+) from (\\w+) as header where "
+                       "header\\.(\\w+) in \\(select party\\.\\w+ (?:as \\w+ )?from (\\w+) as "
+                       "party "),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString &tail = groups.namedTail;
+    const QRegularExpressionMatch set = walked.match(tail);
+    if (!set.hasMatch() || set.captured(1) + u'.' + set.captured(2) != groups.key)
+        return {};
+    const qsizetype open = set.capturedEnd() - QStringLiteral("(select header.").size();
+    const qsizetype close = closingBracket(tail, open);
+    const QList<bool> topLevel = topLevelOf(tail.mid(open + 1, close - open - 1));
+    QRegularExpressionMatch branch;
+    for (auto it = partyBranch.globalMatch(tail, open + 1); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        if (found.capturedStart() < close && topLevel.at(found.capturedStart() - open - 1))
+            branch = found;
+    }
+    if (!branch.hasMatch() || branch.captured(1) != set.captured(2)
+        || branch.captured(2) != groups.table
+        || groups.column != set.captured(1) + u'.' + branch.captured(3)
+        || branch.captured(4) != groups.party)
+        return {};
+    const qsizetype partiesOpen = tail.lastIndexOf(u'(', branch.capturedEnd() - 1);
+    const qsizetype partiesClose = closingBracket(tail, partiesOpen);
+    const qsizetype branchEnd = partiesClose + 1;
+    const QString order
+        = orderByPositions(groups.columns, tail.mid(withoutFinalOrder(tail).size()).trimmed());
+    if (partiesClose < 0 || partiesClose >= close || order.isEmpty())
+        return {};
+    const QString where = withoutFinalOrder(tail);
+    const QString found = QString(where).replace(
+        set.capturedStart(),
+        close + 1 - set.capturedStart(),
+        QStringLiteral("+%1 in %2")
+            .arg(groups.keyOfParty, tail.mid(partiesOpen, branchEnd - partiesOpen)));
+    const QString own = QString(where)
+                            .remove(branch.capturedStart(), branchEnd - branch.capturedStart())
+                            .remove(set.capturedStart(), 1);
+    const QString fromParty = groups.namedFromParty.chopped(tail.size());
+    const QString joined = groups.named.chopped(tail.size());
+    return QStringLiteral("select %1 %2%3 union select %1 %4%5 %6")
+        .arg(groups.columns, fromParty, found, joined, own, order);
+}
+
 } // namespace
 
 // The statement of the page of rows rows from start of a list that partyGroupsOf splits, with
@@ -633,7 +720,10 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
     if (firstRows > start)
         return sql;
     start -= firstRows;
-    return QStringLiteral("select %1 %2").arg(groups.columns, second);
+    const QString merged = db.isSQLite() && groups.unnamedFirst && start < KeysFirstRows
+                               ? mergedStreams(groups)
+                               : QString();
+    return !merged.isEmpty() ? merged : QStringLiteral("select %1 %2").arg(groups.columns, second);
 }
 
 // The page of rows start.. of a list "select ... from H as a where <filter> order by ..., a.K" (K

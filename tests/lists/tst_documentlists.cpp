@@ -149,7 +149,9 @@ private slots:
              {u"customer receipts"_s, u"customer quotes"_s, u"supplier quotes"_s})
             searches(name, {"%0757-%", "%80000123%"});
         // Payments, a rare party: the walk of their order goes through their suppliers' index.
-        searches(u"supplier payments"_s, {"%80000123%"});
+        // Those of a twentieth of the suppliers, by their phones' area code, come after nine
+        // tenths of the payments in their suppliers' order: the walk tested each payment before.
+        searches(u"supplier payments"_s, {"%80000123%", "%0757-%"});
         // Payments in their suppliers' order: pages of those without a known supplier (a 41st,
         // first on SQLite).
         QTest::newRow("supplier payments, first page")
