@@ -578,11 +578,11 @@ ofPartyGroup(Database &db, const QString &sql, const QVariantMap &values, qint64
 }
 
 // The page of rows start.. of a list "select ... from H as a where <filter> order by ..., a.K" (K
-// H's key; a register's "select ... from H [where <filter>] order by ..., K" alike), or of H joined
-// (inner or left) to one row of each of its parties P by P's key, read as the keys of its rows
-// first, walked alone, and then its rows whole by their keys; sql otherwise. An index of the
-// whole order (its key last) makes the walk a read of that index alone: on PostgreSQL page 400 of
-// 100,000 customers walked 9,600 whole rows at random through the index of names.
+// H's key; on PostgreSQL a register's "select ... from H [where <filter>] order by ..., K" alike),
+// or of H joined (inner or left) to one row of each of its parties P by P's key, read as the keys
+// of its rows first, walked alone, and then its rows whole by their keys; sql otherwise. An index
+// of the whole order (its key last) makes the walk a read of that index alone: on PostgreSQL page
+// 400 of 100,000 customers walked 9,600 whole rows at random through the index of names.
 // The walk past the rows before the page reads from each only what the filter and the order name,
 // where a walk of the whole rows read every row's parties and columns (page 400 of 200,000
 // deliveries, 9,600 customers read at random). The order ends with H's key, so the page's rows
@@ -621,6 +621,11 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     const QString order = sql.mid(filtered.size()).trimmed();
     const QRegularExpressionMatch match = list.match(filtered);
     if (!match.hasMatch() || order.isEmpty())
+        return sql;
+    // SQLite skips the rows before a register's page in the walk of its order's index before it
+    // reads their columns: the keys first gained nothing there (page 400 of 100,000 customers
+    // 3.1 ms either way).
+    if (match.captured(3).isEmpty() && db.isSQLite())
         return sql;
     // Each join as "kind, table, alias, and the columns it equates", the crossed P first.
     struct Join
