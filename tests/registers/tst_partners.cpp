@@ -645,6 +645,8 @@ void TestPartners::searchOfOnePairPagesAsLike()
         = std::any_of(Schema::sortKeyIndexes().cbegin(),
                       Schema::sortKeyIndexes().cend(),
                       [&k](const Schema::IndexDef &index) { return index.table == k.table; });
+    // A register sorted through an index of its names has the index of its numbers and names.
+    QCOMPARE(keysIndexed, nameIndexed);
     struct Search
     {
         const char *key;
