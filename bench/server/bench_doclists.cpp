@@ -15,6 +15,7 @@
 //
 // Names ("deliveries", "stocktakes", ...) measure those lists alone, on a database filled with
 // them alone; without names every list is filled and measured.
+// TINTORA_BENCH_DATABASE=postgres (or sqlite) runs that database alone.
 
 #include "benchcalls.h"
 #include "benchtable.h"
@@ -178,7 +179,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     BenchTable::header();
+    const QString only = qEnvironmentVariable("TINTORA_BENCH_DATABASE");
     for (const QString &kind : TestDatabases::kinds()) {
+        if (!only.isEmpty() && kind != only)
+            continue;
         const QString connection = TestDatabases::fresh(kind);
         fill(connection, lists);
         ServerProcess server;

@@ -727,8 +727,11 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
 }
 
 // The page of rows start.. of a list "select ... from H as a where <filter> order by ..., a.K" (K
-// H's key), or of H joined (inner or left) to one row of each of its parties P by P's key, read as
-// the keys of its rows first, walked alone, and then its rows whole by their keys; sql otherwise.
+// H's key; on PostgreSQL a register's "select ... from H [where <filter>] order by ..., K" alike),
+// or of H joined (inner or left) to one row of each of its parties P by P's key, read as the keys
+// of its rows first, walked alone, and then its rows whole by their keys; sql otherwise. An index
+// of the whole order (its key last) makes the walk a read of that index alone: on PostgreSQL page
+// 400 of 100,000 customers walked 9,600 whole rows at random through the index of names.
 // The walk past the rows before the page reads from each only what the filter and the order name,
 // where a walk of the whole rows read every row's parties and columns (page 400 of 200,000
 // deliveries, 9,600 customers read at random). The order ends with H's key, so the page's rows
@@ -754,8 +757,9 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows)
 {
     static const QRegularExpression list(
-        QStringLiteral("^select (?:(?! from ).)+ from ((\\w+) as (\\w+)((?: (?:inner|left|cross) "
-                       "join \\w+ as \\w+ on \\w+\\.\\w+=\\w+\\.\\w+)*)) where "),
+        QStringLiteral(
+            "^select (?:(?! from ).)+ from ((\\w+)(?: as (\\w+))?((?: (?:inner|left|cross) "
+            "join \\w+ as \\w+ on \\w+\\.\\w+=\\w+\\.\\w+)*))(?: where |\\s*$)"),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression join(
@@ -766,6 +770,11 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     const QString order = sql.mid(filtered.size()).trimmed();
     const QRegularExpressionMatch match = list.match(filtered);
     if (!match.hasMatch() || order.isEmpty())
+        return sql;
+    // SQLite skips the rows before a register's page in the walk of its order's index before it
+    // reads their columns: the keys first gained nothing there (page 400 of 100,000 customers
+    // 3.1 ms either way).
+    if (match.captured(3).isEmpty() && db.isSQLite())
         return sql;
     // Each join as "kind, table, alias, and the columns it equates", the crossed P first.
     struct Join
@@ -790,7 +799,7 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     }
     const bool crossed = !joins.isEmpty() && joins.constFirst().kind == QLatin1String("cross");
     QString table = match.captured(2);
-    QString header = match.captured(3);
+    QString header = match.captured(3).isEmpty() ? table : match.captured(3);
     if (crossed) {
         std::swap(table, joins.first().table);
         std::swap(header, joins.first().alias);
@@ -800,10 +809,15 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         if (joins.at(i).kind == QLatin1String("cross"))
             return sql;
     }
-    const QString filter = filtered.mid(match.capturedLength(0));
+    // A list without a filter (a register unsearched) is walked with one that passes every row.
+    const bool unfiltered = !match.captured(0).endsWith(QStringLiteral(" where "));
+    const QString filter
+        = unfiltered ? QStringLiteral("1=1") : filtered.mid(match.capturedLength(0));
+    // The order's last key: H's key, named under H's alias, or alone where H is the only table.
     const QString lastKey = order.section(QLatin1Char(','), -1).simplified().section(u' ', 0, 0);
-    if (lastKey.section(QLatin1Char('.'), 0, 0) != header
-        || !isKeyOf(table, lastKey.section(QLatin1Char('.'), 1)))
+    const bool named = lastKey.contains(QLatin1Char('.'));
+    if ((named ? lastKey.section(QLatin1Char('.'), 0, 0) != header : !joins.isEmpty())
+        || !isKeyOf(table, lastKey.section(QLatin1Char('.'), named ? 1 : 0)))
         return sql;
     // Whether text names a column of the party under alias.
     const auto names = [](const QString &text, const QString &alias) {
@@ -885,7 +899,8 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     if (!missingTests.isEmpty())
         walkFilter = QStringLiteral("(%1) and %2")
                          .arg(walkFilter, missingTests.join(QStringLiteral(" and ")));
-    const QString alone = table + QStringLiteral(" as ") + header;
+    const QString alone
+        = match.captured(3).isEmpty() ? table : table + QStringLiteral(" as ") + header;
     const QString walked
         = crossed && kept.size() == all.size() ? match.captured(1) : alone + kept.join(QString());
     values.insert(QStringLiteral(":keyRows"), rows);
@@ -907,7 +922,8 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     keys += QStringLiteral(" LIMIT :keyRows OFFSET :keyStart");
     // The page's rows are read from H's keys, H first: kept as a cross join, the page walked
     // every premix of premix making and looked the keys up for each.
-    QString page = match.captured(0);
+    QString page
+        = unfiltered ? match.captured(0).trimmed() + QStringLiteral(" where ") : match.captured(0);
     if (crossed)
         page.replace(match.capturedStart(1), match.capturedLength(1), alone + all.join(QString()));
     return page + lastKey

@@ -157,13 +157,19 @@ const QList<IndexDef> &sortKeyIndexes()
     static const QList<IndexDef> list = [] {
         QList<IndexDef> l;
         for (const IndexDef &index : indexes()) {
-            if (index.columns.size() != 1 || !textIndex(index.table))
+            if (!textIndex(index.table))
                 continue;
             const TableDef &definition = table(index.table);
             const ColumnDef *key = definition.key.size() == 1
                                        ? definition.column(definition.key.constFirst())
                                        : nullptr;
-            if (key && key->type == ColumnType::Integer)
+            // An index of a sort column alone, or of the sort column and the key (a register's
+            // whole order).
+            const bool sorted
+                = index.columns.size() == 1
+                  || (index.columns.size() == 2 && key
+                      && index.columns.at(1).compare(key->name, Qt::CaseInsensitive) == 0);
+            if (sorted && key && key->type == ColumnType::Integer)
                 l.append({index.table,
                           {key->name, index.columns.constFirst()},
                           IndexDef::Kind::Plain,

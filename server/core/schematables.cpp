@@ -469,8 +469,9 @@ QList<TableDef> buildTables()
 
 const IndexEntry indexedColumns[] = {
     {"物料仓库主表", "货号"},
-    // The raw materials' list: one kind in code order.
-    {"物料仓库主表", "类型,货号"},
+    // The raw materials' list: one kind in code order, then number (the list's whole order, so
+    // that a deep page reads the keys before it from the index alone).
+    {"物料仓库主表", "类型,货号,物料编号"},
     {"库存变动", "物料编号"},
     {"库存变动", "日期"},
     {"物料进仓明细", "进仓单号"},
@@ -496,9 +497,10 @@ const IndexEntry indexedColumns[] = {
     {"收款明细", "送货单号"},
     {"物料货价计算表", "标识符"},
     {"物料计算明细表", "标识符"},
-    // Registers: lists sort by name, adds and modifies look the name up.
-    {"客户资料", "名称"},
-    {"供应商", "名称"},
+    // Registers: lists sort by name, then number (a deep page reads the keys before it from the
+    // index alone), adds and modifies look the name up.
+    {"客户资料", "名称,编号"},
+    {"供应商", "名称,编号"},
     // Items and their compositions: the roll-up climbs from an ingredient to what uses it.
     {"物料仓库明细", "物料编号"},
     {"配粉主表", "原粉编号"},
@@ -559,6 +561,7 @@ const IndexEntry lineItemColumns[] = {
     {"生产明细", "物料编号,生产单号"},
 };
 
+// Indexes of earlier releases that wider ones replace.
 const IndexEntry retiredColumns[] = {
     {"报价主表", "客户"},
     {"物料进仓主表", "供应商"},
@@ -567,30 +570,43 @@ const IndexEntry retiredColumns[] = {
     {"付款主表", "供应商"},
     {"物料转移明细", "转移单号"},
     {"物料报损明细", "报损单号"},
+    {"物料仓库主表", "类型,货号"},
+    {"客户资料", "名称"},
+    {"供应商", "名称"},
+    {"送货主表", "送货日期,送货单号"},
+    {"退货主表", "退货日期,退货单号"},
+    {"报价主表", "报价日期,报价单号"},
+    {"供应商报价主表", "报价日期,报价单号"},
+    {"物料进仓主表", "进仓日期,进仓单号"},
+    {"物料退货主表", "退货日期,退货单号"},
+    {"生产主表", "生产日期,生产单号"},
 };
 
 // The order of each document list: its header's date, newest first, then its number, so that a page
-// of it, from either end, is a walk of the index.
+// of it, from either end, is a walk of the index; then the header's columns of the parties the list
+// joins (inner), so that a deep page walks the keys and tests their parties from the index alone
+// (on PostgreSQL it read every header before the page from the table).
 struct ListOrder
 {
     const char *table;
     const char *date;
     const char *number;
     bool numberDescending;
+    const char *parties;
 };
 
 const ListOrder listOrders[] = {
-    {"送货主表", "送货日期", "送货单号", true},
-    {"退货主表", "退货日期", "退货单号", false},
-    {"报价主表", "报价日期", "报价单号", true},
-    {"供应商报价主表", "报价日期", "报价单号", false},
-    {"物料进仓主表", "进仓日期", "进仓单号", false},
-    {"物料退货主表", "退货日期", "退货单号", false},
-    {"物料转移主表", "转移日期", "转移单号", false},
-    {"物料报损主表", "报损日期", "报损单号", true},
-    {"收款主表", "收款日期", "收款编号", true},
-    {"报损主表", "报损日期", "报损单号", true},
-    {"生产主表", "生产日期", "生产单号", true},
+    {"送货主表", "送货日期", "送货单号", true, "客户"},
+    {"退货主表", "退货日期", "退货单号", false, "客户"},
+    {"报价主表", "报价日期", "报价单号", true, "客户"},
+    {"供应商报价主表", "报价日期", "报价单号", false, "供应商"},
+    {"物料进仓主表", "进仓日期", "进仓单号", false, "供应商"},
+    {"物料退货主表", "退货日期", "退货单号", false, "供应商"},
+    {"物料转移主表", "转移日期", "转移单号", false, ""},
+    {"物料报损主表", "报损日期", "报损单号", true, ""},
+    {"收款主表", "收款日期", "收款编号", true, ""},
+    {"报损主表", "报损日期", "报损单号", true, ""},
+    {"生产主表", "生产日期", "生产单号", true, "物料编号,客户"},
 };
 
 } // namespace
@@ -638,16 +654,17 @@ const QList<IndexDef> &indexes()
 {
     static const QList<IndexDef> list = [] {
         QList<IndexDef> all = indexesOf(std::begin(indexedColumns), std::end(indexedColumns));
-        for (const auto &[table, date, number, numberDescending] : listOrders) {
+        for (const auto &[table, date, number, numberDescending, parties] : listOrders) {
             IndexDef index{QString::fromUtf8(table),
                            {QString::fromUtf8(date), QString::fromUtf8(number)},
                            IndexDef::Kind::Plain,
                            {},
                            {}};
-            index.descending << index.columns.constFirst();
-            index.nullsLast << index.columns.constFirst();
+            index.descending << index.columns.at(0);
+            index.nullsLast << index.columns.at(0);
             if (numberDescending)
-                index.descending << index.columns.constLast();
+                index.descending << index.columns.at(1);
+            index.columns << QString::fromUtf8(parties).split(QLatin1Char(','), Qt::SkipEmptyParts);
             all.append(index);
         }
         return all;

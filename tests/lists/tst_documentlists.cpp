@@ -521,12 +521,86 @@ private slots:
         }
     }
 
+    void postgresDeepPagesWalkAnIndexAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("function");
+        for (const auto &[name, function] : {std::pair{"customers", 100005},
+                                             std::pair{"suppliers", 100006},
+                                             std::pair{"materials", 100007}})
+            QTest::newRow(name) << QString::fromUtf8(name) << function;
+        for (const char *name : {"deliveries",
+                                 "purchase receipts",
+                                 "customer returns",
+                                 "supplier returns",
+                                 "production orders",
+                                 "customer quotes",
+                                 "supplier quotes"})
+            QTest::newRow(name) << QString::fromUtf8(name) << 0;
+    }
+    // On PostgreSQL a deep page of a register and of a document list joined to its parties walks
+    // the keys of the rows before it in an index of the list's whole order alone (a document's
+    // parties' columns in it, each party then looked up by its key): no statement of the page
+    // reads the table's rows of the walk. A walk of whole rows read each row before the page at
+    // random (page 400 of 100,000 customers 119 ms, 70 times the first page).
+    void postgresDeepPagesWalkAnIndexAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, function);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = function == 0 ? listNamed(name) : nullptr;
+        QVERIFY(function != 0 || list);
+        const auto many = [&](const char *register_) {
+            return name == QLatin1String(register_) ? Documents : 300;
+        };
+        const DocumentLists::Sizes sizes{.customers = many("customers"),
+                                         .suppliers = many("suppliers"),
+                                         .materials = name == u"materials"_s ? Documents : 700,
+                                         .formulas = 100,
+                                         .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        DocumentLists::fillParties(f.db(), sizes);
+        if (list)
+            DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        // The visibility map that lets a walk of an index leave the table unread, as the
+        // autovacuum sets it after a bulk insert.
+        f.db().exec(u"vacuum analyze"_s);
+        constexpr int Deep = 9600;
+        ClientRequest::Values values{{"RecNo", Deep}, {"sKey", "%"}};
+        for (const QString &filter : list ? list->filters : QStringList())
+            values.append({filter, "%"});
+        ranWithValues().clear();
+        SqlQuery::setObserver(recordWithValues);
+        const Common::DataPacket page
+            = f.list(list ? list->function : function, Common::Protocol::Op::List, values);
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(page.rows().size(), 24);
+        // A scan of a table (or an index with the table's rows) that passes the rows before the
+        // page.
+        static const QRegularExpression tableRead(
+            uR"((Seq Scan|(?<!Bitmap )Index Scan|Bitmap Heap Scan)\b.* rows=(\d+) loops=(\d+)\))"_s);
+        for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+            if (!sql.startsWith(u"select "_s, Qt::CaseInsensitive))
+                continue;
+            const QString plan = planOf(f, sql, bound, true);
+            for (const QString &line : plan.split(u'\n')) {
+                const QRegularExpressionMatch read = tableRead.match(line);
+                QVERIFY2(!read.hasMatch()
+                             || read.captured(2).toLongLong() * read.captured(3).toLongLong()
+                                    < Deep / 2,
+                         qPrintable(sql + u"\n"_s + plan));
+            }
+        }
+    }
+
 private:
     static constexpr int Documents = 10600;
 
     // PostgreSQL's plan of sql with its values written in as literals (a prepared statement
-    // cannot be explained).
-    static QString planOf(LoggedInFixture &f, QString sql, const QVariantMap &values)
+    // cannot be explained), run where analyzed, with the rows of each step.
+    static QString
+    planOf(LoggedInFixture &f, QString sql, const QVariantMap &values, bool analyzed = false)
     {
         QStringList names = values.keys();
         std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
@@ -540,7 +614,7 @@ private:
             sql.replace(name, literal);
         }
         QSqlQuery plan(f.db().handle());
-        if (!plan.exec(u"explain "_s + sql))
+        if (!plan.exec((analyzed ? u"explain analyze "_s : u"explain "_s) + sql))
             return plan.lastError().text();
         QString text;
         while (plan.next())

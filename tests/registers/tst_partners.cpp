@@ -645,6 +645,8 @@ void TestPartners::searchOfOnePairPagesAsLike()
         = std::any_of(Schema::sortKeyIndexes().cbegin(),
                       Schema::sortKeyIndexes().cend(),
                       [&k](const Schema::IndexDef &index) { return index.table == k.table; });
+    // A register sorted through an index of its names has the index of its numbers and names.
+    QCOMPARE(keysIndexed, nameIndexed);
     struct Search
     {
         const char *key;
@@ -745,11 +747,19 @@ void TestPartners::searchOfOnePairPagesAsLike()
             const QString plan = planOf(f.db(), ranStatements().at(page), ranValues().at(page));
             const QByteArray shown = (key + QLatin1Char('\n') + plan).toUtf8();
             QVERIFY2(!plan.contains("Seq Scan"), shown);
+            const auto byName = std::find_if(Schema::indexes().cbegin(),
+                                             Schema::indexes().cend(),
+                                             [&k](const Schema::IndexDef &index) {
+                                                 return index.table == k.table
+                                                        && index.columns.constFirst() == "名称";
+                                             });
             const QRegularExpression walk(
-                QStringLiteral("Index Scan using \"%1_名称\".* rows=(\\d+) loops").arg(k.table));
+                QStringLiteral("Index Scan using \"%1\".* rows=(\\d+) loops").arg(byName->name()));
             // The names' ties are sorted by number as the walk goes, 32 rows at a time.
-            for (auto it = walk.globalMatch(plan); it.hasNext();)
+            int walks = 0;
+            for (auto it = walk.globalMatch(plan); it.hasNext(); ++walks)
                 QVERIFY2(it.next().captured(1).toInt() <= pages * 24 + 32, shown);
+            QVERIFY2(walks > 0 || !sorted, shown);
             const QRegularExpression pairs(
                 QStringLiteral("Bitmap Index Scan on \"%1_column_pairs\"[^\n]*never executed")
                     .arg(k.table));

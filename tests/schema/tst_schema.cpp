@@ -350,13 +350,18 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
             db.exec(plain("CREATE INDEX 客户资料_%1_trgm ON 客户资料 USING gin(%1 gin_trgm_ops)")
                         .arg(plain(column)));
     }
-    // The indexes of headers by their party alone and of lines by their document alone, which
-    // wider ones replace.
-    for (const char *index : {"报价主表_客户 ON 报价主表(客户)",
-                              "物料进仓主表_供应商 ON 物料进仓主表(供应商)",
-                              "供应商报价主表_供应商 ON 供应商报价主表(供应商)",
-                              "物料转移明细_转移单号 ON 物料转移明细(转移单号)",
-                              "物料报损明细_报损单号 ON 物料报损明细(报损单号)"})
+    // The indexes of headers by their party alone and of lines by their document alone, of the
+    // registers by name and of the documents by date and number, which wider ones replace.
+    for (const char *index :
+         {"报价主表_客户 ON 报价主表(客户)",
+          "物料进仓主表_供应商 ON 物料进仓主表(供应商)",
+          "供应商报价主表_供应商 ON 供应商报价主表(供应商)",
+          "物料转移明细_转移单号 ON 物料转移明细(转移单号)",
+          "物料报损明细_报损单号 ON 物料报损明细(报损单号)",
+          "客户资料_名称 ON 客户资料(名称)",
+          "物料仓库主表_类型_货号 ON 物料仓库主表(类型,货号)",
+          "送货主表_送货日期_送货单号 ON 送货主表(送货日期 DESC,送货单号 DESC)",
+          "生产主表_生产日期_生产单号 ON 生产主表(生产日期 DESC,生产单号 DESC)"})
         db.exec(QStringLiteral("CREATE INDEX ") + plain(index));
     create(db, QStringLiteral("system"));
     upgrade(db);
@@ -467,6 +472,7 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
                                       "ORDER BY 1");
         const QStringList upgradedIndexes = rowsOf(db, indexes);
         QVERIFY(!upgradedIndexes.contains(plain("报价主表_客户")));
+        QVERIFY(!upgradedIndexes.contains(plain("送货主表_送货日期_送货单号")));
         QCOMPARE(upgradedIndexes, rowsOf(current, indexes));
     }
     // PostgreSQL: the same indexes and functions as a new database, the replaced ones gone.
@@ -482,6 +488,7 @@ void SchemaTest::upgradeBringsEarlierDatabaseUpToDate()
         QVERIFY(!upgradedObjects.contains(plain("row_pairs")));
         QVERIFY(!upgradedObjects.contains(plain("客户资料_地址_trgm")));
         QVERIFY(!upgradedObjects.contains(plain("物料进仓主表_供应商")));
+        QVERIFY(!upgradedObjects.contains(plain("客户资料_名称")));
         QCOMPARE(upgradedObjects, rowsOf(current, objects));
     }
 
