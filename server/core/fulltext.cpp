@@ -618,28 +618,49 @@ qint64 countLimit(qint64 start)
     return (start + Globals::PageSize) / Counted * Counted + Counted;
 }
 
-QString countStatement(const QString &sql, QVariantMap &values, qint64 limit)
+namespace {
+
+// The statement that counts, up to limit, the rows that the narrowing at the start of sql's
+// filter finds in its text table, where it narrows sql's own table to exactly its search's
+// matches, with values cut to its query text; empty otherwise, and where wholeFilter asks for a
+// filter that holds the search alone and it holds more.
+QString textRowsStatement(const QString &sql, QVariantMap &values, qint64 limit, bool wholeFilter)
 {
     if (!sql.contains(ExactPlaceholder))
         return {};
     static const QRegularExpression list(
-        QStringLiteral(
-            "^select .+ from (\\w+)(?: as \\w+)? where \\((?:\\w+\\.)?rowid IN \\(SELECT "
-            "rowid FROM (\\w+)_(bigram|trgm) WHERE \\2_\\3 MATCH %1\\) and (\\(.*\\))\\)$")
+        QStringLiteral("^select .+ from (\\w+)(?: as \\w+)? where \\((?:\\w+\\.)?rowid IN "
+                       "\\(SELECT rowid FROM (\\w+)_(bigram|trgm) WHERE \\2_\\3 MATCH %1\\) and "
+                       "(\\(.*\\))\\)(.*)$")
             .arg(ExactPlaceholder),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = list.match(sql.trimmed());
     if (!match.hasMatch() || match.captured(1) != match.captured(2))
         return {};
-    // The search condition is the whole rest of the filter.
-    if (!oneGroup(match.captured(4)))
+    // The search condition is one group, and the whole rest of the filter where so asked.
+    if (!oneGroup(match.captured(4)) || (wholeFilter && !match.captured(5).isEmpty()))
         return {};
     values = {{ExactPlaceholder, values.value(ExactPlaceholder)}};
     return QStringLiteral(
                "SELECT count(*) FROM (SELECT 1 FROM %1_%2 WHERE %1_%2 MATCH %3 LIMIT %4)")
         .arg(match.captured(1), match.captured(3), ExactPlaceholder)
         .arg(limit);
+}
+
+} // namespace
+
+QString countStatement(const QString &sql, QVariantMap &values, qint64 limit)
+{
+    return textRowsStatement(sql, values, limit, true);
+}
+
+QString choosingCountStatement(const QString &sql, QVariantMap &values, qint64 limit)
+{
+    QVariantMap counted = values;
+    if (!countStatement(sql, counted, limit).isEmpty())
+        return {};
+    return textRowsStatement(sql, values, limit, false);
 }
 
 bool choosesByCount(const QString &sql)
