@@ -629,13 +629,12 @@ void TestPartners::searchOfOnePairPagesAsLike()
     QFETCH(int, kind);
     const Kind &k = kinds().at(kind);
     RegisterFixture f(connection);
-    f.db().exec(
-        "insert into " + k.table
-        + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
-          "where i<2999) select 1+i,case when i>=2700 then '青岛' else '客' end||"
-          "CAST(100000+i AS varchar(8)),case when i%8=0 then '东莞大道' when i%50=1 then "
-          "'华南大道' when i%12=5 then '华北大道' when i>=2790 then '西湖大道' else '大道' end "
-          "from n");
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<2999) select 1+i,case when i>=2700 then '青岛' else '客' end||"
+                  "CAST(100000+i AS varchar(8)),case when i%8=0 then '东莞大道' when i%50=1 then "
+                  "'华南大道' when i%12=5 then '华北大道' when i>=2790 then '西湖大道' when i%18=7 "
+                  "then '华中大道' else '大道' end from n");
     const QString like = TestDatabases::likeKey(f.db().isPostgres());
     const bool nameIndexed = std::any_of(
         Schema::indexes().cbegin(), Schema::indexes().cend(), [&k](const Schema::IndexDef &index) {
@@ -720,7 +719,9 @@ void TestPartners::searchOfOnePairPagesAsLike()
     // 青岛 gather at the end of their order, where a walk passed every row), and then reads its
     // matches through the pairs; a search that every row matches finds its page in that walk and
     // reads no match through the pairs, nor the table whole computing each row's pairs; one that
-    // a twelfth of the rows match, spread over the order, walks on to its page.
+    // a twelfth of the rows match, spread over the order, walks on to its page; and so does one
+    // whose first five pages' worth of rows hold its page, though by few more matches (26 of 480
+    // rows: they were all read through the pairs).
     struct Walk
     {
         const char *key;
@@ -729,8 +730,10 @@ void TestPartners::searchOfOnePairPagesAsLike()
     };
     if (f.db().isPostgres() && nameIndexed) {
         f.db().exec("analyze " + k.table);
-        for (const auto &[key, sorted, pages] :
-             {Walk{"%青岛%", true, 5}, Walk{"%大道%", false, 5}, Walk{"%华北%", false, 25}}) {
+        for (const auto &[key, sorted, pages] : {Walk{"%青岛%", true, 5},
+                                                 Walk{"%大道%", false, 5},
+                                                 Walk{"%华北%", false, 25},
+                                                 Walk{"%华中%", false, 20}}) {
             ranStatements().clear();
             ranValues().clear();
             SqlQuery::setObserver(recordStatement);
