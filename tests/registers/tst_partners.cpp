@@ -13,12 +13,14 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <sqlite3.h>
 
 using namespace Common;
 using namespace Common::Registers;
@@ -233,6 +235,7 @@ private Q_SLOTS:
     void searchOfMoreMatchesThanCountedPagesAsLike();
     void searchOfSeveralRunsPagesAsLike_data();
     void searchOfSeveralRunsPagesAsLike();
+    void searchOfACommonRunReadsFewOfItsRows();
     void deepPagesOfTiedNamesPageAsLike_data() { addKindRows(); }
     void deepPagesOfTiedNamesPageAsLike();
     void searchSortsUnderTheDatabasesCollation_data();
@@ -969,6 +972,35 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
 // database sorts them, each search twice (SQLite places the second by the kept order of the
 // names). The numbers fall as the rows are written, so the rows of one name lie in the table
 // against the order of their numbers.
+// On SQLite a search of several runs, one of which every name holds (有限公 of 12,000 customers),
+// tells that run common from the text table's rows of the last quarter of the table: SQLite runs
+// fewer instructions for the page than reading a quarter of every row's entries of that run
+// (3,000, about six instructions each; 26,100 for the page when they were counted, 11,800 now).
+void TestPartners::searchOfACommonRunReadsFewOfItsRows()
+{
+    const Kind &k = kinds().constFirst();
+    RegisterFixture f(TestDatabases::fresh(QStringLiteral("sqlite")));
+    addCityNames(f, k);
+    // The call runs on the connection the session holds now.
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(
+        f.session->database()->handle().driver()->handle().constData());
+    constexpr int Step = 100;
+    qint64 steps = 0;
+    sqlite3_progress_handler(
+        handle,
+        Step,
+        [](void *counted) {
+            ++*static_cast<qint64 *>(counted);
+            return 0;
+        },
+        &steps);
+    const DataPacket page = f.list(
+        doc(k, 300001, {{Element::SearchKey, "%佛山100001%有限公%"}, {Element::RecordOffset, 0}}));
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    QCOMPARE(RegisterFixture::column(page, "名称"), QStringList{"佛山100001有限公司"});
+    QVERIFY2(steps * Step < 18000, qPrintable(QString::number(steps * Step)));
+}
+
 void TestPartners::deepPagesOfTiedNamesPageAsLike()
 {
     QFETCH(QString, connection);
