@@ -211,24 +211,28 @@ bool DataModule::connected()
         releaseConnection();
     if (m_db)
         return true;
-    // Opened again after a release, and tried again after a failure. The first connection that
-    // works is purged and brought up to date, at the session's first call: a connection that
-    // never calls, or only says Connect, costs the database nothing.
+    // Opened again after a release, and tried again after a failure. Once a connection works,
+    // the database is purged and brought up to date, at the session's first call: a connection
+    // that never calls, or only says Connect, costs the database nothing.
     connect();
     if (m_db && !m_prepared) {
         m_prepared = true;
-        try {
-            purgeTempData(*m_db);
-        } catch (const std::exception &error) {
-            Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
-        }
-        upgrade();
-        // On SQLite the session then works on a fresh connection: one that ran the upgrade kept
-        // about 170 KiB more for as long as the session lasts. A PostgreSQL connection is kept:
-        // often the one a session before left, whose server process has read the tables already.
-        if (!m_db || m_db->isSQLite()) {
-            releaseConnection();
-            connect();
+        // On SQLite that runs on a connection of its own, closed after it: one that ran the
+        // upgrade kept about 170 KiB more, and the session's own comes from the pool with the
+        // statements and pages of the sessions before (closed after the upgrade, it left the
+        // session a new connection, on which the user's first search prepared every statement
+        // anew). A PostgreSQL connection is kept: often the one a session before left, whose
+        // server process has read the tables already.
+        if (m_db->isSQLite()) {
+            try {
+                Database own(m_connectionString);
+                purgeAndUpgrade(own);
+            } catch (const std::exception &error) {
+                Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ")
+                                              + errorText(error));
+            }
+        } else {
+            purgeAndUpgrade(*m_db);
         }
     }
     return m_db != nullptr;
@@ -279,14 +283,24 @@ void DataModule::upgradeSchema()
 {
     const bool upgradedOnOpening = !m_prepared;
     if (connected() && !upgradedOnOpening)
-        upgrade();
+        upgrade(*m_db);
 }
 
-void DataModule::upgrade()
+void DataModule::purgeAndUpgrade(Database &db)
 {
     try {
-        Schema::create(*m_db, Globals::instance().settings().initialPassword);
-        Schema::upgrade(*m_db);
+        purgeTempData(db);
+    } catch (const std::exception &error) {
+        Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
+    }
+    upgrade(db);
+}
+
+void DataModule::upgrade(Database &db)
+{
+    try {
+        Schema::create(db, Globals::instance().settings().initialPassword);
+        Schema::upgrade(db);
     } catch (const std::exception &error) {
         Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ") + errorText(error));
     }

@@ -81,7 +81,9 @@ private:
     // Opens the connection when it has none (again after releaseConnection()); false when it
     // cannot.
     bool connected();
-    void upgrade();
+    // Empties the scratch tables (purgeTempData) and brings db up to date; errors go to the log.
+    static void purgeAndUpgrade(Database &db);
+    static void upgrade(Database &db);
     bool allowedBeforeLogin(int functionCode, int operation) const;
     // The answer to a call that needs a login the session does not have.
     QString loginNeededText(const Model &target) const;

@@ -61,8 +61,10 @@ QString bigramQuery(const QStringList &runs, const QStringList &columns)
 // The runs of a pattern of several runs that the text table (a full-text table of table whose
 // query for a run is query(run)) finds in fewer than a quarter of the table's rows, or every run
 // when none is: a run that most rows hold (司 of 有限公司) narrows the search little, and reading
-// its list of rows cost several times what checking the rows that the rarer runs find costs. Each
-// run's rows are counted up to that share only; the span of the table's rowids stands for its size.
+// its list of rows cost several times what checking the rows that the rarer runs find costs. The
+// span of the table's rowids stands for its size, and its last quarter for the table: each run's
+// rows there are counted up to a quarter of them only (counted over the whole table, a run in
+// every row of 100,000 customers read 25,000 of them, most of a search of several runs).
 // A single run is kept as it is.
 QStringList rarerRuns(Database &db,
                       const QString &table,
@@ -72,14 +74,20 @@ QStringList rarerRuns(Database &db,
 {
     if (runs.size() < 2)
         return runs;
-    const qint64 common = qMax<qint64>(1, rowidSpan(db, table).rows / 4);
+    const RowidSpan span = rowidSpan(db, table);
+    const qint64 sampled = qMax<qint64>(1, span.rows / 4);
+    const qint64 common = qMax<qint64>(1, sampled / 4);
     SqlQuery probe(db,
                    QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH :krun "
-                                  "LIMIT :kcommon)")
+                                  "AND rowid>=:kfrom LIMIT :kcommon)")
                        .arg(textTable));
     QStringList rarer;
     for (const QString &run : runs) {
-        if (probe.bind(":krun", query({run})).bind(":kcommon", common).scalar().toLongLong()
+        if (probe.bind(":krun", query({run}))
+                .bind(":kfrom", span.low + span.rows - sampled)
+                .bind(":kcommon", common)
+                .scalar()
+                .toLongLong()
             < common)
             rarer << run;
     }
@@ -618,28 +626,49 @@ qint64 countLimit(qint64 start)
     return (start + Globals::PageSize) / Counted * Counted + Counted;
 }
 
-QString countStatement(const QString &sql, QVariantMap &values, qint64 limit)
+namespace {
+
+// The statement that counts, up to limit, the rows that the narrowing at the start of sql's
+// filter finds in its text table, where it narrows sql's own table to exactly its search's
+// matches, with values cut to its query text; empty otherwise, and where wholeFilter asks for a
+// filter that holds the search alone and it holds more.
+QString textRowsStatement(const QString &sql, QVariantMap &values, qint64 limit, bool wholeFilter)
 {
     if (!sql.contains(ExactPlaceholder))
         return {};
     static const QRegularExpression list(
-        QStringLiteral(
-            "^select .+ from (\\w+)(?: as \\w+)? where \\((?:\\w+\\.)?rowid IN \\(SELECT "
-            "rowid FROM (\\w+)_(bigram|trgm) WHERE \\2_\\3 MATCH %1\\) and (\\(.*\\))\\)$")
+        QStringLiteral("^select .+ from (\\w+)(?: as \\w+)? where \\((?:\\w+\\.)?rowid IN "
+                       "\\(SELECT rowid FROM (\\w+)_(bigram|trgm) WHERE \\2_\\3 MATCH %1\\) and "
+                       "(\\(.*\\))\\)(.*)$")
             .arg(ExactPlaceholder),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = list.match(sql.trimmed());
     if (!match.hasMatch() || match.captured(1) != match.captured(2))
         return {};
-    // The search condition is the whole rest of the filter.
-    if (!oneGroup(match.captured(4)))
+    // The search condition is one group, and the whole rest of the filter where so asked.
+    if (!oneGroup(match.captured(4)) || (wholeFilter && !match.captured(5).isEmpty()))
         return {};
     values = {{ExactPlaceholder, values.value(ExactPlaceholder)}};
     return QStringLiteral(
                "SELECT count(*) FROM (SELECT 1 FROM %1_%2 WHERE %1_%2 MATCH %3 LIMIT %4)")
         .arg(match.captured(1), match.captured(3), ExactPlaceholder)
         .arg(limit);
+}
+
+} // namespace
+
+QString countStatement(const QString &sql, QVariantMap &values, qint64 limit)
+{
+    return textRowsStatement(sql, values, limit, true);
+}
+
+QString choosingCountStatement(const QString &sql, QVariantMap &values, qint64 limit)
+{
+    QVariantMap counted = values;
+    if (!countStatement(sql, counted, limit).isEmpty())
+        return {};
+    return textRowsStatement(sql, values, limit, false);
 }
 
 bool choosesByCount(const QString &sql)

@@ -56,6 +56,14 @@ qint64 countLimit(qint64 start);
 // exactly the rows it matches, with values cut to the query text; empty otherwise.
 QString countStatement(const QString &sql, QVariantMap &values, qint64 limit);
 
+// The statement that counts, up to limit, the rows that the text table finds for sql (a list
+// without its final order) where its filter holds a narrowing of its own table that finds exactly
+// its search's matches and filters the list's own columns after it ("... and 类型=:kind"), with
+// values cut to the query text; empty otherwise (countStatement() counts the list then). Those
+// rows choose the page's statement as the list's matches do, and the statements that read the
+// matches read each of them: counted whole, the list read every match's row.
+QString choosingCountStatement(const QString &sql, QVariantMap &values, qint64 limit);
+
 // SQLite: whether pageStatement() chooses the statement of a page of sql by its count of matches
 // (sql holds a narrowing of its own table that finds exactly its matches). Without a count it
 // takes the walk of the list's order with the filter alone when the first five pages' worth of

@@ -177,16 +177,18 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
                                .arg(FurtherPages * end);
     // The matches among the first rows of the walk (five pages' worth up to the page's end, at
     // most the reach of a walk for the first page) tell the share of rows that match. The walk
-    // is taken when the page lies within its reach at that share, with half as far again to
-    // spare: a tenth of the rows matching finds its first page there, where reading and sorting
-    // every match read ten times the rows. A search whose matches gather later in the order finds
-    // too few. Beyond the reach of a first page's walk, it is taken only when it passes fewer
-    // rows than there are matches (end / share against share * the table's rows as its
-    // statistics last counted them; a table not counted yet is taken as large): page 400 of a
-    // tenth of 100,000 customers walked the whole table testing every row (a second), where its
-    // matches are read in tens of milliseconds.
+    // is taken whenever that share places the page within its reach: a twentieth of the rows
+    // matching places its first page at the 480th row, where reading and sorting every match
+    // read a twentieth of the table (5,000 of 100,000 customers). A search whose matches gather
+    // later in the order finds too few. Beyond the reach of a first page's walk, it is taken only
+    // when the share is fair and the walk passes fewer rows than there are matches (end / share
+    // against share * the table's rows as its statistics last counted them; a table not counted
+    // yet is taken as large): page 400 of a tenth of 100,000 customers walked the whole table
+    // testing every row (a second), where its matches are read in tens of milliseconds.
     const qint64 reach = FurtherPages * Globals::PageSize;
     const qint64 probed = qMin(WalkedPages * end, reach);
+    // The share at which the walk to the page with half as far again to spare stays within the
+    // rows walked (FurtherPages).
     const qint64 fairShare = (3 * probed + 2 * FurtherPages - 1) / (2 * FurtherPages);
     const QString hits = QStringLiteral("(select count(*) from (select hit from walked LIMIT %1) "
                                         "as probe where hit)")
@@ -194,7 +196,7 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
     const QString rows = QStringLiteral("(select nullif(greatest(reltuples, 0), 0) from pg_class "
                                         "where oid = '\"%1\"'::regclass)")
                              .arg(match.captured(2));
-    const QString near = QStringLiteral("%1 >= %2 and (%1 * %3 >= %4 or coalesce(%1 * %1 * %5 >= "
+    const QString near = QStringLiteral("(%1 * %3 >= %4 or %1 >= %2 and coalesce(%1 * %1 * %5 >= "
                                         "%6::float8 * %7, true))")
                              .arg(hits)
                              .arg(fairShare)
@@ -203,17 +205,20 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
                              .arg(rows)
                              .arg(end)
                              .arg(probed * probed);
-    // The walk goes as far as the share says the page lies, with half as far again to spare: the
-    // names of a city gather at the start of the order, where every row of the first ones
-    // matched, and a page past their end walked the whole table.
+    // The walk goes as far as the share says the page lies, with half as far again to spare
+    // where its reach allows (the names of a city gather at the start of the order, where every
+    // row of the first ones matched, and a page past their end walked the whole table), and at
+    // least over the rows probed, read already: where they hold the page, it lies there. Where it
+    // does not find the page, the matches are read.
     const QString walk = QStringLiteral("(select array_agg(ctid) from (select ctid from (select "
-                                        "ctid, hit from walked LIMIT (select %1 / greatest(%2, 1) "
-                                        "+ 1)) as passed where hit LIMIT %3) as found where %4 "
-                                        "having count(*) >= %3)")
+                                        "ctid, hit from walked LIMIT (select greatest(%1 / "
+                                        "greatest(%2, 1) + 1, %5))) as passed where hit LIMIT %3) "
+                                        "as found where %4 having count(*) >= %3)")
                              .arg(3 * end * probed / 2)
                              .arg(hits)
                              .arg(end)
-                             .arg(near);
+                             .arg(near)
+                             .arg(probed);
     // A row that several tests find is among the matches of each: the first end rows of the list
     // are among the first end * tests of them all. The matches are read apart from the list's
     // order, behind OFFSET 0, and then sorted: planned with it, the planner may walk the sort

@@ -6,6 +6,8 @@
 #include "schemadefs.h"
 #include "sqlquery.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -214,15 +216,37 @@ qint64 worthWalking(qint64 rows, qint64 start)
         std::ceil(std::sqrt(double((start + Globals::PageSize) * rows) / MatchesPerHeaderTest)));
 }
 
+namespace {
+
+// The list with the keys found alone (shapes.matched) with its set of matches given as members,
+// a JSON array bound under a placeholder of its own, and values cut to it.
+QString withSetBound(const SearchShapes &shapes, const QVariantList &members, QVariantMap &values)
+{
+    const QString placeholder = QStringLiteral(":kmembers");
+    const qsizetype open
+        = shapes.matched.indexOf(u'(', setOfMatches(shapes.matched).capturedEnd(1));
+    const QString sql
+        = QString(shapes.matched)
+              .replace(open,
+                       closingBracket(shapes.matched, open) + 1 - open,
+                       QStringLiteral("(select value from json_each(%1))").arg(placeholder));
+    values = boundIn(sql, values);
+    const QJsonDocument array(QJsonArray::fromVariantList(members));
+    values.insert(placeholder, QString::fromUtf8(array.toJson(QJsonDocument::Compact)));
+    return sql;
+}
+
+} // namespace
+
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,
 // without a count, with values cut to it. Where a walk of the list's order with each header's test
 // finds the page's rows (the first five pages' worth of rows hold them: a word that most documents
 // hold, whose set would be read whole; or their matches foretell the page within worthWalking rows
 // and that many rows hold it), the page reads the documents of the numbers it found, each with its
 // test, instead of walking again. Else the set of matches, where it holds fewer than
-// drivingMatches (counted up to that many); else that walk where the first twenty pages' worth of
-// rows (or half as many rows as that count, when fewer) hold the page; else the walk with the set
-// as its filter.
+// drivingMatches (read up to that many, and bound to the page as they were read); else that walk
+// where the first twenty pages' worth of rows (or half as many rows as that count, when fewer)
+// hold the page; else the walk with the set as its filter.
 QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start)
 {
@@ -296,18 +320,23 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     // The matches are documents: a set of parties found by their name (namedParty) counts the
     // documents of its parties, each party's read from the header's index of the party's column
     // as the party is found (a test "in (parties)" would read every party first), so that a few
-    // parties of many documents each walk the list's order instead of driving.
+    // parties of many documents each walk the list's order instead of driving. The values of the
+    // set are kept as they are read: where they are few, the page binds them, so that the search
+    // tables are read once, by this statement.
     const QString table = firstTableOf(shapes.matched);
     const QString matches
         = shapes.found.startsWith(QStringLiteral("select party.")) && !table.isEmpty()
-              ? QStringLiteral("select 1 from (%3) as found cross join %1 as document on "
+              ? QStringLiteral("select found.%2 from (%3) as found cross join %1 as document on "
                                "document.%2=found.%2")
                     .arg(table, shapes.number, shapes.found)
               : QStringLiteral("select distinct %1 from (%2)").arg(shapes.number, shapes.found);
-    SqlQuery found(db,
-                   QStringLiteral("select count(*) from (%1 limit %2)").arg(matches).arg(driving));
-    if (found.bind(boundIn(shapes.found, values)).scalar().toLongLong() < driving)
-        return shapes.matched;
+    SqlQuery found(db, QStringLiteral("%1 limit %2").arg(matches).arg(driving));
+    found.bind(boundIn(shapes.found, values)).exec();
+    QVariantList members;
+    while (found.next())
+        members << found.value(0);
+    if (members.size() < driving)
+        return withSetBound(shapes, members, values);
     const qint64 far = qMin(WalkedPages * end, driving / 2);
     if (!foretold || far > worth) {
         const QVariantList farFound = walkFinds(far);

@@ -402,6 +402,13 @@ void Model::openList(const Params &params,
         }
         return *counted;
     };
+    // The count that chooses the statement of a page: the rows that the text table finds for a
+    // list that filters its own columns after its search, else the list's count.
+    const auto choosingCount = [&] {
+        QVariantMap textValues = values;
+        const QString textRows = FullText::choosingCountStatement(filtered, textValues, limit);
+        return textRows.isEmpty() ? countList() : db().listCount(textRows, textValues);
+    };
     // The statement of the page from start of a list of count rows, with its values.
     const auto countedPage = [&](qint64 count, qint64 start, QVariantMap &pageValues) {
         pageValues = values;
@@ -417,15 +424,16 @@ void Model::openList(const Params &params,
         QString pageSql = FullText::pageStatement(db(), sql, pageValues, -1, recNo);
         // SQLite chooses the statement of a page of a search through its text tables whose first
         // rows do not hold the page, or of a document list's set of matches, by the count of the
-        // matches: that count is taken first, and the page answers as any other. A document list
-        // whose search comes with each header's test chooses without that count.
+        // matches (or of the text table's rows, choosingCount): that count is taken first, and
+        // the page answers as any other. A document list whose search comes with each header's
+        // test chooses without that count.
         if (split) {
             pageValues = listValues;
             pageSql = firstPageOfMatches(db(), shapes, pageValues, recNo);
         } else if (db().isSQLite() && pageSql == sql
                    && (FullText::choosesByCount(sql)
                        || (fromEitherEnd && setOfMatches(sql).hasMatch())))
-            pageSql = countedPage(countList(), recNo, pageValues);
+            pageSql = countedPage(choosingCount(), recNo, pageValues);
         openPage(pageSql, pageValues, recNo, Globals::PageSize, false);
         const int n = shareQuery().rowCount();
         if (n == Globals::PageSize) {

@@ -362,6 +362,48 @@ private slots:
         QVERIFY2(run < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
+    void newSearchReadsItsMatchesOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // The remark word of one document in 997 and the items of one code; one party, by its
+        // name and by its phone.
+        for (const char *name : {"deliveries", "purchase receipts", "transfers"}) {
+            for (const char *key : {"%加急%", "%PR-1007%"}) {
+                QTest::addRow("%s %s", name, key)
+                    << QString::fromUtf8(name) << QString::fromUtf8(key);
+            }
+        }
+        QTest::newRow("purchase receipts, a party's name")
+            << u"purchase receipts"_s << u"%华123%"_s;
+        QTest::newRow("customer receipts, a party's phone")
+            << u"customer receipts"_s << "%80000123%";
+    }
+    // On SQLite the first page of a new search that finds few documents reads them through the
+    // search tables once: the statement that tells they are few hands them to the page, which
+    // read them all again.
+    void newSearchReadsItsMatchesOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        int rows = 0;
+        instructionsOf(f, *list, key, 0, &rows);
+        SqlQuery::setObserver(nullptr);
+        QVERIFY(rows > 0);
+        QStringList read;
+        for (const QString &sql : std::as_const(ranStatements())) {
+            if (sql.contains(" MATCH "))
+                read << sql;
+        }
+        QVERIFY2(read.size() == 1, qPrintable(read.join(u"\n"_s)));
+    }
+
     // On a longer list (60,000 receipts of money) the set of the documents of a twentieth of the
     // customers (an area code) costs more than a walk of the list's order to its first page: the
     // walk finds the page, which reads the documents it found, and no statement reads the set.

@@ -13,12 +13,14 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <sqlite3.h>
 
 using namespace Common;
 using namespace Common::Registers;
@@ -233,6 +235,7 @@ private Q_SLOTS:
     void searchOfMoreMatchesThanCountedPagesAsLike();
     void searchOfSeveralRunsPagesAsLike_data();
     void searchOfSeveralRunsPagesAsLike();
+    void searchOfACommonRunReadsFewOfItsRows();
     void deepPagesOfTiedNamesPageAsLike_data() { addKindRows(); }
     void deepPagesOfTiedNamesPageAsLike();
     void searchSortsUnderTheDatabasesCollation_data();
@@ -629,13 +632,12 @@ void TestPartners::searchOfOnePairPagesAsLike()
     QFETCH(int, kind);
     const Kind &k = kinds().at(kind);
     RegisterFixture f(connection);
-    f.db().exec(
-        "insert into " + k.table
-        + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
-          "where i<2999) select 1+i,case when i>=2700 then '青岛' else '客' end||"
-          "CAST(100000+i AS varchar(8)),case when i%8=0 then '东莞大道' when i%50=1 then "
-          "'华南大道' when i%12=5 then '华北大道' when i>=2790 then '西湖大道' else '大道' end "
-          "from n");
+    f.db().exec("insert into " + k.table
+                + "(编号,名称,地址) with recursive n(i) as (select 0 union all select i+1 from n "
+                  "where i<2999) select 1+i,case when i>=2700 then '青岛' else '客' end||"
+                  "CAST(100000+i AS varchar(8)),case when i%8=0 then '东莞大道' when i%50=1 then "
+                  "'华南大道' when i%12=5 then '华北大道' when i>=2790 then '西湖大道' when i%18=7 "
+                  "then '华中大道' else '大道' end from n");
     const QString like = TestDatabases::likeKey(f.db().isPostgres());
     const bool nameIndexed = std::any_of(
         Schema::indexes().cbegin(), Schema::indexes().cend(), [&k](const Schema::IndexDef &index) {
@@ -722,7 +724,9 @@ void TestPartners::searchOfOnePairPagesAsLike()
     // 青岛 gather at the end of their order, where a walk passed every row), and then reads its
     // matches through the pairs; a search that every row matches finds its page in that walk and
     // reads no match through the pairs, nor the table whole computing each row's pairs; one that
-    // a twelfth of the rows match, spread over the order, walks on to its page.
+    // a twelfth of the rows match, spread over the order, walks on to its page; and so does one
+    // whose first five pages' worth of rows hold its page, though by few more matches (26 of 480
+    // rows: they were all read through the pairs).
     struct Walk
     {
         const char *key;
@@ -731,8 +735,10 @@ void TestPartners::searchOfOnePairPagesAsLike()
     };
     if (f.db().isPostgres() && nameIndexed) {
         f.db().exec("analyze " + k.table);
-        for (const auto &[key, sorted, pages] :
-             {Walk{"%青岛%", true, 5}, Walk{"%大道%", false, 5}, Walk{"%华北%", false, 25}}) {
+        for (const auto &[key, sorted, pages] : {Walk{"%青岛%", true, 5},
+                                                 Walk{"%大道%", false, 5},
+                                                 Walk{"%华北%", false, 25},
+                                                 Walk{"%华中%", false, 20}}) {
             ranStatements().clear();
             ranValues().clear();
             SqlQuery::setObserver(recordStatement);
@@ -976,6 +982,35 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
 // database sorts them, each search twice (SQLite places the second by the kept order of the
 // names). The numbers fall as the rows are written, so the rows of one name lie in the table
 // against the order of their numbers.
+// On SQLite a search of several runs, one of which every name holds (有限公 of 12,000 customers),
+// tells that run common from the text table's rows of the last quarter of the table: SQLite runs
+// fewer instructions for the page than reading a quarter of every row's entries of that run
+// (3,000, about six instructions each; 26,100 for the page when they were counted, 11,800 now).
+void TestPartners::searchOfACommonRunReadsFewOfItsRows()
+{
+    const Kind &k = kinds().constFirst();
+    RegisterFixture f(TestDatabases::fresh(QStringLiteral("sqlite")));
+    addCityNames(f, k);
+    // The call runs on the connection the session holds now.
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(
+        f.session->database()->handle().driver()->handle().constData());
+    constexpr int Step = 100;
+    qint64 steps = 0;
+    sqlite3_progress_handler(
+        handle,
+        Step,
+        [](void *counted) {
+            ++*static_cast<qint64 *>(counted);
+            return 0;
+        },
+        &steps);
+    const DataPacket page = f.list(
+        doc(k, 300001, {{Element::SearchKey, "%佛山100001%有限公%"}, {Element::RecordOffset, 0}}));
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    QCOMPARE(RegisterFixture::column(page, "名称"), QStringList{"佛山100001有限公司"});
+    QVERIFY2(steps * Step < 18000, qPrintable(QString::number(steps * Step)));
+}
+
 void TestPartners::deepPagesOfTiedNamesPageAsLike()
 {
     QFETCH(QString, connection);

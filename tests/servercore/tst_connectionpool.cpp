@@ -117,6 +117,7 @@ private Q_SLOTS:
     void sessionsOnThreadsKeepTheirTransactionsApart_data();
     void sessionsOnThreadsKeepTheirTransactionsApart();
     void openTransactionIsNotKept();
+    void newSessionLeavesThePoolItsConnection();
     void sessionsKeepTheirDatabase();
     void searchCountsFollowTheirSession();
     void statisticsFollowTheTables();
@@ -257,6 +258,29 @@ void TestConnectionPool::openTransactionIsNotKept()
 
 // A session works on the database it first connected to, though it takes a connection at every
 // call and the settings name another database since (a session of another database started).
+// On SQLite a new session purges and upgrades the database on a connection of its own: the
+// connection the sessions before left in the pool, with the statements they prepared, is there
+// for the new session's calls and after them (the upgrade ran on it, which was then closed, and
+// the session's first search prepared every statement anew on a new one).
+void TestConnectionPool::newSessionLeavesThePoolItsConnection()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    const QString statement = QStringLiteral("select 'prepared by the first session'");
+    Session first(connection);
+    QVERIFY(first.fixture.login());
+    SqlQuery(*first.fixture.session->database(), statement).scalar();
+    first.fixture.session->parkConnection();
+    QCOMPARE(ConnectionPool::sessions().idleCount(), 1);
+    Session second(connection);
+    QVERIFY(second.fixture.login());
+    QCOMPARE(ConnectionPool::sessions().idleCount(), 1);
+    std::unique_ptr<Database> db = ConnectionPool::sessions().take(connection);
+    QVERIFY(db);
+    QSqlQuery kept;
+    int runs = 0;
+    QVERIFY(db->takeStatement(statement, kept, runs));
+}
+
 void TestConnectionPool::sessionsKeepTheirDatabase()
 {
     const QStringList files{TestDatabases::fresh(QStringLiteral("sqlite")),

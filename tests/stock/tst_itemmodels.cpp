@@ -6,6 +6,30 @@
 
 using namespace Common;
 using namespace Server;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// 3,000 materials, a quarter of them colour powders: codes PR-..., four colours, Latin names of
+// a fifth and a remark word of a seventh.
+void fillMaterials(ModelFixture &f)
+{
+    f.exec("insert into 物料仓库主表(物料编号,货号,颜色,类型,原货号,备注) with recursive n(i) as "
+           "(select 0 union all select i+1 from n where i<2999) select 20000+i,'PR-'||CAST(10000+"
+           "(i*7919)%3000 AS varchar(8)),case i%6 when 0 then '大红' when 1 then '柠檬黄' when 2 "
+           "then '酞菁蓝' else '铁红色' end||CAST(i%50 AS varchar(4)),case when i%4=3 then '色粉' "
+           "else '原材料' end,case when i%5=0 then 'Pigment Red' else 'Fluor' end||' '||"
+           "CAST(i%300 AS varchar(4)),case when i%7=0 then '常用料' else '' end from n");
+}
+
+// The statements run while an observer records them.
+QStringList &ranStatements()
+{
+    static QStringList statements;
+    return statements;
+}
+
+} // namespace
 
 // Raw materials, premixes and premix making through the session, as the client calls them.
 class ItemModelsTest : public QObject
@@ -25,6 +49,7 @@ private slots:
         TestDatabases::addRows();
     }
     void materialSearchesPageAsLike();
+    void materialSearchCountsNoList();
     void materialsOfTiedCodesPageAsLike_data()
     {
         TestDatabases::addColumn();
@@ -151,12 +176,7 @@ void ItemModelsTest::materialSearchesPageAsLike()
 {
     QFETCH(QString, connection);
     ModelFixture f(connection);
-    f.exec("insert into 物料仓库主表(物料编号,货号,颜色,类型,原货号,备注) with recursive n(i) as "
-           "(select 0 union all select i+1 from n where i<2999) select 20000+i,'PR-'||CAST(10000+"
-           "(i*7919)%3000 AS varchar(8)),case i%6 when 0 then '大红' when 1 then '柠檬黄' when 2 "
-           "then '酞菁蓝' else '铁红色' end||CAST(i%50 AS varchar(4)),case when i%4=3 then '色粉' "
-           "else '原材料' end,case when i%5=0 then 'Pigment Red' else 'Fluor' end||' '||"
-           "CAST(i%300 AS varchar(4)),case when i%7=0 then '常用料' else '' end from n");
+    fillMaterials(f);
     const QString like = TestDatabases::likeKey(f.db().isPostgres());
     QStringList terms;
     for (const char *column : {"货号", "颜色", "原货号", "环保", "分类", "适用范围", "备注"})
@@ -186,6 +206,28 @@ void ItemModelsTest::materialSearchesPageAsLike()
                 QVERIFY2(RegisterFixture::column(page, "货号") == expected, qPrintable(where));
             }
         }
+    }
+}
+
+// On SQLite the first page of a search of the raw materials that the text table finds exactly,
+// and whose matches its first rows do not hold (a colour of a sixth of the rows, a remark word of
+// a seventh), is chosen by the rows the text table finds: no statement counts the list, which
+// read the row of every match to test its kind.
+void ItemModelsTest::materialSearchCountsNoList()
+{
+    ModelFixture f(TestDatabases::fresh("sqlite"));
+    fillMaterials(f);
+    for (const char *key : {"%柠檬黄%", "%常用%"}) {
+        ranStatements().clear();
+        SqlQuery::setObserver(
+            [](Database &, const QString &sql, const QVariantMap &) { ranStatements() << sql; });
+        const DataPacket page = f.list(SessionFixture::doc(
+            {{"function", 100007}, {"operation", 300001}, {"sKey", key}, {"RecNo", 0}}));
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(page.rows().size(), 24);
+        for (const QString &sql : std::as_const(ranStatements()))
+            QVERIFY2(!sql.contains(u"物料仓库主表 where"_s) || !sql.startsWith(u"select count("_s),
+                     qPrintable(sql));
     }
 }
 
