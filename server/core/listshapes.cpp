@@ -722,10 +722,14 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
         return sql;
     const QString unnamed = unnamedByValues(db, groups, groups.unnamed, values);
     // SQLite reads the named group from P's index of X, as its walks do, unless a set of matches
-    // drives it: its plan read every row of H from H's index of c and sorted those that passed.
-    const QString &named = db.isSQLite() && !setOfMatches(groups.named).hasMatch()
-                               ? groups.namedFromParty
-                               : groups.named;
+    // drives it, read or bound (withSetBound): its plan read every row of H from H's index of c
+    // and sorted those that passed.
+    static const QRegularExpression boundSet(
+        QStringLiteral(
+            "(?<![+\\w.])\\w+\\.\\w+ in \\(select value from json_each\\(:kmembers\\)\\)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const bool driven = setOfMatches(groups.named).hasMatch() || groups.named.contains(boundSet);
+    const QString &named = db.isSQLite() && !driven ? groups.namedFromParty : groups.named;
     const QString &first = groups.unnamedFirst ? unnamed : named;
     const QString &second = groups.unnamedFirst ? named : unnamed;
     const QString unnamedCount = unnamedByValues(db, groups, groups.unnamedCount.sql, values);
