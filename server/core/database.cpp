@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include "changelistener.h"
 #include "plannerstatistics.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
@@ -83,7 +84,8 @@ constexpr qsizetype SharedCounts = 128; // lists and searches that the sessions 
 // search, finds the count kept while none of its tables has changed.
 struct SharedCount
 {
-    std::pair<quint64, quint64> file;
+    std::pair<quint64, quint64> file; // SQLite
+    QString database;                 // PostgreSQL: server, database and account
     QString sql;
     QVariantMap values;
     quint64 owner = 0; // see Database::setCountOwner()
@@ -297,6 +299,7 @@ Database::Database(const QString &connectionString)
         db.setDatabaseName(m_info.database);
         db.setUserName(m_info.user);
         db.setPassword(m_info.password);
+        m_sharedDatabase = m_info.databaseKey();
         // The program's name tells an administrator (and a refused restore) who is connected.
         db.setConnectOptions(
             QStringLiteral("connect_timeout=10;application_name=%1").arg(applicationName()));
@@ -457,6 +460,7 @@ void Database::forgetStatements()
 {
     m_statements.clear();
     m_counts.clear();
+    m_noticesMissing = false;
 }
 
 void Database::withoutParallelWorkers(const std::function<void()> &body)
@@ -481,39 +485,15 @@ void Database::withoutParallelWorkers(const std::function<void()> &body)
 qint64 Database::listCount(const QString &countSql, const QVariantMap &values, CountReads reads)
 {
     const auto count = [&] {
-        return SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
+        return isPostgres() ? postgresCount(countSql, values, reads)
+                            : SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
     };
-    if (isPostgres()) {
-        // A count of keys alone merges the two indexes in their order: the planner hashed the
-        // party's keys, read from its whole rows, and looked each row's value up in them, three
-        // times the time for 200,000 deliveries and their customers.
-        const bool merged = reads == CountReads::KeysOnly;
-        qint64 counted = 0;
-        withoutParallelWorkers([&] {
-            if (merged)
-                exec(QStringLiteral("SET enable_hashjoin = off"));
-            const auto reset = qScopeGuard([this, merged] {
-                if (merged && !m_writeState.failed)
-                    QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
-            });
-            counted = count();
-        });
-        return counted;
-    }
-    if (!isSQLite())
-        return count();
-    // A count inside a write transaction sees the transaction's own changes, which a rollback
-    // takes back while the counts of changes may reach the same mark again: it is not kept.
-    sqlite3 *native = nativeSqlite(m_handle);
-    if (!native || sqlite3_get_autocommit(native) == 0)
-        return count();
     // The mark is read before counting: a change committed meanwhile makes the next page count
     // again.
-    static const QRegularExpression countedTable(
-        QStringLiteral("^select count\\(\\*\\) from (\\w+) as "),
-        QRegularExpression::UseUnicodePropertiesOption);
-    const std::pair<qint64, qint64> mark
-        = changeMark(countedTables(countSql), reads, countedTable.match(countSql).captured(1));
+    const std::optional<std::pair<qint64, qint64>> kept = countMark(countSql, reads);
+    if (!kept)
+        return count();
+    const std::pair<qint64, qint64> mark = *kept;
     // A search is kept for the session that counted it: another session's new search counts
     // anew, as a user's first search does.
     const quint64 owner = values.isEmpty() ? 0 : m_countOwner;
@@ -528,14 +508,16 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values, C
             break;
         }
     }
-    // A mark of counted changes means the same rows to every connection to the file, so the
-    // count is kept for them all: the sessions on SQLite take turns on the connections, and the
-    // next page of a search seldom comes to the connection that counted it. A data_version mark
-    // is the connection's own.
+    // A mark of counted changes (SQLite) or of notified ones (PostgreSQL) means the same rows to
+    // every connection to the database, so the count is kept for them all: the sessions on SQLite
+    // take turns on the connections, and the next page of a search seldom comes to the
+    // connection that counted it; on PostgreSQL another user opens the list that one has counted.
+    // A data_version mark is the connection's own.
     const bool shared = mark.second == -1;
     const auto same = [&](const SharedCount &kept) {
-        return kept.file == m_fileIdentity && kept.mark == mark.first && kept.sql == countSql
-               && kept.values == values && kept.owner == owner;
+        return kept.file == m_fileIdentity && kept.database == m_sharedDatabase
+               && kept.mark == mark.first && kept.sql == countSql && kept.values == values
+               && kept.owner == owner;
     };
     if (m_counts.size() >= KeptCounts)
         m_counts.removeFirst();
@@ -555,9 +537,102 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values, C
         counts.removeIf(same);
         if (counts.size() >= SharedCounts)
             counts.removeFirst();
-        counts.append({m_fileIdentity, countSql, values, owner, mark.first, m_counts.last().count});
+        counts.append({m_fileIdentity,
+                       m_sharedDatabase,
+                       countSql,
+                       values,
+                       owner,
+                       mark.first,
+                       m_counts.last().count});
     }
     return m_counts.last().count;
+}
+
+qint64 Database::postgresCount(const QString &countSql, const QVariantMap &values, CountReads reads)
+{
+    // A count of keys alone merges the two indexes in their order: the planner hashed the
+    // party's keys, read from its whole rows, and looked each row's value up in them, three
+    // times the time for 200,000 deliveries and their customers.
+    const bool merged = reads == CountReads::KeysOnly;
+    qint64 counted = 0;
+    withoutParallelWorkers([&] {
+        if (merged)
+            exec(QStringLiteral("SET enable_hashjoin = off"));
+        const auto reset = qScopeGuard([this, merged] {
+            if (merged && !m_writeState.failed)
+                QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
+        });
+        counted = SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
+    });
+    return counted;
+}
+
+std::optional<std::pair<qint64, qint64>> Database::countMark(const QString &countSql,
+                                                             CountReads reads)
+{
+    static const QRegularExpression countedTable(
+        QStringLiteral("^select count\\(\\*\\) from (\\w+) as "),
+        QRegularExpression::UseUnicodePropertiesOption);
+    // A count inside a write transaction sees the transaction's own changes, which a rollback
+    // takes back while the counts of changes may reach the same mark again: it is not kept.
+    if (isPostgres()) {
+        const QStringList &tables = countedTables(countSql);
+        // The connection's own changes are taken first, so that its next page after a write of
+        // its own counts anew; a database whose triggers cannot tell keeps nothing.
+        if (m_writeState.open || tables.isEmpty() || !takeOwnChanges())
+            return std::nullopt;
+        const qint64 mark = ChangeListener::mark(
+            m_info,
+            changeNames(tables, reads, countedTable.match(countSql).captured(1)),
+            applicationName());
+        if (mark < 0)
+            return std::nullopt;
+        return std::pair<qint64, qint64>{mark, -1};
+    }
+    sqlite3 *native = isSQLite() ? nativeSqlite(m_handle) : nullptr;
+    if (!native || sqlite3_get_autocommit(native) == 0)
+        return std::nullopt;
+    return changeMark(countedTables(countSql), reads, countedTable.match(countSql).captured(1));
+}
+
+bool Database::takeOwnChanges()
+{
+    // A database without the function (one the schema has not reached yet) is not asked again
+    // until the schema changes.
+    if (m_noticesMissing)
+        return false;
+    QString taken;
+    try {
+        taken = SqlQuery(*this, QStringLiteral("select %1()").arg(Schema::takenChangesFunction()))
+                    .scalar()
+                    .toString();
+    } catch (const DbError &error) {
+        m_noticesMissing = error.code() == QLatin1String("42883");
+        return false;
+    }
+    if (!taken.isEmpty())
+        ChangeListener::bump(m_info, taken.split(u'\n', Qt::SkipEmptyParts));
+    return true;
+}
+
+void Database::statementRan(QStringView sql)
+{
+    if (!isPostgres() || m_writeState.open)
+        return;
+    sql = sql.trimmed();
+    for (const char *verb : {"insert", "update", "delete", "truncate", "merge"}) {
+        if (sql.startsWith(QLatin1String(verb), Qt::CaseInsensitive)) {
+            takeOwnChanges();
+            return;
+        }
+    }
+}
+
+void Database::transactionCommitted()
+{
+    transactionEnded();
+    if (isPostgres())
+        takeOwnChanges();
 }
 
 quint64 Database::newCountOwner()
@@ -610,19 +685,29 @@ const QStringList &Database::countedTables(const QString &sql)
     return *m_countedTables.insert(sql, tables);
 }
 
+QStringList
+Database::changeNames(const QStringList &tables, CountReads reads, const QString &counted)
+{
+    QStringList names;
+    for (const QString &table : tables) {
+        const bool keys = reads == CountReads::KeysOnly
+                          || (reads == CountReads::CountedKeysOnly
+                              && table.compare(counted, Qt::CaseInsensitive) == 0);
+        names << (keys ? Schema::keyChangesName(table) : table);
+    }
+    return names;
+}
+
 std::pair<qint64, qint64>
 Database::changeMark(const QStringList &tables, CountReads reads, const QString &counted)
 {
     if (!tables.isEmpty()) {
+        const QStringList changed = changeNames(tables, reads, counted);
         QStringList placeholders;
         QVariantMap names;
-        for (int i = 0; i < tables.size(); ++i) {
+        for (int i = 0; i < changed.size(); ++i) {
             placeholders << QStringLiteral(":t%1").arg(i);
-            const bool keys = reads == CountReads::KeysOnly
-                              || (reads == CountReads::CountedKeysOnly
-                                  && tables.at(i).compare(counted, Qt::CaseInsensitive) == 0);
-            names.insert(placeholders.last(),
-                         keys ? Schema::keyChangesName(tables.at(i)) : tables.at(i));
+            names.insert(placeholders.last(), changed.at(i));
         }
         SqlQuery mark(
             *this,
@@ -669,6 +754,7 @@ void Database::exec(const QString &sql)
     QSqlQuery query(handle());
     if (!query.exec(sql))
         statementFailed(errorText(query.lastError()), query.lastError().nativeErrorCode());
+    statementRan(sql);
 }
 
 void Database::execTransactionStatement(const QString &sql)
