@@ -4,21 +4,20 @@
 #include <QHash>
 #include <QList>
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <libpq-fe.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace Server {
 
@@ -90,9 +89,8 @@ public:
     bool waitUntilListening(int timeoutMs)
     {
         std::unique_lock lock(m_mutex);
-        return m_listeningChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-            return m_listening;
-        });
+        return m_listeningChanged.wait_for(
+            lock, std::chrono::milliseconds(timeoutMs), [this] { return m_listening; });
     }
 
 private:
@@ -143,10 +141,11 @@ private:
         PGconn *connection = PQconnectdbParams(keywords.data(), values.data(), 0);
         // The end of the connection (a database dropped or restarted) is noticed as it is lost,
         // without a line of libpq's on the console.
-        PQsetNoticeProcessor(connection, [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            connection, [](void *, const char *) {}, nullptr);
         if (PQstatus(connection) == CONNECTION_OK) {
-            PGresult *listen = PQexec(connection,
-                                      QByteArray("LISTEN " + changesChannel().toUtf8()).constData());
+            PGresult *listen
+                = PQexec(connection, QByteArray("LISTEN " + changesChannel().toUtf8()).constData());
             const bool listening = PQresultStatus(listen) == PGRES_COMMAND_OK;
             PQclear(listen);
             if (listening)
@@ -237,7 +236,8 @@ qint64 mark(const ConnectionInfo &info, const QStringList &names, const QString 
     if (listener == r.listeners.end()) {
         if (r.paused.contains(key))
             return -1;
-        listener = r.listeners.emplace(key, std::make_shared<Listener>(info, applicationName)).first;
+        listener
+            = r.listeners.emplace(key, std::make_shared<Listener>(info, applicationName)).first;
     }
     return listener->second->mark(names);
 }

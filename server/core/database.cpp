@@ -482,7 +482,10 @@ void Database::withoutParallelWorkers(const std::function<void()> &body)
     body();
 }
 
-qint64 Database::listCount(const QString &countSql, const QVariantMap &values, CountReads reads)
+qint64 Database::listCount(const QString &countSql,
+                           const QVariantMap &values,
+                           CountReads reads,
+                           const CountBasis &basis)
 {
     const auto count = [&] {
         return isPostgres() ? postgresCount(countSql, values, reads)
@@ -490,7 +493,7 @@ qint64 Database::listCount(const QString &countSql, const QVariantMap &values, C
     };
     // The mark is read before counting: a change committed meanwhile makes the next page count
     // again.
-    const std::optional<std::pair<qint64, qint64>> kept = countMark(countSql, reads);
+    const std::optional<std::pair<qint64, qint64>> kept = countMark(countSql, reads, basis);
     if (!kept)
         return count();
     const std::pair<qint64, qint64> mark = *kept;
@@ -567,8 +570,8 @@ qint64 Database::postgresCount(const QString &countSql, const QVariantMap &value
     return counted;
 }
 
-std::optional<std::pair<qint64, qint64>> Database::countMark(const QString &countSql,
-                                                             CountReads reads)
+std::optional<std::pair<qint64, qint64>>
+Database::countMark(const QString &countSql, CountReads reads, const CountBasis &basis)
 {
     static const QRegularExpression countedTable(
         QStringLiteral("^select count\\(\\*\\) from (\\w+) as "),
@@ -576,15 +579,25 @@ std::optional<std::pair<qint64, qint64>> Database::countMark(const QString &coun
     // A count inside a write transaction sees the transaction's own changes, which a rollback
     // takes back while the counts of changes may reach the same mark again: it is not kept.
     if (isPostgres()) {
-        const QStringList &tables = countedTables(countSql);
+        const QString &basisSql = basis.sql.isEmpty() ? countSql : basis.sql;
+        QStringList tables = countedTables(countSql);
+        const QStringList &basisTables = countedTables(basisSql);
+        if (basisTables.isEmpty())
+            tables.clear();
+        for (const QString &table : basisTables) {
+            if (!tables.isEmpty() && !tables.contains(table))
+                tables << table;
+        }
         // The connection's own changes are taken first, so that its next page after a write of
         // its own counts anew; a database whose triggers cannot tell keeps nothing.
         if (m_writeState.open || tables.isEmpty() || !takeOwnChanges())
             return std::nullopt;
-        const qint64 mark = ChangeListener::mark(
-            m_info,
-            changeNames(tables, reads, countedTable.match(countSql).captured(1)),
-            applicationName());
+        const qint64 mark
+            = ChangeListener::mark(m_info,
+                                   changeNames(tables,
+                                               basis.sql.isEmpty() ? reads : basis.reads,
+                                               countedTable.match(basisSql).captured(1)),
+                                   applicationName());
         if (mark < 0)
             return std::nullopt;
         return std::pair<qint64, qint64>{mark, -1};

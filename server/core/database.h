@@ -211,9 +211,19 @@ public:
     // count(*) from H as ...") and any column of the others is kept while neither H's keys nor
     // the others change.
     enum class CountReads { AnyColumn, KeysOnly, CountedKeysOnly };
+    // What a count's value rests on where another statement of the same count shows it better
+    // than countSql: the tables that statement names and what it reads (on PostgreSQL the shape
+    // SQLite counts the list by, which reads keys alone where the list's rows depend on nothing
+    // else). Empty: countSql and its reads.
+    struct CountBasis
+    {
+        QString sql;
+        CountReads reads; // AnyColumn when value-initialised
+    };
     qint64 listCount(const QString &countSql,
                      const QVariantMap &values,
-                     CountReads reads = CountReads::AnyColumn);
+                     CountReads reads = CountReads::AnyColumn,
+                     const CountBasis &basis = {});
     // Whose searches' counts the connection keeps and finds now: by default the connection's
     // own, a session's while the session holds it (a session on SQLite has another connection of
     // the pool at each call). The owners come from newCountOwner().
@@ -258,7 +268,8 @@ private:
     std::pair<qint64, qint64>
     changeMark(const QStringList &tables, CountReads reads, const QString &counted);
     // The mark a count of countSql is kept with; none when it is not kept.
-    std::optional<std::pair<qint64, qint64>> countMark(const QString &countSql, CountReads reads);
+    std::optional<std::pair<qint64, qint64>>
+    countMark(const QString &countSql, CountReads reads, const CountBasis &basis);
     qint64 postgresCount(const QString &countSql, const QVariantMap &values, CountReads reads);
     // PostgreSQL: marks the tables this connection's committed writes changed (the notice
     // triggers note them in the session) as changed for the process; false when they cannot be

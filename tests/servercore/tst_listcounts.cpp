@@ -215,10 +215,10 @@ void ListCountsTest::writersDoNotWaitForEachOther()
     QVERIFY(second.transaction());
     for (QSqlDatabase *db : {&first, &second}) {
         const int n = db == &first ? 1 : 2;
-        QVERIFY(run(*db,
-                    QStringLiteral("insert into 客户资料(编号,名称) values(%1,'客户%1')").arg(n)));
-        QVERIFY(run(*db,
-                    QStringLiteral("insert into 送货主表(送货单号,客户) values('SH%1',%1)").arg(n)));
+        QVERIFY(
+            run(*db, QStringLiteral("insert into 客户资料(编号,名称) values(%1,'客户%1')").arg(n)));
+        QVERIFY(run(
+            *db, QStringLiteral("insert into 送货主表(送货单号,客户) values('SH%1',%1)").arg(n)));
         QVERIFY(run(*db, QStringLiteral("update 客户资料 set 编号=编号 where 编号=%1").arg(n)));
     }
     QVERIFY(second.commit());
