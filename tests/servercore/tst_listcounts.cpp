@@ -5,6 +5,7 @@
 #include "testdatabase.h"
 #include "transaction.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -44,11 +45,13 @@ struct Counted
     bool counted = false; // a count statement ran
 };
 
-Counted countOf(Database &db)
+Counted countOf(Database &db,
+                const QString &sql = CountSql,
+                Database::CountReads reads = Database::CountReads::AnyColumn)
 {
     countsRun() = 0;
     SqlQuery::setObserver(countRecorder);
-    const qint64 count = db.listCount(CountSql, {});
+    const qint64 count = db.listCount(sql, {}, reads);
     SqlQuery::setObserver(nullptr);
     return {count, countsRun() > 0};
 }
@@ -122,6 +125,8 @@ class ListCountsTest : public QObject
 private slots:
     void keptUntilTheirTablesChange_data();
     void keptUntilTheirTablesChange();
+    void keyChangesNotified_data();
+    void keyChangesNotified();
     void writersDoNotWaitForEachOther();
     void restoreDropsKeptCounts_data();
     void restoreDropsKeptCounts();
@@ -198,6 +203,59 @@ void ListCountsTest::keptUntilTheirTablesChange()
     // Kept again once counted.
     QTRY_VERIFY(!countOf(db).counted);
     QCOMPARE(countOf(db).count, count);
+}
+
+void ListCountsTest::keyChangesNotified_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("counted");
+    const QList<std::pair<const char *, std::pair<const char *, bool>>> rows{
+        {"a row added", {"insert into 送货主表(送货单号,客户) values('SH9',2)", true}},
+        {"a row removed", {"delete from 送货主表 where 送货单号='SH1'", true}},
+        {"its party set to what it was",
+         {"update 送货主表 set 客户=客户 where 送货单号='SH1'", true}},
+        {"its key changed", {"update 送货主表 set 送货单号='SH8' where 送货单号='SH1'", true}},
+        {"its remark changed", {"update 送货主表 set 备注='改' where 送货单号='SH1'", false}},
+        {"its date and state changed",
+         {"update 送货主表 set 送货日期='2026-01-02',收款='已收' where 送货单号='SH1'", false}},
+    };
+    for (const QString &kind : TestDatabases::kinds()) {
+        for (const auto &[name, row] : rows)
+            TestDatabases::newRow(kind, name) << QString::fromUtf8(row.first) << row.second;
+    }
+}
+
+// A count that reads only the keys of its tables is kept across their other changes (a
+// remark, a date, a payment's state) and counted anew after a change of a key: on PostgreSQL
+// the trigger of key changes notifies inserts, deletes and updates that set a key column.
+void ListCountsTest::keyChangesNotified()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, statement);
+    QFETCH(bool, counted);
+    schemaDatabase(connection);
+    Database db(connection);
+    execSql(db, QStringLiteral("insert into 送货主表(送货单号,客户,备注) values('SH1',1,'')"));
+    const QString sql = QStringLiteral("select count(*) from 送货主表 as h");
+    constexpr auto keys = Database::CountReads::KeysOnly;
+    countOf(db, sql, keys);
+    if (db.isPostgres())
+        QVERIFY(ChangeListener::waitUntilListening(db.info(), 10000));
+    countOf(db, sql, keys);
+    QVERIFY(!countOf(db, sql, keys).counted);
+    QSqlDatabase other = rawConnection(connection);
+    QVERIFY(run(other, statement));
+    if (counted) {
+        // Counted anew once, as soon as the notification has come.
+        QDeadlineTimer deadline(5000);
+        while (!countOf(db, sql, keys).counted && !deadline.hasExpired())
+            QTest::qWait(10);
+        QVERIFY(!deadline.hasExpired());
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!countOf(db, sql, keys).counted);
+    }
 }
 
 // PostgreSQL: the triggers that notify the changes take no lock, so that two transactions
