@@ -384,6 +384,9 @@ private slots:
             // Premix making joins its premix's composition and the composition's items (a walk
             // of the items' index of codes for the page, 6,200 instructions; its count 101,500).
             TestDatabases::newRow(kind, "premix making") << u"premix making"_s << Documents;
+            // Deliveries, joined to their customer by its key (those without a known customer
+            // last on PostgreSQL).
+            TestDatabases::newRow(kind, "deliveries") << u"deliveries"_s << Documents / 2;
         }
     }
     // The unsearched count of production orders, joined to their formula and their customer, of
