@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <utility>
 
+struct sqlite3;
+
 namespace Server {
 
 // A database failure (driver error, constraint, a value that does not convert). Caught at the
@@ -237,6 +239,10 @@ public:
 
 private:
     void enableWal();
+    // The SQLite handle under db; null on other databases.
+    static sqlite3 *nativeSqlite(const QSqlDatabase &db);
+    // The running program's name, kept to the characters a connection option takes unquoted.
+    static QString applicationName();
 
     ConnectionInfo m_info;
     QString m_name;
