@@ -1,6 +1,5 @@
-#include "database.h"
-
 #include "changelistener.h"
+#include "database.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 
