@@ -128,6 +128,7 @@ private slots:
     void keyChangesNotified_data();
     void keyChangesNotified();
     void writersDoNotWaitForEachOther();
+    void lostListenerKeepsNothing();
     void restoreDropsKeptCounts_data();
     void restoreDropsKeptCounts();
 };
@@ -281,6 +282,27 @@ void ListCountsTest::writersDoNotWaitForEachOther()
     }
     QVERIFY(second.commit());
     QVERIFY(first.commit());
+}
+
+// PostgreSQL: a commit made while the listening connection is lost sends its notification to
+// nobody; the counts kept before are dropped, and counts are kept again once it listens anew.
+void ListCountsTest::lostListenerKeepsNothing()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL not available");
+    const QString connection = schemaDatabase(TestDatabases::fresh(QStringLiteral("postgres")));
+    Database db(connection);
+    addCustomers(db, 1, 10);
+    QVERIFY(countKept(db));
+    QSqlDatabase other = rawConnection(connection);
+    QVERIFY(run(other,
+                QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                               "datname=current_database() AND query LIKE 'LISTEN %'")));
+    QVERIFY(run(other, QStringLiteral("insert into 客户资料(编号,名称) values(11,'客户11')")));
+    QTRY_COMPARE(countOf(db).count, 11);
+    QVERIFY(ChangeListener::waitUntilListening(db.info(), 10000));
+    QTRY_VERIFY(!countOf(db).counted);
+    QCOMPARE(countOf(db).count, 11);
 }
 
 void ListCountsTest::restoreDropsKeptCounts_data()
