@@ -1,5 +1,6 @@
 #include "backup.h"
 #include "backuptools.h"
+#include "changelistener.h"
 #include "sqlquery.h"
 
 #include <QFile>
@@ -93,7 +94,9 @@ bool DatabaseBackup::postgresBackup(const QString &file, QString *error)
 bool DatabaseBackup::postgresRestore(const QString &file, QString *error)
 {
     // The current database is replaced by renaming, which PostgreSQL refuses while any other
-    // connection uses it: such a restore is refused before anything is restored.
+    // connection uses it: such a restore is refused before anything is restored. The process's
+    // own listening connection is closed first, and the counts it kept are dropped.
+    const ChangeListener::Pause listening(m_info);
     try {
         const QStringList others = otherConnections(m_info);
         if (!others.isEmpty()) {

@@ -52,14 +52,6 @@ void quietDriverNoise()
     std::call_once(installed, [] { previousHandler = qInstallMessageHandler(withoutDriverNoise); });
 }
 
-// The running program's name, kept to the characters a connection option takes unquoted.
-QString applicationName()
-{
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    name.removeIf([](QChar c) { return !c.isLetterOrNumber() && c != u'_' && c != u'-'; });
-    return name.isEmpty() ? QStringLiteral("tintora") : name.left(63);
-}
-
 QString errorText(const QSqlError &error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -74,38 +66,6 @@ constexpr int ValuePlannedRuns = 5;
 // (the inner pages of the indexes it walks). With 512 KiB the searched pages of 100,000 customers
 // came no faster and 32 sessions paging held 12 MiB more; below 128 KiB they slow down.
 constexpr int CacheKiB = 128;
-constexpr qsizetype KeptCounts = 4;     // lists a session pages through side by side
-constexpr qsizetype SharedCounts = 128; // lists and searches that the sessions of the process page
-
-// Counts of lists and searches, taken outside a write transaction under a mark of counted
-// changes, for every connection of the process to the same file: a user who opens a list that
-// another has just counted (or counted before in a session now ended), or pages on through a
-// search, finds the count kept while none of its tables has changed.
-struct SharedCount
-{
-    std::pair<quint64, quint64> file;
-    QString sql;
-    QVariantMap values;
-    quint64 owner = 0; // see Database::setCountOwner()
-    qint64 mark = 0;
-    qint64 count = 0;
-};
-
-std::atomic<quint64> countOwners{0};
-std::mutex sharedCountsMutex;
-QList<SharedCount> &sharedCounts() // newest last
-{
-    static QList<SharedCount> counts;
-    return counts;
-}
-
-sqlite3 *nativeSqlite(const QSqlDatabase &db)
-{
-    const QVariant raw = db.driver()->handle();
-    if (!raw.isValid() || qstrcmp(raw.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(raw.data());
-}
 
 // A statement that changes tables: prepared statements of the connection are then made anew.
 bool changesSchema(QStringView sql)
@@ -154,6 +114,22 @@ quint32 bigEndian(const QByteArray &bytes, int at, int size)
 }
 
 } // namespace
+
+// The running program's name, kept to the characters a connection option takes unquoted.
+QString Database::applicationName()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    name.removeIf([](QChar c) { return !c.isLetterOrNumber() && c != u'_' && c != u'-'; });
+    return name.isEmpty() ? QStringLiteral("tintora") : name.left(63);
+}
+
+sqlite3 *Database::nativeSqlite(const QSqlDatabase &db)
+{
+    const QVariant raw = db.driver()->handle();
+    if (!raw.isValid() || qstrcmp(raw.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(raw.data());
+}
 
 QString ConnectionInfo::value(const QString &connectionString, const QString &key)
 {
@@ -297,6 +273,7 @@ Database::Database(const QString &connectionString)
         db.setDatabaseName(m_info.database);
         db.setUserName(m_info.user);
         db.setPassword(m_info.password);
+        m_sharedDatabase = m_info.databaseKey();
         // The program's name tells an administrator (and a refused restore) who is connected.
         db.setConnectOptions(
             QStringLiteral("connect_timeout=10;application_name=%1").arg(applicationName()));
@@ -457,6 +434,7 @@ void Database::forgetStatements()
 {
     m_statements.clear();
     m_counts.clear();
+    m_noticesMissing = false;
 }
 
 void Database::withoutParallelWorkers(const std::function<void()> &body)
@@ -476,170 +454,6 @@ void Database::withoutParallelWorkers(const std::function<void()> &body)
             QSqlQuery(handle()).exec(QStringLiteral("RESET max_parallel_workers_per_gather"));
     });
     body();
-}
-
-qint64 Database::listCount(const QString &countSql, const QVariantMap &values, CountReads reads)
-{
-    const auto count = [&] {
-        return SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
-    };
-    if (isPostgres()) {
-        // A count of keys alone merges the two indexes in their order: the planner hashed the
-        // party's keys, read from its whole rows, and looked each row's value up in them, three
-        // times the time for 200,000 deliveries and their customers.
-        const bool merged = reads == CountReads::KeysOnly;
-        qint64 counted = 0;
-        withoutParallelWorkers([&] {
-            if (merged)
-                exec(QStringLiteral("SET enable_hashjoin = off"));
-            const auto reset = qScopeGuard([this, merged] {
-                if (merged && !m_writeState.failed)
-                    QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
-            });
-            counted = count();
-        });
-        return counted;
-    }
-    if (!isSQLite())
-        return count();
-    // A count inside a write transaction sees the transaction's own changes, which a rollback
-    // takes back while the counts of changes may reach the same mark again: it is not kept.
-    sqlite3 *native = nativeSqlite(m_handle);
-    if (!native || sqlite3_get_autocommit(native) == 0)
-        return count();
-    // The mark is read before counting: a change committed meanwhile makes the next page count
-    // again.
-    static const QRegularExpression countedTable(
-        QStringLiteral("^select count\\(\\*\\) from (\\w+) as "),
-        QRegularExpression::UseUnicodePropertiesOption);
-    const std::pair<qint64, qint64> mark
-        = changeMark(countedTables(countSql), reads, countedTable.match(countSql).captured(1));
-    // A search is kept for the session that counted it: another session's new search counts
-    // anew, as a user's first search does.
-    const quint64 owner = values.isEmpty() ? 0 : m_countOwner;
-    for (qsizetype i = 0; i < m_counts.size(); ++i) {
-        if (m_counts.at(i).sql == countSql && m_counts.at(i).values == values
-            && m_counts.at(i).owner == owner) {
-            KeptCount kept = m_counts.takeAt(i);
-            if (kept.mark == mark) {
-                m_counts.append(kept);
-                return kept.count;
-            }
-            break;
-        }
-    }
-    // A mark of counted changes means the same rows to every connection to the file, so the
-    // count is kept for them all: the sessions on SQLite take turns on the connections, and the
-    // next page of a search seldom comes to the connection that counted it. A data_version mark
-    // is the connection's own.
-    const bool shared = mark.second == -1;
-    const auto same = [&](const SharedCount &kept) {
-        return kept.file == m_fileIdentity && kept.mark == mark.first && kept.sql == countSql
-               && kept.values == values && kept.owner == owner;
-    };
-    if (m_counts.size() >= KeptCounts)
-        m_counts.removeFirst();
-    if (shared) {
-        std::lock_guard lock(sharedCountsMutex);
-        const QList<SharedCount> &counts = sharedCounts();
-        const auto kept = std::find_if(counts.crbegin(), counts.crend(), same);
-        if (kept != counts.crend()) {
-            m_counts.append({countSql, values, owner, mark, kept->count});
-            return kept->count;
-        }
-    }
-    m_counts.append({countSql, values, owner, mark, count()});
-    if (shared) {
-        std::lock_guard lock(sharedCountsMutex);
-        QList<SharedCount> &counts = sharedCounts();
-        counts.removeIf(same);
-        if (counts.size() >= SharedCounts)
-            counts.removeFirst();
-        counts.append({m_fileIdentity, countSql, values, owner, mark.first, m_counts.last().count});
-    }
-    return m_counts.last().count;
-}
-
-quint64 Database::newCountOwner()
-{
-    return ++countOwners;
-}
-
-void Database::forgetSharedCounts()
-{
-    std::lock_guard lock(sharedCountsMutex);
-    sharedCounts().clear();
-}
-
-const QStringList &Database::countedTables(const QString &sql)
-{
-    const auto kept = m_countedTables.constFind(sql);
-    if (kept != m_countedTables.cend())
-        return *kept;
-    struct Named
-    {
-        QRegularExpression word;
-        QString table;
-        bool counted;
-    };
-    static const QList<Named> names = [] {
-        QList<Named> list;
-        for (const Schema::TableDef &table : Schema::tables()) {
-            // A table's full-text tables stand for it.
-            list.append({QRegularExpression(QStringLiteral("(?<!\\w)%1(?:_trgm|_bigram)?(?!\\w)")
-                                                .arg(QRegularExpression::escape(table.name)),
-                                            QRegularExpression::CaseInsensitiveOption
-                                                | QRegularExpression::UseUnicodePropertiesOption),
-                         table.name,
-                         Schema::countsChanges(table)});
-        }
-        return list;
-    }();
-    QStringList tables;
-    for (const Named &name : names) {
-        if (!name.word.match(sql).hasMatch())
-            continue;
-        if (!name.counted) {
-            tables.clear();
-            break;
-        }
-        tables << name.table;
-    }
-    if (m_countedTables.size() >= KeptStatements)
-        m_countedTables.clear();
-    return *m_countedTables.insert(sql, tables);
-}
-
-std::pair<qint64, qint64>
-Database::changeMark(const QStringList &tables, CountReads reads, const QString &counted)
-{
-    if (!tables.isEmpty()) {
-        QStringList placeholders;
-        QVariantMap names;
-        for (int i = 0; i < tables.size(); ++i) {
-            placeholders << QStringLiteral(":t%1").arg(i);
-            const bool keys = reads == CountReads::KeysOnly
-                              || (reads == CountReads::CountedKeysOnly
-                                  && tables.at(i).compare(counted, Qt::CaseInsensitive) == 0);
-            names.insert(placeholders.last(),
-                         keys ? Schema::keyChangesName(tables.at(i)) : tables.at(i));
-        }
-        SqlQuery mark(
-            *this,
-            QStringLiteral("select sum(changes), count(*) from %1 where tablename in (%2)")
-                .arg(Schema::changesTable(), placeholders.join(QLatin1Char(','))));
-        mark.bind(names).exec();
-        mark.next();
-        // Every table's row is there (the schema's triggers keep them): the sum of their counts
-        // changes with any change of them, committed or this connection's own.
-        if (mark.value(1).toLongLong() == tables.size())
-            return {mark.value(0).toLongLong(), -1};
-    }
-    SqlQuery mark(*this,
-                  QStringLiteral("select data_version, total_changes() from pragma_data_version"));
-    mark.exec();
-    mark.next();
-    return {mark.value(0).toLongLong(), mark.value(1).toLongLong()};
 }
 
 // Switching a new file to WAL needs it alone for a moment; SQLite answers "database is locked"
@@ -669,6 +483,7 @@ void Database::exec(const QString &sql)
     QSqlQuery query(handle());
     if (!query.exec(sql))
         statementFailed(errorText(query.lastError()), query.lastError().nativeErrorCode());
+    statementRan(sql);
 }
 
 void Database::execTransactionStatement(const QString &sql)

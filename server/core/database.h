@@ -9,9 +9,12 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+
+struct sqlite3;
 
 namespace Server {
 
@@ -27,6 +30,7 @@ public:
         , m_code(code)
     {}
     QString text() const { return QString::fromStdString(what()); }
+    const QString &code() const { return m_code; }
     // PostgreSQL chose this transaction to end a deadlock between concurrent writers.
     bool isDeadlock() const { return m_code == QLatin1String("40P01"); }
     // SQLite: another connection holds the lock this statement needs (SQLITE_BUSY, SQLITE_LOCKED).
@@ -65,6 +69,11 @@ struct ConnectionInfo
     QString password;
 
     static ConnectionInfo parse(const QString &connectionString);
+    // PostgreSQL: the server, database and account, which name the database within the process.
+    QString databaseKey() const
+    {
+        return QStringLiteral("%1:%2/%3/%4").arg(host).arg(port).arg(database, user);
+    }
     // Value of one key (case ignored), without the "=": empty when the key is absent.
     static QString value(const QString &connectionString, const QString &key);
 };
@@ -160,6 +169,12 @@ public:
     // transaction, until the transaction ends.
     void transactionBegun();
     void transactionEnded();
+    // transactionEnded() after a COMMIT: on PostgreSQL the tables the transaction changed
+    // count as changed for the process at once (ChangeListener), before their notifications.
+    void transactionCommitted();
+    // Called after each statement that ran: a write outside a transaction (committed by itself)
+    // is taken as transactionCommitted() takes a transaction's.
+    void statementRan(QStringView sql);
     bool transactionFailed() const { return m_writeState.failed; }
     void savepoint(const QString &name);
     void releaseSavepoint(const QString &name);
@@ -182,22 +197,35 @@ public:
     void withoutParallelWorkers(const std::function<void()> &body);
 
     // The row count of a list (countSql counts its rows), kept for the next page of the same list
-    // while it cannot have changed. SQLite only: while no table it reads has changed (their counts
+    // while it cannot have changed. SQLite: while no table it reads has changed (their counts
     // of changes), or, for a list that reads a table whose changes are not counted, while no
     // connection has committed a change (data_version) and this one has changed no row
-    // (total_changes); PostgreSQL counts anew, without parallel workers.
-    // A count taken outside a write transaction under counts of changes is kept for every
-    // connection of the process to the same file; a search's count (a value bound) only for the
-    // owner that counted it (setCountOwner()).
+    // (total_changes). PostgreSQL: while no table it reads has been notified as changed
+    // (ChangeListener) nor changed by a commit of this process; it counts without parallel
+    // workers, and counts anew while nothing listens and for a list that reads a table whose
+    // changes are not notified.
+    // A count taken outside a write transaction under counts of changes or notifications is kept
+    // for every connection of the process to the same database; a search's count (a value bound)
+    // only for the owner that counted it (setCountOwner()).
     // A count that reads only its tables' keys (Schema::keyChangeColumns) is kept while none of
     // them changes (Schema::keyChangesName); on PostgreSQL it merges their indexes instead of
     // hashing one table's keys. A count that reads only the keys of the table it counts ("select
     // count(*) from H as ...") and any column of the others is kept while neither H's keys nor
     // the others change.
     enum class CountReads { AnyColumn, KeysOnly, CountedKeysOnly };
+    // What a count's value rests on where another statement of the same count shows it better
+    // than countSql: the tables that statement names and what it reads (on PostgreSQL the shape
+    // SQLite counts the list by, which reads keys alone where the list's rows depend on nothing
+    // else). Empty: countSql and its reads.
+    struct CountBasis
+    {
+        QString sql;
+        CountReads reads; // AnyColumn when value-initialised
+    };
     qint64 listCount(const QString &countSql,
                      const QVariantMap &values,
-                     CountReads reads = CountReads::AnyColumn);
+                     CountReads reads = CountReads::AnyColumn,
+                     const CountBasis &basis = {});
     // Whose searches' counts the connection keeps and finds now: by default the connection's
     // own, a session's while the session holds it (a session on SQLite has another connection of
     // the pool at each call). The owners come from newCountOwner().
@@ -211,6 +239,10 @@ public:
 
 private:
     void enableWal();
+    // The SQLite handle under db; null on other databases.
+    static sqlite3 *nativeSqlite(const QSqlDatabase &db);
+    // The running program's name, kept to the characters a connection option takes unquoted.
+    static QString applicationName();
 
     ConnectionInfo m_info;
     QString m_name;
@@ -235,11 +267,25 @@ private:
     // The tables of the schema that sql names, each of which counts its changes; empty when it
     // names one that does not.
     const QStringList &countedTables(const QString &sql);
+    // The names of the changes of tables that a count that reads them as reads says relies on
+    // (counted: the table it counts).
+    static QStringList
+    changeNames(const QStringList &tables, CountReads reads, const QString &counted);
     std::pair<qint64, qint64>
     changeMark(const QStringList &tables, CountReads reads, const QString &counted);
+    // The mark a count of countSql is kept with; none when it is not kept.
+    std::optional<std::pair<qint64, qint64>>
+    countMark(const QString &countSql, CountReads reads, const CountBasis &basis);
+    qint64 postgresCount(const QString &countSql, const QVariantMap &values, CountReads reads);
+    // PostgreSQL: marks the tables this connection's committed writes changed (the notice
+    // triggers note them in the session) as changed for the process; false when they cannot be
+    // read.
+    bool takeOwnChanges();
     QHash<QString, QStringList> m_countedTables;
     QList<KeptCount> m_counts; // newest last
     quint64 m_countOwner = 0;
+    QString m_sharedDatabase;      // PostgreSQL: ConnectionInfo::databaseKey()
+    bool m_noticesMissing = false; // PostgreSQL: takeOwnChanges() found no function
     bool m_offsetPaging = false;
     bool m_bytewiseCollation = false;
     WriteState m_writeState;

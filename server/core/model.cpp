@@ -396,9 +396,16 @@ void Model::openList(const Params &params,
             QVariantMap countValues = values;
             CountStatement statement{FullText::countStatement(filtered, countValues, limit)};
             limited = !statement.sql.isEmpty();
-            if (!limited)
+            Database::CountBasis basis;
+            if (!limited) {
                 statement = countStatementOf(filtered, db().isSQLite());
-            counted = db().listCount(statement.sql, countValues, statement.reads);
+                // PostgreSQL's count is kept by what SQLite's count of the list reads.
+                if (db().isPostgres()) {
+                    const CountStatement shape = countStatementOf(filtered, true);
+                    basis = {shape.sql, shape.reads};
+                }
+            }
+            counted = db().listCount(statement.sql, countValues, statement.reads, basis);
         }
         return *counted;
     };

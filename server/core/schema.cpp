@@ -46,11 +46,7 @@ TrigramRefusals &trigramRefusals()
 
 QString databaseKey(const Database &db)
 {
-    const ConnectionInfo &info = db.info();
-    return QStringLiteral("%1:%2/%3/%4")
-        .arg(info.host)
-        .arg(info.port)
-        .arg(info.database, info.user);
+    return db.info().databaseKey();
 }
 
 bool trigramsRefused(const Database &db)
@@ -195,7 +191,12 @@ Shape Shape::read(Database &db)
                                                       "WHERE schemaname=current_schema() "
                                                       "UNION SELECT p.proname FROM pg_proc p "
                                                       "JOIN pg_namespace n ON n.oid=p.pronamespace "
-                                                      "WHERE n.nspname=current_schema()")
+                                                      "WHERE n.nspname=current_schema() "
+                                                      "UNION SELECT t.tgname FROM pg_trigger t "
+                                                      "JOIN pg_class c ON c.oid=t.tgrelid "
+                                                      "JOIN pg_namespace n ON n.oid=c.relnamespace "
+                                                      "WHERE n.nspname=current_schema() "
+                                                      "AND NOT t.tgisinternal")
                                      : QStringLiteral("SELECT name FROM sqlite_master"));
     objects.exec();
     while (objects.next())
@@ -274,11 +275,11 @@ struct Companion
 };
 
 // The indexes; on PostgreSQL the trigram indexes of searched columns where the extension is
-// there or can be created, and their indexes of pairs with the functions these rest on; on
-// SQLite the full-text
-// tables of searched columns (trigrams and pairs) with their triggers, the triggers that count
-// each table's changes, and the triggers that round numeric columns to their scale as
-// PostgreSQL's numeric(p,s) does on every write.
+// there or can be created, and their indexes of pairs with the functions these rest on, and the
+// triggers that notify each table's changes with their functions; on SQLite the full-text tables
+// of searched columns (trigrams and pairs) with their triggers, the triggers that count each
+// table's changes, and the triggers that round numeric columns to their scale as PostgreSQL's
+// numeric(p,s) does on every write.
 QList<Companion> companions(const Database &db, const Shape &shape)
 {
     QList<Companion> list;
@@ -300,6 +301,18 @@ QList<Companion> companions(const Database &db, const Shape &shape)
         for (const IndexDef &index : pairIndexes())
             list.append(
                 {index.table, index.columns, {index.name()}, {index.createSql()}, false, true});
+    }
+    if (db.isPostgres()) {
+        list.append(
+            Companion{{}, {}, {noticeFunction(), takenChangesFunction()}, noticeFunctionsSql()});
+        for (const TableDef &t : tables()) {
+            if (!countsChanges(t))
+                continue;
+            const QStringList names = noticeTriggerNames(t);
+            const QStringList sql = noticeTriggerSql(t);
+            list.append({t.name, {t.columns.constFirst().name}, {names.at(0)}, {sql.at(0)}});
+            list.append({t.name, keyChangeColumns(t), {names.at(1)}, {sql.at(1)}});
+        }
     }
     if (!db.isSQLite())
         return list;

@@ -192,6 +192,16 @@ QString keyChangesName(const QString &table);
 QStringList keyChangeColumns(const TableDef &table);
 QStringList keyChangeTriggerNames(const TableDef &table);
 QStringList keyChangeTriggerSql(const TableDef &table);
+// PostgreSQL: statement triggers on each such table that notify ChangeListener::changesChannel()
+// with the table's name, and with its keyChangesName for inserts, deletes and updates of its
+// keyChangeColumns, and add the name to the session's changed names, which the functions that
+// follow keep and hand over (Database takes them after a commit of its own).
+const QString &noticeFunction();
+const QString &takenChangesFunction();
+QStringList noticeFunctionsSql();
+// The trigger of any change, then that of changes of keys.
+QStringList noticeTriggerNames(const TableDef &table);
+QStringList noticeTriggerSql(const TableDef &table);
 
 struct RightDef
 {

@@ -1,3 +1,4 @@
+#include "changelistener.h"
 #include "schemadefs.h"
 
 namespace Server {
@@ -425,6 +426,58 @@ QStringList keyChangeTriggerSql(const TableDef &table)
 {
     return countingTriggerSql(
         table, keyChangeTriggerNames(table), keyChangesName(table.name), keyChangeColumns(table));
+}
+
+const QString &noticeFunction()
+{
+    static const QString name = QStringLiteral("table_changed");
+    return name;
+}
+
+const QString &takenChangesFunction()
+{
+    static const QString name = QStringLiteral("table_changes_taken");
+    return name;
+}
+
+QStringList noticeFunctionsSql()
+{
+    // The names a session has changed are kept in a setting of the session, each between line
+    // feeds: a rollback takes the setting back with the changes.
+    const QString setting = QStringLiteral("'tintora.changed'");
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$"
+                           "DECLARE c text := coalesce(current_setting(%2, true), ''); "
+                           "n text := E'\\n'||TG_ARGV[0]||E'\\n'; "
+                           "BEGIN PERFORM pg_notify('%3', TG_ARGV[0]); "
+                           "IF strpos(c, n) = 0 THEN PERFORM set_config(%2, c||n, false); END IF; "
+                           "RETURN NULL; END$$")
+                .arg(noticeFunction(), setting, ChangeListener::changesChannel()),
+            QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS text LANGUAGE plpgsql AS $$"
+                           "DECLARE c text := current_setting(%2, true); "
+                           "BEGIN IF c <> '' THEN PERFORM set_config(%2, '', false); END IF; "
+                           "RETURN c; END$$")
+                .arg(takenChangesFunction(), setting)};
+}
+
+QStringList noticeTriggerNames(const TableDef &table)
+{
+    return {table.name + QStringLiteral("_notify"), table.name + QStringLiteral("_keys_notify")};
+}
+
+QStringList noticeTriggerSql(const TableDef &table)
+{
+    const QString create = QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE%2 OR DELETE OR "
+                                          "TRUNCATE ON %3 FOR EACH STATEMENT EXECUTE FUNCTION "
+                                          "%4('%5')");
+    const QStringList names = noticeTriggerNames(table);
+    // A table without keys counts every update as one of its keys, as on SQLite.
+    const QStringList keys = keyChangeColumns(table);
+    return {create.arg(names.at(0), QString(), table.name, noticeFunction(), table.name),
+            create.arg(names.at(1),
+                       keys.isEmpty() ? QString() : QStringLiteral(" OF ") + keys.join(u','),
+                       table.name,
+                       noticeFunction(),
+                       keyChangesName(table.name))};
 }
 
 } // namespace Schema

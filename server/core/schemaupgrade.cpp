@@ -316,6 +316,10 @@ void widenTable(Database &db, const Shape &shape, const TableDef &t)
         rebuildSQLiteTable(db, shape, t);
         return;
     }
+    // PostgreSQL alters no column that a trigger names (the notice of key changes); the step of
+    // the indexes makes them again.
+    for (const QString &trigger : noticeTriggerNames(t))
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(trigger, t.name));
     for (const ColumnDef &c : t.columns) {
         if (needsWidening(shape, t, c)) {
             db.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE varchar(%3)")

@@ -106,6 +106,7 @@ SqlQuery &SqlQuery::exec()
         const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
         m_db.statementFailed(text.trimmed(), error.nativeErrorCode());
     }
+    m_db.statementRan(m_sql);
     return *this;
 }
 

@@ -76,7 +76,7 @@ void Transaction::commit()
         m_db.releaseSavepoint(m_savepoint);
     } else if (!m_db.writeState().scoped) {
         m_db.execTransactionStatement(QStringLiteral("COMMIT"));
-        m_db.transactionEnded();
+        m_db.transactionCommitted();
     }
     m_open = false;
 }
@@ -215,7 +215,7 @@ void OperationScope::finish()
         m_db.transactionEnded();
         throw;
     }
-    m_db.transactionEnded();
+    m_db.transactionCommitted();
 }
 
 void inRetriedTransaction(Database &db, const std::function<void()> &body)

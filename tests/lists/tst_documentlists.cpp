@@ -1,3 +1,4 @@
+#include "changelistener.h"
 #include "documentlists.h"
 #include "loggedinfixture.h"
 #include "plannerstatistics.h"
@@ -428,38 +429,65 @@ private slots:
 
     void lastPageKeepsItsCount_data()
     {
+        TestDatabases::addColumn();
         QTest::addColumn<QString>("name");
         // SQLite's instructions that the last page may run.
         QTest::addColumn<int>("instructions");
-        QTest::newRow("production orders") << u"production orders"_s << Documents / 2;
-        QTest::newRow("production write-offs") << u"production write-offs"_s << Documents / 2;
-        QTest::newRow("transfers") << u"transfers"_s << Documents / 2;
-        QTest::newRow("write-offs") << u"write-offs"_s << Documents / 2;
-        // Premix making joins its premix's composition and the composition's items (a walk of
-        // the items' index of codes for the page, 6,200 instructions; its count 101,500).
-        QTest::newRow("premix making") << u"premix making"_s << Documents;
+        for (const QString &kind : TestDatabases::kinds()) {
+            TestDatabases::newRow(kind, "production orders")
+                << u"production orders"_s << Documents / 2;
+            TestDatabases::newRow(kind, "production write-offs")
+                << u"production write-offs"_s << Documents / 2;
+            TestDatabases::newRow(kind, "transfers") << u"transfers"_s << Documents / 2;
+            TestDatabases::newRow(kind, "write-offs") << u"write-offs"_s << Documents / 2;
+            // Premix making joins its premix's composition and the composition's items (a walk
+            // of the items' index of codes for the page, 6,200 instructions; its count 101,500).
+            TestDatabases::newRow(kind, "premix making") << u"premix making"_s << Documents;
+            // Deliveries, joined to their customer by its key (those without a known customer
+            // last on PostgreSQL).
+            TestDatabases::newRow(kind, "deliveries") << u"deliveries"_s << Documents / 2;
+        }
     }
-    // On SQLite the unsearched count of production orders, joined to their formula and their
-    // customer, of production write-offs, a list of their headers alone, and of transfers and
-    // stock write-offs, which list only documents with a line of a known item, and of premix
-    // making, joined to its premix's composition and the composition's items, is kept while no
-    // key of theirs (nor any line, item or other table joined) changes, as that of a list of one
-    // party is: the last
-    // page after another user changed a document's remark reads that page alone (it counted
-    // every document again, the orders with their formula and customer, the transfers each with
-    // its line and item).
+    // The unsearched count of production orders, joined to their formula and their customer, of
+    // production write-offs, a list of their headers alone, and of transfers and stock
+    // write-offs, which list only documents with a line of a known item, and of premix making,
+    // joined to its premix's composition and the composition's items, is kept while no key of
+    // theirs (nor any line, item or other table joined) changes, as that of a list of one party
+    // is: the last page after another user changed a document's remark reads that page alone (on
+    // SQLite it counted every document again, the orders with their formula and customer, the
+    // transfers each with its line and item; on PostgreSQL every last page counted anew). On
+    // PostgreSQL counts are kept once the process listens to the tables' notifications.
     void lastPageKeepsItsCount()
     {
+        QFETCH(QString, connection);
         QFETCH(QString, name);
         QFETCH(int, instructions);
         const DocumentLists::List *list = listNamed(name);
         QVERIFY(list);
-        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        LoggedInFixture f(connection);
         fill(f, *list);
         constexpr int PastTheEnd = 100000000;
-        instructionsOf(f, *list, "%", PastTheEnd);
+        const bool postgres = f.db().isPostgres();
+        const auto countsOfPage = [&] {
+            ranStatements().clear();
+            SqlQuery::setObserver(recordStatement);
+            pageOf(f, *list, "%", PastTheEnd);
+            SqlQuery::setObserver(nullptr);
+            return ranStatements().filter(QRegularExpression(u"^select count\\("_s)).size();
+        };
+        QVERIFY(countsOfPage() > 0);
+        if (postgres)
+            QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        countsOfPage();
         f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
                                                                                   list->number));
+        if (postgres) {
+            QCOMPARE(countsOfPage(), 0);
+            // Still so once the update's notification has come.
+            QTest::qWait(200);
+            QCOMPARE(countsOfPage(), 0);
+            return;
+        }
         const qint64 run = instructionsOf(f, *list, "%", PastTheEnd);
         QVERIFY2(run < instructions, qPrintable(u"%1 instructions"_s.arg(run)));
     }
@@ -692,6 +720,19 @@ private:
         f.session->releaseConnection();
     }
 
+    // The page at recNo of the list searched for key, its filters given party.
+    static Common::DataPacket pageOf(LoggedInFixture &f,
+                                     const DocumentLists::List &list,
+                                     const QString &key,
+                                     int recNo,
+                                     const QString &party = u"%"_s)
+    {
+        ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+        for (const QString &filter : list.filters)
+            values.append({filter, party});
+        return f.list(list.function, Common::Protocol::Op::List, values);
+    }
+
     // The instructions SQLite runs for the page at recNo of the list searched for key (its filters
     // given party), the page's rows, and the pages SQLite read from the file for it (its cache's
     // misses).
@@ -703,9 +744,6 @@ private:
                                  qint64 *misses = nullptr,
                                  const QString &party = u"%"_s)
     {
-        ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
-        for (const QString &filter : list.filters)
-            values.append({filter, party});
         // The call runs on the connection the session holds now.
         sqlite3 *handle
             = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
@@ -722,7 +760,7 @@ private:
         int missed = 0;
         int highest = 0;
         sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 1);
-        const Common::DataPacket page = f.list(list.function, Common::Protocol::Op::List, values);
+        const Common::DataPacket page = pageOf(f, list, key, recNo, party);
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
         sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 0);
         if (misses)
