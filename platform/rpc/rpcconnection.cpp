@@ -198,30 +198,9 @@ void RpcConnection::endSession()
     m_busy = false;
 }
 
-// A frame goes straight to the socket when nothing waits before it in Qt's buffer: Qt's own write
-// copies it into that buffer and turns the socket's write notification on and off around it,
-// which in the GLib event loop signals the thread's loop twice, a loop turn and four system calls
-// more per reply. What the kernel does not take at once (a long reply to a slow reader) goes
-// through Qt, which writes it as the peer reads and reports a failure as usual.
 void RpcConnection::send(const QByteArray &frame)
 {
-    qsizetype sent = 0;
-    if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
-        const auto descriptor = int(m_socket->socketDescriptor());
-        while (sent < frame.size()) {
-            const ssize_t written = ::send(descriptor,
-                                           frame.constData() + sent,
-                                           size_t(frame.size() - sent),
-                                           MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (written > 0)
-                sent += written;
-            else if (written == 0 || errno != EINTR)
-                break;
-        }
-    }
-    if (sent == frame.size())
-        return;
-    m_socket->write(sent == 0 ? frame : frame.sliced(sent));
+    writeFrame(*m_socket, frame);
     m_socket->flush();
 }
 

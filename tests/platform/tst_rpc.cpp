@@ -653,6 +653,12 @@ void TestRpc::clientRoundTrip()
     QByteArray fetched;
     QVERIFY(client.getAttachment(QStringLiteral("a.bin"), fetched));
     QCOMPARE(fetched, bytes);
+    // Longer than the socket takes at once, each way.
+    QVERIFY(client.process(QStringLiteral("login"), result));
+    const QByteArray large(12 * 1024 * 1024, 'y');
+    QVERIFY(client.sendAttachment(QStringLiteral("large.bin"), large));
+    QVERIFY(client.getAttachment(QStringLiteral("large.bin"), fetched));
+    QVERIFY(fetched == large);
     QByteArray kept("caller's bytes");
     QVERIFY(!client.getAttachment(QStringLiteral("missing.bin"), kept));
     QCOMPARE(kept, QByteArray("caller's bytes"));
