@@ -5,6 +5,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace Common {
 
@@ -14,6 +17,66 @@ using FieldType = DataPacket::FieldType;
 
 // Characters of text a sink is given at a time (about 64 KiB).
 constexpr qsizetype PieceSize = 32 * 1024;
+
+// The text of a packet up to the start tag of ROWDATA, left open as the XML writer leaves it, and
+// the attribute names of the fields in the rows. A list answers page after page under the same
+// fields, so each thread keeps the last head it wrote: writing it with the XML writer cost as
+// much as writing a page's 24 rows.
+struct Head
+{
+    QList<DataPacket::Field> fields;
+    QList<int> changeLog;
+    QString text;
+    QStringList attributes;
+};
+
+bool sameFields(const QList<DataPacket::Field> &a, const QList<DataPacket::Field> &b)
+{
+    return std::equal(a.cbegin(),
+                      a.cend(),
+                      b.cbegin(),
+                      b.cend(),
+                      [](const DataPacket::Field &x, const DataPacket::Field &y) {
+                          return x.type == y.type && x.width == y.width && x.name == y.name;
+                      });
+}
+
+const Head &headOf(const QList<DataPacket::Field> &fields, const QList<int> &changeLog)
+{
+    thread_local Head last;
+    if (!last.text.isEmpty() && last.changeLog == changeLog && sameFields(last.fields, fields))
+        return last;
+    Head head{fields, changeLog, QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>"), {}};
+    QXmlStreamWriter w(&head.text);
+    w.writeStartElement(QStringLiteral("DATAPACKET"));
+    w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
+    w.writeStartElement(QStringLiteral("METADATA"));
+    w.writeStartElement(QStringLiteral("FIELDS"));
+    for (const DataPacket::Field &field : fields) {
+        head.attributes.append(DataPacket::attributeName(field.name));
+        w.writeStartElement(QStringLiteral("FIELD"));
+        XmlText::writeAttribute(w, QStringLiteral("attrname"), field.name);
+        w.writeAttribute(QStringLiteral("fieldtype"), DataPacket::typeName(field.type));
+        if (field.type == FieldType::String)
+            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(field.width));
+        if (field.type == FieldType::Blob)
+            w.writeAttribute(QStringLiteral("SUBTYPE"), QStringLiteral("Binary"));
+        w.writeEndElement();
+    }
+    w.writeEndElement(); // FIELDS
+    w.writeStartElement(QStringLiteral("PARAMS"));
+    if (!changeLog.isEmpty()) {
+        QStringList numbers;
+        for (int n : changeLog)
+            numbers.append(QString::number(n));
+        w.writeAttribute(QStringLiteral("CHANGE_LOG"), numbers.join(QLatin1Char(' ')));
+    }
+    w.writeEndElement(); // PARAMS
+    w.writeEndElement(); // METADATA
+    w.writeStartElement(QStringLiteral("ROWDATA"));
+    last = std::move(head);
+    return last;
+}
 
 } // namespace
 
@@ -46,34 +109,9 @@ DataPacketWriter::DataPacketWriter(const QList<DataPacket::Field> &fields,
     : m_fields(fields)
     , m_sink(std::move(sink))
 {
-    m_text = QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>");
-    QXmlStreamWriter &w = m_xml;
-    w.writeStartElement(QStringLiteral("DATAPACKET"));
-    w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
-    w.writeStartElement(QStringLiteral("METADATA"));
-    w.writeStartElement(QStringLiteral("FIELDS"));
-    for (const DataPacket::Field &field : m_fields) {
-        m_attributes.append(DataPacket::attributeName(field.name));
-        w.writeStartElement(QStringLiteral("FIELD"));
-        XmlText::writeAttribute(w, QStringLiteral("attrname"), field.name);
-        w.writeAttribute(QStringLiteral("fieldtype"), DataPacket::typeName(field.type));
-        if (field.type == FieldType::String)
-            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(field.width));
-        if (field.type == FieldType::Blob)
-            w.writeAttribute(QStringLiteral("SUBTYPE"), QStringLiteral("Binary"));
-        w.writeEndElement();
-    }
-    w.writeEndElement(); // FIELDS
-    w.writeStartElement(QStringLiteral("PARAMS"));
-    if (!changeLog.isEmpty()) {
-        QStringList numbers;
-        for (int n : changeLog)
-            numbers.append(QString::number(n));
-        w.writeAttribute(QStringLiteral("CHANGE_LOG"), numbers.join(QLatin1Char(' ')));
-    }
-    w.writeEndElement(); // PARAMS
-    w.writeEndElement(); // METADATA
-    w.writeStartElement(QStringLiteral("ROWDATA"));
+    const Head &head = headOf(fields, changeLog);
+    m_text = head.text;
+    m_attributes = head.attributes;
 }
 
 void DataPacketWriter::writeRow(const QVariantList &values, int state)
@@ -89,10 +127,10 @@ void DataPacketWriter::writeRow(const QVariantList &values, int state)
 
 void DataPacketWriter::beginRow(int state)
 {
-    // The rows are written by hand, as the XML writer writes them; it only ends the start tag of
-    // ROWDATA before the first (without rows the element stays empty: <ROWDATA/>).
+    // The rows are written by hand, as the XML writer writes them: the start tag of ROWDATA ends
+    // before the first (without rows the element stays empty: <ROWDATA/>).
     if (!m_hasRows) {
-        m_xml.writeCharacters(QString());
+        m_text += QLatin1Char('>');
         m_hasRows = true;
     }
     m_text += QStringView(u"<ROW");
@@ -114,8 +152,7 @@ void DataPacketWriter::endRow()
 
 QString DataPacketWriter::finish()
 {
-    m_xml.writeEndElement(); // ROWDATA
-    m_xml.writeEndElement(); // DATAPACKET
+    m_text += m_hasRows ? QStringView(u"</ROWDATA></DATAPACKET>") : QStringView(u"/></DATAPACKET>");
     if (m_sink)
         flush();
     return std::exchange(m_text, QString());

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringView>
-#include <QXmlStreamWriter>
 
 #include <functional>
 
@@ -48,7 +47,6 @@ private:
     QStringList m_attributes;
     Sink m_sink;
     QString m_text;
-    QXmlStreamWriter m_xml{&m_text};
     bool m_hasRows = false;
 };
 

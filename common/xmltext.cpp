@@ -2,6 +2,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <cstring>
+
 namespace Common {
 
 namespace {
@@ -23,47 +25,56 @@ bool isNameChar(char32_t c)
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+// What stands for a character in escaped text: null for a character kept as it is, else its
+// reference, empty for a character left out.
+const char *referenceOf(char16_t c, bool attribute)
+{
+    if ((c >= 0x20 && c < 0xFFFE && c != '<' && c != '>' && c != '&' && c != '"')
+        || (!attribute && (c == '\t' || c == '\n')))
+        return nullptr;
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '"':
+        return "&quot;";
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    default:
+        return ""; // not allowed in XML: the writer leaves it out too
+    }
+}
+
 // Appends text as the XML writer escapes it: <, >, &, " and CR as references, tab and LF too in
 // an attribute value (in text content they stay as they are); other control characters, U+FFFE
-// and U+FFFF left out.
+// and U+FFFF left out. The length is counted first and the text written into room made once: a
+// page's packet escaped as the text of a reply has a reference every few characters.
 void appendEscaped(QString &out, QStringView text, bool attribute)
 {
-    qsizetype plain = 0; // start of the characters not yet appended
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const bool kept = (c >= 0x20 && c < 0xFFFE && c != '<' && c != '>' && c != '&' && c != '"')
-                          || (!attribute && (c == '\t' || c == '\n'));
-        if (kept)
-            continue;
-        out += text.mid(plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\t':
-            out += QLatin1String("&#9;");
-            break;
-        case '\n':
-            out += QLatin1String("&#10;");
-            break;
-        case '\r':
-            out += QLatin1String("&#13;");
-            break;
-        default:
-            break; // not allowed in XML: the writer leaves it out too
-        }
+    qsizetype size = 0;
+    for (const QChar c : text) {
+        const char *reference = referenceOf(c.unicode(), attribute);
+        size += reference ? qsizetype(std::strlen(reference)) : 1;
     }
-    out += text.mid(plain);
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char16_t *next = reinterpret_cast<char16_t *>(out.data()) + start;
+    for (const QChar c : text) {
+        const char *reference = referenceOf(c.unicode(), attribute);
+        if (!reference) {
+            *next++ = c.unicode();
+            continue;
+        }
+        while (*reference)
+            *next++ = char16_t(*reference++);
+    }
 }
 
 } // namespace

@@ -387,7 +387,7 @@ qint64 RpcClient::send(Method method, const QJsonObject &params)
                            .arg(frameBodySize(frame))
                            .arg(MaxFrameSize));
     }
-    m_socket->write(frame);
+    writeFrame(*m_socket, frame);
     return id;
 }
 

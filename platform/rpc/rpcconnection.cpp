@@ -6,7 +6,9 @@
 
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <exception>
+#include <sys/socket.h>
 #include <utility>
 
 using namespace Common;
@@ -198,7 +200,7 @@ void RpcConnection::endSession()
 
 void RpcConnection::send(const QByteArray &frame)
 {
-    m_socket->write(frame);
+    writeFrame(*m_socket, frame);
     m_socket->flush();
 }
 

@@ -33,7 +33,9 @@ bool ConnectionPool::pools(const QString &connectionString)
 
 qsizetype ConnectionPool::maxIdle()
 {
-    return std::max(4, QThread::idealThreadCount()) + 4;
+    // Asked at every call's end: the count of cores is a system call each time.
+    static const qsizetype max = std::max(4, QThread::idealThreadCount()) + 4;
+    return max;
 }
 
 std::unique_ptr<Database> ConnectionPool::take(const QString &connectionString)

@@ -547,6 +547,13 @@ void DataPacketTest::textAsTheXmlWriterWritesIt_data()
     DataPacket empty;
     empty.addField(QStringLiteral("名称"), FT::String, 8);
     QTest::newRow("no rows") << empty;
+    // The names of the packet before, with another width and another type: heads of their own.
+    DataPacket wider;
+    wider.addField(QStringLiteral("名称"), FT::String, 9);
+    QTest::newRow("no rows, a wider field") << wider;
+    DataPacket retyped;
+    retyped.addField(QStringLiteral("名称"), FT::Int32);
+    QTest::newRow("no rows, another type") << retyped;
 
     // Every UTF-16 code unit in a value, markup and control characters among them, and a pair.
     DataPacket all;

@@ -83,6 +83,10 @@ public:
             throw std::runtime_error("数据库连接失败: boom");
         if (params.startsWith(QLatin1String("sleep:")))
             QThread::msleep(params.mid(6).toULong());
+        if (params.startsWith(QLatin1String("long:"))) {
+            result = QString(params.mid(5).toInt(), QLatin1Char('x'));
+            return true;
+        }
         if (params == QLatin1String("whoami")) {
             result = QStringLiteral("%1@%2").arg(m_number).arg(quintptr(QThread::currentThread()));
             return true;
@@ -186,6 +190,7 @@ private slots:
     void otherBodiesAreReadAsJson_data();
     void otherBodiesAreReadAsJson();
     void framingOverSocket();
+    void longReplyToASlowReader();
     void frameHeaderRefusals();
     void wireErrors_data();
     void wireErrors();
@@ -599,6 +604,32 @@ void TestRpc::methodsByNameAndId()
     QCOMPARE(m_log->calls, QStringList{call});
 }
 
+// A reply longer than the socket takes at once, to a peer that reads it late: the kernel takes
+// its start and the rest waits in the connection until the peer reads, whole and in order, with
+// the reply of a call sent behind it after it.
+void TestRpc::longReplyToASlowReader()
+{
+    startServer();
+    RawPeer peer;
+    QVERIFY(peer.open(m_server->port()));
+    QVERIFY(peer.call(1, "Connect", kConnectParams).contains("result"));
+    QVERIFY(peer.call(2, "Process", QJsonObject{{"Params", "login"}}).contains("result"));
+    constexpr int Length = 12 * 1024 * 1024;
+    peer.send(frame(callBody(
+                  3, "Process", QJsonObject{{"Params", QStringLiteral("long:%1").arg(Length)}}))
+              + frame(callBody(4, "Process", QJsonObject{{"Params", "after"}})));
+    QThread::msleep(300);
+    const QJsonObject first = peer.reply(20000);
+    QCOMPARE(first.value("id").toInt(), 3);
+    const QString text = first.value("result").toObject().value("sResult").toString();
+    QCOMPARE(text.size(), Length);
+    QVERIFY(text == QString(Length, QLatin1Char('x')));
+    const QJsonObject second = peer.reply();
+    QCOMPARE(second.value("id").toInt(), 4);
+    QCOMPARE(second.value("result").toObject().value("sResult").toString(),
+             QStringLiteral("echo:after"));
+}
+
 void TestRpc::clientRoundTrip()
 {
     startServer();
@@ -622,6 +653,12 @@ void TestRpc::clientRoundTrip()
     QByteArray fetched;
     QVERIFY(client.getAttachment(QStringLiteral("a.bin"), fetched));
     QCOMPARE(fetched, bytes);
+    // Longer than the socket takes at once, each way.
+    QVERIFY(client.process(QStringLiteral("login"), result));
+    const QByteArray large(12 * 1024 * 1024, 'y');
+    QVERIFY(client.sendAttachment(QStringLiteral("large.bin"), large));
+    QVERIFY(client.getAttachment(QStringLiteral("large.bin"), fetched));
+    QVERIFY(fetched == large);
     QByteArray kept("caller's bytes");
     QVERIFY(!client.getAttachment(QStringLiteral("missing.bin"), kept));
     QCOMPARE(kept, QByteArray("caller's bytes"));
