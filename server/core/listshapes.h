@@ -39,6 +39,8 @@ struct CountStatement
 
 // Whether each character of sql is outside quotes and brackets.
 QList<bool> topLevelOf(const QString &sql);
+// The place of the bracket that closes the one opened at open in sql; -1 when none does.
+qsizetype closingBracket(const QString &sql, qsizetype open);
 // The schema's definition of table, or null; whether column alone is table's primary key;
 // whether one of the schema's plain indexes of table begins with column.
 const Schema::TableDef *tableDefOf(const QString &table);
