@@ -2,6 +2,7 @@
 #include "documentlists.h"
 #include "loggedinfixture.h"
 #include "plannerstatistics.h"
+#include "sqliteinstructions.h"
 #include "testdatabase.h"
 
 #include <QRegularExpression>
@@ -745,29 +746,18 @@ private:
                                  const QString &party = u"%"_s)
     {
         // The call runs on the connection the session holds now.
-        sqlite3 *handle
-            = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
-        constexpr int Step = 100;
-        qint64 steps = 0;
-        sqlite3_progress_handler(
-            handle,
-            Step,
-            [](void *counted) {
-                ++*static_cast<qint64 *>(counted);
-                return 0;
-            },
-            &steps);
+        SqliteInstructions instructions(f.db().handle());
         int missed = 0;
         int highest = 0;
-        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 1);
+        sqlite3_db_status(instructions.handle(), SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 1);
         const Common::DataPacket page = pageOf(f, list, key, recNo, party);
-        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
-        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 0);
+        const qint64 run = instructions.stop();
+        sqlite3_db_status(instructions.handle(), SQLITE_DBSTATUS_CACHE_MISS, &missed, &highest, 0);
         if (misses)
             *misses = missed;
         if (rows)
             *rows = int(page.rows().size());
-        return steps * Step;
+        return run;
     }
 
     // The statements run while recordStatement() is the observer.

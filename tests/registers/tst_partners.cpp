@@ -4,6 +4,7 @@
 #include "registerfields.h"
 #include "registerfixture.h"
 #include "schemadefs.h"
+#include "sqliteinstructions.h"
 #include "testdatabase.h"
 #include "transaction.h"
 #include "transactionlockscope.h"
@@ -992,23 +993,12 @@ void TestPartners::searchOfACommonRunReadsFewOfItsRows()
     RegisterFixture f(TestDatabases::fresh(QStringLiteral("sqlite")));
     addCityNames(f, k);
     // The call runs on the connection the session holds now.
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(
-        f.session->database()->handle().driver()->handle().constData());
-    constexpr int Step = 100;
-    qint64 steps = 0;
-    sqlite3_progress_handler(
-        handle,
-        Step,
-        [](void *counted) {
-            ++*static_cast<qint64 *>(counted);
-            return 0;
-        },
-        &steps);
+    SqliteInstructions instructions(f.session->database()->handle());
     const DataPacket page = f.list(
         doc(k, 300001, {{Element::SearchKey, "%佛山100001%有限公%"}, {Element::RecordOffset, 0}}));
-    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    const qint64 run = instructions.stop();
     QCOMPARE(RegisterFixture::column(page, "名称"), QStringList{"佛山100001有限公司"});
-    QVERIFY2(steps * Step < 18000, qPrintable(QString::number(steps * Step)));
+    QVERIFY2(run < 18000, qPrintable(QString::number(run)));
 }
 
 void TestPartners::deepPagesOfTiedNamesPageAsLike()
