@@ -1,5 +1,6 @@
 #include "rpcclient.h"
 
+#include "framewriter.h"
 #include "rpcregistration.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #include "rpcconnection.h"
 
+#include "framewriter.h"
 #include "proxyheader.h"
 #include "rpcdispatch.h"
 #include "rpcworker.h"

@@ -1,11 +1,8 @@
 #include "rpcprotocol.h"
 
 #include <QJsonDocument>
-#include <QTcpSocket>
 
-#include <cerrno>
 #include <cstring>
-#include <sys/socket.h>
 
 namespace Rpc {
 
@@ -297,26 +294,6 @@ bool decodeResultFrame(const QByteArray &body, qint64 id, bool &ok, QString &tex
 qint64 frameBodySize(const QByteArray &frame)
 {
     return frame.size() - frame.indexOf(kHeaderEnd) - kHeaderEnd.size();
-}
-
-void writeFrame(QTcpSocket &socket, const QByteArray &frame)
-{
-    qsizetype sent = 0;
-    if (socket.bytesToWrite() == 0 && socket.state() == QAbstractSocket::ConnectedState) {
-        const auto descriptor = int(socket.socketDescriptor());
-        while (sent < frame.size()) {
-            const ssize_t written = ::send(descriptor,
-                                           frame.constData() + sent,
-                                           size_t(frame.size() - sent),
-                                           MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (written > 0)
-                sent += written;
-            else if (written == 0 || errno != EINTR)
-                break;
-        }
-    }
-    if (sent < frame.size())
-        socket.write(sent == 0 ? frame : frame.sliced(sent));
 }
 
 QJsonObject errorMessage(const QJsonValue &id, int code, const QString &text)

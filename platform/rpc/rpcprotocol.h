@@ -9,8 +9,6 @@
 #include <atomic>
 #include <optional>
 
-class QTcpSocket;
-
 namespace Rpc {
 
 // The wire contract of the application server's RPC transport.
@@ -79,13 +77,6 @@ QByteArray encodeResultFrame(const QJsonValue &id, bool ok, QStringView text);
 bool decodeResultFrame(const QByteArray &body, qint64 id, bool &ok, QString &text);
 // The body length of a frame that encodeFrame made.
 qint64 frameBodySize(const QByteArray &frame);
-// Writes a frame to a connected socket: straight to the system when nothing waits before it in
-// the socket's buffer, and what the system does not take at once into that buffer, which Qt
-// writes as the peer reads (and where a failure shows as usual). Qt's own write copies every frame
-// into its buffer and writes it from a later turn of the event loop or a wait for writing: a
-// system call or two more per call, and with the GLib event loop the socket's write notification
-// turned on and off, two more wake-ups of the thread's loop.
-void writeFrame(QTcpSocket &socket, const QByteArray &frame);
 QJsonObject errorMessage(const QJsonValue &id, int code, const QString &text);
 
 // Bytes reserved by the frames under way of several readers, on any threads.
