@@ -44,7 +44,10 @@ bool sameFields(const QList<DataPacket::Field> &a, const QList<DataPacket::Field
 const Head &headOf(const QList<DataPacket::Field> &fields, const QList<int> &changeLog)
 {
     thread_local Head last;
-    if (!last.text.isEmpty() && last.changeLog == changeLog && sameFields(last.fields, fields))
+    // QList's == hands memcmp the null data of an empty list, which UBSan refuses.
+    const bool sameLog = std::equal(
+        last.changeLog.cbegin(), last.changeLog.cend(), changeLog.cbegin(), changeLog.cend());
+    if (!last.text.isEmpty() && sameLog && sameFields(last.fields, fields))
         return last;
     Head head{fields, changeLog, QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>"), {}};
     QXmlStreamWriter w(&head.text);
