@@ -95,6 +95,42 @@ std::optional<bool> matchesFirstOf(const QString &filtered, bool sqlite)
     return united || (sqlite && setOfMatches(filtered).hasMatch());
 }
 
+namespace {
+
+// Whether filter passes only rows of H (under header) whose column c is a key of P: one of the
+// conditions it joins by "and", at any depth of brackets, takes c from P's keys ("a.c in (select
+// party.k as c from P as party where ...)", the parties found by their name, see namedParty).
+bool namesOnlyKnownParties(const QString &filter,
+                           const QString &header,
+                           const QString &column,
+                           const QString &table,
+                           const QString &key)
+{
+    QString text = filter.trimmed();
+    while (text.startsWith(u'(') && closingBracket(text, 0) == text.size() - 1)
+        text = text.mid(1, text.size() - 2).trimmed();
+    const QList<bool> topLevel = topLevelOf(text);
+    qsizetype from = 0;
+    QStringList parts;
+    for (qsizetype at = text.indexOf(u" and "); at >= 0; at = text.indexOf(u" and ", at + 1)) {
+        if (topLevel.at(at)) {
+            parts << text.mid(from, at - from);
+            from = at + 5;
+        }
+    }
+    if (!parts.isEmpty()) {
+        parts << text.mid(from);
+        return std::any_of(parts.cbegin(), parts.cend(), [&](const QString &part) {
+            return namesOnlyKnownParties(part, header, column, table, key);
+        });
+    }
+    const QString found = QStringLiteral("%1.%2 in (select party.%3 as %2 from %4 as party where ")
+                              .arg(header, column, key, table);
+    return text.startsWith(found) && closingBracket(text, found.indexOf(u'(')) == text.size() - 1;
+}
+
+} // namespace
+
 // The rows of a list "select ... from H as a inner join P as b on a.c=b.k inner join Q as c on
 // a.d=c.m ... where <filter>" of two parties or more, each met by its primary key, or of none,
 // whose filter names no party's column (nor groups or unites, but for a search's set of matches on
@@ -294,6 +330,11 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
     const bool keysOnly
         = comparesNothing(filter) && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(column, Qt::CaseInsensitive);
+    // A filter that takes c from the parties found tests P's keys itself: every row it passes
+    // would be looked up in P again.
+    if (namesOnlyKnownParties(filter, header, column, table, key))
+        return {QStringLiteral("select count(*) from %1 as %2 where %3")
+                    .arg(match.captured(1), header, filter)};
     // A set of matches drives the count: the unary + keeps the test of P's keys (every key of P)
     // from driving it instead.
     return {QStringLiteral("select count(*) from %1 as %2 where %7%2.%3 in (select %4 from %5) "

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // The statements of a list's pages and counts, made from the list's own statement: its order
 // reversed or left out, a document list's search split into its set of matches and each header's
 // test, the count that reads the fewest rows, and a deep page read as its keys first.
@@ -58,6 +60,11 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
 QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start);
 CountStatement countStatementOf(const QString &filtered, bool sqlite);
+// The count of filtered (a list's statement without its order) searched for a prefix of its
+// table's key that all but a few keys hold, on SQLite and under PostgreSQL's bytewise
+// collations; nullopt for any other list.
+std::optional<qint64>
+countByPrefixRange(Database &db, const QString &filtered, const QVariantMap &values);
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows);
 QString
 ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint64 &start, int rows);

@@ -396,6 +396,10 @@ void Model::openList(const Params &params,
             QVariantMap countValues = values;
             CountStatement statement{FullText::countStatement(filtered, countValues, limit)};
             limited = !statement.sql.isEmpty();
+            if (!limited)
+                counted = countByPrefixRange(db(), filtered, countValues);
+            if (counted)
+                return *counted;
             Database::CountBasis basis;
             if (!limited) {
                 statement = countStatementOf(filtered, db().isSQLite());

@@ -135,7 +135,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("recNo");
         // SQLite's instructions per document of the list that the page may run.
-        QTest::addColumn<int>("perDocument");
+        QTest::addColumn<double>("perDocument");
         // The value of the list's party filter.
         QTest::addColumn<QString>("party");
         // New searches of the lists that search their party's columns, first pages: a twentieth
@@ -144,7 +144,7 @@ private slots:
         const auto searches = [](const QString &name, const QStringList &keys) {
             for (const QString &key : keys)
                 QTest::addRow("%s, %s", qPrintable(name), qPrintable(key))
-                    << name << key << 0 << 10 << u"%"_s;
+                    << name << key << 0 << 10.0 << u"%"_s;
         };
         searches(u"purchase receipts"_s, {u"%佛山%"_s, u"%华123%"_s});
         for (const QString &name :
@@ -157,29 +157,41 @@ private slots:
         // Payments in their suppliers' order: pages of those without a known supplier (a 41st,
         // first on SQLite).
         QTest::newRow("supplier payments, first page")
-            << u"supplier payments"_s << "%" << 0 << 10 << u"%"_s;
+            << u"supplier payments"_s << "%" << 0 << 10.0 << u"%"_s;
         QTest::newRow("supplier payments, page 3")
-            << u"supplier payments"_s << "%" << 48 << 10 << u"%"_s;
+            << u"supplier payments"_s << "%" << 48 << 10.0 << u"%"_s;
         // Payments of the suppliers of one city by their name (a twentieth, in the middle of the
         // suppliers' order): the count of the payments without a known supplier read every
         // payment's supplier, and the walk of the named payments every payment of the suppliers
         // before them.
         QTest::newRow("supplier payments, a city's suppliers")
-            << u"supplier payments"_s << "%" << 0 << 10 << u"%佛山市%"_s;
+            << u"supplier payments"_s << "%" << 0 << 10.0 << u"%佛山市%"_s;
+        // The last page of a search of the prefix every number holds counts the list unsearched
+        // and takes away the few documents outside the prefix's range of the numbers' index
+        // that fail the search: the count tested every document's number, remark and lines.
+        for (const QString &name : {u"deliveries"_s, u"customer returns"_s})
+            QTest::addRow("%s, a prefix of every number, last page", qPrintable(name))
+                << name << listNamed(name)->prefix + "10%" << 100000 << 10.0 << u"%"_s;
+        // The last page of the deliveries of a city's customers by their name: the documents of
+        // the customers found are counted from the index of the deliveries' customers alone (the
+        // count looked each one's customer up again).
+        QTest::newRow("deliveries, a city's customers, last page")
+            << u"deliveries"_s << "%" << 100000 << 0.5 << u"%佛山市%"_s;
         // A list that joins its party (left) counts its documents alone for its last page.
         QTest::newRow("customer receipts, last page")
-            << u"customer receipts"_s << "%" << 100000 << 3 << u"%"_s;
+            << u"customer receipts"_s << "%" << 100000 << 3.0 << u"%"_s;
         // Premix making in their item's code order walks the items' index of codes: SQLite read
         // the premixes first and sorted every making whole for a page.
-        QTest::newRow("premix making, first page") << u"premix making"_s << "%" << 0 << 3 << u"%"_s;
-        QTest::newRow("premix making, page 3") << u"premix making"_s << "%" << 48 << 3 << u"%"_s;
+        QTest::newRow("premix making, first page")
+            << u"premix making"_s << "%" << 0 << 3.0 << u"%"_s;
+        QTest::newRow("premix making, page 3") << u"premix making"_s << "%" << 48 << 3.0 << u"%"_s;
         // Page 400 of stocktakes and of premix making, in their item's code order: the walk of
         // the keys alone (indexes), where the walk of the whole rows before the page read each
         // from the table (21 and 29 instructions a document against 12.5 and 15; at 200,000
         // documents, through the session's small page cache, several times the time).
-        QTest::newRow("stocktakes, page 400") << u"stocktakes"_s << "%" << 9600 << 16 << u"%"_s;
+        QTest::newRow("stocktakes, page 400") << u"stocktakes"_s << "%" << 9600 << 16.0 << u"%"_s;
         QTest::newRow("premix making, page 400")
-            << u"premix making"_s << "%" << 9600 << 20 << u"%"_s;
+            << u"premix making"_s << "%" << 9600 << 20.0 << u"%"_s;
     }
     // On SQLite a page of a list neither sorts nor tests every document (10,600) where the page
     // needs few, nor reads every document whole to count them for the last page. The first page
@@ -193,7 +205,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, key);
         QFETCH(int, recNo);
-        QFETCH(int, perDocument);
+        QFETCH(double, perDocument);
         QFETCH(QString, party);
         const DocumentLists::List *list = listNamed(name);
         QVERIFY(list);
@@ -596,10 +608,13 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("function");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("recNo");
+        constexpr int Deep = 9600;
         for (const auto &[name, function] : {std::pair{"customers", 100005},
                                              std::pair{"suppliers", 100006},
                                              std::pair{"materials", 100007}})
-            QTest::newRow(name) << QString::fromUtf8(name) << function;
+            QTest::newRow(name) << QString::fromUtf8(name) << function << u"%"_s << Deep;
         for (const char *name : {"deliveries",
                                  "purchase receipts",
                                  "customer returns",
@@ -607,7 +622,14 @@ private slots:
                                  "production orders",
                                  "customer quotes",
                                  "supplier quotes"})
-            QTest::newRow(name) << QString::fromUtf8(name) << 0;
+            QTest::newRow(name) << QString::fromUtf8(name) << 0 << u"%"_s << Deep;
+        // The last page of a search of the prefix every number holds: the list's count
+        // unsearched, less the few documents outside the prefix's range of the numbers' index
+        // that fail the search (the count tested every document).
+        for (const char *name : {"deliveries", "customer returns"})
+            QTest::addRow("%s, a prefix of every number, last page", name)
+                << QString::fromUtf8(name) << 0
+                << listNamed(QString::fromUtf8(name))->prefix + "10%" << 100000000;
     }
     // On PostgreSQL a deep page of a register and of a document list joined to its parties walks
     // the keys of the rows before it in an index of the list's whole order alone (a document's
@@ -618,6 +640,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, function);
+        QFETCH(QString, key);
+        QFETCH(int, recNo);
         if (!TestDatabases::postgresAvailable())
             QSKIP("PostgreSQL not available");
         const DocumentLists::List *list = function == 0 ? listNamed(name) : nullptr;
@@ -638,7 +662,7 @@ private slots:
         // autovacuum sets it after a bulk insert.
         f.db().exec(u"vacuum analyze"_s);
         constexpr int Deep = 9600;
-        ClientRequest::Values values{{"RecNo", Deep}, {"sKey", "%"}};
+        ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
         for (const QString &filter : list ? list->filters : QStringList())
             values.append({filter, "%"});
         ranWithValues().clear();
@@ -646,7 +670,7 @@ private slots:
         const Common::DataPacket page
             = f.list(list ? list->function : function, Common::Protocol::Op::List, values);
         SqlQuery::setObserver(nullptr);
-        QCOMPARE(page.rows().size(), 24);
+        QVERIFY(recNo == Deep ? page.rows().size() == 24 : !page.rows().isEmpty());
         // A scan of a table (or an index with the table's rows) that passes the rows before the
         // page.
         static const QRegularExpression tableRead(
@@ -721,7 +745,7 @@ private:
         f.session->releaseConnection();
     }
 
-    // The page at recNo of the list searched for key, its filters given party.
+    // The page at recNo of the list searched for key, its party's filter given party.
     static Common::DataPacket pageOf(LoggedInFixture &f,
                                      const DocumentLists::List &list,
                                      const QString &key,
@@ -730,12 +754,12 @@ private:
     {
         ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
         for (const QString &filter : list.filters)
-            values.append({filter, party});
+            values.append({filter, filter == list.party ? party : u"%"_s});
         return f.list(list.function, Common::Protocol::Op::List, values);
     }
 
-    // The instructions SQLite runs for the page at recNo of the list searched for key (its filters
-    // given party), the page's rows, and the pages SQLite read from the file for it (its cache's
+    // The instructions SQLite runs for the page at recNo of the list searched for key (its party's
+    // filter given party), the page's rows, and the pages SQLite read from the file for it (its cache's
     // misses).
     static qint64 instructionsOf(LoggedInFixture &f,
                                  const DocumentLists::List &list,
