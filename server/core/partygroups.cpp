@@ -71,19 +71,26 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
                           + namedFilter + sql.mid(filtered.size()).trimmed();
     const Schema::TableDef *headerDef = tableDefOf(match.captured(2));
     const bool keysOnly
-        = sqlite && comparesNothing(match.captured(11).trimmed()) && headerDef
+        = comparesNothing(match.captured(11).trimmed()) && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(partyColumn, Qt::CaseInsensitive);
     const CountStatement unnamedCount
-        = keysOnly ? CountStatement{QStringLiteral("select count(*) from %1 as %2 where %3%4")
-                                        .arg(match.captured(2), header, unnamed, filter),
-                                    Database::CountReads::CountedKeysOnly}
-                   : CountStatement{QStringLiteral("select count(*) from (select %1.%2 %3%4%5) "
-                                                   "as listed")
-                                        .arg(header,
-                                             keyTerm.captured(2),
-                                             tables(QStringLiteral("left")),
-                                             unnamed,
-                                             filter)};
+        = sqlite && keysOnly
+              ? CountStatement{QStringLiteral("select count(*) from %1 as %2 where %3%4")
+                                   .arg(match.captured(2), header, unnamed, filter),
+                               Database::CountReads::CountedKeysOnly}
+              : CountStatement{QStringLiteral("select count(*) from (select %1.%2 %3%4%5) "
+                                              "as listed")
+                                   .arg(header,
+                                        keyTerm.captured(2),
+                                        tables(QStringLiteral("left")),
+                                        unnamed,
+                                        filter)};
+    const CountStatement namedCount
+        = !sqlite && keysOnly
+              ? CountStatement{QStringLiteral("select count(*) %1%2")
+                                   .arg(tables(QStringLiteral("inner")), withoutFinalOrder(named)),
+                               Database::CountReads::CountedKeysOnly}
+              : CountStatement{};
     return {match.captured(1),
             header + QLatin1Char('.') + keyTerm.captured(2),
             tables(QStringLiteral("inner")) + named,
@@ -95,6 +102,7 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
                 + named,
             named,
             unnamedCount,
+            namedCount,
             unnamed,
             match.captured(2),
             header + QLatin1Char('.') + partyColumn,
@@ -349,6 +357,9 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
     // whole (kept while the tables do not change, Database::listCount()), where the walk to the
     // page's end would read every row of H in the order of its key. The count of the first rows
     // up to the page's end holds as many in any order: read without it, the group's index drives.
+    // The named group, first on PostgreSQL, is counted whole past the first pages of a list that
+    // compares nothing, kept the same way: the walk to the page's end passed each row before it
+    // (page 400: 9,624 rows, as many as the page's own walk).
     qint64 firstRows = 0;
     QString first;
     if (groups.unnamedFirst) {
@@ -364,6 +375,9 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
                               .bind(boundIn(unnamed, values))
                               .scalar()
                               .toLongLong();
+    } else if (start >= KeysFirstRows && !groups.namedCount.sql.isEmpty()) {
+        first = QStringLiteral("select %1 %2").arg(groups.columns, named);
+        firstRows = db.listCount(groups.namedCount.sql, {}, groups.namedCount.reads);
     } else {
         const QString streams = streamsFrom(start);
         first = !streams.isEmpty() ? streams

@@ -724,6 +724,38 @@ private slots:
         }
     }
 
+    // On PostgreSQL a deep page of the payments in their suppliers' order, where those of a named
+    // supplier come first, counts that group whole once, kept while neither the payments' keys
+    // nor the suppliers change: after another user changed a payment's remark, page 400 counts
+    // nothing (the count of the group up to the page's end walked the 9,624 payments before it
+    // at every call, as many as the page's own walk).
+    void postgresDeepPaymentsKeepTheirCount()
+    {
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(u"supplier payments"_s);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        constexpr int Deep = 9600;
+        const auto countsOfPage = [&] {
+            ranStatements().clear();
+            SqlQuery::setObserver(recordStatement);
+            const Common::DataPacket page = pageOf(f, *list, "%", Deep);
+            SqlQuery::setObserver(nullptr);
+            return page.rows().size() == 24
+                       ? ranStatements().filter(QRegularExpression(u"^select count\\("_s)).size()
+                       : -1;
+        };
+        // The last page counts the list: the process listens to the tables' notifications.
+        pageOf(f, *list, "%", 100000000);
+        QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        QVERIFY(countsOfPage() > 0);
+        f.exec(
+            u"update 付款主表 set 备注=备注 where 付款编号=(select min(付款编号) from 付款主表)"_s);
+        QCOMPARE(countsOfPage(), 0);
+    }
+
 private:
     static constexpr int Documents = 10600;
 
