@@ -71,19 +71,26 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
                           + namedFilter + sql.mid(filtered.size()).trimmed();
     const Schema::TableDef *headerDef = tableDefOf(match.captured(2));
     const bool keysOnly
-        = sqlite && comparesNothing(match.captured(11).trimmed()) && headerDef
+        = comparesNothing(match.captured(11).trimmed()) && headerDef
           && Schema::keyChangeColumns(*headerDef).contains(partyColumn, Qt::CaseInsensitive);
     const CountStatement unnamedCount
-        = keysOnly ? CountStatement{QStringLiteral("select count(*) from %1 as %2 where %3%4")
-                                        .arg(match.captured(2), header, unnamed, filter),
-                                    Database::CountReads::CountedKeysOnly}
-                   : CountStatement{QStringLiteral("select count(*) from (select %1.%2 %3%4%5) "
-                                                   "as listed")
-                                        .arg(header,
-                                             keyTerm.captured(2),
-                                             tables(QStringLiteral("left")),
-                                             unnamed,
-                                             filter)};
+        = sqlite && keysOnly
+              ? CountStatement{QStringLiteral("select count(*) from %1 as %2 where %3%4")
+                                   .arg(match.captured(2), header, unnamed, filter),
+                               Database::CountReads::CountedKeysOnly}
+              : CountStatement{QStringLiteral("select count(*) from (select %1.%2 %3%4%5) "
+                                              "as listed")
+                                   .arg(header,
+                                        keyTerm.captured(2),
+                                        tables(QStringLiteral("left")),
+                                        unnamed,
+                                        filter)};
+    const CountStatement namedCount
+        = !sqlite && keysOnly
+              ? CountStatement{QStringLiteral("select count(*) %1%2")
+                                   .arg(tables(QStringLiteral("inner")), withoutFinalOrder(named)),
+                               Database::CountReads::CountedKeysOnly}
+              : CountStatement{};
     return {match.captured(1),
             header + QLatin1Char('.') + keyTerm.captured(2),
             tables(QStringLiteral("inner")) + named,
@@ -95,6 +102,7 @@ PartyGroups partyGroupsOf(bool sqlite, const QString &sql)
                 + named,
             named,
             unnamedCount,
+            namedCount,
             unnamed,
             match.captured(2),
             header + QLatin1Char('.') + partyColumn,
@@ -164,6 +172,33 @@ QString orderByPositions(const QString &columns, const QString &order)
     return QStringLiteral("order by ") + positions.join(QLatin1Char(','));
 }
 
+// The statement of the named group's rows found through P (found) and those found by their own
+// columns alone (own), both after the named group's tables, merged in the list's order: on SQLite
+// a union (the parts may share a row); on PostgreSQL, given the rows a page needs (limit), a
+// union of disjoint parts (all), each cut to those rows in the list's order, so that the planner
+// walks each part's order and stops instead of reading both whole and sorting them.
+QString merged(const PartyGroups &groups,
+               const QString &fromParty,
+               const QString &found,
+               const QString &own,
+               qint64 limit = 0)
+{
+    const QString &tail = groups.namedTail;
+    const QString listed = tail.mid(withoutFinalOrder(tail).size()).trimmed();
+    const QString order = orderByPositions(groups.columns, listed);
+    if (order.isEmpty())
+        return {};
+    const QString joined = groups.named.chopped(tail.size());
+    if (limit <= 0) {
+        return QStringLiteral("select %1 %2%3 union select %1 %4%5 %6")
+            .arg(groups.columns, fromParty, found, joined, own, order);
+    }
+    const QString part = QStringLiteral("(select %1 %2%3 %4 LIMIT %5)");
+    return part.arg(groups.columns, fromParty, found, listed).arg(limit)
+           + QStringLiteral(" union all ")
+           + part.arg(groups.columns, joined, own, listed).arg(limit) + u' ' + order;
+}
+
 // SQLite: the named group's page of a search walked with its set of matches as a filter
 // ("+a.N in (... union all select header.N from H as header where header.c in (select party.k
 // from P ...))"), as two statements in the list's order merged: the rows of the parties found,
@@ -202,9 +237,7 @@ QString mergedStreams(const PartyGroups &groups)
     const qsizetype partiesOpen = tail.lastIndexOf(u'(', branch.capturedEnd() - 1);
     const qsizetype partiesClose = closingBracket(tail, partiesOpen);
     const qsizetype branchEnd = partiesClose + 1;
-    const QString order
-        = orderByPositions(groups.columns, tail.mid(withoutFinalOrder(tail).size()).trimmed());
-    if (partiesClose < 0 || partiesClose >= close || order.isEmpty())
+    if (partiesClose < 0 || partiesClose >= close)
         return {};
     const QString where = withoutFinalOrder(tail);
     const QString found = QString(where).replace(
@@ -215,10 +248,76 @@ QString mergedStreams(const PartyGroups &groups)
     const QString own = QString(where)
                             .remove(branch.capturedStart(), branchEnd - branch.capturedStart())
                             .remove(set.capturedStart(), 1);
-    const QString fromParty = groups.namedFromParty.chopped(tail.size());
-    const QString joined = groups.named.chopped(tail.size());
-    return QStringLiteral("select %1 %2%3 union select %1 %4%5 %6")
-        .arg(groups.columns, fromParty, found, joined, own, order);
+    return merged(groups, groups.namedFromParty.chopped(tail.size()), found, own);
+}
+
+// PostgreSQL: the named group's page of a search that tests each row's columns, P's and H's own
+// ("(b.X LIKE :k0 ESCAPE '' or a.Y LIKE :k1 ESCAPE '' ...)", a search that finds many rows), as
+// the rows whose party matches, from P's index of X where the walk tests each party once and
+// passes over the others, merged with the rows that match by their own columns alone. The walk
+// tested every row of H of each party before the ones found (a twentieth of the suppliers by
+// their phones' area code, after nine tenths of the payments in their suppliers' order). Empty
+// for any other statement, and where the search is not a term of the filter's conjunction.
+QString searchedStreams(const PartyGroups &groups, qint64 limit)
+{
+    static const QRegularExpression search(
+        QStringLiteral("\\(((?:\\w+\\.\\w+ I?LIKE :\\w+ ESCAPE '' or )+\\w+\\.\\w+ I?LIKE :\\w+ "
+                       "ESCAPE '')\\)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString where = withoutFinalOrder(groups.namedTail);
+    const QString party = groups.keyOfParty.section(QLatin1Char('.'), 0, 0) + u'.';
+    const QString header = groups.key.section(QLatin1Char('.'), 0, 0) + u'.';
+    // The filter, bracketed after the test of X.
+    const QString named = party + groups.nameColumn + QStringLiteral(" is not null and (");
+    if (!where.startsWith(named))
+        return {};
+    const qsizetype open = named.size() - 1;
+    const qsizetype close = closingBracket(where, open);
+    const QString filter = where.mid(open + 1, close - open - 1);
+    const QList<bool> topLevel = topLevelOf(filter);
+    for (qsizetype at = filter.indexOf(QStringLiteral(" or ")); at >= 0;
+         at = filter.indexOf(QStringLiteral(" or "), at + 1)) {
+        if (topLevel.at(at))
+            return {};
+    }
+    QRegularExpressionMatch found;
+    QStringList partyTerms;
+    QStringList ownTerms;
+    for (auto it = search.globalMatch(filter); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedStart() > 0 && !topLevel.at(match.capturedStart() - 1))
+            continue;
+        QStringList ofParty;
+        QStringList ofOwn;
+        for (const QString &term : match.captured(1).split(QStringLiteral(" or "))) {
+            if (term.startsWith(party))
+                ofParty << term;
+            else if (term.startsWith(header))
+                ofOwn << term;
+            else
+                return {};
+        }
+        if (ofParty.isEmpty() || ofOwn.isEmpty())
+            continue;
+        if (found.hasMatch())
+            return {};
+        found = match;
+        partyTerms = ofParty;
+        ownTerms = ofOwn;
+    }
+    if (!found.hasMatch())
+        return {};
+    const qsizetype at = open + 1 + found.capturedStart();
+    // The rows found by their own columns leave out those whose party matches (null where a
+    // column is null: "is not true").
+    const QString partyMatches = u'(' + partyTerms.join(QStringLiteral(" or ")) + u')';
+    const QString ownOnly = QStringLiteral("(%1) and (%2 is not true)")
+                                .arg(ownTerms.join(QStringLiteral(" or ")), partyMatches);
+    return merged(groups,
+                  groups.named.chopped(groups.namedTail.size()),
+                  QString(where).replace(at, found.capturedLength(), partyMatches),
+                  QString(where).replace(at, found.capturedLength(), ownOnly),
+                  limit);
 }
 
 } // namespace
@@ -226,8 +325,8 @@ QString mergedStreams(const PartyGroups &groups)
 // The statement of the page of rows rows from start of a list that partyGroupsOf splits, with
 // start moved to the group's own row: the group that holds the page, found by the count of the
 // first group's rows up to the page's end, in its order (it stops there), or of all of them (see
-// below), which tells the rows before the second group where it ends before; sql itself, with start as it is, where the page holds rows of both
-// groups, and for any other list.
+// below), which tells the rows before the second group where it ends before; sql itself, with
+// start as it is, where the page holds rows of both groups, and for any other list.
 QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint64 &start, int rows)
 {
     const PartyGroups groups = partyGroupsOf(db.isSQLite(), sql);
@@ -243,33 +342,65 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
         QRegularExpression::UseUnicodePropertiesOption);
     const bool driven = setOfMatches(groups.named).hasMatch() || groups.named.contains(boundSet);
     const QString &named = db.isSQLite() && !driven ? groups.namedFromParty : groups.named;
-    const QString &first = groups.unnamedFirst ? unnamed : named;
-    const QString &second = groups.unnamedFirst ? named : unnamed;
+    // The named group's page from its row at, near its start, where its search allows: the rows
+    // found through their party merged with those found by their own columns (on SQLite where the
+    // named group comes second). Empty where the group is read as it is.
+    const auto streamsFrom = [&](qint64 at) {
+        if (at >= KeysFirstRows)
+            return QString();
+        if (db.isSQLite())
+            return groups.unnamedFirst ? mergedStreams(groups) : QString();
+        return searchedStreams(groups, at + rows);
+    };
     const QString unnamedCount = unnamedByValues(db, groups, groups.unnamedCount.sql, values);
     // The rows without an X, first on SQLite, are few: past the first pages they are counted
     // whole (kept while the tables do not change, Database::listCount()), where the walk to the
     // page's end would read every row of H in the order of its key. The count of the first rows
     // up to the page's end holds as many in any order: read without it, the group's index drives.
-    const qint64 firstRows
-        = groups.unnamedFirst && start >= KeysFirstRows
-              ? db.listCount(unnamedCount, boundIn(unnamedCount, values), groups.unnamedCount.reads)
-              : SqlQuery(
-                    db,
-                    QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) as page")
-                        .arg(groups.key, groups.unnamedFirst ? withoutFinalOrder(first) : first)
-                        .arg(start + rows))
-                    .bind(boundIn(first, values))
-                    .scalar()
-                    .toLongLong();
+    // The named group, first on PostgreSQL, is counted whole past the first pages of a list that
+    // compares nothing, kept the same way: the walk to the page's end passed each row before it
+    // (page 400: 9,624 rows, as many as the page's own walk).
+    qint64 firstRows = 0;
+    QString first;
+    if (groups.unnamedFirst) {
+        first = QStringLiteral("select %1 %2").arg(groups.columns, unnamed);
+        firstRows = start >= KeysFirstRows
+                        ? db.listCount(
+                            unnamedCount, boundIn(unnamedCount, values), groups.unnamedCount.reads)
+                        : SqlQuery(db,
+                                   QStringLiteral("select count(*) from (select %1 %2 LIMIT %3) "
+                                                  "as page")
+                                       .arg(groups.key, withoutFinalOrder(unnamed))
+                                       .arg(start + rows))
+                              .bind(boundIn(unnamed, values))
+                              .scalar()
+                              .toLongLong();
+    } else if (start >= KeysFirstRows && !groups.namedCount.sql.isEmpty()) {
+        first = QStringLiteral("select %1 %2").arg(groups.columns, named);
+        firstRows = db.listCount(groups.namedCount.sql, {}, groups.namedCount.reads);
+    } else {
+        const QString streams = streamsFrom(start);
+        first = !streams.isEmpty() ? streams
+                                   : QStringLiteral("select %1 %2").arg(groups.columns, named);
+        const QString counted
+            = !streams.isEmpty() ? streams : QStringLiteral("select %1 %2").arg(groups.key, named);
+        firstRows = SqlQuery(db,
+                             QStringLiteral("select count(*) from (%1 LIMIT %2) as page")
+                                 .arg(counted)
+                                 .arg(start + rows))
+                        .bind(boundIn(counted, values))
+                        .scalar()
+                        .toLongLong();
+    }
     if (firstRows >= start + rows)
-        return QStringLiteral("select %1 %2").arg(groups.columns, first);
+        return first;
     if (firstRows > start)
         return sql;
     start -= firstRows;
-    const QString merged = db.isSQLite() && groups.unnamedFirst && start < KeysFirstRows
-                               ? mergedStreams(groups)
-                               : QString();
-    return !merged.isEmpty() ? merged : QStringLiteral("select %1 %2").arg(groups.columns, second);
+    if (!groups.unnamedFirst)
+        return QStringLiteral("select %1 %2").arg(groups.columns, unnamed);
+    const QString streams = streamsFrom(start);
+    return !streams.isEmpty() ? streams : QStringLiteral("select %1 %2").arg(groups.columns, named);
 }
 
 } // namespace Server::ListShapes

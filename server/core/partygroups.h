@@ -29,6 +29,9 @@ struct PartyGroups
     // neither H's keys nor P change (the count of the whole group was taken anew after every
     // change of a row of H).
     CountStatement unnamedCount;
+    // PostgreSQL, where the filter compares nothing and c is among H's keys: the count of the
+    // named group's rows, kept while neither H's keys nor P change; empty otherwise.
+    CountStatement namedCount;
     // The test of the unnamed group's rows (a look-up of each row's party), and H, its column c
     // ("a.c"), P, k and X, by which unnamedByValues() tests them instead.
     QString unnamedTest;

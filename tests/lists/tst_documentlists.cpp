@@ -671,22 +671,113 @@ private slots:
             = f.list(list ? list->function : function, Common::Protocol::Op::List, values);
         SqlQuery::setObserver(nullptr);
         QVERIFY(recNo == Deep ? page.rows().size() == 24 : !page.rows().isEmpty());
-        // A scan of a table (or an index with the table's rows) that passes the rows before the
-        // page.
-        static const QRegularExpression tableRead(
-            uR"((Seq Scan|(?<!Bitmap )Index Scan|Bitmap Heap Scan)\b.* rows=(\d+) loops=(\d+)\))"_s);
         for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
             if (!sql.startsWith(u"select "_s, Qt::CaseInsensitive))
                 continue;
             const QString plan = planOf(f, sql, bound, true);
             for (const QString &line : plan.split(u'\n')) {
-                const QRegularExpressionMatch read = tableRead.match(line);
+                const QRegularExpressionMatch read = tableRead().match(line);
                 QVERIFY2(!read.hasMatch()
                              || read.captured(2).toLongLong() * read.captured(3).toLongLong()
                                     < Deep / 2,
                          qPrintable(sql + u"\n"_s + plan));
             }
         }
+    }
+
+    void paymentsFoundBySupplierAndRemark_data()
+    {
+        TestDatabases::addColumn();
+        for (const QString &kind : TestDatabases::kinds())
+            TestDatabases::newRow(kind, "supplier payments");
+    }
+    // Payments in their suppliers' order, searched by the area code of a twentieth of the
+    // suppliers' phones (佛山, after nine tenths of the payments in that order) that the remarks
+    // of a few payments hold as well: one in a thousand of any supplier or none, and a tenth of
+    // those of the first supplier found, which both ways find. 60,000 payments, so that on
+    // PostgreSQL the search finds more than it reads by their numbers. Each page up to the group's
+    // deep pages and the last is what plain LIKE gives, no payment twice; on PostgreSQL no step of
+    // the first page's plans reads a tenth of the payments: the walk of the named group tested the
+    // 52,000 payments before the first supplier found.
+    void paymentsFoundBySupplierAndRemark()
+    {
+        QFETCH(QString, connection);
+        const DocumentLists::List *list = listNamed(u"supplier payments"_s);
+        QVERIFY(list);
+        LoggedInFixture f(connection);
+        constexpr int Payments = 60000;
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Payments, sizes);
+        f.exec(u"update 付款主表 set 备注='转0757-' where 付款编号 like '%537' or (供应商=10000 "
+               "and 付款编号 like '%3')"_s);
+        if (f.db().isPostgres())
+            f.db().exec(u"vacuum analyze"_s);
+        const QString key = u"%0757-%"_s;
+        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
+        plain.bind(":k", key).exec();
+        QStringList all;
+        while (plain.next())
+            all << plain.value(0).toString();
+        const int count = int(all.size());
+        QVERIFY(count > 2000);
+        for (const int recNo : {0, 24, 48, 72, 96, 216, 240, 100000000}) {
+            const bool traced = f.db().isPostgres() && recNo == 0;
+            ranWithValues().clear();
+            SqlQuery::setObserver(traced ? recordWithValues : nullptr);
+            int found = 0;
+            const Common::DataPacket page
+                = f.list(list->function,
+                         Common::Protocol::Op::List,
+                         {{"RecNo", recNo}, {"sKey", key}, {"供应商", "%"}},
+                         &found);
+            SqlQuery::setObserver(nullptr);
+            const QStringList expected = all.mid(qMin(count / 24 * 24, recNo), 24);
+            const QString where = u"at %1"_s.arg(recNo);
+            QVERIFY2(LoggedInFixture::column(page, list->number) == expected, qPrintable(where));
+            QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
+                     qPrintable(where));
+            for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+                if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"(select "_s))
+                    continue;
+                const QString plan = planOf(f, sql, bound, true);
+                QVERIFY2(plan.contains(u"Execution Time"_s), qPrintable(sql + u"\n"_s + plan));
+                QVERIFY2(mostRowsScanned(plan) < Payments / 10, qPrintable(sql + u"\n"_s + plan));
+            }
+        }
+    }
+
+    // On PostgreSQL a deep page of the payments in their suppliers' order, where those of a named
+    // supplier come first, counts that group whole once, kept while neither the payments' keys
+    // nor the suppliers change: after another user changed a payment's remark, page 400 counts
+    // nothing (the count of the group up to the page's end walked the 9,624 payments before it
+    // at every call, as many as the page's own walk).
+    void postgresDeepPaymentsKeepTheirCount()
+    {
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(u"supplier payments"_s);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        constexpr int Deep = 9600;
+        const auto countsOfPage = [&] {
+            ranStatements().clear();
+            SqlQuery::setObserver(recordStatement);
+            const Common::DataPacket page = pageOf(f, *list, "%", Deep);
+            SqlQuery::setObserver(nullptr);
+            return page.rows().size() == 24
+                       ? ranStatements().filter(QRegularExpression(u"^select count\\("_s)).size()
+                       : -1;
+        };
+        // The last page counts the list: the process listens to the tables' notifications.
+        pageOf(f, *list, "%", 100000000);
+        QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        QVERIFY(countsOfPage() > 0);
+        f.exec(
+            u"update 付款主表 set 备注=备注 where 付款编号=(select min(付款编号) from 付款主表)"_s);
+        QCOMPARE(countsOfPage(), 0);
     }
 
 private:
@@ -715,6 +806,40 @@ private:
         while (plan.next())
             text += plan.value(0).toString() + u'\n';
         return text;
+    }
+
+    // A step of a plan run under EXPLAIN ANALYZE that scans a table (or an index with the table's
+    // rows), with the rows it passed and its loops.
+    static const QRegularExpression &tableRead()
+    {
+        static const QRegularExpression read(
+            uR"((Seq Scan|(?<!Bitmap )Index Scan|Bitmap Heap Scan)\b.* rows=(\d+) loops=(\d+)\))"_s);
+        return read;
+    }
+
+    // The most rows that one scan step of plan (run under EXPLAIN ANALYZE) read over its loops,
+    // those its filter removed with them.
+    static qint64 mostRowsScanned(const QString &plan)
+    {
+        static const QRegularExpression removed(uR"(^\s+Rows Removed by Filter: (\d+))"_s);
+        qint64 most = 0;
+        // The current scan step's loops and rows read, none after another step begins.
+        qint64 loops = 0;
+        qint64 rows = 0;
+        for (const QString &line : plan.split(u'\n')) {
+            const QRegularExpressionMatch read = tableRead().match(line);
+            const QRegularExpressionMatch filtered = removed.match(line);
+            if (read.hasMatch()) {
+                loops = read.captured(3).toLongLong();
+                rows = read.captured(2).toLongLong() * loops;
+            } else if (line.contains(u"->"_s)) {
+                loops = rows = 0;
+            } else if (filtered.hasMatch()) {
+                rows += filtered.captured(1).toLongLong() * loops;
+            }
+            most = qMax(most, rows);
+        }
+        return most;
     }
 
     static const DocumentLists::List *listNamed(const QString &name)
