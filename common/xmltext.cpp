@@ -25,13 +25,10 @@ bool isNameChar(char32_t c)
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// What stands for a character in escaped text: null for a character kept as it is, else its
+// What stands for a character in escaped text that is not kept as it is (kept()): its
 // reference, empty for a character left out.
-const char *referenceOf(char16_t c, bool attribute)
+const char *referenceOf(char16_t c)
 {
-    if ((c >= 0x20 && c < 0xFFFE && c != '<' && c != '>' && c != '&' && c != '"')
-        || (!attribute && (c == '\t' || c == '\n')))
-        return nullptr;
     switch (c) {
     case '<':
         return "&lt;";
@@ -52,29 +49,57 @@ const char *referenceOf(char16_t c, bool attribute)
     }
 }
 
+// The ASCII characters kept as they are, in text content ([0]) and in attribute values ([1]).
+struct KeptAscii
+{
+    bool kept[2][128] = {};
+
+    KeptAscii()
+    {
+        for (int c = 0x20; c < 0x80; ++c) {
+            const bool plain = c != '<' && c != '>' && c != '&' && c != '"';
+            kept[0][c] = plain;
+            kept[1][c] = plain;
+        }
+        kept[0][int('\t')] = true;
+        kept[0][int('\n')] = true;
+    }
+};
+
+const KeptAscii keptAscii;
+
 // Appends text as the XML writer escapes it: <, >, &, " and CR as references, tab and LF too in
 // an attribute value (in text content they stay as they are); other control characters, U+FFFE
-// and U+FFFF left out. The length is counted first and the text written into room made once: a
-// page's packet escaped as the text of a reply has a reference every few characters.
+// and U+FFFF left out. The length is counted first and the text written into room made once, the
+// runs of kept characters at once: a page's packet escaped as the text of a reply has a reference
+// every few characters.
 void appendEscaped(QString &out, QStringView text, bool attribute)
 {
-    qsizetype size = 0;
-    for (const QChar c : text) {
-        const char *reference = referenceOf(c.unicode(), attribute);
-        size += reference ? qsizetype(std::strlen(reference)) : 1;
+    const bool(&keptHere)[128] = keptAscii.kept[attribute ? 1 : 0];
+    const auto kept = [&keptHere](char16_t c) {
+        return c < 0x80 ? keptHere[c] : c < 0xFFFE;
+    };
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    qsizetype size = text.size();
+    for (const char16_t *at = begin; at != end; ++at) {
+        if (!kept(*at))
+            size += qsizetype(std::strlen(referenceOf(*at))) - 1;
     }
     const qsizetype start = out.size();
     out.resize(start + size);
     char16_t *next = reinterpret_cast<char16_t *>(out.data()) + start;
-    for (const QChar c : text) {
-        const char *reference = referenceOf(c.unicode(), attribute);
-        if (!reference) {
-            *next++ = c.unicode();
+    const char16_t *run = begin;
+    for (const char16_t *at = begin; at != end; ++at) {
+        if (kept(*at))
             continue;
-        }
-        while (*reference)
+        std::memcpy(next, run, size_t(at - run) * sizeof(char16_t));
+        next += at - run;
+        for (const char *reference = referenceOf(*at); *reference;)
             *next++ = char16_t(*reference++);
+        run = at + 1;
     }
+    std::memcpy(next, run, size_t(end - run) * sizeof(char16_t));
 }
 
 } // namespace

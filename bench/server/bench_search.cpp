@@ -19,9 +19,10 @@
 // - SQLite: the next page of a search after another connection has committed a change to a table
 //   the list does not read (a receipt), against the same page without that commit.
 //
-//   bash scripts/with-postgres.sh build/bin/bench_search [calls per figure]
+//   bash scripts/with-postgres.sh build/bin/bench_search [calls per figure] [mixed]
 //
-// TINTORA_BENCH_DATABASE=postgres (or sqlite) runs that database alone.
+// TINTORA_BENCH_DATABASE=postgres (or sqlite) runs that database alone; "mixed" runs only the 32
+// clients' rows.
 
 #include "benchcalls.h"
 #include "benchtable.h"
@@ -479,6 +480,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     qputenv("TINTORA_BIN_DIR", TINTORA_BIN_DIR);
     const int calls = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200;
+    const bool mixedOnly = argc > 2 && QByteArray(argv[2]) == "mixed";
 
     BenchTable::header();
     const QString only = qEnvironmentVariable("TINTORA_BENCH_DATABASE");
@@ -496,10 +498,12 @@ int main(int argc, char *argv[])
         if (!client.process(BenchCalls::login(), reply))
             throw std::runtime_error("login failed");
 
-        for (const SearchedList &list : Lists)
-            firstSearches(server, kind, list, calls);
+        if (!mixedOnly) {
+            for (const SearchedList &list : Lists)
+                firstSearches(server, kind, list, calls);
+        }
         mixedLoad(server, kind);
-        if (kind != QLatin1String("sqlite"))
+        if (mixedOnly || kind != QLatin1String("sqlite"))
             continue;
         // The pages of one search in turn; another connection's receipt is committed before
         // each page in the measured run.

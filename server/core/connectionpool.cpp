@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace Server {
 
@@ -44,8 +45,12 @@ std::unique_ptr<Database> ConnectionPool::take(const QString &connectionString)
     std::unique_ptr<Database> db;
     {
         const std::lock_guard lock(m_mutex);
+        // The file is looked up once: every call took as many system calls as idle connections.
+        std::optional<Database::FileIdentity> file;
         for (auto idle = m_idle.begin(); idle != m_idle.end();) {
-            if (idle->connectionString == connectionString && !idle->db->fileReplaced()
+            if (idle->connectionString == connectionString && !file)
+                file = idle->db->currentFileIdentity();
+            if (idle->connectionString == connectionString && !idle->db->fileReplaced(*file)
                 && !idle->db->statisticsOutdated()) {
                 ++idle;
                 continue;

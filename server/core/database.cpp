@@ -244,6 +244,11 @@ bool Database::fileReplaced() const
     return isSQLite() && fileIdentity(m_info.file) != m_fileIdentity;
 }
 
+Database::FileIdentity Database::currentFileIdentity() const
+{
+    return fileIdentity(m_info.file);
+}
+
 bool Database::statisticsOutdated() const
 {
     return isSQLite() && m_statisticsGeneration != PlannerStatistics::generation();

@@ -102,6 +102,14 @@ public:
     // The SQLite file on disk is no longer the one this connection opened (replaced or removed
     // under it); a connection to it would read and write a file that is gone.
     bool fileReplaced() const;
+    // The device and inode of the SQLite file at the connection's path now, which fileReplaced()
+    // compares with the file opened: the pool looks a file up once for all its connections.
+    using FileIdentity = std::pair<quint64, quint64>;
+    FileIdentity currentFileIdentity() const;
+    bool fileReplaced(const FileIdentity &current) const
+    {
+        return isSQLite() && current != m_fileIdentity;
+    }
     // SQLite reads the planner statistics as the connection opens: a pass of
     // PlannerStatistics::refresh() has changed them since (the pool closes such a connection).
     bool statisticsOutdated() const;
@@ -291,7 +299,7 @@ private:
     WriteState m_writeState;
     quint64 m_statisticsGeneration = 0; // PlannerStatistics::generation() as it opened
     // Device and inode of the SQLite file as opened.
-    std::pair<quint64, quint64> m_fileIdentity{0, 0};
+    FileIdentity m_fileIdentity{0, 0};
 };
 
 } // namespace Server

@@ -178,6 +178,7 @@ void DataModule::parkConnection()
 
 void DataModule::endCall()
 {
+    m_user.callRight.reset();
     if (!m_ownDb || !m_ownDb->isSQLite())
         return;
     m_models.clear();
@@ -338,16 +339,30 @@ QString DataModule::loginNeededText(const Model &target) const
     return m_loginLost ? SessionLostText : target.noPermissionText();
 }
 
-void DataModule::followAccount()
+void DataModule::followAccount(const Model *target, const QString &operation)
 {
+    m_user.callRight.reset();
     if (m_user.credential.isEmpty())
         return;
+    const std::optional<Model::Right> right = target ? target->rightOf(operation) : std::nullopt;
+    // The catalogue's row of the call's right, when it needs one, comes in the same statement:
+    // one statement in place of two at every call (on PostgreSQL one round trip).
     SqlQuery account(*m_db,
-                     QStringLiteral("select authority,super,passwd from system where uid=:uid"));
-    account.bind(":uid", m_user.uid).exec();
+                     right ? QStringLiteral("select authority,super,passwd,(select case when "
+                                            "count(*)=1 then min(ID) end from authority where "
+                                            "ModuleName=:m and FunctionName=:f) from system "
+                                            "where uid=:uid")
+                           : QStringLiteral("select authority,super,passwd from system where "
+                                            "uid=:uid"));
+    account.bind(":uid", m_user.uid);
+    if (right)
+        account.bind(":m", right->module).bind(":f", right->function);
+    account.exec();
     if (account.next() && account.value(2).toString() == m_user.credential) {
         m_user.authority
             = Authority::ofAccount(account.value(0).toString(), account.value(1).toInt() == 1);
+        if (right)
+            m_user.callRight = {right->module, right->function, account.value(3).toInt()};
         return;
     }
     Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + m_user.uid
@@ -364,10 +379,10 @@ bool DataModule::process(const QString &params, QString &result)
             result = Globals::databaseDownText();
             return false;
         }
-        followAccount();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
         const int code = functionCode(document);
         Model *target = model(code);
+        followAccount(target, document.value(Element::Operation));
         if (!target)
             return false;
         const int operation = Param::operation(document);
@@ -411,15 +426,15 @@ bool DataModule::request(const QString &params, QString &result)
             result = Globals::databaseDownText();
             return false;
         }
-        followAccount();
         m_query->reset();
         const Params document(Envelope::unpackLimited(params, unpackLimit()));
         const int code = functionCode(document);
         const int operation = Param::operation(document);
+        Model *target = model(code);
+        followAccount(target, document.value(Element::Operation));
         int recordCount = 0;
         if (!document.has(Element::RecordOffset))
             m_query->answerWhole(Envelope::keyText());
-        Model *target = model(code);
         const bool allowed = m_user.loggedIn() || allowedBeforeLogin(code, operation);
         if (target && !allowed && m_loginLost) {
             result = SessionLostText;
@@ -515,7 +530,7 @@ bool DataModule::attachmentsAllowed()
     if (!m_user.loggedIn() || !connected())
         return false;
     try {
-        followAccount();
+        followAccount(nullptr, {});
     } catch (const std::exception &) {
         return false;
     }

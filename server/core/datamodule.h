@@ -75,8 +75,8 @@ public:
 private:
     Model *model(int functionCode);
     void connect();
-    // The end of a call on SQLite: the connection goes back to the pool, with the models and the
-    // shared query on it (they are made anew at the next call).
+    // The end of a call: the right read for it goes; on SQLite the connection goes back to the
+    // pool, with the models and the shared query on it (they are made anew at the next call).
     void endCall();
     // Opens the connection when it has none (again after releaseConnection()); false when it
     // cannot.
@@ -93,8 +93,9 @@ private:
     QString databaseFailure(const DbError &error);
     // A session that logged in here follows its account as the database holds it now, at every
     // call: the account's current rights, and the end of the login when the account is gone or
-    // its password changed (on any server). Throws DbError.
-    void followAccount();
+    // its password changed (on any server). The catalogue's row of the right that target asks
+    // for operation is read with them (UserLoginInfo::callRight). Throws DbError.
+    void followAccount(const Model *target, const QString &operation);
     // A logged-in user, after followAccount; false when the database cannot tell.
     bool attachmentsAllowed();
     qsizetype unpackLimit() const;

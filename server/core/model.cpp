@@ -50,16 +50,22 @@ void Model::setContext(UserLoginInfo *user,
 bool Model::hasRight(const QString &module, const QString &function)
 {
     try {
-        SqlQuery query(
-            db(),
-            QStringLiteral("select ID from authority where ModuleName=:m and FunctionName=:f"));
-        query.bind(":m", module).bind(":f", function).exec();
-        QList<int> ids;
-        while (query.next())
-            ids << query.value(0).toInt();
-        if (ids.size() != 1)
-            return false;
-        const int id = ids.first();
+        int id = 0;
+        const std::optional<UserLoginInfo::CallRight> &known = user().callRight;
+        if (known && known->module == module && known->function == function) {
+            id = known->id;
+        } else {
+            SqlQuery query(
+                db(),
+                QStringLiteral("select ID from authority where ModuleName=:m and FunctionName=:f"));
+            query.bind(":m", module).bind(":f", function).exec();
+            QList<int> ids;
+            while (query.next())
+                ids << query.value(0).toInt();
+            if (ids.size() != 1)
+                return false;
+            id = ids.first();
+        }
         const QString &authority = user().authority;
         return id >= 1 && id <= authority.size() && authority.at(id - 1) == QLatin1Char('1');
     } catch (const std::exception &error) {

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace Server {
 
@@ -56,6 +57,14 @@ public:
                     const QString *peerAddress = nullptr);
 
     virtual bool checkRight(const QString &operation) = 0;
+    // The right (module, function of table authority) that checkRight asks for operation, when
+    // it asks the catalogue for one.
+    struct Right
+    {
+        QString module;
+        QString function;
+    };
+    virtual std::optional<Right> rightOf(const QString & /*operation*/) const { return {}; }
     virtual void query(const Common::Params &params, int &recordCount) = 0;
     virtual bool execute(const Common::Params &params, QString &msg) = 0;
     // The operation codes the model answers with Request (its lists and queries).
@@ -64,7 +73,8 @@ public:
     virtual QString noPermissionText() const { return NoPermission; }
 
     // Whether the session's user holds the right (module, function): exactly one row of
-    // authority must match and its character of the authority string must be "1".
+    // authority must match and its character of the authority string must be "1". The row of
+    // the call's own right comes with the account (UserLoginInfo::callRight).
     bool hasRight(const QString &module, const QString &function);
 
     // Server log entry "<now> 用户：<uid>\r\n 日志：<text>", only while a user is logged in.

@@ -48,6 +48,15 @@ public:
         return hasRight(QString::fromUtf8(op->module), QString::fromUtf8(op->function));
     }
 
+    std::optional<Right> rightOf(const QString &operation) const override
+    {
+        const Operation *op
+            = find(Common::NumberText::toIntDef(operation, Common::Protocol::NoCode));
+        if (!m_checksRights || !op || !op->module)
+            return {};
+        return Right{QString::fromUtf8(op->module), QString::fromUtf8(op->function)};
+    }
+
     QString noPermissionText() const override
     {
         return m_checksRights ? m_noPermission : NoPermission;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Server {
 
 // The session's user: empty until a login succeeds.
@@ -14,6 +16,16 @@ struct UserLoginInfo
     // a session whose account no longer holds it has ended. Empty for the web service's calls,
     // whose token is looked up in each call.
     QString credential;
+
+    // The right that the call under way needs, as the rights catalogue held it when the call
+    // began: read with the account in one statement. None between calls.
+    struct CallRight
+    {
+        QString module;
+        QString function;
+        int id = 0; // 0: the catalogue holds no single row of these names
+    };
+    std::optional<CallRight> callRight;
 
     bool loggedIn() const { return !uid.isEmpty(); }
     bool isAdministrator() const { return authority.startsWith(QLatin1Char('1')); }

@@ -6,12 +6,14 @@
 #include "tablemodel.h"
 #include "testdatabase.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void sessionsOnThreadsKeepTheirTransactionsApart_data();
     void sessionsOnThreadsKeepTheirTransactionsApart();
     void openTransactionIsNotKept();
+    void replacedFileIsNotKept();
     void newSessionLeavesThePoolItsConnection();
     void sessionsKeepTheirDatabase();
     void searchCountsFollowTheirSession();
@@ -253,6 +256,28 @@ void TestConnectionPool::openTransactionIsNotKept()
     pool.give(connection, std::make_unique<Database>(connection));
     QCOMPARE(pool.idleCount(), 1);
     QVERIFY(pool.take(TestDatabases::fresh(QStringLiteral("sqlite"))) == nullptr);
+    QCOMPARE(pool.idleCount(), 0);
+}
+
+// Every idle connection to a file replaced under it is closed, though the pool looks the file up
+// once for them all.
+void TestConnectionPool::replacedFileIsNotKept()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    const QString file = ConnectionInfo::parse(connection).file;
+    ConnectionPool pool;
+    for (int i = 0; i < 3; ++i)
+        pool.give(connection, std::make_unique<Database>(connection));
+    QVERIFY(pool.take(connection) != nullptr);
+    QCOMPARE(pool.idleCount(), 2);
+
+    const QString other
+        = ConnectionInfo::parse(TestDatabases::fresh(QStringLiteral("sqlite"))).file;
+    Database(QStringLiteral("Provider=SQLite;Data Source=") + other)
+        .exec(QStringLiteral("create table 新文件 (编号 integer)"));
+    QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()),
+             0);
+    QVERIFY(pool.take(connection) == nullptr);
     QCOMPARE(pool.idleCount(), 0);
 }
 

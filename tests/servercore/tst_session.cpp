@@ -444,6 +444,13 @@ void TestSession::rights()
     rights[126] = QLatin1Char('1');
     f.setRights(rights);
     QVERIFY(f.process(add, &reply));
+    // The catalogue's row of the call's right is read anew at every call: moved to an ID the
+    // account does not hold, the right is refused at the next call, and granted again once back.
+    db.exec("update authority set ID=200 where ID=127");
+    QVERIFY(!f.process(add, &reply));
+    QCOMPARE(reply, Model::NoPermission);
+    db.exec("update authority set ID=127 where ID=200");
+    QVERIFY(f.process(add, &reply));
     // A listed code without an Execute method is unknown, not refused.
     QVERIFY(!f.process(SessionFixture::doc({{"function", 100098}, {"operation", 300001}}), &reply));
     QCOMPARE(reply, Model::NoPermission);
