@@ -234,6 +234,11 @@ public:
     // Drops the kept counts of every connection (a file restored in place starts its counts of
     // changes anew).
     static void forgetSharedCounts();
+    // PostgreSQL: the mark of the notified changes of names (table names, or their
+    // Schema::keyChangesName), the connection's own committed changes taken first: it changes
+    // with each change of one of them. None inside a write transaction (a rollback takes its
+    // changes back), while nothing listens, and where the schema's triggers cannot tell.
+    std::optional<qint64> notifiedMark(const QStringList &names);
 
     bool tableExists(const QString &table) const;
 

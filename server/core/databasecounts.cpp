@@ -153,24 +153,32 @@ Database::countMark(const QString &countSql, CountReads reads, const CountBasis 
             if (!tables.isEmpty() && !tables.contains(table))
                 tables << table;
         }
-        // The connection's own changes are taken first, so that its next page after a write of
-        // its own counts anew; a database whose triggers cannot tell keeps nothing.
-        if (m_writeState.open || tables.isEmpty() || !takeOwnChanges())
+        if (tables.isEmpty())
             return std::nullopt;
-        const qint64 mark
-            = ChangeListener::mark(m_info,
-                                   changeNames(tables,
-                                               basis.sql.isEmpty() ? reads : basis.reads,
-                                               countedTable.match(basisSql).captured(1)),
-                                   applicationName());
-        if (mark < 0)
+        const std::optional<qint64> mark
+            = notifiedMark(changeNames(tables,
+                                       basis.sql.isEmpty() ? reads : basis.reads,
+                                       countedTable.match(basisSql).captured(1)));
+        if (!mark)
             return std::nullopt;
-        return std::pair<qint64, qint64>{mark, -1};
+        return std::pair<qint64, qint64>{*mark, -1};
     }
     sqlite3 *native = isSQLite() ? nativeSqlite(m_handle) : nullptr;
     if (!native || sqlite3_get_autocommit(native) == 0)
         return std::nullopt;
     return changeMark(countedTables(countSql), reads, countedTable.match(countSql).captured(1));
+}
+
+std::optional<qint64> Database::notifiedMark(const QStringList &names)
+{
+    // The connection's own changes are taken first, so that its next read after a write of its
+    // own sees them; a database whose triggers cannot tell keeps nothing.
+    if (!isPostgres() || m_writeState.open || !takeOwnChanges())
+        return std::nullopt;
+    const qint64 mark = ChangeListener::mark(m_info, names, applicationName());
+    if (mark < 0)
+        return std::nullopt;
+    return mark;
 }
 
 bool Database::takeOwnChanges()
