@@ -488,10 +488,10 @@ bool walksEveryRow(bool sqlite, const QString &tables, const QString &order)
 // few values missing from P (missingKeys) instead of reading each row's party at random (on
 // SQLite page 400 of deliveries among 100,000 customers read a page of the small cache for almost
 // every row; on PostgreSQL each went through a cache of the parties met that missed for every
-// row). Where those values are many (on PostgreSQL, or not kept) SQLite walks P joined, and where
-// it walks every party joined the page is read as sql reads it; PostgreSQL walks H alone and looks
-// up the party's key of each row that passes the filter (joined, half the time of page 400 of
-// deliveries in a new session). A list of documents with a line of a known item tests each row's
+// row). Where those values are many SQLite walks P joined, and where it walks every party joined
+// the page is read as sql reads it; where they are many or not kept (nothing listens), PostgreSQL
+// walks H alone and looks up the party's key of each row that passes the filter (joined, half the
+// time of page 400 of deliveries in a new session). A list of documents with a line of a known item tests each row's
 // lines alone on SQLite where no line's item is missing, or only a few (linesWithoutItems). An
 // unsearched list then walks its order's index alone, with H's column. Where the filter or the
 // order names P, PostgreSQL walks H joined to P; SQLite walks every party joined where the order
@@ -636,11 +636,12 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
             partyTests << QStringLiteral("(select true from %1 as walked_party where "
                                          "walked_party.%2=passed.%3)")
                               .arg(party.table, party.key, party.column);
-        } else if (!missing->isEmpty())
+        } else if (!missing->isEmpty()) {
             missingTests << notMissing(header + QLatin1Char('.') + party.column,
                                        *missing,
                                        QStringLiteral("mk%1_").arg(missingTests.size()),
                                        missingValues);
+        }
     }
     if (db.isSQLite() && !orderNamesParty && !all.isEmpty() && kept.size() == all.size())
         return sql;
