@@ -171,6 +171,7 @@ private slots:
     void keptUntilTheirTablesChange();
     void keyChangesNotified_data();
     void keyChangesNotified();
+    void firstCountKept();
     void writersDoNotWaitForEachOther();
     void lostListenerKeepsNothing();
     void restoreDropsKeptCounts_data();
@@ -303,6 +304,20 @@ void ListCountsTest::keyChangesNotified()
         QTest::qWait(300);
         QVERIFY(!countOf(db, sql, keys).counted);
     }
+}
+
+// PostgreSQL: the process's first count of a database is kept at once, as its listening
+// connection's first attempt is waited for: the next count of the list, which the user's next
+// page asks, is not taken again (a new server counted the last page of 200,000 deliveries twice).
+void ListCountsTest::firstCountKept()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL not available");
+    const QString connection = schemaDatabase(TestDatabases::fresh(QStringLiteral("postgres")));
+    Database db(connection);
+    addCustomers(db, 1, 10);
+    QVERIFY(countOf(db).counted);
+    QVERIFY(!countOf(db).counted);
 }
 
 // PostgreSQL: the triggers that notify the changes take no lock, so that two transactions
