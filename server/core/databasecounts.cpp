@@ -118,21 +118,31 @@ qint64 Database::listCount(const QString &countSql,
 
 qint64 Database::postgresCount(const QString &countSql, const QVariantMap &values, CountReads reads)
 {
-    // A count of keys alone merges the two indexes in their order: the planner hashed the
-    // party's keys, read from its whole rows, and looked each row's value up in them, three
-    // times the time for 200,000 deliveries and their customers.
-    const bool merged = reads == CountReads::KeysOnly;
     qint64 counted = 0;
+    const auto count = [&] {
+        counted = SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
+    };
+    if (reads == CountReads::KeysOnly)
+        mergingKeys(count);
+    else
+        withoutParallelWorkers(count);
+    return counted;
+}
+
+void Database::mergingKeys(const std::function<void()> &body)
+{
     withoutParallelWorkers([&] {
-        if (merged)
-            exec(QStringLiteral("SET enable_hashjoin = off"));
-        const auto reset = qScopeGuard([this, merged] {
-            if (merged && !m_writeState.failed)
+        if (!isPostgres()) {
+            body();
+            return;
+        }
+        exec(QStringLiteral("SET enable_hashjoin = off"));
+        const auto reset = qScopeGuard([this] {
+            if (!m_writeState.failed)
                 QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
         });
-        counted = SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
+        body();
     });
-    return counted;
 }
 
 std::optional<std::pair<qint64, qint64>>

@@ -124,7 +124,7 @@ int &missingReads()
 
 void missingReader(Database &, const QString &sql, const QVariantMap &)
 {
-    if (sql.startsWith(QLatin1String("select used.c from ")))
+    if (sql.contains(QLatin1String(" where not exists (select 1 from 客户资料 as party ")))
         ++missingReads();
 }
 
