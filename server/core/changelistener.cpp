@@ -30,6 +30,8 @@ namespace {
 constexpr int CheckMs = 10000;
 // Between two attempts to connect.
 constexpr int RetryMs = 1000;
+// The longest a first mark waits for the listener's first attempt to connect.
+constexpr int FirstAttemptMs = 1000;
 
 // One count for every listener of the process, so that no mark comes back after a new connection
 // or a pause.
@@ -93,6 +95,13 @@ public:
             lock, std::chrono::milliseconds(timeoutMs), [this] { return m_listening; });
     }
 
+    void waitForFirstAttempt(int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        m_listeningChanged.wait_for(
+            lock, std::chrono::milliseconds(timeoutMs), [this] { return m_attempted; });
+    }
+
 private:
     void run()
     {
@@ -100,6 +109,7 @@ private:
         while (!m_stop) {
             if (!connection) {
                 connection = connectAndListen();
+                attempted();
                 if (!connection) {
                     pause(RetryMs);
                     continue;
@@ -188,6 +198,17 @@ private:
         m_listeningChanged.notify_all();
     }
 
+    void attempted()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_attempted)
+                return;
+            m_attempted = true;
+        }
+        m_listeningChanged.notify_all();
+    }
+
     // Waits for ms or until the listener stops.
     void pause(int ms)
     {
@@ -203,6 +224,7 @@ private:
     QHash<QString, qint64> m_generations; // of the names changed since the process started
     qint64 m_floor = 0;                   // every name's generation since the last connection
     bool m_listening = false;
+    bool m_attempted = false; // the first attempt to connect has ended
     std::thread m_thread;
 };
 
@@ -231,15 +253,23 @@ qint64 mark(const ConnectionInfo &info, const QStringList &names, const QString 
 {
     Registry &r = registry();
     const QString key = info.databaseKey();
-    std::lock_guard lock(r.mutex);
-    auto listener = r.listeners.find(key);
-    if (listener == r.listeners.end()) {
+    std::shared_ptr<Listener> listener;
+    {
+        std::lock_guard lock(r.mutex);
+        const auto found = r.listeners.find(key);
+        if (found != r.listeners.end())
+            return found->second->mark(names);
         if (r.paused.contains(key))
             return -1;
-        listener
-            = r.listeners.emplace(key, std::make_shared<Listener>(info, applicationName)).first;
+        listener = std::make_shared<Listener>(info, applicationName);
+        r.listeners.emplace(key, listener);
     }
-    return listener->second->mark(names);
+    // The first mark waits for the listening connection's first attempt (a few milliseconds on a
+    // near server): a count taken without a mark is not kept, and the process's first list was
+    // counted again at its next call (a new server's last page of 200,000 deliveries, 69 and
+    // 37 ms).
+    listener->waitForFirstAttempt(FirstAttemptMs);
+    return listener->mark(names);
 }
 
 void bump(const ConnectionInfo &info, const QStringList &names)

@@ -21,7 +21,8 @@ namespace ChangeListener {
 const QString &changesChannel();
 
 // The mark of names for the database of info, which changes with each change of one of them;
-// -1 while nothing listens there (the first call starts the listener, unless it is paused).
+// -1 while nothing listens there (the first call starts the listener, unless it is paused, and
+// waits a moment for its first attempt to connect).
 // applicationName names the listening connection, as the process's other connections are.
 qint64 mark(const ConnectionInfo &info, const QStringList &names, const QString &applicationName);
 // Changes the mark of names at once: this process's own commits, before their notifications.

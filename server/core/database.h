@@ -203,6 +203,11 @@ public:
     // body run without parallel workers on PostgreSQL (a worker's start costs more than a list's
     // count or deep page gains), as it is elsewhere.
     void withoutParallelWorkers(const std::function<void()> &body);
+    // body run without parallel workers and, on PostgreSQL, without hash joins: a join of two
+    // tables by their keys alone then merges their indexes in their order, where the planner
+    // hashed one table's keys, read from its whole rows, and looked each row of the other up in
+    // them (a count of 200,000 deliveries and their customers: three times the time).
+    void mergingKeys(const std::function<void()> &body);
 
     // The row count of a list (countSql counts its rows), kept for the next page of the same list
     // while it cannot have changed. SQLite: while no table it reads has changed (their counts
@@ -242,6 +247,11 @@ public:
     // Drops the kept counts of every connection (a file restored in place starts its counts of
     // changes anew).
     static void forgetSharedCounts();
+    // PostgreSQL: the mark of the notified changes of names (table names, or their
+    // Schema::keyChangesName), the connection's own committed changes taken first: it changes
+    // with each change of one of them. None inside a write transaction (a rollback takes its
+    // changes back), while nothing listens, and where the schema's triggers cannot tell.
+    std::optional<qint64> notifiedMark(const QStringList &names);
 
     bool tableExists(const QString &table) const;
 

@@ -118,21 +118,31 @@ qint64 Database::listCount(const QString &countSql,
 
 qint64 Database::postgresCount(const QString &countSql, const QVariantMap &values, CountReads reads)
 {
-    // A count of keys alone merges the two indexes in their order: the planner hashed the
-    // party's keys, read from its whole rows, and looked each row's value up in them, three
-    // times the time for 200,000 deliveries and their customers.
-    const bool merged = reads == CountReads::KeysOnly;
     qint64 counted = 0;
+    const auto count = [&] {
+        counted = SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
+    };
+    if (reads == CountReads::KeysOnly)
+        mergingKeys(count);
+    else
+        withoutParallelWorkers(count);
+    return counted;
+}
+
+void Database::mergingKeys(const std::function<void()> &body)
+{
     withoutParallelWorkers([&] {
-        if (merged)
-            exec(QStringLiteral("SET enable_hashjoin = off"));
-        const auto reset = qScopeGuard([this, merged] {
-            if (merged && !m_writeState.failed)
+        if (!isPostgres()) {
+            body();
+            return;
+        }
+        exec(QStringLiteral("SET enable_hashjoin = off"));
+        const auto reset = qScopeGuard([this] {
+            if (!m_writeState.failed)
                 QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
         });
-        counted = SqlQuery(*this, countSql).bind(values).scalar().toLongLong();
+        body();
     });
-    return counted;
 }
 
 std::optional<std::pair<qint64, qint64>>
@@ -153,24 +163,32 @@ Database::countMark(const QString &countSql, CountReads reads, const CountBasis 
             if (!tables.isEmpty() && !tables.contains(table))
                 tables << table;
         }
-        // The connection's own changes are taken first, so that its next page after a write of
-        // its own counts anew; a database whose triggers cannot tell keeps nothing.
-        if (m_writeState.open || tables.isEmpty() || !takeOwnChanges())
+        if (tables.isEmpty())
             return std::nullopt;
-        const qint64 mark
-            = ChangeListener::mark(m_info,
-                                   changeNames(tables,
-                                               basis.sql.isEmpty() ? reads : basis.reads,
-                                               countedTable.match(basisSql).captured(1)),
-                                   applicationName());
-        if (mark < 0)
+        const std::optional<qint64> mark
+            = notifiedMark(changeNames(tables,
+                                       basis.sql.isEmpty() ? reads : basis.reads,
+                                       countedTable.match(basisSql).captured(1)));
+        if (!mark)
             return std::nullopt;
-        return std::pair<qint64, qint64>{mark, -1};
+        return std::pair<qint64, qint64>{*mark, -1};
     }
     sqlite3 *native = isSQLite() ? nativeSqlite(m_handle) : nullptr;
     if (!native || sqlite3_get_autocommit(native) == 0)
         return std::nullopt;
     return changeMark(countedTables(countSql), reads, countedTable.match(countSql).captured(1));
+}
+
+std::optional<qint64> Database::notifiedMark(const QStringList &names)
+{
+    // The connection's own changes are taken first, so that its next read after a write of its
+    // own sees them; a database whose triggers cannot tell keeps nothing.
+    if (!isPostgres() || m_writeState.open || !takeOwnChanges())
+        return std::nullopt;
+    const qint64 mark = ChangeListener::mark(m_info, names, applicationName());
+    if (mark < 0)
+        return std::nullopt;
+    return mark;
 }
 
 bool Database::takeOwnChanges()

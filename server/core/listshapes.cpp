@@ -483,19 +483,19 @@ bool walksEveryRow(bool sqlite, const QString &tables, const QString &order)
 // where a walk of the whole rows read every row's parties and columns (page 400 of 200,000
 // deliveries, 9,600 customers read at random). The order ends with H's key, so the page's rows
 // come back in the same order.
-// Where the filter and the order name no column of P, the walk leaves P out of a left join. SQLite
-// leaves P out of an inner join too: where some rows of H name no party, it tests H's column
-// against the few values missing from P (missingKeys) instead of reading each row's party at
-// random (page 400 of deliveries among 100,000 customers, a page of the small cache read for
-// almost every row); where those values are many it walks P joined, and where it walks every party
-// joined the page is read as sql reads it. A list of documents with a line of a known item tests
-// each row's lines alone where no line's item is missing, or only a few (linesWithoutItems). An
-// unsearched list then walks its order's index alone, with H's column. PostgreSQL walks H
-// alone and looks up the party's key of each row that passes the filter: joined, each went through
-// a cache of the parties met that missed for every row (page 400 of deliveries, a customer each:
-// half the time in a new session). Where the filter or the order names P, PostgreSQL walks H
-// joined to P; SQLite walks every party joined where the order names one (the walk of P's index of
-// its column).
+// Where the filter and the order name no column of P, the walk leaves P out of a left join, and
+// out of an inner join too: where some rows of H name no party, it tests H's column against the
+// few values missing from P (missingKeys) instead of reading each row's party at random (on
+// SQLite page 400 of deliveries among 100,000 customers read a page of the small cache for almost
+// every row; on PostgreSQL each went through a cache of the parties met that missed for every
+// row). Where those values are many SQLite walks P joined, and where it walks every party joined
+// the page is read as sql reads it; where they are many or not kept (nothing listens), PostgreSQL
+// walks H alone and looks up the party's key of each row that passes the filter (joined, half the
+// time of page 400 of deliveries in a new session). A list of documents with a line of a known item tests each row's
+// lines alone on SQLite where no line's item is missing, or only a few (linesWithoutItems). An
+// unsearched list then walks its order's index alone, with H's column. Where the filter or the
+// order names P, PostgreSQL walks H joined to P; SQLite walks every party joined where the order
+// names one (the walk of P's index of its column).
 // Further inner joins, each to one row of its table by that table's key through a party's column,
 // take rows away but add none: the walk keeps them and every party, joined as the list joins them
 // (premix making, its premix's composition and the composition's items). SQLite's "P as b cross
@@ -576,13 +576,15 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
             .hasMatch();
     };
     // Whether the walk keeps each party's join; PostgreSQL looks up the party's key of each passed
-    // row, by H's column that meets P's key, where it leaves an inner join out.
+    // row, by H's column that meets P's key, where it leaves out an inner join whose missing
+    // values it has not kept.
     QStringList all;
     QStringList kept;
     QStringList testedColumns;
     QStringList partyTests;
-    // SQLite: the inner joins that the walk leaves out where the values missing from their party
-    // are few, each as the header's column, the party, its key and the join's text.
+    // The inner joins that the walk leaves out, where the values missing from their party are few
+    // (on PostgreSQL where they are kept too), each as the header's column, the party, its key
+    // and the join's text.
     struct Unnamed
     {
         QString column, table, key, text;
@@ -608,13 +610,8 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         orderNamesParty = orderNamesParty || names(order, party.alias);
         if (names(filter + QLatin1Char(' ') + order, party.alias)) {
             kept << party.text();
-        } else if (inner && db.isSQLite()) {
-            unnamed.append({column, party.table, key, party.text()});
         } else if (inner) {
-            testedColumns << header + QLatin1Char('.') + column;
-            partyTests << QStringLiteral("(select true from %1 as walked_party where "
-                                         "walked_party.%2=passed.%3)")
-                              .arg(party.table, key, column);
+            unnamed.append({column, party.table, key, party.text()});
         }
     }
     // The further joins may name any party: all are walked joined.
@@ -624,20 +621,27 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
         partyTests.clear();
         unnamed.clear();
     }
-    // The tests of the header's columns that drop the rows whose party is missing: a party whose
-    // missing values are many is walked joined.
+    // The tests of the header's columns that drop the rows whose party is missing. A party whose
+    // missing values are many (or not kept) is walked joined on SQLite; PostgreSQL looks up the
+    // party's key of each passed row instead.
     QStringList missingTests;
     QVariantMap missingValues;
     for (const Unnamed &party : std::as_const(unnamed)) {
         const std::optional<QVariantList> missing
             = missingKeys(db, table, party.column, party.table, party.key);
-        if (!missing)
+        if (!missing && db.isSQLite()) {
             kept << party.text;
-        else if (!missing->isEmpty())
+        } else if (!missing) {
+            testedColumns << header + QLatin1Char('.') + party.column;
+            partyTests << QStringLiteral("(select true from %1 as walked_party where "
+                                         "walked_party.%2=passed.%3)")
+                              .arg(party.table, party.key, party.column);
+        } else if (!missing->isEmpty()) {
             missingTests << notMissing(header + QLatin1Char('.') + party.column,
                                        *missing,
                                        QStringLiteral("mk%1_").arg(missingTests.size()),
                                        missingValues);
+        }
     }
     if (db.isSQLite() && !orderNamesParty && !all.isEmpty() && kept.size() == all.size())
         return sql;
@@ -663,7 +667,7 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
                         lastKey,
                         testedColumns.join(QLatin1Char(',')),
                         walked,
-                        filter,
+                        walkFilter,
                         order,
                         partyTests.join(QStringLiteral(" and ")));
     keys += QStringLiteral(" LIMIT :keyRows OFFSET :keyStart");

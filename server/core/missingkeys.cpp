@@ -32,29 +32,37 @@ QList<KeptMissing> &kept()
     return all;
 }
 
-// The sum of the counts of changes that can change the values (see missingKeys): of party's keys,
-// or of any of its columns where a named column of it counts; nullopt where one of the tables
-// does not count them, or inside a write transaction, whose own changes a rollback takes back
-// while the counts may reach the same sum again.
+// The mark of the changes that can change the values (see missingKeys): of table's column (its
+// keys where the column is counted with them), and of party's keys, or of any of its columns where
+// a named column of it counts. SQLite: the sum of their counts of changes; nullopt where one of
+// the tables does not count them, or inside a write transaction, whose own changes a rollback
+// takes back while the counts may reach the same sum again. PostgreSQL: their notified changes
+// (Database::notifiedMark).
 std::optional<qint64> changeMark(Database &db,
                                  const QString &table,
                                  const QString &column,
                                  const QString &party,
                                  bool partyKeysOnly)
 {
+    const Schema::TableDef *def = tableDefOf(table);
+    const Schema::TableDef *partyDef = tableDefOf(party);
+    if (!def || !partyDef || !Schema::countsChanges(*def) || !Schema::countsChanges(*partyDef))
+        return std::nullopt;
+    const bool keys = Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
+    const QString changedTable = keys ? Schema::keyChangesName(table) : table;
+    const QString changedParty = partyKeysOnly ? Schema::keyChangesName(party) : party;
+    if (db.isPostgres())
+        return db.notifiedMark({changedTable, changedParty});
     const QVariant raw = db.handle().driver()->handle();
     if (!db.isSQLite() || qstrcmp(raw.typeName(), "sqlite3*") != 0
         || sqlite3_get_autocommit(*static_cast<sqlite3 *const *>(raw.constData())) == 0)
         return std::nullopt;
-    const Schema::TableDef *def = tableDefOf(table);
-    const bool keys = def && Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
     SqlQuery mark(db,
                   QStringLiteral("select sum(changes), count(*) from %1 where tablename in "
                                  "(:changedTable,:changedParty)")
                       .arg(Schema::changesTable()));
-    mark.bind(QStringLiteral(":changedTable"), keys ? Schema::keyChangesName(table) : table)
-        .bind(QStringLiteral(":changedParty"),
-              partyKeysOnly ? Schema::keyChangesName(party) : party)
+    mark.bind(QStringLiteral(":changedTable"), changedTable)
+        .bind(QStringLiteral(":changedParty"), changedParty)
         .exec();
     if (!mark.next() || mark.value(1).toLongLong() != 2)
         return std::nullopt;
@@ -73,7 +81,11 @@ std::optional<QVariantList> missingKeys(Database &db,
     // The mark is read before the values: a change committed meanwhile makes the next call read
     // them again.
     const std::optional<qint64> mark = changeMark(db, table, column, party, named.isEmpty());
-    const QString file = db.info().file;
+    // PostgreSQL reads every row of table for the values: a walk's look-up of each row's party
+    // costs less than that at every page.
+    if (!mark && db.isPostgres())
+        return std::nullopt;
+    const QString file = db.isPostgres() ? db.info().databaseKey() : db.info().file;
     const auto same = [&](const KeptMissing &k) {
         return k.file == file && k.table == table && k.column == column && k.party == party
                && k.key == key && k.named == named;
@@ -85,20 +97,31 @@ std::optional<QVariantList> missingKeys(Database &db,
                 return k.values;
         }
     }
-    // Each value of the column once, in its index's order, so that the party's rows are read in
-    // the order of their keys.
+    // SQLite: each value of the column once, in its index's order, so that the party's rows are
+    // read in the order of their keys. PostgreSQL merges the column's index with the party's keys
+    // and makes the rows that meet none distinct (with hash joins, or the values made distinct
+    // first, 54 to 99 ms at 200,000 deliveries and 100,000 customers against 31).
     const QString withName
         = named.isEmpty() ? QString() : QStringLiteral(" and party.%1 is not null").arg(named);
+    const bool postgres = db.isPostgres();
+    const QString used = postgres ? QStringLiteral("select distinct used.%1 from %2 as used")
+                                  : QStringLiteral("select used.c from (select distinct %1 as c "
+                                                   "from %2) as used");
     SqlQuery missing(db,
-                     QStringLiteral("select used.c from (select distinct %1 as c from %2) as used "
-                                    "where not exists (select 1 from %3 as party where "
-                                    "party.%4=used.c%5) limit %6")
-                         .arg(column, table, party, key, withName)
+                     QStringLiteral("%1 where not exists (select 1 from %2 as party where "
+                                    "party.%3=used.%4%5) limit %6")
+                         .arg(used.arg(column, table),
+                              party,
+                              key,
+                              postgres ? column : QStringLiteral("c"),
+                              withName)
                          .arg(MostMissing + 1));
-    missing.exec();
     std::optional<QVariantList> values{QVariantList()};
-    while (missing.next())
-        values->append(missing.value(0));
+    db.mergingKeys([&] {
+        missing.exec();
+        while (missing.next())
+            values->append(missing.value(0));
+    });
     if (values->size() > MostMissing)
         values.reset();
     if (mark) {

@@ -11,11 +11,13 @@ namespace Server::ListShapes {
 
 // The values of table's column that meet no row of party by its key (a null meets none and is
 // among them as a null value), each once: the rows that an inner join of table to party drops.
-// On SQLite they are kept for every connection of the process to the same file while neither
-// table's keys change (nor table's rows, where the column's changes are not counted with its
-// keys); nullopt where they are more than a walk's test should name (the join then tests each
-// row). Where named is given, also the values whose party's column named is null (kept while
-// none of party's columns change).
+// They are kept for every connection of the process to the same database (on SQLite the same
+// file) while neither table's keys change (nor table's rows, where the column's changes are not
+// counted with its keys): on SQLite by their counts of changes, on PostgreSQL by their notified
+// changes (Database::notifiedMark). nullopt where they are more than a walk's test should name
+// (the join then tests each row), and on PostgreSQL where they cannot be kept (inside a write
+// transaction, while nothing listens). Where named is given, also the values whose party's column
+// named is null (kept while none of party's columns change).
 std::optional<QVariantList> missingKeys(Database &db,
                                         const QString &table,
                                         const QString &column,

@@ -311,6 +311,10 @@ private slots:
         f.exec(u"update 送货主表 set 客户=null where 送货单号 like '%3'"_s);
         if (!missing)
             f.exec(u"update 送货主表 set 客户=10000 where 客户=999999"_s);
+        // PostgreSQL tests the missing values once the process listens to the tables' changes.
+        f.db().notifiedMark({});
+        if (f.db().isPostgres())
+            QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
         SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
         plain.bind(":k", "%").exec();
         QStringList all;
@@ -633,9 +637,12 @@ private slots:
     }
     // On PostgreSQL a deep page of a register and of a document list joined to its parties walks
     // the keys of the rows before it in an index of the list's whole order alone (a document's
-    // parties' columns in it, each party then looked up by its key): no statement of the page
-    // reads the table's rows of the walk. A walk of whole rows read each row before the page at
-    // random (page 400 of 100,000 customers 119 ms, 70 times the first page).
+    // parties' columns in it, tested against the few values that name no party on file): no
+    // statement of the page reads the table's rows of the walk, nor runs a step for each row
+    // passed. A walk of whole rows read each row before the page at random (page 400 of 100,000
+    // customers 119 ms, 70 times the first page); a look-up of each passed row's party by its key
+    // made page 400 of 200,000 documents 4 to 11 times their first. The values missing from the
+    // parties are kept once the process listens to their tables' changes, after a first page.
     void postgresDeepPagesWalkAnIndexAlone()
     {
         QFETCH(QString, name);
@@ -665,12 +672,16 @@ private slots:
         ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
         for (const QString &filter : list ? list->filters : QStringList())
             values.append({filter, "%"});
+        f.db().notifiedMark({});
+        QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        f.list(list ? list->function : function, Common::Protocol::Op::List, values);
         ranWithValues().clear();
         SqlQuery::setObserver(recordWithValues);
         const Common::DataPacket page
             = f.list(list ? list->function : function, Common::Protocol::Op::List, values);
         SqlQuery::setObserver(nullptr);
         QVERIFY(recNo == Deep ? page.rows().size() == 24 : !page.rows().isEmpty());
+        static const QRegularExpression steps(uR"(\bloops=(\d+)\))"_s);
         for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
             if (!sql.startsWith(u"select "_s, Qt::CaseInsensitive))
                 continue;
@@ -680,6 +691,8 @@ private slots:
                 QVERIFY2(!read.hasMatch()
                              || read.captured(2).toLongLong() * read.captured(3).toLongLong()
                                     < Deep / 2,
+                         qPrintable(sql + u"\n"_s + plan));
+                QVERIFY2(steps.match(line).captured(1).toLongLong() < Deep / 2,
                          qPrintable(sql + u"\n"_s + plan));
             }
         }

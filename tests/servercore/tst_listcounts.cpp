@@ -1,5 +1,6 @@
 #include "backup.h"
 #include "changelistener.h"
+#include "missingkeys.h"
 #include "sessionfixture.h"
 #include "sqlquery.h"
 #include "testdatabase.h"
@@ -114,6 +115,49 @@ bool countKept(Database &db)
     return !countOf(db).counted;
 }
 
+// Statements that read the values missing from a party while missingReader() observes.
+int &missingReads()
+{
+    static int run = 0;
+    return run;
+}
+
+void missingReader(Database &, const QString &sql, const QVariantMap &)
+{
+    if (sql.contains(QLatin1String(" where not exists (select 1 from 客户资料 as party ")))
+        ++missingReads();
+}
+
+struct Missing
+{
+    QStringList values; // sorted, a null as "null"; "many" where none are named
+    bool read = false;  // read anew, not kept
+};
+
+// The deliveries' customers that name no customer on file. On PostgreSQL they are kept only
+// while the process listens: the listening connection is started and waited for first.
+Missing missingOf(Database &db)
+{
+    if (db.isPostgres()) {
+        db.notifiedMark({});
+        if (!ChangeListener::waitUntilListening(db.info(), 10000))
+            return {{QStringLiteral("not listening")}, false};
+    }
+    missingReads() = 0;
+    SqlQuery::setObserver(missingReader);
+    const std::optional<QVariantList> values = ListShapes::missingKeys(db,
+                                                                       QStringLiteral("送货主表"),
+                                                                       QStringLiteral("客户"),
+                                                                       QStringLiteral("客户资料"),
+                                                                       QStringLiteral("编号"));
+    SqlQuery::setObserver(nullptr);
+    Missing missing{{}, missingReads() > 0};
+    for (const QVariant &value : values ? *values : QVariantList{QStringLiteral("many")})
+        missing.values << (value.isNull() ? QStringLiteral("null") : value.toString());
+    missing.values.sort();
+    return missing;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
@@ -127,10 +171,13 @@ private slots:
     void keptUntilTheirTablesChange();
     void keyChangesNotified_data();
     void keyChangesNotified();
+    void firstCountKept();
     void writersDoNotWaitForEachOther();
     void lostListenerKeepsNothing();
     void restoreDropsKeptCounts_data();
     void restoreDropsKeptCounts();
+    void missingKeysKeptUntilTheirKeysChange_data();
+    void missingKeysKeptUntilTheirKeysChange();
 };
 
 void ListCountsTest::keptUntilTheirTablesChange_data()
@@ -259,6 +306,20 @@ void ListCountsTest::keyChangesNotified()
     }
 }
 
+// PostgreSQL: the process's first count of a database is kept at once, as its listening
+// connection's first attempt is waited for: the next count of the list, which the user's next
+// page asks, is not taken again (a new server counted the last page of 200,000 deliveries twice).
+void ListCountsTest::firstCountKept()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL not available");
+    const QString connection = schemaDatabase(TestDatabases::fresh(QStringLiteral("postgres")));
+    Database db(connection);
+    addCustomers(db, 1, 10);
+    QVERIFY(countOf(db).counted);
+    QVERIFY(!countOf(db).counted);
+}
+
 // PostgreSQL: the triggers that notify the changes take no lock, so that two transactions
 // writing the same tables on different connections run side by side (a row of counts per table
 // would make the second wait for the first to end).
@@ -311,8 +372,8 @@ void ListCountsTest::restoreDropsKeptCounts_data()
     TestDatabases::addRows();
 }
 
-// A restore replaces the database under the kept counts: the next count is the restored
-// database's. On PostgreSQL the process's listening connection must not keep the restore from
+// A restore replaces the database under the kept counts and the kept values missing from a
+// party: the next count and values are the restored database's. On PostgreSQL the process's listening connection must not keep the restore from
 // renaming the database.
 void ListCountsTest::restoreDropsKeptCounts()
 {
@@ -326,6 +387,7 @@ void ListCountsTest::restoreDropsKeptCounts()
     {
         Database db(connection);
         addCustomers(db, 1, 10);
+        execSql(db, QStringLiteral("insert into 送货主表(送货单号,客户) values('SH1',11)"));
     }
     const BackupOutcome saved = backup.backupInto(dir.path(), QDate(2026, 12, 14));
     QVERIFY2(saved.ok, qPrintable(saved.message));
@@ -334,6 +396,8 @@ void ListCountsTest::restoreDropsKeptCounts()
         addCustomers(db, 11, 12);
         QVERIFY(countKept(db));
         QCOMPARE(countOf(db).count, 12);
+        QCOMPARE(missingOf(db).values, QStringList());
+        QVERIFY(!missingOf(db).read);
     }
     if (ConnectionInfo::parse(connection).kind == ConnectionInfo::Kind::PostgreSQL)
         QVERIFY(ChangeListener::waitUntilListening(ConnectionInfo::parse(connection), 0));
@@ -343,6 +407,105 @@ void ListCountsTest::restoreDropsKeptCounts()
     QCOMPARE(countOf(db).count, 10);
     QVERIFY(countKept(db));
     QCOMPARE(countOf(db).count, 10);
+    QCOMPARE(missingOf(db).values, QStringList{QStringLiteral("11")});
+}
+
+void ListCountsTest::missingKeysKeptUntilTheirKeysChange_data()
+{
+    TestDatabases::addColumn();
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("missing"); // after the statement; before it 3 and null
+    const QStringList same{QStringLiteral("3"), QStringLiteral("null")};
+    const struct
+    {
+        const char *name;
+        Writer writer;
+        const char *statement;
+        QStringList missing;
+    } rows[] = {
+        {"the missing customer added",
+         Writer::OtherCommits,
+         "insert into 客户资料(编号,名称) values(3,'客户3')",
+         {"null"}},
+        {"a named customer removed",
+         Writer::OtherCommits,
+         "delete from 客户资料 where 编号=1",
+         {"1", "3", "null"}},
+        {"a delivery names a missing customer",
+         Writer::OtherCommits,
+         "update 送货主表 set 客户=4 where 送货单号='SH1'",
+         {"3", "4", "null"}},
+        {"a delivery of a missing customer added",
+         Writer::OtherCommits,
+         "insert into 送货主表(送货单号,客户) values('SH4',5)",
+         {"3", "5", "null"}},
+        {"the process adds the missing customer",
+         Writer::ProcessCommits,
+         "insert into 客户资料(编号,名称) values(3,'客户3')",
+         {"null"}},
+        {"the missing customer added and rolled back",
+         Writer::OtherRollsBack,
+         "insert into 客户资料(编号,名称) values(3,'客户3')",
+         same},
+        {"a delivery's remark changed",
+         Writer::OtherCommits,
+         "update 送货主表 set 备注='改' where 送货单号='SH1'",
+         same},
+        {"a customer's name changed",
+         Writer::OtherCommits,
+         "update 客户资料 set 名称='改' where 编号=1",
+         same},
+    };
+    for (const QString &kind : TestDatabases::kinds()) {
+        for (const auto &row : rows) {
+            TestDatabases::newRow(kind, row.name)
+                << row.writer << QString::fromUtf8(row.statement) << row.missing;
+        }
+    }
+}
+
+// The values of a join's column that name no party on file (which a deep page's walk tests in
+// place of the join) are kept while neither the column nor the party's keys change: on PostgreSQL
+// through the notifications of the tables' triggers, this process's own commits seen at once.
+// Another program's change of either is seen (as soon as its notification has come), a rollback
+// and a change of another column are not.
+void ListCountsTest::missingKeysKeptUntilTheirKeysChange()
+{
+    QFETCH(QString, connection);
+    QFETCH(Writer, writer);
+    QFETCH(QString, statement);
+    QFETCH(QStringList, missing);
+    schemaDatabase(connection);
+    Database db(connection);
+    addCustomers(db, 1, 2);
+    execSql(db,
+            QStringLiteral("insert into 送货主表(送货单号,客户,备注) values('SH1',1,''),"
+                           "('SH2',3,''),('SH3',null,'')"));
+    const QStringList before{QStringLiteral("3"), QStringLiteral("null")};
+    QCOMPARE(missingOf(db).values, before);
+    QVERIFY(!missingOf(db).read);
+    if (writer == Writer::ProcessCommits) {
+        Database other(connection);
+        Transaction transaction(other);
+        execSql(other, statement);
+        transaction.commit();
+        QCOMPARE(missingOf(db).values, missing);
+    } else {
+        QSqlDatabase other = rawConnection(connection);
+        if (writer == Writer::OtherRollsBack)
+            QVERIFY(other.transaction());
+        QVERIFY(run(other, statement));
+        if (writer == Writer::OtherRollsBack)
+            QVERIFY(other.rollback());
+        if (missing == before) {
+            // Time enough for a notification, if one came.
+            QTest::qWait(300);
+            QVERIFY(!missingOf(db).read);
+        }
+        QTRY_COMPARE(missingOf(db).values, missing);
+    }
+    QVERIFY(!missingOf(db).read);
 }
 
 QTEST_GUILESS_MAIN(ListCountsTest)
