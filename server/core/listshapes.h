@@ -8,8 +8,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <optional>
-
 // The statements of a list's pages and counts, made from the list's own statement: its order
 // reversed or left out, a document list's search split into its set of matches and each header's
 // test, the count that reads the fewest rows, and a deep page read as its keys first.
@@ -57,11 +55,6 @@ QRegularExpressionMatch setOfMatches(const QString &sql);
 QVariantMap boundIn(const QString &sql, const QVariantMap &values);
 SearchShapes searchShapes(const QString &sql);
 QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64 start);
-// SQLite: the rows that the text table of sql's first search read through one
-// (FullText::narrowed(), its query among values) finds, counted up to limit; none where sql
-// holds no such search.
-std::optional<qint64>
-textRowsOf(Database &db, const QString &sql, const QVariantMap &values, qint64 limit);
 QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start);
 CountStatement countStatementOf(const QString &filtered, bool sqlite);

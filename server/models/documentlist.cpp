@@ -70,20 +70,6 @@ QList<PartyColumns> partiesOf(const DocumentList &list)
     return parties;
 }
 
-// The test that a header (as "header") matches key in its own columns (own, under the list's
-// alias), read through the header's search tables, its placeholders tagged "kh".
-QString headerMatches(Database &db,
-                      const DocumentList &list,
-                      const QStringList &own,
-                      const QString &key,
-                      QVariantMap &values)
-{
-    QStringList columns;
-    for (const QString &column : own)
-        columns << QStringLiteral("header.") + column.mid(list.alias().size());
-    return matchesOf(db, list.table, columns, QStringLiteral("kh"), key, values);
-}
-
 // The numbers of the documents whose own columns (under the header's alias) match key, of those
 // whose parties' columns match it and of those with a line whose item matches, each read through
 // its table's search tables and indexes: one select each, joined by joiner.
@@ -96,10 +82,16 @@ QString foundNumbers(Database &db,
                      QVariantMap &values)
 {
     const QString number = list.numberColumn();
+    const QString alias = list.alias();
     QStringList found;
     if (!own.isEmpty()) {
+        QStringList columns;
+        for (const QString &column : own)
+            columns << QStringLiteral("header.") + column.mid(alias.size());
         found << QStringLiteral("select header.%1 from %2 as header where %3")
-                     .arg(number, list.table, headerMatches(db, list, own, key, values));
+                     .arg(number,
+                          list.table,
+                          matchesOf(db, list.table, columns, QStringLiteral("kh"), key, values));
     }
     for (qsizetype i = 0; i < parties.size(); ++i) {
         const SearchedParty &party = parties.at(i).party;
@@ -181,8 +173,6 @@ QString rowsOf(const DocumentList &list, const QString &placeholder)
 // A quarter of the samples is read first: where fewer than half of those hold the key (a rare
 // word, a number), the rest are not read (each sample is a read of a page of the table at random);
 // a key that three in four headers hold falls below half of 16 samples about once in a hundred.
-// On SQLite the header's text table tells a rare key first, where it finds fewer than a quarter of
-// the headers, counted up to 250 rows (a page or two of its index): then no sample is read.
 bool mostHeadersHold(Database &db,
                      const DocumentList &list,
                      const QStringList &own,
@@ -192,15 +182,6 @@ bool mostHeadersHold(Database &db,
     constexpr int FirstSamples = Samples / 4;
     if (own.isEmpty())
         return false;
-    if (db.isSQLite()) {
-        constexpr qint64 Counted = 250;
-        const qint64 limit = qMin(Counted, FullText::rowidSpan(db, list.table).rows / 4);
-        QVariantMap found;
-        const QString matches = headerMatches(db, list, own, key, found);
-        const std::optional<qint64> rows = ListShapes::textRowsOf(db, matches, found, limit);
-        if (rows && *rows < limit)
-            return false;
-    }
     QVariantMap values;
     const QString test = ListFilters::anyLike(db, own, key, values, QStringLiteral("ks"));
     const QString header = list.alias().chopped(1);

@@ -395,10 +395,10 @@ private slots:
     }
     // On SQLite the first page of a new search that finds few documents reads them through the
     // search tables once: the statement that tells they are few hands them to the page, which
-    // read them all again. The rows of the search tables that the search finds tell that they are
-    // few, counted in the text tables alone: no statement tests the list's documents one by one,
-    // neither samples of them nor a walk of the list's order (five pages' worth of documents
-    // tested, each with its parties and lines, before the few matches were read).
+    // read them all again. The rows that the search's text tables find tell that they are few:
+    // no statement walks the list's order testing each document (five pages' worth of documents
+    // were tested, each with its parties and lines, before the few matches were read), and the
+    // text tables' rows read for that are read once, the set's statement reading them as bound.
     void newSearchReadsItsMatchesOnce()
     {
         QFETCH(QString, name);
@@ -407,13 +407,17 @@ private slots:
         const std::optional<NewSearch> search = newSearchOf(name, key);
         QVERIFY(search);
         QCOMPARE(search->rows > 0, finds);
+        // The text tables read, once for each read.
+        static const QRegularExpression textRead(uR"(FROM (\w+) WHERE \1 MATCH )"_s,
+                                                 QRegularExpression::UseUnicodePropertiesOption);
         QStringList read;
         for (const QString &sql : search->statements) {
-            if (sql.contains("rowid IN (SELECT rowid FROM "))
-                read << sql;
-            QVERIFY2(!sql.contains(" as hit "), qPrintable(sql));
+            for (auto it = textRead.globalMatch(sql); it.hasNext();)
+                read << it.next().captured(1);
+            QVERIFY2(!sql.contains(") where hit limit "), qPrintable(sql));
         }
-        QVERIFY2(read.size() == 1, qPrintable(read.join(u"\n"_s)));
+        QVERIFY(!read.isEmpty());
+        QVERIFY2(read.removeDuplicates() == 0, qPrintable(read.join(u", "_s)));
     }
 
     // On a longer list (60,000 receipts of money) the set of the documents of a twentieth of the
