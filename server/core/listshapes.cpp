@@ -218,6 +218,71 @@ qint64 worthWalking(qint64 rows, qint64 start)
 
 namespace {
 
+// SQLite: the set of matches of shapes (searchOf's selects of numbers joined by "union all", or
+// namedParty's parties) with the rows of each select's text table read once and bound to it
+// (":ktrows" and the select's place, a JSON array) into values, where those rows tell that the
+// set holds fewer than limit documents; empty otherwise. Each select reads the rows of one table
+// that its text table finds, and each such row stands for as many documents as the select's
+// table (the headers of a party's rows, the lines of an item's) has rows for each row of that
+// table; each text table is read only up to the rows that would make limit (a few pages of its
+// index, where reading the matches looks each document up at random). Empty where a select is
+// not read through a text table (a column that none holds, a pattern without a run of
+// characters): its set is a pass over its table.
+QString textRowsBound(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 limit)
+{
+    static const QRegularExpression select(
+        QStringLiteral("^select \\w+\\.\\w+(?: as \\w+)? from (\\w+) as \\w+ "),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression narrowing(
+        QStringLiteral("SELECT rowid FROM ((\\w+)_(?:trgm|bigram)) WHERE \\1 MATCH (:\\w+)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString documents = firstTableOf(shapes.matched);
+    if (documents.isEmpty())
+        return {};
+    const auto rowsOf = [&db](const QString &table) {
+        return double(qMax<qint64>(1, FullText::rowidSpan(db, table).rows));
+    };
+    const QList<bool> topLevel = topLevelOf(shapes.found);
+    const QString joiner = QStringLiteral(" union all ");
+    QStringList parts;
+    QVariantMap bound;
+    double found = 0;
+    for (qsizetype from = 0; from < shapes.found.size();) {
+        qsizetype to = shapes.found.indexOf(joiner, from);
+        while (to >= 0 && !topLevel.at(to))
+            to = shapes.found.indexOf(joiner, to + 1);
+        QString part = shapes.found.mid(from, to < 0 ? -1 : to - from);
+        from = to < 0 ? shapes.found.size() : to + joiner.size();
+        const QString table = select.match(part).captured(1);
+        const QRegularExpressionMatch text = narrowing.match(part);
+        if (table.isEmpty() || !text.hasMatch() || !values.contains(text.captured(3)))
+            return {};
+        // namedParty's select reads the parties themselves, each standing for its documents.
+        const QString searched = text.captured(2);
+        const double each = rowsOf(table == searched ? documents : table) / rowsOf(searched);
+        const qint64 most = qint64(std::ceil((double(limit) - found) / each)) + 1;
+        SqlQuery rows(db,
+                      QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH %2 LIMIT %3")
+                          .arg(text.captured(1), text.captured(3))
+                          .arg(most));
+        rows.bind(text.captured(3), values.value(text.captured(3))).exec();
+        QJsonArray rowids;
+        while (rows.next())
+            rowids.append(rows.value(0).toLongLong());
+        found += double(rowids.size()) * each;
+        if (rowids.size() >= most || found >= double(limit))
+            return {};
+        const QString placeholder = QStringLiteral(":ktrows%1").arg(parts.size());
+        bound.insert(placeholder,
+                     QString::fromUtf8(QJsonDocument(rowids).toJson(QJsonDocument::Compact)));
+        parts << part.replace(text.capturedStart(),
+                              text.capturedLength(),
+                              QStringLiteral("select value from json_each(%1)").arg(placeholder));
+    }
+    values.insert(bound);
+    return parts.join(joiner);
+}
+
 // The list with the keys found alone (shapes.matched) with its set of matches given as members,
 // a JSON array bound under a placeholder of its own, and values cut to it.
 QString withSetBound(const SearchShapes &shapes, const QVariantList &members, QVariantMap &values)
@@ -239,14 +304,17 @@ QString withSetBound(const SearchShapes &shapes, const QVariantList &members, QV
 } // namespace
 
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,
-// without a count, with values cut to it. Where a walk of the list's order with each header's test
-// finds the page's rows (the first five pages' worth of rows hold them: a word that most documents
-// hold, whose set would be read whole; or their matches foretell the page within worthWalking rows
-// and that many rows hold it), the page reads the documents of the numbers it found, each with its
-// test, instead of walking again. Else the set of matches, where it holds fewer than
-// drivingMatches (read up to that many, and bound to the page as they were read); else that walk
-// where the first twenty pages' worth of rows (or half as many rows as that count, when fewer)
-// hold the page; else the walk with the set as its filter.
+// without a count, with values cut to it. Where the text tables tell that the set of matches holds
+// fewer than drivingMatches documents (textRowsBound), the set is read first, through the rows of
+// the text tables read for that, and bound to the page where it holds that few indeed. Else,
+// where a walk of the list's order with each header's test finds the page's rows (the first five
+// pages' worth of rows hold them: a word that most documents hold, whose set would be read whole;
+// or their matches foretell the page within worthWalking rows and that many rows hold it), the
+// page reads the documents of the numbers it found, each with its test, instead of walking again.
+// Else the set of matches, where it holds fewer than drivingMatches (read up to that many, and
+// bound to the page as they were read); else that walk where the first twenty pages' worth of rows
+// (or half as many rows as that count, when fewer, and more than the first five pages' worth) hold
+// the page; else the walk with the set as its filter.
 QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start)
 {
@@ -301,22 +369,9 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
         return QString(shapes.walked)
             .insert(at, QStringLiteral("%1 in (%2) and ").arg(number, names.join(u',')));
     };
-    constexpr qint64 NearPages = 5;
-    constexpr qint64 WalkedPages = 20;
-    const qint64 near = NearPages * end;
-    const QVariantList nearFound = walkFinds(near);
-    if (nearFound.size() >= end)
-        return walkedBy(nearFound);
     const qint64 rows = firstTableRows(db, shapes.matched);
-    const qint64 worth = rows < 0 ? 0 : worthWalking(rows, start);
-    const bool foretold = !nearFound.isEmpty() && near * end / nearFound.size() <= worth;
-    if (foretold) {
-        const QVariantList found = walkFinds(worth);
-        if (found.size() >= end)
-            return walkedBy(found);
-    }
     const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
-    values = boundIn(shapes.matched, values);
+    const QVariantMap matchedValues = boundIn(shapes.matched, values);
     // The matches are documents: a set of parties found by their name (namedParty) counts the
     // documents of its parties, each party's read from the header's index of the party's column
     // as the party is found (a test "in (parties)" would read every party first), so that a few
@@ -324,21 +379,56 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     // set are kept as they are read: where they are few, the page binds them, so that the search
     // tables are read once, by this statement.
     const QString table = firstTableOf(shapes.matched);
-    const QString matches
-        = shapes.found.startsWith(QStringLiteral("select party.")) && !table.isEmpty()
-              ? QStringLiteral("select found.%2 from (%3) as found cross join %1 as document on "
-                               "document.%2=found.%2")
-                    .arg(table, shapes.number, shapes.found)
-              : QStringLiteral("select distinct %1 from (%2)").arg(shapes.number, shapes.found);
-    SqlQuery found(db, QStringLiteral("%1 limit %2").arg(matches).arg(driving));
-    found.bind(boundIn(shapes.found, values)).exec();
-    QVariantList members;
-    while (found.next())
-        members << found.value(0);
-    if (members.size() < driving)
-        return withSetBound(shapes, members, values);
+    const bool ofParties
+        = shapes.found.startsWith(QStringLiteral("select party.")) && !table.isEmpty();
+    // The set (shapes.found, or the same with its text tables' rows bound) read up to driving
+    // matches, once; whether it holds fewer.
+    std::optional<QVariantList> members;
+    const auto readMembers = [&](const QString &found, const QVariantMap &foundValues) {
+        const QString matches
+            = ofParties ? QStringLiteral("select found.%2 from (%3) as found cross join %1 as "
+                                         "document on document.%2=found.%2")
+                              .arg(table, shapes.number, found)
+                        : QStringLiteral("select distinct %1 from (%2)").arg(shapes.number, found);
+        SqlQuery read(db, QStringLiteral("%1 limit %2").arg(matches).arg(driving));
+        read.bind(boundIn(found, foundValues)).exec();
+        members.emplace();
+        while (read.next())
+            *members << read.value(0);
+        return qint64(members->size()) < driving;
+    };
+    const auto setBound = [&] {
+        values = matchedValues;
+        return withSetBound(shapes, *members, values);
+    };
+    // A set that its text tables tell is small is read at once: a walk of the list's order would
+    // not reach the page (it finds the page where a fifth of the documents it passes match), and
+    // that walk tests each header it passes, its parties and its lines at random, where the set
+    // reads a few pages of the text tables' indexes and its few documents.
+    if (driving > 0) {
+        QVariantMap textValues = values;
+        const QString found = textRowsBound(db, shapes, textValues, driving);
+        if (!found.isEmpty() && readMembers(found, textValues))
+            return setBound();
+    }
+    constexpr qint64 NearPages = 5;
+    constexpr qint64 WalkedPages = 20;
+    const qint64 near = NearPages * end;
+    const QVariantList nearFound = walkFinds(near);
+    if (nearFound.size() >= end)
+        return walkedBy(nearFound);
+    const qint64 worth = rows < 0 ? 0 : worthWalking(rows, start);
+    const bool foretold = !nearFound.isEmpty() && near * end / nearFound.size() <= worth;
+    if (foretold) {
+        const QVariantList found = walkFinds(worth);
+        if (found.size() >= end)
+            return walkedBy(found);
+    }
+    if (!members && readMembers(shapes.found, values))
+        return setBound();
+    values = matchedValues;
     const qint64 far = qMin(WalkedPages * end, driving / 2);
-    if (!foretold || far > worth) {
+    if (far > near && (!foretold || far > worth)) {
         const QVariantList farFound = walkFinds(far);
         if (farFound.size() >= end)
             return walkedBy(farFound);

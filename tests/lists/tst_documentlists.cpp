@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <optional>
 #include <sqlite3.h>
 
 using namespace Server;
@@ -372,54 +373,67 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, key);
-        const DocumentLists::List *list = listNamed(name);
-        QVERIFY(list);
-        LoggedInFixture f(TestDatabases::fresh("sqlite"));
-        fill(f, *list);
-        const qint64 run = instructionsOf(f, *list, key, 0);
-        QVERIFY2(run < 5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+        const std::optional<NewSearch> search = newSearchOf(name, key);
+        QVERIFY(search);
+        QVERIFY2(search->instructions < 5 * Documents,
+                 qPrintable(u"%1 instructions"_s.arg(search->instructions)));
     }
 
     void newSearchReadsItsMatchesOnce_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
+        // Whether the search finds a document.
+        QTest::addColumn<bool>("finds");
         // The remark word of one document in 997 and the items of one code; one party, by its
         // name and by its phone.
         for (const char *name : {"deliveries", "purchase receipts", "transfers"}) {
             for (const char *key : {"%加急%", "%PR-1007%"}) {
                 QTest::addRow("%s %s", name, key)
-                    << QString::fromUtf8(name) << QString::fromUtf8(key);
+                    << QString::fromUtf8(name) << QString::fromUtf8(key) << true;
             }
         }
         QTest::newRow("purchase receipts, a party's name")
-            << u"purchase receipts"_s << u"%华123%"_s;
+            << u"purchase receipts"_s << u"%华123%"_s << true;
         QTest::newRow("customer receipts, a party's phone")
-            << u"customer receipts"_s << "%80000123%";
+            << u"customer receipts"_s << "%80000123%" << true;
+        // A number, nothing, one formula's code (through the formula of each order) and a
+        // party's phone of lists that tested the first five pages' worth of documents in their
+        // order before reading their few matches.
+        QTest::newRow("customer quotes, a number") << u"customer quotes"_s << "BJ1005123%" << true;
+        QTest::newRow("customer quotes, nothing") << u"customer quotes"_s << u"%无此单%"_s << false;
+        QTest::newRow("customer quotes, a party's phone")
+            << u"customer quotes"_s << "%80000123%" << true;
+        QTest::newRow("production orders, a formula's code")
+            << u"production orders"_s << "%SF-1007%" << true;
+        QTest::newRow("supplier returns, nothing")
+            << u"supplier returns"_s << u"%无此单%"_s << false;
     }
     // On SQLite the first page of a new search that finds few documents reads them through the
     // search tables once: the statement that tells they are few hands them to the page, which
-    // read them all again.
+    // read them all again. The rows that the search's text tables find tell that they are few:
+    // no statement walks the list's order testing each document (five pages' worth of documents
+    // were tested, each with its parties and lines, before the few matches were read), and the
+    // text tables' rows read for that are read once, the set's statement reading them as bound.
     void newSearchReadsItsMatchesOnce()
     {
         QFETCH(QString, name);
         QFETCH(QString, key);
-        const DocumentLists::List *list = listNamed(name);
-        QVERIFY(list);
-        LoggedInFixture f(TestDatabases::fresh("sqlite"));
-        fill(f, *list);
-        ranStatements().clear();
-        SqlQuery::setObserver(recordStatement);
-        int rows = 0;
-        instructionsOf(f, *list, key, 0, &rows);
-        SqlQuery::setObserver(nullptr);
-        QVERIFY(rows > 0);
+        QFETCH(bool, finds);
+        const std::optional<NewSearch> search = newSearchOf(name, key);
+        QVERIFY(search);
+        QCOMPARE(search->rows > 0, finds);
+        // The text tables read, once for each read.
+        static const QRegularExpression textRead(uR"(FROM (\w+) WHERE \1 MATCH )"_s,
+                                                 QRegularExpression::UseUnicodePropertiesOption);
         QStringList read;
-        for (const QString &sql : std::as_const(ranStatements())) {
-            if (sql.contains(" MATCH "))
-                read << sql;
+        for (const QString &sql : search->statements) {
+            for (auto it = textRead.globalMatch(sql); it.hasNext();)
+                read << it.next().captured(1);
+            QVERIFY2(!sql.contains(") where hit limit "), qPrintable(sql));
         }
-        QVERIFY2(read.size() == 1, qPrintable(read.join(u"\n"_s)));
+        QVERIFY(!read.isEmpty());
+        QVERIFY2(read.removeDuplicates() == 0, qPrintable(read.join(u", "_s)));
     }
 
     // On a longer list (60,000 receipts of money) the set of the documents of a twentieth of the
@@ -920,6 +934,33 @@ private:
         if (rows)
             *rows = int(page.rows().size());
         return run;
+    }
+
+    // A new search's first page on SQLite: the instructions it ran, its rows and its statements.
+    struct NewSearch
+    {
+        qint64 instructions = 0;
+        int rows = 0;
+        QStringList statements;
+    };
+    // The first page of name's list of Documents searched for key, in a fresh session; none where
+    // no list is so named or its fill fails.
+    static std::optional<NewSearch> newSearchOf(const QString &name, const QString &key)
+    {
+        const DocumentLists::List *list = listNamed(name);
+        if (!list)
+            return std::nullopt;
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        if (QTest::currentTestFailed())
+            return std::nullopt;
+        NewSearch search;
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        search.instructions = instructionsOf(f, *list, key, 0, &search.rows);
+        SqlQuery::setObserver(nullptr);
+        search.statements = ranStatements();
+        return search;
     }
 
     // The statements run while recordStatement() is the observer.
