@@ -1,6 +1,7 @@
 #include "fulltext.h"
 
 #include "database.h"
+#include "fulltextorder.h"
 #include "fulltextpostgres.h"
 #include "globals.h"
 #include "schemadefs.h"
@@ -173,15 +174,6 @@ coveringTextIndex(const QString &table, const QStringList &columns, QString *ali
     return index;
 }
 
-// The table's key when it is one integer column (the rowid on SQLite, unless an earlier database
-// declared it otherwise); empty otherwise.
-QString integerKey(const QString &table)
-{
-    const Schema::TableDef &def = Schema::table(table);
-    const Schema::ColumnDef *key = def.key.size() == 1 ? def.column(def.key.constFirst()) : nullptr;
-    return key && key->type == Schema::ColumnType::Integer ? key->name : QString();
-}
-
 // The column that the list is ordered by when it is one column of the searched table (under
 // alias), alone or followed by the table's integer key, which orders the rows of one value as an
 // index of the column (its rowid after it) and the kept order of the column (rowOrder()) do.
@@ -313,113 +305,6 @@ QString sortKeysFirst(const QString &sql,
     return sql;
 }
 
-// The SQLite statement of a query that has run on SQLite, the only database the pairs tables are
-// on.
-sqlite3_stmt *statementOf(const SqlQuery &query)
-{
-    if (sqlite3_stmt *statement = query.sqliteStatement())
-        return statement;
-    throw DbError(QStringLiteral("No SQLite statement"));
-}
-
-// The places of a table's rows in the order of one column (ties in the order of the table's
-// integer key, or of rowids), read at one count of the table's changes: the rowids ascending and
-// the place of each.
-struct RowOrder
-{
-    qint64 mark = 0;
-    std::vector<qint64> rowids;
-    std::vector<qint32> places;
-};
-
-struct KeptOrder
-{
-    qint64 asked = -1;    // the table's count of changes when a search last asked for its order
-    bool reading = false; // a connection reads the order now
-    std::shared_ptr<const RowOrder> order;
-};
-
-// Kept for the process, by database file, table and column: the connections of one database
-// share them.
-QMutex keptOrdersLock;
-QHash<QString, KeptOrder> keptOrders;
-
-// The order of the table's rows by column at the table's count of changes mark, read once that
-// count has been seen by two searches in turn (a table being written does not have its order
-// read again for every search), by one connection at a time (sessions that searched side by side
-// each read it, 32 copies at once); null otherwise, and inside a write transaction, whose rows
-// the other connections do not see.
-std::shared_ptr<const RowOrder>
-rowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
-{
-    const QString key = db.info().file + QLatin1Char('\n') + table + QLatin1Char('\n') + column;
-    {
-        QMutexLocker locker(&keptOrdersLock);
-        KeptOrder &kept = keptOrders[key];
-        if (kept.order && kept.order->mark == mark)
-            return kept.order;
-        const bool settled = kept.asked == mark;
-        kept.asked = mark;
-        if (!settled || kept.reading || db.writeState().open)
-            return nullptr;
-        kept.reading = true;
-    }
-    const auto done = qScopeGuard([&key] {
-        QMutexLocker locker(&keptOrdersLock);
-        keptOrders[key].reading = false;
-    });
-    const QString integer = integerKey(table);
-    const QString tie = integer.isEmpty() ? QStringLiteral("rowid") : integer;
-    SqlQuery read(db,
-                  QStringLiteral("SELECT (SELECT changes FROM %1 WHERE tablename=:table),rowid "
-                                 "FROM %2 ORDER BY %3,%4")
-                      .arg(Schema::changesTable(), table, column, tie));
-    read.bind(":table", table).exec();
-    sqlite3_stmt *statement = statementOf(read);
-    std::vector<std::pair<qint64, qint32>> rows;
-    for (bool row = read.next(); row; row = SqlQuery::stepSqlite(statement)) {
-        if (rows.empty() && sqlite3_column_int64(statement, 0) != mark)
-            return nullptr;
-        rows.emplace_back(sqlite3_column_int64(statement, 1), qint32(rows.size()));
-    }
-    std::sort(rows.begin(), rows.end());
-    auto order = std::make_shared<RowOrder>();
-    order->mark = mark;
-    order->rowids.reserve(rows.size());
-    order->places.reserve(rows.size());
-    for (const auto &[rowid, place] : rows) {
-        order->rowids.push_back(rowid);
-        order->places.push_back(place);
-    }
-    QMutexLocker locker(&keptOrdersLock);
-    keptOrders[key].order = order;
-    return order;
-}
-
-// The order of the table's rows by column when it is kept at the table's count of changes mark;
-// null otherwise. Unlike rowOrder() it does not count as a search that asked for the order.
-std::shared_ptr<const RowOrder>
-keptRowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
-{
-    const QString key = db.info().file + QLatin1Char('\n') + table + QLatin1Char('\n') + column;
-    QMutexLocker locker(&keptOrdersLock);
-    const auto kept = keptOrders.constFind(key);
-    return kept != keptOrders.cend() && kept->order && kept->order->mark == mark ? kept->order
-                                                                                 : nullptr;
-}
-
-// The table's count of changes; nothing when the table has none.
-std::optional<qint64> changesMark(Database &db, const QString &table)
-{
-    SqlQuery changes(db,
-                     QStringLiteral("SELECT changes FROM %1 WHERE tablename=:table")
-                         .arg(Schema::changesTable()));
-    changes.bind(":table", table).exec();
-    if (!changes.next())
-        return std::nullopt;
-    return changes.value(0).toLongLong();
-}
-
 // The statement that reads the rowids of the rows that a narrowing's text table finds, and
 // runMatches() that runs it.
 QString matchedRowids(const QRegularExpressionMatch &narrowing)
@@ -433,51 +318,6 @@ void runMatches(SqlQuery &matches,
                 const QVariantMap &values)
 {
     matches.bind(narrowing.captured(4), values.value(narrowing.captured(4))).exec();
-}
-
-// The place by the kept order of each row that a narrowing's text table finds, with the index
-// of its rowid in the order: the rowids read already, then those of matches from its current row
-// on (row says whether it has one). Eight bytes each, with room for the expected rows, so that the
-// matches of a pair stay below the size the heap maps on its own (a mapping given back at each
-// search cost more than reading the matches). Nothing when more than most rows are found, or
-// when a row is not in the order.
-std::optional<std::vector<std::pair<qint32, qint32>>> placedRows(const RowOrder &order,
-                                                                 const std::vector<qint64> &read,
-                                                                 const SqlQuery &matches,
-                                                                 bool row,
-                                                                 qint64 most,
-                                                                 qint64 expected)
-{
-    std::vector<std::pair<qint32, qint32>> placed;
-    placed.reserve(size_t(qMin(most, expected)));
-    const auto rowids = order.rowids.cbegin();
-    const qsizetype size = qsizetype(order.rowids.size());
-    qsizetype from = 0;
-    // The matches come in rowid order: each is looked for from the one before, in steps that
-    // double.
-    const auto place = [&](qint64 rowid) {
-        if (qint64(placed.size()) >= most)
-            return false;
-        qsizetype step = 1;
-        while (size - from > step && rowids[from + step] < rowid) {
-            from += step;
-            step *= 2;
-        }
-        from
-            = std::lower_bound(rowids + from, rowids + qMin(size, from + step + 1), rowid) - rowids;
-        if (from == size || rowids[from] != rowid)
-            return false;
-        placed.emplace_back(order.places[size_t(from)], qint32(from));
-        return true;
-    };
-    if (!std::all_of(read.cbegin(), read.cend(), place))
-        return std::nullopt;
-    sqlite3_stmt *statement = statementOf(matches);
-    for (; row; row = SqlQuery::stepSqlite(statement)) {
-        if (!place(sqlite3_column_int64(statement, 0)))
-            return std::nullopt;
-    }
-    return placed;
 }
 
 const QString MarkPlaceholder = QStringLiteral(":kmark");
@@ -536,8 +376,8 @@ QString placedKeysFirst(Database &db,
     SqlQuery matches(db, matchedRowids(narrowing));
     runMatches(matches, narrowing, values);
     const bool row = matches.next();
-    std::optional<std::vector<std::pair<qint32, qint32>>> placed
-        = placedRows(*order, {}, matches, row, std::numeric_limits<qint64>::max(), count);
+    std::optional<PlacedRows> placed = placedRows(
+        *order, {}, statementOf(matches), row, std::numeric_limits<qint64>::max(), count);
     if (!placed)
         return sql;
     const auto end = placed->begin()
@@ -652,7 +492,7 @@ std::optional<QByteArrayList> testedKeys(Database &db,
                                          const QRegularExpressionMatch &narrowing,
                                          const QVariantMap &values,
                                          const RowOrder &order,
-                                         std::vector<std::pair<qint32, qint32>> &placed,
+                                         PlacedRows &placed,
                                          qint64 end)
 {
     const std::optional<WalkedList> list = walkedList(sql, narrowing);
@@ -761,8 +601,8 @@ QString placedFirst(Database &db,
     if (!order)
         return sql;
     // The estimate may fall short: the rowids are read up to the most that are counted.
-    std::optional<std::vector<std::pair<qint32, qint32>>> placed
-        = placedRows(*order, sample, matches, row, countLimit(start), qint64(found * 1.25) + 1);
+    std::optional<PlacedRows> placed
+        = placedRows(*order, sample, statement, row, countLimit(start), qint64(found * 1.25) + 1);
     if (!placed)
         return sql;
     QByteArrayList keys;
