@@ -35,14 +35,16 @@ void recordStatement(Database &, const QString &sql, const QVariantMap &)
 void fill(RegisterFixture &f)
 {
     f.exec("insert into 客户资料(编号,名称,地址) with recursive n(i) as (select 0 union all "
-           "select i+1 from n where i<" + QString::number(Rows - 1)
+           "select i+1 from n where i<"
+           + QString::number(Rows - 1)
            + ") select 10000+i,substr('佛山深圳东莞广州中山江门宁波温州',1+2*(i*5%8),2)||"
              "substr('华恒鑫金宏达',1+i%6,1)||'塑料有限公司'||i||case when i%6=0 then ' Polymer' "
              "else '' end,substr('佛山深圳东莞广州中山江门宁波温州',1+2*(i*3%8),2)||'市人民路'||i "
              "from n");
     f.exec("insert into 物料仓库主表(物料编号,货号,颜色,类型,原货号) with recursive n(i) as "
-           "(select 0 union all select i+1 from n where i<" + QString::number(Rows - 1)
-           + ") select 100000+i,'PR-'||(10000+i*7919%" + QString::number(Rows)
+           "(select 0 union all select i+1 from n where i<"
+           + QString::number(Rows - 1) + ") select 100000+i,'PR-'||(10000+i*7919%"
+           + QString::number(Rows)
            + "),substr('大红桃红柠黄群青蓝永固紫',1+2*(i%6),2)||(i%90),case when i%4=3 then "
              "'成品' else '原材料' end,case when i%5=0 then 'Pigment Red' else 'Pigment "
              "Blue' end from n");
@@ -60,10 +62,7 @@ Listed listed(int function, bool postgres)
 {
     const QString like = TestDatabases::likeKey(postgres);
     if (function == Protocol::Function::Customers)
-        return {function,
-                "编号 from 客户资料",
-                "名称 " + like + " or 地址 " + like,
-                "名称,编号"};
+        return {function, "编号 from 客户资料", "名称 " + like + " or 地址 " + like, "名称,编号"};
     return {function,
             "物料编号 from 物料仓库主表",
             "(货号 " + like + " or 颜色 " + like + " or 原货号 " + like + ") and 类型='原材料'",
@@ -96,8 +95,7 @@ void TestFirstSearches::pagesAsLike_data()
             << customers << "%佛山市%" << true;
         TestDatabases::newRow(kind, "customers, one character") << customers << "%鑫%" << true;
         TestDatabases::newRow(kind, "customers, Latin letters") << customers << "%poly%" << true;
-        TestDatabases::newRow(kind, "customers, several runs")
-            << customers << "%佛%鑫%司%" << true;
+        TestDatabases::newRow(kind, "customers, several runs") << customers << "%佛%鑫%司%" << true;
         TestDatabases::newRow(kind, "customers, a word of every name")
             << customers << "%塑料%" << false;
         TestDatabases::newRow(kind, "materials of one kind, a colour")
@@ -165,9 +163,10 @@ void TestFirstSearches::pagesAsLike()
         if (!f.db().isSQLite() || recNo > count)
             continue;
         const QString ran = ranStatements().join('\n');
-        static const QRegularExpression counted(QStringLiteral("SELECT count\\(\\*\\) FROM "
-                                                               "\\(SELECT 1 FROM \\w+_(bigram|trgm) "
-                                                               "WHERE \\w+ MATCH :kpairs LIMIT"));
+        static const QRegularExpression counted(
+            QStringLiteral("SELECT count\\(\\*\\) FROM "
+                           "\\(SELECT 1 FROM \\w+_(bigram|trgm) "
+                           "WHERE \\w+ MATCH :kpairs LIMIT"));
         QVERIFY2(ran.contains("json_each(:kkeys)") == placed, qPrintable(where + "\n" + ran));
         if (placed) {
             QVERIFY2(!ran.contains(counted), qPrintable(where + "\n" + ran));
