@@ -550,8 +550,9 @@ double textTokens(const QRegularExpressionMatch &narrowing, const QVariantMap &v
 
 // SQLite, before a search is counted: the statement of the page from start, from the first 64
 // rows that the text table finds, whose span of rowids tells about how many it finds. When one
-// row in five or more (fewer for a phrase of several trigrams), the walk of the list's order with the filter alone (walkedFirst(), and
-// walkProbed is set) when its first rows hold the page. When few enough that reading their
+// row in five or more (fewer for a query of several tokens), the walk of the list's order with
+// the filter alone (walkedFirst(), and walkProbed is set) when its first rows hold the page.
+// When few enough that reading their
 // rowids costs less than a walk would, sql with its narrowing replaced by the rows up to the
 // page's end, found through the kept order of the list's sort column (asked for, rowOrder()):
 // the page then reads only its own rows, wherever the matches lie in the order (names of one
@@ -582,9 +583,10 @@ QString placedFirst(Database &db,
                                    / double(qMax<qint64>(1, sample.back() - span.low + 1))
                              : double(sample.size());
     const qint64 end = start + Globals::PageSize;
-    // Reading the rows a phrase of several trigrams finds reads each trigram's list: such a
-    // search walks first from fewer rows on.
-    if (5.0 * found * qMax(1.0, textTokens(narrowing, values) / 2.0) >= double(span.rows)) {
+    // Reading the rows that a query of several tokens finds reads each token's list (a phrase
+    // of Latin letters, 4,400 of 22,000 raw materials, cost three times a walk that found its
+    // page): such a search walks first from fewer rows on.
+    if (5.0 * found * qMax(1.0, textTokens(narrowing, values)) >= double(span.rows)) {
         walkProbed = true;
         const QString walked = walkedFirst(db, sql, narrowing, values, start);
         if (!walked.isEmpty())

@@ -28,7 +28,7 @@ void recordStatement(Database &, const QString &sql, const QVariantMap &)
     ranStatements() << sql;
 }
 
-// Customers named by city in turn (one in eight of 佛山), a Latin trade name in one in six, and
+// Customers named by city in turn (one in eight of 佛山), a Latin trade name in one in fifteen, and
 // the city again in the address; raw materials coded PR-... out of the order of their rows, a
 // colour each, one in four of them a finished product's row, which the raw materials' list
 // leaves out.
@@ -38,7 +38,7 @@ void fill(RegisterFixture &f)
            "select i+1 from n where i<"
            + QString::number(Rows - 1)
            + ") select 10000+i,substr('佛山深圳东莞广州中山江门宁波温州',1+2*(i*5%8),2)||"
-             "substr('华恒鑫金宏达',1+i%6,1)||'塑料有限公司'||i||case when i%6=0 then ' Polymer' "
+             "substr('华恒鑫金宏达',1+i%6,1)||'塑料有限公司'||i||case when i%15=0 then ' Polymer' "
              "else '' end,substr('佛山深圳东莞广州中山江门宁波温州',1+2*(i*3%8),2)||'市人民路'||i "
              "from n");
     f.exec("insert into 物料仓库主表(物料编号,货号,颜色,类型,原货号) with recursive n(i) as "
