@@ -7,9 +7,7 @@
 #include "schemadefs.h"
 #include "sqlquery.h"
 
-#include <QMutex>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
