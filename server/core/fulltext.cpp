@@ -1,18 +1,19 @@
 #include "fulltext.h"
 
 #include "database.h"
+#include "fulltextorder.h"
 #include "fulltextpostgres.h"
 #include "globals.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 
-#include <QMutex>
 #include <QRegularExpression>
-#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -171,15 +172,6 @@ coveringTextIndex(const QString &table, const QStringList &columns, QString *ali
     return index;
 }
 
-// The table's key when it is one integer column (the rowid on SQLite, unless an earlier database
-// declared it otherwise); empty otherwise.
-QString integerKey(const QString &table)
-{
-    const Schema::TableDef &def = Schema::table(table);
-    const Schema::ColumnDef *key = def.key.size() == 1 ? def.column(def.key.constFirst()) : nullptr;
-    return key && key->type == Schema::ColumnType::Integer ? key->name : QString();
-}
-
 // The column that the list is ordered by when it is one column of the searched table (under
 // alias), alone or followed by the table's integer key, which orders the rows of one value as an
 // index of the column (its rowid after it) and the kept order of the column (rowOrder()) do.
@@ -311,98 +303,57 @@ QString sortKeysFirst(const QString &sql,
     return sql;
 }
 
-// The SQLite statement of a query that has run on SQLite, the only database the pairs tables are
-// on.
-sqlite3_stmt *statementOf(const SqlQuery &query)
+// The statement that reads the rowids of the rows that a narrowing's text table finds, and
+// runMatches() that runs it.
+QString matchedRowids(const QRegularExpressionMatch &narrowing)
 {
-    if (sqlite3_stmt *statement = query.sqliteStatement())
-        return statement;
-    throw DbError(QStringLiteral("No SQLite statement"));
+    return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH %2")
+        .arg(textTableOf(narrowing), narrowing.captured(4));
 }
 
-// The places of a table's rows in the order of one column (ties in the order of the table's
-// integer key, or of rowids), read at one count of the table's changes: the rowids ascending and
-// the place of each.
-struct RowOrder
+void runMatches(SqlQuery &matches,
+                const QRegularExpressionMatch &narrowing,
+                const QVariantMap &values)
 {
-    qint64 mark = 0;
-    std::vector<qint64> rowids;
-    std::vector<qint32> places;
-};
-
-struct KeptOrder
-{
-    qint64 asked = -1;    // the table's count of changes when a search last asked for its order
-    bool reading = false; // a connection reads the order now
-    std::shared_ptr<const RowOrder> order;
-};
-
-// Kept for the process, by database file, table and column: the connections of one database
-// share them.
-QMutex keptOrdersLock;
-QHash<QString, KeptOrder> keptOrders;
-
-// The order of the table's rows by column at the table's count of changes mark, read once that
-// count has been seen by two searches in turn (a table being written does not have its order
-// read again for every search), by one connection at a time (sessions that searched side by side
-// each read it, 32 copies at once); null otherwise, and inside a write transaction, whose rows
-// the other connections do not see.
-std::shared_ptr<const RowOrder>
-rowOrder(Database &db, const QString &table, const QString &column, qint64 mark)
-{
-    const QString key = db.info().file + QLatin1Char('\n') + table + QLatin1Char('\n') + column;
-    {
-        QMutexLocker locker(&keptOrdersLock);
-        KeptOrder &kept = keptOrders[key];
-        if (kept.order && kept.order->mark == mark)
-            return kept.order;
-        const bool settled = kept.asked == mark;
-        kept.asked = mark;
-        if (!settled || kept.reading || db.writeState().open)
-            return nullptr;
-        kept.reading = true;
-    }
-    const auto done = qScopeGuard([&key] {
-        QMutexLocker locker(&keptOrdersLock);
-        keptOrders[key].reading = false;
-    });
-    const QString integer = integerKey(table);
-    const QString tie = integer.isEmpty() ? QStringLiteral("rowid") : integer;
-    SqlQuery read(db,
-                  QStringLiteral("SELECT (SELECT changes FROM %1 WHERE tablename=:table),rowid "
-                                 "FROM %2 ORDER BY %3,%4")
-                      .arg(Schema::changesTable(), table, column, tie));
-    read.bind(":table", table).exec();
-    sqlite3_stmt *statement = statementOf(read);
-    std::vector<std::pair<qint64, qint32>> rows;
-    for (bool row = read.next(); row; row = SqlQuery::stepSqlite(statement)) {
-        if (rows.empty() && sqlite3_column_int64(statement, 0) != mark)
-            return nullptr;
-        rows.emplace_back(sqlite3_column_int64(statement, 1), qint32(rows.size()));
-    }
-    std::sort(rows.begin(), rows.end());
-    auto order = std::make_shared<RowOrder>();
-    order->mark = mark;
-    order->rowids.reserve(rows.size());
-    order->places.reserve(rows.size());
-    for (const auto &[rowid, place] : rows) {
-        order->rowids.push_back(rowid);
-        order->places.push_back(place);
-    }
-    QMutexLocker locker(&keptOrdersLock);
-    keptOrders[key].order = order;
-    return order;
+    matches.bind(narrowing.captured(4), values.value(narrowing.captured(4))).exec();
 }
 
 const QString MarkPlaceholder = QStringLiteral(":kmark");
 const QString TablePlaceholder = QStringLiteral(":ktable");
 
-// A search of one pair placed by the kept order of the list's sort column: only the matches'
-// rowids are read (from the table of pairs), and the list reads the rows of the matches up to
-// the page's end, whatever their place in the order (a city's customers gather late in the
+// sql with its narrowing replaced by the rows of keys (rowids) read at the table's count of
+// changes mark. The list checks in its own statement that the table has not changed since, and
+// reads every row the text table finds otherwise (the join's first table is empty while it has
+// not, and the text table is not read); the condition after the narrowing drops the keys that
+// no longer match.
+QString keysStatement(const QString &sql,
+                      const QRegularExpressionMatch &narrowing,
+                      QVariantMap &values,
+                      const QByteArrayList &keys,
+                      qint64 mark)
+{
+    values.insert(KeysPlaceholder, QString::fromLatin1('[' + keys.join(',') + ']'));
+    values.insert(MarkPlaceholder, mark);
+    values.insert(TablePlaceholder, narrowing.captured(2));
+    const QString keysFirst
+        = QStringLiteral("%1rowid IN (SELECT value FROM json_each(%2) UNION ALL SELECT b.rowid "
+                         "FROM (SELECT 1 FROM %3 WHERE tablename=%4 AND changes<>%5) AS s CROSS "
+                         "JOIN %6 AS b WHERE %6 MATCH %7) and ")
+              .arg(narrowing.captured(1),
+                   KeysPlaceholder,
+                   Schema::changesTable(),
+                   TablePlaceholder,
+                   MarkPlaceholder,
+                   textTableOf(narrowing),
+                   narrowing.captured(4));
+    return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keysFirst);
+}
+
+// A counted search of one pair placed by the kept order of the list's sort column: only the
+// matches' rowids are read (from the table of pairs), and the list reads the rows of the matches
+// up to the page's end, whatever their place in the order (a city's customers gather late in the
 // name order, where a walk passes most of the index and reading every match's name costs about
-// a microsecond each). The list checks in its own statement that the table has not changed
-// since the order was read, and reads every match otherwise. sql when there is no such order.
+// a microsecond each). sql when that order is not kept (placedFirst() asks for it).
 QString placedKeysFirst(Database &db,
                         const QString &sql,
                         const QRegularExpressionMatch &narrowing,
@@ -414,68 +365,26 @@ QString placedKeysFirst(Database &db,
     const QString column = indexedSortColumn(sql, narrowing.captured(1), table);
     if (column.isEmpty())
         return sql;
-    SqlQuery changes(db,
-                     QStringLiteral("SELECT changes FROM %1 WHERE tablename=:table")
-                         .arg(Schema::changesTable()));
-    changes.bind(":table", table).exec();
-    if (!changes.next())
+    const std::optional<qint64> mark = changesMark(db, table);
+    if (!mark)
         return sql;
-    const qint64 mark = changes.value(0).toLongLong();
-    const std::shared_ptr<const RowOrder> order = rowOrder(db, table, column, mark);
+    const std::shared_ptr<const RowOrder> order = keptRowOrder(db, table, column, *mark);
     if (!order)
         return sql;
-    SqlQuery matches(db,
-                     QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH %2")
-                         .arg(textTableOf(narrowing), ExactPlaceholder));
-    matches.bind(ExactPlaceholder, values.value(ExactPlaceholder)).exec();
-    sqlite3_stmt *statement = statementOf(matches);
-    // The matches come in rowid order: each is looked for from the one before, in steps that
-    // double.
-    // A match's place and its rowid's index: eight bytes each, so that the matches of a pair
-    // stay below the size the heap maps on its own (a mapping given back at each search cost
-    // more than reading the matches).
-    std::vector<std::pair<qint32, qint32>> placed;
-    placed.reserve(size_t(count));
-    const auto rowids = order->rowids.cbegin();
-    const qsizetype size = qsizetype(order->rowids.size());
-    qsizetype from = 0;
-    for (bool row = matches.next(); row; row = SqlQuery::stepSqlite(statement)) {
-        const qint64 rowid = sqlite3_column_int64(statement, 0);
-        qsizetype step = 1;
-        while (size - from > step && rowids[from + step] < rowid) {
-            from += step;
-            step *= 2;
-        }
-        from
-            = std::lower_bound(rowids + from, rowids + qMin(size, from + step + 1), rowid) - rowids;
-        if (from == size || rowids[from] != rowid)
-            return sql;
-        placed.emplace_back(order->places[size_t(from)], qint32(from));
-    }
-    const auto end = placed.begin()
-                     + qsizetype(qMin<qint64>(qint64(placed.size()), start + Globals::PageSize));
-    std::nth_element(placed.begin(), end, placed.end());
+    SqlQuery matches(db, matchedRowids(narrowing));
+    runMatches(matches, narrowing, values);
+    const bool row = matches.next();
+    std::optional<PlacedRows> placed = placedRows(
+        *order, {}, statementOf(matches), row, std::numeric_limits<qint64>::max(), count);
+    if (!placed)
+        return sql;
+    const auto end = placed->begin()
+                     + qsizetype(qMin<qint64>(qint64(placed->size()), start + Globals::PageSize));
+    std::nth_element(placed->begin(), end, placed->end());
     QByteArrayList keys;
-    for (auto it = placed.begin(); it != end; ++it)
-        keys << QByteArray::number(rowids[it->second]);
-    values.insert(KeysPlaceholder, QString::fromLatin1('[' + keys.join(',') + ']'));
-    values.insert(MarkPlaceholder, mark);
-    values.insert(TablePlaceholder, table);
-    // Every match is read as well when the table has changed since the order was read (the
-    // join's first table is empty otherwise, and the table of pairs is not read); the condition
-    // after the narrowing drops the keys that no longer match.
-    const QString keysFirst
-        = QStringLiteral("%1rowid IN (SELECT value FROM json_each(%2) UNION ALL SELECT b.rowid "
-                         "FROM (SELECT 1 FROM %3 WHERE tablename=%4 AND changes<>%5) AS s CROSS "
-                         "JOIN %6 AS b WHERE %6 MATCH %7) and ")
-              .arg(narrowing.captured(1),
-                   KeysPlaceholder,
-                   Schema::changesTable(),
-                   TablePlaceholder,
-                   MarkPlaceholder,
-                   textTableOf(narrowing),
-                   ExactPlaceholder);
-    return QString(sql).replace(narrowing.capturedStart(), narrowing.capturedLength(), keysFirst);
+    for (auto it = placed->begin(); it != end; ++it)
+        keys << QByteArray::number(order->rowids[size_t(it->second)]);
+    return keysStatement(sql, narrowing, values, keys, *mark);
 }
 
 // Whether text is one group of brackets: "(...)" with no bracket closed before its end.
@@ -517,36 +426,199 @@ std::optional<SearchedList> searchedList(const QString &sql,
     return SearchedList{match.captured(1), condition, match.captured(3)};
 }
 
+// sql (a list of one table whose filter holds narrowing) without its narrowing: its table (with
+// its alias), its filter and its order, captured 1 to 3 of walked.
+struct WalkedList
+{
+    QString walked;
+    QRegularExpressionMatch parts;
+};
+
+std::optional<WalkedList> walkedList(const QString &sql, const QRegularExpressionMatch &narrowing)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^select .+? from (\\w+(?: as \\w+)?) where (.+) (order by [^()]+)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    WalkedList walked;
+    walked.walked = QString(sql).remove(narrowing.capturedStart(), narrowing.capturedLength());
+    walked.parts = list.match(walked.walked.trimmed());
+    if (!walked.parts.hasMatch())
+        return std::nullopt;
+    return walked;
+}
+
 // SQLite: sql (a list of one table whose filter holds narrowing) without its narrowing, and values
 // without its text, when the filter holds for the rows up to the page from start among the first
 // five pages' worth of rows of the list's order: the walk of the sort index then stops after the
-// page. Empty otherwise.
+// page. The probe stops at the page's end (a word in every row reads no more rows than its
+// page). Empty otherwise.
 QString walkedFirst(Database &db,
                     const QString &sql,
                     const QRegularExpressionMatch &narrowing,
                     QVariantMap &values,
                     qint64 start)
 {
-    static const QRegularExpression list(
-        QStringLiteral("^select .+? from (\\w+(?: as \\w+)?) where (.+) (order by [^()]+)$"),
-        QRegularExpression::UseUnicodePropertiesOption
-            | QRegularExpression::DotMatchesEverythingOption);
-    const QString walked
-        = QString(sql).remove(narrowing.capturedStart(), narrowing.capturedLength());
-    const QRegularExpressionMatch match = list.match(walked.trimmed());
-    if (!match.hasMatch())
+    const std::optional<WalkedList> list = walkedList(sql, narrowing);
+    if (!list)
         return {};
+    const QRegularExpressionMatch &match = list->parts;
     const qint64 end = start + Globals::PageSize;
     QVariantMap filterValues = values;
     filterValues.remove(narrowing.captured(4));
     SqlQuery probe(db,
-                   QStringLiteral("SELECT count(*) FROM (SELECT (%1) AS hit FROM %2 %3 LIMIT "
-                                  ":kwalked) WHERE hit")
+                   QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM (SELECT (%1) AS hit FROM "
+                                  "%2 %3 LIMIT :kwalked) WHERE hit LIMIT :kend)")
                        .arg(match.captured(2), match.captured(1), match.captured(3)));
-    if (probe.bind(filterValues).bind(":kwalked", WalkedPages * end).scalar().toLongLong() < end)
+    if (probe.bind(filterValues)
+            .bind(":kwalked", WalkedPages * end)
+            .bind(":kend", end)
+            .scalar()
+            .toLongLong()
+        < end)
         return {};
     values = filterValues;
-    return walked;
+    return list->walked;
+}
+
+// The rowids of the first end rows in the list's order of the rows placed (by order) that the
+// list's filter without its narrowing holds for: the placed rows are tested in the order's
+// places, in batches each twice the one before, from two pages' worth; nothing when the list is
+// not of that shape.
+std::optional<QByteArrayList> testedKeys(Database &db,
+                                         const QString &sql,
+                                         const QRegularExpressionMatch &narrowing,
+                                         const QVariantMap &values,
+                                         const RowOrder &order,
+                                         PlacedRows &placed,
+                                         qint64 end)
+{
+    const std::optional<WalkedList> list = walkedList(sql, narrowing);
+    if (!list)
+        return std::nullopt;
+    QVariantMap filterValues = values;
+    filterValues.remove(narrowing.captured(4));
+    SqlQuery test(
+        db,
+        QStringLiteral("SELECT %1rowid FROM %2 WHERE %1rowid IN (SELECT value FROM "
+                       "json_each(:kbatch)) AND (%3)")
+            .arg(narrowing.captured(1), list->parts.captured(1), list->parts.captured(2)));
+    QByteArrayList keys;
+    qsizetype done = 0;
+    for (qsizetype batch = 2 * end; keys.size() < end && done < qsizetype(placed.size());
+         batch *= 2) {
+        const auto from = placed.begin() + done;
+        const auto to = placed.begin() + qMin(qsizetype(placed.size()), done + batch);
+        std::nth_element(from, to, placed.end());
+        std::sort(from, to);
+        QByteArrayList tested;
+        for (auto it = from; it != to; ++it)
+            tested << QByteArray::number(order.rowids[size_t(it->second)]);
+        test.bind(filterValues)
+            .bind(":kbatch", QString::fromLatin1('[' + tested.join(',') + ']'))
+            .exec();
+        QSet<qint64> held;
+        while (test.next())
+            held.insert(test.value(0).toLongLong());
+        for (auto it = from; it != to && keys.size() < end; ++it) {
+            if (held.contains(order.rowids[size_t(it->second)]))
+                keys << tested.at(it - from);
+        }
+        done = to - placed.begin();
+    }
+    return keys;
+}
+
+// The tokens of the text table that a narrowing's query looks up: the trigrams of each phrase
+// of the trigram table, or each token of the table of pairs.
+double textTokens(const QRegularExpressionMatch &narrowing, const QVariantMap &values)
+{
+    static const QRegularExpression quoted(QStringLiteral("\"((?:[^\"]|\"\")*)\""));
+    const bool trigrams = narrowing.captured(3) == QLatin1String("trgm");
+    double tokens = 0;
+    QRegularExpressionMatchIterator it
+        = quoted.globalMatch(values.value(narrowing.captured(4)).toString());
+    while (it.hasNext()) {
+        const QString phrase
+            = it.next().captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        tokens += trigrams ? qMax<qsizetype>(1, phrase.toUcs4().size() - 2) : 1;
+    }
+    return tokens;
+}
+
+// SQLite, before a search is counted: the statement of the page from start, from the first 64
+// rows that the text table finds, whose span of rowids tells about how many it finds. When one
+// row in five or more (fewer for a query of several tokens), the walk of the list's order with
+// the filter alone (walkedFirst(), and walkProbed is set) when its first rows hold the page.
+// When few enough that reading their
+// rowids costs less than a walk would, sql with its narrowing replaced by the rows up to the
+// page's end, found through the kept order of the list's sort column (asked for, rowOrder()):
+// the page then reads only its own rows, wherever the matches lie in the order (names of one
+// city), and no count is taken. The rows that a narrowing finds beyond its matches (several
+// runs), or that the list's other filters leave out, are told by the filter itself, tested on
+// them in the order's places. sql otherwise.
+QString placedFirst(Database &db,
+                    const QString &sql,
+                    const QRegularExpressionMatch &narrowing,
+                    QVariantMap &values,
+                    qint64 start,
+                    bool &walkProbed)
+{
+    const QString &table = narrowing.captured(2);
+    const QString column = indexedSortColumn(sql, narrowing.captured(1), table);
+    if (column.isEmpty())
+        return sql;
+    constexpr qsizetype Sampled = 64;
+    SqlQuery matches(db, matchedRowids(narrowing));
+    runMatches(matches, narrowing, values);
+    std::vector<qint64> sample;
+    bool row = matches.next();
+    sqlite3_stmt *statement = statementOf(matches);
+    for (; row && qsizetype(sample.size()) < Sampled; row = SqlQuery::stepSqlite(statement))
+        sample.push_back(sqlite3_column_int64(statement, 0));
+    const RowidSpan span = rowidSpan(db, table);
+    const double found = row ? double(Sampled) * double(span.rows)
+                                   / double(qMax<qint64>(1, sample.back() - span.low + 1))
+                             : double(sample.size());
+    const qint64 end = start + Globals::PageSize;
+    // Reading the rows that a query of several tokens finds reads each token's list (a phrase
+    // of Latin letters, 4,400 of 22,000 raw materials, cost three times a walk that found its
+    // page): such a search walks first from fewer rows on.
+    if (5.0 * found * qMax(1.0, textTokens(narrowing, values)) >= double(span.rows)) {
+        walkProbed = true;
+        const QString walked = walkedFirst(db, sql, narrowing, values, start);
+        if (!walked.isEmpty())
+            return walked;
+    }
+    // As pageStatement() weighs a search of several runs: a rowid read and placed costs about a
+    // microsecond less than a row of the walk.
+    if (found * found > 32.0 * double(end) * double(span.rows))
+        return sql;
+    const std::optional<qint64> mark = changesMark(db, table);
+    if (!mark)
+        return sql;
+    const std::shared_ptr<const RowOrder> order = rowOrder(db, table, column, *mark);
+    if (!order)
+        return sql;
+    // The estimate may fall short: the rowids are read up to the most that are counted.
+    std::optional<PlacedRows> placed
+        = placedRows(*order, sample, statement, row, countLimit(start), qint64(found * 1.25) + 1);
+    if (!placed)
+        return sql;
+    QByteArrayList keys;
+    if (narrowing.captured(4) == ExactPlaceholder && searchedList(sql, narrowing)) {
+        const auto last = placed->begin() + qMin<qsizetype>(qsizetype(placed->size()), end);
+        std::nth_element(placed->begin(), last, placed->end());
+        for (auto it = placed->begin(); it != last; ++it)
+            keys << QByteArray::number(order->rowids[size_t(it->second)]);
+    } else {
+        const std::optional<QByteArrayList> tested
+            = testedKeys(db, sql, narrowing, values, *order, *placed, end);
+        if (!tested)
+            return sql;
+        keys = *tested;
+    }
+    return keysStatement(sql, narrowing, values, keys, *mark);
 }
 
 } // namespace
@@ -700,7 +772,11 @@ pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 coun
     // characters) chooses below by its rows in the text table instead, counted only up to as
     // many as make the walk the cheaper (counting the matches read each of them).
     if (count < 0) {
-        const QString walked = walkedFirst(db, sql, match, values, start);
+        bool walkProbed = false;
+        const QString placed = placedFirst(db, sql, match, values, start, walkProbed);
+        if (placed != sql)
+            return placed;
+        const QString walked = walkProbed ? QString() : walkedFirst(db, sql, match, values, start);
         if (!walked.isEmpty() || match.captured(4) == ExactPlaceholder)
             return walked.isEmpty() ? sql : walked;
         const double walkedRows = 32.0 * double(start + Globals::PageSize)

@@ -66,9 +66,11 @@ QString choosingCountStatement(const QString &sql, QVariantMap &values, qint64 l
 
 // SQLite: whether pageStatement() chooses the statement of a page of sql by its count of matches
 // (sql holds a narrowing of its own table that finds exactly its matches). Without a count it
-// takes the walk of the list's order with the filter alone when the first five pages' worth of
-// rows hold the page, and returns sql itself otherwise. A narrowing that finds more than its
-// matches (several runs) chooses without a count, by its rows in the text table.
+// places the rows up to the page's end by the kept order of the list's sort column when the text
+// table finds few of them, takes the walk of the list's order with the filter alone when the
+// first five pages' worth of rows hold the page, and returns sql itself otherwise. A narrowing
+// that finds more than its matches (several runs) chooses without a count, by its rows in the
+// text table.
 bool choosesByCount(const QString &sql);
 
 // The statement that reads the page of a search of count rows from start: sql itself (the matches

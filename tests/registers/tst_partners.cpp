@@ -622,11 +622,12 @@ void TestPartners::searchOfManyRowsWalksTheNameIndex()
     QVERIFY(!values.contains(":ktext"));
 }
 
-// A search of one pair pages as plain LIKE does, with its count: on SQLite, when a tenth of the
-// rows or more match, a walk of the name index is filtered by the pairs (matches gathered at the
-// end of the order, or a page deep in them) or by the search's condition alone (matches spread
-// over the order, a page near its start); fewer matches are read and sorted, unless a sample of
-// them shows the walk reaching the page's end soon.
+// A search of one pair pages as plain LIKE does, with its count: on SQLite, once the order of the
+// names is kept, a search that fewer than a fifth of the rows match is placed by it. Before, when
+// a tenth of the rows or more match, a walk of the name index is filtered by the pairs (matches
+// gathered at the end of the order, or a page deep in them) or by the search's condition alone
+// (matches spread over the order, a page near its start); fewer matches are read and sorted,
+// unless a sample of them shows the walk reaching the page's end soon.
 void TestPartners::searchOfOnePairPagesAsLike()
 {
     QFETCH(QString, connection);
@@ -689,11 +690,13 @@ void TestPartners::searchOfOnePairPagesAsLike()
                     continue;
                 const QStringList pages = pageStatements();
                 QCOMPARE(pages.size(), recNo >= search.count ? 2 : 1);
-                // Fewer matches than a tenth of the rows are placed by the kept order of the
-                // names once it is read. Without it, deep pages of the spread matches are read
-                // and sorted, and so are all of them in a register without an index of its names;
-                // with an index of its numbers and names, the matches' names are read from that.
-                const bool placed = settled && nameIndexed && search.count < 300;
+                // Fewer matches than a fifth of the rows are placed by the kept order of the
+                // names once it is read, before they are counted (a city's 375 customers spread
+                // over the order as well: the walk passed 192 rows for the first page). Without
+                // it, deep pages of the spread matches are read and sorted, and so are all of
+                // them in a register without an index of its names; with an index of its numbers
+                // and names, the matches' names are read from that.
+                const bool placed = settled && nameIndexed;
                 QVERIFY2(pages.constFirst().contains("json_each") == placed,
                          qPrintable(QStringLiteral("%1 at %2").arg(search.key).arg(recNo)));
                 if (placed)

@@ -1,0 +1,179 @@
+#include "datamodule.h"
+#include "paramdoc.h"
+#include "protocol.h"
+#include "registerfixture.h"
+#include "testdatabase.h"
+
+#include <QRegularExpression>
+
+using namespace Common;
+using namespace Server;
+
+// A user's first search of customers or raw materials, as a fresh session asks it once other
+// searches have had SQLite keep the order of the list's names or codes: its pages are those of
+// plain LIKE over the same rows in the same order.
+namespace {
+
+constexpr int Rows = 4000;
+
+// The statements run while the recorder is set.
+QStringList &ranStatements()
+{
+    static QStringList statements;
+    return statements;
+}
+
+void recordStatement(Database &, const QString &sql, const QVariantMap &)
+{
+    ranStatements() << sql;
+}
+
+// Customers named by city in turn (one in eight of 佛山), a Latin trade name in one in fifteen, and
+// the city again in the address; raw materials coded PR-... out of the order of their rows, a
+// colour each, one in four of them a finished product's row, which the raw materials' list
+// leaves out.
+void fill(RegisterFixture &f)
+{
+    f.exec("insert into 客户资料(编号,名称,地址) with recursive n(i) as (select 0 union all "
+           "select i+1 from n where i<"
+           + QString::number(Rows - 1)
+           + ") select 10000+i,substr('佛山深圳东莞广州中山江门宁波温州',1+2*(i*5%8),2)||"
+             "substr('华恒鑫金宏达',1+i%6,1)||'塑料有限公司'||i||case when i%15=0 then ' Polymer' "
+             "else '' end,substr('佛山深圳东莞广州中山江门宁波温州',1+2*(i*3%8),2)||'市人民路'||i "
+             "from n");
+    f.exec("insert into 物料仓库主表(物料编号,货号,颜色,类型,原货号) with recursive n(i) as "
+           "(select 0 union all select i+1 from n where i<"
+           + QString::number(Rows - 1) + ") select 100000+i,'PR-'||(10000+i*7919%"
+           + QString::number(Rows)
+           + "),substr('大红桃红柠黄群青蓝永固紫',1+2*(i%6),2)||(i%90),case when i%4=3 then "
+             "'成品' else '原材料' end,case when i%5=0 then 'Pigment Red' else 'Pigment "
+             "Blue' end from n");
+}
+
+struct Listed
+{
+    int function;
+    QString keys;  // the list's rows, as "select <keys> from ..."
+    QString where; // plain LIKE of the list, :k its pattern
+    QString order;
+};
+
+Listed listed(int function, bool postgres)
+{
+    const QString like = TestDatabases::likeKey(postgres);
+    if (function == Protocol::Function::Customers)
+        return {function, "编号 from 客户资料", "名称 " + like + " or 地址 " + like, "名称,编号"};
+    return {function,
+            "物料编号 from 物料仓库主表",
+            "(货号 " + like + " or 颜色 " + like + " or 原货号 " + like + ") and 类型='原材料'",
+            "货号,物料编号"};
+}
+
+} // namespace
+
+class TestFirstSearches : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pagesAsLike_data();
+    void pagesAsLike();
+};
+
+void TestFirstSearches::pagesAsLike_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("placed"); // SQLite places its first page without a count
+    const int customers = Protocol::Function::Customers;
+    const int materials = Protocol::Function::RawMaterials;
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "customers, a city spread over the names")
+            << customers << "%佛山%" << true;
+        TestDatabases::newRow(kind, "customers, three characters of the addresses")
+            << customers << "%佛山市%" << true;
+        TestDatabases::newRow(kind, "customers, one character") << customers << "%鑫%" << true;
+        TestDatabases::newRow(kind, "customers, Latin letters") << customers << "%poly%" << true;
+        TestDatabases::newRow(kind, "customers, several runs") << customers << "%佛%鑫%司%" << true;
+        TestDatabases::newRow(kind, "customers, a word of every name")
+            << customers << "%塑料%" << false;
+        TestDatabases::newRow(kind, "materials of one kind, a colour")
+            << materials << "%紫%" << true;
+        TestDatabases::newRow(kind, "materials of one kind, several runs")
+            << materials << "%桃%红%1%" << true;
+        TestDatabases::newRow(kind, "materials of one kind, a code of every row")
+            << materials << "PR-%" << false;
+    }
+}
+
+// Each page from a fresh session (its first call) holds the rows of plain LIKE, with the count
+// that a page announces: the first pages, a page in the back half and a page past the end. On
+// SQLite a search that fewer than a fifth of the rows match is placed by the kept order at once:
+// it reads neither a walk of the list's order testing each row nor a count of its matches, and
+// its page reads its own rows by their keys (a search of several runs, or of raw materials, which
+// filters their kind, tests the rows it finds in the order's places). A search of most rows walks
+// the list's order.
+void TestFirstSearches::pagesAsLike()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, function);
+    QFETCH(QString, key);
+    QFETCH(bool, placed);
+    RegisterFixture f(connection);
+    fill(f);
+    const Listed list = listed(function, f.db().isPostgres());
+    const int count
+        = f.count("select count(*) from " + list.keys.section(' ', 2) + " where " + list.where,
+                  {{":k", key}});
+    QVERIFY(count > 0);
+    const auto ask = [&](int recNo, int *found) {
+        return f.list(SessionFixture::doc({{"function", function},
+                                           {"operation", Protocol::Op::List},
+                                           {"sKey", key},
+                                           {"RecNo", recNo}}),
+                      found);
+    };
+    // Two searches have the order of the list's sort column read.
+    for (int i = 0; i < 2; ++i)
+        ask(0, nullptr);
+    const QString keyColumn = list.keys.section(' ', 0, 0);
+    for (const int recNo : {0, 24, count / 2 / 24 * 24, count + 100}) {
+        const QString where = QStringLiteral("%1 at %2").arg(key, QString::number(recNo));
+        f.session.reset();
+        f.session = std::make_unique<DataModule>();
+        QVERIFY(f.login());
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        int found = 0;
+        const DataPacket page = ask(recNo, &found);
+        SqlQuery::setObserver(nullptr);
+        const int start = qMin(count / 24 * 24, recNo);
+        QStringList expected;
+        SqlQuery like(f.db(),
+                      QStringLiteral("select %1 where %2 order by %3 limit 24 offset %4")
+                          .arg(list.keys, list.where, list.order)
+                          .arg(start));
+        like.bind(":k", key).exec();
+        while (like.next())
+            expected << like.value(0).toString();
+        QVERIFY2(RegisterFixture::column(page, keyColumn) == expected, qPrintable(where));
+        QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
+                 qPrintable(where));
+        if (!f.db().isSQLite() || recNo > count)
+            continue;
+        const QString ran = ranStatements().join('\n');
+        static const QRegularExpression counted(
+            QStringLiteral("SELECT count\\(\\*\\) FROM "
+                           "\\(SELECT 1 FROM \\w+_(bigram|trgm) "
+                           "WHERE \\w+ MATCH :kpairs LIMIT"));
+        QVERIFY2(ran.contains("json_each(:kkeys)") == placed, qPrintable(where + "\n" + ran));
+        if (placed) {
+            QVERIFY2(!ran.contains(counted), qPrintable(where + "\n" + ran));
+            QVERIFY2(!ran.contains(" AS hit FROM "), qPrintable(where + "\n" + ran));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFirstSearches)
+#include "tst_firstsearches.moc"
