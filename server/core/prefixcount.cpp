@@ -1,5 +1,4 @@
 #include "listshapes.h"
-
 #include "schemadefs.h"
 #include "sqlquery.h"
 
@@ -37,9 +36,8 @@ bool heldBy(const QString &text, const QString &term)
     if (parts.isEmpty())
         return false;
     parts << trimmed.mid(from);
-    return std::any_of(parts.cbegin(), parts.cend(), [&](const QString &part) {
-        return heldBy(part, term);
-    });
+    return std::any_of(
+        parts.cbegin(), parts.cend(), [&](const QString &part) { return heldBy(part, term); });
 }
 
 // The first text after which no text that begins with prefix comes, in the order of code points
@@ -107,19 +105,20 @@ countByPrefixRange(Database &db, const QString &filtered, const QVariantMap &val
             if (!isKeyOf(table, column) || !def
                 || (def->type != Schema::ColumnType::VarChar
                     && def->type != Schema::ColumnType::Text)
-                || value.typeId() != QMetaType::QString
-                || !pattern.endsWith(u'%') || prefix.isEmpty() || prefix.contains(u'%')
-                || prefix.contains(u'_') || !heldBy(condition, test.captured(0)))
+                || value.typeId() != QMetaType::QString || !pattern.endsWith(u'%')
+                || prefix.isEmpty() || prefix.contains(u'%') || prefix.contains(u'_')
+                || !heldBy(condition, test.captured(0)))
                 continue;
             const QString past = pastPrefix(prefix);
             if (past.isEmpty())
                 continue;
             // The keys outside the range, from the key's index at both ends of it.
-            SqlQuery outside(db,
-                             QStringLiteral("select count(*) from (select 1 from %1 where %2<:low "
-                                            "union all select 1 from %1 where %2>=:past limit %3) as outside")
-                                 .arg(table, column)
-                                 .arg(MostOutside));
+            SqlQuery outside(
+                db,
+                QStringLiteral("select count(*) from (select 1 from %1 where %2<:low "
+                               "union all select 1 from %1 where %2>=:past limit %3) as outside")
+                    .arg(table, column)
+                    .arg(MostOutside));
             outside.bind(QStringLiteral(":low"), prefix).bind(QStringLiteral(":past"), past);
             if (outside.scalar().toLongLong() >= MostOutside)
                 return std::nullopt;
