@@ -1,0 +1,262 @@
+#include "changelistener.h"
+#include "documentlisttests.h"
+
+using namespace Server;
+using namespace DocumentListTests;
+
+using namespace Qt::Literals::StringLiterals;
+
+// The plans PostgreSQL runs for the document lists' searches and deep pages, and the payments' pages
+// in their suppliers' order on both databases.
+class DocumentPlansTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void postgresSearchPlans_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        for (const char *name : {"deliveries", "transfers"}) {
+            for (const char *key : {"%加急%", "%PR-107%", "%白%"}) {
+                QTest::addRow("%s %s", name, key)
+                    << QString::fromUtf8(name) << QString::fromUtf8(key);
+            }
+        }
+    }
+    // On PostgreSQL a new search that finds few documents (the remark word of one in 997, the
+    // items of one code) reads them through the search tables and the items' index once: the
+    // probe that tells they are few hands their numbers to the page, which read them all again.
+    // A search of a colour that four items in five hold finds more than the probe takes, and its
+    // first page walks the list's order testing the lines of each document it passes: the page's
+    // plan hashes no lines (the planner read every line that matches before the walk, 20,000 at
+    // 200,000 deliveries for a colour of a tenth of the items), while the count of its last page,
+    // which passes every document, still reads them once.
+    void postgresSearchPlans()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        const bool many = key == u"%白%"_s;
+        for (const int recNo : {0, 100000}) {
+            ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+            for (const QString &filter : list->filters)
+                values.append({filter, "%"});
+            ranWithValues().clear();
+            SqlQuery::setObserver(recordWithValues);
+            const Common::DataPacket page
+                = f.list(list->function, Common::Protocol::Op::List, values);
+            SqlQuery::setObserver(nullptr);
+            const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
+            QVERIFY2(recNo > 0 || page.rows().size() > 0, qPrintable(where));
+            qsizetype foundLines = 0;
+            for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+                foundLines += sql.count(u"as line where line.物料编号 in (select item."_s);
+                if (!many || !sql.contains(u" as line inner join 物料仓库主表 as item "_s))
+                    continue;
+                const bool counted = sql.startsWith(u"select count("_s);
+                QVERIFY2(recNo > 0 || !counted, qPrintable(where + ": " + sql));
+                static const QRegularExpression readOnce(
+                    u"hashed SubPlan|Hash Semi Join|Merge Semi Join"_s);
+                QVERIFY2(planOf(f, sql, bound).contains(readOnce) == counted,
+                         qPrintable(where + ": " + sql));
+            }
+            if (!many && recNo == 0)
+                QVERIFY2(foundLines == 1, qPrintable(where));
+        }
+    }
+
+    void postgresDeepPagesWalkAnIndexAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("recNo");
+        constexpr int Deep = 9600;
+        for (const auto &[name, function] : {std::pair{"customers", 100005},
+                                             std::pair{"suppliers", 100006},
+                                             std::pair{"materials", 100007}})
+            QTest::newRow(name) << QString::fromUtf8(name) << function << u"%"_s << Deep;
+        for (const char *name : {"deliveries",
+                                 "purchase receipts",
+                                 "customer returns",
+                                 "supplier returns",
+                                 "production orders",
+                                 "customer quotes",
+                                 "supplier quotes"})
+            QTest::newRow(name) << QString::fromUtf8(name) << 0 << u"%"_s << Deep;
+        // The last page of a search of the prefix every number holds: the list's count
+        // unsearched, less the few documents outside the prefix's range of the numbers' index
+        // that fail the search (the count tested every document).
+        for (const char *name : {"deliveries", "customer returns"})
+            QTest::addRow("%s, a prefix of every number, last page", name)
+                << QString::fromUtf8(name) << 0
+                << listNamed(QString::fromUtf8(name))->prefix + "10%" << 100000000;
+    }
+    // On PostgreSQL a deep page of a register and of a document list joined to its parties walks
+    // the keys of the rows before it in an index of the list's whole order alone (a document's
+    // parties' columns in it, tested against the few values that name no party on file): no
+    // statement of the page reads the table's rows of the walk, nor runs a step for each row
+    // passed. A walk of whole rows read each row before the page at random (page 400 of 100,000
+    // customers 119 ms, 70 times the first page); a look-up of each passed row's party by its key
+    // made page 400 of 200,000 documents 4 to 11 times their first. The values missing from the
+    // parties are kept once the process listens to their tables' changes, after a first page.
+    void postgresDeepPagesWalkAnIndexAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, function);
+        QFETCH(QString, key);
+        QFETCH(int, recNo);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = function == 0 ? listNamed(name) : nullptr;
+        QVERIFY(function != 0 || list);
+        const auto many = [&](const char *register_) {
+            return name == QLatin1String(register_) ? Documents : 300;
+        };
+        const DocumentLists::Sizes sizes{.customers = many("customers"),
+                                         .suppliers = many("suppliers"),
+                                         .materials = name == u"materials"_s ? Documents : 700,
+                                         .formulas = 100,
+                                         .premixes = 100};
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        DocumentLists::fillParties(f.db(), sizes);
+        if (list)
+            DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        // The visibility map that lets a walk of an index leave the table unread, as the
+        // autovacuum sets it after a bulk insert.
+        f.db().exec(u"vacuum analyze"_s);
+        constexpr int Deep = 9600;
+        ClientRequest::Values values{{"RecNo", recNo}, {"sKey", key}};
+        for (const QString &filter : list ? list->filters : QStringList())
+            values.append({filter, "%"});
+        f.db().notifiedMark({});
+        QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        f.list(list ? list->function : function, Common::Protocol::Op::List, values);
+        ranWithValues().clear();
+        SqlQuery::setObserver(recordWithValues);
+        const Common::DataPacket page
+            = f.list(list ? list->function : function, Common::Protocol::Op::List, values);
+        SqlQuery::setObserver(nullptr);
+        QVERIFY(recNo == Deep ? page.rows().size() == 24 : !page.rows().isEmpty());
+        static const QRegularExpression steps(uR"(\bloops=(\d+)\))"_s);
+        for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+            if (!sql.startsWith(u"select "_s, Qt::CaseInsensitive))
+                continue;
+            const QString plan = planOf(f, sql, bound, true);
+            for (const QString &line : plan.split(u'\n')) {
+                const QRegularExpressionMatch read = tableRead().match(line);
+                QVERIFY2(!read.hasMatch()
+                             || read.captured(2).toLongLong() * read.captured(3).toLongLong()
+                                    < Deep / 2,
+                         qPrintable(sql + u"\n"_s + plan));
+                QVERIFY2(steps.match(line).captured(1).toLongLong() < Deep / 2,
+                         qPrintable(sql + u"\n"_s + plan));
+            }
+        }
+    }
+
+    void paymentsFoundBySupplierAndRemark_data()
+    {
+        TestDatabases::addColumn();
+        for (const QString &kind : TestDatabases::kinds())
+            TestDatabases::newRow(kind, "supplier payments");
+    }
+    // Payments in their suppliers' order, searched by the area code of a twentieth of the
+    // suppliers' phones (佛山, after nine tenths of the payments in that order) that the remarks
+    // of a few payments hold as well: one in a thousand of any supplier or none, and a tenth of
+    // those of the first supplier found, which both ways find. 60,000 payments, so that on
+    // PostgreSQL the search finds more than it reads by their numbers. Each page up to the group's
+    // deep pages and the last is what plain LIKE gives, no payment twice; on PostgreSQL no step of
+    // the first page's plans reads a tenth of the payments: the walk of the named group tested the
+    // 52,000 payments before the first supplier found.
+    void paymentsFoundBySupplierAndRemark()
+    {
+        QFETCH(QString, connection);
+        const DocumentLists::List *list = listNamed(u"supplier payments"_s);
+        QVERIFY(list);
+        LoggedInFixture f(connection);
+        constexpr int Payments = 60000;
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Payments, sizes);
+        f.exec(u"update 付款主表 set 备注='转0757-' where 付款编号 like '%537' or (供应商=10000 "
+               "and 付款编号 like '%3')"_s);
+        if (f.db().isPostgres())
+            f.db().exec(u"vacuum analyze"_s);
+        const QString key = u"%0757-%"_s;
+        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
+        plain.bind(":k", key).exec();
+        QStringList all;
+        while (plain.next())
+            all << plain.value(0).toString();
+        const int count = int(all.size());
+        QVERIFY(count > 2000);
+        for (const int recNo : {0, 24, 48, 72, 96, 216, 240, 100000000}) {
+            const bool traced = f.db().isPostgres() && recNo == 0;
+            ranWithValues().clear();
+            SqlQuery::setObserver(traced ? recordWithValues : nullptr);
+            int found = 0;
+            const Common::DataPacket page
+                = f.list(list->function,
+                         Common::Protocol::Op::List,
+                         {{"RecNo", recNo}, {"sKey", key}, {"供应商", "%"}},
+                         &found);
+            SqlQuery::setObserver(nullptr);
+            const QStringList expected = all.mid(qMin(count / 24 * 24, recNo), 24);
+            const QString where = u"at %1"_s.arg(recNo);
+            QVERIFY2(LoggedInFixture::column(page, list->number) == expected, qPrintable(where));
+            QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
+                     qPrintable(where));
+            for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+                if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"(select "_s))
+                    continue;
+                const QString plan = planOf(f, sql, bound, true);
+                QVERIFY2(plan.contains(u"Execution Time"_s), qPrintable(sql + u"\n"_s + plan));
+                QVERIFY2(mostRowsScanned(plan) < Payments / 10, qPrintable(sql + u"\n"_s + plan));
+            }
+        }
+    }
+
+    // On PostgreSQL a deep page of the payments in their suppliers' order, where those of a named
+    // supplier come first, counts that group whole once, kept while neither the payments' keys
+    // nor the suppliers change: after another user changed a payment's remark, page 400 counts
+    // nothing (the count of the group up to the page's end walked the 9,624 payments before it
+    // at every call, as many as the page's own walk).
+    void postgresDeepPaymentsKeepTheirCount()
+    {
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(u"supplier payments"_s);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        constexpr int Deep = 9600;
+        const auto countsOfPage = [&] {
+            ranStatements().clear();
+            SqlQuery::setObserver(recordStatement);
+            const Common::DataPacket page = pageOf(f, *list, "%", Deep);
+            SqlQuery::setObserver(nullptr);
+            return page.rows().size() == 24
+                       ? ranStatements().filter(QRegularExpression(u"^select count\\("_s)).size()
+                       : -1;
+        };
+        // The last page counts the list: the process listens to the tables' notifications.
+        pageOf(f, *list, "%", 100000000);
+        QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        QVERIFY(countsOfPage() > 0);
+        f.exec(
+            u"update 付款主表 set 备注=备注 where 付款编号=(select min(付款编号) from 付款主表)"_s);
+        QCOMPARE(countsOfPage(), 0);
+    }
+
+};
+
+QTEST_GUILESS_MAIN(DocumentPlansTest)
+#include "tst_documentplans.moc"
