@@ -85,10 +85,9 @@ inline qint64 mostRowsScanned(const QString &plan)
 
 inline const DocumentLists::List *listNamed(const QString &name)
 {
-    const auto list
-        = std::find_if(DocumentLists::lists().cbegin(),
-                       DocumentLists::lists().cend(),
-                       [&](const DocumentLists::List &l) { return l.name == name; });
+    const auto list = std::find_if(DocumentLists::lists().cbegin(),
+                                   DocumentLists::lists().cend(),
+                                   [&](const DocumentLists::List &l) { return l.name == name; });
     return list != DocumentLists::lists().cend() ? &*list : nullptr;
 }
 

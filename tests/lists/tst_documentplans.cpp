@@ -255,7 +255,6 @@ private slots:
             u"update 付款主表 set 备注=备注 where 付款编号=(select min(付款编号) from 付款主表)"_s);
         QCOMPARE(countsOfPage(), 0);
     }
-
 };
 
 QTEST_GUILESS_MAIN(DocumentPlansTest)
