@@ -106,26 +106,15 @@ bool namesOnlyKnownParties(const QString &filter,
                            const QString &table,
                            const QString &key)
 {
-    QString text = filter.trimmed();
-    while (text.startsWith(u'(') && closingBracket(text, 0) == text.size() - 1)
-        text = text.mid(1, text.size() - 2).trimmed();
-    const QList<bool> topLevel = topLevelOf(text);
-    qsizetype from = 0;
-    QStringList parts;
-    for (qsizetype at = text.indexOf(u" and "); at >= 0; at = text.indexOf(u" and ", at + 1)) {
-        if (topLevel.at(at)) {
-            parts << text.mid(from, at - from);
-            from = at + 5;
-        }
-    }
-    if (!parts.isEmpty()) {
-        parts << text.mid(from);
+    const QString text = unbracketed(filter);
+    const QStringList parts = topLevelParts(text, QStringLiteral(" and "));
+    if (parts.size() > 1) {
         return std::any_of(parts.cbegin(), parts.cend(), [&](const QString &part) {
             return namesOnlyKnownParties(part, header, column, table, key);
         });
     }
-    const QString found = QStringLiteral("%1.%2 in (select party.%3 as %2 from %4 as party where ")
-                              .arg(header, column, key, table);
+    const QString found
+        = QStringLiteral("%1.%2 in (").arg(header, column) + partiesFoundSelect(key, column, table);
     return text.startsWith(found) && closingBracket(text, found.indexOf(u'(')) == text.size() - 1;
 }
 

@@ -41,6 +41,42 @@ QList<bool> topLevelOf(const QString &sql)
     return topLevel;
 }
 
+QList<std::pair<qsizetype, qsizetype>> topLevelSpans(const QString &text, const QString &joiner)
+{
+    const QList<bool> topLevel = topLevelOf(text);
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(joiner); at >= 0; at = text.indexOf(joiner, at + 1)) {
+        if (topLevel.at(at)) {
+            spans.append({from, at});
+            from = at + joiner.size();
+        }
+    }
+    spans.append({from, text.size()});
+    return spans;
+}
+
+QStringList topLevelParts(const QString &text, const QString &joiner)
+{
+    QStringList parts;
+    for (const auto &[begin, end] : topLevelSpans(text, joiner))
+        parts << text.mid(begin, end - begin);
+    return parts;
+}
+
+QString unbracketed(const QString &text)
+{
+    QString inner = text.trimmed();
+    while (inner.startsWith(u'(') && closingBracket(inner, 0) == inner.size() - 1)
+        inner = inner.mid(1, inner.size() - 2).trimmed();
+    return inner;
+}
+
+QString partiesFoundSelect(const QString &key, const QString &column, const QString &table)
+{
+    return QStringLiteral("select party.%1 as %2 from %3 as party where ").arg(key, column, table);
+}
+
 // The statement without its last clause when that is an ORDER BY of the whole statement: the
 // count of a list does not depend on its order, and SQLite would otherwise walk the sort index
 // to count, with a look-up in the table for every row.
@@ -242,17 +278,11 @@ QString textRowsBound(Database &db, const SearchShapes &shapes, QVariantMap &val
     const auto rowsOf = [&db](const QString &table) {
         return double(qMax<qint64>(1, FullText::rowidSpan(db, table).rows));
     };
-    const QList<bool> topLevel = topLevelOf(shapes.found);
     const QString joiner = QStringLiteral(" union all ");
     QStringList parts;
     QVariantMap bound;
     double found = 0;
-    for (qsizetype from = 0; from < shapes.found.size();) {
-        qsizetype to = shapes.found.indexOf(joiner, from);
-        while (to >= 0 && !topLevel.at(to))
-            to = shapes.found.indexOf(joiner, to + 1);
-        QString part = shapes.found.mid(from, to < 0 ? -1 : to - from);
-        from = to < 0 ? shapes.found.size() : to + joiner.size();
+    for (QString part : topLevelParts(shapes.found, joiner)) {
         const QString table = select.match(part).captured(1);
         const QRegularExpressionMatch text = narrowing.match(part);
         if (table.isEmpty() || !text.hasMatch() || !values.contains(text.captured(3)))

@@ -43,6 +43,15 @@ struct CountStatement
 QList<bool> topLevelOf(const QString &sql);
 // The place of the bracket that closes the one opened at open in sql; -1 when none does.
 qsizetype closingBracket(const QString &sql, qsizetype open);
+// The parts of text that joiner joins outside quotes and brackets, as their places (begin, end)
+// or as texts; text alone where joiner joins nothing there.
+QList<std::pair<qsizetype, qsizetype>> topLevelSpans(const QString &text, const QString &joiner);
+QStringList topLevelParts(const QString &text, const QString &joiner);
+// text trimmed, without the brackets that enclose the whole of it.
+QString unbracketed(const QString &text);
+// The head of a select of the keys of table's parties found by their name, each named column
+// (namedParty writes it; a count tells the parties' documents by it).
+QString partiesFoundSelect(const QString &key, const QString &column, const QString &table);
 // The schema's definition of table, or null; whether column alone is table's primary key;
 // whether one of the schema's plain indexes of table begins with column.
 const Schema::TableDef *tableDefOf(const QString &table);

@@ -153,14 +153,8 @@ unnamedByValues(Database &db, const PartyGroups &groups, const QString &text, QV
 QString orderByPositions(const QString &columns, const QString &order)
 {
     QStringList listed;
-    const QList<bool> topLevel = topLevelOf(columns);
-    qsizetype from = 0;
-    for (qsizetype i = 0; i <= columns.size(); ++i) {
-        if (i == columns.size() || (columns.at(i) == u',' && topLevel.at(i))) {
-            listed << columns.mid(from, i - from).trimmed().section(QLatin1Char(' '), 0, 0);
-            from = i + 1;
-        }
-    }
+    for (const QString &column : topLevelParts(columns, QStringLiteral(",")))
+        listed << column.trimmed().section(QLatin1Char(' '), 0, 0);
     QStringList positions;
     for (const QString &term : QString(order).remove(0, 9).split(QLatin1Char(','))) {
         const QStringList words = term.simplified().split(QLatin1Char(' '));
@@ -274,12 +268,9 @@ QString searchedStreams(const PartyGroups &groups, qint64 limit)
     const qsizetype open = named.size() - 1;
     const qsizetype close = closingBracket(where, open);
     const QString filter = where.mid(open + 1, close - open - 1);
+    if (topLevelParts(filter, QStringLiteral(" or ")).size() > 1)
+        return {};
     const QList<bool> topLevel = topLevelOf(filter);
-    for (qsizetype at = filter.indexOf(QStringLiteral(" or ")); at >= 0;
-         at = filter.indexOf(QStringLiteral(" or "), at + 1)) {
-        if (topLevel.at(at))
-            return {};
-    }
     QRegularExpressionMatch found;
     QStringList partyTerms;
     QStringList ownTerms;

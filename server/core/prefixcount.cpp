@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 // The count of a list searched for a prefix that most of its keys hold, taken from the other end:
 // the list's count without the search (kept while the keys do not change), less the rows the
 // search leaves out, which are among the few keys outside the prefix's range of the key's index.
@@ -19,25 +21,13 @@ constexpr int MostOutside = 1000;
 // disjunction of which term is one part, at any depth of brackets.
 bool heldBy(const QString &text, const QString &term)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed == term)
+    const QString inner = unbracketed(text);
+    if (text.trimmed() == term || inner == term)
         return true;
-    if (trimmed.startsWith(u'(') && closingBracket(trimmed, 0) == trimmed.size() - 1)
-        return heldBy(trimmed.mid(1, trimmed.size() - 2), term);
-    const QList<bool> topLevel = topLevelOf(trimmed);
-    QStringList parts;
-    qsizetype from = 0;
-    for (qsizetype at = trimmed.indexOf(u" or "); at >= 0; at = trimmed.indexOf(u" or ", at + 1)) {
-        if (topLevel.at(at)) {
-            parts << trimmed.mid(from, at - from);
-            from = at + 4;
-        }
-    }
-    if (parts.isEmpty())
-        return false;
-    parts << trimmed.mid(from);
-    return std::any_of(
-        parts.cbegin(), parts.cend(), [&](const QString &part) { return heldBy(part, term); });
+    const QStringList parts = topLevelParts(inner, QStringLiteral(" or "));
+    return parts.size() > 1 && std::any_of(parts.cbegin(), parts.cend(), [&](const QString &part) {
+               return heldBy(part, term);
+           });
 }
 
 // The first text after which no text that begins with prefix comes, in the order of code points
@@ -76,16 +66,8 @@ countByPrefixRange(Database &db, const QString &filtered, const QVariantMap &val
     // The filter's conditions joined by "and", each with its place.
     const qsizetype filterStart = where + 7;
     const QString filter = filtered.mid(filterStart);
-    const QList<bool> filterTopLevel = topLevelOf(filter);
-    QList<std::pair<qsizetype, qsizetype>> conditions;
-    qsizetype from = 0;
-    for (qsizetype at = filter.indexOf(u" and "); at >= 0; at = filter.indexOf(u" and ", at + 1)) {
-        if (filterTopLevel.at(at)) {
-            conditions.append({from, at});
-            from = at + 5;
-        }
-    }
-    conditions.append({from, filter.size()});
+    const QList<std::pair<qsizetype, qsizetype>> conditions
+        = topLevelSpans(filter, QStringLiteral(" and "));
     // A test of the key's value against a bound prefix ("a.N LIKE :k0" with "SH1%", on
     // PostgreSQL ILIKE without an escape character): no wildcard before its end, so that every key
     // in the prefix's range passes it.

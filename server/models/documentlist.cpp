@@ -369,16 +369,13 @@ namedParty(Database &db, const NamedParty &party, const QString &pattern, QVaria
     if (!db.isSQLite() || pattern.isEmpty() || RegisterHelpers::findsEverything(pattern))
         return ListFilters::like(db, party.listed, party.placeholder, pattern, values);
     const QString column = party.column.section(QLatin1Char('.'), -1);
-    const QString found = QStringLiteral("select party.%1 as %2 from %3 as party where %4")
-                              .arg(party.key,
-                                   column,
-                                   party.table,
-                                   matchesOf(db,
-                                             party.table,
-                                             {QStringLiteral("party.") + party.name},
-                                             QStringLiteral("kn"),
-                                             pattern,
-                                             values));
+    const QString found = ListShapes::partiesFoundSelect(party.key, column, party.table)
+                          + matchesOf(db,
+                                      party.table,
+                                      {QStringLiteral("party.") + party.name},
+                                      QStringLiteral("kn"),
+                                      pattern,
+                                      values);
     const QString own = QStringLiteral("(select %1 from %2 where %3=%4)")
                             .arg(party.name, party.table, party.key, party.column);
     values.insert(party.placeholder, pattern);

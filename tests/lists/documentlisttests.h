@@ -83,6 +83,15 @@ inline qint64 mostRowsScanned(const QString &plan)
     return most;
 }
 
+// The document lists joined (inner) to a party, some of whose documents name one not on file.
+inline constexpr const char *JoinedToAParty[] = {"deliveries",
+                                                 "purchase receipts",
+                                                 "customer returns",
+                                                 "supplier returns",
+                                                 "production orders",
+                                                 "customer quotes",
+                                                 "supplier quotes"};
+
 inline const DocumentLists::List *listNamed(const QString &name)
 {
     const auto list = std::find_if(DocumentLists::lists().cbegin(),

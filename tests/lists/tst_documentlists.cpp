@@ -219,13 +219,7 @@ private slots:
         // list that the page may run.
         QTest::addColumn<int>("parties");
         QTest::addColumn<int>("perDocument");
-        for (const char *name : {"deliveries",
-                                 "purchase receipts",
-                                 "customer returns",
-                                 "supplier returns",
-                                 "production orders",
-                                 "customer quotes",
-                                 "supplier quotes"})
+        for (const char *name : JoinedToAParty)
             QTest::newRow(name) << QString::fromUtf8(name) << 20000 << 6;
         // Transfers and write-offs list only documents with a line of a known item: each
         // document passed was looked up in the lines' index and its line's item in the items'

@@ -82,13 +82,7 @@ private slots:
                                              std::pair{"suppliers", 100006},
                                              std::pair{"materials", 100007}})
             QTest::newRow(name) << QString::fromUtf8(name) << function << u"%"_s << Deep;
-        for (const char *name : {"deliveries",
-                                 "purchase receipts",
-                                 "customer returns",
-                                 "supplier returns",
-                                 "production orders",
-                                 "customer quotes",
-                                 "supplier quotes"})
+        for (const char *name : JoinedToAParty)
             QTest::newRow(name) << QString::fromUtf8(name) << 0 << u"%"_s << Deep;
         // The last page of a search of the prefix every number holds: the list's count
         // unsearched, less the few documents outside the prefix's range of the numbers' index
