@@ -442,23 +442,31 @@ void Database::forgetStatements()
     m_noticesMissing = false;
 }
 
-void Database::withoutParallelWorkers(const std::function<void()> &body)
+void Database::withSetting(const QString &setting,
+                           const QString &value,
+                           const std::function<void()> &body)
 {
     if (!isPostgres()) {
         body();
         return;
     }
+    // After a failed statement the setting is reset as well, unless the rollback of its
+    // transaction has taken it back.
+    exec(QStringLiteral("SET %1 = %2").arg(setting, value));
+    const auto reset = qScopeGuard([this, &setting] {
+        if (!m_writeState.failed)
+            QSqlQuery(handle()).exec(QStringLiteral("RESET ") + setting);
+    });
+    body();
+}
+
+void Database::withoutParallelWorkers(const std::function<void()> &body)
+{
     // Each worker is a new server process, which loads the catalog entries anew and reads the
     // shared pages it meets for the first time several times as slowly as a process that has met
     // them, so that a count of 200,000 deliveries took three to five times as long with two
-    // workers as without. After a failed statement the setting is reset as well, unless the
-    // rollback of its transaction has taken it back.
-    exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
-    const auto reset = qScopeGuard([this] {
-        if (!m_writeState.failed)
-            QSqlQuery(handle()).exec(QStringLiteral("RESET max_parallel_workers_per_gather"));
-    });
-    body();
+    // workers as without.
+    withSetting(QStringLiteral("max_parallel_workers_per_gather"), QStringLiteral("0"), body);
 }
 
 // Switching a new file to WAL needs it alone for a moment; SQLite answers "database is locked"

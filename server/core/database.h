@@ -200,6 +200,10 @@ public:
     void keepStatement(const QString &sql, QSqlQuery &&query, const QStringList &bound, int runs);
     void forgetStatements();
 
+    // body run with a PostgreSQL setting of this session set to value, and the setting reset after
+    // it; on SQLite body alone.
+    void
+    withSetting(const QString &setting, const QString &value, const std::function<void()> &body);
     // body run without parallel workers on PostgreSQL (a worker's start costs more than a list's
     // count or deep page gains), as it is elsewhere.
     void withoutParallelWorkers(const std::function<void()> &body);

@@ -4,8 +4,6 @@
 #include "sqlquery.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <atomic>
@@ -131,18 +129,8 @@ qint64 Database::postgresCount(const QString &countSql, const QVariantMap &value
 
 void Database::mergingKeys(const std::function<void()> &body)
 {
-    withoutParallelWorkers([&] {
-        if (!isPostgres()) {
-            body();
-            return;
-        }
-        exec(QStringLiteral("SET enable_hashjoin = off"));
-        const auto reset = qScopeGuard([this] {
-            if (!m_writeState.failed)
-                QSqlQuery(handle()).exec(QStringLiteral("RESET enable_hashjoin"));
-        });
-        body();
-    });
+    withoutParallelWorkers(
+        [&] { withSetting(QStringLiteral("enable_hashjoin"), QStringLiteral("off"), body); });
 }
 
 std::optional<std::pair<qint64, qint64>>

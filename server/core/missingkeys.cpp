@@ -18,7 +18,7 @@ constexpr int MostMissing = 64;
 
 struct KeptMissing
 {
-    QString file;
+    QString database;
     QString table, column, party, key, named;
     qint64 mark = 0;
     std::optional<QVariantList> values;
@@ -85,9 +85,9 @@ std::optional<QVariantList> missingKeys(Database &db,
     // costs less than that at every page.
     if (!mark && db.isPostgres())
         return std::nullopt;
-    const QString file = db.isPostgres() ? db.info().databaseKey() : db.info().file;
+    const QString database = db.isPostgres() ? db.info().databaseKey() : db.info().file;
     const auto same = [&](const KeptMissing &k) {
-        return k.file == file && k.table == table && k.column == column && k.party == party
+        return k.database == database && k.table == table && k.column == column && k.party == party
                && k.key == key && k.named == named;
     };
     if (mark) {
@@ -130,7 +130,7 @@ std::optional<QVariantList> missingKeys(Database &db,
         kept().removeIf(same);
         if (kept().size() >= MostKept)
             kept().removeFirst();
-        kept().append({file, table, column, party, key, named, *mark, values});
+        kept().append({database, table, column, party, key, named, *mark, values});
     }
     return values;
 }

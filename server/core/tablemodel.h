@@ -41,11 +41,8 @@ public:
     {
         if (!m_checksRights)
             return true;
-        const Operation *op
-            = find(Common::NumberText::toIntDef(operation, Common::Protocol::NoCode));
-        if (!op || !op->module)
-            return false;
-        return hasRight(QString::fromUtf8(op->module), QString::fromUtf8(op->function));
+        const std::optional<Right> right = rightOf(operation);
+        return right && hasRight(right->module, right->function);
     }
 
     std::optional<Right> rightOf(const QString &operation) const override
