@@ -573,7 +573,8 @@ QString hitsOfWalk(bool sqlite,
                    qint64 rows,
                    const QString &number)
 {
-    const QString hit = QStringLiteral("%1 as n, (%2) as hit").arg(number, filter);
+    const QString hit
+        = QStringLiteral("%1 as n, (%2) as hit").arg(number, partiesTestedJoined(tables, filter));
     const PartyGroups groups
         = partyGroupsOf(sqlite, QStringLiteral("select 1 from %1 where 1=1 %2").arg(tables, order));
     const QString walk

@@ -75,6 +75,11 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite);
 std::optional<qint64>
 countByPrefixRange(Database &db, const QString &filtered, const QVariantMap &values);
 QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start, int rows);
+// filter (a list's test of each header, in the select list of a walk of tables) with each test of
+// a party's row read by its key (searchOf's "exists (select 1 from P as party where party.k=h.c
+// and (...))", namedParty's "(select N from P where k=h.c)") made the same test of the row that
+// tables join by that key (inner or left): a row that names no party fails either way.
+QString partiesTestedJoined(const QString &tables, const QString &filter);
 QString
 ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint64 &start, int rows);
 

@@ -440,6 +440,74 @@ private slots:
             QVERIFY2(!sql.contains(u"in (select header."_s), qPrintable(sql));
     }
 
+    void newSearchWalkReadsEachTableOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("party");
+        // A city of a twentieth of the parties, searched in their names or in their phones' area
+        // codes, and the same city in the filter of the party's name.
+        QTest::newRow("production orders, a city")
+            << u"production orders"_s << u"%佛山%"_s << u"%"_s;
+        QTest::newRow("purchase receipts, a city")
+            << u"purchase receipts"_s << u"%佛山%"_s << u"%"_s;
+        QTest::newRow("customer quotes, an area code")
+            << u"customer quotes"_s << u"%0757-%"_s << u"%"_s;
+        QTest::newRow("supplier quotes, an area code")
+            << u"supplier quotes"_s << u"%0757-%"_s << u"%"_s;
+        QTest::newRow("deliveries, a party's name") << u"deliveries"_s << u"%"_s << u"%佛山市%"_s;
+        QTest::newRow("supplier returns, a party's name")
+            << u"supplier returns"_s << u"%"_s << u"%佛山市%"_s;
+    }
+    // On SQLite a new search whose parties find too many documents to read them walks the list's
+    // order to its first page, and that walk reads each party once for each document it passes:
+    // the joined row, which the party's test reads as well (a look-up of the same party by its key
+    // for the test read a second page of the party's table at random for each document).
+    void newSearchWalkReadsEachTableOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, party);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        ranWithValues().clear();
+        SqlQuery::setObserver(recordWithValues);
+        int rows = 0;
+        instructionsOf(f, *list, key, 0, &rows, nullptr, party);
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(rows, 24);
+        static const QRegularExpression aliased(uR"((\w+) as (\w+))"_s,
+                                                QRegularExpression::UseUnicodePropertiesOption);
+        static const QRegularExpression step(uR"(^(?:SCAN|SEARCH) (\w+))"_s,
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        int walks = 0;
+        for (const auto &[sql, values] : std::as_const(ranWithValues())) {
+            if (!sql.contains(u") where hit limit "_s))
+                continue;
+            ++walks;
+            QHash<QString, QString> tables;
+            for (auto it = aliased.globalMatch(sql); it.hasNext();) {
+                const QRegularExpressionMatch alias = it.next();
+                tables.insert(alias.captured(2), alias.captured(1));
+            }
+            SqlQuery plan(f.db(), u"explain query plan "_s + sql);
+            plan.bind(values).exec();
+            QHash<QString, int> reads;
+            while (plan.next()) {
+                const QString read = step.match(plan.value(3).toString()).captured(1);
+                if (!read.isEmpty() && tables.contains(read))
+                    ++reads[tables.value(read)];
+                else if (!read.isEmpty())
+                    ++reads[read];
+            }
+            for (auto it = reads.cbegin(); it != reads.cend(); ++it)
+                QVERIFY2(it.value() == 1, qPrintable(it.key() + u" in "_s + sql));
+        }
+        QVERIFY(walks > 0);
+    }
+
     void lastPageKeepsItsCount_data()
     {
         TestDatabases::addColumn();
