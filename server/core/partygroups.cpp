@@ -148,6 +148,37 @@ unnamedByValues(Database &db, const PartyGroups &groups, const QString &text, QV
     return QString(text).replace(groups.unnamedTest, test);
 }
 
+// text (a statement of the unnamed group) with each set of matches found through the rows of P
+// (searchOf's "header.c in (select party.k from P as party where ...)", namedParty's "a.c in
+// (select party.k as c from P as party where ...)") made to take the parties without an X alone:
+// a row of the group names no party or one without an X, so no other party's documents are among
+// its matches. The count of the group's first rows tested each against the whole set, which held
+// the 10,000 payments of a twentieth of the suppliers that a search found.
+QString unnamedPartiesOnly(const PartyGroups &groups, const QString &text)
+{
+    const QRegularExpression found(
+        QStringLiteral("\\w+\\.%1 in \\(select party\\.%2(?: as %1)? from %3 as party where ")
+            .arg(QRegularExpression::escape(groups.column.section(QLatin1Char('.'), 1)),
+                 QRegularExpression::escape(groups.partyKey),
+                 QRegularExpression::escape(groups.party)),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QString only = text;
+    for (qsizetype from = 0;;) {
+        const QRegularExpressionMatch match = found.match(only, from);
+        if (!match.hasMatch())
+            return only;
+        const qsizetype open = only.indexOf(u'(', match.capturedStart());
+        const qsizetype close = closingBracket(only, open);
+        if (close < 0)
+            return only;
+        const QString condition = only.mid(match.capturedEnd(), close - match.capturedEnd());
+        const QString pruned
+            = QStringLiteral("party.%1 is null and (%2)").arg(groups.nameColumn, condition);
+        only.replace(match.capturedEnd(), condition.size(), pruned);
+        from = match.capturedEnd() + pruned.size();
+    }
+}
+
 // The position (from 1) in columns (a select list) of each term of order ("order by b.X, a.K
 // desc"), for the order of a compound statement; empty where a term is not among the columns.
 QString orderByPositions(const QString &columns, const QString &order)
@@ -323,7 +354,11 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
     const PartyGroups groups = partyGroupsOf(db.isSQLite(), sql);
     if (groups.named.isEmpty())
         return sql;
-    const QString unnamed = unnamedByValues(db, groups, groups.unnamed, values);
+    const QString unnamed = unnamedByValues(
+        db,
+        groups,
+        db.isSQLite() ? unnamedPartiesOnly(groups, groups.unnamed) : groups.unnamed,
+        values);
     // SQLite reads the named group from P's index of X, as its walks do, unless a set of matches
     // drives it, read or bound (withSetBound): its plan read every row of H from H's index of c
     // and sorted those that passed.
@@ -343,7 +378,12 @@ QString ofPartyGroup(Database &db, const QString &sql, QVariantMap &values, qint
             return groups.unnamedFirst ? mergedStreams(groups) : QString();
         return searchedStreams(groups, at + rows);
     };
-    const QString unnamedCount = unnamedByValues(db, groups, groups.unnamedCount.sql, values);
+    const QString unnamedCount
+        = unnamedByValues(db,
+                          groups,
+                          db.isSQLite() ? unnamedPartiesOnly(groups, groups.unnamedCount.sql)
+                                        : groups.unnamedCount.sql,
+                          values);
     // The rows without an X, first on SQLite, are few: past the first pages they are counted
     // whole (kept while the tables do not change, Database::listCount()), where the walk to the
     // page's end would read every row of H in the order of its key. The count of the first rows

@@ -508,6 +508,32 @@ private slots:
         QVERIFY(walks > 0);
     }
 
+    // Payments in their suppliers' order, those of no known supplier first (one in 41): a new
+    // search of the area code of a twentieth of the suppliers, after nine tenths of the payments
+    // in that order, counts that group's first rows against the matches that can be among them,
+    // those found by their own columns (a payment of no known supplier is found by no supplier's
+    // columns): the count read the 3,000 payments of the suppliers found into the set that it
+    // tested each of the group's rows against (the call ran 76,900 instructions where the
+    // unsearched page runs 46,800, most of them to count that group as well).
+    void unnamedGroupCountsItsOwnMatches()
+    {
+        const DocumentLists::List *list = listNamed(u"supplier payments"_s);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, 60000, sizes);
+        QVERIFY(!PlannerStatistics::refresh(f.db()).isEmpty());
+        f.session->releaseConnection();
+        const qint64 unsearched = instructionsOf(f, *list, u"%"_s, 0);
+        int rows = 0;
+        const qint64 searched = instructionsOf(f, *list, u"%0757-%"_s, 0, &rows);
+        QCOMPARE(rows, 24);
+        QVERIFY2(2 * searched < 3 * unsearched,
+                 qPrintable(u"%1 against %2 instructions"_s.arg(searched).arg(unsearched)));
+    }
+
     void lastPageKeepsItsCount_data()
     {
         TestDatabases::addColumn();
