@@ -455,7 +455,13 @@ private slots:
             << u"customer quotes"_s << u"%0757-%"_s << u"%"_s;
         QTest::newRow("supplier quotes, an area code")
             << u"supplier quotes"_s << u"%0757-%"_s << u"%"_s;
+        QTest::newRow("customer receipts, an area code")
+            << u"customer receipts"_s << u"%0757-%"_s << u"%"_s;
+        QTest::newRow("supplier payments, an area code")
+            << u"supplier payments"_s << u"%0757-%"_s << u"%"_s;
         QTest::newRow("deliveries, a party's name") << u"deliveries"_s << u"%"_s << u"%佛山市%"_s;
+        QTest::newRow("customer returns, a party's name")
+            << u"customer returns"_s << u"%"_s << u"%佛山市%"_s;
         QTest::newRow("supplier returns, a party's name")
             << u"supplier returns"_s << u"%"_s << u"%佛山市%"_s;
     }
