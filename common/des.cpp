@@ -113,17 +113,24 @@ uint64_t byteTable(const uint64_t (&table)[8][256], uint64_t in)
     return out;
 }
 
-// The cipher function f: expansion E, key addition, S-boxes and P. E takes six bits per S-box,
-// overlapping by one on each side, cyclically: with R rotated into a 34-bit word (bit 32 in front,
-// bit 1 at the end), S-box i reads six consecutive bits of that word. key holds the round key in
-// eight six-bit pieces.
-inline uint32_t feistel(uint32_t r, const uint8_t *key, const Tables &t)
+uint32_t rotl(uint32_t v, int n)
 {
-    const uint64_t x = (uint64_t(r & 1) << 33) | (uint64_t(r) << 1) | (r >> 31);
-    return t.sp[0][((x >> 28) & 0x3F) ^ key[0]] | t.sp[1][((x >> 24) & 0x3F) ^ key[1]]
-           | t.sp[2][((x >> 20) & 0x3F) ^ key[2]] | t.sp[3][((x >> 16) & 0x3F) ^ key[3]]
-           | t.sp[4][((x >> 12) & 0x3F) ^ key[4]] | t.sp[5][((x >> 8) & 0x3F) ^ key[5]]
-           | t.sp[6][((x >> 4) & 0x3F) ^ key[6]] | t.sp[7][(x & 0x3F) ^ key[7]];
+    return (v << n) | (v >> (32 - n));
+}
+
+// The cipher function f: expansion E, key addition, S-boxes and P. E takes six bits per S-box,
+// overlapping by one on each side, cyclically: S-box i reads the low six bits of R rotated right
+// by 27 - 4i. With b = R rotated left by one, S-boxes 7, 5, 3 and 1 read b at 0, 8, 16 and 24
+// bits, S-boxes 6, 4, 2 and 0 read b rotated right by four at the same places, so that the round
+// key goes in as two words (see Des::setKey()).
+inline uint32_t feistel(uint32_t r, const uint32_t *key, const Tables &t)
+{
+    const uint32_t b = rotl(r, 1);
+    const uint32_t u = b ^ key[0];
+    const uint32_t v = rotl(b, 28) ^ key[1];
+    return t.sp[7][u & 0x3F] | t.sp[5][(u >> 8) & 0x3F] | t.sp[3][(u >> 16) & 0x3F]
+           | t.sp[1][(u >> 24) & 0x3F] | t.sp[6][v & 0x3F] | t.sp[4][(v >> 8) & 0x3F]
+           | t.sp[2][(v >> 16) & 0x3F] | t.sp[0][(v >> 24) & 0x3F];
 }
 
 uint64_t loadBlock(const unsigned char *p)
@@ -173,29 +180,48 @@ Des::Des(const QByteArray &key)
 
 void Des::setKey(const unsigned char key[8])
 {
+    // The six-bit piece of S-box i goes where feistel() reads that S-box's input.
     const SubKeys subKeys = makeSubKeys(key);
     for (size_t round = 0; round < 16; ++round) {
-        for (int i = 0; i < 8; ++i)
-            m_pieces[round][size_t(i)] = uint8_t((subKeys[round] >> (42 - 6 * i)) & 0x3F);
+        m_keys[round] = {0, 0};
+        for (int i = 0; i < 8; ++i) {
+            const uint32_t piece = uint32_t((subKeys[round] >> (42 - 6 * i)) & 0x3F);
+            m_keys[round][size_t(1 - i % 2)] |= piece << (8 * ((7 - i) / 2));
+        }
     }
 }
 
 void Des::cryptBlocks(Mode mode, unsigned char *data, qsizetype blocks) const
 {
+    qsizetype b = 0;
+    for (; b + Interleaved <= blocks; b += Interleaved)
+        cryptGroup<Interleaved>(mode, data + 8 * b);
+    for (; b < blocks; ++b)
+        cryptGroup<1>(mode, data + 8 * b);
+}
+
+// Each round waits for the one before; the blocks of ECB do not wait for each other, and n of them
+// go through the rounds side by side, so that the processor looks their tables up at once.
+template <int n> void Des::cryptGroup(Mode mode, unsigned char *data) const
+{
     const Tables &t = tables();
-    const int first = mode == Encipher ? 0 : 15;
-    const int step = mode == Encipher ? 1 : -1;
-    for (qsizetype b = 0; b < blocks; ++b, data += 8) {
-        const uint64_t in = byteTable(t.ip, loadBlock(data));
-        uint32_t l = uint32_t(in >> 32);
-        uint32_t r = uint32_t(in);
-        for (int i = 0, round = first; i < 16; ++i, round += step) {
-            const uint32_t next = l ^ feistel(r, m_pieces[size_t(round)].data(), t);
-            l = r;
-            r = next;
-        }
-        storeBlock(byteTable(t.fp, (uint64_t(r) << 32) | l), data);
+    uint32_t l[n];
+    uint32_t r[n];
+    for (int k = 0; k < n; ++k) {
+        const uint64_t in = byteTable(t.ip, loadBlock(data + 8 * k));
+        l[k] = uint32_t(in >> 32);
+        r[k] = uint32_t(in);
     }
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t *key = m_keys[size_t(mode == Encipher ? i : 15 - i)].data();
+        for (int k = 0; k < n; ++k) {
+            const uint32_t next = l[k] ^ feistel(r[k], key, t);
+            l[k] = r[k];
+            r[k] = next;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        storeBlock(byteTable(t.fp, (uint64_t(r[k]) << 32) | l[k]), data + 8 * k);
 }
 
 void Des::cryptBlock(Mode mode, unsigned char block[8]) const
