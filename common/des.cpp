@@ -11,16 +11,6 @@ using std::uint64_t;
 using std::uint8_t;
 
 // Tables of FIPS 46; entries are 1-based bit numbers counted from the most significant bit.
-constexpr uint8_t kIp[64]
-    = {58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,  62, 54, 46, 38, 30, 22,
-       14, 6,  64, 56, 48, 40, 32, 24, 16, 8,  57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
-       27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7};
-
-constexpr uint8_t kFp[64]
-    = {40, 8,  48, 16, 56, 24, 64, 32, 39, 7,  47, 15, 55, 23, 63, 31, 38, 6,  46, 14, 54, 22,
-       62, 30, 37, 5,  45, 13, 53, 21, 61, 29, 36, 4,  44, 12, 52, 20, 60, 28, 35, 3,  43, 11,
-       51, 19, 59, 27, 34, 2,  42, 10, 50, 18, 58, 26, 33, 1,  41, 9,  49, 17, 57, 25};
-
 constexpr uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                             2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 
@@ -71,23 +61,14 @@ uint64_t permute(uint64_t in, int inBits, const uint8_t *table, int outBits)
     return out;
 }
 
-// Lookup tables derived once from the standard's tables: the 64-bit permutations per input byte,
-// and the S-boxes with the permutation P applied to their outputs.
+// Lookup tables derived once from the standard's tables: the S-boxes with the permutation P
+// applied to their outputs.
 struct Tables
 {
-    uint64_t ip[8][256];
-    uint64_t fp[8][256];
     uint32_t sp[8][64];
 
     Tables()
     {
-        for (int b = 0; b < 8; ++b) {
-            for (int v = 0; v < 256; ++v) {
-                const uint64_t in = uint64_t(v) << (56 - 8 * b);
-                ip[b][v] = permute(in, 64, kIp, 64);
-                fp[b][v] = permute(in, 64, kFp, 64);
-            }
-        }
         for (int i = 0; i < 8; ++i) {
             for (int v = 0; v < 64; ++v) {
                 const int row = ((v >> 4) & 2) | (v & 1);
@@ -105,12 +86,34 @@ const Tables &tables()
     return t;
 }
 
-uint64_t byteTable(const uint64_t (&table)[8][256], uint64_t in)
+// Swaps the bits of b under mask with those of a shift places higher: a step of the initial
+// permutation, which is five such steps on the block's halves.
+void swapBits(uint32_t &a, uint32_t &b, int shift, uint32_t mask)
 {
-    uint64_t out = 0;
-    for (int b = 0; b < 8; ++b)
-        out |= table[b][(in >> (56 - 8 * b)) & 0xFF];
-    return out;
+    const uint32_t t = ((a >> shift) ^ b) & mask;
+    b ^= t;
+    a ^= t << shift;
+}
+
+// The standard's initial permutation IP on the block's halves (its first four bytes in l), in
+// place.
+void initialPermutation(uint32_t &l, uint32_t &r)
+{
+    swapBits(l, r, 4, 0x0F0F0F0F);
+    swapBits(l, r, 16, 0x0000FFFF);
+    swapBits(r, l, 2, 0x33333333);
+    swapBits(r, l, 8, 0x00FF00FF);
+    swapBits(l, r, 1, 0x55555555);
+}
+
+// Its inverse: the same steps in the reverse order.
+void finalPermutation(uint32_t &l, uint32_t &r)
+{
+    swapBits(l, r, 1, 0x55555555);
+    swapBits(r, l, 8, 0x00FF00FF);
+    swapBits(r, l, 2, 0x33333333);
+    swapBits(l, r, 16, 0x0000FFFF);
+    swapBits(l, r, 4, 0x0F0F0F0F);
 }
 
 uint32_t rotl(uint32_t v, int n)
@@ -208,9 +211,10 @@ template <int n> void Des::cryptGroup(Mode mode, unsigned char *data) const
     uint32_t l[n];
     uint32_t r[n];
     for (int k = 0; k < n; ++k) {
-        const uint64_t in = byteTable(t.ip, loadBlock(data + 8 * k));
+        const uint64_t in = loadBlock(data + 8 * k);
         l[k] = uint32_t(in >> 32);
         r[k] = uint32_t(in);
+        initialPermutation(l[k], r[k]);
     }
     for (int i = 0; i < 16; ++i) {
         const uint32_t *key = m_keys[size_t(mode == Encipher ? i : 15 - i)].data();
@@ -220,8 +224,10 @@ template <int n> void Des::cryptGroup(Mode mode, unsigned char *data) const
             r[k] = next;
         }
     }
-    for (int k = 0; k < n; ++k)
-        storeBlock(byteTable(t.fp, (uint64_t(r[k]) << 32) | l[k]), data + 8 * k);
+    for (int k = 0; k < n; ++k) {
+        finalPermutation(r[k], l[k]);
+        storeBlock((uint64_t(r[k]) << 32) | l[k], data + 8 * k);
+    }
 }
 
 void Des::cryptBlock(Mode mode, unsigned char block[8]) const
