@@ -11,16 +11,6 @@ using std::uint64_t;
 using std::uint8_t;
 
 // Tables of FIPS 46; entries are 1-based bit numbers counted from the most significant bit.
-constexpr uint8_t kIp[64]
-    = {58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,  62, 54, 46, 38, 30, 22,
-       14, 6,  64, 56, 48, 40, 32, 24, 16, 8,  57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
-       27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7};
-
-constexpr uint8_t kFp[64]
-    = {40, 8,  48, 16, 56, 24, 64, 32, 39, 7,  47, 15, 55, 23, 63, 31, 38, 6,  46, 14, 54, 22,
-       62, 30, 37, 5,  45, 13, 53, 21, 61, 29, 36, 4,  44, 12, 52, 20, 60, 28, 35, 3,  43, 11,
-       51, 19, 59, 27, 34, 2,  42, 10, 50, 18, 58, 26, 33, 1,  41, 9,  49, 17, 57, 25};
-
 constexpr uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                             2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 
@@ -71,23 +61,14 @@ uint64_t permute(uint64_t in, int inBits, const uint8_t *table, int outBits)
     return out;
 }
 
-// Lookup tables derived once from the standard's tables: the 64-bit permutations per input byte,
-// and the S-boxes with the permutation P applied to their outputs.
+// Lookup tables derived once from the standard's tables: the S-boxes with the permutation P
+// applied to their outputs.
 struct Tables
 {
-    uint64_t ip[8][256];
-    uint64_t fp[8][256];
     uint32_t sp[8][64];
 
     Tables()
     {
-        for (int b = 0; b < 8; ++b) {
-            for (int v = 0; v < 256; ++v) {
-                const uint64_t in = uint64_t(v) << (56 - 8 * b);
-                ip[b][v] = permute(in, 64, kIp, 64);
-                fp[b][v] = permute(in, 64, kFp, 64);
-            }
-        }
         for (int i = 0; i < 8; ++i) {
             for (int v = 0; v < 64; ++v) {
                 const int row = ((v >> 4) & 2) | (v & 1);
@@ -105,25 +86,54 @@ const Tables &tables()
     return t;
 }
 
-uint64_t byteTable(const uint64_t (&table)[8][256], uint64_t in)
+// Swaps the bits of b under mask with those of a shift places higher: a step of the initial
+// permutation, which is five such steps on the block's halves.
+void swapBits(uint32_t &a, uint32_t &b, int shift, uint32_t mask)
 {
-    uint64_t out = 0;
-    for (int b = 0; b < 8; ++b)
-        out |= table[b][(in >> (56 - 8 * b)) & 0xFF];
-    return out;
+    const uint32_t t = ((a >> shift) ^ b) & mask;
+    b ^= t;
+    a ^= t << shift;
+}
+
+// The standard's initial permutation IP on the block's halves (its first four bytes in l), in
+// place.
+void initialPermutation(uint32_t &l, uint32_t &r)
+{
+    swapBits(l, r, 4, 0x0F0F0F0F);
+    swapBits(l, r, 16, 0x0000FFFF);
+    swapBits(r, l, 2, 0x33333333);
+    swapBits(r, l, 8, 0x00FF00FF);
+    swapBits(l, r, 1, 0x55555555);
+}
+
+// Its inverse: the same steps in the reverse order.
+void finalPermutation(uint32_t &l, uint32_t &r)
+{
+    swapBits(l, r, 1, 0x55555555);
+    swapBits(r, l, 8, 0x00FF00FF);
+    swapBits(r, l, 2, 0x33333333);
+    swapBits(l, r, 16, 0x0000FFFF);
+    swapBits(l, r, 4, 0x0F0F0F0F);
+}
+
+uint32_t rotl(uint32_t v, int n)
+{
+    return (v << n) | (v >> (32 - n));
 }
 
 // The cipher function f: expansion E, key addition, S-boxes and P. E takes six bits per S-box,
-// overlapping by one on each side, cyclically: with R rotated into a 34-bit word (bit 32 in front,
-// bit 1 at the end), S-box i reads six consecutive bits of that word. key holds the round key in
-// eight six-bit pieces.
-inline uint32_t feistel(uint32_t r, const uint8_t *key, const Tables &t)
+// overlapping by one on each side, cyclically: S-box i reads the low six bits of R rotated right
+// by 27 - 4i. With b = R rotated left by one, S-boxes 7, 5, 3 and 1 read b at 0, 8, 16 and 24
+// bits, S-boxes 6, 4, 2 and 0 read b rotated right by four at the same places, so that the round
+// key goes in as two words (see Des::setKey()).
+inline uint32_t feistel(uint32_t r, const uint32_t *key, const Tables &t)
 {
-    const uint64_t x = (uint64_t(r & 1) << 33) | (uint64_t(r) << 1) | (r >> 31);
-    return t.sp[0][((x >> 28) & 0x3F) ^ key[0]] | t.sp[1][((x >> 24) & 0x3F) ^ key[1]]
-           | t.sp[2][((x >> 20) & 0x3F) ^ key[2]] | t.sp[3][((x >> 16) & 0x3F) ^ key[3]]
-           | t.sp[4][((x >> 12) & 0x3F) ^ key[4]] | t.sp[5][((x >> 8) & 0x3F) ^ key[5]]
-           | t.sp[6][((x >> 4) & 0x3F) ^ key[6]] | t.sp[7][(x & 0x3F) ^ key[7]];
+    const uint32_t b = rotl(r, 1);
+    const uint32_t u = b ^ key[0];
+    const uint32_t v = rotl(b, 28) ^ key[1];
+    return t.sp[7][u & 0x3F] | t.sp[5][(u >> 8) & 0x3F] | t.sp[3][(u >> 16) & 0x3F]
+           | t.sp[1][(u >> 24) & 0x3F] | t.sp[6][v & 0x3F] | t.sp[4][(v >> 8) & 0x3F]
+           | t.sp[2][(v >> 16) & 0x3F] | t.sp[0][(v >> 24) & 0x3F];
 }
 
 uint64_t loadBlock(const unsigned char *p)
@@ -173,28 +183,50 @@ Des::Des(const QByteArray &key)
 
 void Des::setKey(const unsigned char key[8])
 {
+    // The six-bit piece of S-box i goes where feistel() reads that S-box's input.
     const SubKeys subKeys = makeSubKeys(key);
     for (size_t round = 0; round < 16; ++round) {
-        for (int i = 0; i < 8; ++i)
-            m_pieces[round][size_t(i)] = uint8_t((subKeys[round] >> (42 - 6 * i)) & 0x3F);
+        m_keys[round] = {0, 0};
+        for (int i = 0; i < 8; ++i) {
+            const uint32_t piece = uint32_t((subKeys[round] >> (42 - 6 * i)) & 0x3F);
+            m_keys[round][size_t(1 - i % 2)] |= piece << (8 * ((7 - i) / 2));
+        }
     }
 }
 
 void Des::cryptBlocks(Mode mode, unsigned char *data, qsizetype blocks) const
 {
+    qsizetype b = 0;
+    for (; b + Interleaved <= blocks; b += Interleaved)
+        cryptGroup<Interleaved>(mode, data + 8 * b);
+    for (; b < blocks; ++b)
+        cryptGroup<1>(mode, data + 8 * b);
+}
+
+// Each round waits for the one before; the blocks of ECB do not wait for each other, and n of them
+// go through the rounds side by side, so that the processor looks their tables up at once.
+template <int n> void Des::cryptGroup(Mode mode, unsigned char *data) const
+{
     const Tables &t = tables();
-    const int first = mode == Encipher ? 0 : 15;
-    const int step = mode == Encipher ? 1 : -1;
-    for (qsizetype b = 0; b < blocks; ++b, data += 8) {
-        const uint64_t in = byteTable(t.ip, loadBlock(data));
-        uint32_t l = uint32_t(in >> 32);
-        uint32_t r = uint32_t(in);
-        for (int i = 0, round = first; i < 16; ++i, round += step) {
-            const uint32_t next = l ^ feistel(r, m_pieces[size_t(round)].data(), t);
-            l = r;
-            r = next;
+    uint32_t l[n];
+    uint32_t r[n];
+    for (int k = 0; k < n; ++k) {
+        const uint64_t in = loadBlock(data + 8 * k);
+        l[k] = uint32_t(in >> 32);
+        r[k] = uint32_t(in);
+        initialPermutation(l[k], r[k]);
+    }
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t *key = m_keys[size_t(mode == Encipher ? i : 15 - i)].data();
+        for (int k = 0; k < n; ++k) {
+            const uint32_t next = l[k] ^ feistel(r[k], key, t);
+            l[k] = r[k];
+            r[k] = next;
         }
-        storeBlock(byteTable(t.fp, (uint64_t(r) << 32) | l), data);
+    }
+    for (int k = 0; k < n; ++k) {
+        finalPermutation(r[k], l[k]);
+        storeBlock((uint64_t(r[k]) << 32) | l[k], data + 8 * k);
     }
 }
 

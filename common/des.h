@@ -29,9 +29,13 @@ public:
 private:
     void setKey(const unsigned char key[8]);
     void cryptBlocks(Mode mode, unsigned char *data, qsizetype blocks) const;
+    // n blocks from data on, their rounds interleaved.
+    template <int n> void cryptGroup(Mode mode, unsigned char *data) const;
 
-    // Each round key cut into the eight six-bit pieces that meet the S-box inputs.
-    std::array<std::array<std::uint8_t, 8>, 16> m_pieces;
+    static constexpr int Interleaved = 8;
+
+    // Each round key as two words whose six-bit pieces meet the S-box inputs.
+    std::array<std::array<std::uint32_t, 2>, 16> m_keys;
 };
 
 } // namespace Common

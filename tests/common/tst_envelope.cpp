@@ -20,6 +20,7 @@ private slots:
     void desKnownAnswers_data();
     void desKnownAnswers();
     void desSubKeys();
+    void desRunOfBlocks();
     void packMatchesReference_data();
     void packMatchesReference();
     void roundTrip_data();
@@ -92,6 +93,26 @@ void EnvelopeTest::desSubKeys()
     const Des::SubKeys k = Des::makeSubKeys(reinterpret_cast<const unsigned char *>(key.data()));
     QCOMPARE(k[0], 0b000110110000001011101111111111000111000001110010ULL);
     QCOMPARE(k[15], 0b110010110011110110001011000011100001011111110101ULL);
+}
+
+// A run of blocks goes through the rounds several blocks side by side: each block of it comes out
+// as it does alone, whatever its place in the run and the run's length.
+void EnvelopeTest::desRunOfBlocks()
+{
+    const Des des(QByteArray::fromHex("133457799BBCDFF1"));
+    for (const int blocks : {1, 7, 8, 9, 17, 19}) {
+        QByteArray run;
+        for (int i = 0; i < 8 * blocks; ++i)
+            run.append(char((i * 151 + blocks) % 256));
+        QByteArray alone = run;
+        for (int b = 0; b < blocks; ++b)
+            des.cryptBlock(Des::Encipher, reinterpret_cast<unsigned char *>(alone.data() + 8 * b));
+        QByteArray together = run;
+        des.cryptEcb(Des::Encipher, together);
+        QCOMPARE(together.toHex(), alone.toHex());
+        des.cryptEcb(Des::Decipher, together);
+        QCOMPARE(together.toHex(), run.toHex());
+    }
 }
 
 // Envelopes built independently (Python zlib, OpenSSL des-ecb, Base64) with the default key.
