@@ -29,10 +29,11 @@ RpcSessionAdapter::RpcSessionAdapter(const QString &peerAddress)
     }
 }
 
-// A logged-in session ends on its own thread, which goes back to the pool of session threads: its
-// PostgreSQL connection stays there for the next session. A new server process reads each table's
-// pages for the first time several times as slowly as one that has read them (140 against 20 ms
-// for a table of 2,000 pages), which a user met at every first search of a session.
+// A logged-in session's PostgreSQL connection goes to the pool of idle connections for the next
+// session, on whichever thread that one runs. A new server process reads each table's pages for
+// the first time several times as slowly as one that has read them (140 against 20 ms for a table
+// of 2,000 pages) and loads the catalog entries of each table it plans for (a page of customers
+// 5 to 20 ms against 1), which a user met at every first search of a session.
 RpcSessionAdapter::~RpcSessionAdapter()
 {
     if (m_module && m_module->userInfo().loggedIn() && m_module->isConnected()

@@ -18,7 +18,8 @@ namespace Server {
 // 1 MiB in all; the reads that run at once are as few as the cores (ReadTurns). So a session on
 // SQLite holds a connection for one call only and leaves it here for the next call of any session:
 // 32 sessions paging worked on some ten connections in place of 32. A PostgreSQL connection is a
-// server process that keeps what it has read, and stays with its session.
+// server process that keeps what it has read and planned: it stays with its session, and comes
+// here when the session ends, for the next session to log in on, whatever its thread.
 class ConnectionPool
 {
 public:

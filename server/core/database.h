@@ -222,8 +222,8 @@ public:
     // workers, and counts anew while nothing listens and for a list that reads a table whose
     // changes are not notified.
     // A count taken outside a write transaction under counts of changes or notifications is kept
-    // for every connection of the process to the same database; a search's count (a value bound)
-    // only for the owner that counted it (setCountOwner()).
+    // for every connection of the process to the same database; a search's count (searched, with
+    // a value bound) only for the owner that counted it (setCountOwner()).
     // A count that reads only its tables' keys (Schema::keyChangeColumns) is kept while none of
     // them changes (Schema::keyChangesName); on PostgreSQL it merges their indexes instead of
     // hashing one table's keys. A count that reads only the keys of the table it counts ("select
@@ -242,7 +242,8 @@ public:
     qint64 listCount(const QString &countSql,
                      const QVariantMap &values,
                      CountReads reads = CountReads::AnyColumn,
-                     const CountBasis &basis = {});
+                     const CountBasis &basis = {},
+                     bool searched = true);
     // Whose searches' counts the connection keeps and finds now: by default the connection's
     // own, a session's while the session holds it (a session on SQLite has another connection of
     // the pool at each call). The owners come from newCountOwner().

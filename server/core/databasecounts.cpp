@@ -48,7 +48,8 @@ QList<SharedCount> &sharedCounts() // newest last
 qint64 Database::listCount(const QString &countSql,
                            const QVariantMap &values,
                            CountReads reads,
-                           const CountBasis &basis)
+                           const CountBasis &basis,
+                           bool searched)
 {
     const auto count = [&] {
         return isPostgres() ? postgresCount(countSql, values, reads)
@@ -62,7 +63,7 @@ qint64 Database::listCount(const QString &countSql,
     const std::pair<qint64, qint64> mark = *kept;
     // A search is kept for the session that counted it: another session's new search counts
     // anew, as a user's first search does.
-    const quint64 owner = values.isEmpty() ? 0 : m_countOwner;
+    const quint64 owner = searched && !values.isEmpty() ? m_countOwner : 0;
     for (qsizetype i = 0; i < m_counts.size(); ++i) {
         if (m_counts.at(i).sql == countSql && m_counts.at(i).values == values
             && m_counts.at(i).owner == owner) {

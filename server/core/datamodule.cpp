@@ -21,7 +21,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QScopeGuard>
-#include <QThread>
 
 using namespace Common;
 
@@ -52,38 +51,13 @@ QString errorText(const std::exception &error)
     return QString::fromStdString(error.what());
 }
 
-// The connection a session left on this thread (parkConnection()) and its connection string;
-// dropped, on this thread, when the thread finishes.
-struct ParkedConnection
-{
-    QString connectionString;
-    std::unique_ptr<Database> db;
-};
-
-ParkedConnection &parkedConnection()
-{
-    thread_local ParkedConnection parked;
-    thread_local bool dropsWithThread = false;
-    if (!dropsWithThread && QThread::currentThread()) {
-        dropsWithThread = true;
-        // Without a context object the slot runs on the finishing thread itself.
-        QObject::connect(
-            QThread::currentThread(), &QThread::finished, [] { parkedConnection().db.reset(); });
-    }
-    return parked;
-}
-
-// The connection left on this thread when it is one to the database of connectionString still.
+// An idle PostgreSQL connection that a session left in the pool, when its server process still
+// answers: one that ended meanwhile (the database restarted) left the connection closed, and its
+// first statement, the next session's login, would fail. One round trip tells.
 std::unique_ptr<Database> takeParked(const QString &connectionString)
 {
-    ParkedConnection &parked = parkedConnection();
-    std::unique_ptr<Database> db = std::move(parked.db);
-    if (db && (parked.connectionString != connectionString || db->fileReplaced()))
-        db.reset();
-    // A PostgreSQL server process that ended meanwhile (the database restarted) left the
-    // connection closed: its first statement, the next session's login, would fail. One round
-    // trip tells.
-    if (db && db->isPostgres()) {
+    std::unique_ptr<Database> db = ConnectionPool::sessions().take(connectionString);
+    if (db) {
         try {
             db->exec(QStringLiteral("select 1"));
         } catch (const DbError &) {
@@ -170,9 +144,7 @@ void DataModule::parkConnection()
     m_models.clear();
     m_owned.clear();
     m_query.reset();
-    ParkedConnection &parked = parkedConnection();
-    parked.connectionString = m_connectionString;
-    parked.db = std::move(m_ownDb);
+    ConnectionPool::sessions().give(m_connectionString, std::move(m_ownDb));
     m_db = nullptr;
 }
 

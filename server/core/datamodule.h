@@ -38,11 +38,11 @@ public:
     // Closes the session's own connection and drops the models on it; the next call opens a new
     // one on the thread it runs on.
     void releaseConnection();
-    // Drops the models and leaves the session's own connection on this thread for the next
-    // session's call here, which then opens none (a new PostgreSQL connection costs more than a
-    // login's queries); a thread keeps one such connection until it ends. A session that has not
-    // logged in holds none between calls. On SQLite the connection goes back to the pool, as at
-    // the end of every call.
+    // Drops the models and leaves the session's own connection in the pool for the next
+    // session, on any thread, which then opens none: a new PostgreSQL connection costs more than
+    // a login's queries, and its server process plans and reads each table slowly the first time.
+    // A session that has not logged in holds none between calls. On SQLite the connection goes
+    // back to the pool, as at the end of every call.
     void parkConnection();
     // Whether a call before the login (its envelope) checks no password: everything but the login
     // itself, which is refused or answered from a query or two.

@@ -351,7 +351,8 @@ void Model::openList(const Params &params,
                      const QString &listSql,
                      const QVariantMap &listValues,
                      bool paged,
-                     bool fromEitherEnd)
+                     bool fromEitherEnd,
+                     bool searched)
 {
     // A document list's search on SQLite reads its set of matches, and its first pages may walk
     // the list's order with each header's test instead.
@@ -415,7 +416,7 @@ void Model::openList(const Params &params,
                     basis = {shape.sql, shape.reads};
                 }
             }
-            counted = db().listCount(statement.sql, countValues, statement.reads, basis);
+            counted = db().listCount(statement.sql, countValues, statement.reads, basis, searched);
         }
         return *counted;
     };

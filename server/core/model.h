@@ -124,13 +124,16 @@ protected:
     // Opens the shared query with a list statement. With paged true and a RecNo in the request
     // the paging of the session applies: recordCount starts from RecNo, the statement is cut to one
     // page when the database pages by OFFSET, and the count is raised past the page as the client
-    // expects. A request without RecNo gets every row.
+    // expects. A request without RecNo gets every row. searched says whether values bind a
+    // search, whose count is kept for the session alone; the count of a list whose values are
+    // its own filter (a kind of item) is kept for every session, as that of a list without values.
     void openList(const Common::Params &params,
                   int &recordCount,
                   const QString &sql,
                   const QVariantMap &values = {},
                   bool paged = true,
-                  bool fromEitherEnd = false);
+                  bool fromEitherEnd = false,
+                  bool searched = true);
     // openList(..) of a paged list whose order ties no two rows (it ends with a unique column):
     // a page in its back half is read from its end, and a deep page past the rows read by OFFSET
     // counts first on every database.

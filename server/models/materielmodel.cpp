@@ -203,7 +203,8 @@ void MaterielModel::list(const Params &params, int &recordCount)
             .arg(search, kind),
         values,
         true,
-        findsEverything(key));
+        findsEverything(key),
+        searched);
 }
 
 } // namespace Server

@@ -78,6 +78,8 @@ class TestFirstSearches : public QObject
 private Q_SLOTS:
     void pagesAsLike_data();
     void pagesAsLike();
+    void unsearchedCountKeptForEverySession_data();
+    void unsearchedCountKeptForEverySession();
 };
 
 void TestFirstSearches::pagesAsLike_data()
@@ -173,6 +175,55 @@ void TestFirstSearches::pagesAsLike()
             QVERIFY2(!ran.contains(" AS hit FROM "), qPrintable(where + "\n" + ran));
         }
     }
+}
+
+void TestFirstSearches::unsearchedCountKeptForEverySession_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<int>("function");
+    for (const QString &kind : TestDatabases::kinds()) {
+        TestDatabases::newRow(kind, "customers") << Protocol::Function::Customers;
+        TestDatabases::newRow(kind, "raw materials, a kind of item")
+            << Protocol::Function::RawMaterials;
+    }
+}
+
+// The last page of an unsearched list that one session has counted is counted again by no other
+// session while its table does not change, though the list binds a filter of its own (raw
+// materials are items of one kind): each fresh session counted the 22,000 raw materials anew, 2
+// ms of a last page of 3.
+void TestFirstSearches::unsearchedCountKeptForEverySession()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, function);
+    RegisterFixture f(connection);
+    fill(f);
+    const Listed list = listed(function, f.db().isPostgres());
+    const QString table = list.keys.section(' ', 2);
+    const int count = f.count("select count(*) from " + table
+                              + (function == Protocol::Function::Customers
+                                     ? QString()
+                                     : QStringLiteral(" where 类型='原材料'")));
+    const auto lastPage = [&] {
+        int found = 0;
+        f.list(SessionFixture::doc({{"function", function},
+                                    {"operation", Protocol::Op::List},
+                                    {"sKey", "%"},
+                                    {"RecNo", 100 * Rows}}),
+               &found);
+        return found;
+    };
+    QCOMPARE(lastPage(), count);
+    f.session.reset();
+    f.session = std::make_unique<DataModule>();
+    QVERIFY(f.login());
+    ranStatements().clear();
+    SqlQuery::setObserver(recordStatement);
+    const int found = lastPage();
+    SqlQuery::setObserver(nullptr);
+    QCOMPARE(found, count);
+    for (const QString &sql : std::as_const(ranStatements()))
+        QVERIFY2(!(sql.contains("count(") && sql.contains(table)), qPrintable(sql));
 }
 
 QTEST_GUILESS_MAIN(TestFirstSearches)
