@@ -214,6 +214,9 @@ void TestAccess::failedLoginsAreSlowed()
     const QString guesser = QStringLiteral("10.0.0.1");
     SessionFixture f(connection);
     f.session->setPeerAddress(guesser);
+    // Opened before the lock of one second begins, which a busy machine could spend opening it.
+    SessionFixture sameAddress(connection);
+    sameAddress.session->setPeerAddress(guesser);
     const int free
         = oneAccount ? LoginThrottle::FreeAccountFailures : LoginThrottle::FreeAddressFailures;
     Globals::instance().clearLog();
@@ -226,8 +229,6 @@ void TestAccess::failedLoginsAreSlowed()
     }
     QVERIFY(!f.login("system", "system", &reply));
     QVERIFY2(reply.startsWith(QStringLiteral("登录失败次数过多")), qPrintable(reply));
-    SessionFixture sameAddress(connection);
-    sameAddress.session->setPeerAddress(guesser);
     QVERIFY(!sameAddress.login("system", "system", &reply));
     QVERIFY2(reply.startsWith(QStringLiteral("登录失败次数过多")), qPrintable(reply));
 
