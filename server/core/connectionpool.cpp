@@ -1,9 +1,12 @@
 #include "connectionpool.h"
 
+#include "readturns.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
+#include <malloc.h>
 #include <optional>
 
 namespace Server {
@@ -34,9 +37,7 @@ bool ConnectionPool::pools(const QString &connectionString)
 
 qsizetype ConnectionPool::maxIdle()
 {
-    // Asked at every call's end: the count of cores is a system call each time.
-    static const qsizetype max = std::max(4, QThread::idealThreadCount()) + 4;
-    return max;
+    return ReadTurns::sessionPlaces();
 }
 
 std::unique_ptr<Database> ConnectionPool::take(const QString &connectionString)
@@ -98,6 +99,47 @@ void ConnectionPool::clear()
     }
     for (Idle &entry : idle)
         entry.db->enterThread();
+}
+
+void ConnectionPool::join()
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_sessions;
+}
+
+void ConnectionPool::leave()
+{
+    std::vector<Idle> closed;
+    bool quiet = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        Q_ASSERT(m_sessions > 0);
+        --m_sessions;
+        // SQLite's connections left longest ago go first; PostgreSQL's stay for the next login.
+        qsizetype surplus = qsizetype(std::count_if(
+                                m_idle.cbegin(),
+                                m_idle.cend(),
+                                [](const Idle &idle) { return pools(idle.connectionString); }))
+                            - m_sessions;
+        for (auto it = m_idle.begin(); it != m_idle.end() && surplus > 0;) {
+            if (pools(it->connectionString)) {
+                closed.push_back(std::move(*it));
+                it = m_idle.erase(it);
+                --surplus;
+            } else {
+                ++it;
+            }
+        }
+        quiet = m_sessions == 0;
+    }
+    for (Idle &entry : closed)
+        entry.db->enterThread();
+    const bool freed = !closed.empty();
+    closed.clear();
+    // Every arena keeps what the threads of the sessions freed in it, spread between the blocks
+    // still in use, where the heap's own trimming at its top does not reach.
+    if (quiet && freed)
+        malloc_trim(0);
 }
 
 qsizetype ConnectionPool::idleCount() const

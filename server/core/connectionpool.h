@@ -17,9 +17,10 @@ namespace Server {
 // the whole schema for itself (about 820 KiB) and keeps a page cache and prepared statements, about
 // 1 MiB in all; the reads that run at once are as few as the cores (ReadTurns). So a session on
 // SQLite holds a connection for one call only and leaves it here for the next call of any session:
-// 32 sessions paging worked on some ten connections in place of 32. A PostgreSQL connection is a
-// server process that keeps what it has read and planned: it stays with its session, and comes
-// here when the session ends, for the next session to log in on, whatever its thread.
+// 32 sessions paging work on as many connections as reads run at once, in place of 32. A
+// PostgreSQL connection is a server process that keeps what it has read and planned: it stays with
+// its session, and comes here when the session ends, for the next session to log in on, whatever
+// its thread.
 class ConnectionPool
 {
 public:
@@ -46,8 +47,16 @@ public:
     void clear();
     qsizetype idleCount() const;
 
-    // Enough for the reads that run at once and the writes and logins beside them; more are
-    // opened when more calls run at once and closed as they come back.
+    // A session that takes its connections from this pool started, or ended. As it ends, idle
+    // SQLite connections beyond one for each session left are closed (a PostgreSQL one holds its
+    // memory in its server process, and waits for the next login); when none is left, the heap's
+    // free pages go back to the system, so that a server whose clients are gone holds what it
+    // held before they came.
+    void join();
+    void leave();
+
+    // As many as the reads that run at once (ReadTurns): the writes and logins beside them open
+    // connections of their own, closed as they come back when the pool holds this many.
     static qsizetype maxIdle();
 
 private:
@@ -59,6 +68,7 @@ private:
         const QThread *thread = nullptr; // that left it
     };
     std::vector<Idle> m_idle; // last left last
+    qsizetype m_sessions = 0; // that joined and have not left
 };
 
 } // namespace Server

@@ -70,7 +70,9 @@ std::unique_ptr<Database> takeParked(const QString &connectionString)
 } // namespace
 
 DataModule::DataModule()
+    : m_joinedPool(true)
 {
+    ConnectionPool::sessions().join();
     Globals::instance().addOnline(1);
     m_attachmentFolder
         = Globals::instance().settings().attachmentFolder(Globals::instance().modulePath());
@@ -92,6 +94,8 @@ DataModule::~DataModule()
     m_owned.clear();
     m_query.reset();
     m_ownDb.reset();
+    if (m_joinedPool)
+        ConnectionPool::sessions().leave();
     Globals::instance().addOnline(-1);
     Globals::instance().appendLog(logStamp() + QStringLiteral(":用户 ") + m_user.uid
                                   + QStringLiteral("已经与服务器断开."));

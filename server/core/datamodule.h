@@ -110,7 +110,8 @@ private:
     const quint64 m_countOwner = Database::newCountOwner();
     Database *m_db = nullptr;
     std::unique_ptr<ShareQuery> m_query;
-    bool m_prepared = false; // purged and upgraded on a connection of its own
+    bool m_prepared = false;         // purged and upgraded on a connection of its own
+    const bool m_joinedPool = false; // takes its connections from ConnectionPool::sessions()
     UserLoginInfo m_user;
     bool m_loginLost = false; // a login of this session or its caller is no longer known
     QHash<int, Model *> m_models;

@@ -34,8 +34,15 @@ int ReadTurns::waiting() const
 
 ReadTurns &ReadTurns::sessions()
 {
-    static ReadTurns turns(std::max(4, QThread::idealThreadCount()));
+    static ReadTurns turns(sessionPlaces());
     return turns;
+}
+
+int ReadTurns::sessionPlaces()
+{
+    // Asked at every call's end (ConnectionPool): the count of cores is a system call each time.
+    static const int places = std::max(4, QThread::idealThreadCount());
+    return places;
 }
 
 ReadTurn::ReadTurn(bool sqlite)

@@ -27,6 +27,7 @@ public:
     // The process's places for the reads of sessions on SQLite: one per core, and at least four,
     // so that a slow count does not hold up the pages of others on a small machine.
     static ReadTurns &sessions();
+    static int sessionPlaces();
 
 private:
     mutable std::mutex m_mutex;

@@ -1,6 +1,7 @@
 #include "connectionpool.h"
 #include "modelregistry.h"
 #include "plannerstatistics.h"
+#include "readturns.h"
 #include "sessionfixture.h"
 #include "sqlquery.h"
 #include "tablemodel.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void replacedFileIsNotKept();
     void newSessionLeavesThePoolItsConnection();
     void endedSessionLeavesItsServerProcess();
+    void idleConnectionsFollowTheSessions();
     void sessionsKeepTheirDatabase();
     void searchCountsFollowTheirSession();
     void statisticsFollowTheTables();
@@ -334,6 +336,28 @@ void TestConnectionPool::endedSessionLeavesItsServerProcess()
     QVERIFY(first != 0);
     QCOMPARE(ConnectionPool::sessions().idleCount(), 1);
     QCOMPARE(processOfSession(), first);
+}
+
+// The pool keeps no more idle connections than reads run at once, nor more than the sessions
+// left can take: the connections of a burst of logins beside the reads, and those of sessions
+// that ended, are closed (each holds its parsed schema, about 1 MiB).
+void TestConnectionPool::idleConnectionsFollowTheSessions()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    auto first = std::make_unique<Session>(connection);
+    auto second = std::make_unique<Session>(connection);
+    QVERIFY(first->fixture.login());
+    QVERIFY(second->fixture.login());
+    for (int i = 0; i < ReadTurns::sessionPlaces() + 2; ++i)
+        ConnectionPool::sessions().give(connection, std::make_unique<Database>(connection));
+    QCOMPARE(ConnectionPool::sessions().idleCount(), ReadTurns::sessionPlaces());
+
+    second.reset();
+    QCOMPARE(ConnectionPool::sessions().idleCount(), 1);
+    QVERIFY(first->fixture.login());
+    QCOMPARE(ConnectionPool::sessions().idleCount(), 1);
+    first.reset();
+    QCOMPARE(ConnectionPool::sessions().idleCount(), 0);
 }
 
 void TestConnectionPool::sessionsKeepTheirDatabase()
