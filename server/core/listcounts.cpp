@@ -1,4 +1,5 @@
 #include "listshapes.h"
+#include "missingkeys.h"
 #include "schemadefs.h"
 
 #include <QRegularExpression>
@@ -336,6 +337,28 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
                      filter,
                      *matchesFirst ? QStringLiteral("+") : QString()),
             keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
+}
+
+CountStatement withoutPartyLookUps(Database &db, const CountStatement &statement)
+{
+    static const QRegularExpression driven(
+        QStringLiteral("^select count\\(\\*\\) from (\\w+) as (\\w+) where \\+\\2\\.(\\w+) in "
+                       "\\(select (\\w+) from (\\w+)\\) and (\\(.*\\))$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    if (!db.isSQLite())
+        return statement;
+    const QRegularExpressionMatch match = driven.match(statement.sql);
+    if (!match.hasMatch())
+        return statement;
+    const QString table = match.captured(1);
+    const std::optional<QVariantList> missing
+        = missingKeys(db, table, match.captured(3), match.captured(5), match.captured(4));
+    if (!missing || !missing->isEmpty())
+        return statement;
+    return {QStringLiteral("select count(*) from %1 as %2 where %3")
+                .arg(table, match.captured(2), match.captured(6)),
+            statement.reads};
 }
 
 } // namespace Server::ListShapes

@@ -69,6 +69,13 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
 QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start);
 CountStatement countStatementOf(const QString &filtered, bool sqlite);
+// SQLite: statement, a count of a list of H joined to its party P that its set of matches
+// drives ("select count(*) from H as a where +a.c in (select k from P) and (filter)", see
+// countStatementOf), without the test of each match's party where every row of H names a party
+// on file (missingKeys finds none missing, kept while no key changes): each match is then counted
+// from the set's index alone, where its row and its party's were read at random. statement as
+// it is otherwise.
+CountStatement withoutPartyLookUps(Database &db, const CountStatement &statement);
 // The count of filtered (a list's statement without its order) searched for a prefix of its
 // table's key that all but a few keys hold, on SQLite and under PostgreSQL's bytewise
 // collations; nullopt for any other list.

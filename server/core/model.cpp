@@ -409,7 +409,7 @@ void Model::openList(const Params &params,
                 return *counted;
             Database::CountBasis basis;
             if (!limited) {
-                statement = countStatementOf(filtered, db().isSQLite());
+                statement = withoutPartyLookUps(db(), countStatementOf(filtered, db().isSQLite()));
                 // PostgreSQL's count is kept by what SQLite's count of the list reads.
                 if (db().isPostgres()) {
                     const CountStatement shape = countStatementOf(filtered, true);

@@ -605,6 +605,47 @@ private slots:
         QVERIFY2(run < instructions, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
+    void lastPageOfSearchCountsMatchesAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // A colour of a tenth of the items (1,060 documents).
+        QTest::newRow("deliveries, colour") << u"deliveries"_s << u"%翠绿%"_s;
+        QTest::newRow("customer returns, colour") << u"customer returns"_s << u"%翠绿%"_s;
+    }
+    // On SQLite the last page of a search of a list joined to its party, whose documents found
+    // drive the count, counts them from the index of their numbers alone where every document
+    // names a customer on file: the count read each one's row and looked its customer up at
+    // random (29,700 instructions for the call against 23,400). The page stays the last page of
+    // plain LIKE.
+    void lastPageOfSearchCountsMatchesAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        // Every document's customer on file.
+        f.exec(u"update %1 set 客户=10000 where 客户=999999"_s.arg(list->table));
+        constexpr int PastTheEnd = 100000000;
+        pageOf(f, *list, key, PastTheEnd);
+        // Another user's change of a remark: the search is counted anew.
+        f.exec(u"update %1 set 备注=备注 where %2=(select min(%2) from %1)"_s.arg(list->table,
+                                                                                  list->number));
+        const qint64 run = instructionsOf(f, *list, key, PastTheEnd);
+        QVERIFY2(run < 2.5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
+        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
+        plain.bind(":k", key).exec();
+        QStringList all;
+        while (plain.next())
+            all << plain.value(0).toString();
+        QVERIFY(all.size() > 24);
+        const int start = int(all.size()) / 24 * 24;
+        QCOMPARE(LoggedInFixture::column(pageOf(f, *list, key, PastTheEnd), list->number),
+                 all.mid(start));
+    }
+
     void searchOfMostDocumentsWalksTheList_data()
     {
         TestDatabases::addColumn();
