@@ -20,6 +20,10 @@ namespace Server::ListShapes {
 constexpr qint64 DeepRows = 10000;
 // Pages from this row on are read by keysFirst.
 constexpr qint64 KeysFirstRows = 10 * Globals::PageSize;
+// PostgreSQL: the placeholder of the numbers of the few documents a document list's search
+// found, bound as a JSON array. Each page of such a list is read by keysFirst: the documents
+// found are sorted by their own columns, and their parties read for the page's rows alone.
+inline const QString FoundDocuments = QStringLiteral(":kfound");
 
 // A document list's search on SQLite split as searchShapes finds it: matched is the list with the
 // keys found alone, walked the list with each header's test alone, found the keys' statement and

@@ -1,5 +1,6 @@
 #include "changelistener.h"
 #include "documentlisttests.h"
+#include "listshapes.h"
 
 using namespace Server;
 using namespace DocumentListTests;
@@ -153,6 +154,61 @@ private slots:
                          qPrintable(sql + u"\n"_s + plan));
             }
         }
+    }
+
+    void postgresFewFoundReadTheirPartiesForThePage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // The items of ten codes in 700 (a seventieth of the documents, through their lines), and
+        // the formulas of ten codes in 100 for production orders, which do not search lines.
+        for (const char *name : JoinedToAParty) {
+            QTest::newRow(name) << QString::fromUtf8(name)
+                                << (name == "production orders"_L1 ? u"%SF-107%"_s : u"%PR-107%"_s);
+        }
+    }
+    // On PostgreSQL the first page of a new search that finds few documents (151 to 1,060 of
+    // 10,600) reads the documents found by their numbers and sorts them by their own columns; the
+    // parties it joins are looked up for the page's rows alone (a small party may be read whole
+    // once). Joined to every document found before the sort, each party's row was looked up at
+    // random for each of them: half of the reads of a remark word's page at 200,000 deliveries.
+    void postgresFewFoundReadTheirPartiesForThePage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        f.db().exec(u"vacuum analyze"_s);
+        // The values missing from the parties, kept once the process listens to their changes.
+        f.db().notifiedMark({});
+        QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        pageOf(f, *list, key, 0);
+        ranWithValues().clear();
+        SqlQuery::setObserver(recordWithValues);
+        const Common::DataPacket page = pageOf(f, *list, key, 0);
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(page.rows().size(), 24);
+        static const QRegularExpression table(uR"( on \x22?([^\x22 ]+)\x22?(?: \w+)?\s+\()"_s);
+        qsizetype pages = 0;
+        for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+            if (!bound.contains(ListShapes::FoundDocuments))
+                continue;
+            ++pages;
+            const QString plan = planOf(f, sql, bound, true);
+            QVERIFY2(plan.contains(u"Execution Time"_s), qPrintable(sql + u"\n"_s + plan));
+            for (const QString &line : plan.split(u'\n')) {
+                const QRegularExpressionMatch read = tableRead().match(line);
+                const QString scanned = table.match(line).captured(1);
+                QVERIFY2(!read.hasMatch() || scanned == list->table
+                             || read.captured(3).toLongLong() <= 24,
+                         qPrintable(scanned + u": "_s + line));
+            }
+        }
+        QCOMPARE(pages, 1);
     }
 
     void paymentsFoundBySupplierAndRemark_data()
