@@ -64,6 +64,11 @@ bool leadsAnIndex(const QString &table, const QString &column);
 // Whether a list's filter compares no column at all (every filter given "%").
 bool comparesNothing(const QString &filter);
 
+// The first text after which no text that begins with prefix comes, in the order of code points
+// (SQLite's, and that of a bytewise collation of PostgreSQL); empty where prefix ends with the
+// last code point.
+QString pastPrefix(const QString &prefix);
+
 QString withoutFinalOrder(const QString &sql);
 QString reversedOrder(const QString &sql);
 QRegularExpressionMatch setOfMatches(const QString &sql);
