@@ -659,7 +659,7 @@ QString narrowed(Database &db,
     for (const QString &column : columns)
         searched << column.mid(alias.size());
     if (db.isPostgres())
-        return narrowedByPairs(*index, alias, searched, pattern, condition, values);
+        return narrowedByPairs(db, *index, alias, searched, pattern, condition, values);
     if (!db.isSQLite())
         return condition;
     const QStringList trigrams = runsOf(pattern, 3);

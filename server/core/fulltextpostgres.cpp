@@ -5,6 +5,7 @@
 
 #include "database.h"
 #include "globals.h"
+#include "listshapes.h"
 
 #include <QRegularExpression>
 
@@ -21,6 +22,8 @@ constexpr qint64 FurtherPages = 25;
 // The runs of a pattern under placeholders of their own (PostgreSQL).
 const QString ShortPlaceholder = QStringLiteral(":kshort%1");
 const QString ShownPlaceholder = QStringLiteral(":kshown");
+// The tag of the placeholders of the ranges of a column's prefix (rangedTerm()), the column's place.
+const QString RangePlaceholder = QStringLiteral("krange%1_");
 
 // How a search condition joins its columns' terms, and how matchesOf() joins its arms.
 const QString TermSeparator = QStringLiteral(" or ");
@@ -48,21 +51,99 @@ QString matchesOf(const QString &table,
     return QStringLiteral("%1.ctid = ANY(array(%2))").arg(name, arms.join(ArmSeparator));
 }
 
+// The spellings of prefix whose lower case is prefix's own, as ILIKE compares both sides: each
+// ASCII letter in either case (and i, k as the capital I with a dot and the Kelvin sign, which the
+// database's lower case turns into them); none where prefix is empty, holds other characters than
+// ASCII letters, digits, "-", "." and "/", or has more than a few spellings.
+QStringList spellingsOf(const QString &prefix)
+{
+    constexpr qsizetype MostSpellings = 16;
+    QStringList spellings{QString()};
+    for (const QChar c : prefix) {
+        const char16_t lower = c.toLower().unicode();
+        QString forms(1, c);
+        if (lower < 0x80 && QChar::isLetter(lower)) {
+            forms = QString(1, QChar(lower)) + QChar(lower).toUpper();
+            if (lower == u'i')
+                forms += QChar(0x130);
+            else if (lower == u'k')
+                forms += QChar(0x212A);
+        } else if (!(c.unicode() < 0x80 && (c.isDigit() || QStringLiteral("-./").contains(c)))) {
+            return {};
+        }
+        if (spellings.size() * forms.size() > MostSpellings)
+            return {};
+        QStringList longer;
+        for (const QString &spelling : std::as_const(spellings)) {
+            for (const QChar form : std::as_const(forms))
+                longer << spelling + form;
+        }
+        spellings = longer;
+    }
+    return prefix.isEmpty() ? QStringList() : spellings;
+}
+
+// PostgreSQL: term (column's test of the pattern, "column ILIKE :k") with the ranges of an index
+// of column that hold every text beginning with one of the spellings of the pattern's text before
+// its first wildcard, bound under tag, before it: a number's prefix is found in the key's index
+// where its trigrams are common to most rows ("SB1" of every number), whose lists the trigram index
+// read whole (12 ms for a number of 200,000 write-offs). term itself where the database's
+// collation does not order text by its bytes, or column leads no index of table.
+QString rangedTerm(const Database &db,
+                   const QString &table,
+                   const QString &column,
+                   const QString &term,
+                   const QString &pattern,
+                   const QString &tag,
+                   QVariantMap &values)
+{
+    const Schema::TableDef *def = ListShapes::tableDefOf(table);
+    const Schema::ColumnDef *columnDef = def ? def->column(column) : nullptr;
+    if (!db.collationIsBytewise() || !columnDef
+        || (columnDef->type != Schema::ColumnType::VarChar
+            && columnDef->type != Schema::ColumnType::Text)
+        || !(ListShapes::isKeyOf(table, column) || ListShapes::leadsAnIndex(table, column)))
+        return term;
+    static const QRegularExpression wildcard(QStringLiteral("[%_]"));
+    const QStringList spellings = spellingsOf(pattern.section(wildcard, 0, 0));
+    const QString operand = term.section(QLatin1Char(' '), 0, 0);
+    if (spellings.isEmpty()
+        || operand.section(QLatin1Char('.'), -1).compare(column, Qt::CaseInsensitive) != 0)
+        return term;
+    QStringList ranges;
+    for (const QString &spelling : spellings) {
+        const QString from = QStringLiteral(":%1%2from").arg(tag).arg(ranges.size());
+        const QString to = QStringLiteral(":%1%2to").arg(tag).arg(ranges.size());
+        values.insert(from, spelling);
+        values.insert(to, ListShapes::pastPrefix(spelling));
+        ranges << QStringLiteral("%1>=%2 and %1<%3").arg(operand, from, to);
+    }
+    return QStringLiteral("(%1) and %2").arg(ranges.join(QStringLiteral(" or ")), term);
+}
+
 // PostgreSQL: matchesOf() with each column's term of condition ("(term or term ...)", one term
-// for each of count searched columns) as its test, which the table's trigram index answers for
+// for each of the searched columns) as its test, which the table's trigram index answers for
 // that column and only that column's term checks again, where the terms combined by "or" were
-// checked all for every row the index found (four times the time for a city's 5,000 customers).
-// The condition itself when it is not of that shape.
-QString matchesByColumn(const QString &table,
+// checked all for every row the index found (four times the time for a city's 5,000 customers);
+// a column that leads an index of its own is found there by the ranges of the pattern's prefix
+// (rangedTerm()). The condition itself when it is not of that shape.
+QString matchesByColumn(const Database &db,
+                        const QString &table,
                         const QString &alias,
-                        qsizetype count,
-                        const QString &condition)
+                        const QStringList &searched,
+                        const QString &pattern,
+                        const QString &condition,
+                        QVariantMap &values)
 {
     if (!condition.startsWith(QLatin1Char('(')) || !condition.endsWith(QLatin1Char(')')))
         return condition;
-    const QStringList terms = condition.mid(1, condition.size() - 2).split(TermSeparator);
-    if (terms.size() != count)
+    QStringList terms = condition.mid(1, condition.size() - 2).split(TermSeparator);
+    if (terms.size() != searched.size())
         return condition;
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        terms[i] = rangedTerm(
+            db, table, searched.at(i), terms.at(i), pattern, RangePlaceholder.arg(i), values);
+    }
     return matchesOf(table, alias, condition, terms);
 }
 
@@ -256,7 +337,8 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
 // value in sight, which costs nothing (the index reads a run's rows once): the planner reads
 // the run's share of the rows from the statistics of the index, where a list that matchesFirst()
 // does not page leaves it the choice between the matches and a walk of the sort index.
-QString narrowedByPairs(const Schema::TextIndexDef &index,
+QString narrowedByPairs(const Database &db,
+                        const Schema::TextIndexDef &index,
                         const QString &alias,
                         const QStringList &searched,
                         const QString &pattern,
@@ -264,7 +346,7 @@ QString narrowedByPairs(const Schema::TextIndexDef &index,
                         QVariantMap &values)
 {
     if (!runsOf(pattern, 3).isEmpty() || (!pattern.isEmpty() && pattern.front().isLetterOrNumber()))
-        return matchesByColumn(index.table, alias, searched.size(), condition);
+        return matchesByColumn(db, index.table, alias, searched, pattern, condition, values);
     QStringList runs = runsOf(pattern, 1);
     if (runs.isEmpty())
         return condition;

@@ -28,7 +28,8 @@ constexpr qint64 WalkedPages = 5;
 
 // PostgreSQL: a search of one or two characters found through the table's index of tagged pairs,
 // or by each searched column's own trigram index (see fulltextpostgres.cpp).
-QString narrowedByPairs(const Schema::TextIndexDef &index,
+QString narrowedByPairs(const Database &db,
+                        const Schema::TextIndexDef &index,
                         const QString &alias,
                         const QStringList &searched,
                         const QString &pattern,

@@ -20,6 +20,10 @@ namespace Server::ListShapes {
 constexpr qint64 DeepRows = 10000;
 // Pages from this row on are read by keysFirst.
 constexpr qint64 KeysFirstRows = 10 * Globals::PageSize;
+// PostgreSQL: the placeholder of the numbers of the few documents a document list's search
+// found, bound as a JSON array. Each page of such a list is read by keysFirst: the documents
+// found are sorted by their own columns, and their parties read for the page's rows alone.
+inline const QString FoundDocuments = QStringLiteral(":kfound");
 
 // A document list's search on SQLite split as searchShapes finds it: matched is the list with the
 // keys found alone, walked the list with each header's test alone, found the keys' statement and
@@ -59,6 +63,11 @@ bool isKeyOf(const QString &table, const QString &column);
 bool leadsAnIndex(const QString &table, const QString &column);
 // Whether a list's filter compares no column at all (every filter given "%").
 bool comparesNothing(const QString &filter);
+
+// The first text after which no text that begins with prefix comes, in the order of code points
+// (SQLite's, and that of a bytewise collation of PostgreSQL); empty where prefix ends with the
+// last code point.
+QString pastPrefix(const QString &prefix);
 
 QString withoutFinalOrder(const QString &sql);
 QString reversedOrder(const QString &sql);

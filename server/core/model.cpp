@@ -375,7 +375,10 @@ void Model::openList(const Params &params,
             // A list in the order of its party's column reads the page from one group of rows.
             const QString grouped
                 = fromEitherEnd ? ofPartyGroup(db(), pageSql, pageValues, from, rows) : pageSql;
-            const QString keyed = fromEitherEnd && from >= KeysFirstRows
+            // The few documents a search found are read by their keys first at every page: their
+            // parties are then read for the page's rows, not for every document found.
+            const bool found = pageValues.contains(FoundDocuments);
+            const QString keyed = fromEitherEnd && (from >= KeysFirstRows || found)
                                       ? keysFirst(db(), grouped, pageValues, from, rows)
                                       : grouped;
             const auto open = [&] {
@@ -388,9 +391,14 @@ void Model::openList(const Params &params,
                 open();
                 return;
             }
-            // A walk of the keys as deep as this one is cheaper than a worker's start.
+            // A walk of the keys as deep as this one is cheaper than a worker's start; the few
+            // documents found are read without one, and without the two statements that set and
+            // reset the setting.
             from = 0;
-            db().withoutParallelWorkers(open);
+            if (found)
+                open();
+            else
+                db().withoutParallelWorkers(open);
         };
     // The count of the same statement, without its order, up to the limit of a search's matches
     // counted for the page (limited says whether it has one), taken once, when first needed.

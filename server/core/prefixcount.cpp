@@ -30,9 +30,8 @@ bool heldBy(const QString &text, const QString &term)
            });
 }
 
-// The first text after which no text that begins with prefix comes, in the order of code points
-// (SQLite's, and that of a bytewise collation of PostgreSQL); empty where prefix ends with the last
-// code point.
+} // namespace
+
 QString pastPrefix(const QString &prefix)
 {
     QList<uint> points = prefix.toUcs4();
@@ -42,8 +41,6 @@ QString pastPrefix(const QString &prefix)
     last = last == 0xD7FF ? 0xE000 : last + 1;
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
 }
-
-} // namespace
 
 std::optional<qint64>
 countByPrefixRange(Database &db, const QString &filtered, const QVariantMap &values)

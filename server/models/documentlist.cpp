@@ -270,11 +270,10 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
             = foundNumbers(db, list, own, parties, key, QStringLiteral(" union all "), found);
         const QString few = fewFound(db, numbers, found);
         if (!few.isEmpty()) {
-            const QString placeholder = QStringLiteral(":kfound");
-            values.insert(placeholder, few);
+            values.insert(ListShapes::FoundDocuments, few);
             return required
                    + QStringLiteral("%1.ctid = ANY(%2)")
-                         .arg(alias.chopped(1), rowsOf(list, placeholder));
+                         .arg(alias.chopped(1), rowsOf(list, ListShapes::FoundDocuments));
         }
     }
     // PostgreSQL finds the many documents of a common search by walking the list's order as well,

@@ -1,5 +1,6 @@
 #include "changelistener.h"
 #include "documentlisttests.h"
+#include "listshapes.h"
 
 using namespace Server;
 using namespace DocumentListTests;
@@ -153,6 +154,114 @@ private slots:
                          qPrintable(sql + u"\n"_s + plan));
             }
         }
+    }
+
+    void postgresFewFoundReadTheirPartiesForThePage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // The items of ten codes in 700 (a seventieth of the documents, through their lines), and
+        // the formulas of ten codes in 100 for production orders, which do not search lines.
+        for (const char *name : JoinedToAParty) {
+            QTest::newRow(name) << QString::fromUtf8(name)
+                                << (name == "production orders"_L1 ? u"%SF-107%"_s : u"%PR-107%"_s);
+        }
+    }
+    // On PostgreSQL the first page of a new search that finds few documents (151 to 1,060 of
+    // 10,600) reads the documents found by their numbers and sorts them by their own columns; the
+    // parties it joins are looked up for the page's rows alone (a small party may be read whole
+    // once). Joined to every document found before the sort, each party's row was looked up at
+    // random for each of them: half of the reads of a remark word's page at 200,000 deliveries.
+    void postgresFewFoundReadTheirPartiesForThePage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        f.db().exec(u"vacuum analyze"_s);
+        // The values missing from the parties, kept once the process listens to their changes.
+        f.db().notifiedMark({});
+        QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        pageOf(f, *list, key, 0);
+        ranWithValues().clear();
+        SqlQuery::setObserver(recordWithValues);
+        const Common::DataPacket page = pageOf(f, *list, key, 0);
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(page.rows().size(), 24);
+        static const QRegularExpression table(uR"( on \x22?([^\x22 ]+)\x22?(?: \w+)?\s+\()"_s);
+        qsizetype pages = 0;
+        for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+            if (!bound.contains(ListShapes::FoundDocuments))
+                continue;
+            ++pages;
+            const QString plan = planOf(f, sql, bound, true);
+            QVERIFY2(plan.contains(u"Execution Time"_s), qPrintable(sql + u"\n"_s + plan));
+            for (const QString &line : plan.split(u'\n')) {
+                const QRegularExpressionMatch read = tableRead().match(line);
+                const QString scanned = table.match(line).captured(1);
+                QVERIFY2(!read.hasMatch() || scanned == list->table
+                             || read.captured(3).toLongLong() <= 24,
+                         qPrintable(scanned + u": "_s + line));
+            }
+        }
+        QCOMPARE(pages, 1);
+    }
+
+    void postgresNumbersFoundInTheirKeysIndex_data()
+    {
+        QTest::addColumn<QString>("name");
+        // The lists that search their own numbers.
+        for (const DocumentLists::List &list : DocumentLists::lists()) {
+            if (list.plain.contains(u".%1 LIKE"_s.arg(list.number)))
+                QTest::newRow(qPrintable(list.name)) << list.name;
+        }
+    }
+    // On PostgreSQL a new search of a number's prefix in another case ("sH100123%": ten of 10,600
+    // deliveries, less those whose party is not on file) finds the numbers in the ranges of the key's index that every spelling of the
+    // prefix gives, and pages as ILIKE: no statement asks the trigram index for the number, whose
+    // trigrams of the prefix ("sh1") every document holds (12 ms for a number of 200,000
+    // production write-offs, where the key's index reads 12 pages); the search reads the
+    // documents whose numbers the ranges hold (a plain test read every number).
+    void postgresNumbersFoundInTheirKeysIndex()
+    {
+        QFETCH(QString, name);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        const QString key = list->prefix.left(1).toLower() + list->prefix.mid(1) + u"100123%"_s;
+        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
+        plain.bind(":k", key).exec();
+        QStringList expected;
+        while (plain.next())
+            expected << plain.value(0).toString();
+        QVERIFY(expected.size() >= 9);
+        ranWithValues().clear();
+        SqlQuery::setObserver(recordWithValues);
+        const Common::DataPacket page = pageOf(f, *list, key, 0);
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(LoggedInFixture::column(page, list->number), expected);
+        // The number compared through the trigram index, or in the key's index.
+        const QRegularExpression trigrams(uR"(Index Cond: .*\b%1\b.*~~)"_s.arg(list->number),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+        const QRegularExpression ranges(
+            uR"(Index Cond: .*\b%1\x22?\)::text >= \x27)"_s.arg(list->number),
+            QRegularExpression::UseUnicodePropertiesOption);
+        qsizetype ranged = 0;
+        for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+            if (!sql.startsWith(u"select "_s))
+                continue;
+            const QString plan = planOf(f, sql, bound, true);
+            QVERIFY2(!plan.contains(trigrams), qPrintable(sql + u"\n"_s + plan));
+            ranged += plan.contains(ranges) ? 1 : 0;
+        }
+        QCOMPARE(ranged, 1);
     }
 
     void paymentsFoundBySupplierAndRemark_data()
