@@ -254,6 +254,8 @@ qint64 worthWalking(qint64 rows, qint64 start)
 
 namespace {
 
+const QString MembersPlaceholder = QStringLiteral(":kmembers");
+
 // SQLite: the set of matches of shapes (searchOf's selects of numbers joined by "union all", or
 // namedParty's parties) with the rows of each select's text table read once and bound to it
 // (":ktrows" and the select's place, a JSON array) into values, where those rows tell that the
@@ -317,7 +319,7 @@ QString textRowsBound(Database &db, const SearchShapes &shapes, QVariantMap &val
 // a JSON array bound under a placeholder of its own, and values cut to it.
 QString withSetBound(const SearchShapes &shapes, const QVariantList &members, QVariantMap &values)
 {
-    const QString placeholder = QStringLiteral(":kmembers");
+    const QString &placeholder = MembersPlaceholder;
     const qsizetype open
         = shapes.matched.indexOf(u'(', setOfMatches(shapes.matched).capturedEnd(1));
     const QString sql
@@ -331,7 +333,64 @@ QString withSetBound(const SearchShapes &shapes, const QVariantList &members, QV
     return sql;
 }
 
+// The list with the keys found alone (shapes.matched) where the text tables' rows bound to its
+// set (textRowsBound gave found, its values in textValues) find its headers alone: the lines'
+// items and the parties' rows found none. Its set is then the headers of those rows that pass
+// their own test, given as "a.rowid in (the rows) and (their test)", the rows bound as the
+// members of the set: the page reads each of those headers once, by its rowid, where the set read
+// first read them all, and the page again by their numbers. values are cut to it. Empty otherwise.
+QString headersBound(const SearchShapes &shapes,
+                     const QString &found,
+                     const QVariantMap &textValues,
+                     QVariantMap &values)
+{
+    static const QRegularExpression rows(
+        QStringLiteral("(\\w+)\\.rowid IN \\(select value from json_each\\((:ktrows\\d+)\\)\\)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString table = firstTableOf(shapes.matched);
+    const QRegularExpressionMatch set = setOfMatches(shapes.matched);
+    const qsizetype at = set.capturedStart();
+    const QString alias = shapes.matched.mid(at, shapes.matched.indexOf(u'.', at) - at);
+    const QString head
+        = QStringLiteral("select header.%1 from %2 as header where ").arg(shapes.number, table);
+    QString condition;
+    QString placeholder;
+    for (const QString &part : topLevelParts(found, QStringLiteral(" union all "))) {
+        const QRegularExpressionMatch read = rows.match(part);
+        if (!read.hasMatch())
+            return {};
+        if (textValues.value(read.captured(2)).toString() == QLatin1String("[]"))
+            continue;
+        if (!condition.isEmpty() || !part.startsWith(head) || read.captured(1) != u"header")
+            return {};
+        condition = part.mid(head.size());
+        condition.replace(read.capturedStart() - head.size(),
+                          read.capturedLength(),
+                          QStringLiteral("header.rowid in (select value from json_each(%1))")
+                              .arg(MembersPlaceholder));
+        placeholder = read.captured(2);
+    }
+    if (condition.isEmpty() || table.isEmpty())
+        return {};
+    static const QRegularExpression header(QStringLiteral("(?<![\\w.])header\\."),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    condition.replace(header, alias + QLatin1Char('.'));
+    const qsizetype open = shapes.matched.indexOf(u'(', set.capturedEnd(1));
+    const QString sql = QString(shapes.matched)
+                            .replace(at, closingBracket(shapes.matched, open) + 1 - at, condition);
+    QVariantMap bound = values;
+    bound.insert(textValues);
+    values = boundIn(sql, bound);
+    values.insert(MembersPlaceholder, textValues.value(placeholder));
+    return sql;
+}
+
 } // namespace
+
+bool bindsSetOfMatches(const QVariantMap &values)
+{
+    return values.contains(MembersPlaceholder);
+}
 
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,
 // without a count, with values cut to it. Where the text tables tell that the set of matches holds
@@ -438,6 +497,14 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     if (driving > 0) {
         QVariantMap textValues = values;
         const QString found = textRowsBound(db, shapes, textValues, driving);
+        if (!found.isEmpty()) {
+            QVariantMap headerValues = matchedValues;
+            const QString headers = headersBound(shapes, found, textValues, headerValues);
+            if (!headers.isEmpty()) {
+                values = headerValues;
+                return headers;
+            }
+        }
         if (!found.isEmpty() && readMembers(found, textValues))
             return setBound();
     }
