@@ -389,7 +389,10 @@ QString headersBound(const SearchShapes &shapes,
 
 bool bindsSetOfMatches(const QVariantMap &values)
 {
-    return values.contains(MembersPlaceholder);
+    const auto members = values.constFind(MembersPlaceholder);
+    return members != values.cend()
+           && QJsonDocument::fromJson(members->toString().toUtf8()).array().size()
+                  > Globals::PageSize;
 }
 
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,

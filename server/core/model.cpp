@@ -374,9 +374,9 @@ void Model::openList(const Params &params,
             // A list in the order of its party's column reads the page from one group of rows.
             const QString grouped
                 = fromEitherEnd ? ofPartyGroup(db(), pageSql, pageValues, from, rows) : pageSql;
-            // A page of a set of matches bound to it (a few hundred documents) reads its keys
-            // first as well: the members are sorted by the order's columns alone, and only the
-            // page's rows are read whole with their parties.
+            // A page of a set of matches bound to it (up to a few hundred documents) reads its
+            // keys first as well: the members are sorted by the order's columns alone, and only
+            // the page's rows are read whole with their parties.
             const QString keyed
                 = fromEitherEnd && (from >= KeysFirstRows || bindsSetOfMatches(pageValues))
                       ? keysFirst(db(), grouped, pageValues, from, rows)
