@@ -397,8 +397,10 @@ bool bindsSetOfMatches(const QVariantMap &values)
 
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,
 // without a count, with values cut to it. Where the text tables tell that the set of matches holds
-// fewer than drivingMatches documents (textRowsBound), the set is read first, through the rows of
-// the text tables read for that, and bound to the page where it holds that few indeed. Else,
+// fewer than drivingMatches documents (textRowsBound), the rows of the headers' own text table
+// are bound to the page where they alone find documents (headersBound); otherwise the set is read
+// first, through the rows of the text tables read for that, and bound to the page where it holds
+// that few indeed. Else,
 // where a walk of the list's order with each header's test finds the page's rows (the first five
 // pages' worth of rows hold them: a word that most documents hold, whose set would be read whole;
 // or their matches foretell the page within worthWalking rows and that many rows hold it), the
