@@ -75,6 +75,9 @@ QRegularExpressionMatch setOfMatches(const QString &sql);
 QVariantMap boundIn(const QString &sql, const QVariantMap &values);
 SearchShapes searchShapes(const QString &sql);
 QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64 start);
+// Whether a page's values bind a document list's set of matches (firstPageOfMatches read it
+// whole and bound its members to the page) of more members than a page holds.
+bool bindsSetOfMatches(const QVariantMap &values);
 QString
 firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start);
 CountStatement countStatementOf(const QString &filtered, bool sqlite);

@@ -375,9 +375,11 @@ void Model::openList(const Params &params,
             // A list in the order of its party's column reads the page from one group of rows.
             const QString grouped
                 = fromEitherEnd ? ofPartyGroup(db(), pageSql, pageValues, from, rows) : pageSql;
-            // The few documents a search found are read by their keys first at every page: their
-            // parties are then read for the page's rows, not for every document found.
-            const bool found = pageValues.contains(FoundDocuments);
+            // The few documents a search found (PostgreSQL) and a set of matches bound to the page
+            // that holds more than a page (SQLite) are read by their keys first at every page: the
+            // members are sorted by the order's columns alone, and only the page's rows are read
+            // whole with their parties.
+            const bool found = pageValues.contains(FoundDocuments) || bindsSetOfMatches(pageValues);
             const QString keyed = fromEitherEnd && (from >= KeysFirstRows || found)
                                       ? keysFirst(db(), grouped, pageValues, from, rows)
                                       : grouped;

@@ -418,6 +418,65 @@ private slots:
         QVERIFY2(read.removeDuplicates() == 0, qPrintable(read.join(u", "_s)));
     }
 
+    void newSearchReadsEachMatchOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // Whether the search finds its documents by their own columns alone (else by their
+        // lines' items), and whether they are more than a page holds.
+        QTest::addColumn<bool>("byHeaders");
+        QTest::addColumn<bool>("many");
+        // The remark word of one document in 997, a number's prefix of 100 documents, and the
+        // codes of ten items, on about 150 lines.
+        for (const char *name : {"deliveries",
+                                 "purchase receipts",
+                                 "customer returns",
+                                 "supplier returns",
+                                 "transfers",
+                                 "write-offs",
+                                 "customer quotes",
+                                 "supplier quotes"}) {
+            const QString list = QString::fromUtf8(name);
+            QTest::addRow("%s, a remark word", name) << list << u"%加急%"_s << true << false;
+            QTest::addRow("%s, items' codes", name) << list << u"%PR-100%"_s << false << true;
+        }
+        // Of the lists that search their numbers.
+        for (const char *name :
+             {"deliveries", "customer returns", "customer quotes", "supplier quotes"}) {
+            const QString list = QString::fromUtf8(name);
+            QTest::addRow("%s, a number", name)
+                << list << listNamed(list)->prefix + "10051%" << true << true;
+        }
+    }
+    // On SQLite the first page of a new search whose few documents the text tables find by the
+    // headers' own columns alone (a remark word, a number) reads each of those headers once, by
+    // its row, with its test: no statement reads the set of matches before the page (it read each
+    // header for the set, and the page read it again through the index of its number). The page
+    // of more documents than a page holds reads the order's columns of its matches first, and its
+    // own rows whole with their parties (it read the party of every match at random and sorted
+    // the whole rows).
+    void newSearchReadsEachMatchOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(bool, byHeaders);
+        QFETCH(bool, many);
+        const std::optional<NewSearch> search = newSearchOf(name, key);
+        QVERIFY(search);
+        QVERIFY(search->rows > 0);
+        const QString page = search->statements.constLast();
+        QVERIFY2(page.contains(u"json_each(:kmembers)"_s), qPrintable(page));
+        if (byHeaders) {
+            static const QRegularExpression byRows(
+                uR"(\w+\.rowid in \(select value from json_each\(:kmembers\)\))"_s,
+                QRegularExpression::UseUnicodePropertiesOption);
+            QVERIFY2(page.contains(byRows), qPrintable(page));
+            for (const QString &sql : search->statements)
+                QVERIFY2(!sql.startsWith(u"select distinct "_s), qPrintable(sql));
+        }
+        QCOMPARE(page.contains(u" LIMIT :keyRows OFFSET :keyStart)"_s), many);
+    }
+
     // On a longer list (60,000 receipts of money) the set of the documents of a twentieth of the
     // customers (an area code) costs more than a walk of the list's order to its first page: the
     // walk finds the page, which reads the documents it found, and no statement reads the set.
