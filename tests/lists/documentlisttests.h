@@ -100,16 +100,18 @@ inline const DocumentLists::List *listNamed(const QString &name)
     return list != DocumentLists::lists().cend() ? &*list : nullptr;
 }
 
+// The parties, items and formulas that the documents of the tests name.
+inline constexpr DocumentLists::Sizes Parties{
+    .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
+
 // Documents of the list with their parties, and the statistics of their tables, which let
 // SQLite walk the stocktakes in the order of their items' codes instead of sorting them all:
 // on SQLite those the server gathers as it starts, on PostgreSQL those its autovacuum
 // gathers after a bulk insert.
-inline void fill(LoggedInFixture &f, const DocumentLists::List &list)
+inline void fill(LoggedInFixture &f, const DocumentLists::List &list, int documents = Documents)
 {
-    constexpr DocumentLists::Sizes sizes{
-        .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
-    DocumentLists::fillParties(f.db(), sizes);
-    DocumentLists::fillList(f.db(), list, Documents, sizes);
+    DocumentLists::fillParties(f.db(), Parties);
+    DocumentLists::fillList(f.db(), list, documents, Parties);
     if (f.db().isPostgres())
         f.db().exec(u"analyze"_s);
     else

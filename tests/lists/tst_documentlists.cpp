@@ -39,11 +39,9 @@ private slots:
         QFETCH(int, list);
         const DocumentLists::List &documents = DocumentLists::lists().at(list);
         constexpr int Documents = 10600;
-        constexpr DocumentLists::Sizes sizes{
-            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
         LoggedInFixture f(connection);
-        DocumentLists::fillParties(f.db(), sizes);
-        DocumentLists::fillList(f.db(), documents, Documents, sizes);
+        DocumentLists::fillParties(f.db(), Parties);
+        DocumentLists::fillList(f.db(), documents, Documents, Parties);
         // PostgreSQL plans from the statistics its autovacuum gathers after a bulk insert.
         if (f.db().isPostgres())
             f.db().exec(u"analyze"_s);
@@ -198,11 +196,9 @@ private slots:
         QFETCH(QString, party);
         const DocumentLists::List *list = listNamed(name);
         QVERIFY(list);
-        constexpr DocumentLists::Sizes sizes{
-            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
-        DocumentLists::fillParties(f.db(), sizes);
-        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        DocumentLists::fillParties(f.db(), Parties);
+        DocumentLists::fillList(f.db(), *list, Documents, Parties);
         int rows = 0;
         // A party filter is given to a list the user has open.
         if (party != u"%"_s)
@@ -485,10 +481,8 @@ private slots:
         const DocumentLists::List *list = listNamed(u"customer receipts"_s);
         QVERIFY(list);
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
-        constexpr DocumentLists::Sizes sizes{
-            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
-        DocumentLists::fillParties(f.db(), sizes);
-        DocumentLists::fillList(f.db(), *list, 60000, sizes);
+        DocumentLists::fillParties(f.db(), Parties);
+        DocumentLists::fillList(f.db(), *list, 60000, Parties);
         ranStatements().clear();
         SqlQuery::setObserver(recordStatement);
         int rows = 0;
@@ -585,12 +579,7 @@ private slots:
         const DocumentLists::List *list = listNamed(u"supplier payments"_s);
         QVERIFY(list);
         LoggedInFixture f(TestDatabases::fresh("sqlite"));
-        constexpr DocumentLists::Sizes sizes{
-            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
-        DocumentLists::fillParties(f.db(), sizes);
-        DocumentLists::fillList(f.db(), *list, 60000, sizes);
-        QVERIFY(!PlannerStatistics::refresh(f.db()).isEmpty());
-        f.session->releaseConnection();
+        fill(f, *list, 60000);
         const qint64 unsearched = instructionsOf(f, *list, u"%"_s, 0);
         int rows = 0;
         const qint64 searched = instructionsOf(f, *list, u"%0757-%"_s, 0, &rows);

@@ -285,10 +285,8 @@ private slots:
         QVERIFY(list);
         LoggedInFixture f(connection);
         constexpr int Payments = 60000;
-        constexpr DocumentLists::Sizes sizes{
-            .customers = 300, .suppliers = 300, .materials = 700, .formulas = 100, .premixes = 100};
-        DocumentLists::fillParties(f.db(), sizes);
-        DocumentLists::fillList(f.db(), *list, Payments, sizes);
+        DocumentLists::fillParties(f.db(), Parties);
+        DocumentLists::fillList(f.db(), *list, Payments, Parties);
         f.exec(u"update 付款主表 set 备注='转0757-' where 付款编号 like '%537' or (供应商=10000 "
                "and 付款编号 like '%3')"_s);
         if (f.db().isPostgres())
