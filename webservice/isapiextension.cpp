@@ -2,6 +2,7 @@
 // GetAddressPrecedence from several threads at a time; the web module and the service object keep
 // no per-call state.
 
+#include "connectionpool.h"
 #include "isapi.h"
 #include "isapibridge.h"
 #include "loginaddresses.h"
@@ -78,8 +79,11 @@ __attribute__((visibility("default"))) DWORD GetAddressPrecedence(LPCSTR address
     return HSE_PRECEDENCE_NEW;
 }
 
+// The host unloads the library next: the connections that its sessions left idle close now, while
+// Qt SQL's drivers are still there.
 __attribute__((visibility("default"))) BOOL TerminateExtension(DWORD)
 {
+    Server::ConnectionPool::sessions().clear();
     return 1;
 }
 

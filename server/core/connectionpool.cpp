@@ -11,8 +11,20 @@
 
 namespace Server {
 
+namespace {
+
+void closeIdleSessionConnections()
+{
+    ConnectionPool::sessions().clear();
+}
+
+} // namespace
+
 ConnectionPool::~ConnectionPool()
 {
+    // A library that holds the pool (the web service under its host) can be unloaded before the
+    // application object ends, and its routine with it.
+    qRemovePostRoutine(closeIdleSessionConnections);
     // After the application object has ended, Qt SQL may have dropped its drivers already: what
     // is still idle then goes with the process.
     for (Idle &idle : m_idle)
@@ -23,7 +35,7 @@ ConnectionPool &ConnectionPool::sessions()
 {
     static ConnectionPool pool;
     static const bool closesWithApplication = [] {
-        qAddPostRoutine([] { sessions().clear(); });
+        qAddPostRoutine(closeIdleSessionConnections);
         return true;
     }();
     Q_UNUSED(closesWithApplication);
