@@ -97,11 +97,7 @@ QString rangedTerm(const Database &db,
                    const QString &tag,
                    QVariantMap &values)
 {
-    const Schema::TableDef *def = ListShapes::tableDefOf(table);
-    const Schema::ColumnDef *columnDef = def ? def->column(column) : nullptr;
-    if (!db.collationIsBytewise() || !columnDef
-        || (columnDef->type != Schema::ColumnType::VarChar
-            && columnDef->type != Schema::ColumnType::Text)
+    if (!db.collationIsBytewise() || !ListShapes::holdsText(table, column)
         || !(ListShapes::isKeyOf(table, column) || ListShapes::leadsAnIndex(table, column)))
         return term;
     static const QRegularExpression wildcard(QStringLiteral("[%_]"));
@@ -196,13 +192,9 @@ QString bytewiseOrder(const Database &db,
 {
     if (!db.collationIsBytewise() || keys.isEmpty())
         return order;
-    const Schema::TableDef &def = Schema::table(table);
     QStringList sorted;
     for (const OrderKey &key : keys) {
-        const Schema::ColumnDef *column = def.column(key.column);
-        const bool text = column
-                          && (column->type == Schema::ColumnType::VarChar
-                              || column->type == Schema::ColumnType::Text);
+        const bool text = ListShapes::holdsText(table, key.column);
         sorted << name + QLatin1Char('.') + key.column
                       + (text ? QStringLiteral(" COLLATE \"C\"") : QString()) + key.direction;
     }

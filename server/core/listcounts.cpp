@@ -48,6 +48,15 @@ bool leadsAnIndex(const QString &table, const QString &column)
     });
 }
 
+bool holdsText(const QString &table, const QString &column)
+{
+    const Schema::TableDef *def = tableDefOf(table);
+    const Schema::ColumnDef *columnDef = def ? def->column(column) : nullptr;
+    return columnDef
+           && (columnDef->type == Schema::ColumnType::VarChar
+               || columnDef->type == Schema::ColumnType::Text);
+}
+
 // Whether a list's filter compares no column at all (every filter given "%").
 bool comparesNothing(const QString &filter)
 {

@@ -57,10 +57,12 @@ QString unbracketed(const QString &text);
 // (namedParty writes it; a count tells the parties' documents by it).
 QString partiesFoundSelect(const QString &key, const QString &column, const QString &table);
 // The schema's definition of table, or null; whether column alone is table's primary key;
-// whether one of the schema's plain indexes of table begins with column.
+// whether one of the schema's plain indexes of table begins with column; whether column holds
+// text (whose prefixes are ranges of an index of it).
 const Schema::TableDef *tableDefOf(const QString &table);
 bool isKeyOf(const QString &table, const QString &column);
 bool leadsAnIndex(const QString &table, const QString &column);
+bool holdsText(const QString &table, const QString &column);
 // Whether a list's filter compares no column at all (every filter given "%").
 bool comparesNothing(const QString &filter);
 

@@ -80,10 +80,7 @@ countByPrefixRange(Database &db, const QString &filtered, const QVariantMap &val
             const QVariant value = values.value(test.captured(2));
             const QString pattern = value.toString();
             const QString prefix = pattern.chopped(pattern.isEmpty() ? 0 : 1);
-            const Schema::ColumnDef *def = Schema::column(table, column);
-            if (!isKeyOf(table, column) || !def
-                || (def->type != Schema::ColumnType::VarChar
-                    && def->type != Schema::ColumnType::Text)
+            if (!isKeyOf(table, column) || !holdsText(table, column)
                 || value.typeId() != QMetaType::QString || !pattern.endsWith(u'%')
                 || prefix.isEmpty() || prefix.contains(u'%') || prefix.contains(u'_')
                 || !heldBy(condition, test.captured(0)))
