@@ -166,30 +166,53 @@ QString rowsOf(const DocumentList &list, const QString &placeholder)
 }
 
 // Whether most of the list's headers (three in four) hold key in their own columns (under the
-// header's alias), as 64 headers spread over the table tell (on SQLite over its rowids, on
-// PostgreSQL the first row of as many pages): a number's prefix that the documents share, a word
-// of most remarks. Their documents found would be read whole for a count or a page past the
-// first, each looked up by its number, where a walk of the list's order passes each header once.
+// header's alias), or on PostgreSQL in those of their parties, as 64 headers spread over the table
+// tell (on SQLite over its rowids, on PostgreSQL the first row of as many pages): a number's
+// prefix that the documents share, a word of most remarks, a name or area code that most parties
+// hold. Their documents found would be read whole for a count or a page past the first, each
+// looked up by its number, where a walk of the list's order passes each header once; on
+// PostgreSQL the probe of a few documents found (fewFound()) read every party that matches before
+// it could tell they were many (100,000 customers, 16 to 33 ms, for a name that each holds, whose
+// first page the walk reads in a millisecond).
 // A quarter of the samples is read first: where fewer than half of those hold the key (a rare
 // word, a number), the rest are not read (each sample is a read of a page of the table at random);
 // a key that three in four headers hold falls below half of 16 samples about once in a hundred.
 bool mostHeadersHold(Database &db,
                      const DocumentList &list,
                      const QStringList &own,
+                     const QList<PartyColumns> &parties,
                      const QString &key)
 {
     constexpr int Samples = 64;
     constexpr int FirstSamples = Samples / 4;
-    if (own.isEmpty())
-        return false;
     QVariantMap values;
-    const QString test = ListFilters::anyLike(db, own, key, values, QStringLiteral("ks"));
+    QStringList tests;
+    if (!own.isEmpty())
+        tests << ListFilters::anyLike(db, own, key, values, QStringLiteral("ks"));
+    for (qsizetype i = 0; db.isPostgres() && i < parties.size(); ++i) {
+        const SearchedParty &party = parties.at(i).party;
+        tests << QStringLiteral("exists (select 1 from %1 as party where party.%2=%3 and %4)")
+                     .arg(party.table,
+                          party.key,
+                          party.column,
+                          ListFilters::anyLike(db,
+                                               parties.at(i).columns,
+                                               key,
+                                               values,
+                                               partyTag(QStringLiteral("ksp"), i)));
+    }
+    if (tests.isEmpty())
+        return false;
+    const QString test = tests.join(QStringLiteral(" or "));
     const QString header = list.alias().chopped(1);
     // The samples' count and hits, each sample the first header at or after its place k.i of
     // samples, read by its address.
     const auto sampled = [&](int samples) {
         QString places;
         QString seek;
+        // PostgreSQL: each sample's test run once for both aggregates (OFFSET 0), where the
+        // planner copied the sample's subquery into each.
+        QString apart;
         if (db.isSQLite()) {
             places = QStringLiteral("(with recursive n(i) as (select 0 union all select i+1 from "
                                     "n where i<%1) select i, (select min(rowid) from %2) as low, "
@@ -209,13 +232,14 @@ bool mostHeadersHold(Database &db,
             seek = QStringLiteral("%1.ctid = format('(%s,1)', k.pages*k.i/%2)::tid")
                        .arg(header)
                        .arg(samples);
+            apart = QStringLiteral(" offset 0");
         }
         SqlQuery probe(
             db,
             QStringLiteral("select count(hit), coalesce(sum(hit), 0) from (select (select case "
-                           "when %1 then 1 else 0 end from %2 as %3 where %4) as hit from %5) as "
-                           "sampled")
-                .arg(test, list.table, header, seek, places));
+                           "when %1 then 1 else 0 end from %2 as %3 where %4) as hit from %5%6) "
+                           "as sampled")
+                .arg(test, list.table, header, seek, places, apart));
         probe.bind(values).exec();
         probe.next();
         return std::pair{probe.value(0).toLongLong(), probe.value(1).toLongLong()};
@@ -254,7 +278,7 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     const QList<PartyColumns> parties = partiesOf(list);
     const QString required = list.linesRequired ? lines + QStringLiteral(" and ") : QString();
     // A key that most headers hold is found by walking the list's order, testing each header.
-    const bool most = mostHeadersHold(db, list, own, key);
+    const bool most = mostHeadersHold(db, list, own, parties, key);
     // The test that a line's item matches, with the items' columns bound under tag.
     const auto matchingLines = [&](const QString &tag) {
         return lines.chopped(1)

@@ -54,8 +54,9 @@ struct DocumentList
 // ANY(their headers)", found the same way once, their numbers bound as :kfound; any other search
 // tests each header, its parties' columns and its lines in the list's order, the lines row by row
 // ("OFFSET 0 ROWS", see Model::openList). A key (a word, a number's prefix) that three in four
-// of 64 headers spread over the table hold in their own columns tests each header in the list's
-// order on either database. A key of "%" alone gives "(1=1)", or the bare test that a line exists
+// of 64 headers spread over the table hold in their own columns (on PostgreSQL or in their
+// parties' columns: a name or area code most parties hold) tests each header in the list's order
+// on either database. A key of "%" alone gives "(1=1)", or the bare test that a line exists
 // for a list that lists only documents with lines.
 QString searchOf(Database &db, const DocumentList &list, const QString &key, QVariantMap &values);
 

@@ -72,6 +72,44 @@ private slots:
         }
     }
 
+    void postgresSearchOfMostPartiesWalksTheList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        // A name that every customer holds, and the area code of nine parties in ten, in the
+        // parties' columns that the lists search.
+        QTest::newRow("production orders") << u"production orders"_s << u"%塑料%"_s;
+        for (const char *name : {"customer receipts", "supplier payments", "customer quotes"})
+            QTest::newRow(name) << QString::fromUtf8(name) << u"%0769-%"_s;
+    }
+    // On PostgreSQL a search that most documents hold through their parties' columns walks the
+    // list's order, testing each document, at its first and its last page: no statement reads the
+    // documents found through the parties' search tables. The probe of a few documents found
+    // read every party that matches and the documents of as many as it takes before it told that
+    // they were many (at 100,000 customers 16 to 33 ms for a first page that the walk reads in
+    // one).
+    void postgresSearchOfMostPartiesWalksTheList()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        for (const int recNo : {0, 100000}) {
+            ranStatements().clear();
+            SqlQuery::setObserver(recordStatement);
+            const Common::DataPacket page = pageOf(f, *list, key, recNo);
+            SqlQuery::setObserver(nullptr);
+            const QString where = u"%1 at %2"_s.arg(key).arg(recNo);
+            QVERIFY2(page.rows().size() > 0, qPrintable(where));
+            for (const QString &sql : std::as_const(ranStatements()))
+                QVERIFY2(!sql.contains(u" as header where "_s), qPrintable(where + ": " + sql));
+        }
+    }
+
     void postgresDeepPagesWalkAnIndexAlone_data()
     {
         QTest::addColumn<QString>("name");
