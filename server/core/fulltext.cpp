@@ -63,9 +63,10 @@ QString bigramQuery(const QStringList &runs, const QStringList &columns)
 // query for a run is query(run)) finds in fewer than a quarter of the table's rows, or every run
 // when none is: a run that most rows hold (司 of 有限公司) narrows the search little, and reading
 // its list of rows cost several times what checking the rows that the rarer runs find costs. The
-// span of the table's rowids stands for its size, and its last quarter for the table: each run's
-// rows there are counted up to a quarter of them only (counted over the whole table, a run in
-// every row of 100,000 customers read 25,000 of them, most of a search of several runs).
+// last rowids of the table stand for it, a quarter of its span or 1,024 at most: each run's rows
+// there are counted up to a quarter of them only. A quarter of the span of 100,000 customers read
+// 6,250 entries of 司 and as many of 金 (现金 of every third payment), most of the work of a
+// first search of several runs; 256 tell a run in a quarter of the rows within a few hundredths.
 // A single run is kept as it is.
 QStringList rarerRuns(Database &db,
                       const QString &table,
@@ -75,8 +76,9 @@ QStringList rarerRuns(Database &db,
 {
     if (runs.size() < 2)
         return runs;
+    constexpr qint64 MostSampled = 1024;
     const RowidSpan span = rowidSpan(db, table);
-    const qint64 sampled = qMax<qint64>(1, span.rows / 4);
+    const qint64 sampled = qBound<qint64>(1, span.rows / 4, MostSampled);
     const qint64 common = qMax<qint64>(1, sampled / 4);
     SqlQuery probe(db,
                    QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH :krun "

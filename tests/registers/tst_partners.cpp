@@ -987,9 +987,10 @@ void TestPartners::searchOfSeveralRunsPagesAsLike()
 // names). The numbers fall as the rows are written, so the rows of one name lie in the table
 // against the order of their numbers.
 // On SQLite a search of several runs, one of which every name holds (有限公 of 12,000 customers),
-// tells that run common from the text table's rows of the last quarter of the table: SQLite runs
-// fewer instructions for the page than reading a quarter of every row's entries of that run
-// (3,000, about six instructions each; 26,100 for the page when they were counted, 11,800 now).
+// tells that run common from the text table's rows of the last 1,024 rowids at most: SQLite runs
+// fewer instructions for the page than reading a quarter of the last quarter's entries of that
+// run (750, about six instructions each; 26,100 for the page when every row's were counted, 11,900
+// for the last quarter's, 7,500 now).
 void TestPartners::searchOfACommonRunReadsFewOfItsRows()
 {
     const Kind &k = kinds().constFirst();
@@ -1001,7 +1002,7 @@ void TestPartners::searchOfACommonRunReadsFewOfItsRows()
         doc(k, 300001, {{Element::SearchKey, "%佛山100001%有限公%"}, {Element::RecordOffset, 0}}));
     const qint64 run = instructions.stop();
     QCOMPARE(RegisterFixture::column(page, "名称"), QStringList{"佛山100001有限公司"});
-    QVERIFY2(run < 18000, qPrintable(QString::number(run)));
+    QVERIFY2(run < 9000, qPrintable(QString::number(run)));
 }
 
 void TestPartners::deepPagesOfTiedNamesPageAsLike()
