@@ -297,6 +297,12 @@ Database::Database(const QString &connectionString)
         m_offsetPaging = true;
         m_fileIdentity = fileIdentity(m_info.file);
         enableWal();
+        // SQLite plans a statement by the values bound to its LIKE and GLOB patterns (a fixed
+        // prefix can bound an index of the column), and so prepares it anew at its next run
+        // whenever one of them is bound again: every run of a kept search statement was parsed
+        // and planned once more. LIKE, which ignores case, can use none of our indexes (they
+        // compare binary), and a GLOB that should bound its index says so with a range.
+        sqlite3_db_config(nativeSqlite(db), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // Every session has a connection of its own, and SQLite's default page cache of 2 MiB
         // each filled by paging a large list; the system's file cache holds the pages anyway.

@@ -83,9 +83,14 @@ digitsAfter(const Database &db, const QString &column, const QString &prefix, QV
                       QLatin1Char('^') + prefix + QStringLiteral("[0-9]+$"));
         return column + QStringLiteral(" ~ :digits");
     }
+    // The range of the numbers after the prefix ("0" to ":", which follows "9") bounds the walk
+    // of the column's index: SQLite plans no statement by its bound patterns.
+    values.insert(QStringLiteral(":lowest"), prefix + QLatin1Char('0'));
+    values.insert(QStringLiteral(":beyond"), prefix + QLatin1Char(':'));
     values.insert(QStringLiteral(":digits"), prefix + QStringLiteral("[0-9]*"));
     values.insert(QStringLiteral(":other"), prefix + QStringLiteral("*[^0-9]*"));
-    return QStringLiteral("%1 GLOB :digits and %1 NOT GLOB :other").arg(column);
+    return QStringLiteral("%1>=:lowest and %1<:beyond and %1 GLOB :digits and %1 NOT GLOB :other")
+        .arg(column);
 }
 
 QString largestWithDigitsAfter(Database &db, const Column &column, const QString &prefix)

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace Common;
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void openTransactionIsNotKept();
     void replacedFileIsNotKept();
     void newSessionLeavesThePoolItsConnection();
+    void keptSearchStatementRunsAsPrepared();
     void endedSessionLeavesItsServerProcess();
     void idleConnectionsFollowTheSessions();
     void sessionsKeepTheirDatabase();
@@ -307,6 +309,24 @@ void TestConnectionPool::newSessionLeavesThePoolItsConnection()
     QSqlQuery kept;
     int runs = 0;
     QVERIFY(db->takeStatement(statement, kept, runs));
+}
+
+// SQLite plans no statement by the patterns bound to it: a kept statement of a search runs with
+// the next search's patterns as it was prepared (each run with a new pattern parsed and planned
+// it anew, a tenth of a first search's work), and so does a number's GLOB, whose range is its own.
+void TestConnectionPool::keptSearchStatementRunsAsPrepared()
+{
+    SessionFixture fixture(TestDatabases::fresh(QStringLiteral("sqlite")));
+    Database &db = *fixture.session->database();
+    for (const QString &sql : {QStringLiteral("select count(*) from system where uid LIKE :k"),
+                               QStringLiteral("select count(*) from system where uid GLOB :k")}) {
+        for (const char *pattern : {"%sys%", "sys%", "*x*", "s%"}) {
+            SqlQuery query(db, sql);
+            query.bind(":k", pattern).scalar();
+            QCOMPARE(sqlite3_stmt_status(query.sqliteStatement(), SQLITE_STMTSTATUS_REPREPARE, 0),
+                     0);
+        }
+    }
 }
 
 // PostgreSQL: the connection of a session that ended serves the next session's login on any
