@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <zlib.h>
@@ -150,6 +151,21 @@ DeflateStreams &deflateStreams(int level)
     return level == Envelope::ReplyLevel ? forReplies : atDefault;
 }
 
+// The cipher of a key text. Every envelope of a call is enciphered or deciphered with the same key:
+// the thread keeps the round keys of the last one, which took as long as a page's blocks.
+const Des &cipherOf(const QString &keyText)
+{
+    struct Kept
+    {
+        QString keyText;
+        Des des;
+    };
+    thread_local std::optional<Kept> kept;
+    if (!kept || kept->keyText != keyText)
+        kept.emplace(Kept{keyText, Des(Envelope::keyBytes(keyText))});
+    return kept->des;
+}
+
 QString packAt(const QString &text, const QString &keyText, int level)
 {
     // Short replies repeat (every write that succeeds answers the same text), so the thread keeps
@@ -236,14 +252,14 @@ QByteArray encryptBytes(const QByteArray &data, const QString &keyText)
     buffer.append(' ');
     if (const qsizetype rest = buffer.size() % 8)
         buffer.append(8 - rest, '\0');
-    Des(keyBytes(keyText)).cryptEcb(Des::Encipher, buffer);
+    cipherOf(keyText).cryptEcb(Des::Encipher, buffer);
     return buffer;
 }
 
 QByteArray decryptBytes(const QByteArray &data, const QString &keyText)
 {
     QByteArray buffer = data.left(data.size() / 8 * 8);
-    Des(keyBytes(keyText)).cryptEcb(Des::Decipher, buffer);
+    cipherOf(keyText).cryptEcb(Des::Decipher, buffer);
     qsizetype size = buffer.size();
     while (size > 0 && buffer.at(size - 1) == '\0')
         --size;
@@ -477,7 +493,7 @@ private:
 };
 
 EnvelopeWriter::EnvelopeWriter(const QString &keyText, int level)
-    : m_des(Envelope::keyBytes(keyText))
+    : m_des(cipherOf(keyText))
     , m_level(level)
     , m_stream(deflateStreams(level).take())
 {}

@@ -2,6 +2,7 @@
 
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Common {
@@ -25,7 +26,7 @@ bool isNameChar(char32_t c)
            || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// What stands for a character in escaped text that is not kept as it is (kept()): its
+// What stands for a character in escaped text that is not kept as it is: its
 // reference, empty for a character left out.
 const char *referenceOf(char16_t c)
 {
@@ -68,38 +69,45 @@ struct KeptAscii
 
 const KeptAscii keptAscii;
 
-// Appends text as the XML writer escapes it: <, >, &, " and CR as references, tab and LF too in
-// an attribute value (in text content they stay as they are); other control characters, U+FFFE
-// and U+FFFF left out. The length is counted first and the text written into room made once, the
-// runs of kept characters at once: a page's packet escaped as the text of a reply has a reference
-// every few characters.
-void appendEscaped(QString &out, QStringView text, bool attribute)
+// The units text takes escaped as the XML writer escapes it (see appendEscaped()).
+qsizetype escapedSize(QStringView text, bool attribute)
 {
     const bool(&keptHere)[128] = keptAscii.kept[attribute ? 1 : 0];
-    const auto kept = [&keptHere](char16_t c) {
-        return c < 0x80 ? keptHere[c] : c < 0xFFFE;
-    };
-    const char16_t *const begin = text.utf16();
-    const char16_t *const end = begin + text.size();
     qsizetype size = text.size();
-    for (const char16_t *at = begin; at != end; ++at) {
-        if (!kept(*at))
-            size += qsizetype(std::strlen(referenceOf(*at))) - 1;
+    for (const QChar unit : text) {
+        const char16_t c = unit.unicode();
+        if (c < 0x80 ? !keptHere[c] : c >= 0xFFFE)
+            size += qsizetype(std::strlen(referenceOf(c))) - 1;
     }
-    const qsizetype start = out.size();
-    out.resize(start + size);
-    char16_t *next = reinterpret_cast<char16_t *>(out.data()) + start;
-    const char16_t *run = begin;
-    for (const char16_t *at = begin; at != end; ++at) {
-        if (kept(*at))
+    return size;
+}
+
+// Writes text escaped at out, which has room for escapedSize(text, attribute) units; the end of
+// what was written. A page's packet escaped as the text of a reply has a reference every few
+// characters: each character is written as it is read, without a copy of each run between them.
+char16_t *writeEscaped(char16_t *out, QStringView text, bool attribute)
+{
+    const bool(&keptHere)[128] = keptAscii.kept[attribute ? 1 : 0];
+    for (const QChar unit : text) {
+        const char16_t c = unit.unicode();
+        if (c < 0x80 ? keptHere[c] : c < 0xFFFE) {
+            *out++ = c;
             continue;
-        std::memcpy(next, run, size_t(at - run) * sizeof(char16_t));
-        next += at - run;
-        for (const char *reference = referenceOf(*at); *reference;)
-            *next++ = char16_t(*reference++);
-        run = at + 1;
+        }
+        for (const char *reference = referenceOf(c); *reference;)
+            *out++ = char16_t(*reference++);
     }
-    std::memcpy(next, run, size_t(end - run) * sizeof(char16_t));
+    return out;
+}
+
+// Appends text as the XML writer escapes it: <, >, &, " and CR as references, tab and LF too in
+// an attribute value (in text content they stay as they are); other control characters, U+FFFE
+// and U+FFFF left out. The length is counted first and the text written into room made once.
+void appendEscaped(QString &out, QStringView text, bool attribute)
+{
+    const qsizetype start = out.size();
+    out.resize(start + escapedSize(text, attribute));
+    writeEscaped(reinterpret_cast<char16_t *>(out.data()) + start, text, attribute);
 }
 
 } // namespace
@@ -128,13 +136,19 @@ void writeAttribute(QXmlStreamWriter &writer, const QString &name, const QString
     writer.writeAttribute(name, value);
 }
 
+// A row of a packet has an attribute for each of its values: the room of the whole attribute is
+// made at once.
 void appendAttribute(QString &out, QStringView name, QStringView value)
 {
-    out += QLatin1Char(' ');
-    out += name;
-    out += QStringView(u"=\"");
-    appendEscaped(out, value, true);
-    out += QLatin1Char('"');
+    const qsizetype start = out.size();
+    out.resize(start + name.size() + escapedSize(value, true) + 4);
+    char16_t *next = reinterpret_cast<char16_t *>(out.data()) + start;
+    *next++ = u' ';
+    next = std::copy(name.utf16(), name.utf16() + name.size(), next);
+    *next++ = u'=';
+    *next++ = u'"';
+    next = writeEscaped(next, value, true);
+    *next = u'"';
 }
 
 void appendCharacters(QString &out, QStringView text)

@@ -450,16 +450,27 @@ void keepQtRows(SqlQuery &query, RowStore &rows, QList<int> &widths, QList<Value
 // The schema's definition of each column of an SQLite statement that answers a table's column,
 // null for a computed one or one of a table the schema does not hold. SQLite keeps dates as text
 // and declares no widths, so a table's column is typed by the definition its table was created
-// from, as PostgreSQL types it.
+// from, as PostgreSQL types it. The definitions of a statement's columns are kept by its text for
+// the thread's next runs of it: a page of a list runs the same statement at every call, and looking
+// its columns up by their names cost a third of reading its rows.
 QList<const Schema::ColumnDef *> sqliteColumns(sqlite3_stmt *statement)
 {
-    QList<const Schema::ColumnDef *> columns(sqlite3_column_count(statement), nullptr);
+    constexpr qsizetype KeptStatements = 64;
+    thread_local QHash<QByteArray, QList<const Schema::ColumnDef *>> kept;
+    const QByteArray sql(sqlite3_sql(statement));
+    const int count = sqlite3_column_count(statement);
+    if (const auto found = kept.constFind(sql); found != kept.cend() && found->size() == count)
+        return *found;
+    QList<const Schema::ColumnDef *> columns(count, nullptr);
     for (int i = 0; i < columns.size(); ++i) {
         const char *table = sqlite3_column_table_name(statement, i);
         const char *origin = sqlite3_column_origin_name(statement, i);
         if (table && origin)
             columns[i] = Schema::column(QString::fromUtf8(table), QString::fromUtf8(origin));
     }
+    if (kept.size() >= KeptStatements)
+        kept.clear();
+    kept.insert(sql, columns);
     return columns;
 }
 

@@ -5,6 +5,7 @@
 #include "numbertext.h"
 #include "textcodec.h"
 #include "timezone.h"
+#include "xmltext.h"
 
 #include <QFile>
 #include <QLocale>
@@ -45,6 +46,8 @@ private slots:
     void iniEncodings();
     void iniPrivateFile();
     void authorityAndGuid();
+    void xmlEscapesAtEveryPlace_data();
+    void xmlEscapesAtEveryPlace();
 };
 
 void TextsTest::generalFormat_data()
@@ -422,6 +425,56 @@ void TextsTest::authorityAndGuid()
     QCOMPARE(braced.size(), 38);
     QVERIFY(braced.startsWith(QLatin1Char('{')) && braced.endsWith(QLatin1Char('}')));
     QVERIFY(plain.match(braced.mid(1, 36)).hasMatch());
+}
+
+void TextsTest::xmlEscapesAtEveryPlace_data()
+{
+    QTest::addColumn<QChar>("special");
+    QTest::addColumn<QString>("inText");
+    QTest::addColumn<QString>("inAttribute");
+    QTest::newRow("less") << QChar(u'<') << "&lt;"
+                          << "&lt;";
+    QTest::newRow("greater") << QChar(u'>') << "&gt;"
+                             << "&gt;";
+    QTest::newRow("ampersand") << QChar(u'&') << "&amp;"
+                               << "&amp;";
+    QTest::newRow("quote") << QChar(u'"') << "&quot;"
+                           << "&quot;";
+    QTest::newRow("tab") << QChar(u'\t') << "\t"
+                         << "&#9;";
+    QTest::newRow("line feed") << QChar(u'\n') << "\n"
+                               << "&#10;";
+    QTest::newRow("carriage return") << QChar(u'\r') << "&#13;"
+                                     << "&#13;";
+    QTest::newRow("control") << QChar(u'\x01') << ""
+                             << "";
+    QTest::newRow("space") << QChar(u' ') << " "
+                           << " ";
+    QTest::newRow("U+FFFE") << QChar(0xFFFE) << ""
+                            << "";
+    QTest::newRow("U+FFFF") << QChar(0xFFFF) << ""
+                            << "";
+    QTest::newRow("U+FFFD") << QChar(0xFFFD) << QString(QChar(0xFFFD)) << QString(QChar(0xFFFD));
+}
+
+void TextsTest::xmlEscapesAtEveryPlace()
+{
+    QFETCH(QChar, special);
+    QFETCH(QString, inText);
+    QFETCH(QString, inAttribute);
+    // Runs of kept characters, ASCII and wide, of every length around the blocks read at once,
+    // with the character after each run and again at the end.
+    const QString kept = QStringLiteral("RowState 编号10000 客户a-b.c/d_e;f");
+    for (qsizetype length = 0; length <= kept.size(); ++length) {
+        const QString run = kept.left(length);
+        const QString value = run + special + run + special;
+        QString text = QStringLiteral("x");
+        XmlText::appendCharacters(text, value);
+        QCOMPARE(text, QLatin1Char('x') + run + inText + run + inText);
+        QString attribute;
+        XmlText::appendAttribute(attribute, u"a", value);
+        QCOMPARE(attribute, QStringLiteral(" a=\"") + run + inAttribute + run + inAttribute + '"');
+    }
 }
 
 QTEST_GUILESS_MAIN(TextsTest)
