@@ -13,13 +13,11 @@ namespace Server::ListShapes {
 
 namespace {
 
-// More values than this are not named in a walk's test.
-constexpr int MostMissing = 64;
-
 struct KeptMissing
 {
     QString database;
     QString table, column, party, key, named;
+    int most = 0;
     qint64 mark = 0;
     std::optional<QVariantList> values;
 };
@@ -34,7 +32,8 @@ QList<KeptMissing> &kept()
 
 // The mark of the changes that can change the values (see missingKeys): of table's column (its
 // keys where the column is counted with them), and of party's keys, or of any of its columns where
-// a named column of it counts. SQLite: the sum of their counts of changes; nullopt where one of
+// a named column of it counts or key is not counted with its keys (a document's lines, whose
+// number is no key of theirs). SQLite: the sum of their counts of changes; nullopt where one of
 // the tables does not count them, or inside a write transaction, whose own changes a rollback
 // takes back while the counts may reach the same sum again. PostgreSQL: their notified changes
 // (Database::notifiedMark).
@@ -42,6 +41,7 @@ std::optional<qint64> changeMark(Database &db,
                                  const QString &table,
                                  const QString &column,
                                  const QString &party,
+                                 const QString &key,
                                  bool partyKeysOnly)
 {
     const Schema::TableDef *def = tableDefOf(table);
@@ -50,7 +50,9 @@ std::optional<qint64> changeMark(Database &db,
         return std::nullopt;
     const bool keys = Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
     const QString changedTable = keys ? Schema::keyChangesName(table) : table;
-    const QString changedParty = partyKeysOnly ? Schema::keyChangesName(party) : party;
+    const bool partyKeys
+        = partyKeysOnly && Schema::keyChangeColumns(*partyDef).contains(key, Qt::CaseInsensitive);
+    const QString changedParty = partyKeys ? Schema::keyChangesName(party) : party;
     if (db.isPostgres())
         return db.notifiedMark({changedTable, changedParty});
     const QVariant raw = db.handle().driver()->handle();
@@ -76,11 +78,12 @@ std::optional<QVariantList> missingKeys(Database &db,
                                         const QString &column,
                                         const QString &party,
                                         const QString &key,
-                                        const QString &named)
+                                        const QString &named,
+                                        int most)
 {
     // The mark is read before the values: a change committed meanwhile makes the next call read
     // them again.
-    const std::optional<qint64> mark = changeMark(db, table, column, party, named.isEmpty());
+    const std::optional<qint64> mark = changeMark(db, table, column, party, key, named.isEmpty());
     // PostgreSQL reads every row of table for the values: a walk's look-up of each row's party
     // costs less than that at every page.
     if (!mark && db.isPostgres())
@@ -88,7 +91,7 @@ std::optional<QVariantList> missingKeys(Database &db,
     const QString database = db.isPostgres() ? db.info().databaseKey() : db.info().file;
     const auto same = [&](const KeptMissing &k) {
         return k.database == database && k.table == table && k.column == column && k.party == party
-               && k.key == key && k.named == named;
+               && k.key == key && k.named == named && k.most == most;
     };
     if (mark) {
         std::lock_guard lock(keptMutex);
@@ -115,14 +118,14 @@ std::optional<QVariantList> missingKeys(Database &db,
                               key,
                               postgres ? column : QStringLiteral("c"),
                               withName)
-                         .arg(MostMissing + 1));
+                         .arg(most + 1));
     std::optional<QVariantList> values{QVariantList()};
     db.mergingKeys([&] {
         missing.exec();
         while (missing.next())
             values->append(missing.value(0));
     });
-    if (values->size() > MostMissing)
+    if (values->size() > most)
         values.reset();
     if (mark) {
         std::lock_guard lock(keptMutex);
@@ -130,7 +133,7 @@ std::optional<QVariantList> missingKeys(Database &db,
         kept().removeIf(same);
         if (kept().size() >= MostKept)
             kept().removeFirst();
-        kept().append({database, table, column, party, key, named, *mark, values});
+        kept().append({database, table, column, party, key, named, most, *mark, values});
     }
     return values;
 }
