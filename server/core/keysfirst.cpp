@@ -42,11 +42,12 @@ constexpr int MostUnlined = 10000;
 // (select 1 from L as line inner join 物料仓库主表 as item on ... where line.n=header.n)", see
 // searchOf) made a test that reads no item where the lines' items missing (missingKeys) are few:
 // that it has a line whose item is not among them, one look-up in the lines' index for each row a
-// walk passes instead of two, the items' at random. On PostgreSQL, where no line's item is
-// missing, the test that its number is not among those of H that no line names (kept alike):
-// the walk of the order's index then reads nothing else (page 400 of 200,000 transfers read the
-// lines and the item of each of the 9,784 rows it passed, 12 times its first page). filter as it
-// is where it holds no such test or the missing are many.
+// walk passes instead of two, the items' at random. On PostgreSQL an unsearched list alone
+// (comparesOnlyLines; a search's walk and its few documents found test their lines as they are),
+// and where no line's item is missing, the test that its number is not among those of H that no
+// line names (kept alike): the walk of the order's index then reads nothing else (page 400 of
+// 200,000 transfers read the lines and the item of each of the 9,784 rows it passed, 12 times its
+// first page). filter as it is where it holds no such test or the missing are many.
 QString linesWithoutItems(Database &db,
                           const QString &filter,
                           const QString &table,
@@ -59,6 +60,9 @@ QString linesWithoutItems(Database &db,
         QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = lines.match(filter);
     if (!match.hasMatch() || match.captured(3) != header || match.captured(2) != match.captured(4))
+        return filter;
+    QString key;
+    if (db.isPostgres() && !comparesOnlyLines(filter.trimmed(), header, key))
         return filter;
     const std::optional<QVariantList> missing = missingKeys(db,
                                                             match.captured(1),
