@@ -1,8 +1,6 @@
 #include "listshapes.h"
 #include "missingkeys.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <optional>
@@ -72,9 +70,9 @@ QString linesWithoutItems(Database &db,
     if (!missing)
         return filter;
     const QString number = match.captured(2);
-    const std::optional<QVariantList> unlined
+    const std::optional<QString> unlined
         = db.isPostgres() && missing->isEmpty()
-              ? missingKeys(db, table, number, match.captured(1), number, {}, MostUnlined)
+              ? missingKeysArray(db, table, number, match.captured(1), number, MostUnlined)
               : std::nullopt;
     if (unlined) {
         const Schema::TableDef *def = tableDefOf(table);
@@ -83,12 +81,10 @@ QString linesWithoutItems(Database &db,
                               && (column->type == Schema::ColumnType::Integer
                                   || column->type == Schema::ColumnType::Identity
                                   || column->type == Schema::ColumnType::BigIdentity);
-        values.insert(QStringLiteral(":kunlined"),
-                      QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(*unlined))
-                                            .toJson(QJsonDocument::Compact)));
+        values.insert(QStringLiteral(":kunlined"), *unlined);
         // NOT IN hashes the numbers once; H's key holds no null.
         const QString test
-            = unlined->isEmpty()
+            = *unlined == QLatin1String("[]")
                   ? QStringLiteral("(1=1)")
                   : QStringLiteral("%1.%2 not in (select CAST(value AS %3) from "
                                    "json_array_elements_text(CAST(:kunlined AS json)) as value)")

@@ -4,6 +4,8 @@
 #include "schemadefs.h"
 #include "sqlquery.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDriver>
 
 #include <mutex>
@@ -20,6 +22,7 @@ struct KeptMissing
     int most = 0;
     qint64 mark = 0;
     std::optional<QVariantList> values;
+    QString array; // the values as a JSON array, once asked for
 };
 
 std::mutex keptMutex;
@@ -136,6 +139,34 @@ std::optional<QVariantList> missingKeys(Database &db,
         kept().append({database, table, column, party, key, named, most, *mark, values});
     }
     return values;
+}
+
+std::optional<QString> missingKeysArray(Database &db,
+                                        const QString &table,
+                                        const QString &column,
+                                        const QString &party,
+                                        const QString &key,
+                                        int most)
+{
+    const std::optional<QVariantList> values = missingKeys(db, table, column, party, key, {}, most);
+    if (!values)
+        return std::nullopt;
+    const auto array = [&values] {
+        return QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromVariantList(*values)).toJson(QJsonDocument::Compact));
+    };
+    if (values->isEmpty())
+        return array();
+    // Kept values come back sharing the kept list's data.
+    std::lock_guard lock(keptMutex);
+    for (KeptMissing &k : kept()) {
+        if (k.values && k.values->constData() == values->constData()) {
+            if (k.array.isEmpty())
+                k.array = array();
+            return k.array;
+        }
+    }
+    return array();
 }
 
 void forgetMissingKeys()

@@ -28,6 +28,14 @@ std::optional<QVariantList> missingKeys(Database &db,
                                         const QString &key,
                                         const QString &named = {},
                                         int most = MostMissing);
+// missingKeys' values (named none) as one JSON array, the text a statement binds: made once while
+// they are kept (3,279 numbers took 2 ms to write at every page).
+std::optional<QString> missingKeysArray(Database &db,
+                                        const QString &table,
+                                        const QString &column,
+                                        const QString &party,
+                                        const QString &key,
+                                        int most);
 // Drops the kept values (a file restored in place starts its counts of changes anew).
 void forgetMissingKeys();
 
