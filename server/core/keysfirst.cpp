@@ -32,13 +32,25 @@ QString notMissing(const QString &column,
     return missing.isEmpty() ? QString() : column + QStringLiteral(" is not null");
 }
 
-// SQLite: filter with the test that a row of H (under header) has a line of a known item ("exists
+// The most numbers of a list's headers without a line of a known item that a walk on PostgreSQL
+// tests its rows against, bound as one array and hashed once: more are read row by row.
+constexpr int MostUnlined = 10000;
+
+// filter with the test that a row of table H (under header) has a line of a known item ("exists
 // (select 1 from L as line inner join 物料仓库主表 as item on ... where line.n=header.n)", see
-// searchOf) made the test that it has a line whose item is not among the missing (missingKeys):
-// one look-up in the lines' index for each row a walk passes instead of two, the items' at random.
-// filter as it is where it holds no such test or the missing items are many.
-QString
-linesWithoutItems(Database &db, const QString &filter, const QString &header, QVariantMap &values)
+// searchOf) made a test that reads no item where the lines' items missing (missingKeys) are few:
+// that it has a line whose item is not among them, one look-up in the lines' index for each row a
+// walk passes instead of two, the items' at random. On PostgreSQL an unsearched list alone
+// (comparesOnlyLines; a search's walk and its few documents found test their lines as they are),
+// and where no line's item is missing, the test that its number is not among those of H that no
+// line names (kept alike): the walk of the order's index then reads nothing else (page 400 of
+// 200,000 transfers read the lines and the item of each of the 9,784 rows it passed, 12 times its
+// first page). filter as it is where it holds no such test or the missing are many.
+QString linesWithoutItems(Database &db,
+                          const QString &filter,
+                          const QString &table,
+                          const QString &header,
+                          QVariantMap &values)
 {
     static const QRegularExpression lines(
         QStringLiteral("exists \\(select 1 from (\\w+) as line inner join 物料仓库主表 as item on "
@@ -47,6 +59,9 @@ linesWithoutItems(Database &db, const QString &filter, const QString &header, QV
     const QRegularExpressionMatch match = lines.match(filter);
     if (!match.hasMatch() || match.captured(3) != header || match.captured(2) != match.captured(4))
         return filter;
+    QString key;
+    if (db.isPostgres() && !comparesOnlyLines(filter.trimmed(), header, key))
+        return filter;
     const std::optional<QVariantList> missing = missingKeys(db,
                                                             match.captured(1),
                                                             QStringLiteral("物料编号"),
@@ -54,6 +69,30 @@ linesWithoutItems(Database &db, const QString &filter, const QString &header, QV
                                                             QStringLiteral("物料编号"));
     if (!missing)
         return filter;
+    const QString number = match.captured(2);
+    const std::optional<QString> unlined
+        = db.isPostgres() && missing->isEmpty()
+              ? missingKeysArray(db, table, number, match.captured(1), number, MostUnlined)
+              : std::nullopt;
+    if (unlined) {
+        const Schema::TableDef *def = tableDefOf(table);
+        const Schema::ColumnDef *column = def ? def->column(number) : nullptr;
+        const bool integral = column
+                              && (column->type == Schema::ColumnType::Integer
+                                  || column->type == Schema::ColumnType::Identity
+                                  || column->type == Schema::ColumnType::BigIdentity);
+        values.insert(QStringLiteral(":kunlined"), *unlined);
+        // NOT IN hashes the numbers once; H's key holds no null.
+        const QString test
+            = *unlined == QLatin1String("[]")
+                  ? QStringLiteral("(1=1)")
+                  : QStringLiteral("%1.%2 not in (select CAST(value AS %3) from "
+                                   "json_array_elements_text(CAST(:kunlined AS json)) as value)")
+                        .arg(header,
+                             number,
+                             integral ? QStringLiteral("bigint") : QStringLiteral("text"));
+        return QString(filter).replace(match.capturedStart(), match.capturedLength(), test);
+    }
     const QString known
         = notMissing(QStringLiteral("line.物料编号"), *missing, QStringLiteral("mkl"), values);
     return QString(filter).replace(
@@ -61,7 +100,7 @@ linesWithoutItems(Database &db, const QString &filter, const QString &header, QV
         match.capturedLength(),
         QStringLiteral("exists (select 1 from %1 as line where line.%2=%3.%2%4)")
             .arg(match.captured(1),
-                 match.captured(2),
+                 number,
                  header,
                  known.isEmpty() ? QString() : QStringLiteral(" and ") + known));
 }
@@ -241,7 +280,7 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     if (db.isSQLite() && !orderNamesParty && !all.isEmpty() && kept.size() == all.size())
         return sql;
     values.insert(missingValues);
-    QString walkFilter = db.isSQLite() ? linesWithoutItems(db, filter, header, values) : filter;
+    QString walkFilter = linesWithoutItems(db, filter, table, header, values);
     if (!missingTests.isEmpty())
         walkFilter = QStringLiteral("(%1) and %2")
                          .arg(walkFilter, missingTests.join(QStringLiteral(" and ")));

@@ -64,10 +64,6 @@ bool comparesNothing(const QString &filter)
     return noComparison.match(filter).hasMatch();
 }
 
-// Whether a list's filter compares nothing but that a row of H (under header) has a line of a known
-// item, by H's column key ("(1=1) and exists (select 1 from L as line inner join 物料仓库主表 as item
-// on ...)", the lines a list of documents with lines requires, see searchOf): a count of it reads
-// H's keys alone, and the lines' and items' rows.
 bool comparesOnlyLines(const QString &filter, const QString &header, QString &key)
 {
     static const QRegularExpression lines(

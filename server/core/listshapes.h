@@ -65,6 +65,11 @@ bool leadsAnIndex(const QString &table, const QString &column);
 bool holdsText(const QString &table, const QString &column);
 // Whether a list's filter compares no column at all (every filter given "%").
 bool comparesNothing(const QString &filter);
+// Whether a list's filter compares nothing but that a row of H (under header) has a line of a known
+// item, by H's column key ("(1=1) and exists (select 1 from L as line inner join 物料仓库主表 as item
+// on ...)", the lines a list of documents with lines requires, see searchOf): a count of it reads
+// H's keys alone, and the lines' and items' rows.
+bool comparesOnlyLines(const QString &filter, const QString &header, QString &key);
 
 // The first text after which no text that begins with prefix comes, in the order of code points
 // (SQLite's, and that of a bytewise collation of PostgreSQL); empty where prefix ends with the

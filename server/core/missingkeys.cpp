@@ -4,6 +4,8 @@
 #include "schemadefs.h"
 #include "sqlquery.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDriver>
 
 #include <mutex>
@@ -13,15 +15,14 @@ namespace Server::ListShapes {
 
 namespace {
 
-// More values than this are not named in a walk's test.
-constexpr int MostMissing = 64;
-
 struct KeptMissing
 {
     QString database;
     QString table, column, party, key, named;
+    int most = 0;
     qint64 mark = 0;
     std::optional<QVariantList> values;
+    QString array; // the values as a JSON array, once asked for
 };
 
 std::mutex keptMutex;
@@ -34,7 +35,8 @@ QList<KeptMissing> &kept()
 
 // The mark of the changes that can change the values (see missingKeys): of table's column (its
 // keys where the column is counted with them), and of party's keys, or of any of its columns where
-// a named column of it counts. SQLite: the sum of their counts of changes; nullopt where one of
+// a named column of it counts or key is not counted with its keys (a document's lines, whose
+// number is no key of theirs). SQLite: the sum of their counts of changes; nullopt where one of
 // the tables does not count them, or inside a write transaction, whose own changes a rollback
 // takes back while the counts may reach the same sum again. PostgreSQL: their notified changes
 // (Database::notifiedMark).
@@ -42,6 +44,7 @@ std::optional<qint64> changeMark(Database &db,
                                  const QString &table,
                                  const QString &column,
                                  const QString &party,
+                                 const QString &key,
                                  bool partyKeysOnly)
 {
     const Schema::TableDef *def = tableDefOf(table);
@@ -50,7 +53,9 @@ std::optional<qint64> changeMark(Database &db,
         return std::nullopt;
     const bool keys = Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
     const QString changedTable = keys ? Schema::keyChangesName(table) : table;
-    const QString changedParty = partyKeysOnly ? Schema::keyChangesName(party) : party;
+    const bool partyKeys
+        = partyKeysOnly && Schema::keyChangeColumns(*partyDef).contains(key, Qt::CaseInsensitive);
+    const QString changedParty = partyKeys ? Schema::keyChangesName(party) : party;
     if (db.isPostgres())
         return db.notifiedMark({changedTable, changedParty});
     const QVariant raw = db.handle().driver()->handle();
@@ -76,11 +81,12 @@ std::optional<QVariantList> missingKeys(Database &db,
                                         const QString &column,
                                         const QString &party,
                                         const QString &key,
-                                        const QString &named)
+                                        const QString &named,
+                                        int most)
 {
     // The mark is read before the values: a change committed meanwhile makes the next call read
     // them again.
-    const std::optional<qint64> mark = changeMark(db, table, column, party, named.isEmpty());
+    const std::optional<qint64> mark = changeMark(db, table, column, party, key, named.isEmpty());
     // PostgreSQL reads every row of table for the values: a walk's look-up of each row's party
     // costs less than that at every page.
     if (!mark && db.isPostgres())
@@ -88,7 +94,7 @@ std::optional<QVariantList> missingKeys(Database &db,
     const QString database = db.isPostgres() ? db.info().databaseKey() : db.info().file;
     const auto same = [&](const KeptMissing &k) {
         return k.database == database && k.table == table && k.column == column && k.party == party
-               && k.key == key && k.named == named;
+               && k.key == key && k.named == named && k.most == most;
     };
     if (mark) {
         std::lock_guard lock(keptMutex);
@@ -115,14 +121,14 @@ std::optional<QVariantList> missingKeys(Database &db,
                               key,
                               postgres ? column : QStringLiteral("c"),
                               withName)
-                         .arg(MostMissing + 1));
+                         .arg(most + 1));
     std::optional<QVariantList> values{QVariantList()};
     db.mergingKeys([&] {
         missing.exec();
         while (missing.next())
             values->append(missing.value(0));
     });
-    if (values->size() > MostMissing)
+    if (values->size() > most)
         values.reset();
     if (mark) {
         std::lock_guard lock(keptMutex);
@@ -130,9 +136,37 @@ std::optional<QVariantList> missingKeys(Database &db,
         kept().removeIf(same);
         if (kept().size() >= MostKept)
             kept().removeFirst();
-        kept().append({database, table, column, party, key, named, *mark, values});
+        kept().append({database, table, column, party, key, named, most, *mark, values});
     }
     return values;
+}
+
+std::optional<QString> missingKeysArray(Database &db,
+                                        const QString &table,
+                                        const QString &column,
+                                        const QString &party,
+                                        const QString &key,
+                                        int most)
+{
+    const std::optional<QVariantList> values = missingKeys(db, table, column, party, key, {}, most);
+    if (!values)
+        return std::nullopt;
+    const auto array = [&values] {
+        return QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromVariantList(*values)).toJson(QJsonDocument::Compact));
+    };
+    if (values->isEmpty())
+        return array();
+    // Kept values come back sharing the kept list's data.
+    std::lock_guard lock(keptMutex);
+    for (KeptMissing &k : kept()) {
+        if (k.values && k.values->constData() == values->constData()) {
+            if (k.array.isEmpty())
+                k.array = array();
+            return k.array;
+        }
+    }
+    return array();
 }
 
 void forgetMissingKeys()

@@ -308,6 +308,69 @@ private slots:
         QCOMPARE(LoggedInFixture::column(page, list->number), all.mid(Deep, 24));
     }
 
+    void deepPageLeavesOutDocumentsWithoutKnownLines_data()
+    {
+        TestDatabases::addColumn();
+        QTest::addColumn<QString>("change");
+        for (const QString &kind : TestDatabases::kinds()) {
+            TestDatabases::newRow(kind, "documents without a line") << QString();
+            TestDatabases::newRow(kind, "a line of an item not on file")
+                << u"update 物料转移明细 set 物料编号=999999 where 转移单号='%1'"_s;
+            TestDatabases::newRow(kind, "a line moved to a document without one")
+                << u"update 物料转移明细 set 转移单号='%2' where 转移单号='%1'"_s;
+        }
+    }
+    // A deep page of transfers (past the tenth page, read as its keys first), which lists only
+    // documents with a line of a known item, leaves out the documents without a line and those
+    // whose lines' items are not on file, as the list's test does, also after a change of a line
+    // (an early document's line given an item not on file, or moved to a document without one)
+    // once a deep page was read: what the walk keeps of the lines follows every change of theirs,
+    // their documents' numbers among them.
+    void deepPageLeavesOutDocumentsWithoutKnownLines()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, change);
+        const DocumentLists::List *list = listNamed(u"transfers"_s);
+        QVERIFY(list);
+        constexpr DocumentLists::Sizes sizes{
+            .customers = 0, .suppliers = 0, .materials = 100, .formulas = 0, .premixes = 0};
+        LoggedInFixture f(connection);
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, 400, sizes);
+        // PostgreSQL keeps what it tests once the process listens to the tables' changes.
+        f.db().notifiedMark({});
+        if (f.db().isPostgres())
+            QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        const auto plain = [&] {
+            SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
+            plain.bind(":k", "%").exec();
+            QStringList all;
+            while (plain.next())
+                all << plain.value(0).toString();
+            return all;
+        };
+        constexpr int Deep = 264;
+        const auto deepPage = [&] {
+            return LoggedInFixture::column(f.list(list->function,
+                                                  Common::Protocol::Op::List,
+                                                  {{"RecNo", Deep}, {"sKey", "%"}, {"仓库", "%"}}),
+                                           list->number);
+        };
+        const QStringList all = plain();
+        QVERIFY(all.size() > Deep + 24 && all.size() < 400);
+        QCOMPARE(deepPage(), all.mid(Deep, 24));
+        if (change.isEmpty())
+            return;
+        // The document without a line that the list's order places last, after the page.
+        const QString unlined
+            = f.scalar(u"select 转移单号 from 物料转移主表 as a where not exists (select 1 from "
+                       "物料转移明细 as l where l.转移单号=a.转移单号) order by 转移日期 NULLS "
+                       "FIRST,转移单号 desc limit 1"_s)
+                  .toString();
+        f.exec(change.arg(all.at(10), unlined));
+        QCOMPARE(deepPage(), plain().mid(Deep, 24));
+    }
+
     void newSearchReadsFewDocuments_data()
     {
         QTest::addColumn<QString>("name");

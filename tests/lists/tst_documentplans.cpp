@@ -123,6 +123,9 @@ private slots:
             QTest::newRow(name) << QString::fromUtf8(name) << function << u"%"_s << Deep;
         for (const char *name : JoinedToAParty)
             QTest::newRow(name) << QString::fromUtf8(name) << 0 << u"%"_s << Deep;
+        // Lists of documents that have a line of a known item.
+        for (const char *name : {"transfers", "write-offs"})
+            QTest::newRow(name) << QString::fromUtf8(name) << 0 << u"%"_s << Deep;
         // The last page of a search of the prefix every number holds: the list's count
         // unsearched, less the few documents outside the prefix's range of the numbers' index
         // that fail the search (the count tested every document).
@@ -133,12 +136,15 @@ private slots:
     }
     // On PostgreSQL a deep page of a register and of a document list joined to its parties walks
     // the keys of the rows before it in an index of the list's whole order alone (a document's
-    // parties' columns in it, tested against the few values that name no party on file): no
-    // statement of the page reads the table's rows of the walk, nor runs a step for each row
-    // passed. A walk of whole rows read each row before the page at random (page 400 of 100,000
-    // customers 119 ms, 70 times the first page); a look-up of each passed row's party by its key
-    // made page 400 of 200,000 documents 4 to 11 times their first. The values missing from the
-    // parties are kept once the process listens to their tables' changes, after a first page.
+    // parties' columns in it, tested against the few values that name no party on file; the
+    // number of a document that needs a line against those of the documents without one, where
+    // every line's item is on file): no statement of the page reads the table's rows of the walk,
+    // nor runs a step for each row passed. A walk of whole rows read each row before the page at
+    // random (page 400 of 100,000 customers 119 ms, 70 times the first page); a look-up of each
+    // passed row's party by its key made page 400 of 200,000 documents 4 to 11 times their first,
+    // and one of its lines and their items 12 to 18 times. The values missing from the parties
+    // and the lines are kept once the process listens to their tables' changes, after a first
+    // page.
     void postgresDeepPagesWalkAnIndexAlone()
     {
         QFETCH(QString, name);
