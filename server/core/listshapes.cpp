@@ -233,6 +233,7 @@ QString hitsOfWalk(bool sqlite,
                    const QString &tables,
                    const QString &filter,
                    const QString &order,
+                   qint64 from,
                    qint64 rows,
                    const QString &number);
 bool walksEveryRow(bool sqlite, const QString &tables, const QString &order);
@@ -394,6 +395,49 @@ bool bindsSetOfMatches(const QVariantMap &values)
                   > Globals::PageSize;
 }
 
+namespace {
+
+// shapes.walked with each test of a header left out whose select of the set of matches (the select
+// in the same place of shapes.found) finds no row in its text table: a key that no item holds (an
+// area code, a city) then walks the list's order without looking up each document's lines and
+// their items at random, and one that no party holds without its party's test. shapes.walked as
+// it is where its tests and the set's selects do not pair up, or where none or all of the selects
+// find nothing (an empty set is read, not walked).
+QString walkedWithoutEmptyTests(Database &db, const SearchShapes &shapes, const QVariantMap &values)
+{
+    static const QRegularExpression narrowing(
+        QStringLiteral("SELECT rowid FROM ((?:\\w+)_(?:trgm|bigram)) WHERE \\1 MATCH (:\\w+)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString &walked = shapes.walked;
+    const qsizetype open = setOfMatches(shapes.matched).capturedStart();
+    if (open <= 0 || open >= walked.size() || walked.at(open) != u'(')
+        return walked;
+    const qsizetype close = closingBracket(walked, open);
+    const QStringList selects = topLevelParts(shapes.found, QStringLiteral(" union all "));
+    const QStringList tests
+        = topLevelParts(walked.mid(open + 1, close - open - 1), QStringLiteral(" or "));
+    if (close < 0 || selects.size() != tests.size())
+        return walked;
+    QStringList kept;
+    for (qsizetype i = 0; i < selects.size(); ++i) {
+        const QRegularExpressionMatch text = narrowing.match(selects.at(i));
+        if (text.hasMatch() && values.contains(text.captured(2))) {
+            SqlQuery rows(db,
+                          QStringLiteral("SELECT 1 FROM %1 WHERE %1 MATCH %2 LIMIT 1")
+                              .arg(text.captured(1), text.captured(2)));
+            rows.bind(text.captured(2), values.value(text.captured(2))).exec();
+            if (!rows.next())
+                continue;
+        }
+        kept << tests.at(i);
+    }
+    if (kept.isEmpty() || kept.size() == tests.size())
+        return walked;
+    return walked.left(open + 1) + kept.join(QStringLiteral(" or ")) + walked.mid(close);
+}
+
+} // namespace
+
 // SQLite: the statement of the page from start of a document list searched as shapes splits it,
 // without a count, with values cut to it. Where the text tables tell that the set of matches holds
 // fewer than drivingMatches documents (textRowsBound), the rows of the headers' own text table
@@ -403,7 +447,9 @@ bool bindsSetOfMatches(const QVariantMap &values)
 // where a walk of the list's order with each header's test finds the page's rows (the first five
 // pages' worth of rows hold them: a word that most documents hold, whose set would be read whole;
 // or their matches foretell the page within worthWalking rows and that many rows hold it), the
-// page reads the documents of the numbers it found, each with its test, instead of walking again.
+// page reads the documents it found, each with its test, instead of walking again. Each walk goes
+// on from the rows the one before passed, and tests each header with the tests whose selects find
+// anything (walkedWithoutEmptyTests).
 // Else the set of matches, where it holds fewer than drivingMatches (read up to that many, and
 // bound to the page as they were read); else that walk where the first twenty pages' worth of rows
 // (or half as many rows as that count, when fewer, and more than the first five pages' worth) hold
@@ -415,53 +461,10 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
         QStringLiteral("^select (?:(?! from ).)+ from (.+?) where "),
         QRegularExpression::UseUnicodePropertiesOption
             | QRegularExpression::DotMatchesEverythingOption);
-    const QString filtered = withoutFinalOrder(shapes.walked);
-    const QRegularExpressionMatch walk = list.match(filtered);
     const QRegularExpressionMatch set = setOfMatches(shapes.matched);
     const qsizetype at = set.capturedStart();
     const QString number = shapes.matched.mid(at, shapes.matched.indexOf(u' ', at) - at);
-    const QVariantMap walkedValues = boundIn(shapes.walked, values);
     const qint64 end = start + Globals::PageSize;
-    // The numbers of the matches among the walk's first rows, up to the page's end, where it
-    // stops.
-    const auto walkFinds = [&](qint64 rows) {
-        QVariantList found;
-        if (!walk.hasMatch() || !set.hasMatch())
-            return found;
-        SqlQuery probe(db,
-                       QStringLiteral("select n from (%1) where hit limit %2")
-                           .arg(hitsOfWalk(db.isSQLite(),
-                                           walk.captured(1),
-                                           filtered.mid(walk.capturedLength()),
-                                           shapes.walked.mid(filtered.size()).trimmed(),
-                                           rows,
-                                           number))
-                           .arg(end));
-        probe.bind(walkedValues).exec();
-        while (probe.next())
-            found << probe.value(0);
-        return found;
-    };
-    // The walk's statement read by the numbers it found: the page's rows, each with its test (the
-    // numbers' placeholders of one width, none the start of another's name). A
-    // deeper page walks again rather than bind thousands of numbers, and so does a list whose
-    // walk leaves a group of rows out (hitsOfWalk).
-    const bool whole = walk.hasMatch()
-                       && walksEveryRow(db.isSQLite(),
-                                        walk.captured(1),
-                                        shapes.walked.mid(filtered.size()).trimmed());
-    const auto walkedBy = [&](const QVariantList &found) {
-        values = walkedValues;
-        if (!whole || found.size() > 10 * Globals::PageSize)
-            return shapes.walked;
-        QStringList names;
-        for (qsizetype i = 0; i < found.size(); ++i) {
-            names << QStringLiteral(":wn%1").arg(i, 3, 10, QLatin1Char('0'));
-            values.insert(names.constLast(), found.at(i));
-        }
-        return QString(shapes.walked)
-            .insert(at, QStringLiteral("%1 in (%2) and ").arg(number, names.join(u',')));
-    };
     const qint64 rows = firstTableRows(db, shapes.matched);
     const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
     const QVariantMap matchedValues = boundIn(shapes.matched, values);
@@ -512,6 +515,56 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
         if (!found.isEmpty() && readMembers(found, textValues))
             return setBound();
     }
+    const QString walked = walkedWithoutEmptyTests(db, shapes, values);
+    const QString filtered = withoutFinalOrder(walked);
+    const QString order = walked.mid(filtered.size()).trimmed();
+    const QRegularExpressionMatch walk = list.match(filtered);
+    const QVariantMap walkedValues = boundIn(walked, values);
+    // A walk names the documents it found by their headers' rows where the set's column is their
+    // party's: the page reads those documents alone, where their parties' keys read every
+    // document of each.
+    const QString found
+        = ofParties ? number.section(u'.', 0, 0) + QStringLiteral(".rowid") : number;
+    // The documents of the matches among the walk's first rows, up to the page's end, where it
+    // stops; a longer walk goes on from the rows the one before passed.
+    QVariantList walkFound;
+    qint64 walkedRows = 0;
+    const auto walkFinds = [&](qint64 rows) {
+        if (!walk.hasMatch() || !set.hasMatch() || rows <= walkedRows || walkFound.size() >= end)
+            return walkFound;
+        SqlQuery probe(db,
+                       QStringLiteral("select n from (%1) where hit limit %2")
+                           .arg(hitsOfWalk(db.isSQLite(),
+                                           walk.captured(1),
+                                           filtered.mid(walk.capturedLength()),
+                                           order,
+                                           walkedRows,
+                                           rows - walkedRows,
+                                           found))
+                           .arg(end - walkFound.size()));
+        probe.bind(walkedValues).exec();
+        while (probe.next())
+            walkFound << probe.value(0);
+        walkedRows = rows;
+        return walkFound;
+    };
+    // The walk's statement read by the documents it found: the page's rows, each with its test
+    // (the placeholders of one width, none the start of another's name). A deeper page walks
+    // again rather than bind thousands of documents, and so does a list whose walk leaves a
+    // group of rows out (hitsOfWalk).
+    const bool whole = walk.hasMatch() && walksEveryRow(db.isSQLite(), walk.captured(1), order);
+    const auto walkedBy = [&](const QVariantList &documents) {
+        values = walkedValues;
+        if (!whole || documents.size() > 10 * Globals::PageSize)
+            return walked;
+        QStringList names;
+        for (qsizetype i = 0; i < documents.size(); ++i) {
+            names << QStringLiteral(":wn%1").arg(i, 3, 10, QLatin1Char('0'));
+            values.insert(names.constLast(), documents.at(i));
+        }
+        return QString(walked).insert(
+            at, QStringLiteral("%1 in (%2) and ").arg(found, names.join(u',')));
+    };
     constexpr qint64 NearPages = 5;
     constexpr qint64 WalkedPages = 20;
     const qint64 near = NearPages * end;
@@ -521,9 +574,9 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     const qint64 worth = rows < 0 ? 0 : worthWalking(rows, start);
     const bool foretold = !nearFound.isEmpty() && near * end / nearFound.size() <= worth;
     if (foretold) {
-        const QVariantList found = walkFinds(worth);
-        if (found.size() >= end)
-            return walkedBy(found);
+        const QVariantList worthFound = walkFinds(worth);
+        if (worthFound.size() >= end)
+            return walkedBy(worthFound);
     }
     if (!members && readMembers(shapes.found, values))
         return setBound();
@@ -575,9 +628,9 @@ QString partyIndexFirst(const QString &tables, const QString &order)
         .arg(match.captured(3), match.captured(1), match.captured(6), match.captured(11));
 }
 
-// The first rows of the walk of a list "select ... from tables where filter order" with each
+// The rows from from of the walk of a list "select ... from tables where filter order" with each
 // one's number n and hit, the filter as its value: "select number as n, (filter) as hit from
-// tables order limit rows" (on SQLite through its party's index, partyIndexFirst), or,
+// tables order limit rows offset from" (on SQLite through its party's index, partyIndexFirst), or,
 // where partyGroupsOf splits the list, the walk of its group of rows whose party has a name from
 // the party's index of that name (the list's order serves no index: its walk sorted every row,
 // and so did SQLite's plan of that group from the documents without the tables' statistics). The
@@ -586,6 +639,7 @@ QString hitsOfWalk(bool sqlite,
                    const QString &tables,
                    const QString &filter,
                    const QString &order,
+                   qint64 from,
                    qint64 rows,
                    const QString &number)
 {
@@ -598,7 +652,7 @@ QString hitsOfWalk(bool sqlite,
               ? QStringLiteral("select %1 from %2 %3")
                     .arg(hit, sqlite ? partyIndexFirst(tables, order) : tables, order)
               : QStringLiteral("select %1 %2").arg(hit, groups.namedFromParty);
-    return walk + QStringLiteral(" limit %1").arg(rows);
+    return walk + QStringLiteral(" limit %1 offset %2").arg(rows).arg(from);
 }
 
 // Whether hitsOfWalk walks every row of the list, none of a group left out.

@@ -584,7 +584,9 @@ private slots:
     // On SQLite a new search whose parties find too many documents to read them walks the list's
     // order to its first page, and that walk reads each party once for each document it passes:
     // the joined row, which the party's test reads as well (a look-up of the same party by its key
-    // for the test read a second page of the party's table at random for each document).
+    // for the test read a second page of the party's table at random for each document). No item
+    // holds these keys, and the walk reads no item: it looked up each document's lines and their
+    // items at random for a test that no line passes.
     void newSearchWalkReadsEachTableOnce()
     {
         QFETCH(QString, name);
@@ -626,8 +628,43 @@ private slots:
             }
             for (auto it = reads.cbegin(); it != reads.cend(); ++it)
                 QVERIFY2(it.value() == 1, qPrintable(it.key() + u" in "_s + sql));
+            QVERIFY2(!reads.contains(u"物料仓库主表"_s), qPrintable(sql));
         }
         QVERIFY(walks > 0);
+    }
+
+    void newSearchOfPartysNameReadsItsPageAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("supplier returns") << u"supplier returns"_s;
+        QTest::newRow("deliveries") << u"deliveries"_s;
+    }
+    // On SQLite a new search of a city in the party's name (a twentieth of the parties) walks the
+    // list's order to its first page (60,000 documents), and the page reads the documents that the
+    // walk found: it read every document of their parties by the parties' keys and sorted them,
+    // some 2,400 documents for a page of 24.
+    void newSearchOfPartysNameReadsItsPageAlone()
+    {
+        QFETCH(QString, name);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list, 60000);
+        ranWithValues().clear();
+        SqlQuery::setObserver(recordWithValues);
+        int rows = 0;
+        instructionsOf(f, *list, u"%"_s, 0, &rows, nullptr, u"%佛山市%"_s);
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(rows, 24);
+        const auto [page, values] = ranWithValues().constLast();
+        QVERIFY2(page.contains(u" in (:wn000,"_s), qPrintable(page));
+        SqliteInstructions instructions(f.db().handle());
+        SqlQuery read(f.db(), page);
+        read.bind(values).exec();
+        while (read.next()) {
+        }
+        const qint64 run = instructions.stop();
+        QVERIFY2(run < 200 * 24, qPrintable(u"%1 instructions"_s.arg(run)));
     }
 
     // Payments in their suppliers' order, those of no known supplier first (one in 41): a new
