@@ -70,6 +70,35 @@ QList<PartyColumns> partiesOf(const DocumentList &list)
     return parties;
 }
 
+// The tests that a header holds key in its own columns (own, under the header's alias) and, where
+// withParties, in those of each of its parties, each party read by its key; key is bound under tag
+// and a party's under tag + "p" and the party's letter.
+QStringList headerTests(Database &db,
+                        const QStringList &own,
+                        const QList<PartyColumns> &parties,
+                        bool withParties,
+                        const QString &key,
+                        QVariantMap &values,
+                        const QString &tag)
+{
+    QStringList tests;
+    if (!own.isEmpty())
+        tests << ListFilters::anyLike(db, own, key, values, tag);
+    for (qsizetype i = 0; withParties && i < parties.size(); ++i) {
+        const SearchedParty &party = parties.at(i).party;
+        tests << QStringLiteral("exists (select 1 from %1 as party where party.%2=%3 and %4)")
+                     .arg(party.table,
+                          party.key,
+                          party.column,
+                          ListFilters::anyLike(db,
+                                               parties.at(i).columns,
+                                               key,
+                                               values,
+                                               partyTag(tag + QLatin1Char('p'), i)));
+    }
+    return tests;
+}
+
 // The numbers of the documents whose own columns (under the header's alias) match key, of those
 // whose parties' columns match it and of those with a line whose item matches, each read through
 // its table's search tables and indexes: one select each, joined by joiner.
@@ -186,21 +215,8 @@ bool mostHeadersHold(Database &db,
     constexpr int Samples = 64;
     constexpr int FirstSamples = Samples / 4;
     QVariantMap values;
-    QStringList tests;
-    if (!own.isEmpty())
-        tests << ListFilters::anyLike(db, own, key, values, QStringLiteral("ks"));
-    for (qsizetype i = 0; db.isPostgres() && i < parties.size(); ++i) {
-        const SearchedParty &party = parties.at(i).party;
-        tests << QStringLiteral("exists (select 1 from %1 as party where party.%2=%3 and %4)")
-                     .arg(party.table,
-                          party.key,
-                          party.column,
-                          ListFilters::anyLike(db,
-                                               parties.at(i).columns,
-                                               key,
-                                               values,
-                                               partyTag(QStringLiteral("ksp"), i)));
-    }
+    const QStringList tests
+        = headerTests(db, own, parties, db.isPostgres(), key, values, QStringLiteral("ks"));
     if (tests.isEmpty())
         return false;
     const QString test = tests.join(QStringLiteral(" or "));
@@ -330,21 +346,7 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     // The same test of each header in turn follows, for a walk of the list's order where many
     // documents match: "(numbers found and (header or parties or lines))", which the paging
     // splits. Each party is read by its key, as the count reads the header alone.
-    QStringList tests;
-    if (!own.isEmpty())
-        tests << ListFilters::anyLike(db, own, key, values, QStringLiteral("kw"));
-    for (qsizetype i = 0; i < parties.size(); ++i) {
-        const SearchedParty &party = parties.at(i).party;
-        tests << QStringLiteral("exists (select 1 from %1 as party where party.%2=%3 and %4)")
-                     .arg(party.table,
-                          party.key,
-                          party.column,
-                          ListFilters::anyLike(db,
-                                               parties.at(i).columns,
-                                               key,
-                                               values,
-                                               partyTag(QStringLiteral("kwp"), i)));
-    }
+    QStringList tests = headerTests(db, own, parties, true, key, values, QStringLiteral("kw"));
     if (!list.itemColumns.isEmpty())
         tests << matchingLines(QStringLiteral("kwi"));
     return required
