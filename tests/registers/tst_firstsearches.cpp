@@ -1,3 +1,4 @@
+#include "changesheard.h"
 #include "datamodule.h"
 #include "paramdoc.h"
 #include "protocol.h"
@@ -198,6 +199,7 @@ void TestFirstSearches::unsearchedCountKeptForEverySession()
     QFETCH(int, function);
     RegisterFixture f(connection);
     fill(f);
+    QVERIFY(changesHeard(f.db()));
     const Listed list = listed(function, f.db().isPostgres());
     const QString table = list.keys.section(' ', 2);
     const int count = f.count("select count(*) from " + table
