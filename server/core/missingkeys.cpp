@@ -74,15 +74,27 @@ std::optional<qint64> changeMark(Database &db,
     return mark.value(0).toLongLong();
 }
 
-} // namespace
+struct Missing
+{
+    std::optional<QVariantList> values;
+    QString array; // the values as a JSON array, where asked for
+};
 
-std::optional<QVariantList> missingKeys(Database &db,
-                                        const QString &table,
-                                        const QString &column,
-                                        const QString &party,
-                                        const QString &key,
-                                        const QString &named,
-                                        int most)
+QString jsonArray(const QVariantList &values)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromVariantList(values)).toJson(QJsonDocument::Compact));
+}
+
+// missingKeys, and their JSON array where asArray: written once for a kept entry.
+Missing missingOf(Database &db,
+                  const QString &table,
+                  const QString &column,
+                  const QString &party,
+                  const QString &key,
+                  const QString &named,
+                  int most,
+                  bool asArray)
 {
     // The mark is read before the values: a change committed meanwhile makes the next call read
     // them again.
@@ -90,7 +102,7 @@ std::optional<QVariantList> missingKeys(Database &db,
     // PostgreSQL reads every row of table for the values: a walk's look-up of each row's party
     // costs less than that at every page.
     if (!mark && db.isPostgres())
-        return std::nullopt;
+        return {};
     const QString database = db.isPostgres() ? db.info().databaseKey() : db.info().file;
     const auto same = [&](const KeptMissing &k) {
         return k.database == database && k.table == table && k.column == column && k.party == party
@@ -98,9 +110,12 @@ std::optional<QVariantList> missingKeys(Database &db,
     };
     if (mark) {
         std::lock_guard lock(keptMutex);
-        for (const KeptMissing &k : std::as_const(kept())) {
-            if (same(k) && k.mark == *mark)
-                return k.values;
+        for (KeptMissing &k : kept()) {
+            if (same(k) && k.mark == *mark) {
+                if (asArray && k.values && k.array.isEmpty())
+                    k.array = jsonArray(*k.values);
+                return {k.values, asArray ? k.array : QString()};
+            }
         }
     }
     // SQLite: each value of the column once, in its index's order, so that the party's rows are
@@ -122,23 +137,39 @@ std::optional<QVariantList> missingKeys(Database &db,
                               postgres ? column : QStringLiteral("c"),
                               withName)
                          .arg(most + 1));
-    std::optional<QVariantList> values{QVariantList()};
+    Missing found{QVariantList(), QString()};
     db.mergingKeys([&] {
         missing.exec();
         while (missing.next())
-            values->append(missing.value(0));
+            found.values->append(missing.value(0));
     });
-    if (values->size() > most)
-        values.reset();
+    if (found.values->size() > most)
+        found.values.reset();
+    else if (asArray)
+        found.array = jsonArray(*found.values);
     if (mark) {
         std::lock_guard lock(keptMutex);
         constexpr int MostKept = 64;
         kept().removeIf(same);
         if (kept().size() >= MostKept)
             kept().removeFirst();
-        kept().append({database, table, column, party, key, named, most, *mark, values});
+        kept().append(
+            {database, table, column, party, key, named, most, *mark, found.values, found.array});
     }
-    return values;
+    return found;
+}
+
+} // namespace
+
+std::optional<QVariantList> missingKeys(Database &db,
+                                        const QString &table,
+                                        const QString &column,
+                                        const QString &party,
+                                        const QString &key,
+                                        const QString &named,
+                                        int most)
+{
+    return missingOf(db, table, column, party, key, named, most, false).values;
 }
 
 std::optional<QString> missingKeysArray(Database &db,
@@ -148,25 +179,10 @@ std::optional<QString> missingKeysArray(Database &db,
                                         const QString &key,
                                         int most)
 {
-    const std::optional<QVariantList> values = missingKeys(db, table, column, party, key, {}, most);
-    if (!values)
+    Missing found = missingOf(db, table, column, party, key, {}, most, true);
+    if (!found.values)
         return std::nullopt;
-    const auto array = [&values] {
-        return QString::fromUtf8(
-            QJsonDocument(QJsonArray::fromVariantList(*values)).toJson(QJsonDocument::Compact));
-    };
-    if (values->isEmpty())
-        return array();
-    // Kept values come back sharing the kept list's data.
-    std::lock_guard lock(keptMutex);
-    for (KeptMissing &k : kept()) {
-        if (k.values && k.values->constData() == values->constData()) {
-            if (k.array.isEmpty())
-                k.array = array();
-            return k.array;
-        }
-    }
-    return array();
+    return found.array;
 }
 
 void forgetMissingKeys()
