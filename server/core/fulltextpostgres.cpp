@@ -281,8 +281,12 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
     // The walk goes as far as the share says the page lies, with half as far again to spare
     // where its reach allows (the names of a city gather at the start of the order, where every
     // row of the first ones matched, and a page past their end walked the whole table), and at
-    // least over the rows probed, read already: where they hold the page, it lies there. Where it
-    // does not find the page, the matches are read.
+    // least as far as a first page's walk reaches: it stops at the page's end, so only a walk
+    // that does not find the page passes all of those rows. The order groups its rows by more
+    // than their first characters: a brand character in the second place of the names met in
+    // the rows probed thinned out after them, and a walk of half as far again found 22 rows of
+    // its page before all 8,457 matches were read. Where it does not find the page, the matches
+    // are read.
     const QString walk = QStringLiteral("(select array_agg(ctid) from (select ctid from (select "
                                         "ctid, hit from walked LIMIT (select greatest(%1 / "
                                         "greatest(%2, 1) + 1, %5))) as passed where hit LIMIT %3) "
@@ -291,7 +295,7 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
                              .arg(hits)
                              .arg(end)
                              .arg(near)
-                             .arg(probed);
+                             .arg(reach);
     // A row that several tests find is among the matches of each: the first end rows of the list
     // are among the first end * tests of them all. The matches are read apart from the list's
     // order, behind OFFSET 0, and then sorted: planned with it, the planner may walk the sort

@@ -1,6 +1,7 @@
 #include "changesheard.h"
 #include "datamodule.h"
 #include "paramdoc.h"
+#include "postgresplan.h"
 #include "protocol.h"
 #include "registerfixture.h"
 #include "testdatabase.h"
@@ -24,9 +25,17 @@ QStringList &ranStatements()
     return statements;
 }
 
-void recordStatement(Database &, const QString &sql, const QVariantMap &)
+// The values of each of them.
+QList<QVariantMap> &ranValues()
+{
+    static QList<QVariantMap> values;
+    return values;
+}
+
+void recordStatement(Database &, const QString &sql, const QVariantMap &values)
 {
     ranStatements() << sql;
+    ranValues() << values;
 }
 
 // Customers named by city in turn (one in eight of 佛山), a Latin trade name in one in fifteen, and
@@ -81,6 +90,7 @@ private Q_SLOTS:
     void pagesAsLike();
     void unsearchedCountKeptForEverySession_data();
     void unsearchedCountKeptForEverySession();
+    void walkOfAThinningShareFindsItsPage();
 };
 
 void TestFirstSearches::pagesAsLike_data()
@@ -226,6 +236,50 @@ void TestFirstSearches::unsearchedCountKeptForEverySession()
     QCOMPARE(found, count);
     for (const QString &sql : std::as_const(ranStatements()))
         QVERIFY2(!(sql.contains("count(") && sql.contains(table)), qPrintable(sql));
+}
+
+// PostgreSQL: a search whose first rows in the list's order hold a fair share of matches, fewer
+// after them (the order groups names by more than their first characters), finds its first page
+// by walking the order as far as a first page's walk reaches: the walk of half as far again as
+// the rows probed foretold stopped short of the page, and every match was then read through the
+// index of pairs.
+void TestFirstSearches::walkOfAThinningShareFindsItsPage()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL only");
+    RegisterFixture f(TestDatabases::fresh(QStringLiteral("postgres")));
+    // One in nine of the first 120 customers in name order on 华东路, one in thirty after them.
+    f.exec("insert into 客户资料(编号,名称,地址) with recursive n(i) as (select 0 union all "
+           "select i+1 from n where i<2999) select 10000+i,'客'||CAST(100000+i AS varchar(8)),"
+           "case when (i<120 and i%9=0) or (i>=120 and i%30=0) then '华东路' else '人民路' end "
+           "from n");
+    f.db().exec("analyze 客户资料");
+    const QString key = QStringLiteral("%华东%");
+    ranStatements().clear();
+    ranValues().clear();
+    SqlQuery::setObserver(recordStatement);
+    const DataPacket page = f.list(SessionFixture::doc({{"function", Protocol::Function::Customers},
+                                                        {"operation", Protocol::Op::List},
+                                                        {"sKey", key},
+                                                        {"RecNo", 0}}));
+    SqlQuery::setObserver(nullptr);
+    QStringList expected;
+    SqlQuery like(f.db(),
+                  "select 编号 from 客户资料 where 名称 ILIKE :k ESCAPE '' or 地址 ILIKE :k "
+                  "ESCAPE '' order by 名称,编号 limit 24");
+    like.bind(":k", key).exec();
+    while (like.next())
+        expected << like.value(0).toString();
+    QCOMPARE(RegisterFixture::column(page, "编号"), expected);
+    const qsizetype read = std::find_if(ranStatements().cbegin(),
+                                        ranStatements().cend(),
+                                        [](const QString &sql) { return sql.contains(" LIMIT "); })
+                           - ranStatements().cbegin();
+    QVERIFY(read < ranStatements().size());
+    const QString plan = postgresPlanOf(f.db(), ranStatements().at(read), ranValues().at(read));
+    const QRegularExpression pairsRead(
+        QStringLiteral("Bitmap Index Scan on \"客户资料_column_pairs\"[^\n]*never executed"));
+    QVERIFY2(plan.contains(pairsRead), qPrintable(plan));
 }
 
 QTEST_GUILESS_MAIN(TestFirstSearches)

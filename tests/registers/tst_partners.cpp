@@ -1,5 +1,6 @@
 #include "fulltext.h"
 #include "paramdoc.h"
+#include "postgresplan.h"
 #include "protocol.h"
 #include "registerfields.h"
 #include "registerfixture.h"
@@ -15,8 +16,6 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
@@ -156,30 +155,6 @@ QStringList pageStatements()
             pages << sql;
     }
     return pages;
-}
-
-// PostgreSQL's plan of statement with its values written in (it prepares no EXPLAIN), longest
-// placeholder first; the values are the test's own.
-QString planOf(Database &db, QString statement, const QVariantMap &values)
-{
-    QStringList placeholders = values.keys();
-    std::sort(placeholders.begin(), placeholders.end(), [](const QString &a, const QString &b) {
-        return a.size() > b.size();
-    });
-    for (const QString &placeholder : placeholders) {
-        const QVariant value = values.value(placeholder);
-        statement.replace(placeholder,
-                          value.typeId() == QMetaType::QString
-                              ? QLatin1Char('\'') + value.toString() + QLatin1Char('\'')
-                              : value.toString());
-    }
-    QSqlQuery explain(db.handle());
-    if (!explain.exec(QStringLiteral("EXPLAIN (ANALYZE) ") + statement))
-        return explain.lastError().text();
-    QString plan;
-    while (explain.next())
-        plan += explain.value(0).toString() + QLatin1Char('\n');
-    return plan;
 }
 
 // The names on the page at start of plain LIKE: "select 名称 <from> order by 名称", with key bound
@@ -754,7 +729,8 @@ void TestPartners::searchOfOnePairPagesAsLike()
                                [](const QString &sql) { return sql.contains(" LIMIT "); })
                   - ranStatements().cbegin();
             QVERIFY(page < ranStatements().size());
-            const QString plan = planOf(f.db(), ranStatements().at(page), ranValues().at(page));
+            const QString plan
+                = postgresPlanOf(f.db(), ranStatements().at(page), ranValues().at(page));
             const QByteArray shown = (key + QLatin1Char('\n') + plan).toUtf8();
             QVERIFY2(!plan.contains("Seq Scan"), shown);
             const auto byName = std::find_if(Schema::indexes().cbegin(),
@@ -1110,7 +1086,7 @@ void TestPartners::searchSortsUnderTheDatabasesCollation()
     QCOMPARE(pages.size(), 1);
     const QString statement = pages.constFirst();
     const QString plan
-        = planOf(f.db(), statement, ranValues().at(ranStatements().indexOf(statement)));
+        = postgresPlanOf(f.db(), statement, ranValues().at(ranStatements().indexOf(statement)));
     const QRegularExpression bytewiseSort(QStringLiteral("Sort Key: .*COLLATE \"C\""));
     QVERIFY2(plan.contains(bytewiseSort) == bytewise, qPrintable(statement + "\n" + plan));
 }
