@@ -354,7 +354,7 @@ private slots:
             QRegularExpression::UseUnicodePropertiesOption);
         qsizetype ranged = 0;
         for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
-            if (!sql.startsWith(u"select "_s))
+            if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"with "_s))
                 continue;
             const QString plan = planOf(f, sql, bound, true);
             QVERIFY2(!plan.contains(trigrams), qPrintable(sql + u"\n"_s + plan));
@@ -415,7 +415,8 @@ private slots:
             QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
                      qPrintable(where));
             for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
-                if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"(select "_s))
+                if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"(select "_s)
+                    && !sql.startsWith(u"with "_s))
                     continue;
                 const QString plan = planOf(f, sql, bound, true);
                 QVERIFY2(plan.contains(u"Execution Time"_s), qPrintable(sql + u"\n"_s + plan));
