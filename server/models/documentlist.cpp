@@ -163,11 +163,11 @@ constexpr int FewFound = 2000;
 // PostgreSQL: whether the newest headers (the number's order; the lists show them newest first)
 // hold key in their own columns or their parties' (each party read by its key) often enough that
 // a walk of the list's order finds its first page near, and that the documents found are more
-// than fewFound() takes: half a page among the newest 20 pages, which the table's rows (as its
-// statistics last counted them; a table not counted yet is taken as large) make more than it
-// takes. Where none of the newest 4 pages holds it (a number, a rare word), the rest are not
-// walked. The head of a statement, "with ... newest as (select ... as hold)", whose
-// placeholders it binds in values under "kn".
+// than fewFound() takes: half a page within the newest 20 pages, at a share that the table's rows
+// (as its statistics last counted them; a table not counted yet is taken as large) make more than
+// it takes. The walk stops at the half page; where none of the newest 2 pages holds the key (a
+// number, a rare word), it stops there. The head of a statement, "with ... newest as (select ...
+// as hold)", whose placeholders it binds in values under "kn".
 QString newestHoldOf(Database &db,
                      const DocumentList &list,
                      const QStringList &own,
@@ -175,30 +175,34 @@ QString newestHoldOf(Database &db,
                      const QString &key,
                      QVariantMap &values)
 {
-    constexpr int FirstRows = 4 * Globals::PageSize;
+    constexpr int FirstRows = 2 * Globals::PageSize;
     constexpr int Reach = 20 * Globals::PageSize;
+    constexpr int HalfPage = Globals::PageSize / 2;
     const QStringList tests
         = headerTests(db, own, parties, true, key, values, QStringLiteral("kn"));
     if (tests.isEmpty())
         return QStringLiteral("with newest as (select false as hold)");
     const QString header = list.alias().chopped(1);
-    const QString walked
-        = QStringLiteral("(select %1 as hit from %2 as %3 order by %3.%4 desc LIMIT %5)")
-              .arg(tests.join(QStringLiteral(" or ")), list.table, header, list.numberColumn())
-              .arg(Reach);
-    const QString hits = QStringLiteral("(select count(*) from (select hit from walked LIMIT %1) "
-                                        "as newest where hit)");
+    const QString order = QStringLiteral("order by %1.%2 desc").arg(header, list.numberColumn());
+    // Each header walked with its place in the walk and whether it holds the key.
+    const QString walked = QStringLiteral("(select row_number() over (%1) as n, %2 as hit from %3 "
+                                          "as %4 %1 LIMIT %5)")
+                               .arg(order, tests.join(QStringLiteral(" or ")), list.table, header)
+                               .arg(Reach);
     const QString rows = QStringLiteral("(select nullif(greatest(reltuples, 0), 0) from pg_class "
                                         "where oid = '\"%1\"'::regclass)")
                              .arg(list.table);
     return QStringLiteral("with walked as materialized %1, newest as materialized (select case "
-                          "when %2 = 0 then false else (select 2 * hits >= %4 and coalesce(hits * "
-                          "%5 >= %6::float8, true) from (select %3 as hits offset 0) as counted) "
-                          "end as hold)")
-        .arg(walked, hits.arg(FirstRows), hits.arg(Reach))
-        .arg(Globals::PageSize)
+                          "when (select n from (select n, hit from walked LIMIT %2) as newest "
+                          "where hit LIMIT 1) is null then false else coalesce((select coalesce(%3 "
+                          "* %4 >= %5::float8 * n, true) from walked where hit OFFSET %6 LIMIT 1), "
+                          "false) end as hold)")
+        .arg(walked)
+        .arg(FirstRows)
+        .arg(HalfPage)
         .arg(rows)
-        .arg(qint64(FewFound) * Reach);
+        .arg(FewFound)
+        .arg(HalfPage - 1);
 }
 
 // PostgreSQL: the numbers that the statement found yields, as a JSON array, where they are fewer
