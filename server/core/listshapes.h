@@ -85,8 +85,12 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
 // Whether a page's values bind a document list's set of matches (firstPageOfMatches read it
 // whole and bound its members to the page) of more members than a page holds.
 bool bindsSetOfMatches(const QVariantMap &values);
-QString
-firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start);
+// The page of pageRows rows (a whole page but at a list's end) from start.
+QString firstPageOfMatches(Database &db,
+                           const SearchShapes &shapes,
+                           QVariantMap &values,
+                           qint64 start,
+                           qint64 pageRows = Globals::PageSize);
 CountStatement countStatementOf(const QString &filtered, bool sqlite);
 // SQLite: statement, a count of a list of H joined to its party P that its set of matches
 // drives ("select count(*) from H as a where +a.c in (select k from P) and (filter)", see
