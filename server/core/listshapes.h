@@ -99,6 +99,14 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite);
 // from the set's index alone, where its row and its party's were read at random. statement as
 // it is otherwise.
 CountStatement withoutPartyLookUps(Database &db, const CountStatement &statement);
+// SQLite: statement, a count "select count(*) from H as a where <filter>" whose filter passes only
+// rows whose key is in a set of matches (setOfMatches, a condition joined by "and"), as the
+// set's members made distinct and sorted first (sorted_members, see addSortedMembers), each
+// looked up in H's key in that order with the rest of the filter: SQLite built an index of the
+// members first, then looked each up (a colour of a tenth of the items: 20,000 numbers of
+// deliveries). The selects of a set give the same column of the documents, of one type.
+// statement as it is otherwise.
+CountStatement membersCountedFirst(const CountStatement &statement);
 // The count of filtered (a list's statement without its order) searched for a prefix of its
 // table's key that all but a few keys hold, on SQLite and under PostgreSQL's bytewise
 // collations; nullopt for any other list.

@@ -420,6 +420,8 @@ void Model::openList(const Params &params,
             Database::CountBasis basis;
             if (!limited) {
                 statement = withoutPartyLookUps(db(), countStatementOf(filtered, db().isSQLite()));
+                if (db().isSQLite())
+                    statement = membersCountedFirst(statement);
                 // PostgreSQL's count is kept by what SQLite's count of the list reads.
                 if (db().isPostgres()) {
                     const CountStatement shape = countStatementOf(filtered, true);
