@@ -2,6 +2,7 @@
 
 #include "plannerstatistics.h"
 #include "schemadefs.h"
+#include "sortedmembers.h"
 #include "sqlquery.h"
 
 #include <QAtomicInt>
@@ -307,6 +308,7 @@ Database::Database(const QString &connectionString)
         // Every session has a connection of its own, and SQLite's default page cache of 2 MiB
         // each filled by paging a large list; the system's file cache holds the pages anyway.
         exec(QStringLiteral("PRAGMA cache_size=-%1").arg(CacheKiB));
+        addSortedMembers(nativeSqlite(db));
     } else {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
         // The pages of a list are in memory (or on a solid-state disk), where a page read at random

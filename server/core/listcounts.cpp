@@ -344,6 +344,70 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite)
             keysOnly ? Database::CountReads::KeysOnly : Database::CountReads::AnyColumn};
 }
 
+namespace {
+
+// The place (begin, end) in filter of the condition that begins with head and ends with the
+// bracket that head opens, where filter joins it by "and" (at any depth of brackets, each level
+// joined by "and" alone) between begin and end; nullopt where none is so joined.
+std::optional<std::pair<qsizetype, qsizetype>>
+conjunctSpan(const QString &filter, qsizetype begin, qsizetype end, const QString &head)
+{
+    while (begin < end && filter.at(begin).isSpace())
+        ++begin;
+    while (end > begin && filter.at(end - 1).isSpace())
+        --end;
+    while (begin < end && filter.at(begin) == u'(' && closingBracket(filter, begin) == end - 1) {
+        ++begin;
+        --end;
+    }
+    if (QStringView(filter).sliced(begin, end - begin).startsWith(head)
+        && closingBracket(filter, begin + head.size() - 1) == end - 1)
+        return std::pair{begin, end};
+    const QString text = filter.mid(begin, end - begin);
+    const QList<std::pair<qsizetype, qsizetype>> parts
+        = topLevelSpans(text, QStringLiteral(" and "));
+    if (parts.size() < 2 || topLevelSpans(text, QStringLiteral(" or ")).size() > 1)
+        return std::nullopt;
+    for (const auto &[from, to] : parts) {
+        if (const auto span = conjunctSpan(filter, begin + from, begin + to, head))
+            return span;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CountStatement membersCountedFirst(const CountStatement &statement)
+{
+    static const QRegularExpression counted(
+        QStringLiteral("^select count\\(\\*\\) from (\\w+) as (\\w+) where (.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = counted.match(statement.sql);
+    const QRegularExpressionMatch set = setOfMatches(match.captured(3));
+    const QString table = match.captured(1);
+    const QString alias = match.captured(2);
+    const QString number = set.captured(1);
+    if (!match.hasMatch() || !set.hasMatch() || !isKeyOf(table, number))
+        return statement;
+    const QString filter = match.captured(3);
+    const QString head = QStringLiteral("%1.%2 in (").arg(alias, number);
+    const auto span = conjunctSpan(filter, 0, filter.size(), head);
+    if (!span)
+        return statement;
+    const QString found
+        = filter.mid(span->first + head.size(), span->second - 1 - span->first - head.size());
+    return {QStringLiteral("select count(*) from json_each((select sorted_members(%1) from (%2))) "
+                           "as members cross join %3 as %4 on %4.%1=members.value where %5")
+                .arg(number,
+                     found,
+                     table,
+                     alias,
+                     QString(filter).replace(
+                         span->first, span->second - span->first, QStringLiteral("(1=1)"))),
+            statement.reads};
+}
+
 CountStatement withoutPartyLookUps(Database &db, const CountStatement &statement)
 {
     static const QRegularExpression driven(

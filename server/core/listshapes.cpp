@@ -454,8 +454,8 @@ QString walkedWithoutEmptyTests(Database &db, const SearchShapes &shapes, const 
 // bound to the page as they were read); else that walk where the first twenty pages' worth of rows
 // (or half as many rows as that count, when fewer, and more than the first five pages' worth) hold
 // the page; else the walk with the set as its filter.
-QString
-firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start)
+QString firstPageOfMatches(
+    Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start, qint64 pageRows)
 {
     static const QRegularExpression list(
         QStringLiteral("^select (?:(?! from ).)+ from (.+?) where "),
@@ -464,7 +464,7 @@ firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values
     const QRegularExpressionMatch set = setOfMatches(shapes.matched);
     const qsizetype at = set.capturedStart();
     const QString number = shapes.matched.mid(at, shapes.matched.indexOf(u' ', at) - at);
-    const qint64 end = start + Globals::PageSize;
+    const qint64 end = start + pageRows;
     const qint64 rows = firstTableRows(db, shapes.matched);
     const qint64 driving = rows < 0 ? 0 : drivingMatches(rows, start);
     const QVariantMap matchedValues = boundIn(shapes.matched, values);

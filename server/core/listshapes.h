@@ -85,8 +85,12 @@ QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64
 // Whether a page's values bind a document list's set of matches (firstPageOfMatches read it
 // whole and bound its members to the page) of more members than a page holds.
 bool bindsSetOfMatches(const QVariantMap &values);
-QString
-firstPageOfMatches(Database &db, const SearchShapes &shapes, QVariantMap &values, qint64 start);
+// The page of pageRows rows (a whole page but at a list's end) from start.
+QString firstPageOfMatches(Database &db,
+                           const SearchShapes &shapes,
+                           QVariantMap &values,
+                           qint64 start,
+                           qint64 pageRows = Globals::PageSize);
 CountStatement countStatementOf(const QString &filtered, bool sqlite);
 // SQLite: statement, a count of a list of H joined to its party P that its set of matches
 // drives ("select count(*) from H as a where +a.c in (select k from P) and (filter)", see
@@ -95,6 +99,14 @@ CountStatement countStatementOf(const QString &filtered, bool sqlite);
 // from the set's index alone, where its row and its party's were read at random. statement as
 // it is otherwise.
 CountStatement withoutPartyLookUps(Database &db, const CountStatement &statement);
+// SQLite: statement, a count "select count(*) from H as a where <filter>" whose filter passes only
+// rows whose key is in a set of matches (setOfMatches, a condition joined by "and"), as the
+// set's members made distinct and sorted first (sorted_members, see addSortedMembers), each
+// looked up in H's key in that order with the rest of the filter: SQLite built an index of the
+// members first, then looked each up (a colour of a tenth of the items: 20,000 numbers of
+// deliveries). The selects of a set give the same column of the documents, of one type.
+// statement as it is otherwise.
+CountStatement membersCountedFirst(const CountStatement &statement);
 // The count of filtered (a list's statement without its order) searched for a prefix of its
 // table's key that all but a few keys hold, on SQLite and under PostgreSQL's bytewise
 // collations; nullopt for any other list.

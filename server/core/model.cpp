@@ -420,6 +420,8 @@ void Model::openList(const Params &params,
             Database::CountBasis basis;
             if (!limited) {
                 statement = withoutPartyLookUps(db(), countStatementOf(filtered, db().isSQLite()));
+                if (db().isSQLite())
+                    statement = membersCountedFirst(statement);
                 // PostgreSQL's count is kept by what SQLite's count of the list reads.
                 if (db().isPostgres()) {
                     const CountStatement shape = countStatementOf(filtered, true);
@@ -481,12 +483,24 @@ void Model::openList(const Params &params,
         = qMax<qint64>(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
     // A page in the back half of a list whose order ties no two rows is read from the list's end,
     // in the reverse order, so that the walk passes the rows after it instead of those before.
+    // A document list's search split on SQLite reads that page as the first pages of the
+    // reversed list are read: a walk from the end with each header's test where it finds the page
+    // soon, the set of matches only where it does not (a colour of a tenth of the items read its
+    // 20,000 numbers into an index for a last page that the walk finds in 80 headers). A set of
+    // the parties found by their name holds few parties, and drives the walk as it did.
     if (fromEitherEnd && start > 0 && 2 * start >= count && !(limited && count >= limit)) {
         const qint64 rows = qMin<qint64>(Globals::PageSize, count - start);
+        const qint64 from = count - start - rows;
         QString reversed = reversedOrder(sql);
-        if (db().isSQLite())
-            reversed = walkedPastMatches(db(), reversed, count, count - start - rows);
-        openPage(reversed, values, count - start - rows, int(rows), true);
+        QVariantMap reversedValues = values;
+        if (split && !shapes.found.startsWith(QStringLiteral("select party."))) {
+            reversedValues = listValues;
+            reversed = firstPageOfMatches(
+                db(), searchShapes(reversedOrder(listSql)), reversedValues, from, rows);
+        } else if (db().isSQLite()) {
+            reversed = walkedPastMatches(db(), reversed, count, from);
+        }
+        openPage(reversed, reversedValues, from, int(rows), true);
         recordCount = int(qMin<qint64>(count, INT_MAX));
         return;
     }

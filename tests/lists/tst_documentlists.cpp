@@ -794,6 +794,56 @@ private slots:
                  all.mid(start));
     }
 
+    void lastPageOfSearchWalksFromTheEnd_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name :
+             {"deliveries", "customer returns", "purchase receipts", "transfers"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    // On SQLite the last page of a search of the lines' colour (a tenth of the documents) is read
+    // from the list's end as its first page is read from the start: a walk that tests each
+    // document's lines finds it within a few pages, where the page read every number of the set
+    // of matches first (20,000 at 200,000 deliveries, most of the call). Its count counts a
+    // document with two lines of the colour once: the page and the count stay those of plain LIKE.
+    void lastPageOfSearchWalksFromTheEnd()
+    {
+        QFETCH(QString, name);
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("sqlite"));
+        fill(f, *list);
+        static const QRegularExpression linesTable(u"^insert into (\\w+)\\("_s,
+                                                   QRegularExpression::UseUnicodePropertiesOption);
+        const QString lines = linesTable.match(list->fill.value(1)).captured(1);
+        QVERIFY(!lines.isEmpty());
+        f.exec(u"insert into %1 select * from %1 where rowid%3=0"_s.arg(lines));
+        const QString key = u"%翠绿%"_s;
+        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
+        plain.bind(":k", key).exec();
+        QStringList all;
+        while (plain.next())
+            all << plain.value(0).toString();
+        QVERIFY(all.size() > 24);
+        constexpr int PastTheEnd = 100000000;
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        int count = 0;
+        ClientRequest::Values values{{"RecNo", PastTheEnd}, {"sKey", key}};
+        for (const QString &filter : list->filters)
+            values.append({filter, u"%"_s});
+        const Common::DataPacket page
+            = f.list(list->function, Common::Protocol::Op::List, values, &count);
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(count, all.size());
+        QCOMPARE(LoggedInFixture::column(page, list->number), all.mid(int(all.size()) / 24 * 24));
+        for (const QString &sql : std::as_const(ranStatements())) {
+            QVERIFY2(sql.startsWith(u"select count("_s)
+                         || !sql.contains(u" as line where line.物料编号 in (select item."_s),
+                     qPrintable(sql));
+        }
+    }
+
     void searchOfMostDocumentsWalksTheList_data()
     {
         TestDatabases::addColumn();
