@@ -109,12 +109,15 @@ private:
         while (!m_stop) {
             if (!connection) {
                 connection = connectAndListen();
+                // Listening is told before the attempt's end, which wakes the first mark's wait:
+                // a mark read in between found nothing listening and its count was not kept.
+                if (connection)
+                    setListening(true);
                 attempted();
                 if (!connection) {
                     pause(RetryMs);
                     continue;
                 }
-                setListening(true);
             }
             pollfd ready[2] = {{PQsocket(connection), POLLIN, 0}, {m_wake, POLLIN, 0}};
             const int events = ::poll(ready, 2, CheckMs);
