@@ -15,6 +15,9 @@ constexpr qint64 MostSegments = 4;
 // The pages one step of a merge writes, in a write transaction of its own: a writer waits for one
 // step at most.
 constexpr int PagesPerStep = 500;
+// The most steps of one table's merge (some 2 GB written): writers that keep adding segments to
+// it while it merges do not hold the pass.
+constexpr int MostSteps = 1000;
 
 qint64 segments(Database &db, const QString &textTable)
 {
@@ -41,9 +44,8 @@ QStringList mergeSegments(Database &db)
                           QStringLiteral("INSERT INTO \"%1\"(\"%1\", rank) VALUES('merge', %2)")
                               .arg(textTable)
                               .arg(-PagesPerStep));
-            do
+            for (int steps = 0; steps < MostSteps && segments(db, textTable) > 1; ++steps)
                 step.exec();
-            while (segments(db, textTable) > 1);
             merged << textTable;
         }
     }
