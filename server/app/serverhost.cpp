@@ -4,6 +4,7 @@
 #include "backup.h"
 #include "database.h"
 #include "envelope.h"
+#include "fulltext.h"
 #include "loginaddresses.h"
 #include "plannerstatistics.h"
 #include "rpcserver.h"
@@ -27,8 +28,8 @@ namespace Server {
 
 namespace {
 
-// Gathers the statistics that PlannerStatistics::refresh() finds missing or outdated; what it
-// did, and failures, go to the log.
+// Gathers the statistics that PlannerStatistics::refresh() finds missing or outdated, and
+// merges the segments of the text tables that hold many; what it did, and failures, go to the log.
 void keepStatistics(Database &db)
 {
     try {
@@ -39,6 +40,14 @@ void keepStatistics(Database &db)
             Globals::instance().appendLog(logStamp()
                                           + QStringLiteral(":已更新 %1 个表的查询统计（%2 毫秒）")
                                                 .arg(analysed.size())
+                                                .arg(clock.elapsed()));
+        }
+        clock.restart();
+        const QStringList merged = FullText::mergeSegments(db);
+        if (!merged.isEmpty()) {
+            Globals::instance().appendLog(logStamp()
+                                          + QStringLiteral(":已合并 %1 个全文索引表（%2 毫秒）")
+                                                .arg(merged.size())
                                                 .arg(clock.elapsed()));
         }
     } catch (const std::exception &error) {

@@ -86,6 +86,13 @@ bool choosesByCount(const QString &sql);
 QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start);
 
+// SQLite: merges the segments of each text table that holds more than a few into one, a few
+// hundred pages in each write transaction. Every token a search looks up is read from each segment
+// of its table, and its rows merged across them: the first search of several runs of 100,000
+// customers, whose table held ten segments, ran a third of its instructions for that. Returns the
+// text tables merged; none on PostgreSQL. Throws DbError.
+QStringList mergeSegments(Database &db);
+
 } // namespace FullText
 
 } // namespace Server

@@ -1,5 +1,6 @@
 #include "changesheard.h"
 #include "datamodule.h"
+#include "fulltext.h"
 #include "paramdoc.h"
 #include "postgresplan.h"
 #include "protocol.h"
@@ -7,6 +8,10 @@
 #include "testdatabase.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
+
+#include <cstring>
+#include <sqlite3.h>
 
 using namespace Common;
 using namespace Server;
@@ -91,6 +96,7 @@ private Q_SLOTS:
     void unsearchedCountKeptForEverySession_data();
     void unsearchedCountKeptForEverySession();
     void walkOfAThinningShareFindsItsPage();
+    void searchesReadMergedTextTables();
 };
 
 void TestFirstSearches::pagesAsLike_data()
@@ -280,6 +286,75 @@ void TestFirstSearches::walkOfAThinningShareFindsItsPage()
     const QRegularExpression pairsRead(
         QStringLiteral("Bitmap Index Scan on \"客户资料_column_pairs\"[^\n]*never executed"));
     QVERIFY2(plan.contains(pairsRead), qPrintable(plan));
+}
+
+// SQLite's text tables of customers written a statement at a time hold a segment for each level
+// of merging that SQLite left: every token a search looks up is read from each of them (its index
+// of pages and its rows), a third of a first search of several runs of 100,000 customers. Once
+// the server has merged them, a fresh session's search looks up each token in one segment, and
+// its page is that of plain LIKE.
+void TestFirstSearches::searchesReadMergedTextTables()
+{
+    RegisterFixture f(TestDatabases::fresh(QStringLiteral("sqlite")));
+    // 63 statements: SQLite's merges of four segments at a time leave three on each of three
+    // levels.
+    for (int part = 0; part < 63; ++part) {
+        f.exec("insert into 客户资料(编号,名称,地址) with recursive n(i) as (select "
+               + QString::number(part * 50) + " union all select i+1 from n where i<"
+               + QString::number(part * 50 + 49)
+               + ") select 10000+i,substr('佛山深圳东莞广州',1+2*(i*5%4),2)||substr('华恒鑫金宏达',"
+                 "1+i%6,1)||'塑料有限公司'||i,'人民路'||i from n");
+    }
+    const QString key = QStringLiteral("%佛%鑫%司%");
+    QStringList expected;
+    {
+        SqlQuery like(f.db(),
+                      "select 编号 from 客户资料 where 名称 like :k or 地址 like :k order by "
+                      "名称,编号 limit 24");
+        like.bind(":k", key).exec();
+        while (like.next())
+            expected << like.value(0).toString();
+    }
+    QCOMPARE(expected.size(), 24);
+    // The segments' pages looked up by the first page of a fresh session's search.
+    const auto lookups = [&] {
+        f.session.reset();
+        f.session = std::make_unique<DataModule>();
+        if (!f.login())
+            qFatal("login failed");
+        int looked = 0;
+        sqlite3 *handle
+            = *static_cast<sqlite3 *const *>(f.db().handle().driver()->handle().constData());
+        sqlite3_trace_v2(
+            handle,
+            SQLITE_TRACE_STMT,
+            [](unsigned, void *counted, void *, void *sql) {
+                if (std::strstr(static_cast<const char *>(sql), "_idx' WHERE segid="))
+                    ++*static_cast<int *>(counted);
+                return 0;
+            },
+            &looked);
+        const DataPacket page
+            = f.list(SessionFixture::doc({{"function", Protocol::Function::Customers},
+                                          {"operation", Protocol::Op::List},
+                                          {"sKey", key},
+                                          {"RecNo", 0}}));
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        if (RegisterFixture::column(page, "编号") != expected)
+            return -1;
+        return looked;
+    };
+    // Two searches have the order of the names kept.
+    lookups();
+    const int fragmented = lookups();
+    QVERIFY(fragmented > 0);
+    QCOMPARE(FullText::mergeSegments(f.db()),
+             QStringList({QStringLiteral("客户资料_trgm"), QStringLiteral("客户资料_bigram")}));
+    const int merged = lookups();
+    QVERIFY2(merged > 0 && 4 * merged <= fragmented,
+             qPrintable(QStringLiteral("%1 lookups, %2 before").arg(merged).arg(fragmented)));
+    // A table of one segment is not merged again.
+    QCOMPARE(FullText::mergeSegments(f.db()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFirstSearches)
