@@ -1,6 +1,7 @@
 #include "datapacketwriter.h"
 
 #include "numbertext.h"
+#include "textcodec.h"
 #include "xmltext.h"
 
 #include <QDate>
@@ -28,6 +29,10 @@ struct Head
     QList<int> changeLog;
     QString text;
     QStringList attributes;
+    // The text and the start of each field's attribute escaped as text content in ANSI bytes,
+    // made when a writer first asks for them.
+    QByteArray ansiText;
+    QList<QByteArray> ansiAttributes;
 };
 
 bool sameFields(const QList<DataPacket::Field> &a, const QList<DataPacket::Field> &b)
@@ -41,7 +46,7 @@ bool sameFields(const QList<DataPacket::Field> &a, const QList<DataPacket::Field
                       });
 }
 
-const Head &headOf(const QList<DataPacket::Field> &fields, const QList<int> &changeLog)
+Head &headOf(const QList<DataPacket::Field> &fields, const QList<int> &changeLog)
 {
     thread_local Head last;
     // QList's == hands memcmp the null data of an empty list, which UBSan refuses.
@@ -49,7 +54,12 @@ const Head &headOf(const QList<DataPacket::Field> &fields, const QList<int> &cha
         last.changeLog.cbegin(), last.changeLog.cend(), changeLog.cbegin(), changeLog.cend());
     if (!last.text.isEmpty() && sameLog && sameFields(last.fields, fields))
         return last;
-    Head head{fields, changeLog, QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>"), {}};
+    Head head{fields,
+              changeLog,
+              QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?>"),
+              {},
+              {},
+              {}};
     QXmlStreamWriter w(&head.text);
     w.writeStartElement(QStringLiteral("DATAPACKET"));
     w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
@@ -117,6 +127,24 @@ DataPacketWriter::DataPacketWriter(const QList<DataPacket::Field> &fields,
     m_attributes = head.attributes;
 }
 
+DataPacketWriter::DataPacketWriter(const QList<DataPacket::Field> &fields, AnsiCharacters)
+    : m_fields(fields)
+    , m_ansi(true)
+{
+    Head &head = headOf(fields, {});
+    if (head.ansiText.isEmpty()) {
+        XmlText::appendAnsiCharacters(head.ansiText, head.text);
+        for (const QString &name : std::as_const(head.attributes)) {
+            QString start = QStringLiteral(" ") + name + QStringLiteral("=\"");
+            QByteArray bytes;
+            XmlText::appendAnsiCharacters(bytes, start);
+            head.ansiAttributes.append(bytes);
+        }
+    }
+    m_bytes = head.ansiText;
+    m_ansiAttributes = head.ansiAttributes;
+}
+
 void DataPacketWriter::writeRow(const QVariantList &values, int state)
 {
     beginRow(state);
@@ -133,32 +161,60 @@ void DataPacketWriter::beginRow(int state)
     // The rows are written by hand, as the XML writer writes them: the start tag of ROWDATA ends
     // before the first (without rows the element stays empty: <ROWDATA/>).
     if (!m_hasRows) {
-        m_text += QLatin1Char('>');
+        append(u">");
         m_hasRows = true;
     }
-    m_text += QStringView(u"<ROW");
-    if (state != DataPacket::Unchanged)
-        XmlText::appendAttribute(m_text, u"RowState", QString::number(state));
+    append(u"<ROW");
+    if (state != DataPacket::Unchanged) {
+        QString attribute;
+        XmlText::appendAttribute(attribute, u"RowState", QString::number(state));
+        append(attribute);
+    }
 }
 
 void DataPacketWriter::writeValue(int field, QStringView text)
 {
-    XmlText::appendAttribute(m_text, m_attributes.at(field), text);
+    if (!m_ansi) {
+        XmlText::appendAttribute(m_text, m_attributes.at(field), text);
+        return;
+    }
+    static const QByteArray quote = [] {
+        QByteArray bytes;
+        XmlText::appendAnsiCharacters(bytes, u"\"");
+        return bytes;
+    }();
+    XmlText::appendAnsiAttributeCharacters(m_bytes, m_ansiAttributes.at(field), text, quote);
 }
 
 void DataPacketWriter::endRow()
 {
-    m_text += QStringView(u"/>");
+    append(u"/>");
     if (m_sink && m_text.size() >= PieceSize)
         flush();
 }
 
 QString DataPacketWriter::finish()
 {
-    m_text += m_hasRows ? QStringView(u"</ROWDATA></DATAPACKET>") : QStringView(u"/></DATAPACKET>");
+    Q_ASSERT(!m_ansi);
+    append(m_hasRows ? QStringView(u"</ROWDATA></DATAPACKET>") : QStringView(u"/></DATAPACKET>"));
     if (m_sink)
         flush();
     return std::exchange(m_text, QString());
+}
+
+QByteArray DataPacketWriter::finishAnsi()
+{
+    Q_ASSERT(m_ansi);
+    append(m_hasRows ? QStringView(u"</ROWDATA></DATAPACKET>") : QStringView(u"/></DATAPACKET>"));
+    return std::exchange(m_bytes, QByteArray());
+}
+
+void DataPacketWriter::append(QStringView markup)
+{
+    if (m_ansi)
+        XmlText::appendAnsiCharacters(m_bytes, markup);
+    else
+        m_text += markup;
 }
 
 void DataPacketWriter::flush()

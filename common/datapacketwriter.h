@@ -20,10 +20,16 @@ class DataPacketWriter
 {
 public:
     using Sink = std::function<void(QStringView piece)>;
+    // The packet's text escaped as the text content of an element and in ANSI bytes, what
+    // TextCodec::toAnsi gives for XmlText::appendCharacters of the text: a page that goes into a
+    // reply document as a value, written in one pass instead of three.
+    struct AnsiCharacters
+    {};
 
     explicit DataPacketWriter(const QList<DataPacket::Field> &fields,
                               Sink sink = {},
                               const QList<int> &changeLog = {});
+    DataPacketWriter(const QList<DataPacket::Field> &fields, AnsiCharacters);
     DataPacketWriter(const DataPacketWriter &) = delete;
     DataPacketWriter &operator=(const DataPacketWriter &) = delete;
 
@@ -39,15 +45,22 @@ public:
     const QList<DataPacket::Field> &fields() const { return m_fields; }
     // Closes the packet; returns the text not given to a sink.
     QString finish();
+    // Closes the packet of an AnsiCharacters writer; returns its bytes.
+    QByteArray finishAnsi();
 
 private:
     void flush();
+    // Appends markup of the packet, escaped and converted in an AnsiCharacters writer.
+    void append(QStringView markup);
 
     QList<DataPacket::Field> m_fields;
     QStringList m_attributes;
     Sink m_sink;
     QString m_text;
     bool m_hasRows = false;
+    bool m_ansi = false;
+    QList<QByteArray> m_ansiAttributes; // ` name="` of each field, escaped, in ANSI bytes
+    QByteArray m_bytes;
 };
 
 } // namespace Common

@@ -229,6 +229,13 @@ QString packReply(const QString &text)
     return packAt(text, keyText(), ReplyLevel);
 }
 
+QString packReplyAnsi(const QByteArray &ansi)
+{
+    EnvelopeWriter writer(keyText(), ReplyLevel);
+    writer.writeAnsi(ansi);
+    return writer.finish();
+}
+
 QString unpack(const QString &envelope, const QString &keyText)
 {
     return TextCodec::fromAnsi(decompress(decryptBase64(envelope, keyText)));
@@ -527,6 +534,20 @@ void EnvelopeWriter::write(QStringView text)
     // one worked off.
     QByteArray bytes = m_deflating ? m_deflating->spare() : QByteArray();
     TextCodec::appendAnsi(text, bytes);
+    writeBytes(std::move(bytes));
+}
+
+void EnvelopeWriter::writeAnsi(QByteArray bytes)
+{
+    // A character held from the text before ends there, as finish() ends it.
+    if (!m_heldSurrogate.isEmpty())
+        bytes.prepend(TextCodec::toAnsi(std::exchange(m_heldSurrogate, QString())));
+    if (!bytes.isEmpty())
+        writeBytes(std::move(bytes));
+}
+
+void EnvelopeWriter::writeBytes(QByteArray bytes)
+{
     // A text in one piece (every short reply) needs no thread.
     if (!m_written) {
         m_written = true;

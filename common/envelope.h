@@ -44,6 +44,8 @@ inline constexpr int ReplyLevel = 1;
 
 // pack() at ReplyLevel, under the process-wide key text.
 QString packReply(const QString &text);
+// packReply() of a text given as its ANSI bytes (TextCodec) already.
+QString packReplyAnsi(const QByteArray &ansi);
 
 // Largest unpacked request a server reads, in bytes before the text conversion: after a login,
 // and before it (the login and the account names are a few kilobytes).
@@ -97,12 +99,16 @@ public:
 
     // Throws EnvelopeError.
     void write(QStringView text);
+    // write() of text given as its ANSI bytes already. Throws EnvelopeError.
+    void writeAnsi(QByteArray bytes);
     // The whole envelope; nothing can be written after it. Throws EnvelopeError.
     QString finish();
 
 private:
     class Stage;
 
+    // Deflates the ANSI bytes of a piece, the first on this thread and the others on the stages.
+    void writeBytes(QByteArray bytes);
     void deflateBytes(const QByteArray &bytes, int flush);
     // Enciphers and encodes compressed bytes that fill whole Base64 lines, or the last of them
     // (padded as Envelope::encryptBytes pads) at the end.

@@ -3,6 +3,7 @@
 #include "datetext.h"
 #include "numbertext.h"
 #include "params.h"
+#include "textcodec.h"
 #include "xmltext.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -417,6 +419,49 @@ const Node *childAt(const QString &text, const QString &path, int index, Node &h
     return &node->children.at(index - 1);
 }
 
+// Writes the document of params as serialise writes the document that setParam builds, into
+// out. The value of the parameter named escapedKey (normalised; none when empty) is left to
+// escaped, which is given the text written so far to take it on and answers whether the value
+// has text (an element without text is closed at once).
+void writeDocument(const QList<std::pair<QString, QVariant>> &params,
+                   QString &out,
+                   const QString &escapedKey,
+                   const std::function<bool(QString &written)> &escaped)
+{
+    out += QStringLiteral("<?xml version=\"1.0\"?>\n<Request");
+    bool empty = true;
+    for (const auto &[name, value] : params) {
+        const QString key = ParamDoc::normaliseName(name);
+        if (!XmlText::isValidName(key))
+            continue;
+        if (empty)
+            out += QLatin1Char('>');
+        empty = false;
+        out += QLatin1Char('<');
+        out += key;
+        const bool given = !escapedKey.isEmpty() && key == escapedKey;
+        const QString text = given ? QString() : ParamDoc::valueText(value);
+        if (given) {
+            out += QLatin1Char('>');
+            if (!escaped(out)) {
+                out.chop(1);
+                out += QStringView(u"/>");
+                continue;
+            }
+        } else if (text.isEmpty()) {
+            out += QStringView(u"/>");
+            continue;
+        } else {
+            out += QLatin1Char('>');
+            XmlText::appendCharacters(out, text);
+        }
+        out += QStringView(u"</");
+        out += key;
+        out += QLatin1Char('>');
+    }
+    out += empty ? QStringView(u"/>\n") : QStringView(u"</Request>\n");
+}
+
 } // namespace
 
 namespace ParamDoc {
@@ -485,31 +530,27 @@ void setParam(QString &text, const QString &name, const QVariant &value)
 
 QString documentOf(const QList<std::pair<QString, QVariant>> &params)
 {
-    // As serialise writes the document that setParam builds.
-    QString out = QStringLiteral("<?xml version=\"1.0\"?>\n<Request");
-    bool empty = true;
-    for (const auto &[name, value] : params) {
-        const QString key = normaliseName(name);
-        if (!XmlText::isValidName(key))
-            continue;
-        if (empty)
-            out += QLatin1Char('>');
-        empty = false;
-        out += QLatin1Char('<');
-        out += key;
-        const QString text = valueText(value);
-        if (text.isEmpty()) {
-            out += QStringView(u"/>");
-            continue;
-        }
-        out += QLatin1Char('>');
-        XmlText::appendCharacters(out, text);
-        out += QStringView(u"</");
-        out += key;
-        out += QLatin1Char('>');
-    }
-    out += empty ? QStringView(u"/>\n") : QStringView(u"</Request>\n");
+    QString out;
+    writeDocument(params, out, {}, {});
     return out;
+}
+
+QByteArray ansiDocumentOf(const QList<std::pair<QString, QVariant>> &params,
+                          const QString &escapedName,
+                          const QByteArray &escapedAnsi)
+{
+    QByteArray bytes;
+    QString text;
+    writeDocument(params, text, normaliseName(escapedName), [&](QString &written) {
+        if (escapedAnsi.isEmpty())
+            return false;
+        TextCodec::appendAnsi(written, bytes);
+        written.clear();
+        bytes += escapedAnsi;
+        return true;
+    });
+    TextCodec::appendAnsi(text, bytes);
+    return bytes;
 }
 
 QString getParam(const QString &text, const QString &name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -27,6 +28,12 @@ void setParam(QString &text, const QString &name, const QVariant &value);
 // The text that setParam gives when it sets each of params in turn (names distinct) on an empty
 // text, written at once: for a reply whose values are long, without reading back what is written.
 QString documentOf(const QList<std::pair<QString, QVariant>> &params);
+// The ANSI bytes (TextCodec) of documentOf(params), where the value of the parameter named
+// escapedName is given as escapedAnsi, its text escaped as text content in ANSI bytes already
+// (the value params hold for it is not read).
+QByteArray ansiDocumentOf(const QList<std::pair<QString, QVariant>> &params,
+                          const QString &escapedName,
+                          const QByteArray &escapedAnsi);
 QString getParam(const QString &text, const QString &name);
 bool hasParam(const QString &text, const QString &name);
 bool hasParamValue(const QString &text, const QString &name);

@@ -140,16 +140,29 @@ QByteArray toAnsi(QStringView text)
     return out;
 }
 
-void appendAnsi(QStringView text, QByteArray &out)
+namespace {
+
+// What appendAnsi writes: each character's bytes, with forms (when given) for the ASCII ones,
+// between the bytes before and after.
+void appendConverted(QByteArrayView before,
+                     QStringView text,
+                     QByteArrayView after,
+                     QByteArray &out,
+                     const AsciiForms *forms)
 {
     static const AnsiTable table;
-    if (text.isEmpty() || !table.valid())
+    if (!table.valid())
         return;
+    // The most bytes one character takes, which room is kept for at every step.
+    const qsizetype widest = forms ? qMax<qsizetype>(AnsiTable::MaxLength, AsciiForms::MaxLength)
+                                   : AnsiTable::MaxLength;
     const qsizetype start = out.size();
-    out.resize(start + text.size() * 2 + 16);
+    out.resize(start + before.size() + text.size() * 2 + after.size() + widest + 16);
     char *begin = out.data();
-    char *next = begin + start;
-    char *end = begin + out.size() - AnsiTable::MaxLength;
+    if (!before.isEmpty())
+        std::memcpy(begin + start, before.data(), size_t(before.size()));
+    char *next = begin + start + before.size();
+    char *end = begin + out.size() - widest;
     const char16_t *from = text.utf16();
     const char16_t *last = from + text.size();
     while (from < last) {
@@ -158,9 +171,20 @@ void appendAnsi(QStringView text, QByteArray &out)
             out.resize(out.size() * 2);
             begin = out.data();
             next = begin + written;
-            end = begin + out.size() - AnsiTable::MaxLength;
+            end = begin + out.size() - widest;
         }
-        if (!QChar::isSurrogate(*from)) {
+        const char16_t c = *from;
+        if (forms && c < 0x80) {
+            std::memcpy(next, forms->bytes[c], AsciiForms::MaxLength);
+            next += forms->length[c];
+            ++from;
+            continue;
+        }
+        if (forms && c >= 0xFFFE) {
+            ++from;
+            continue;
+        }
+        if (!QChar::isSurrogate(c)) {
             next = table.put(*from++, next);
             continue;
         }
@@ -174,9 +198,37 @@ void appendAnsi(QStringView text, QByteArray &out)
             reinterpret_cast<const char *>(run), size_t(from - run) * 2, out, written, 2, "?");
         begin = out.data();
         next = begin + written;
-        end = begin + out.size() - AnsiTable::MaxLength;
+        end = begin + out.size() - widest;
     }
-    out.truncate(next - begin);
+    qsizetype written = next - begin;
+    if (out.size() - written < after.size())
+        out.resize(written + after.size());
+    if (!after.isEmpty())
+        std::memcpy(out.data() + written, after.data(), size_t(after.size()));
+    out.truncate(written + after.size());
+}
+
+} // namespace
+
+void appendAnsi(QStringView text, QByteArray &out)
+{
+    if (!text.isEmpty())
+        appendConverted({}, text, {}, out, nullptr);
+}
+
+void appendAnsi(QStringView text, QByteArray &out, const AsciiForms &forms)
+{
+    if (!text.isEmpty())
+        appendConverted({}, text, {}, out, &forms);
+}
+
+void appendAnsi(QByteArrayView before,
+                QStringView text,
+                QByteArrayView after,
+                QByteArray &out,
+                const AsciiForms &forms)
+{
+    appendConverted(before, text, after, out, &forms);
 }
 
 // Bytes that are no GB18030 sequence become U+FFFD; a 0x80 where a character starts is the code

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -12,6 +13,23 @@ namespace TextCodec {
 QByteArray toAnsi(QStringView text);
 // Appends the bytes of text to out, in the room out has.
 void appendAnsi(QStringView text, QByteArray &out);
+// The bytes that each ASCII character is written as by the appendAnsi below, up to MaxLength of
+// them (none: the character is left out).
+struct AsciiForms
+{
+    static constexpr int MaxLength = 12;
+    char bytes[128][MaxLength] = {};
+    quint8 length[128] = {};
+};
+// appendAnsi with each ASCII character written as forms gives it and the non-characters U+FFFE
+// and U+FFFF left out: text escaped for XML and converted in one pass.
+void appendAnsi(QStringView text, QByteArray &out, const AsciiForms &forms);
+// The same between the bytes before and after, written into the same room.
+void appendAnsi(QByteArrayView before,
+                QStringView text,
+                QByteArrayView after,
+                QByteArray &out,
+                const AsciiForms &forms);
 QString fromAnsi(const QByteArray &bytes);
 } // namespace TextCodec
 

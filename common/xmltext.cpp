@@ -1,5 +1,7 @@
 #include "xmltext.h"
 
+#include "textcodec.h"
+
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -110,9 +112,64 @@ void appendEscaped(QString &out, QStringView text, bool attribute)
     writeEscaped(reinterpret_cast<char16_t *>(out.data()) + start, text, attribute);
 }
 
+// The ANSI bytes of each ASCII character escaped as text content, and escaped as an attribute's
+// value and then as text content, taken from the escapes above.
+struct AnsiForms
+{
+    TextCodec::AsciiForms text;
+    TextCodec::AsciiForms attributeText;
+
+    AnsiForms()
+    {
+        for (char16_t c = 0; c < 0x80; ++c) {
+            const QStringView character(&c, 1);
+            QString escaped;
+            appendEscaped(escaped, character, false);
+            put(text, c, escaped);
+            QString attribute;
+            appendEscaped(attribute, character, true);
+            escaped.clear();
+            appendEscaped(escaped, attribute, false);
+            put(attributeText, c, escaped);
+        }
+    }
+
+    static void put(TextCodec::AsciiForms &forms, char16_t c, const QString &escaped)
+    {
+        const QByteArray bytes = escaped.toLatin1();
+        Q_ASSERT(bytes.size() <= TextCodec::AsciiForms::MaxLength);
+        std::memcpy(forms.bytes[c], bytes.constData(), size_t(bytes.size()));
+        forms.length[c] = quint8(bytes.size());
+    }
+};
+
+const AnsiForms &ansiForms()
+{
+    static const AnsiForms forms;
+    return forms;
+}
+
 } // namespace
 
 namespace XmlText {
+
+void appendAnsiCharacters(QByteArray &out, QStringView text)
+{
+    TextCodec::appendAnsi(text, out, ansiForms().text);
+}
+
+void appendAnsiAttributeCharacters(QByteArray &out, QStringView value)
+{
+    TextCodec::appendAnsi(value, out, ansiForms().attributeText);
+}
+
+void appendAnsiAttributeCharacters(QByteArray &out,
+                                   QByteArrayView before,
+                                   QStringView value,
+                                   QByteArrayView after)
+{
+    TextCodec::appendAnsi(before, value, after, out, ansiForms().attributeText);
+}
 
 void writeCharacters(QXmlStreamWriter &writer, const QString &text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -21,6 +23,17 @@ void appendAttribute(QString &out, QStringView name, QStringView value);
 // Appends text content as writeCharacters writes it: <, >, &, " and CR as references; other
 // control characters but tab and LF, U+FFFE and U+FFFF left out.
 void appendCharacters(QString &out, QStringView text);
+// Appends text as appendCharacters escapes it, in ANSI bytes (TextCodec): one pass for what
+// a packet written as the text of a reply document takes.
+void appendAnsiCharacters(QByteArray &out, QStringView text);
+// Appends an attribute's value as appendAttribute escapes it, escaped once more as text content
+// by appendCharacters, in ANSI bytes: a packet's value where the packet is the text of a reply.
+void appendAnsiAttributeCharacters(QByteArray &out, QStringView value);
+// The same between ANSI bytes written before and after it (a packet's markup around a value).
+void appendAnsiAttributeCharacters(QByteArray &out,
+                                   QByteArrayView before,
+                                   QStringView value,
+                                   QByteArrayView after);
 // True when name is an XML 1.0 name (no namespace checks; ":" is a name character).
 bool isValidName(const QString &name);
 

@@ -431,12 +431,14 @@ bool DataModule::request(const QString &params, QString &result)
                 const int recNo = NumberText::toIntDef(document.value(Element::RecordOffset), 0);
                 start = qMax(0, qMin(count / Globals::PageSize * Globals::PageSize, recNo));
             }
-            QList<std::pair<QString, QVariant>> reply{
-                {Element::RecordCount, count},
-                {Element::PageRows, m_query->pageXml(start, Globals::PageSize)}};
+            // The page's packet goes into the document as its text escaped and in ANSI bytes,
+            // written from the rows in one pass.
+            QList<std::pair<QString, QVariant>> reply{{Element::RecordCount, count},
+                                                      {Element::PageRows, QVariant()}};
             if (m_query->countIsLowerBound())
                 reply.append({Element::RecordCountExact, false});
-            result = Envelope::packReply(ParamDoc::documentOf(reply));
+            result = Envelope::packReplyAnsi(ParamDoc::ansiDocumentOf(
+                reply, Element::PageRows, m_query->pageAnsiCharacters(start, Globals::PageSize)));
         } else {
             // A whole result is written piece by piece, as its rows are read or read back.
             result = m_query->wholeEnvelope();

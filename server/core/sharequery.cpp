@@ -685,6 +685,19 @@ void ShareQuery::openPageReversed(const QString &sql,
 QString ShareQuery::pageXml(int start, int count)
 {
     DataPacketWriter writer(m_fields);
+    writePage(writer, start, count);
+    return writer.finish();
+}
+
+QByteArray ShareQuery::pageAnsiCharacters(int start, int count)
+{
+    DataPacketWriter writer(m_fields, DataPacketWriter::AnsiCharacters());
+    writePage(writer, start, count);
+    return writer.finishAnsi();
+}
+
+void ShareQuery::writePage(DataPacketWriter &writer, int start, int count)
+{
     const auto writeRow = [&writer](const RowStore::Values &values) {
         writer.beginRow();
         for (int i = 0; i < writer.fields().size() && i < values.size(); ++i)
@@ -693,14 +706,13 @@ QString ShareQuery::pageXml(int start, int count)
     };
     if (!m_reversed) {
         m_rows.readValues(qMax(0, start), count, writeRow);
-        return writer.finish();
+        return;
     }
     // Rows start .. of the list are the held rows counted from the last, read back one by one.
     const qsizetype held = m_rows.rowCount();
     const qsizetype first = qMax<qsizetype>(0, held - qMax(0, start) - count);
     for (qsizetype row = held - qMax(0, start) - 1; row >= first; --row)
         m_rows.readValues(row, 1, writeRow);
-    return writer.finish();
 }
 
 int ShareQuery::rowCount() const

@@ -45,6 +45,9 @@ public:
     // The data packet of rows start .. start+count-1 (fewer at the end) with the field
     // definitions, its XML text written from the rows as they are kept.
     QString pageXml(int start, int count);
+    // pageXml's text escaped as the text content of an element, in ANSI bytes
+    // (DataPacketWriter::AnsiCharacters): the page as a reply document holds it.
+    QByteArray pageAnsiCharacters(int start, int count);
     // Every row as one data packet, its XML text given to sink piece by piece; throws DbError.
     void writePacket(const Common::DataPacketWriter::Sink &sink);
 
@@ -55,6 +58,8 @@ private:
                        const QVariantMap &values,
                        const QList<Common::DataPacket::Field> &fields);
     void keepRows(const QString &sql, const QVariantMap &values);
+    // Writes rows start .. start+count-1 of the page with writer.
+    void writePage(Common::DataPacketWriter &writer, int start, int count);
 
     Database &m_db;
     QList<Common::DataPacket::Field> m_fields;

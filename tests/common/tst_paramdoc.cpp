@@ -1,5 +1,7 @@
 #include "paramdoc.h"
 #include "params.h"
+#include "textcodec.h"
+#include "xmltext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -403,6 +405,13 @@ void ParamDocTest::documentAsSetParamWritesIt()
     for (const auto &[name, value] : params)
         setParam(expected, name, value);
     QCOMPARE(documentOf(params), expected);
+    // In ANSI bytes, with any one value given escaped already.
+    for (const auto &[name, value] : params) {
+        QString escaped;
+        XmlText::appendCharacters(escaped, valueText(value));
+        QCOMPARE(ansiDocumentOf(params, name, TextCodec::toAnsi(escaped)),
+                 TextCodec::toAnsi(expected));
+    }
 }
 
 QTEST_GUILESS_MAIN(ParamDocTest)

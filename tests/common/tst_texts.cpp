@@ -48,6 +48,7 @@ private slots:
     void authorityAndGuid();
     void xmlEscapesAtEveryPlace_data();
     void xmlEscapesAtEveryPlace();
+    void xmlEscapesInAnsi();
 };
 
 void TextsTest::generalFormat_data()
@@ -475,6 +476,28 @@ void TextsTest::xmlEscapesAtEveryPlace()
         XmlText::appendAttribute(attribute, u"a", value);
         QCOMPARE(attribute, QStringLiteral(" a=\"") + run + inAttribute + run + inAttribute + '"');
     }
+}
+
+// The escapes written in ANSI bytes in one pass are the bytes of the escaped text: every UTF-16
+// code unit (lone surrogates among them, which become "?"), and a character beyond the BMP.
+void TextsTest::xmlEscapesInAnsi()
+{
+    QString every;
+    for (int c = 0; c <= 0xFFFF; ++c)
+        every += QChar(char16_t(c));
+    every += QStringLiteral("客户\U00020000a\"b");
+    QString text;
+    XmlText::appendCharacters(text, every);
+    QByteArray written("x");
+    XmlText::appendAnsiCharacters(written, every);
+    QCOMPARE(written, "x" + TextCodec::toAnsi(text));
+    QString attribute;
+    XmlText::appendAttribute(attribute, u"a", every);
+    text.clear();
+    XmlText::appendCharacters(text, QStringView(attribute).sliced(4).chopped(1));
+    written = "x";
+    XmlText::appendAnsiAttributeCharacters(written, every);
+    QCOMPARE(written, "x" + TextCodec::toAnsi(text));
 }
 
 QTEST_GUILESS_MAIN(TextsTest)
