@@ -528,13 +528,6 @@ void setParam(QString &text, const QString &name, const QVariant &value)
     text = serialise(*document);
 }
 
-QString documentOf(const QList<std::pair<QString, QVariant>> &params)
-{
-    QString out;
-    writeDocument(params, out, {}, {});
-    return out;
-}
-
 QByteArray ansiDocumentOf(const QList<std::pair<QString, QVariant>> &params,
                           const QString &escapedName,
                           const QByteArray &escapedAnsi)

@@ -25,12 +25,11 @@ QString valueText(const QVariant &value);
 // Sets (creates or replaces) one parameter; text stays unchanged when the name is not a valid
 // XML element name or the text is not well-formed.
 void setParam(QString &text, const QString &name, const QVariant &value);
-// The text that setParam gives when it sets each of params in turn (names distinct) on an empty
-// text, written at once: for a reply whose values are long, without reading back what is written.
-QString documentOf(const QList<std::pair<QString, QVariant>> &params);
-// The ANSI bytes (TextCodec) of documentOf(params), where the value of the parameter named
-// escapedName is given as escapedAnsi, its text escaped as text content in ANSI bytes already
-// (the value params hold for it is not read).
+// The ANSI bytes (TextCodec) of the text that setParam gives when it sets each of params in turn
+// (names distinct) on an empty text, written at once: for a reply whose values are long, without
+// reading back what is written. The value of the parameter named escapedName is given as
+// escapedAnsi, its text escaped as text content in ANSI bytes already (the value params hold for
+// it is not read); none where escapedAnsi is empty.
 QByteArray ansiDocumentOf(const QList<std::pair<QString, QVariant>> &params,
                           const QString &escapedName,
                           const QByteArray &escapedAnsi);

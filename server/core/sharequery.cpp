@@ -682,13 +682,6 @@ void ShareQuery::openPageReversed(const QString &sql,
     m_reversed = true;
 }
 
-QString ShareQuery::pageXml(int start, int count)
-{
-    DataPacketWriter writer(m_fields);
-    writePage(writer, start, count);
-    return writer.finish();
-}
-
 QByteArray ShareQuery::pageAnsiCharacters(int start, int count)
 {
     DataPacketWriter writer(m_fields, DataPacketWriter::AnsiCharacters());

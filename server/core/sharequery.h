@@ -43,10 +43,9 @@ public:
 
     int rowCount() const;
     // The data packet of rows start .. start+count-1 (fewer at the end) with the field
-    // definitions, its XML text written from the rows as they are kept.
-    QString pageXml(int start, int count);
-    // pageXml's text escaped as the text content of an element, in ANSI bytes
-    // (DataPacketWriter::AnsiCharacters): the page as a reply document holds it.
+    // definitions, written from the rows as they are kept, its XML text escaped as the text
+    // content of an element in ANSI bytes (DataPacketWriter::AnsiCharacters): the page as a reply
+    // document holds it.
     QByteArray pageAnsiCharacters(int start, int count);
     // Every row as one data packet, its XML text given to sink piece by piece; throws DbError.
     void writePacket(const Common::DataPacketWriter::Sink &sink);

@@ -404,8 +404,8 @@ void ParamDocTest::documentAsSetParamWritesIt()
     QString expected;
     for (const auto &[name, value] : params)
         setParam(expected, name, value);
-    QCOMPARE(documentOf(params), expected);
-    // In ANSI bytes, with any one value given escaped already.
+    QCOMPARE(ansiDocumentOf(params, {}, {}), TextCodec::toAnsi(expected));
+    // With any one value given escaped already.
     for (const auto &[name, value] : params) {
         QString escaped;
         XmlText::appendCharacters(escaped, valueText(value));

@@ -13,6 +13,18 @@
 using namespace Common;
 using namespace Server;
 
+namespace {
+
+// A packet as a reply document holds it: its text escaped as text content, in ANSI bytes.
+QByteArray ansiCharacters(const QString &xml)
+{
+    QString text;
+    XmlText::appendCharacters(text, xml);
+    return TextCodec::toAnsi(text);
+}
+
+} // namespace
+
 class TestShareQuery : public QObject
 {
     Q_OBJECT
@@ -200,26 +212,17 @@ void TestShareQuery::pagePacket()
     QCOMPARE(rows.size(), 4);
     const QString cut = whole.left(rowsAt) + rows.mid(start, count).join(QLatin1String("/>"))
                         + QLatin1String("/>") + whole.mid(rowsEnd);
-    // The page as a reply document holds it: its text escaped as text content, in ANSI bytes.
-    const auto ansiCharacters = [](const QString &xml) {
-        QString text;
-        XmlText::appendCharacters(text, xml);
-        return TextCodec::toAnsi(text);
-    };
     ShareQuery query(db);
     query.open(sql, values);
-    QCOMPARE(query.pageXml(start, count), cut);
     QCOMPARE(query.pageAnsiCharacters(start, count), ansiCharacters(cut));
 
     // A page cut by the statement has the fields of its own rows.
     const QString page
         = packetOf(sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(start));
     query.openPage(sql, values, start, count);
-    QCOMPARE(query.pageXml(0, count), page);
     QCOMPARE(query.pageAnsiCharacters(0, count), ansiCharacters(page));
     const int held = qMin(count, 4 - start);
     query.openPageReversed(sql + QStringLiteral(" desc"), values, 4 - start - held, held);
-    QCOMPARE(query.pageXml(0, count), page);
     QCOMPARE(query.pageAnsiCharacters(0, count), ansiCharacters(page));
 }
 
@@ -256,7 +259,8 @@ void TestShareQuery::postgresDates()
                          "<ROW 编号=\"4\" 日=\"20260308\"/></ROWDATA>");
     ShareQuery query(db);
     query.openPage(sql, {}, 0, 4);
-    QVERIFY2(query.pageXml(0, 4).contains(rows), qPrintable(query.pageXml(0, 4)));
+    QVERIFY2(query.pageAnsiCharacters(0, 4).contains(ansiCharacters(rows)),
+             query.pageAnsiCharacters(0, 4).constData());
     query.reset();
     query.answerWhole(Envelope::keyText());
     query.open(sql);
