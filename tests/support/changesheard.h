@@ -21,7 +21,9 @@ inline bool changesHeard(Server::Database &db, int timeoutMs = 10000)
         return false;
     static int sent = 0;
     const QStringList names{QStringLiteral("heard %1").arg(++sent)};
-    const auto mark = [&] { return Server::ChangeListener::mark(db.info(), names, QString()); };
+    const auto mark = [&] {
+        return Server::ChangeListener::mark(db.info(), names, QString());
+    };
     const qint64 before = mark();
     Server::SqlQuery(db, QStringLiteral("select pg_notify(:channel, :name)"))
         .bind(QStringLiteral(":channel"), Server::ChangeListener::changesChannel())
