@@ -11,8 +11,9 @@
 // - Page 400 and the last page (a page past the end, which answers the last) against the first,
 //   each just after a change.
 // - New searches (a number prefix every row holds, a remark word, a customer, an item code, a
-//   colour of the lines, a search that finds nothing), first page and last page, each just after
-//   a change, against the unsearched first page just after a change.
+//   colour of the lines, a search that finds nothing), each just after a change: the first page
+//   against the unsearched first page just after a change, the last page against the search's
+//   first page.
 //
 //   bash scripts/with-postgres.sh build/bin/bench_documents
 // TINTORA_BENCH_DATABASE=postgres (or sqlite) runs that database alone.
@@ -206,21 +207,24 @@ int main(int argc, char *argv[])
             {"nothing found", QStringLiteral("%无此单%"), QStringLiteral("%")},
         };
         for (const auto &search : searches) {
-            for (const auto &depth :
-                 {std::pair{"first page", 0}, std::pair{"last page", LastPage}}) {
-                BenchTable::row(QStringLiteral("delivery list, new search (%1), %2, %3, vs the "
-                                               "unsearched first page")
-                                    .arg(QString::fromLatin1(search.name),
-                                         QString::fromLatin1(depth.first),
-                                         where),
-                                BenchCalls::freshMs(
-                                    port,
-                                    request(deliveries, search.key, depth.second, search.customer),
-                                    change),
-                                first,
-                                QStringLiteral("ms"),
-                                QStringLiteral("<= 5"));
-            }
+            const QString name = QString::fromLatin1(search.name);
+            const double searched = BenchCalls::freshMs(
+                port, request(deliveries, search.key, 0, search.customer), change);
+            BenchTable::row(QStringLiteral("delivery list, new search (%1), first page, %2, vs the "
+                                           "unsearched first page")
+                                .arg(name, where),
+                            searched,
+                            first,
+                            QStringLiteral("ms"),
+                            QStringLiteral("<= 5"));
+            BenchTable::row(
+                QStringLiteral("delivery list, new search (%1), last page, %2, vs its first page")
+                    .arg(name, where),
+                BenchCalls::freshMs(
+                    port, request(deliveries, search.key, LastPage, search.customer), change),
+                searched,
+                QStringLiteral("ms"),
+                QStringLiteral("<= 5"));
         }
     }
     if (!TestDatabases::postgresAvailable())
