@@ -294,11 +294,7 @@ private slots:
         f.db().notifiedMark({});
         if (f.db().isPostgres())
             QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
-        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
-        plain.bind(":k", "%").exec();
-        QStringList all;
-        while (plain.next())
-            all << plain.value(0).toString();
+        const QStringList all = DocumentLists::plainNumbers(f.db(), *list, "%");
         constexpr int Deep = 264;
         QVERIFY(all.size() > Deep + 24);
         const Common::DataPacket page
@@ -342,12 +338,7 @@ private slots:
         if (f.db().isPostgres())
             QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
         const auto plain = [&] {
-            SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
-            plain.bind(":k", "%").exec();
-            QStringList all;
-            while (plain.next())
-                all << plain.value(0).toString();
-            return all;
+            return DocumentLists::plainNumbers(f.db(), *list, "%");
         };
         constexpr int Deep = 264;
         const auto deepPage = [&] {
@@ -783,11 +774,7 @@ private slots:
                                                                                   list->number));
         const qint64 run = instructionsOf(f, *list, key, PastTheEnd);
         QVERIFY2(run < 2.5 * Documents, qPrintable(u"%1 instructions"_s.arg(run)));
-        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
-        plain.bind(":k", key).exec();
-        QStringList all;
-        while (plain.next())
-            all << plain.value(0).toString();
+        const QStringList all = DocumentLists::plainNumbers(f.db(), *list, key);
         QVERIFY(all.size() > 24);
         const int start = int(all.size()) / 24 * 24;
         QCOMPARE(LoggedInFixture::column(pageOf(f, *list, key, PastTheEnd), list->number),
@@ -819,11 +806,7 @@ private slots:
         QVERIFY(!lines.isEmpty());
         f.exec(u"insert into %1 select * from %1 where rowid%3=0"_s.arg(lines));
         const QString key = u"%翠绿%"_s;
-        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
-        plain.bind(":k", key).exec();
-        QStringList all;
-        while (plain.next())
-            all << plain.value(0).toString();
+        const QStringList all = DocumentLists::plainNumbers(f.db(), *list, key);
         QVERIFY(all.size() > 24);
         constexpr int PastTheEnd = 100000000;
         ranStatements().clear();

@@ -138,11 +138,8 @@ private slots:
         QVERIFY(list);
         LoggedInFixture f(TestDatabases::fresh("postgres"));
         fill(f, *list);
-        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
-        plain.bind(":k", key).exec();
-        QStringList expected;
-        while (plain.next() && expected.size() < Globals::PageSize)
-            expected << plain.value(0).toString();
+        const QStringList expected
+            = DocumentLists::plainNumbers(f.db(), *list, key, Globals::PageSize);
         ranWithValues().clear();
         SqlQuery::setObserver(recordWithValues);
         const Common::DataPacket page = pageOf(f, *list, key, 0);
@@ -335,11 +332,7 @@ private slots:
         LoggedInFixture f(TestDatabases::fresh("postgres"));
         fill(f, *list);
         const QString key = list->prefix.left(1).toLower() + list->prefix.mid(1) + u"100123%"_s;
-        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
-        plain.bind(":k", key).exec();
-        QStringList expected;
-        while (plain.next())
-            expected << plain.value(0).toString();
+        const QStringList expected = DocumentLists::plainNumbers(f.db(), *list, key);
         QVERIFY(expected.size() >= 9);
         ranWithValues().clear();
         SqlQuery::setObserver(recordWithValues);
@@ -391,11 +384,7 @@ private slots:
         if (f.db().isPostgres())
             f.db().exec(u"vacuum analyze"_s);
         const QString key = u"%0757-%"_s;
-        SqlQuery plain(f.db(), DocumentLists::plainOn(f.db(), *list));
-        plain.bind(":k", key).exec();
-        QStringList all;
-        while (plain.next())
-            all << plain.value(0).toString();
+        const QStringList all = DocumentLists::plainNumbers(f.db(), *list, key);
         const int count = int(all.size());
         QVERIFY(count > 2000);
         for (const int recNo : {0, 24, 48, 72, 96, 216, 240, 100000000}) {

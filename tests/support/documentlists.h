@@ -459,6 +459,18 @@ inline QString plainOn(const Server::Database &db, const List &list)
         .replace(QStringLiteral(" LIKE :k"), QLatin1Char(' ') + TestDatabases::likeKey(true));
 }
 
+// The numbers of plainOn(db, list) for the search key, in the list's order: at most most of them.
+inline QStringList
+plainNumbers(Server::Database &db, const List &list, const QString &key, qsizetype most = -1)
+{
+    Server::SqlQuery plain(db, plainOn(db, list));
+    plain.bind(QStringLiteral(":k"), key).exec();
+    QStringList numbers;
+    while ((most < 0 || numbers.size() < most) && plain.next())
+        numbers << plain.value(0).toString();
+    return numbers;
+}
+
 // plainOn(db, list) of a list with a party's name filter (List::party) that compares that name
 // with :party as well, as LIKE (ILIKE on PostgreSQL) does: a document whose party is not on
 // file, or has no name, is left out.
