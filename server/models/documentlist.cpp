@@ -1,7 +1,6 @@
 #include "documentlist.h"
 
 #include "fulltext.h"
-#include "globals.h"
 #include "listfilters.h"
 #include "listshapes.h"
 #include "registerhelpers.h"
@@ -73,9 +72,7 @@ QList<PartyColumns> partiesOf(const DocumentList &list)
 
 // The tests that a header holds key in its own columns (own, under the header's alias) and, where
 // withParties, in those of each of its parties, each party read by its key; key is bound under tag
-// and a party's under tag + "p" and the party's letter. On PostgreSQL each party is read row by
-// row (OFFSET 0): the planner read every party that matches first and hashed them (5,000
-// customers of an area code, 4 ms, for a walk of 480 headers).
+// and a party's under tag + "p" and the party's letter.
 QStringList headerTests(Database &db,
                         const QStringList &own,
                         const QList<PartyColumns> &parties,
@@ -89,7 +86,7 @@ QStringList headerTests(Database &db,
         tests << ListFilters::anyLike(db, own, key, values, tag);
     for (qsizetype i = 0; withParties && i < parties.size(); ++i) {
         const SearchedParty &party = parties.at(i).party;
-        tests << QStringLiteral("exists (select 1 from %1 as party where party.%2=%3 and %4%5)")
+        tests << QStringLiteral("exists (select 1 from %1 as party where party.%2=%3 and %4)")
                      .arg(party.table,
                           party.key,
                           party.column,
@@ -97,8 +94,7 @@ QStringList headerTests(Database &db,
                                                parties.at(i).columns,
                                                key,
                                                values,
-                                               partyTag(tag + QLatin1Char('p'), i)),
-                          db.isPostgres() ? QStringLiteral(" OFFSET 0") : QString());
+                                               partyTag(tag + QLatin1Char('p'), i)));
     }
     return tests;
 }
@@ -157,77 +153,22 @@ QString foundNumbers(Database &db,
     return found.join(joiner);
 }
 
-// The most documents found that fewFound() hands to the page.
-constexpr int FewFound = 2000;
-
-// PostgreSQL: whether the newest headers (the number's order; the lists show them newest first)
-// hold key in their own columns or their parties' (each party read by its key) often enough that
-// a walk of the list's order finds its first page near, and that the documents found are more
-// than fewFound() takes: half a page within the newest 20 pages, at a share that the table's rows
-// (as its statistics last counted them; a table not counted yet is taken as large) make more than
-// it takes. The walk stops at the half page; where none of the newest 2 pages holds the key (a
-// number, a rare word), it stops there. The head of a statement, "with ... newest as (select ...
-// as hold)", whose placeholders it binds in values under "kn".
-QString newestHoldOf(Database &db,
-                     const DocumentList &list,
-                     const QStringList &own,
-                     const QList<PartyColumns> &parties,
-                     const QString &key,
-                     QVariantMap &values)
-{
-    constexpr int FirstRows = 2 * Globals::PageSize;
-    constexpr int Reach = 20 * Globals::PageSize;
-    constexpr int HalfPage = Globals::PageSize / 2;
-    const QStringList tests
-        = headerTests(db, own, parties, true, key, values, QStringLiteral("kn"));
-    if (tests.isEmpty())
-        return QStringLiteral("with newest as (select false as hold)");
-    const QString header = list.alias().chopped(1);
-    const QString order = QStringLiteral("order by %1.%2 desc").arg(header, list.numberColumn());
-    // Each header walked with its place in the walk and whether it holds the key.
-    const QString walked = QStringLiteral("(select row_number() over (%1) as n, %2 as hit from %3 "
-                                          "as %4 %1 LIMIT %5)")
-                               .arg(order, tests.join(QStringLiteral(" or ")), list.table, header)
-                               .arg(Reach);
-    const QString rows = QStringLiteral("(select nullif(greatest(reltuples, 0), 0) from pg_class "
-                                        "where oid = '\"%1\"'::regclass)")
-                             .arg(list.table);
-    return QStringLiteral("with walked as materialized %1, newest as materialized (select case "
-                          "when (select n from (select n, hit from walked LIMIT %2) as newest "
-                          "where hit LIMIT 1) is null then false else coalesce((select coalesce(%3 "
-                          "* %4 >= %5::float8 * n, true) from walked where hit OFFSET %6 LIMIT 1), "
-                          "false) end as hold)")
-        .arg(walked)
-        .arg(FirstRows)
-        .arg(HalfPage)
-        .arg(rows)
-        .arg(FewFound)
-        .arg(HalfPage - 1);
-}
-
 // PostgreSQL: the numbers that the statement found yields, as a JSON array, where they are fewer
 // than a list reads faster by looking each up and sorting them than by walking its order: reading
 // 2,000 documents by their numbers costs about what a walk to the first page costs where one
 // document in a hundred matches, and a count or a deep page costs no more. Empty where they are
-// more, or where newest (newestHoldOf()) tells that the newest headers hold the key often enough:
-// the statement's matches are then not read at all. An area code of a twentieth of the parties
-// read 5,000 customers and 2,000 documents (6 to 9 ms at 200,000 documents) before the probe told
-// that they were many, for a first page that the walk reads in 2 to 3. The page binds them, so
-// that the search tables are read once, by this statement.
-QString
-fewFound(Database &db, const QString &found, const QString &newest, const QVariantMap &values)
+// more. The page binds them, so that the search tables are read once, by this statement.
+QString fewFound(Database &db, const QString &found, const QVariantMap &values)
 {
+    constexpr int Few = 2000;
     SqlQuery probe(db,
-                   QStringLiteral("%1 select (select hold from newest), count(*), "
-                                  "coalesce(json_agg(n), '[]') from (%2 LIMIT %3) as found(n) "
-                                  "where not (select hold from newest)")
-                       .arg(newest, found)
-                       .arg(FewFound));
+                   QStringLiteral("select count(*), coalesce(json_agg(n), '[]') from (%1 LIMIT %2) "
+                                  "as found(n)")
+                       .arg(found)
+                       .arg(Few));
     probe.bind(values).exec();
     probe.next();
-    return !probe.value(0).toBool() && probe.value(1).toLongLong() < FewFound
-               ? probe.value(2).toString()
-               : QString();
+    return probe.value(0).toLongLong() < Few ? probe.value(1).toString() : QString();
 }
 
 // PostgreSQL: the addresses of the headers whose numbers the JSON array bound as placeholder
@@ -362,14 +303,12 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
     };
     // PostgreSQL: a search that finds few documents (a word, an item, a number's prefix) reads
     // them by their numbers, where a walk of the list's order would test every document for its
-    // first page and a count would test them all; one that the newest headers hold often enough
-    // walks the list's order without reading them.
+    // first page and a count would test them all.
     if (db.isPostgres() && !most) {
         QVariantMap found;
         const QString numbers
             = foundNumbers(db, list, own, parties, key, QStringLiteral(" union all "), found);
-        const QString newest = newestHoldOf(db, list, own, parties, key, found);
-        const QString few = fewFound(db, numbers, newest, found);
+        const QString few = fewFound(db, numbers, found);
         if (!few.isEmpty()) {
             values.insert(ListShapes::FoundDocuments, few);
             return required

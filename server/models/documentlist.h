@@ -51,8 +51,7 @@ struct DocumentList
 // bound, the headers and parties found through their search tables and the lines by their
 // items' index, and the same documents found by each header's own test as well (the paging splits
 // them, Model::openList). On PostgreSQL such a key that finds few documents gives "alias.ctid =
-// ANY(their headers)", found the same way once, their numbers bound as :kfound, unless the newest
-// headers hold it often enough that a walk finds its first page near; any other search
+// ANY(their headers)", found the same way once, their numbers bound as :kfound; any other search
 // tests each header, its parties' columns and its lines in the list's order, the lines row by row
 // ("OFFSET 0 ROWS", see Model::openList). A key (a word, a number's prefix) that three in four
 // of 64 headers spread over the table hold in their own columns (on PostgreSQL or in their

@@ -110,58 +110,6 @@ private slots:
         }
     }
 
-    void postgresSearchOfManyNewestReadsNoneFound_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("key");
-        // A third of the parties' phones, and of the customers' names for production orders,
-        // which search no phone.
-        for (const char *name :
-             {"customer receipts", "customer quotes", "supplier quotes", "supplier payments"})
-            QTest::newRow(name) << QString::fromUtf8(name) << u"%800001%"_s;
-        QTest::newRow("production orders") << u"production orders"_s << u"%华1%"_s;
-    }
-    // On PostgreSQL a search that a third of the parties hold (more documents than the probe of
-    // a few documents found takes, fewer than most) finds its first page by walking the list's
-    // order, as the newest headers tell: no step of the first page's statements reads a tenth of
-    // the documents, and the page is what plain LIKE gives. The probe read the documents of
-    // as many parties found as it took to tell they were many (2,000, the documents of 5,000
-    // customers read first at 200,000 documents: 6 to 9 ms for a first page that the walk reads
-    // in 2 to 3).
-    void postgresSearchOfManyNewestReadsNoneFound()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, key);
-        if (!TestDatabases::postgresAvailable())
-            QSKIP("PostgreSQL not available");
-        const DocumentLists::List *list = listNamed(name);
-        QVERIFY(list);
-        LoggedInFixture f(TestDatabases::fresh("postgres"));
-        fill(f, *list);
-        const QStringList expected
-            = DocumentLists::plainNumbers(f.db(), *list, key, Globals::PageSize);
-        ranWithValues().clear();
-        SqlQuery::setObserver(recordWithValues);
-        const Common::DataPacket page = pageOf(f, *list, key, 0);
-        SqlQuery::setObserver(nullptr);
-        QCOMPARE(LoggedInFixture::column(page, list->number), expected);
-        // Every step that reads rows, with the rows it passed over its loops.
-        static const QRegularExpression read(uR"(\bScan\b.* rows=(\d+) loops=(\d+)\))"_s);
-        for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
-            if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"with "_s))
-                continue;
-            const QString plan = planOf(f, sql, bound, true);
-            QVERIFY2(plan.contains(u"Execution Time"_s), qPrintable(sql + u"\n"_s + plan));
-            for (const QString &line : plan.split(u'\n')) {
-                const QRegularExpressionMatch step = read.match(line);
-                QVERIFY2(!step.hasMatch()
-                             || step.captured(1).toLongLong() * step.captured(2).toLongLong()
-                                    < Documents / 10,
-                         qPrintable(line + u"\n"_s + sql));
-            }
-        }
-    }
-
     void postgresDeepPagesWalkAnIndexAlone_data()
     {
         QTest::addColumn<QString>("name");
@@ -347,7 +295,7 @@ private slots:
             QRegularExpression::UseUnicodePropertiesOption);
         qsizetype ranged = 0;
         for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
-            if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"with "_s))
+            if (!sql.startsWith(u"select "_s))
                 continue;
             const QString plan = planOf(f, sql, bound, true);
             QVERIFY2(!plan.contains(trigrams), qPrintable(sql + u"\n"_s + plan));
@@ -404,8 +352,7 @@ private slots:
             QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
                      qPrintable(where));
             for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
-                if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"(select "_s)
-                    && !sql.startsWith(u"with "_s))
+                if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"(select "_s))
                     continue;
                 const QString plan = planOf(f, sql, bound, true);
                 QVERIFY2(plan.contains(u"Execution Time"_s), qPrintable(sql + u"\n"_s + plan));
