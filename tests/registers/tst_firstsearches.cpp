@@ -84,6 +84,21 @@ Listed listed(int function, bool postgres)
             "货号,物料编号"};
 }
 
+// The page of plain LIKE (ILIKE on PostgreSQL) of the list from start for key.
+QStringList likePage(RegisterFixture &f, int function, const QString &key, int start = 0)
+{
+    const Listed list = listed(function, f.db().isPostgres());
+    SqlQuery like(f.db(),
+                  QStringLiteral("select %1 where %2 order by %3 limit 24 offset %4")
+                      .arg(list.keys, list.where, list.order)
+                      .arg(start));
+    like.bind(":k", key).exec();
+    QStringList page;
+    while (like.next())
+        page << like.value(0).toString();
+    return page;
+}
+
 } // namespace
 
 class TestFirstSearches : public QObject
@@ -168,14 +183,7 @@ void TestFirstSearches::pagesAsLike()
         const DataPacket page = ask(recNo, &found);
         SqlQuery::setObserver(nullptr);
         const int start = qMin(count / 24 * 24, recNo);
-        QStringList expected;
-        SqlQuery like(f.db(),
-                      QStringLiteral("select %1 where %2 order by %3 limit 24 offset %4")
-                          .arg(list.keys, list.where, list.order)
-                          .arg(start));
-        like.bind(":k", key).exec();
-        while (like.next())
-            expected << like.value(0).toString();
+        const QStringList expected = likePage(f, function, key, start);
         QVERIFY2(RegisterFixture::column(page, keyColumn) == expected, qPrintable(where));
         QVERIFY2(found == TestDatabases::pageCount(recNo, expected.size(), count),
                  qPrintable(where));
@@ -269,14 +277,8 @@ void TestFirstSearches::walkOfAThinningShareFindsItsPage()
                                                         {"sKey", key},
                                                         {"RecNo", 0}}));
     SqlQuery::setObserver(nullptr);
-    QStringList expected;
-    SqlQuery like(f.db(),
-                  "select 编号 from 客户资料 where 名称 ILIKE :k ESCAPE '' or 地址 ILIKE :k "
-                  "ESCAPE '' order by 名称,编号 limit 24");
-    like.bind(":k", key).exec();
-    while (like.next())
-        expected << like.value(0).toString();
-    QCOMPARE(RegisterFixture::column(page, "编号"), expected);
+    QCOMPARE(RegisterFixture::column(page, "编号"),
+             likePage(f, Protocol::Function::Customers, key));
     const qsizetype read = std::find_if(ranStatements().cbegin(),
                                         ranStatements().cend(),
                                         [](const QString &sql) { return sql.contains(" LIMIT "); })
@@ -306,15 +308,7 @@ void TestFirstSearches::searchesReadMergedTextTables()
                  "1+i%6,1)||'塑料有限公司'||i,'人民路'||i from n");
     }
     const QString key = QStringLiteral("%佛%鑫%司%");
-    QStringList expected;
-    {
-        SqlQuery like(f.db(),
-                      "select 编号 from 客户资料 where 名称 like :k or 地址 like :k order by "
-                      "名称,编号 limit 24");
-        like.bind(":k", key).exec();
-        while (like.next())
-            expected << like.value(0).toString();
-    }
+    const QStringList expected = likePage(f, Protocol::Function::Customers, key);
     QCOMPARE(expected.size(), 24);
     // The segments' pages looked up by the first page of a fresh session's search.
     const auto lookups = [&] {
