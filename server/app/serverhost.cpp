@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace Common;
@@ -33,23 +34,19 @@ namespace {
 void keepStatistics(Database &db)
 {
     try {
-        QElapsedTimer clock;
-        clock.start();
-        const QStringList analysed = PlannerStatistics::refresh(db);
-        if (!analysed.isEmpty()) {
-            Globals::instance().appendLog(logStamp()
-                                          + QStringLiteral(":已更新 %1 个表的查询统计（%2 毫秒）")
-                                                .arg(analysed.size())
-                                                .arg(clock.elapsed()));
-        }
-        clock.restart();
-        const QStringList merged = FullText::mergeSegments(db);
-        if (!merged.isEmpty()) {
-            Globals::instance().appendLog(logStamp()
-                                          + QStringLiteral(":已合并 %1 个全文索引表（%2 毫秒）")
-                                                .arg(merged.size())
-                                                .arg(clock.elapsed()));
-        }
+        // Each step's tables, where it touched any, go to the log with the step's time.
+        const auto logged = [](const QString &done, const std::function<QStringList()> &step) {
+            QElapsedTimer clock;
+            clock.start();
+            const QStringList tables = step();
+            if (!tables.isEmpty())
+                Globals::instance().appendLog(logStamp()
+                                              + done.arg(tables.size()).arg(clock.elapsed()));
+        };
+        logged(QStringLiteral(":已更新 %1 个表的查询统计（%2 毫秒）"),
+               [&db] { return PlannerStatistics::refresh(db); });
+        logged(QStringLiteral(":已合并 %1 个全文索引表（%2 毫秒）"),
+               [&db] { return FullText::mergeSegments(db); });
     } catch (const std::exception &error) {
         Globals::instance().appendLog(logStamp() + QStringLiteral(":异常 ")
                                       + QString::fromStdString(error.what()));
