@@ -200,14 +200,24 @@ QString keysFirst(Database &db, const QString &sql, QVariantMap &values, qint64 
     if ((named ? lastKey.section(QLatin1Char('.'), 0, 0) != header : !joins.isEmpty())
         || !isKeyOf(table, lastKey.section(QLatin1Char('.'), named ? 1 : 0)))
         return sql;
-    // Whether text names a column of the party under alias.
+    // Whether text names a column of the party under alias: "alias." ignoring case, after no
+    // letter, digit, "_" or "." (one pass, where a pattern made for each alias cost a
+    // compilation each).
     const auto names = [](const QString &text, const QString &alias) {
-        return QRegularExpression(
-                   QStringLiteral("(?<![\\w.])%1\\.").arg(QRegularExpression::escape(alias)),
-                   QRegularExpression::UseUnicodePropertiesOption
-                       | QRegularExpression::CaseInsensitiveOption)
-            .match(text)
-            .hasMatch();
+        const QString dotted = alias + QLatin1Char('.');
+        for (qsizetype i = text.indexOf(dotted, 0, Qt::CaseInsensitive); i >= 0;
+             i = text.indexOf(dotted, i + 1, Qt::CaseInsensitive)) {
+            if (i == 0)
+                return true;
+            const QChar before = text.at(i - 1);
+            const char32_t code
+                = before.isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate()
+                      ? QChar::surrogateToUcs4(text.at(i - 2), before)
+                      : before.unicode();
+            if (!QChar::isLetterOrNumber(code) && code != U'_' && code != U'.')
+                return true;
+        }
+        return false;
     };
     // Whether the walk keeps each party's join; PostgreSQL looks up the party's key of each passed
     // row, by H's column that meets P's key, where it leaves out an inner join whose missing

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -145,17 +146,51 @@ qsizetype closingBracket(const QString &sql, qsizetype open)
     return -1;
 }
 
-// The values of the placeholders that sql holds.
+namespace {
+
+// The end of the name of the placeholder at i of sql (its ":" and the ASCII letters, digits and
+// "_" after it).
+qsizetype placeholderEnd(const QString &sql, qsizetype i)
+{
+    const auto inName = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+               || c == u'_';
+    };
+    qsizetype end = i + 1;
+    while (end < sql.size() && inName(sql.at(end)))
+        ++end;
+    return end;
+}
+
+} // namespace
+
+// The values of the placeholders that sql holds, read in one pass. (A pattern made for each value
+// cost a compilation each, most of the work of a new search that binds a walk's documents,
+// hundreds of them.)
 QVariantMap boundIn(const QString &sql, const QVariantMap &values)
 {
+    QSet<QStringView> names;
+    for (qsizetype i = sql.indexOf(u':'); i >= 0; i = sql.indexOf(u':', i + 1))
+        names.insert(QStringView(sql).sliced(i, placeholderEnd(sql, i) - i));
     QVariantMap bound;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QRegularExpression placeholder(QRegularExpression::escape(it.key())
-                                             + QStringLiteral("(?!\\w)"));
-        if (placeholder.match(sql).hasMatch())
+        if (names.contains(QStringView(it.key())))
             bound.insert(it.key(), it.value());
     }
     return bound;
+}
+
+QString withPlaceholderRenamed(const QString &sql, const QString &from, const QString &to)
+{
+    QString renamed;
+    qsizetype done = 0;
+    for (qsizetype i = sql.indexOf(from); i >= 0; i = sql.indexOf(from, i + 1)) {
+        if (placeholderEnd(sql, i) != i + from.size())
+            continue;
+        renamed.append(QStringView(sql).sliced(done, i - done)).append(to);
+        done = i + from.size();
+    }
+    return done == 0 ? sql : renamed.append(QStringView(sql).sliced(done));
 }
 
 // A document list searched on SQLite as searchOf gives it, or filtered by its party's name as

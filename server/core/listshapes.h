@@ -79,7 +79,11 @@ QString pastPrefix(const QString &prefix);
 QString withoutFinalOrder(const QString &sql);
 QString reversedOrder(const QString &sql);
 QRegularExpressionMatch setOfMatches(const QString &sql);
+// The values of the placeholders that sql holds.
 QVariantMap boundIn(const QString &sql, const QVariantMap &values);
+// sql with its placeholder from (a ":" and a name) named to wherever it stands alone, not
+// followed by more of a name.
+QString withPlaceholderRenamed(const QString &sql, const QString &from, const QString &to);
 SearchShapes searchShapes(const QString &sql);
 QString walkedPastMatches(Database &db, const QString &sql, qint64 count, qint64 start);
 // Whether a page's values bind a document list's set of matches (firstPageOfMatches read it

@@ -6,8 +6,6 @@
 #include "registerhelpers.h"
 #include "sqlquery.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace Server {
@@ -32,9 +30,7 @@ QString matchesOf(Database &db,
         QString name = it.key();
         if (!name.startsWith(QLatin1Char(':') + tag)) {
             name = QLatin1Char(':') + tag + name.mid(1);
-            sql.replace(QRegularExpression(QRegularExpression::escape(it.key())
-                                           + QStringLiteral("(?!\\w)")),
-                        name);
+            sql = ListShapes::withPlaceholderRenamed(sql, it.key(), name);
         }
         values.insert(name, it.value());
     }

@@ -392,6 +392,39 @@ private slots:
             u"update 付款主表 set 备注=备注 where 付款编号=(select min(付款编号) from 付款主表)"_s);
         QCOMPARE(countsOfPage(), 0);
     }
+
+    void placeholdersReadInOnePass_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("bound");
+        // The statement with :kh0 named :t.
+        QTest::addColumn<QString>("renamed");
+        QTest::newRow("names in a list")
+            << u"a.n in (:wn000,:wn001) and (a.备注 LIKE :kh0 or :kh1=:kh0)"_s
+            << QStringList{u":kh0"_s, u":wn000"_s}
+            << u"a.n in (:wn000,:wn001) and (a.备注 LIKE :t or :kh1=:t)"_s;
+        // A name that another begins with stands for its value only where it stands alone.
+        QTest::newRow("longer name alone")
+            << u"x=:wn0001 or :kh01"_s << QStringList() << u"x=:wn0001 or :kh01"_s;
+        QTest::newRow("at the end") << u"x=:wn000"_s << QStringList{u":wn000"_s} << u"x=:wn000"_s;
+        QTest::newRow("after another colon")
+            << u"x=a::kh0"_s << QStringList{u":kh0"_s} << u"x=a::t"_s;
+        QTest::newRow("before text beyond ASCII")
+            << u"x=:kh0名"_s << QStringList{u":kh0"_s} << u"x=:t名"_s;
+        QTest::newRow("none") << u"select 1"_s << QStringList() << u"select 1"_s;
+    }
+    // The placeholders of a statement told and renamed in one pass over it (a pattern made for
+    // each value compiled hundreds of them for a new search's page bound to the documents a walk
+    // found: most of that call's work).
+    void placeholdersReadInOnePass()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, bound);
+        QFETCH(QString, renamed);
+        const QVariantMap values{{u":kh0"_s, 1}, {u":kh"_s, 2}, {u":wn000"_s, 3}, {u":wn00"_s, 4}};
+        QCOMPARE(ListShapes::boundIn(sql, values).keys(), bound);
+        QCOMPARE(ListShapes::withPlaceholderRenamed(sql, u":kh0"_s, u":t"_s), renamed);
+    }
 };
 
 QTEST_GUILESS_MAIN(DocumentPlansTest)
