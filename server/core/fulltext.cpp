@@ -754,7 +754,7 @@ QString
 pageStatement(Database &db, const QString &sql, QVariantMap &values, qint64 count, qint64 start)
 {
     if (db.isPostgres()) {
-        const QString found = matchesFirst(db, sql, start);
+        const QString found = matchesFirst(db, sql, values, start);
         return found != sql ? found : addressesFirst(sql, start);
     }
     // Most lists have no narrowing; they are not searched for one.

@@ -6,6 +6,7 @@
 #include "database.h"
 #include "globals.h"
 #include "listshapes.h"
+#include "sqlquery.h"
 
 #include <QRegularExpression>
 
@@ -18,12 +19,18 @@ namespace {
 // How far a walk goes on, in pages' worth of rows, where the first one found a fair share of its
 // page (PostgreSQL).
 constexpr qint64 FurtherPages = 25;
+// The pages' worth of rows of a list's order whose matches give a new search's first page where
+// the walk does not (matchesAmongFirstRows()).
+constexpr qint64 BoundedPages = 2 * FurtherPages;
 
 // The runs of a pattern under placeholders of their own (PostgreSQL).
 const QString ShortPlaceholder = QStringLiteral(":kshort%1");
 const QString ShownPlaceholder = QStringLiteral(":kshown");
 // The tag of the placeholders of the ranges of a column's prefix (rangedTerm()), the column's place.
 const QString RangePlaceholder = QStringLiteral("krange%1_");
+// The ends of the range of the first rows of a list's order (matchesAmongFirstRows()).
+const QString FirstRowsFrom = QStringLiteral(":kfirstfrom");
+const QString FirstRowsTo = QStringLiteral(":kfirstto");
 
 // How a search condition joins its columns' terms, and how matchesOf() joins its arms.
 const QString TermSeparator = QStringLiteral(" or ");
@@ -201,6 +208,58 @@ QString bytewiseOrder(const Database &db,
     return QStringLiteral("order by ") + sorted.join(QStringLiteral(", "));
 }
 
+// PostgreSQL: the row addresses of the first end rows in order (bytewiseOrder()) of the matches of
+// arm ("select name.ctid as row_address, <sort columns> from <from> where (test) ..." of a list
+// of one table whose order is keys), read from the matches among the first rows of the order
+// alone (BoundedPages pages' worth): the test's index and the index of the order's first key
+// each give a bitmap of their rows, and only the rows of both are read. Null where fewer than
+// end of them match; empty where the table holds no more rows than those, or the order's first
+// key is not an ascending text column that leads an index of table, or text is not ordered by
+// its bytes (the sort of the matches must not be one that the order's index gives, which the
+// planner would walk testing each row). The first page of a character that most brand names
+// hold in their second place, whose first 120 rows in the order hold none and its 24th match
+// lies near the 600th, read 8,500 matches for their names.
+//
+// The range of the first key from the first row to the last of those rows (a prefix of the
+// order: nulls sort last) is read beforehand and bound under placeholders of its own: with its
+// ends computed within the statement the planner took the range to hold a few rows and walked
+// it testing each row (44 ms for 1,200 rows), or with one end a third of the table, and read
+// every match.
+QString matchesAmongFirstRows(Database &db,
+                              const QString &table,
+                              const QString &name,
+                              const QList<OrderKey> &keys,
+                              const QString &arm,
+                              const QString &order,
+                              qint64 end,
+                              QVariantMap &values)
+{
+    if (keys.isEmpty() || !db.collationIsBytewise())
+        return {};
+    const OrderKey &first = keys.constFirst();
+    const bool ascending
+        = first.direction.isEmpty()
+          || first.direction.trimmed().compare(QStringLiteral("asc"), Qt::CaseInsensitive) == 0;
+    if (!ascending || !ListShapes::holdsText(table, first.column)
+        || !ListShapes::leadsAnIndex(table, first.column))
+        return {};
+    SqlQuery range(db,
+                   QStringLiteral("select (select %1 from %2 order by %1 LIMIT 1), (select %1 "
+                                  "from %2 order by %1 OFFSET %3 LIMIT 1)")
+                       .arg(first.column, table)
+                       .arg(BoundedPages * end - 1));
+    range.exec();
+    if (!range.next() || range.value(0).isNull() || range.value(1).isNull())
+        return {};
+    values.insert(FirstRowsFrom, range.value(0));
+    values.insert(FirstRowsTo, range.value(1));
+    return QStringLiteral("(select array_agg(row_address) from (select %1.row_address from (%2 and "
+                          "%1.%3 >= %4 and %1.%3 <= %5 offset 0) as %1 %6 LIMIT %7) as first_rows "
+                          "having count(*) >= %7)")
+        .arg(name, arm, first.column, FirstRowsFrom, FirstRowsTo, order)
+        .arg(end);
+}
+
 } // namespace
 
 // PostgreSQL: the page from start of a list of one table whose filter is a search that matchesOf()
@@ -211,7 +270,7 @@ QString bytewiseOrder(const Database &db,
 // order with only the row addresses and sort values kept (the planner walked the sort index for a
 // search whose matches gather late in the order, and read every match of a word that most rows
 // hold); the page's rows alone are then read whole.
-QString matchesFirst(const Database &db, const QString &sql, qint64 start)
+QString matchesFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start)
 {
     static const QRegularExpression list(
         QStringLiteral("^select ([^()]+?) from (\\w+)( as (\\w+))? where (\\w+)\\.ctid = "
@@ -308,9 +367,30 @@ QString matchesFirst(const Database &db, const QString &sql, qint64 start)
                    sortArms.join(ArmSeparator),
                    bytewiseOrder(db, order, keys, name, match.captured(2)))
               .arg(end * arms.size());
+    // The first page of a search of one test, where the walk did not find it, from the matches
+    // among the first rows of the order before all of them.
+    const QString firstRows
+        = start == 0 && sortArms.size() == 1
+              ? matchesAmongFirstRows(db,
+                                      match.captured(2),
+                                      name,
+                                      keys,
+                                      sortArms.constFirst(),
+                                      bytewiseOrder(db, order, keys, name, match.captured(2)),
+                                      end,
+                                      values)
+              : QString();
     return QStringLiteral("with walked as materialized %1 select %2 from %3 where %4.ctid = "
-                          "ANY(coalesce(%5, %6))%7 %8")
-        .arg(walked, match.captured(1), from, name, walk, gathered, ownFilter, order);
+                          "ANY(coalesce(%5, %6%7))%8 %9")
+        .arg(walked,
+             match.captured(1),
+             from,
+             name,
+             walk,
+             firstRows.isEmpty() ? QString() : firstRows + QStringLiteral(", "),
+             gathered,
+             ownFilter,
+             order);
 }
 
 // PostgreSQL: a pattern whose longest text between wildcards has one or two characters gives

@@ -36,8 +36,9 @@ QString narrowedByPairs(const Database &db,
                         const QString &condition,
                         QVariantMap &values);
 // PostgreSQL: the page from start of a searched list of one table, from a walk of its order or
-// from its matches' row addresses; sql where it is of another shape.
-QString matchesFirst(const Database &db, const QString &sql, qint64 start);
+// from its matches' row addresses; sql where it is of another shape. A first page may read the
+// range of the order's first rows beforehand, bound in values.
+QString matchesFirst(Database &db, const QString &sql, QVariantMap &values, qint64 start);
 // PostgreSQL: the page from start of a list whose search the pairs find exactly, its matches
 // sorted by their sort values and row addresses alone; sql otherwise.
 QString addressesFirst(const QString &sql, qint64 start);

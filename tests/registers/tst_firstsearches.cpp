@@ -111,6 +111,7 @@ private Q_SLOTS:
     void unsearchedCountKeptForEverySession_data();
     void unsearchedCountKeptForEverySession();
     void walkOfAThinningShareFindsItsPage();
+    void firstRowsOfTheOrderHoldThePage();
     void searchesReadMergedTextTables();
 };
 
@@ -281,13 +282,51 @@ void TestFirstSearches::walkOfAThinningShareFindsItsPage()
              likePage(f, Protocol::Function::Customers, key));
     const qsizetype read = std::find_if(ranStatements().cbegin(),
                                         ranStatements().cend(),
-                                        [](const QString &sql) { return sql.contains(" LIMIT "); })
+                                        [](const QString &sql) { return sql.contains("walked"); })
                            - ranStatements().cbegin();
     QVERIFY(read < ranStatements().size());
     const QString plan = postgresPlanOf(f.db(), ranStatements().at(read), ranValues().at(read));
     const QRegularExpression pairsRead(
         QStringLiteral("Bitmap Index Scan on \"客户资料_column_pairs\"[^\n]*never executed"));
     QVERIFY2(plan.contains(pairsRead), qPrintable(plan));
+}
+
+// PostgreSQL: a search whose first 120 rows in the list's order hold no match, but whose first
+// page lies within the first fifty pages' worth of rows (a brand character in the second place of
+// names), reads only the matches among those rows: the index of pairs and the name index each
+// give a bitmap, and the rows of both are read. Every match was read for its name before.
+void TestFirstSearches::firstRowsOfTheOrderHoldThePage()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL only");
+    RegisterFixture f(TestDatabases::fresh(QStringLiteral("postgres")));
+    // None of the first 120 customers in name order on 华东路, one in twenty after them.
+    f.exec("insert into 客户资料(编号,名称,地址) with recursive n(i) as (select 0 union all "
+           "select i+1 from n where i<29999) select 10000+i,'客'||CAST(100000+i AS varchar(8)),"
+           "case when i>=120 and i%20=0 then '华东路' else '人民路' end from n");
+    f.db().exec("vacuum analyze 客户资料");
+    const QString key = QStringLiteral("%华东%");
+    ranStatements().clear();
+    ranValues().clear();
+    SqlQuery::setObserver(recordStatement);
+    const DataPacket page = f.list(SessionFixture::doc({{"function", Protocol::Function::Customers},
+                                                        {"operation", Protocol::Op::List},
+                                                        {"sKey", key},
+                                                        {"RecNo", 0}}));
+    SqlQuery::setObserver(nullptr);
+    QCOMPARE(RegisterFixture::column(page, "编号"),
+             likePage(f, Protocol::Function::Customers, key));
+    const qsizetype read = std::find_if(ranStatements().cbegin(),
+                                        ranStatements().cend(),
+                                        [](const QString &sql) { return sql.contains("walked"); })
+                           - ranStatements().cbegin();
+    QVERIFY(read < ranStatements().size());
+    const QString plan = postgresPlanOf(f.db(), ranStatements().at(read), ranValues().at(read));
+    const QRegularExpression bothRead(QStringLiteral("BitmapAnd [^\n]*\\(actual time"));
+    QVERIFY2(plan.contains(bothRead), qPrintable(plan));
+    const QRegularExpression everyMatchRead(
+        QStringLiteral("Bitmap Index Scan on \"客户资料_column_pairs\"[^\n]*never executed"));
+    QVERIFY2(plan.contains(everyMatchRead), qPrintable(plan));
 }
 
 // SQLite's text tables of customers written a statement at a time hold a segment for each level

@@ -726,7 +726,7 @@ void TestPartners::searchOfOnePairPagesAsLike()
             const qsizetype page
                 = std::find_if(ranStatements().cbegin(),
                                ranStatements().cend(),
-                               [](const QString &sql) { return sql.contains(" LIMIT "); })
+                               [](const QString &sql) { return sql.contains("walked"); })
                   - ranStatements().cbegin();
             QVERIFY(page < ranStatements().size());
             const QString plan
