@@ -1,3 +1,4 @@
+#include "fulltext.h"
 #include "listshapes.h"
 #include "missingkeys.h"
 #include "schemadefs.h"
@@ -427,6 +428,175 @@ CountStatement withoutPartyLookUps(Database &db, const CountStatement &statement
         return statement;
     return {QStringLiteral("select count(*) from %1 as %2 where %3")
                 .arg(table, match.captured(2), match.captured(6)),
+            statement.reads};
+}
+
+namespace {
+
+// The place of the bracket that opens the one closed at close in text; -1 when none does.
+qsizetype openingBracket(const QString &text, qsizetype close)
+{
+    int depth = 0;
+    for (qsizetype i = close; i >= 0; --i) {
+        depth += text.at(i) == u')' ? 1 : text.at(i) == u'(' ? -1 : 0;
+        if (depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The search of a document list's header columns and its lines' items in filter (of a count of H
+// under header), "((a.x LIKE :k0 ESCAPE '' or ...) or exists (select 1 from L as line inner join
+// 物料仓库主表 as item on ... where line.N=a.N and (<items>)))" joined by "and", as the numbers
+// of the headers and of the lines that match, each read through its table's indexes: the
+// headers' search tables (FullText::narrowed) and the lines' index of their items: the filter
+// with the search replaced by the set of those numbers (sql), the numbers found each once, the
+// filter without the search, the lines' table and the number. sql is empty where filter holds
+// no such search, or the header's test compares other columns than its own.
+struct LinesFound
+{
+    QString sql;
+    QString numbers;
+    QString rest;
+    QString lines;
+    QString number;
+};
+
+LinesFound linesFoundIn(Database &db,
+                        const QString &filter,
+                        const QString &table,
+                        const QString &header,
+                        QVariantMap &values)
+{
+    static const QRegularExpression lines(
+        QStringLiteral(
+            "\\) or exists \\(select 1 from (\\w+) as line inner join 物料仓库主表 as "
+            "item on item\\.物料编号=line\\.物料编号 where line\\.(\\w+)=(\\w+)\\.(\\w+) "
+            "and \\("),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression term(
+        QStringLiteral("^(\\w+)\\.(\\w+) (I?LIKE) (:\\w+) ESCAPE ''$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = lines.match(filter);
+    const QString number = match.captured(2);
+    if (!match.hasMatch() || match.captured(3) != header || match.captured(4) != number
+        || !isKeyOf(table, number))
+        return {};
+    const qsizetype headerOpen = openingBracket(filter, match.capturedStart());
+    const qsizetype open = headerOpen - 1;
+    const qsizetype itemsOpen = match.capturedEnd() - 1;
+    const qsizetype itemsClose = closingBracket(filter, itemsOpen);
+    if (headerOpen < 1 || filter.at(open) != u'(' || itemsClose < 0
+        || closingBracket(filter, open) != itemsClose + 2)
+        return {};
+    const QString conjunct = filter.mid(open, itemsClose + 3 - open);
+    const QStringList parts = topLevelParts(filter, QStringLiteral(" and "));
+    if (topLevelSpans(filter, QStringLiteral(" or ")).size() > 1
+        || !std::any_of(parts.cbegin(), parts.cend(), [&](const QString &part) {
+               return part.trimmed() == conjunct;
+           }))
+        return {};
+    QStringList columns;
+    QStringList terms;
+    QString pattern;
+    for (const QString &part :
+         topLevelParts(unbracketed(filter.mid(headerOpen, match.capturedStart() + 1 - headerOpen)),
+                       QStringLiteral(" or "))) {
+        const QRegularExpressionMatch column = term.match(part.trimmed());
+        const QString bound = values.value(column.captured(4)).toString();
+        if (!column.hasMatch() || column.captured(1) != header
+            || (!pattern.isNull() && bound != pattern))
+            return {};
+        pattern = bound;
+        columns << QStringLiteral("header.") + column.captured(2);
+        terms << QStringLiteral("header.%1 %2 %3 ESCAPE ''")
+                     .arg(column.captured(2), column.captured(3), column.captured(4));
+    }
+    QVariantMap own;
+    const QString headers = FullText::narrowed(db,
+                                               table,
+                                               columns,
+                                               pattern,
+                                               QLatin1Char('(') + terms.join(QStringLiteral(" or "))
+                                                   + QLatin1Char(')'),
+                                               own);
+    for (auto it = own.cbegin(); it != own.cend(); ++it) {
+        if (values.contains(it.key()) && values.value(it.key()) != it.value())
+            return {};
+    }
+    values.insert(own);
+    const QString numbers
+        = QStringLiteral(
+              "select header.%1 from %2 as header where %3 union%4 select line.%1 from "
+              "%5 as line where line.物料编号 in (select item.物料编号 from 物料仓库主表 "
+              "as item where %6)")
+              .arg(number,
+                   table,
+                   headers,
+                   QStringLiteral("%1"),
+                   match.captured(1),
+                   filter.mid(itemsOpen, itemsClose + 1 - itemsOpen));
+    return {QString(filter).replace(open,
+                                    conjunct.size(),
+                                    QStringLiteral("%1.%2 in (%3)")
+                                        .arg(header, number, numbers.arg(QStringLiteral(" all")))),
+            numbers.arg(QString()),
+            QString(filter).replace(open, conjunct.size(), QStringLiteral("(1=1)")),
+            match.captured(1),
+            number};
+}
+
+} // namespace
+
+CountStatement linesFoundFirst(Database &db, const CountStatement &statement, QVariantMap &values)
+{
+    static const QRegularExpression passed(
+        QStringLiteral("^select count\\(\\*\\) from \\(select ([\\w.,]+) from (\\w+) as (\\w+) "
+                       "where (.*) OFFSET 0\\) as passed where (.*)$"),
+        QRegularExpression::UseUnicodePropertiesOption
+            | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression partyTest(
+        QStringLiteral("^\\+?passed\\.(\\w+) in \\(select (\\w+) from (\\w+)\\)$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = passed.match(statement.sql);
+    if (!db.isPostgres() || !match.hasMatch() || !values.contains(CountsFoundNumbers))
+        return statement;
+    const QString table = match.captured(2);
+    const QString header = match.captured(3);
+    QVariantMap found = values;
+    const LinesFound lines = linesFoundIn(db, match.captured(4), table, header, found);
+    const QString &filter = lines.sql;
+    if (filter.isEmpty())
+        return statement;
+    values = found;
+    // Each party's test of the rows passed is left out where every row of H names a party on
+    // file (missingKeys, kept while no key changes): it looked up the party of each match.
+    QStringList tests;
+    for (const QString &test : match.captured(5).split(QStringLiteral(" and "))) {
+        const QRegularExpressionMatch party = partyTest.match(test);
+        const std::optional<QVariantList> missing
+            = party.hasMatch()
+                  ? missingKeys(db, table, party.captured(1), party.captured(3), party.captured(2))
+                  : std::nullopt;
+        if (!missing || !missing->isEmpty())
+            tests << test;
+    }
+    // Where the rest of the filter compares nothing and every line names a header on file, the
+    // numbers found, each once, are the rows counted: each was looked up in H's key otherwise
+    // (20,000 look-ups of a text key, two thirds of the count).
+    const std::optional<QVariantList> unheaded
+        = tests.isEmpty() && comparesNothing(lines.rest)
+              ? missingKeys(db, lines.lines, lines.number, table, lines.number)
+              : std::nullopt;
+    if (unheaded && unheaded->isEmpty())
+        return {QStringLiteral("select count(*) from (%1) as found").arg(lines.numbers),
+                statement.reads};
+    if (tests.isEmpty())
+        return {QStringLiteral("select count(*) from %1 as %2 where %3").arg(table, header, filter),
+                statement.reads};
+    return {QStringLiteral("select count(*) from (select %1 from %2 as %3 where %4 OFFSET 0) as "
+                           "passed where %5")
+                .arg(match.captured(1), table, header, filter, tests.join(QStringLiteral(" and "))),
             statement.reads};
 }
 

@@ -24,6 +24,11 @@ constexpr qint64 KeysFirstRows = 10 * Globals::PageSize;
 // found, bound as a JSON array. Each page of such a list is read by keysFirst: the documents
 // found are sorted by their own columns, and their parties read for the page's rows alone.
 inline const QString FoundDocuments = QStringLiteral(":kfound");
+// PostgreSQL: a value of a document list's search that finds more documents than it reads by
+// their numbers, but where most headers do not hold the key: its count reads the numbers found
+// through the search tables and the lines' index (linesFoundFirst), where a key that most headers
+// hold is counted by testing each header. No statement names it.
+inline const QString CountsFoundNumbers = QStringLiteral(":kcountsfound");
 
 // A document list's search on SQLite split as searchShapes finds it: matched is the list with the
 // keys found alone, walked the list with each header's test alone, found the keys' statement and
@@ -111,6 +116,15 @@ CountStatement withoutPartyLookUps(Database &db, const CountStatement &statement
 // deliveries). The selects of a set give the same column of the documents, of one type.
 // statement as it is otherwise.
 CountStatement membersCountedFirst(const CountStatement &statement);
+// PostgreSQL: statement, a count of a document list (countStatementOf) searched in its header's own
+// columns and its lines' items as a walk of the list tests them ("((a.x LIKE ..) or exists (select
+// 1 from L as line inner join 物料仓库主表 as item on ... and (<items>)))"), as the rows whose
+// numbers the headers' search tables and the lines' index of their items find (values takes the
+// search tables' own), without the test of each row's party where every row of H names a party
+// on file (missingKeys): each header was read and tested, and the lines' matches hashed, for a
+// colour of a tenth of the items. Only where values hold CountsFoundNumbers; statement as it is
+// otherwise.
+CountStatement linesFoundFirst(Database &db, const CountStatement &statement, QVariantMap &values);
 // The count of filtered (a list's statement without its order) searched for a prefix of its
 // table's key that all but a few keys hold, on SQLite and under PostgreSQL's bytewise
 // collations; nullopt for any other list.

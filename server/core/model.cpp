@@ -426,6 +426,7 @@ void Model::openList(const Params &params,
                 if (db().isPostgres()) {
                     const CountStatement shape = countStatementOf(filtered, true);
                     basis = {shape.sql, shape.reads};
+                    statement = linesFoundFirst(db(), statement, countValues);
                 }
             }
             counted = db().listCount(statement.sql, countValues, statement.reads, basis, searched);

@@ -311,6 +311,7 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
                    + QStringLiteral("%1.ctid = ANY(%2)")
                          .arg(alias.chopped(1), rowsOf(list, ListShapes::FoundDocuments));
         }
+        values.insert(ListShapes::CountsFoundNumbers, true);
     }
     // PostgreSQL finds the many documents of a common search by walking the list's order as well,
     // testing the search on each header in turn. There the test of its lines is read row by row

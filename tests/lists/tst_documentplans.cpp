@@ -72,6 +72,73 @@ private slots:
         }
     }
 
+    void postgresCountOfLinesSearchReadsTheMatches_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("everyPartyOnFile");
+        // The lists that search their headers' own columns and their lines' items.
+        for (const char *name : {"deliveries", "customer returns", "supplier returns"}) {
+            QTest::addRow("%s", name) << QString::fromUtf8(name) << false;
+            QTest::addRow("%s, every party on file", name) << QString::fromUtf8(name) << true;
+        }
+    }
+    // On PostgreSQL the count of the last page of a search that most documents' lines hold (a
+    // colour of four items in five) reads the numbers of the headers that the search tables find
+    // and of the lines that the items' index finds, and never compares the pattern with every
+    // header: the count tested each header's columns and hashed lines (68 ms for 20,000 of
+    // 200,000 deliveries, nine times the search's first page). Where every document names a party
+    // on file and every line a document, the numbers found, each once, are the count. The page
+    // is the last that plain LIKE gives.
+    void postgresCountOfLinesSearchReadsTheMatches()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, everyPartyOnFile);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        fill(f, *list);
+        if (everyPartyOnFile) {
+            const QString party = list->filters.contains(u"客户"_s) ? u"客户"_s : u"供应商"_s;
+            const QString parties = party == u"客户"_s ? u"客户资料"_s : u"供应商"_s;
+            f.db().exec(u"update %1 set %2=(select min(编号) from %3) where %2 is null or %2 not "
+                        "in (select 编号 from %3)"_s.arg(list->table, party, parties));
+        }
+        f.db().exec(u"vacuum analyze"_s);
+        f.db().notifiedMark({});
+        QVERIFY(ChangeListener::waitUntilListening(f.db().info(), 10000));
+        const QString key = u"%白%"_s;
+        const QStringList all = DocumentLists::plainNumbers(f.db(), *list, key);
+        QVERIFY(all.size() > 2000);
+        ranWithValues().clear();
+        SqlQuery::setObserver(recordWithValues);
+        const Common::DataPacket page = pageOf(f, *list, key, 100000000);
+        SqlQuery::setObserver(nullptr);
+        QCOMPARE(LoggedInFixture::column(page, list->number), all.mid((all.size() - 1) / 24 * 24));
+        static const QRegularExpression scan(uR"(Scan on \x22?(\w+)\x22? )"_s,
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        qsizetype counts = 0;
+        for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+            if (!sql.startsWith(u"select count(*) from "_s))
+                continue;
+            ++counts;
+            if (everyPartyOnFile)
+                QVERIFY2(sql.startsWith(u"select count(*) from (select header."_s),
+                         qPrintable(sql));
+            const QString plan = planOf(f, sql, bound, true);
+            QString scanned;
+            for (const QString &line : plan.split(u'\n')) {
+                if (line.contains(u"->"_s))
+                    scanned = scan.match(line).captured(1);
+                QVERIFY2(scanned != list->table || !line.contains(u"Filter:"_s)
+                             || !line.contains(u"~~"_s),
+                         qPrintable(sql + u"\n"_s + plan));
+            }
+        }
+        QCOMPARE(counts, 1);
+    }
+
     void postgresSearchOfMostPartiesWalksTheList_data()
     {
         QTest::addColumn<QString>("name");
