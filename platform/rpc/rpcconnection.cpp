@@ -51,22 +51,22 @@ struct RpcSessionSlot
 
 namespace {
 
-// Replies and requests of this size ask the server's periodic trim to hand freed memory back, so
-// that a burst of large replies does not stay in the process.
-constexpr qsizetype TrimAfterBytes = 1024 * 1024;
-
 // Qt reads at most this much ahead of the frames; the kernel holds the rest of a busy client's
 // stream and slows it down.
 constexpr qint64 ReadAheadBytes = 256 * 1024;
 
-// One call of a session, on the thread it runs on.
+// One call of a session, on the thread it runs on. Every call asks for the server's periodic trim:
+// the memory a call frees stays in the malloc arena of its thread, between blocks still in use,
+// where the heap's own trimming at its top does not reach. 32 clients paging with one new search
+// in seven held every arena at the most it had ever taken until the load ended (their small
+// replies asked for no trim), 5 to 6 MiB above what trims once a second leave.
 QByteArray answerCall(RpcSession &session,
                       const QByteArray &body,
                       const QString &peer,
                       RpcServerShared &shared)
 {
     const QByteArray frame = answer(session, body, peer);
-    if (frame.size() >= TrimAfterBytes || body.size() >= TrimAfterBytes)
+    if (!shared.trimWanted.load(std::memory_order_relaxed))
         shared.trimWanted = true;
     return frame;
 }

@@ -31,8 +31,8 @@ struct RpcServerShared
     std::atomic<int> loginTimeoutMs{0};
     std::atomic<int> sessionCount{0};
     std::atomic<quint64> nextConnectionId{1};
-    // Set when much memory was freed (a session ended, a large reply went out); the server's
-    // periodic trim hands free memory back to the system only then.
+    // Set when memory was freed (a call was answered, a session ended); the server's periodic
+    // trim hands free memory back to the system only then.
     std::atomic<bool> trimWanted{false};
     BufferBudget budget;
     RpcSessionThreads sessionThreads;

@@ -64,9 +64,11 @@ constexpr qsizetype KeptStatements = 128;
 constexpr qsizetype KeptSearches = 4;
 constexpr int ValuePlannedRuns = 5;
 // SQLite's page cache of each connection: room for what a page of a searched list reads again
-// (the inner pages of the indexes it walks). With 512 KiB the searched pages of 100,000 customers
-// came no faster and 32 sessions paging held 12 MiB more; below 128 KiB they slow down.
-constexpr int CacheKiB = 128;
+// (the inner pages of the indexes it walks) and for the pages of the account and its right, which
+// every call reads before its page (at 128 KiB the rows of an unsearched page pushed them out,
+// and each call read them from the file again). With 512 KiB the searched pages of 100,000
+// customers came no faster and 32 sessions paging held 12 MiB more; below 128 KiB they slow down.
+constexpr int CacheKiB = 192;
 
 // A statement that changes tables: prepared statements of the connection are then made anew.
 bool changesSchema(QStringView sql)

@@ -147,6 +147,7 @@ private slots:
     void crowdOfSlowCallsHoldsUpNoNewcomer_data();
     void crowdOfSlowCallsHoldsUpNoNewcomer();
     void sessionEndsShareOnePeriodicTrim();
+    void callsHandMemoryBackByThePeriodicTrim();
     void framesUnderWayShareOneBudget();
     void longFrameLeavesNoRoomBehind_data();
     void longFrameLeavesNoRoomBehind();
@@ -557,6 +558,32 @@ void TestRpcLimits::sessionEndsShareOnePeriodicTrim()
     QVERIFY(trims >= 1);
     QVERIFY2(trims <= clock.elapsed() / RpcServer::TrimIntervalMs + 1,
              qPrintable(QStringLiteral("%1 trims").arg(trims.load())));
+}
+
+// Sessions that page on, with small replies and no session ending, hand back what their calls
+// freed too: once an interval, not once a call.
+void TestRpcLimits::callsHandMemoryBackByThePeriodicTrim()
+{
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    auto peers = connectedPeers(m_server->port(), 4);
+    QCOMPARE(peers.size(), size_t(4));
+    for (auto &peer : peers)
+        QVERIFY(logsIn(*peer, 3));
+    // What the logins asked for is done before the calls are counted.
+    QTest::qWait(RpcServer::TrimIntervalMs + 200);
+    trims = 0;
+    QElapsedTimer clock;
+    clock.start();
+    int calls = 0;
+    for (int id = 4; clock.elapsed() < 3 * RpcServer::TrimIntervalMs; ++id) {
+        for (auto &peer : peers) {
+            QVERIFY(peer->call(id, "Process", QJsonObject{{"Params", "page"}}).contains("result"));
+            ++calls;
+        }
+    }
+    QVERIFY2(trims >= 2, qPrintable(QStringLiteral("%1 trims").arg(trims.load())));
+    QVERIFY2(trims <= clock.elapsed() / RpcServer::TrimIntervalMs + 1 && trims < calls,
+             qPrintable(QStringLiteral("%1 trims for %2 calls").arg(trims.load()).arg(calls)));
 }
 
 // Two readers on one budget: a frame that would pass it is skipped as too large, and the budget

@@ -1,6 +1,8 @@
 #include "connectionpool.h"
+#include "globals.h"
 #include "modelregistry.h"
 #include "plannerstatistics.h"
+#include "protocol.h"
 #include "readturns.h"
 #include "sessionfixture.h"
 #include "sqlquery.h"
@@ -9,12 +11,14 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -93,6 +97,11 @@ struct Session
     int id = 0;
 };
 
+sqlite3 *nativeOf(const Database &db)
+{
+    return *static_cast<sqlite3 *const *>(db.handle().driver()->handle().constData());
+}
+
 int rowsOf(const QString &connection, const QString &where)
 {
     Database db(connection);
@@ -130,6 +139,7 @@ private Q_SLOTS:
     void searchCountsFollowTheirSession();
     void statisticsFollowTheTables();
     void connectionsPlanWithCurrentStatistics();
+    void callReadsFromTheFileOnlyItsRows();
 };
 
 void TestConnectionPool::sessionsTakeTurns_data()
@@ -515,6 +525,76 @@ void TestConnectionPool::connectionsPlanWithCurrentStatistics()
         QVERIFY2(!plan(*kept).contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan(*kept)));
     Database opened(connection);
     QVERIFY2(!plan(opened).contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan(opened)));
+}
+
+// Every call reads the account (and its right) before the list's page: with a page cache that held
+// the inner pages of the list's indexes but not those too, each call read the account's pages from
+// the file again after the page's rows had pushed them out, three reads more per call than the
+// page's statement alone on a connection of its own. Pages called in turn, as a user pages on, now
+// read from the file what that statement reads: the table pages of their rows.
+void TestConnectionPool::callReadsFromTheFileOnlyItsRows()
+{
+    constexpr int Customers = 10000;
+    constexpr int Pages = 10;
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    SessionFixture f(connection);
+    QVERIFY(f.login());
+    // Names in an order unlike the rows': a page's rows lie on as many table pages.
+    execSql(*f.session->database(),
+            QStringLiteral("insert into 客户资料(编号,名称,联系人,地址,备注) select 10000+i,"
+                           "'客户'||(100000+(i*7919)%%1),'联系人'||(i%97),'华东路'||i,'' from "
+                           "(with recursive n(i) as (select 0 union all select i+1 from n where "
+                           "i<%1-1) select i from n)")
+                .arg(Customers));
+    f.session->parkConnection();
+    const auto misses = [](Database &db) {
+        int count = 0;
+        int highest = 0;
+        sqlite3_db_status(nativeOf(db), SQLITE_DBSTATUS_CACHE_MISS, &count, &highest, 1);
+        return count;
+    };
+    // The misses of the last of three rounds of the pages (the first two fill the cache).
+    const auto missesOfPages
+        = [&](const std::function<void(int)> &page, const std::function<int()> &taken) {
+              for (int number = 0; number < 2 * Pages; ++number)
+                  page(number % Pages);
+              taken();
+              for (int number = 0; number < Pages; ++number)
+                  page(number);
+              return taken();
+          };
+    Database alone(connection);
+    const int statement = missesOfPages(
+        [&alone](int number) {
+            SqlQuery rows(alone,
+                          QStringLiteral("select * from 客户资料 order by 名称 limit %1 offset %2")
+                              .arg(Globals::PageSize)
+                              .arg(number * Globals::PageSize));
+            rows.exec();
+            while (rows.next()) {
+            }
+        },
+        [&] { return misses(alone); });
+    const int calls = missesOfPages(
+        [&f](int number) {
+            QString reply;
+            QVERIFY(f.request(SessionFixture::doc(
+                                  {{Protocol::Element::Function, Protocol::Function::Customers},
+                                   {Protocol::Element::Operation, Protocol::Op::List},
+                                   {Protocol::Element::SearchKey, "%"},
+                                   {Protocol::Element::RecordOffset, number * Globals::PageSize}}),
+                              &reply));
+        },
+        [&] {
+            std::unique_ptr<Database> db = ConnectionPool::sessions().take(connection);
+            const int count = misses(*db);
+            ConnectionPool::sessions().give(connection, std::move(db));
+            return count;
+        });
+    QVERIFY2(statement >= Pages * Globals::PageSize * 9 / 10,
+             qPrintable(QString::number(statement)));
+    QVERIFY2(calls <= statement + Pages,
+             qPrintable(QStringLiteral("%1 against %2").arg(calls).arg(statement)));
 }
 
 QTEST_GUILESS_MAIN(TestConnectionPool)

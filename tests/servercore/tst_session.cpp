@@ -885,7 +885,7 @@ void TestSession::keyChangesCounted()
 
 // Every logged-in session holds a connection of its own: paging a list of 200,000 rows leaves it
 // with a small cache of the database's pages (SQLite's default of 2 MiB a session took corvesta
-// far beyond its idle size with a few dozen clients paging).
+// far beyond its idle size with a few dozen clients paging): 192 KiB and the pages' headers.
 void TestSession::pagingKeepsFewPagesInMemory()
 {
     SessionFixture f(TestDatabases::fresh("sqlite"));
@@ -906,7 +906,7 @@ void TestSession::pagingKeepsFewPagesInMemory()
     int highest = 0;
     QCOMPARE(sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0),
              SQLITE_OK);
-    QVERIFY2(cached <= 160 * 1024, qPrintable(QStringLiteral("%1 bytes cached").arg(cached)));
+    QVERIFY2(cached <= 240 * 1024, qPrintable(QStringLiteral("%1 bytes cached").arg(cached)));
 }
 
 // A whole result far longer than the rows a session keeps in memory: its reply is the envelope
