@@ -6,9 +6,12 @@
 #include "database.h"
 #include "globals.h"
 #include "listshapes.h"
+#include "schemadefs.h"
 #include "sqlquery.h"
 
 #include <QRegularExpression>
+
+#include <mutex>
 
 namespace Server {
 
@@ -208,6 +211,71 @@ QString bytewiseOrder(const Database &db,
     return QStringLiteral("order by ") + sorted.join(QStringLiteral(", "));
 }
 
+// The ends of the range of an order's first key over the first rows of a table in that order
+// (firstRowsRange()), kept for every connection of the process to the same database while the
+// key's column is not notified as changed (Database::notifiedMark), as missing keys are kept.
+struct KeptRange
+{
+    QString database, table, column;
+    qint64 rows = 0;
+    qint64 mark = 0;
+    std::optional<std::pair<QVariant, QVariant>> ends;
+};
+
+std::mutex keptRangesMutex;
+
+QList<KeptRange> &keptRanges()
+{
+    static QList<KeptRange> all;
+    return all;
+}
+
+// PostgreSQL: the first value of table's column in its order and the value rows into it, read
+// from the column's index; nothing where the table holds fewer rows. Kept while the column's
+// changes (its table's keys' where it is one of them) are not notified: a range that has grown
+// stale is still a correct bound, the statement that binds it checks that its rows hold a page.
+std::optional<std::pair<QVariant, QVariant>>
+firstRowsRange(Database &db, const QString &table, const QString &column, qint64 rows)
+{
+    const Schema::TableDef *def = ListShapes::tableDefOf(table);
+    const bool keys = def && Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
+    // The mark is read before the range: a change committed meanwhile makes the next search read
+    // it again.
+    const std::optional<qint64> mark
+        = def && Schema::countsChanges(*def)
+              ? db.notifiedMark({keys ? Schema::keyChangesName(table) : table})
+              : std::nullopt;
+    const QString database = db.info().databaseKey();
+    const auto same = [&](const KeptRange &k) {
+        return k.database == database && k.table == table && k.column == column && k.rows == rows;
+    };
+    if (mark) {
+        std::lock_guard lock(keptRangesMutex);
+        for (const KeptRange &k : keptRanges()) {
+            if (same(k) && k.mark == *mark)
+                return k.ends;
+        }
+    }
+    SqlQuery range(db,
+                   QStringLiteral("select (select %1 from %2 order by %1 LIMIT 1), (select %1 "
+                                  "from %2 order by %1 OFFSET %3 LIMIT 1)")
+                       .arg(column, table)
+                       .arg(rows - 1));
+    range.exec();
+    std::optional<std::pair<QVariant, QVariant>> ends;
+    if (range.next() && !range.value(0).isNull() && !range.value(1).isNull())
+        ends = std::pair{range.value(0), range.value(1)};
+    if (mark) {
+        std::lock_guard lock(keptRangesMutex);
+        constexpr int MostKept = 64;
+        keptRanges().removeIf(same);
+        if (keptRanges().size() >= MostKept)
+            keptRanges().removeFirst();
+        keptRanges().append({database, table, column, rows, *mark, ends});
+    }
+    return ends;
+}
+
 // PostgreSQL: the row addresses of the first end rows in order (bytewiseOrder()) of the matches of
 // arm ("select name.ctid as row_address, <sort columns> from <from> where (test) ..." of a list
 // of one table whose order is keys), read from the matches among the first rows of the order
@@ -221,10 +289,10 @@ QString bytewiseOrder(const Database &db,
 // lies near the 600th, read 8,500 matches for their names.
 //
 // The range of the first key from the first row to the last of those rows (a prefix of the
-// order: nulls sort last) is read beforehand and bound under placeholders of its own: with its
-// ends computed within the statement the planner took the range to hold a few rows and walked
-// it testing each row (44 ms for 1,200 rows), or with one end a third of the table, and read
-// every match.
+// order: nulls sort last) is read beforehand (firstRowsRange(), kept until the column changes)
+// and bound under placeholders of its own: with its ends computed within the statement the
+// planner took the range to hold a few rows and walked it testing each row (44 ms for 1,200
+// rows), or with one end a third of the table, and read every match.
 QString matchesAmongFirstRows(Database &db,
                               const QString &table,
                               const QString &name,
@@ -243,16 +311,12 @@ QString matchesAmongFirstRows(Database &db,
     if (!ascending || !ListShapes::holdsText(table, first.column)
         || !ListShapes::leadsAnIndex(table, first.column))
         return {};
-    SqlQuery range(db,
-                   QStringLiteral("select (select %1 from %2 order by %1 LIMIT 1), (select %1 "
-                                  "from %2 order by %1 OFFSET %3 LIMIT 1)")
-                       .arg(first.column, table)
-                       .arg(BoundedPages * end - 1));
-    range.exec();
-    if (!range.next() || range.value(0).isNull() || range.value(1).isNull())
+    const std::optional<std::pair<QVariant, QVariant>> range
+        = firstRowsRange(db, table, first.column, BoundedPages * end);
+    if (!range)
         return {};
-    values.insert(FirstRowsFrom, range.value(0));
-    values.insert(FirstRowsTo, range.value(1));
+    values.insert(FirstRowsFrom, range->first);
+    values.insert(FirstRowsTo, range->second);
     return QStringLiteral("(select array_agg(row_address) from (select %1.row_address from (%2 and "
                           "%1.%3 >= %4 and %1.%3 <= %5 offset 0) as %1 %6 LIMIT %7) as first_rows "
                           "having count(*) >= %7)")

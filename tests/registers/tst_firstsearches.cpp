@@ -112,6 +112,7 @@ private Q_SLOTS:
     void unsearchedCountKeptForEverySession();
     void walkOfAThinningShareFindsItsPage();
     void firstRowsOfTheOrderHoldThePage();
+    void rangeOfTheFirstRowsKeptUntilTheTableChanges();
     void searchesReadMergedTextTables();
 };
 
@@ -327,6 +328,54 @@ void TestFirstSearches::firstRowsOfTheOrderHoldThePage()
     const QRegularExpression everyMatchRead(
         QStringLiteral("Bitmap Index Scan on \"客户资料_column_pairs\"[^\n]*never executed"));
     QVERIFY2(plan.contains(everyMatchRead), qPrintable(plan));
+}
+
+// PostgreSQL: the range of the first rows of the customers' order that a first page of a search
+// reads is kept for the process while the names do not change: a second session's first search
+// reads it no more, and one after a change of the customers reads it again. Each page is that of
+// plain LIKE.
+void TestFirstSearches::rangeOfTheFirstRowsKeptUntilTheTableChanges()
+{
+    if (!TestDatabases::postgresAvailable())
+        QSKIP("PostgreSQL only");
+    RegisterFixture f(TestDatabases::fresh(QStringLiteral("postgres")));
+    // None of the first 120 customers in name order on 华东路, one in twenty after them.
+    f.exec("insert into 客户资料(编号,名称,地址) with recursive n(i) as (select 0 union all "
+           "select i+1 from n where i<2999) select 10000+i,'客'||CAST(100000+i AS varchar(8)),"
+           "case when i>=120 and i%20=0 then '华东路' else '人民路' end from n");
+    f.db().exec("vacuum analyze 客户资料");
+    QVERIFY(changesHeard(f.db()));
+    const QString key = QStringLiteral("%华东%");
+    const QRegularExpression rangeRead(
+        QStringLiteral("^select \\(select 名称 from 客户资料 order by "
+                       "名称 LIMIT 1\\)"));
+    // The range statements a fresh session's first page of the search runs.
+    const auto rangesRead = [&] {
+        f.session.reset();
+        f.session = std::make_unique<DataModule>();
+        if (!f.login())
+            qFatal("login failed");
+        ranStatements().clear();
+        SqlQuery::setObserver(recordStatement);
+        const DataPacket page
+            = f.list(SessionFixture::doc({{"function", Protocol::Function::Customers},
+                                          {"operation", Protocol::Op::List},
+                                          {"sKey", key},
+                                          {"RecNo", 0}}));
+        SqlQuery::setObserver(nullptr);
+        if (RegisterFixture::column(page, "编号")
+            != likePage(f, Protocol::Function::Customers, key))
+            return -1;
+        return int(std::count_if(
+            ranStatements().cbegin(), ranStatements().cend(), [&](const QString &sql) {
+                return rangeRead.match(sql).hasMatch();
+            }));
+    };
+    QCOMPARE(rangesRead(), 1);
+    QCOMPARE(rangesRead(), 0);
+    f.exec("update 客户资料 set 名称='客0' where 编号=10501");
+    QCOMPARE(rangesRead(), 1);
+    QCOMPARE(rangesRead(), 0);
 }
 
 // SQLite's text tables of customers written a statement at a time hold a segment for each level
