@@ -375,6 +375,28 @@ NamedParty partyNamed(const QString &header,
             .placeholder = placeholder};
 }
 
+// PostgreSQL: whether FewParties or more of party's rows hold pattern in their name, as told from
+// the first 1,000 rows of the table and its size: the trigram index hands over every party that
+// holds a common name (a city of 5,000 customers, 4 ms) before a probe of the few stops.
+bool manyPartiesHold(Database &db, const NamedParty &party, const QString &pattern)
+{
+    constexpr int Sampled = 1000;
+    QVariantMap values;
+    const QString test = ListFilters::like(
+        db, QStringLiteral("party.") + party.name, QStringLiteral(":kspn"), pattern, values);
+    SqlQuery probe(db,
+                   QStringLiteral("select count(*), count(*) filter (where %1), (select reltuples "
+                                  "from pg_class where oid = CAST('\"%2\"' AS regclass)) from "
+                                  "(select %3 from %2 limit %4) as party")
+                       .arg(test, party.table, party.name)
+                       .arg(Sampled));
+    probe.bind(values).exec();
+    probe.next();
+    const double rows = probe.value(0).toDouble();
+    const double hits = probe.value(1).toDouble();
+    return hits * qMax(rows, probe.value(2).toDouble()) >= double(FewParties) * qMax(rows, 1.0);
+}
+
 } // namespace
 
 NamedParty customerParty(const QString &header, const QString &party)
@@ -415,7 +437,9 @@ namedParty(Database &db, const NamedParty &party, const QString &pattern, QVaria
         // date order of 200,000 deliveries for 22 documents); the listed name's own test stays.
         // A name that many parties hold walks the list's order.
         QVariantMap found;
-        const QString few = fewFound(db, partiesFound(found), found, FewParties);
+        const QString few = manyPartiesHold(db, party, pattern)
+                                ? QString()
+                                : fewFound(db, partiesFound(found), found, FewParties);
         const QString listed
             = ListFilters::like(db, party.listed, party.placeholder, pattern, values);
         if (few.isEmpty())
