@@ -149,22 +149,38 @@ QString foundNumbers(Database &db,
     return found.join(joiner);
 }
 
-// PostgreSQL: the numbers that the statement found yields, as a JSON array, where they are fewer
-// than a list reads faster by looking each up and sorting them than by walking its order: reading
-// 2,000 documents by their numbers costs about what a walk to the first page costs where one
-// document in a hundred matches, and a count or a deep page costs no more. Empty where they are
-// more. The page binds them, so that the search tables are read once, by this statement.
-QString fewFound(Database &db, const QString &found, const QVariantMap &values)
+// PostgreSQL: reading 2,000 documents by their numbers costs about what a walk to the first page
+// costs where one document in a hundred matches, and a count or a deep page costs no more.
+constexpr int FewDocuments = 2000;
+// PostgreSQL: the documents of a few hundred parties are read through the index of the party's
+// key and sorted faster than a walk of the list's order finds them.
+constexpr int FewParties = 300;
+
+// PostgreSQL: the keys that the statement found yields, as a JSON array, where they are fewer
+// than few (FewDocuments, FewParties); empty where they are more. The page binds them, so that
+// the search tables are read once, by this statement.
+QString fewFound(Database &db, const QString &found, const QVariantMap &values, int few)
 {
-    constexpr int Few = 2000;
     SqlQuery probe(db,
                    QStringLiteral("select count(*), coalesce(json_agg(n), '[]') from (%1 LIMIT %2) "
                                   "as found(n)")
                        .arg(found)
-                       .arg(Few));
+                       .arg(few));
     probe.bind(values).exec();
     probe.next();
-    return probe.value(0).toLongLong() < Few ? probe.value(1).toString() : QString();
+    return probe.value(0).toLongLong() < few ? probe.value(1).toString() : QString();
+}
+
+// PostgreSQL: the type that a JSON array's texts of keys of table's column are read as.
+QString jsonKeyType(const QString &table, const QString &name)
+{
+    const Schema::TableDef *def = ListShapes::tableDefOf(table);
+    const Schema::ColumnDef *column = def ? def->column(name) : nullptr;
+    const bool integral = column
+                          && (column->type == Schema::ColumnType::Integer
+                              || column->type == Schema::ColumnType::Identity
+                              || column->type == Schema::ColumnType::BigIdentity);
+    return integral ? QStringLiteral("bigint") : QStringLiteral("text");
 }
 
 // PostgreSQL: the addresses of the headers whose numbers the JSON array bound as placeholder
@@ -174,20 +190,11 @@ QString fewFound(Database &db, const QString &found, const QVariantMap &values)
 QString rowsOf(const DocumentList &list, const QString &placeholder)
 {
     const QString number = list.numberColumn();
-    const Schema::TableDef *def = ListShapes::tableDefOf(list.table);
-    const Schema::ColumnDef *column = def ? def->column(number) : nullptr;
-    const bool integral = column
-                          && (column->type == Schema::ColumnType::Integer
-                              || column->type == Schema::ColumnType::Identity
-                              || column->type == Schema::ColumnType::BigIdentity);
     return QStringLiteral("array(select header.ctid from (select CAST(value AS %1) as found from "
                           "json_array_elements_text(CAST(%2 AS json))) as found cross join "
                           "lateral (select ctid from %3 as header where header.%4>=found.found "
                           "and header.%4<=found.found limit 1) as header)")
-        .arg(integral ? QStringLiteral("bigint") : QStringLiteral("text"),
-             placeholder,
-             list.table,
-             number);
+        .arg(jsonKeyType(list.table, number), placeholder, list.table, number);
 }
 
 // Whether most of the list's headers (three in four) hold key in their own columns (under the
@@ -304,7 +311,7 @@ QString searchOf(Database &db, const DocumentList &list, const QString &key, QVa
         QVariantMap found;
         const QString numbers
             = foundNumbers(db, list, own, parties, key, QStringLiteral(" union all "), found);
-        const QString few = fewFound(db, numbers, found);
+        const QString few = fewFound(db, numbers, found, FewDocuments);
         if (!few.isEmpty()) {
             values.insert(ListShapes::FoundDocuments, few);
             return required
@@ -368,6 +375,28 @@ NamedParty partyNamed(const QString &header,
             .placeholder = placeholder};
 }
 
+// PostgreSQL: whether FewParties or more of party's rows hold pattern in their name, as told from
+// the first 1,000 rows of the table and its size: the trigram index hands over every party that
+// holds a common name (a city of 5,000 customers, 4 ms) before a probe of the few stops.
+bool manyPartiesHold(Database &db, const NamedParty &party, const QString &pattern)
+{
+    constexpr int Sampled = 1000;
+    QVariantMap values;
+    const QString test = ListFilters::like(
+        db, QStringLiteral("party.") + party.name, QStringLiteral(":kspn"), pattern, values);
+    SqlQuery probe(db,
+                   QStringLiteral("select count(*), count(*) filter (where %1), (select reltuples "
+                                  "from pg_class where oid = CAST('\"%2\"' AS regclass)) from "
+                                  "(select %3 from %2 limit %4) as party")
+                       .arg(test, party.table, party.name)
+                       .arg(Sampled));
+    probe.bind(values).exec();
+    probe.next();
+    const double rows = probe.value(0).toDouble();
+    const double hits = probe.value(1).toDouble();
+    return hits * qMax(rows, probe.value(2).toDouble()) >= double(FewParties) * qMax(rows, 1.0);
+}
+
 } // namespace
 
 NamedParty customerParty(const QString &header, const QString &party)
@@ -388,16 +417,40 @@ NamedParty supplierParty(const QString &header, const QString &party)
 QString
 namedParty(Database &db, const NamedParty &party, const QString &pattern, QVariantMap &values)
 {
-    if (!db.isSQLite() || pattern.isEmpty() || RegisterHelpers::findsEverything(pattern))
+    if (pattern.isEmpty() || RegisterHelpers::findsEverything(pattern))
         return ListFilters::like(db, party.listed, party.placeholder, pattern, values);
     const QString column = party.column.section(QLatin1Char('.'), -1);
-    const QString found = ListShapes::partiesFoundSelect(party.key, column, party.table)
-                          + matchesOf(db,
-                                      party.table,
-                                      {QStringLiteral("party.") + party.name},
-                                      QStringLiteral("kn"),
-                                      pattern,
-                                      values);
+    // The parties whose name matches, read through the party's search tables.
+    const auto partiesFound = [&](QVariantMap &found) {
+        return ListShapes::partiesFoundSelect(party.key, column, party.table)
+               + matchesOf(db,
+                           party.table,
+                           {QStringLiteral("party.") + party.name},
+                           QStringLiteral("kn"),
+                           pattern,
+                           found);
+    };
+    if (db.isPostgres()) {
+        // A name that few parties hold reads their documents through the index of the party's
+        // key, their keys bound, whatever the planner estimates of the pattern from the sampled
+        // statistics of the parties' names (an estimate of a hundredth of them walked the whole
+        // date order of 200,000 deliveries for 22 documents); the listed name's own test stays.
+        // A name that many parties hold walks the list's order.
+        QVariantMap found;
+        const QString few = manyPartiesHold(db, party, pattern)
+                                ? QString()
+                                : fewFound(db, partiesFound(found), found, FewParties);
+        const QString listed
+            = ListFilters::like(db, party.listed, party.placeholder, pattern, values);
+        if (few.isEmpty())
+            return listed;
+        const QString keys = party.placeholder + QStringLiteral("keys");
+        values.insert(keys, few);
+        return QStringLiteral("(%1 = ANY(array(select CAST(value AS %2) from "
+                              "json_array_elements_text(CAST(%3 AS json)))) and %4)")
+            .arg(party.column, jsonKeyType(party.table, party.key), keys, listed);
+    }
+    const QString found = partiesFound(values);
     const QString own = QStringLiteral("(select %1 from %2 where %3=%4)")
                             .arg(party.name, party.table, party.key, party.column);
     values.insert(party.placeholder, pattern);

@@ -322,6 +322,66 @@ private slots:
         QCOMPARE(pages, 1);
     }
 
+    void postgresRareNameReadsItsPartiesDocuments_data()
+    {
+        QTest::addColumn<QString>("name");
+        // The lists filtered by their customer's or supplier's name.
+        for (const DocumentLists::List &list : DocumentLists::lists()) {
+            if (!list.party.isEmpty())
+                QTest::newRow(qPrintable(list.name)) << list.name;
+        }
+    }
+    // On PostgreSQL a list filtered by a name that one party holds (the last 20 documents in the
+    // list's order) reads that party's documents through the index of the party's key at its first
+    // and last page and count, whatever the statistics of the parties' names: with too few of them
+    // sampled for a histogram the planner takes a name of one letter to match a fifth of the
+    // parties and walked the list's order testing each document's party (the whole list for 20
+    // documents at its end), as a sample of 2 in 300 did for 22 deliveries of 200,000.
+    void postgresRareNameReadsItsPartiesDocuments()
+    {
+        QFETCH(QString, name);
+        if (!TestDatabases::postgresAvailable())
+            QSKIP("PostgreSQL not available");
+        const DocumentLists::List *list = listNamed(name);
+        QVERIFY(list);
+        LoggedInFixture f(TestDatabases::fresh("postgres"));
+        // A party for about each document, as at 200,000 deliveries of 100,000 customers.
+        DocumentLists::Sizes sizes = Parties;
+        sizes.customers = sizes.suppliers = Documents;
+        DocumentLists::fillParties(f.db(), sizes);
+        DocumentLists::fillList(f.db(), *list, Documents, sizes);
+        const QString parties = list->party == u"客户"_s ? u"客户资料"_s : list->party;
+        f.exec(u"insert into %1(编号,名称,地址,电话) values (9999,'ZQ','工业路','0757-1')"_s.arg(
+            parties));
+        const QStringList every = DocumentLists::plainNumbers(f.db(), *list, u"%"_s);
+        const QStringList last = every.mid(every.size() - 20);
+        f.exec(u"update %1 set %2=9999 where %3 in ('%4')"_s.arg(
+            list->table, list->party, list->number, last.join(u"','"_s)));
+        f.db().exec(u"alter table %1 alter column 名称 set statistics 10"_s.arg(parties));
+        f.db().exec(u"vacuum analyze"_s);
+        SqlQuery plain(f.db(), DocumentLists::plainNamedOn(f.db(), *list));
+        plain.bind(u":k"_s, u"%"_s).bind(u":party"_s, u"%q%"_s).exec();
+        QStringList all;
+        while (plain.next())
+            all << plain.value(0).toString();
+        QCOMPARE(all.size(), last.size());
+        // The 20 documents are the first page and the last.
+        for (const int recNo : {0, 100000000}) {
+            ranWithValues().clear();
+            SqlQuery::setObserver(recordWithValues);
+            const Common::DataPacket page = pageOf(f, *list, u"%"_s, recNo, u"%q%"_s);
+            SqlQuery::setObserver(nullptr);
+            QCOMPARE(LoggedInFixture::column(page, list->number), all);
+            for (const auto &[sql, bound] : std::as_const(ranWithValues())) {
+                if (!sql.startsWith(u"select "_s) && !sql.startsWith(u"(select "_s))
+                    continue;
+                const QString plan = planOf(f, sql, bound, true);
+                QVERIFY2(plan.contains(u"Execution Time"_s), qPrintable(sql + u"\n"_s + plan));
+                QVERIFY2(mostRowsScanned(plan) < Documents / 10, qPrintable(sql + u"\n"_s + plan));
+            }
+        }
+    }
+
     void postgresNumbersFoundInTheirKeysIndex_data()
     {
         QTest::addColumn<QString>("name");
