@@ -49,15 +49,18 @@ private:
 };
 
 // The programs other than this one that are connected to the database, by name and host
-// ("corvesta@192.168.1.5 ×2"); empty when none is.
+// ("corvesta@192.168.1.5 ×2"); empty when none is. An autovacuum worker is none of them: the
+// rename ends it, and counted it refused a restore whenever autovacuum was at work there.
 QStringList otherConnections(const ConnectionInfo &info)
 {
     Database maintenance(connectionTo(info, QStringLiteral("postgres")));
     SqlQuery query(
         maintenance,
-        QStringLiteral("SELECT COALESCE(NULLIF(application_name,''),'?'),"
-                       "COALESCE(host(client_addr),'localhost'),count(*) "
-                       "FROM pg_stat_activity WHERE datname=:db GROUP BY 1,2 ORDER BY 1,2"));
+        QStringLiteral(
+            "SELECT COALESCE(NULLIF(application_name,''),'?'),"
+            "COALESCE(host(client_addr),'localhost'),count(*) "
+            "FROM pg_stat_activity WHERE datname=:db AND backend_type<>'autovacuum worker' "
+            "GROUP BY 1,2 ORDER BY 1,2"));
     query.bind(":db", info.database).exec();
     QStringList programs;
     while (query.next()) {

@@ -1,5 +1,6 @@
 #include "changelistener.h"
 #include "database.h"
+#include "keptfacts.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <sqlite3.h>
 
 // The counts of lists that Database keeps (listCount()) and the marks they are kept with.
@@ -31,15 +31,13 @@ struct SharedCount
     QString sql;
     QVariantMap values;
     quint64 owner = 0; // see Database::setCountOwner()
-    qint64 mark = 0;
-    qint64 count = 0;
+    bool operator==(const SharedCount &) const = default;
 };
 
 std::atomic<quint64> countOwners{0};
-std::mutex sharedCountsMutex;
-QList<SharedCount> &sharedCounts() // newest last
+KeptFacts<SharedCount, qint64> &sharedCounts()
 {
-    static QList<SharedCount> counts;
+    static KeptFacts<SharedCount, qint64> counts(SharedCounts);
     return counts;
 }
 
@@ -81,37 +79,18 @@ qint64 Database::listCount(const QString &countSql,
     // connection that counted it; on PostgreSQL another user opens the list that one has counted.
     // A data_version mark is the connection's own.
     const bool shared = mark.second == -1;
-    const auto same = [&](const SharedCount &kept) {
-        return kept.file == m_fileIdentity && kept.database == m_sharedDatabase
-               && kept.mark == mark.first && kept.sql == countSql && kept.values == values
-               && kept.owner == owner;
-    };
+    const SharedCount key{m_fileIdentity, m_sharedDatabase, countSql, values, owner};
     if (m_counts.size() >= KeptCounts)
         m_counts.removeFirst();
     if (shared) {
-        std::lock_guard lock(sharedCountsMutex);
-        const QList<SharedCount> &counts = sharedCounts();
-        const auto kept = std::find_if(counts.crbegin(), counts.crend(), same);
-        if (kept != counts.crend()) {
-            m_counts.append({countSql, values, owner, mark, kept->count});
-            return kept->count;
+        if (const std::optional<qint64> kept = sharedCounts().find(key, mark.first)) {
+            m_counts.append({countSql, values, owner, mark, *kept});
+            return *kept;
         }
     }
     m_counts.append({countSql, values, owner, mark, count()});
-    if (shared) {
-        std::lock_guard lock(sharedCountsMutex);
-        QList<SharedCount> &counts = sharedCounts();
-        counts.removeIf(same);
-        if (counts.size() >= SharedCounts)
-            counts.removeFirst();
-        counts.append({m_fileIdentity,
-                       m_sharedDatabase,
-                       countSql,
-                       values,
-                       owner,
-                       mark.first,
-                       m_counts.last().count});
-    }
+    if (shared)
+        sharedCounts().keep(key, mark.first, m_counts.last().count);
     return m_counts.last().count;
 }
 
@@ -227,7 +206,6 @@ quint64 Database::newCountOwner()
 
 void Database::forgetSharedCounts()
 {
-    std::lock_guard lock(sharedCountsMutex);
     sharedCounts().clear();
 }
 

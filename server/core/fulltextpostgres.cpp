@@ -5,13 +5,12 @@
 
 #include "database.h"
 #include "globals.h"
+#include "keptfacts.h"
 #include "listshapes.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
 
 #include <QRegularExpression>
-
-#include <mutex>
 
 namespace Server {
 
@@ -211,22 +210,20 @@ QString bytewiseOrder(const Database &db,
     return QStringLiteral("order by ") + sorted.join(QStringLiteral(", "));
 }
 
-// The ends of the range of an order's first key over the first rows of a table in that order
+// The range of an order's first key over the first rows of a table in that order
 // (firstRowsRange()), kept for every connection of the process to the same database while the
 // key's column is not notified as changed (Database::notifiedMark), as missing keys are kept.
-struct KeptRange
+struct FirstRows
 {
     QString database, table, column;
     qint64 rows = 0;
-    qint64 mark = 0;
-    std::optional<std::pair<QVariant, QVariant>> ends;
+    bool operator==(const FirstRows &) const = default;
 };
+using RangeEnds = std::optional<std::pair<QVariant, QVariant>>;
 
-std::mutex keptRangesMutex;
-
-QList<KeptRange> &keptRanges()
+KeptFacts<FirstRows, RangeEnds> &keptRanges()
 {
-    static QList<KeptRange> all;
+    static KeptFacts<FirstRows, RangeEnds> all(64);
     return all;
 }
 
@@ -234,8 +231,7 @@ QList<KeptRange> &keptRanges()
 // from the column's index; nothing where the table holds fewer rows. Kept while the column's
 // changes (its table's keys' where it is one of them) are not notified: a range that has grown
 // stale is still a correct bound, the statement that binds it checks that its rows hold a page.
-std::optional<std::pair<QVariant, QVariant>>
-firstRowsRange(Database &db, const QString &table, const QString &column, qint64 rows)
+RangeEnds firstRowsRange(Database &db, const QString &table, const QString &column, qint64 rows)
 {
     const Schema::TableDef *def = ListShapes::tableDefOf(table);
     const bool keys = def && Schema::keyChangeColumns(*def).contains(column, Qt::CaseInsensitive);
@@ -245,16 +241,10 @@ firstRowsRange(Database &db, const QString &table, const QString &column, qint64
         = def && Schema::countsChanges(*def)
               ? db.notifiedMark({keys ? Schema::keyChangesName(table) : table})
               : std::nullopt;
-    const QString database = db.info().databaseKey();
-    const auto same = [&](const KeptRange &k) {
-        return k.database == database && k.table == table && k.column == column && k.rows == rows;
-    };
+    const FirstRows question{db.info().databaseKey(), table, column, rows};
     if (mark) {
-        std::lock_guard lock(keptRangesMutex);
-        for (const KeptRange &k : keptRanges()) {
-            if (same(k) && k.mark == *mark)
-                return k.ends;
-        }
+        if (const std::optional<RangeEnds> kept = keptRanges().find(question, *mark))
+            return *kept;
     }
     SqlQuery range(db,
                    QStringLiteral("select (select %1 from %2 order by %1 LIMIT 1), (select %1 "
@@ -262,17 +252,11 @@ firstRowsRange(Database &db, const QString &table, const QString &column, qint64
                        .arg(column, table)
                        .arg(rows - 1));
     range.exec();
-    std::optional<std::pair<QVariant, QVariant>> ends;
+    RangeEnds ends;
     if (range.next() && !range.value(0).isNull() && !range.value(1).isNull())
         ends = std::pair{range.value(0), range.value(1)};
-    if (mark) {
-        std::lock_guard lock(keptRangesMutex);
-        constexpr int MostKept = 64;
-        keptRanges().removeIf(same);
-        if (keptRanges().size() >= MostKept)
-            keptRanges().removeFirst();
-        keptRanges().append({database, table, column, rows, *mark, ends});
-    }
+    if (mark)
+        keptRanges().keep(question, *mark, ends);
     return ends;
 }
 
@@ -311,8 +295,7 @@ QString matchesAmongFirstRows(Database &db,
     if (!ascending || !ListShapes::holdsText(table, first.column)
         || !ListShapes::leadsAnIndex(table, first.column))
         return {};
-    const std::optional<std::pair<QVariant, QVariant>> range
-        = firstRowsRange(db, table, first.column, BoundedPages * end);
+    const RangeEnds range = firstRowsRange(db, table, first.column, BoundedPages * end);
     if (!range)
         return {};
     values.insert(FirstRowsFrom, range->first);

@@ -1,5 +1,6 @@
 #include "missingkeys.h"
 
+#include "keptfacts.h"
 #include "listshapes.h"
 #include "schemadefs.h"
 #include "sqlquery.h"
@@ -8,30 +9,20 @@
 #include <QJsonDocument>
 #include <QSqlDriver>
 
-#include <mutex>
 #include <sqlite3.h>
 
 namespace Server::ListShapes {
 
 namespace {
 
-struct KeptMissing
+// What missingKeys is asked: the values of a table's column that a party's key does not hold.
+struct MissingQuestion
 {
     QString database;
     QString table, column, party, key, named;
     int most = 0;
-    qint64 mark = 0;
-    std::optional<QVariantList> values;
-    QString array; // the values as a JSON array, once asked for
+    bool operator==(const MissingQuestion &) const = default;
 };
-
-std::mutex keptMutex;
-
-QList<KeptMissing> &kept()
-{
-    static QList<KeptMissing> all;
-    return all;
-}
 
 // The mark of the changes that can change the values (see missingKeys): of table's column (its
 // keys where the column is counted with them), and of party's keys, or of any of its columns where
@@ -80,6 +71,12 @@ struct Missing
     QString array; // the values as a JSON array, where asked for
 };
 
+KeptFacts<MissingQuestion, Missing> &kept()
+{
+    static KeptFacts<MissingQuestion, Missing> all(64);
+    return all;
+}
+
 QString jsonArray(const QVariantList &values)
 {
     return QString::fromUtf8(
@@ -103,19 +100,20 @@ Missing missingOf(Database &db,
     // costs less than that at every page.
     if (!mark && db.isPostgres())
         return {};
-    const QString database = db.isPostgres() ? db.info().databaseKey() : db.info().file;
-    const auto same = [&](const KeptMissing &k) {
-        return k.database == database && k.table == table && k.column == column && k.party == party
-               && k.key == key && k.named == named && k.most == most;
-    };
+    const MissingQuestion question{db.isPostgres() ? db.info().databaseKey() : db.info().file,
+                                   table,
+                                   column,
+                                   party,
+                                   key,
+                                   named,
+                                   most};
     if (mark) {
-        std::lock_guard lock(keptMutex);
-        for (KeptMissing &k : kept()) {
-            if (same(k) && k.mark == *mark) {
-                if (asArray && k.values && k.array.isEmpty())
-                    k.array = jsonArray(*k.values);
-                return {k.values, asArray ? k.array : QString()};
+        if (std::optional<Missing> known = kept().find(question, *mark)) {
+            if (asArray && known->values && known->array.isEmpty()) {
+                known->array = jsonArray(*known->values);
+                kept().keep(question, *mark, *known);
             }
+            return *known;
         }
     }
     // SQLite: each value of the column once, in its index's order, so that the party's rows are
@@ -147,15 +145,8 @@ Missing missingOf(Database &db,
         found.values.reset();
     else if (asArray)
         found.array = jsonArray(*found.values);
-    if (mark) {
-        std::lock_guard lock(keptMutex);
-        constexpr int MostKept = 64;
-        kept().removeIf(same);
-        if (kept().size() >= MostKept)
-            kept().removeFirst();
-        kept().append(
-            {database, table, column, party, key, named, most, *mark, found.values, found.array});
-    }
+    if (mark)
+        kept().keep(question, *mark, found);
     return found;
 }
 
@@ -187,7 +178,6 @@ std::optional<QString> missingKeysArray(Database &db,
 
 void forgetMissingKeys()
 {
-    std::lock_guard lock(keptMutex);
     kept().clear();
 }
 
