@@ -99,6 +99,33 @@ QStringList likePage(RegisterFixture &f, int function, const QString &key, int s
     return page;
 }
 
+// The first page of customers searched for key, its statements and their values recorded.
+QStringList recordedCustomersPage(RegisterFixture &f, const QString &key)
+{
+    ranStatements().clear();
+    ranValues().clear();
+    SqlQuery::setObserver(recordStatement);
+    const DataPacket page = f.list(SessionFixture::doc({{"function", Protocol::Function::Customers},
+                                                        {"operation", Protocol::Op::List},
+                                                        {"sKey", key},
+                                                        {"RecNo", 0}}));
+    SqlQuery::setObserver(nullptr);
+    return RegisterFixture::column(page, "编号");
+}
+
+// PostgreSQL: the plan of the recorded statement that walks the list's order to its page; empty
+// where none ran.
+QString walkedPlan(RegisterFixture &f)
+{
+    const auto read = std::find_if(ranStatements().cbegin(),
+                                   ranStatements().cend(),
+                                   [](const QString &sql) { return sql.contains("walked"); });
+    if (read == ranStatements().cend())
+        return {};
+    const qsizetype at = read - ranStatements().cbegin();
+    return postgresPlanOf(f.db(), ranStatements().at(at), ranValues().at(at));
+}
+
 } // namespace
 
 class TestFirstSearches : public QObject
@@ -271,22 +298,9 @@ void TestFirstSearches::walkOfAThinningShareFindsItsPage()
            "from n");
     f.db().exec("analyze 客户资料");
     const QString key = QStringLiteral("%华东%");
-    ranStatements().clear();
-    ranValues().clear();
-    SqlQuery::setObserver(recordStatement);
-    const DataPacket page = f.list(SessionFixture::doc({{"function", Protocol::Function::Customers},
-                                                        {"operation", Protocol::Op::List},
-                                                        {"sKey", key},
-                                                        {"RecNo", 0}}));
-    SqlQuery::setObserver(nullptr);
-    QCOMPARE(RegisterFixture::column(page, "编号"),
-             likePage(f, Protocol::Function::Customers, key));
-    const qsizetype read = std::find_if(ranStatements().cbegin(),
-                                        ranStatements().cend(),
-                                        [](const QString &sql) { return sql.contains("walked"); })
-                           - ranStatements().cbegin();
-    QVERIFY(read < ranStatements().size());
-    const QString plan = postgresPlanOf(f.db(), ranStatements().at(read), ranValues().at(read));
+    QCOMPARE(recordedCustomersPage(f, key), likePage(f, Protocol::Function::Customers, key));
+    const QString plan = walkedPlan(f);
+    QVERIFY(!plan.isEmpty());
     const QRegularExpression pairsRead(
         QStringLiteral("Bitmap Index Scan on \"客户资料_column_pairs\"[^\n]*never executed"));
     QVERIFY2(plan.contains(pairsRead), qPrintable(plan));
@@ -307,22 +321,9 @@ void TestFirstSearches::firstRowsOfTheOrderHoldThePage()
            "case when i>=120 and i%20=0 then '华东路' else '人民路' end from n");
     f.db().exec("vacuum analyze 客户资料");
     const QString key = QStringLiteral("%华东%");
-    ranStatements().clear();
-    ranValues().clear();
-    SqlQuery::setObserver(recordStatement);
-    const DataPacket page = f.list(SessionFixture::doc({{"function", Protocol::Function::Customers},
-                                                        {"operation", Protocol::Op::List},
-                                                        {"sKey", key},
-                                                        {"RecNo", 0}}));
-    SqlQuery::setObserver(nullptr);
-    QCOMPARE(RegisterFixture::column(page, "编号"),
-             likePage(f, Protocol::Function::Customers, key));
-    const qsizetype read = std::find_if(ranStatements().cbegin(),
-                                        ranStatements().cend(),
-                                        [](const QString &sql) { return sql.contains("walked"); })
-                           - ranStatements().cbegin();
-    QVERIFY(read < ranStatements().size());
-    const QString plan = postgresPlanOf(f.db(), ranStatements().at(read), ranValues().at(read));
+    QCOMPARE(recordedCustomersPage(f, key), likePage(f, Protocol::Function::Customers, key));
+    const QString plan = walkedPlan(f);
+    QVERIFY(!plan.isEmpty());
     const QRegularExpression bothRead(QStringLiteral("BitmapAnd [^\n]*\\(actual time"));
     QVERIFY2(plan.contains(bothRead), qPrintable(plan));
     const QRegularExpression everyMatchRead(
@@ -355,16 +356,7 @@ void TestFirstSearches::rangeOfTheFirstRowsKeptUntilTheTableChanges()
         f.session = std::make_unique<DataModule>();
         if (!f.login())
             qFatal("login failed");
-        ranStatements().clear();
-        SqlQuery::setObserver(recordStatement);
-        const DataPacket page
-            = f.list(SessionFixture::doc({{"function", Protocol::Function::Customers},
-                                          {"operation", Protocol::Op::List},
-                                          {"sKey", key},
-                                          {"RecNo", 0}}));
-        SqlQuery::setObserver(nullptr);
-        if (RegisterFixture::column(page, "编号")
-            != likePage(f, Protocol::Function::Customers, key))
+        if (recordedCustomersPage(f, key) != likePage(f, Protocol::Function::Customers, key))
             return -1;
         return int(std::count_if(
             ranStatements().cbegin(), ranStatements().cend(), [&](const QString &sql) {
