@@ -234,10 +234,16 @@ QString DataModule::databaseFailure(const DbError &error)
 
 void DataModule::purgeTempData(Database &db)
 {
-    // The scratch tables may not exist yet in a new database: the upgrade creates them.
+    // The scratch tables may not exist yet in a new database: the upgrade creates them. An empty
+    // one is left alone: clearing it writes its root page all the same, and on SQLite any commit
+    // empties the page cache of every other connection, the session's own among them, so its
+    // first call read every page of its list again.
     for (const QString &table :
          {QStringLiteral("物料货价计算表"), QStringLiteral("物料计算明细表")}) {
-        if (db.tableExists(table))
+        if (db.tableExists(table)
+            && SqlQuery(db, QStringLiteral("select exists(select 1 from %1)").arg(table))
+                   .scalar()
+                   .toBool())
             db.exec(QStringLiteral("delete from %1").arg(table));
     }
     if (db.tableExists(QStringLiteral("LoginFailures"))) {

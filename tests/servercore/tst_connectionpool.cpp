@@ -140,6 +140,7 @@ private Q_SLOTS:
     void statisticsFollowTheTables();
     void connectionsPlanWithCurrentStatistics();
     void callReadsFromTheFileOnlyItsRows();
+    void newSessionFindsThePagesOfTheSessionsBefore();
 };
 
 void TestConnectionPool::sessionsTakeTurns_data()
@@ -595,6 +596,46 @@ void TestConnectionPool::callReadsFromTheFileOnlyItsRows()
              qPrintable(QString::number(statement)));
     QVERIFY2(calls <= statement + Pages,
              qPrintable(QStringLiteral("%1 against %2").arg(calls).arg(statement)));
+}
+
+// On SQLite any commit empties the page cache of every other connection. A new session's purge of
+// the scratch tables committed although they were empty, so its first call read every page of
+// its list from the file again, which later calls find in the cache: the first page of a new
+// session now reads from the file what the same page of the session before did.
+void TestConnectionPool::newSessionFindsThePagesOfTheSessionsBefore()
+{
+    const QString connection = TestDatabases::fresh(QStringLiteral("sqlite"));
+    const QString page
+        = SessionFixture::doc({{Protocol::Element::Function, Protocol::Function::Customers},
+                               {Protocol::Element::Operation, Protocol::Op::List},
+                               {Protocol::Element::SearchKey, "%"},
+                               {Protocol::Element::RecordOffset, 0}});
+    const auto missesOf = [&connection](const std::function<void()> &call) {
+        std::unique_ptr<Database> db = ConnectionPool::sessions().take(connection);
+        int count = 0;
+        int highest = 0;
+        sqlite3_db_status(nativeOf(*db), SQLITE_DBSTATUS_CACHE_MISS, &count, &highest, 1);
+        ConnectionPool::sessions().give(connection, std::move(db));
+        call();
+        db = ConnectionPool::sessions().take(connection);
+        sqlite3_db_status(nativeOf(*db), SQLITE_DBSTATUS_CACHE_MISS, &count, &highest, 1);
+        ConnectionPool::sessions().give(connection, std::move(db));
+        return count;
+    };
+    QString reply;
+    Session first(connection);
+    QVERIFY(first.fixture.login());
+    execSql(*first.fixture.session->database(),
+            QStringLiteral("insert into 客户资料(编号,名称,联系人,地址,备注) select 10000+i,"
+                           "'客户'||(100000+(i*7919)%2000),'联系人','华东路'||i,'' from "
+                           "(with recursive n(i) as (select 0 union all select i+1 from n where "
+                           "i<1999) select i from n)"));
+    QVERIFY(first.fixture.request(page, &reply));
+    const int again = missesOf([&] { QVERIFY(first.fixture.request(page, &reply)); });
+    Session second(connection);
+    QVERIFY(second.fixture.login());
+    const int fresh = missesOf([&] { QVERIFY(second.fixture.request(page, &reply)); });
+    QCOMPARE(fresh, again);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionPool)
