@@ -433,18 +433,6 @@ CountStatement withoutPartyLookUps(Database &db, const CountStatement &statement
 
 namespace {
 
-// The place of the bracket that opens the one closed at close in text; -1 when none does.
-qsizetype openingBracket(const QString &text, qsizetype close)
-{
-    int depth = 0;
-    for (qsizetype i = close; i >= 0; --i) {
-        depth += text.at(i) == u')' ? 1 : text.at(i) == u'(' ? -1 : 0;
-        if (depth == 0)
-            return i;
-    }
-    return -1;
-}
-
 // The search of a document list's header columns and its lines' items in filter (of a count of H
 // under header), "((a.x LIKE :k0 ESCAPE '' or ...) or exists (select 1 from L as line inner join
 // 物料仓库主表 as item on ... where line.N=a.N and (<items>)))" joined by "and", as the numbers

@@ -146,6 +146,17 @@ qsizetype closingBracket(const QString &sql, qsizetype open)
     return -1;
 }
 
+qsizetype openingBracket(const QString &sql, qsizetype close)
+{
+    int depth = 0;
+    for (qsizetype i = close; i >= 0; --i) {
+        depth += sql.at(i) == u')' ? 1 : sql.at(i) == u'(' ? -1 : 0;
+        if (depth == 0)
+            return i;
+    }
+    return -1;
+}
+
 namespace {
 
 // The end of the name of the placeholder at i of sql (its ":" and the ASCII letters, digits and

@@ -52,6 +52,8 @@ struct CountStatement
 QList<bool> topLevelOf(const QString &sql);
 // The place of the bracket that closes the one opened at open in sql; -1 when none does.
 qsizetype closingBracket(const QString &sql, qsizetype open);
+// The place of the bracket that opens the one closed at close in sql; -1 when none does.
+qsizetype openingBracket(const QString &sql, qsizetype close);
 // The parts of text that joiner joins outside quotes and brackets, as their places (begin, end)
 // or as texts; text alone where joiner joins nothing there.
 QList<std::pair<qsizetype, qsizetype>> topLevelSpans(const QString &text, const QString &joiner);
